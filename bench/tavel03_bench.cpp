@@ -20,7 +20,7 @@ void BM_RefreshTavel03AllInUse(benchmark::State& state) {
   device->SetPartVariant(1);
   CDev_Tavel03* t = device.get();
   DeviceFixture f(std::move(device), "Tavel04", "SOP", Tavel03Pins());
-  t->adcUse = t->i2cUse = t->i2cMaster = t->wdtUse = t->wtUse = true;
+  t->adcUse = t->i2c.use = t->i2c.master = t->wdtUse = t->wtUse = true;
   for (auto& e : t->extInt) e.use = e.interrupt = true;
   for (auto& tm : t->timers) tm.use = tm.interrupt = true;
   t->timers[0].periodMs = 5000.0;

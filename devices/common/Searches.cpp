@@ -62,6 +62,7 @@ ClockFit FitClockImpl(double fx, double periodMs, std::span<const int> prescaler
   }
   const double p = prescalers[static_cast<size_t>(best.index)];
   best.periodMs = (order == CandidateOrder::ProductFirst ? p * best.counts / fx : p / fx * best.counts) * 1000;
+  best.found = fit.found;
   return best;
 }
 
@@ -292,6 +293,7 @@ ClockFit FitTicksImpl(std::span<const double> ticks, double periodMs, double low
       }
   }
   best.periodMs = n > 0 ? ticks[static_cast<size_t>(best.index)] * best.counts * 1000 : 0.0;
+  best.found = fit.found;
   return best;
 }
 }  // namespace

@@ -103,6 +103,7 @@ struct ClockFit {
   int index = 0;
   int counts = 1;  // N; the count register takes N - 1
   double periodMs = 0.0;
+  bool found = false;  // false when no candidate came within the request itself (a NaN request)
 };
 ClockFit FitClock(double fx, double periodMs, std::span<const int> prescalers, bool descending, int minCount,
                   int maxCount, CandidateOrder order = CandidateOrder::ProductFirst);

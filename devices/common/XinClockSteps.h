@@ -14,6 +14,10 @@ struct XinOscillatorLines {
   const char* enable;
   const char* stopComment;
   const char* stop;
+  // A line some parts write between taking the pins and the enable (an XTFLSR filter); none
+  // when null.
+  const char* filterComment = nullptr;
+  const char* filter = nullptr;
 };
 inline constexpr XinOscillatorLines kXinStopsBothIrcs{"Enable Ext. OSC", "OSCCR |= 0x02;",
                                                       "Disable Low & High Freq. IRC", "OSCCR |= 0x24;"};

@@ -10,6 +10,8 @@
 #include "devices/common/BitWdt.h"
 #include "devices/common/DetectionInputs.h"
 #include "devices/common/PortFunctionSelects.h"
+#include "devices/common/Searches.h"
+#include "devices/common/SystemFieldBlocks.h"
 #include "framework/DeviceKit.h"
 #include "framework/Refresh.h"
 #include "framework/Source.h"
@@ -34,7 +36,6 @@ const char* const kBitPeriod64k[] = {"0.128", "0.064", "0.032", "0.256", "0.512"
 const char* const kBodAction[] = {"Reset", "Interrupt"};
 const char* const kBodLevel[] = {"2.1V", "2.5V", "3.6V"};
 
-const char* const kWdtAction[] = {"Interrupt", "Reset"};
 
 const char* const kTimerFunction[] = {"Timer", "Capture", "PWM"};
 // Timer mode counts the clock or one of the first two inputs; Capture may also use the
@@ -107,11 +108,7 @@ bool CDev_Tavel01::LoadProject() {
       t.periodMs = period;  // the refresh limits it to what the timer reaches
       t.duty = ClampReal(duty, 0.0, 100.0);
     });
-    if (auto rest = in->FindFirst("WDT")) {
-      int wdtr = wdt.wdtr;
-      ScanRecord(*rest, "%d %d %d", {wdt.inUse, wdt.reset, wdtr});
-      wdt.wdtr = wdtr & 0xFF;
-    }
+    if (common::ReadWdtRecord(in, wdt.inUse, wdt.reset, wdt.wdtr)) wdt.wdtr &= 0xFF;
     if (auto rest = in->FindFirst("PCI")) {
       int mask = pciMask;
       ScanRecord(*rest, "%d", {mask});
@@ -135,7 +132,7 @@ bool CDev_Tavel01::SaveProject() {
       out->Printf("TMR%d %d %d %d %d %d %d %lf %lf\n", n, t.inUse ? 1 : 0, t.interrupt ? 1 : 0, t.trigger, t.function,
                   t.tdr, t.highFirst ? 1 : 0, t.periodMs, t.duty);
     }
-    out->Printf("WDT %d %d %d\n", wdt.inUse ? 1 : 0, wdt.reset ? 1 : 0, wdt.wdtr);
+    common::WriteWdtRecord(out, wdt.inUse, wdt.reset, wdt.wdtr);
     out->Printf("PCI %d\n", pciMask);
     return true;
   });
@@ -225,11 +222,7 @@ bool CDev_Tavel01::BuildPeripheralProperties(CPropertyGrid* grid) {
   common::BuildExtIntGroup(*this, grid, extInt, "INT");
   g = AddCollapsedGroup(grid, "Timer/Capture/PWM");
   for (int n = 0; n < 2; ++n) BuildTimerUnitProperties(n, AddCollapsedSubGroup(g, Fmt("Timer%d", n)));
-  g = AddCollapsedGroup(grid, "Watch-dog timer");
-  AddUseProperty(g, wdt.inUse);
-  AddComboProperty(g, wdt.reset ? 1 : 0, kWdtAction, "Action", "One of: interrupt or Reset");
-  if (wdt.wdtr < 1) wdt.wdtr = 1;
-  AddTextProperty(g, "WDTR (8bit Hex)", Fmt("0x%02X", wdt.wdtr), "Specifies Watch-dog timer's 8bit count value");
+  common::BuildWdtGroup(*this, grid, wdt.inUse, wdt.reset, wdt.wdtr);
   return true;
 }
 
@@ -423,21 +416,6 @@ PeriodFit FitPeriod(double seconds, std::span<const TimerClock> clocks) {
   return best;
 }
 
-int FitDutyCount(double duty, int count) {
-  int best = 3;
-  if (count <= 3) return best;
-  NearestFit fit;
-  fit.bestError = duty;
-  const double periodTicks = count + 1;
-  // Same shape as the period search: only the counts beside the ideal one can win.
-  double x = std::floor(duty * periodTicks - 1.0);
-  double lo = std::clamp(x - 2.0, 3.0, count - 1.0);
-  double hi = std::clamp(x + 2.0, 3.0, count - 1.0);
-  for (double d = lo; d <= hi; d += 1.0)
-    if (fit.Offer(std::fabs(duty - (d + 1.0) / periodTicks))) best = static_cast<int>(d);
-  return best;
-}
-
 }  // namespace tavel01
 
 namespace {
@@ -482,9 +460,9 @@ void CDev_Tavel01::BestFitTimer(int n, double fx, std::span<const tavel01::Timer
   t.count = fit.count;
   t.periodMs = fit.seconds * 1000.0;
   if (t.function != FN_PWM) return;
-  double duty = std::min(t.duty / 100.0, 1.0);
-  t.dutyCount = tavel01::FitDutyCount(duty, t.count);
-  t.duty = static_cast<double>(t.dutyCount + 1) / (t.count + 1) * 100.0;
+  const common::DutyFit duty = common::FitDuty(t.count + 1, t.duty);
+  t.dutyCount = duty.dutyCount;
+  t.duty = duty.dutyPercent;
 }
 
 // ---- Emitters ----------------------------------------------------------------------------------
@@ -556,10 +534,7 @@ void CDev_Tavel01::EmitADCInit() {
   int adcm1 = (adc.trigger >= 0 && adc.trigger < 5 ? kTriggerBits[adc.trigger] : 0) | (adc.alignLow ? 0x04 : 0) |
               (adc.sampling & 3);
   AddCodeLine("trigger source, alignment, frequency", h, Fmt("ADCM1 = 0x%02X;", adcm1));
-  if (adc.interrupt) {
-    AddCodeLine("enable ADC interrupt", h, "IE |= 0x20;");
-    EmitInterruptRoutine(5);
-  }
+  if (adc.interrupt) EmitIrqEnable(*this, h, {"IE", 0x20, 5}, "enable ADC interrupt");
   common::EmitAdcmStartRead(adc.alignLow);
 }
 
@@ -569,10 +544,7 @@ void CDev_Tavel01::EmitBITInit() {
   OpenInitFunction(h, "initialize Basic interval timer");
   int bccr = bit.use64k ? ((bit.period64k & 7) | 0x10) : (bit.period & 7);
   AddCodeLine("setting", h, Fmt("BCCR = 0x%02X;", bccr));
-  if (bit.interrupt) {
-    AddCodeLine("Enable BIT interrupt", h, "IE1 |= 0x10;");
-    EmitInterruptRoutine(10);
-  }
+  if (bit.interrupt) EmitIrqEnable(*this, h, {"IE1", 0x10, 10}, "Enable BIT interrupt");
   AddCodeLine("clear BIT", h, "BCCR |= 0x08;");
 }
 
@@ -583,10 +555,7 @@ void CDev_Tavel01::EmitBODInit() {
   const FuncHeader h("void BOD_init()");
   OpenInitFunction(h, "initialize BOD (Brown out detector)");
   AddCodeLine("Set LVIR", h, Fmt("LVIR = 0x%02X;", lvir));
-  if (bod.interrupt) {
-    AddCodeLine("Enable BOD interrupt", h, "IE1 |= 0x08;");
-    EmitInterruptRoutine(9);
-  }
+  if (bod.interrupt) EmitIrqEnable(*this, h, {"IE1", 0x08, 9}, "Enable BOD interrupt");
 }
 
 void CDev_Tavel01::EmitTimerInit(int n) {
@@ -640,10 +609,7 @@ void CDev_Tavel01::EmitTimerInit(int n) {
     AddCodeLine("set count LOW", h, Fmt("T%dDRL = 0x%02X;", n, count & 0xFF));
   }
   AddCodeLine(nullptr, h, nullptr);
-  if (t.interrupt) {
-    AddCodeLine(Fmt("Enable INT. (Timer/Capture/PWM%d)", n), h, Fmt("IE1 |= 0x%02X;", 1 << (n + 1)));
-    EmitInterruptRoutine(7 + n);
-  }
+  if (t.interrupt) EmitIrqEnable(*this, h, {"IE1", 1 << (n + 1), 7 + n}, Fmt("Enable INT. (Timer/Capture/PWM%d)", n));
   AddCodeLine("clear", h, Fmt("T%dCR |= 0x03;", n));
   AddCodeLine("start", h, Fmt("T%dCR |= 0x80;", n));
 }

@@ -32,11 +32,6 @@ struct PeriodFit {
 // within what the choices reach (the caller clamps it).
 PeriodFit FitPeriod(double seconds, std::span<const TimerClock> clocks);
 
-// The duty count nearest to the fraction `duty` (0..1) of a period of `count` + 1 ticks:
-// (D + 1) / (count + 1) over D = 3 .. count - 1, the larger D winning a tie. 3 when nothing
-// fits (a very short period, or a duty below the shortest one the unit can give).
-int FitDutyCount(double duty, int count);
-
 }  // namespace tavel01
 
 class CDev_Tavel01 : public CDev_Parent {

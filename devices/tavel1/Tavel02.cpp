@@ -81,42 +81,6 @@ char At(const std::string& s, size_t i) { return i < s.size() ? s[i] : '\0'; }
 
 }  // namespace
 
-// ---- Searches shared by the timers (declared in the header for the equivalence test) ----
-
-Tavel02PeriodFit Tavel02FitPeriodBrute(double s, double fx, std::span<const int> divisors, int nLow, int nHigh) {
-  Tavel02PeriodFit best;
-  NearestFit fit;
-  for (size_t d = 0; d < divisors.size(); ++d) {
-    for (int n = nLow; n <= nHigh; ++n) {
-      double candidate = static_cast<double>(divisors[d]) * n / fx;
-      if (fit.Offer(std::fabs(s - candidate))) best = {static_cast<int>(d), n, candidate};
-    }
-  }
-  return best;
-}
-
-// Within one divisor the candidates grow with n, so the error falls and then rises; the one
-// or two counts with the smallest error sit next to s * fx / divisor. Skipping every other
-// count cannot change the winner: the last candidate with the smallest error wins either way.
-Tavel02PeriodFit Tavel02FitPeriod(double s, double fx, std::span<const int> divisors, int nLow, int nHigh) {
-  Tavel02PeriodFit best;
-  NearestFit fit;
-  for (size_t d = 0; d < divisors.size(); ++d) {
-    double ideal = s * fx / divisors[d];
-    double centre = std::clamp(std::floor(ideal), static_cast<double>(nLow), static_cast<double>(nHigh));
-    int lo = std::max(nLow, static_cast<int>(centre) - 2);
-    int hi = std::min(nHigh, static_cast<int>(centre) + 3);
-    for (int n = lo; n <= hi; ++n) {
-      double candidate = static_cast<double>(divisors[d]) * n / fx;
-      if (fit.Offer(std::fabs(s - candidate))) best = {static_cast<int>(d), n, candidate};
-    }
-  }
-  return best;
-}
-
-int Tavel02FitDuty(double share, int n) { return common::FitDuty(n, share * 100).dutyCount; }
-int Tavel02FitDutyBrute(double share, int n) { return common::FitDutyBrute(n, share * 100).dutyCount; }
-
 CDev_Tavel02::CDev_Tavel02() = default;
 CDev_Tavel02::~CDev_Tavel02() = default;
 
@@ -188,8 +152,8 @@ bool CDev_Tavel02::LoadProject() {
     common::ReadBuzzerRecord(in, buzzer.use, buzzer.frequency);
     common::ReadDetectionInputs(in, "EXTINT", extInt);
     in->ForEach("I2C", [&](std::string_view rest, std::string_view) {
-      int ch = -1;
-      if (ScanRecord(rest, "%d", {ch}) != 1 || ch < 0 || ch > 1) return;
+      int ch = common::RecordChannel(rest, 2);
+      if (ch < 0) return;
       I2cSettings c = i2c[ch];
       ScanRecord(rest, "%d %d %d %d %d %d %lf %lf",
                  {ch, c.use, c.interrupt, c.master, c.address0, c.address1, c.duty, c.frequency});
@@ -201,8 +165,8 @@ bool CDev_Tavel02::LoadProject() {
     });
     common::ReadPinEnableSpi(spi, in);
     in->ForEach("TMR", [&](std::string_view rest, std::string_view) {
-      int t = -1;
-      if (ScanRecord(rest, "%d", {t}) != 1 || t < 0 || t > 4) return;
+      int t = common::RecordChannel(rest, 5);
+      if (t < 0) return;
       TimerSettings s = timer[t];
       ScanRecord(rest, "%d %d %d %d %d %d %lf %d %d %lf",
                  {t, s.use, s.interrupt, s.wide, s.external, s.function, s.period, s.tdr, s.highFirst, s.duty});
@@ -432,26 +396,10 @@ bool CDev_Tavel02::OnPropertyChanged(CGridProperty* prop) {
   if (StartsWithNoCase(parent, "Timer") && At(parent, 5) >= '0' && At(parent, 5) <= '4') {
     const int t = At(parent, 5) - '0';
     TimerSettings& s = timer[t];
-    double d;
-    int v;
-    if (is("Use or not")) s.use = on;
-    else if (is("Interrupt")) s.interrupt = on;
-    else if (is("Function")) {
-      s.function = option;
-      if (option == 2) s.external = false;
-    } else if (is("bit count")) s.wide = on;
-    else if (is("input source")) s.external = on;
-    else if (is("PWM polarity")) s.highFirst = on;
-    else if (is("Period (ms)")) {
-      if (ReadReal(prop, d)) s.period = d <= 0.0 ? kTinyPeriodMs : d;
-    } else if (is("Frequency (Hz)")) {
-      if (ReadReal(prop, d)) s.period = 1000.0 / (d <= 0.0 ? kTinyPeriodMs : d);
-    } else if (is("TDR (CDR)")) {
-      // Held to the register's width so the file and the code agree.
-      if (ReadHexItem(prop, v)) s.tdr = v & (t == 1 ? 0xFF : 0xFFFF);
-    } else if (is("PWM duty (%)")) {
-      if (ReadReal(prop, d)) s.duty = ClampReal(d, 0.0, 100.0);
-    }
+    // The TDR is held to the register's width so the file and the code agree.
+    tavel1::StoreTimerItem(prop,
+                           {s.use, s.interrupt, s.function, s.wide, s.external, s.period, s.tdr, s.highFirst, &s.duty},
+                           {common::TypedNumber::Leading, 0, t == 1 ? 0xFF : 0xFFFF, kTinyPeriodMs});
   }
   if (StartsWithNoCase(parent, "UART") && (At(parent, 4) == '0' || At(parent, 4) == '1')) {
     common::UartChannel& u = uart[At(parent, 4) - '0'];
@@ -692,15 +640,15 @@ namespace {
 
 using TimerSettings = CDev_Tavel02::TimerSettings;
 
-// The search of one timer on `divisors` (n = 4 .. nHigh) for its period held to [lowest,
-// highest] seconds: the count and the achieved period are written back.
-Tavel02PeriodFit FitPeriod(TimerSettings& t, double fx, std::span<const int> divisors, int nHigh, double lowest,
-                           double highest) {
-  const double s = std::min(std::max(t.period / 1000, lowest), highest);
-  Tavel02PeriodFit r = Tavel02FitPeriod(s, fx, divisors, 4, nHigh);
-  t.count = r.n - 1;
-  t.period = r.period * 1000;
-  return r;
+// The search of one timer on `divisors` (n = 4 .. nHigh, tried in the order given) for its
+// period: the count and the achieved period are written back, and the chosen divisor's
+// position in `divisors` returned. The request is held to what the divisors reach.
+int FitPeriod(TimerSettings& t, double fx, std::span<const int> divisors, int nHigh) {
+  const common::ClockFit fit = common::FitClock(fx, t.period, divisors, false, 4, nHigh);
+  // A request that is not a number leaves no candidate: no count and no period.
+  t.count = fit.found ? fit.counts - 1 : -1;
+  t.period = fit.found ? fit.periodMs : 0.0;
+  return fit.found ? fit.index : 0;
 }
 
 // The PWM duty count for a period of n counts (the shared duty search), and the duty it gives.
@@ -726,16 +674,15 @@ void CDev_Tavel02::BestFitTimer0(double fx) {
     return;
   }
   const int top = t.wide ? 0xFFFF : 0xFF;
-  t.prescaler = FitPeriod(t, fx, kTimer0Divisors, top + 1, 8 / fx, (top + 1.0) * 4096 / fx).divisorIndex;
+  t.prescaler = FitPeriod(t, fx, kTimer0Divisors, top + 1);
 }
 
 void CDev_Tavel02::BestFitTimer1(double fx) {
   TimerSettings& t = timer[1];
   if (t.function == 2) {
     static const int kOrder[] = {16, 2, 1};
-    Tavel02PeriodFit r = FitPeriod(t, fx, kOrder, 1024, 4 / fx, 16384 / fx);
-    t.prescaler = 2 - r.divisorIndex;
-    SetPwmDuty(t, r.n);
+    t.prescaler = 2 - FitPeriod(t, fx, kOrder, 1024);
+    SetPwmDuty(t, t.count + 1);
   } else if (t.external) {
     t.prescaler = 3;
     const TimerSettings& t0 = timer[0];
@@ -744,9 +691,9 @@ void CDev_Tavel02::BestFitTimer1(double fx) {
       return;
     }
     const int one[] = {kTimer0Divisors[IndexOr(t0.prescaler, 7)]};
-    FitPeriod(t, fx, one, 256, 4.0 * one[0] / fx, 256.0 * one[0] / fx);
+    FitPeriod(t, fx, one, 256);
   } else {
-    t.prescaler = FitPeriod(t, fx, kTimer1Divisors, 256, 4 / fx, 4096 / fx).divisorIndex;
+    t.prescaler = FitPeriod(t, fx, kTimer1Divisors, 256);
   }
 }
 
@@ -755,14 +702,13 @@ void CDev_Tavel02::BestFitTimer(int n, double fx) {
   TimerSettings& t = timer[n];
   if (t.function == 2) {
     static const int kDescending[] = {2048, 1024, 256, 64, 16, 8, 4, 1};
-    Tavel02PeriodFit r = FitPeriod(t, fx, kDescending, 65536, 4 / fx, 134217728 / fx);
-    t.prescaler = 7 - r.divisorIndex;
-    SetPwmDuty(t, r.n);
+    t.prescaler = 7 - FitPeriod(t, fx, kDescending, 65536);
+    SetPwmDuty(t, t.count + 1);
   } else if (t.external) {
     t.prescaler = 0;
     CountTdr(t);
   } else {
-    t.prescaler = FitPeriod(t, fx, kTimer2Divisors, 65536, 4 / fx, 134217728 / fx).divisorIndex;
+    t.prescaler = FitPeriod(t, fx, kTimer2Divisors, 65536);
   }
 }
 
@@ -840,10 +786,7 @@ void CDev_Tavel02::EmitADCInit() {
   const int adcm2 = trigger == 0 ? sampling : (((trigger - 1) << 4) | 0x80 | sampling);
   AddCodeLine("trigger source, frequency", h, Fmt("ADCM2 = 0x%02X;", adcm2));
   AddCodeLine("Sample & Hold time > 1", h, "ADCSH = 0x03;");
-  if (adc.interrupt) {
-    AddCodeLine("enable ADC interrupt", h, "IE2 |= 0x20;");
-    EmitInterruptRoutine(17);
-  }
+  if (adc.interrupt) EmitIrqEnable(*this, h, {"IE2", 0x20, 17}, "enable ADC interrupt");
   common::EmitAdcmStart();
   const FuncHeader read("unsigned char ADC_read()");
   DeclareFunction(read.text(), "read A/D convertor");
@@ -887,10 +830,7 @@ void CDev_Tavel02::EmitextLviInit() {
   OpenInitFunction(h, "initialize ext. low voltage detection");
   static const int kCodes[] = {0x05, 0x03, 0x07};
   AddCodeLine("setting", h, Fmt("EXTLVIC = 0x%02X;", kCodes[IndexOr(extLvi.detection, 3)]));
-  if (extLvi.interrupt) {
-    AddCodeLine("Enable LVI interrupt", h, "IE3 |= 0x20;");
-    EmitInterruptRoutine(23);
-  }
+  if (extLvi.interrupt) EmitIrqEnable(*this, h, {"IE3", 0x20, 23}, "Enable LVI interrupt");
 }
 
 void CDev_Tavel02::EmitI2CInit() {
@@ -916,15 +856,8 @@ void CDev_Tavel02::EmitI2CInit() {
     AddCodeLine("setting", h, Fmt("I2CMR%d = 0x%02X;", c, (s.interrupt ? 0x58 : 0x48) + (s.master ? 0x04 : 0)));
     if (FindPinBySelectedFunction(Fmt("SDA%d", c)) == -1 || FindPinBySelectedFunction(Fmt("SCL%d", c)) == -1)
       AddWarning(Fmt("I2C%d : Select one pair of SDA%d/SCL%d", c, c, c), false);
-    if (s.interrupt) {
-      if (c == 0) {
-        AddCodeLine("Enable I2C0 interrupt", h, "IE1 |= 0x08;");
-        EmitInterruptRoutine(9);
-      } else {
-        AddCodeLine("Enable I2C1 interrupt", h, "IE3 |= 0x10;");
-        EmitInterruptRoutine(22);
-      }
-    }
+    static constexpr IrqEnable kIrqs[] = {{"IE1", 0x08, 9}, {"IE3", 0x10, 22}};
+    if (s.interrupt) EmitIrqEnable(*this, h, kIrqs[c], Fmt("Enable I2C%d interrupt", c));
   }
 }
 
@@ -969,10 +902,7 @@ void CDev_Tavel02::EmitTimer0Init() {
     if (!CaptureReady(extInt[0])) AddWarning("Capture0 : You have to enable Ext.interrupt 0", false);
   }
   AddCodeLine("clear counter", h, "T0CR |= 0x01;");
-  if (s.interrupt) {
-    AddCodeLine("Enable Timer0 interrupt", h, "IE2 |= 0x01;");
-    EmitInterruptRoutine(12);
-  }
+  if (s.interrupt) EmitIrqEnable(*this, h, {"IE2", 0x01, 12}, "Enable Timer0 interrupt");
 }
 
 void CDev_Tavel02::EmitTimer1Init() {
@@ -1009,10 +939,7 @@ void CDev_Tavel02::EmitTimer1Init() {
     AddCodeLine("duty Low", h, Fmt("T1PDR = 0x%02X;", s.dutyCount & 0xFF));
   }
   AddCodeLine("clear counter", h, "T1CR |= 0x01;");
-  if (s.interrupt) {
-    AddCodeLine("Enable Timer1 interrupt", h, "IE2 |= 0x02;");
-    EmitInterruptRoutine(13);
-  }
+  if (s.interrupt) EmitIrqEnable(*this, h, {"IE2", 0x02, 13}, "Enable Timer1 interrupt");
 }
 
 void CDev_Tavel02::EmitTimerInit(int t) {
@@ -1055,10 +982,7 @@ void CDev_Tavel02::EmitTimerInit(int t) {
   }
   AddCodeLine("port setting", h, Fmt("T%dCR1 = 0x%02X;", t, port));
   AddCodeLine("clear counter", h, Fmt("T%dCR |= 0x01;", t));
-  if (s.interrupt) {
-    AddCodeLine(Fmt("Enable Timer%d interrupt", t), h, Fmt("IE2 |= 0x%02X;", 1 << t));
-    EmitInterruptRoutine(t + 12);
-  }
+  if (s.interrupt) EmitIrqEnable(*this, h, {"IE2", 1 << t, t + 12}, Fmt("Enable Timer%d interrupt", t));
 }
 
 void CDev_Tavel02::EmitWTInit() {
@@ -1068,10 +992,7 @@ void CDev_Tavel02::EmitWTInit() {
   AddCodeLine("setting", h, Fmt("WTMR = 0x%02X;", 0x80 | ((wt.period & 3) << 2) | (wt.source & 3)));
   AddCodeLine("set duty", h, Fmt("WTR = 0x%02X;", wt.wtr & 0x7F));
   AddCodeLine("clear WT", h, "WTR |= 0x80;");
-  if (wt.interrupt) {
-    AddCodeLine("Enable WT interrupt", h, "IE3 |= 0x02;");
-    EmitInterruptRoutine(19);
-  }
+  if (wt.interrupt) EmitIrqEnable(*this, h, {"IE3", 0x02, 19}, "Enable WT interrupt");
 }
 
 CDev_Tavel02::IrRegisters CDev_Tavel02::ComputeIr() {
@@ -1100,8 +1021,5 @@ void CDev_Tavel02::EmitIRInit() {
   AddCodeLine("frame period low", h, Fmt("IRC_FRMP0 = 0x%02X;", r.frame & 0xFF));
   AddCodeLine("frame period high", h, Fmt("IRC_FRMP1 = 0x%02X;", (r.frame >> 8) & 0xFF));
   AddCodeLine("configuration", h, Fmt("IRC_CONF = 0x%02X;", r.conf));
-  if (ir.interrupt) {
-    AddCodeLine("Enable IR interrupt", h, "IE0 |= 0x01;");
-    EmitInterruptRoutine(0);
-  }
+  if (ir.interrupt) EmitIrqEnable(*this, h, {"IE0", 0x01, 0}, "Enable IR interrupt");
 }

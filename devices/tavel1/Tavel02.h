@@ -4,8 +4,6 @@
 // infrared receiver.
 #pragma once
 
-#include <span>
-
 #include "devices/common/DetectionInputs.h"
 #include "devices/common/PinEnableSpi.h"
 #include "devices/common/UsiChannelBlocks.h"
@@ -153,18 +151,3 @@ class CDev_Tavel02 : public CDev_Parent {
   void EmitextLviInit();
   void EmitIRInit();
 };
-
-// The nearest period among `divisor * n / fx` for every divisor (in the order given) and every
-// n in [nLow, nHigh], with the later candidate winning a tie. The fast form looks only at
-// the counts around each divisor's ideal one, which gives the same winner as trying them all.
-struct Tavel02PeriodFit {
-  int divisorIndex = 0;  // position in `divisors`
-  int n = 0;
-  double period = 0.0;  // seconds
-};
-Tavel02PeriodFit Tavel02FitPeriod(double s, double fx, std::span<const int> divisors, int nLow, int nHigh);
-Tavel02PeriodFit Tavel02FitPeriodBrute(double s, double fx, std::span<const int> divisors, int nLow, int nHigh);
-// The PWM duty count: k in [4, n-1] nearest to `share` (0..1) as k/n; 3 when none is nearer
-// than `share` itself. The shared duty search (common::FitDuty) in its fast and brute forms.
-int Tavel02FitDuty(double share, int n);
-int Tavel02FitDutyBrute(double share, int n);

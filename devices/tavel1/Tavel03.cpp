@@ -2,9 +2,14 @@
 
 #include <algorithm>
 #include <cmath>
+#include <span>
 #include <string>
 
+#include "devices/common/AdcBlocks.h"
 #include "devices/common/ClockRecords.h"
+#include "devices/common/Searches.h"
+#include "devices/common/SingleAddressI2c.h"
+#include "devices/common/UsiChannelBlocks.h"
 #include "framework/DeviceKit.h"
 #include "framework/Refresh.h"
 
@@ -24,7 +29,6 @@ const char* const kTriggers[] = {"Not use", "Ext. INT0", "Timer0 interrupt", "Ti
 const char* const kAlign[] = {"0xNNN0", "0x0NNN"};
 const char* const kSampling[] = {"fx/8", "fx/16", "fx/32", "fx/64"};
 const char* const kDetection[] = {"edge RISING", "edge FALLING", "edge BOTH"};
-const char* const kMode[] = {"Slave", "Master"};
 const char* const kAction[] = {"Interrupt", "Reset"};
 
 // The grid's range for the external clock, in Hz.
@@ -37,17 +41,10 @@ constexpr double kExtMaxHz = 20000000.0;
 const double kTypedMinPeriodMs = static_cast<double>(1e-8f);
 const double kRefreshMinPeriodMs = static_cast<double>(1e-4f);
 
-// Tolerance for recognising a stored duty as one the SCL search produced: files keep six
-// decimals, and two achievable duties lie at least 100/518 apart.
-constexpr double kDutyTolerance = 1e-5;
-
 const FuncHeader kPortInit("void port_init()");
 const FuncHeader kClockInit("void clock_init()");
 const FuncHeader kAdcInit("void ADC_init()");
-const FuncHeader kAdcStart("void ADC_start(unsigned char ch)");
-const FuncHeader kAdcRead("unsigned int ADC_read()");
 const FuncHeader kExIntInit("void ExINT_init()");
-const FuncHeader kI2cInit("void I2C_init()");
 const FuncHeader kWdtInit("void WDT_init()");
 const FuncHeader kWdtClear("void WDT_clear()");
 const FuncHeader kWtInit("void WT_init()");
@@ -57,7 +54,15 @@ const FuncHeader kMiscInit("void Micellaneous_init()");
 constexpr int kVecExt2 = 5, kVecExt3 = 6, kVecTimer0 = 7, kVecAdc = 11, kVecWt = 13, kVecI2c = 14, kVecWdt = 15,
               kVecExt0 = 16, kVecExt1 = 17;
 
+// Its I2C registers; a duty is known as the search's own when the one its count gives lies
+// within 1e-5 per cent (files keep six decimals, two such duties lie at least 100/518 apart).
+constexpr common::SingleAddressI2cPart kI2c{"I2CSAR", "I2CSCLLR", "I2CSCLHR", "I2CMR", {"IE2", 0x04, kVecI2c},
+                                           common::AchievedDuty::NearCountDuty};
+
 std::string Real6(double v) { return Fmt("%.6lf", v); }
+
+// The timers count 2^k clocks a step (k 0..15), the watch-dog timer 2^(k+1).
+constexpr int kPowersOfTwo[] = {1, 2, 4, 8, 16, 32, 64, 128, 256, 512, 1024, 2048, 4096, 8192, 16384, 32768, 65536};
 
 
 }  // namespace
@@ -73,12 +78,7 @@ void CDev_Tavel03::InitDefaults() {
   adcTrigger = 0;
   adcSampling = 0;
   for (ExtInterrupt& e : extInt) e = ExtInterrupt{};
-  i2cUse = i2cInterrupt = i2cMaster = false;
-  i2cAddress = 0;
-  i2cDuty = 50.0;
-  i2cFreq = 10000.0;
-  i2cDutyAchieved = false;
-  sclLow = sclHigh = 0;
+  i2c = common::SingleAddressI2c{};
   for (Timer& t : timers) t = Timer{};
   wdtUse = wdtReset = false;
   wdtPeriodMs = 0.0;
@@ -120,34 +120,29 @@ bool CDev_Tavel03::LoadProject() {
       adcTrigger = ClampIndex(adcTrigger, 4, 0);
       adcSampling &= 0x03;
     }
+    // Indexed records: the fields a line holds replace those of its channel.
     in->ForEach("EXTINT", [this](std::string_view rest, std::string_view) {
-      int index = -1;
-      ExtInterrupt read;
-      int n = ScanRecord(rest, "%d %d %d %d", {index, read.use, read.interrupt, read.detection});
-      if (n < 1 || index < 0 || index > 3) return;
+      int index = common::RecordChannel(rest, 4);
+      if (index < 0) return;
       ExtInterrupt& e = extInt[index];
-      if (n >= 2) e.use = read.use;
-      if (n >= 3) e.interrupt = read.interrupt;
-      if (n >= 4) e.detection = ClampIndex(read.detection, 3, 0);
+      if (ScanRecord(rest, "%d %d %d %d", {index, e.use, e.interrupt, e.detection}) == 4)
+        e.detection = ClampIndex(e.detection, 3, 0);
     });
     in->ForEach("I2C", [this](std::string_view rest, std::string_view) {
-      double duty = i2cDuty;
-      int n = ScanRecord(rest, "%d %d %d %d %lf %lf", {i2cUse, i2cInterrupt, i2cMaster, i2cAddress, duty, i2cFreq});
+      double duty = i2c.highDuty;
+      int n =
+          ScanRecord(rest, "%d %d %d %d %lf %lf", {i2c.use, i2c.interrupt, i2c.master, i2c.address, duty, i2c.sclHz});
       if (n >= 5) {
-        i2cDuty = ClampReal(duty, 0.0, 100.0);
-        i2cDutyAchieved = true;
+        i2c.highDuty = ClampReal(duty, 0.0, 100.0);
+        i2c.dutyTyped = false;
       }
     });
-    i2cAddress &= 0xFE;
+    i2c.address &= 0xFE;
     in->ForEach("TMR", [this](std::string_view rest, std::string_view) {
-      int index = -1;
-      Timer read;
-      int n = ScanRecord(rest, "%d %d %d %lf", {index, read.use, read.interrupt, read.periodMs});
-      if (n < 1 || index < 0 || index > 3) return;
+      int index = common::RecordChannel(rest, 4);
+      if (index < 0) return;
       Timer& t = timers[index];
-      if (n >= 2) t.use = read.use;
-      if (n >= 3) t.interrupt = read.interrupt;
-      if (n >= 4) t.periodMs = read.periodMs;
+      ScanRecord(rest, "%d %d %d %lf", {index, t.use, t.interrupt, t.periodMs});
     });
     if (auto rest = in->FindFirst("WDT")) ScanRecord(*rest, "%d %d %lf", {wdtUse, wdtReset, wdtPeriodMs});
     if (auto rest = in->FindFirst("WT")) ScanRecord(*rest, "%d %d %lf", {wtUse, wtInterrupt, wtPeriodMs});
@@ -161,8 +156,8 @@ bool CDev_Tavel03::SaveProject() {
                 adcSampling);
     for (int n = 0; n < 4; ++n)
       out->Printf("EXTINT%d %d %d %d\n", n, extInt[n].use ? 1 : 0, extInt[n].interrupt ? 1 : 0, extInt[n].detection);
-    out->Printf("I2C %d %d %d %d %lf %lf\n", i2cUse ? 1 : 0, i2cInterrupt ? 1 : 0, i2cMaster ? 1 : 0, i2cAddress,
-                i2cDuty, i2cFreq);
+    out->Printf("I2C %d %d %d %d %lf %lf\n", i2c.use ? 1 : 0, i2c.interrupt ? 1 : 0, i2c.master ? 1 : 0, i2c.address,
+                i2c.highDuty, i2c.sclHz);
     for (int n = 0; n < 4; ++n)
       out->Printf("TMR%d %d %d %lf\n", n, timers[n].use ? 1 : 0, timers[n].interrupt ? 1 : 0, timers[n].periodMs);
     out->Printf("WDT %d %d %lf\n", wdtUse ? 1 : 0, wdtReset ? 1 : 0, wdtPeriodMs);
@@ -218,13 +213,7 @@ bool CDev_Tavel03::BuildPeripheralProperties(CPropertyGrid* grid) {
     AddEnableProperty("Interrupt", sub, extInt[n].interrupt);
     AddComboProperty(sub, extInt[n].detection, kDetection, "Detection", "One of: rising, falling, both edge");
   }
-  g = AddCollapsedGroup(grid, "I2C interface");
-  AddUseProperty(g, i2cUse);
-  AddEnableProperty("Interrupt", g, i2cInterrupt);
-  AddComboProperty(g, i2cMaster ? 1 : 0, kMode, "Mode", "One of: Slave or Master");
-  AddTextProperty(g, "Address (even only)", Fmt("0x%02X", i2cAddress), "Specifies the I2C slave address");
-  AddTextProperty(g, "SCLK Freq. (Hz)", Real6(i2cFreq), "Specifies the timer or PWM frequency");
-  AddTextProperty(g, "SCLK High duty (%)", Real6(i2cDuty), "Specifies the PWM duty. 20 means -> 20 vs 80");
+  common::BuildSingleAddressI2cGroup(*this, grid, i2c);
   g = AddCollapsedGroup(grid, "Timer");
   for (int n = 0; n < 4; ++n) {
     CGridProperty* sub = AddCollapsedSubGroup(g, Fmt("Timer%d", n));
@@ -285,21 +274,8 @@ bool CDev_Tavel03::OnPropertyChanged(CGridProperty* prop) {
       if (EqualsNoCase(name, "Use or not")) extInt[n].use = flag;
       else if (EqualsNoCase(name, "Interrupt")) extInt[n].interrupt = flag;
       else if (EqualsNoCase(name, "Detection")) extInt[n].detection = index;
-    } else if (EqualsNoCase(group, "I2C interface")) {
-      if (EqualsNoCase(name, "Use or not")) i2cUse = flag;
-      else if (EqualsNoCase(name, "Interrupt")) i2cInterrupt = flag;
-      else if (EqualsNoCase(name, "Mode")) i2cMaster = flag;
-      else if (EqualsNoCase(name, "Address (even only)")) {
-        int address = 0;
-        if (ScanRecord(prop->GetValue(), "%x", {address}) == 1) i2cAddress = address & 0xFE;
-      } else if (EqualsNoCase(name, "SCLK Freq. (Hz)")) {
-        if (ReadItemLeadingDouble(prop, real)) i2cFreq = real;
-      } else if (EqualsNoCase(name, "SCLK High duty (%)")) {
-        if (ReadItemLeadingDouble(prop, real)) {
-          i2cDuty = ClampReal(real, 0.0, 100.0);
-          i2cDutyAchieved = false;
-        }
-      }
+    } else if (common::StoreSingleAddressI2cEdit(i2c, prop)) {
+      // an item of "I2C interface"
     } else if (int n = StartsWithNoCase(group, "Timer") ? ChannelDigit(group, 5, 4) : -1; n >= 0) {
       Timer& t = timers[n];
       if (EqualsNoCase(name, "Use or not")) t.use = flag;
@@ -350,12 +326,7 @@ bool CDev_Tavel03::UpdatePropertyValues(CPropertyGrid* grid) {
     } else if (EqualsNoCase(name, "I/O ports")) {
       RefreshIoPortProperties(grid);
     } else if (EqualsNoCase(name, "I2C interface")) {
-      SetItemText(group, 3, Fmt("0x%02X", i2cAddress));
-      SetItemText(group, 4, Real6(i2cFreq));
-      SetItemText(group, 5, Real6(i2cDuty));
-      ShowItem(group, 3, !i2cMaster);
-      ShowItem(group, 4, i2cMaster);
-      ShowItem(group, 5, i2cMaster);
+      common::ShowSingleAddressI2cGroup(group, i2c);
     } else if (StartsWithNoCase(name, "Timer")) {
       for (int s = 0; s < group->GetSubItemsCount(); ++s) {
         CGridProperty* sub = group->GetSubItem(s);
@@ -382,100 +353,30 @@ double CDev_Tavel03::GetSystemClock() {
 
 // ==== Searches =============================================================================
 
-void CDev_Tavel03::BestFitScl(double fx) {
-  i2cFreq = ClampReal(i2cFreq, fx / 514.0, fx / 4.0);
-  NearestFit fit;
-  fit.bestError = 100000000.0;
-  int best = 4;
-  for (int n = 4; n <= 514; ++n)
-    if (fit.Offer(std::fabs(i2cFreq - fx / n))) best = n;
-  const int d = best - 4;
-
-  int high = -1;
-  if (i2cDutyAchieved) {
-    // The duty came from this search: take exactly the count that gives it.
-    double exact = std::nearbyint(i2cDuty * (d + 4) / 100.0 - 3.0);
-    int h = static_cast<int>(exact);
-    if (exact >= 0.0 && h <= d && h <= 255 && d - h <= 255 &&
-        std::fabs((h + 3) * 100.0 / (d + 4) - i2cDuty) <= kDutyTolerance)
-      high = h;
-  }
-  int low;
-  if (high >= 0) {
-    low = d - high;
-  } else {
-    high = static_cast<int>(d * i2cDuty / 100.0 + 0.5);
-    if (high > 255) high = 255;
-    low = d - high;
-    if (low > 255) {
-      low = 255;
-      high = d - 255;
-    }
-  }
-  i2cFreq = fx / best;
-  sclLow = low;
-  sclHigh = high;
-  i2cDuty = (high + 3) * 100.0 / (low + high + 4);
-  i2cDutyAchieved = true;
-}
+void CDev_Tavel03::BestFitScl(double fx) { common::FitSingleAddressI2c(i2c, fx, kI2c.achieved); }
 
 void CDev_Tavel03::BestFitTimer(int n, double fx) {
   if (n < 0 || n > 3) return;
   Timer& tm = timers[n];
-  const long long limit = n == 0 ? 65535 : 255;
-  double t = ClampReal(tm.periodMs / 1000.0, 4.0 / fx, (limit + 1.0) * 32768.0 / fx);
-  NearestFit fit;
-  fit.bestError = t;
-  int bestK = 0;
-  long long bestN = 4;
-  for (int k = 0; k <= 15; ++k) {
-    const double prescaler = static_cast<double>(1 << k);
-    // For one prescaler the error falls strictly towards the count nearest the request and
-    // rises after it, so only the counts around it can win (or tie); this visits them in the
-    // same increasing order as a full sweep of 4..L+1 and finds the same winner.
-    const long long centre = static_cast<long long>(std::floor(t * fx / prescaler));
-    const long long lo = std::clamp(centre - 4, 4LL, limit + 1);
-    const long long hi = std::clamp(centre + 5, 4LL, limit + 1);
-    for (long long count = lo; count <= hi; ++count) {
-      if (fit.Offer(std::fabs(t - prescaler * count / fx))) {
-        bestK = k;
-        bestN = count;
-      }
-    }
-  }
-  tm.prescalerIndex = bestK;
-  tm.count = static_cast<int>(bestN - 1);
-  tm.periodMs = static_cast<double>(1 << bestK) * bestN / fx * 1000.0;
+  const common::ClockFit fit =
+      common::FitClock(fx, tm.periodMs, std::span(kPowersOfTwo).first(16), false, 4, n == 0 ? 65536 : 256);
+  tm.prescalerIndex = fit.index;
+  tm.count = fit.counts - 1;
+  tm.periodMs = fit.periodMs;
 }
 
 void CDev_Tavel03::BestFitWdt(double fx) {
-  double t = ClampReal(wdtPeriodMs / 1000.0, 2.0 / fx, 16777216.0 / fx);
-  NearestFit fit;
-  fit.bestError = t;
-  int bestK = 0, bestN = 1;
-  for (int k = 0; k <= 15; ++k) {
-    const double prescaler = static_cast<double>(2 << k);
-    for (int count = 1; count <= 256; ++count) {
-      if (fit.Offer(std::fabs(t - prescaler * count / fx))) {
-        bestK = k;
-        bestN = count;
-      }
-    }
-  }
-  wdtPrescalerIndex = bestK;
-  wdtCount = bestN - 1;
-  wdtPeriodMs = static_cast<double>(2 << bestK) * bestN / fx * 1000.0;
+  const common::ClockFit fit = common::FitClock(fx, wdtPeriodMs, std::span(kPowersOfTwo).subspan(1), false, 1, 256);
+  wdtPrescalerIndex = fit.index;
+  wdtCount = fit.counts - 1;
+  wdtPeriodMs = fit.periodMs;
 }
 
 void CDev_Tavel03::BestFitWt() {
-  double t = ClampReal(wtPeriodMs / 1000.0, 0.0512, 6.5536);
-  NearestFit fit;
-  fit.bestError = t;
-  int bestN = 2;
-  for (int count = 2; count <= 256; ++count)
-    if (fit.Offer(std::fabs(t - 0.0256 * count))) bestN = count;
-  wtCount = bestN - 1;
-  wtPeriodMs = 0.0256 * bestN * 1000.0;
+  static constexpr double kTick = 0.0256;
+  const common::ClockFit fit = common::FitTicks({&kTick, 1}, wtPeriodMs, 0.0512, 6.5536, false, 2, 256);
+  wtCount = fit.counts - 1;
+  wtPeriodMs = fit.periodMs;
 }
 
 // ==== Emitters =============================================================================
@@ -561,25 +462,8 @@ void CDev_Tavel03::EmitADCInit() {
   if (adcAlignRight) adcm2 |= 0x04;
   adcm2 |= adcSampling & 0x03;
   AddCodeLine("trigger source, alignment, frequency", kAdcInit, Fmt("ADCM2 = 0x%02X;", adcm2));
-  if (adcInterrupt) {
-    AddCodeLine("enable ADC interrupt", kAdcInit, "IE1 |= 0x20;");
-    EmitInterruptRoutine(kVecAdc);
-  }
-
-  DeclareFunction(kAdcStart.text(), "start A/D convertor");
-  AddCodeLine("start A/D convertor", kAdcStart, nullptr);
-  AddCodeLine("select channel", kAdcStart, "ADCM = (ADCM & 0xf0) | (ch & 0xf);");
-  AddCodeLine("start ADC", kAdcStart, "ADCM |= 0x40;");
-
-  DeclareFunction(kAdcRead.text(), "read A/D convertor");
-  AddCodeLine("read A/D convertor", kAdcRead, nullptr);
-  AddCodeLine(nullptr, kAdcRead, "unsigned int adcVal;");
-  AddCodeLine(nullptr, kAdcRead, "");
-  AddCodeLine("wait ADC busy", kAdcRead, "while(!(ADCM & 0x10));");
-  AddCodeLine("read ADC", kAdcRead, "adcVal = (ADCRH << 8) | ADCRL;");
-  if (!adcAlignRight) AddCodeLine("data alignment", kAdcRead, "adcVal >>= 4;");
-  AddCodeLine("stop ADC", kAdcRead, "ADCM &= ~0x40;");
-  AddCodeLine(nullptr, kAdcRead, "return\tadcVal;");
+  if (adcInterrupt) EmitIrqEnable(*this, kAdcInit, {"IE1", 0x20, kVecAdc}, "enable ADC interrupt");
+  common::EmitAdcmStartRead(adcAlignRight);
 }
 
 void CDev_Tavel03::EmitExINTInit() {
@@ -600,42 +484,13 @@ void CDev_Tavel03::EmitExINTInit() {
   }
   AddCodeLine("detection", kExIntInit, Fmt("XINT_EDGE = 0x%02X;", edge));
   AddCodeLine("enable", kExIntInit, Fmt("XINT_EN = 0x%02X;", enable));
-  struct Enable {
-    const char* statement;
-    const char* comment;
-    int vector;
-  };
-  static const Enable kEnables[] = {{"IE2 |= 0x10;", "INT. 0", kVecExt0},
-                                    {"IE2 |= 0x20;", "INT. 1", kVecExt1},
-                                    {"IE |= 0x20;", "INT. 2", kVecExt2},
-                                    {"IE1 |= 0x01;", "INT. 3", kVecExt3}};
-  for (int n = 0; n < 4; ++n) {
-    if (!(ie & (1 << n))) continue;
-    AddCodeLine(kEnables[n].comment, kExIntInit, kEnables[n].statement);
-    EmitInterruptRoutine(kEnables[n].vector);
-  }
+  static constexpr IrqEnable kEnables[] = {
+      {"IE2", 0x10, kVecExt0}, {"IE2", 0x20, kVecExt1}, {"IE", 0x20, kVecExt2}, {"IE1", 0x01, kVecExt3}};
+  for (int n = 0; n < 4; ++n)
+    if (ie & (1 << n)) EmitIrqEnable(*this, kExIntInit, kEnables[n], Fmt("INT. %d", n));
 }
 
-void CDev_Tavel03::EmitI2CInit() {
-  if (!i2cUse) return;
-  OpenInitFunction(kI2cInit, "initialize I2C interface");
-  if (i2cMaster) {
-    AddCodeLine(Fmt("Master : Frequency(Hz) = %lf", i2cFreq), kI2cInit, nullptr);
-    AddCodeLine(Fmt("High duty = %lf(%%)", i2cDuty), kI2cInit, nullptr);
-    AddCodeLine("low count", kI2cInit, Fmt("I2CSCLLR = 0x%02X;", sclLow & 0xFF));
-    AddCodeLine("high count", kI2cInit, Fmt("I2CSCLHR = 0x%02X;", sclHigh & 0xFF));
-  } else {
-    AddCodeLine("Slave", kI2cInit, nullptr);
-    AddCodeLine("I2C address", kI2cInit, Fmt("I2CSAR = 0x%02X;", i2cAddress & 0xFE));
-  }
-  int mode = i2cInterrupt ? 0x58 : 0x48;
-  if (i2cMaster) mode |= 0x04;
-  AddCodeLine("setting", kI2cInit, Fmt("I2CMR = 0x%02X;", mode));
-  if (i2cInterrupt) {
-    AddCodeLine("Enable I2C interrupt", kI2cInit, "IE2 |= 0x04;");
-    EmitInterruptRoutine(kVecI2c);
-  }
-}
+void CDev_Tavel03::EmitI2CInit() { common::EmitSingleAddressI2cInit(*this, i2c, kI2c); }
 
 void CDev_Tavel03::EmitTimer0Init() {
   const Timer& t = timers[0];
@@ -647,10 +502,7 @@ void CDev_Tavel03::EmitTimer0Init() {
   AddCodeLine("set timer", header, Fmt("T0MR = 0x%02X;", mode));
   AddCodeLine("period count High", header, Fmt("T0RH = 0x%02X;", (t.count >> 8) & 0xFF));
   AddCodeLine("period count Low", header, Fmt("T0RL = 0x%02X;", t.count & 0xFF));
-  if (t.interrupt) {
-    AddCodeLine("Enable Timer interrupt", header, "IE1 |= 0x02;");
-    EmitInterruptRoutine(kVecTimer0);
-  }
+  if (t.interrupt) EmitIrqEnable(*this, header, {"IE1", 0x02, kVecTimer0}, "Enable Timer interrupt");
   AddCodeLine("enable & clear counter", header, "T0MR |= 0x01;");
 }
 
@@ -664,10 +516,7 @@ void CDev_Tavel03::EmitTimerInit(int n) {
   if (FindPinBySelectedFunction(Fmt("T%do", n)) > 0) mode |= 0x08;
   AddCodeLine("set timer", header, Fmt("T%dMR = 0x%02X;", n, mode));
   AddCodeLine("period count Low", header, Fmt("T%dR = 0x%02X;", n, t.count & 0xFF));
-  if (t.interrupt) {
-    AddCodeLine("Enable Timer interrupt", header, Fmt("IE1 |= 0x%02X;", 1 << (n + 1)));
-    EmitInterruptRoutine(kVecTimer0 + n);
-  }
+  if (t.interrupt) EmitIrqEnable(*this, header, {"IE1", 1 << (n + 1), kVecTimer0 + n}, "Enable Timer interrupt");
   AddCodeLine("enable & clear counter", header, Fmt("T%dMR |= 0x01;", n));
 }
 
@@ -678,10 +527,7 @@ void CDev_Tavel03::EmitWDTInit() {
   AddCodeLine("period", kWdtInit, Fmt("WDTR = 0x%02X;", wdtCount & 0xFF));
   const int mode = ((wdtPrescalerIndex & 0x0F) << 4) | 0x04 | (wdtReset ? 0x03 : 0x01);
   AddCodeLine("setting", kWdtInit, Fmt("WDTMR = 0x%02X;", mode));
-  if (!wdtReset) {
-    AddCodeLine("Enable WDT interrupt", kWdtInit, "IE2 |= 0x08;");
-    EmitInterruptRoutine(kVecWdt);
-  }
+  if (!wdtReset) EmitIrqEnable(*this, kWdtInit, {"IE2", 0x08, kVecWdt}, "Enable WDT interrupt");
   DeclareFunction(kWdtClear.text(), "Clear Watch-dog timer");
   AddCodeLine("Clear Watch-dog timer", kWdtClear, "WDTMR |= 0x04;");
 }
@@ -692,10 +538,7 @@ void CDev_Tavel03::EmitWTInit() {
   AddCodeLine(Fmt("period = %lfmS", wtPeriodMs), kWtInit, nullptr);
   AddCodeLine("enable WT", kWtInit, "WTMR = 0x01;");
   AddCodeLine("set duty", kWtInit, Fmt("WTR = 0x%02X;", wtCount & 0xFF));
-  if (wtInterrupt) {
-    AddCodeLine("Enable WT interrupt", kWtInit, "IE2 |= 0x02;");
-    EmitInterruptRoutine(kVecWt);
-  }
+  if (wtInterrupt) EmitIrqEnable(*this, kWtInit, {"IE2", 0x02, kVecWt}, "Enable WT interrupt");
 }
 
 void CDev_Tavel03::EmitMicellaneousInit() {

@@ -2,6 +2,7 @@
 // to the miscellaneous set-up.
 #pragma once
 
+#include "devices/common/SingleAddressI2c.h"
 #include "framework/Device.h"
 
 class CDev_Tavel03 : public CDev_Parent {
@@ -68,18 +69,7 @@ class CDev_Tavel03 : public CDev_Parent {
 
   ExtInterrupt extInt[4];
 
-  bool i2cUse = false;
-  bool i2cInterrupt = false;
-  bool i2cMaster = false;
-  int i2cAddress = 0;
-  double i2cDuty = 50.0;
-  double i2cFreq = 10000.0;
-  // True when the duty is one the SCL search produced (written back, or saved and read from
-  // a file): it then maps back to exactly the counts that produced it instead of being
-  // rounded again, which would creep upwards by one count per refresh.
-  bool i2cDutyAchieved = false;
-  int sclLow = 0;
-  int sclHigh = 0;
+  common::SingleAddressI2c i2c;
 
   Timer timers[4];
 

@@ -15,6 +15,8 @@
 #include "devices/common/TimerQuadBlocks.h"
 #include "devices/tavel1/Tavel1Blocks.h"
 #include "devices/common/UsiBlocks.h"
+#include "devices/common/UsiSerialLines.h"
+#include "devices/common/XinClockSteps.h"
 #include "framework/DeviceKit.h"
 #include "framework/Refresh.h"
 #include "framework/Source.h"
@@ -67,87 +69,7 @@ const char* const kUseText[] = {"Not use", "Use"};
 constexpr double kTypedMinimum = static_cast<double>(1e-8f);
 constexpr double kShownMinimum = static_cast<double>(0.0001f);
 
-double Clamp(double v, double lo, double hi) {
-  if (v < lo) v = lo;
-  if (v > hi) v = hi;
-  return v;
-}
-
 }  // namespace
-
-// ---- Count searches ----------------------------------------------------------------------------
-
-namespace {
-// Offers the candidates units[i] * n for n = from..to against t: one at least as near as the best
-// so far takes its place.
-void OfferCounts(double t, const double* units, int i, int from, int to, double& best, Tavel05Fit& fit) {
-  for (int n = from; n <= to; ++n) {
-    double err = std::fabs(t - units[i] * n);
-    if (err <= best) {
-      best = err;
-      fit.index = i;
-      fit.count = n;
-    }
-  }
-}
-
-// Offers the duties k / (c + 1) for k = from..to against d in the same way.
-void OfferDuties(double d, int c, int from, int to, double& best, int& v) {
-  for (int k = from; k <= to; ++k) {
-    double err = std::fabs(d - static_cast<double>(k) / (c + 1));
-    if (err <= best) {
-      best = err;
-      v = k;
-    }
-  }
-}
-
-// The counts of one step worth trying: the candidates grow strictly with the count, so the
-// error falls up to the ideal count and rises after it; only the counts beside the ideal one
-// can be nearest, and every other count is strictly farther than one of them.
-void Window(double ideal, int lo, int hi, int& from, int& to) {
-  double f = std::floor(ideal);
-  double a = Clamp(f - 2, lo, hi);
-  double b = Clamp(f + 3, lo, hi);
-  from = static_cast<int>(a);
-  to = static_cast<int>(b);
-}
-}  // namespace
-
-Tavel05Fit Tavel05FitCountBrute(double t, const double* units, int unitCount, int lo, int hi) {
-  Tavel05Fit fit;
-  double best = t;
-  for (int i = 0; i < unitCount; ++i) OfferCounts(t, units, i, lo, hi, best, fit);
-  return fit;
-}
-
-Tavel05Fit Tavel05FitCount(double t, const double* units, int unitCount, int lo, int hi) {
-  Tavel05Fit fit;
-  double best = t;
-  for (int i = 0; i < unitCount; ++i) {
-    int from, to;
-    Window(t / units[i], lo, hi, from, to);
-    OfferCounts(t, units, i, from, to, best, fit);
-  }
-  return fit;
-}
-
-int Tavel05FitDutyBrute(double d, int c) {
-  double best = d;
-  int v = 4;
-  OfferDuties(d, c, 4, c, best, v);
-  return v;
-}
-
-int Tavel05FitDuty(double d, int c) {
-  if (c < 4) return 4;
-  int from, to;
-  Window(d * (c + 1), 4, c, from, to);
-  double best = d;
-  int v = 4;
-  OfferDuties(d, c, from, to, best, v);
-  return v;
-}
 
 // ---- Records -----------------------------------------------------------------------------------
 
@@ -237,19 +159,6 @@ bool CDev_Tavel05::ReadADC(const CDataReader* in) {
   return true;
 }
 
-namespace {
-// Calls `take` with the channel number and the rest of each "<key><n> ..." line whose n is below
-// `count`; the rest still starts with n.
-void ForEachChannelRecord(const CDataReader* in, const char* key, int count,
-                          const std::function<void(int, std::string_view)>& take) {
-  in->ForEach(key, [&](std::string_view rest, std::string_view) {
-    int n = -1;
-    if (ScanRecord(rest, "%d", {n}) != 1 || n < 0 || n >= count) return;
-    take(n, rest);
-  });
-}
-}  // namespace
-
 bool CDev_Tavel05::ReadI2C(const CDataReader* in) {
   if (!in) return false;
   common::ReadI2cChannels(in, i2c);
@@ -286,7 +195,9 @@ bool CDev_Tavel05::ReadSPI(const CDataReader* in) {
 
 bool CDev_Tavel05::ReadTMR(const CDataReader* in) {
   if (!in) return false;
-  ForEachChannelRecord(in, "TMR", 5, [&](int n, std::string_view rest) {
+  in->ForEach("TMR", [&](std::string_view rest, std::string_view) {
+    const int n = common::RecordChannel(rest, 5);
+    if (n < 0) return;
     Tavel05Timer v = timers[n];
     int dummy;
     ScanRecord(rest, "%d %d %d %d %d %d %lf %d %d %lf %lf %lf",
@@ -475,34 +386,9 @@ void CDev_Tavel05::StoreUART(const CGridProperty* prop, int n) {
 
 void CDev_Tavel05::StoreTimer(const CGridProperty* prop, int n) {
   Tavel05Timer& t = timers[n];
-  double v;
-  if (IsNamed(prop, "Use or not")) {
-    t.use = IsSecondChoice(prop);
-  } else if (IsNamed(prop, "Interrupt")) {
-    t.interrupt = IsSecondChoice(prop);
-  } else if (IsNamed(prop, "bit count")) {
-    t.bits16 = IsSecondChoice(prop);
-  } else if (IsNamed(prop, "input source")) {
-    t.external = IsSecondChoice(prop);
-  } else if (IsNamed(prop, "PWM polarity")) {
-    t.highFirst = IsSecondChoice(prop);
-  } else if (IsNamed(prop, "Function")) {
-    t.function = ClampIndex(GetComboIndex(prop), n == 3 ? 2 : 3, 0);
-    if (t.function == 2) t.external = false;
-  } else if (IsNamed(prop, "Period (ms)")) {
-    if (ReadItemDouble(prop, v)) t.periodMs = v <= 0 ? kTypedMinimum : v;
-  } else if (IsNamed(prop, "Frequency (Hz)")) {
-    if (ReadItemDouble(prop, v)) t.periodMs = 1000 / (v <= 0 ? kTypedMinimum : v);
-  } else if (IsNamed(prop, "TDR (CDR)")) {
-    int tdr;
-    if (ReadHexItem(prop, tdr)) t.tdr = tdr & 0xFFFF;
-  } else if (IsNamed(prop, "PWM duty (%)") || IsNamed(prop, "PWM duty A (%)")) {
-    if (ReadItemDouble(prop, v)) t.duty[0] = ClampReal(v, 0.0, 100.0);
-  } else if (IsNamed(prop, "PWM duty B (%)")) {
-    if (ReadItemDouble(prop, v)) t.duty[1] = ClampReal(v, 0.0, 100.0);
-  } else if (IsNamed(prop, "PWM duty C (%)")) {
-    if (ReadItemDouble(prop, v)) t.duty[2] = ClampReal(v, 0.0, 100.0);
-  }
+  tavel1::StoreTimerItem(
+      prop, {t.use, t.interrupt, t.function, t.bits16, t.external, t.periodMs, t.tdr, t.highFirst, t.duty},
+      {common::TypedNumber::Whole, n == 3 ? 2 : 3, 0xFFFF, kTypedMinimum});
   StoreOneShotProperty(prop->GetName(), n, prop);
 }
 
@@ -667,26 +553,32 @@ namespace {
 
 // The clock-driven period search shared by the timers: t clamped to [lower, upper] seconds,
 // steps prescaler / fx in table order, counts lo..hi.
-bool FitPeriod(Tavel05Timer& t, double fx, const int* prescalers, int count, int lo, int hi, double lower,
+bool FitPeriod(Tavel05Timer& t, double fx, std::span<const int> prescalers, int lo, int hi, double lower,
                double upper) {
-  double units[16];
-  for (int i = 0; i < count; ++i) units[i] = static_cast<double>(prescalers[i]) / fx;
-  double period = Clamp(t.periodMs / 1000, lower, upper);
-  Tavel05Fit fit = Tavel05FitCount(period, units, count, lo, hi);
-  if (fit.index < 0) return false;
-  t.count = fit.count - 1;
+  double ticks[16];
+  for (size_t i = 0; i < prescalers.size(); ++i) ticks[i] = static_cast<double>(prescalers[i]) / fx;
+  const common::ClockFit fit =
+      common::FitTicks({ticks, prescalers.size()}, t.periodMs, lower, upper, false, lo, hi);
+  if (!fit.found) return false;
+  t.count = fit.counts - 1;
   t.prescaler = fit.index;
-  t.periodMs = static_cast<double>(prescalers[fit.index]) / fx * fit.count * 1000;
+  t.periodMs = fit.periodMs;
+  return true;
+}
+
+// A timer counting its external input counts the typed TDR (prescaler code 7).
+bool CountsTdr(Tavel05Timer& t) {
+  if (!t.external) return false;
+  t.prescaler = 7;
+  t.count = t.tdr;
   return true;
 }
 
 // Duty register and achieved duty for a PWM whose period register is c.
 void FitPwmDuty(Tavel05Timer& t, int k, int c) {
-  double d = t.duty[k] / 100;
-  if (d > 1) d = 1;
-  int v = Tavel05FitDuty(d, c);
-  t.dutyCount[k] = v - 1;
-  t.duty[k] = static_cast<double>(v) / (c + 1) * 100;
+  const common::DutyFit fit = common::FitDuty(c + 1, t.duty[k]);
+  t.dutyCount[k] = fit.dutyCount;
+  t.duty[k] = fit.dutyPercent;
 }
 
 }  // namespace
@@ -694,40 +586,26 @@ void FitPwmDuty(Tavel05Timer& t, int k, int c) {
 void CDev_Tavel05::BestFitTimer0(double fx) {
   Tavel05Timer& t = timers[0];
   if (t.function == 2) {
-    double period = Clamp(t.periodMs / 1000, 512 / fx, 524288 / fx);
-    double best = period;
-    int chosen = -1;
-    for (int j = 6; j >= 0; --j) {
-      double err = std::fabs(period - static_cast<double>(kTimer0Prescaler[j]) * 256 / fx);
-      if (err <= best) {
-        best = err;
-        chosen = j;
-      }
-    }
-    if (chosen >= 0) {
+    // A PWM period is always 256 counts; the largest prescaler is tried first.
+    double periods[7];
+    for (int j = 0; j < 7; ++j) periods[j] = static_cast<double>(kTimer0Prescaler[j]) * 256 / fx;
+    const common::ClockFit fit = common::FitTicks(periods, t.periodMs, 512 / fx, 524288 / fx, true, 1, 1);
+    if (fit.found) {
       t.count = 255;
-      t.prescaler = chosen;
-      t.periodMs = static_cast<double>(kTimer0Prescaler[chosen]) / fx * 256 * 1000;
+      t.prescaler = fit.index;
+      t.periodMs = fit.periodMs;
     }
     FitPwmDuty(t, 0, 255);
     return;
   }
-  if (t.external) {
-    t.prescaler = 7;
-    t.count = t.tdr;
-    return;
-  }
-  FitPeriod(t, fx, kTimer0Prescaler, 7, 4, 256, 8 / fx, 524288 / fx);
+  if (CountsTdr(t)) return;
+  FitPeriod(t, fx, kTimer0Prescaler, 4, 256, 8 / fx, 524288 / fx);
 }
 
 void CDev_Tavel05::BestFitTimer1(double fx) {
   Tavel05Timer& t = timers[1];
-  if (t.function != 2 && t.external) {
-    t.prescaler = 7;
-    t.count = t.tdr;
-    return;
-  }
-  FitPeriod(t, fx, kTimer1Prescaler, 7, 4, 65536, 4 / fx, 134217728 / fx);
+  if (t.function != 2 && CountsTdr(t)) return;
+  FitPeriod(t, fx, kTimer1Prescaler, 4, 65536, 4 / fx, 134217728 / fx);
   if (t.function == 2) FitPwmDuty(t, 0, t.count);
 }
 
@@ -739,28 +617,22 @@ void CDev_Tavel05::BestFitTimer2(double fx) {
       t.count = t.tdr;
       return;
     }
-    double g = timers[1].periodMs / 1000;
-    double period = Clamp(t.periodMs / 1000, 4 * g, 65536 * g);
-    Tavel05Fit fit = Tavel05FitCount(period, &g, 1, 4, 65536);
-    if (fit.index < 0) return;
-    t.count = fit.count - 1;
-    t.periodMs = g * fit.count * 1000;
+    const double g = timers[1].periodMs / 1000;
+    const common::ClockFit fit = common::FitTicks({&g, 1}, t.periodMs, 4 * g, 65536 * g, false, 4, 65536);
+    if (!fit.found) return;
+    t.count = fit.counts - 1;
+    t.periodMs = fit.periodMs;
     return;
   }
-  FitPeriod(t, fx, kTimer2Prescaler, 7, 4, 65536, 4 / fx, 33554432 / fx);
+  FitPeriod(t, fx, kTimer2Prescaler, 4, 65536, 4 / fx, 33554432 / fx);
   if (t.function == 2) FitPwmDuty(t, 0, t.count);
 }
 
 void CDev_Tavel05::BestFitTimer3(double fx) {
   Tavel05Timer& t = timers[3];
-  if (t.function == 2) return;
-  if (t.external) {
-    t.prescaler = 7;
-    t.count = t.tdr;
-    return;
-  }
+  if (t.function == 2 || CountsTdr(t)) return;
   int b = t.bits16 ? 65535 : 255;
-  FitPeriod(t, fx, kTimer0Prescaler, 7, 4, b + 1, 8 / fx, (static_cast<double>(b) + 1) * 2048 / fx);
+  FitPeriod(t, fx, kTimer0Prescaler, 4, b + 1, 8 / fx, (static_cast<double>(b) + 1) * 2048 / fx);
 }
 
 void CDev_Tavel05::BestFitTimer4(double fx) {
@@ -769,13 +641,13 @@ void CDev_Tavel05::BestFitTimer4(double fx) {
   if (t.function == 2) {
     // The PWM tries the largest prescaler first, so a tie goes to the finer one.
     for (int i = 0; i < 15; ++i) prescalers[i] = 1 << (14 - i);
-    if (!FitPeriod(t, fx, prescalers, 15, 4, 1024, 4 / fx, 16777216 / fx)) return;
+    if (!FitPeriod(t, fx, prescalers, 4, 1024, 4 / fx, 16777216 / fx)) return;
     t.prescaler = 14 - t.prescaler;
     for (int k = 0; k < 3; ++k) FitPwmDuty(t, k, t.count);
     return;
   }
   for (int i = 0; i < 15; ++i) prescalers[i] = 1 << i;
-  FitPeriod(t, fx, prescalers, 15, 4, 256, 4 / fx, 4194304 / fx);
+  FitPeriod(t, fx, prescalers, 4, 256, 4 / fx, 4194304 / fx);
 }
 
 // ---- Code generation ---------------------------------------------------------------------------
@@ -935,16 +807,10 @@ void CDev_Tavel05::EmitClockInit() {
       common::EmitInternalRcClockLines(*this, h, internalClockIndex);
       break;
     case 1:
-      AddCodeLine("external clock", h, nullptr);
-      RequirePinFunction("Xin", "OSC");
-      RequirePinFunction("Xout", "OSC");
-      AddCodeLine("Tavel06 only, others ignore this line", h,
-                  Fmt("XTFLSR = 0x%02X;", externalClockHz < 4200000.0 ? 0xA9 : 0xA8));
-      AddCodeLine("Enable int. 1MHz and Ext. OSC", h, "OSCCR = 0x0A;");
-      AddCodeLine("Set waiting time : 16ms@1MHz", h, "BITCR = 0x09;");
-      AddCodeLine("Ext. OSC stabilizing time", h, "while((BITCR & 0x80) == 0);");
-      AddCodeLine("Change to Ext. OSC", h, "SCCR = 0x01;");
-      AddCodeLine("Disable Int. OSC", h, "OSCCR |= 0x04;");
+      common::EmitXinOscillatorSteps(
+          *this, h,
+          {"Enable int. 1MHz and Ext. OSC", "OSCCR = 0x0A;", "Disable Int. OSC", "OSCCR |= 0x04;",
+           "Tavel06 only, others ignore this line", externalClockHz < 4200000.0 ? "XTFLSR = 0xA9;" : "XTFLSR = 0xA8;"});
       break;
     default:
       AddCodeLine("fSub clock", h, nullptr);
@@ -966,10 +832,7 @@ void CDev_Tavel05::EmitADCInit() {
   AddCodeLine("setting", h, Fmt("ADCCRL = 0x%02X;", FindPinBySelectedFunction("AVref") != -1 ? 0xA0 : 0x80));
   int crh = (ClampIndex(adcTrigger, 6, 0) * 8) | (adcAlignLow ? 0x04 : 0) | (adcSampling & 3);
   AddCodeLine("trigger source, alignment, frequency", h, Fmt("ADCCRH = 0x%02X;", crh));
-  if (adcInterrupt) {
-    AddCodeLine("enable ADC interrupt", h, "IE3 |= 0x01;");
-    EmitInterruptRoutine(kVecAdc);
-  }
+  if (adcInterrupt) EmitIrqEnable(*this, h, {"IE3", 0x01, kVecAdc}, "enable ADC interrupt");
   common::EmitAdccrlStartRead(adcAlignLow);
 }
 
@@ -1024,16 +887,9 @@ void CDev_Tavel05::EmitLCDInit() {
 
 // The Rx and Tx routines of USI channel n and their enables: USI0's in IE1, USI1's in IE.
 void CDev_Tavel05::EnableUsiRxTx(const FuncHeader& h, int n, const char* function, bool rx, bool tx) {
-  int bits = 0;
-  if (rx) {
-    EmitInterruptRoutine(n == 0 ? kVecUsi0Rx : kVecUsi1Rx);
-    bits |= 0x08;
-  }
-  if (tx) {
-    EmitInterruptRoutine(n == 0 ? kVecUsi0Tx : kVecUsi1Tx);
-    bits |= 0x10;
-  }
-  if (bits) AddCodeLine(Fmt("enable %s%d interrupt", function, n), h, Fmt("%s |= 0x%02X;", n == 0 ? "IE1" : "IE", bits));
+  common::EmitRxTxInterruptBits(*this, h, rx, tx, n == 0 ? "IE1 |= 0x%02X;" : "IE |= 0x%02X;",
+                                n == 0 ? kVecUsi0Rx : kVecUsi1Rx, n == 0 ? kVecUsi0Tx : kVecUsi1Tx,
+                                Fmt("enable %s%d interrupt", function, n));
 }
 
 void CDev_Tavel05::EmitSPIInit() {
@@ -1050,15 +906,8 @@ void CDev_Tavel05::EmitSPIInit() {
     if (c.ssPin) RequirePinFunction(Fmt("SS%d", n), owner);
     for (const char* name : {"MiSo", "MoSi", "SCK"}) RequirePinFunction(Fmt("%s%d", name, n), owner);
     if (n < 2) {
-      int intr = c.interrupt & 3;
-      AddCodeLine(Fmt("activate USI%d", n), h, Fmt("USI%dCR2 = 0x02;", n));
-      int cr2 = (intr & 1) ? 0xAC : 0x0C;
-      if (intr > 1) cr2 |= 0xC0;
-      AddCodeLine("interrupt", h, Fmt("USI%dCR2 |= 0x%02X;", n, cr2));
-      AddCodeLine("bit order, edge", h, Fmt("USI%dCR1 = 0x%02X;", n, (c.msbFirst ? 0xC4 : 0xC0) | (c.edge & 3)));
-      AddCodeLine("SCLK, SS control", h,
-                  Fmt("USI%dCR3 |= 0x%02X;", n, (c.master ? 0x80 : 0) | (c.ssPin ? 0x10 : 0)));
-      AddCodeLine("communication speed", h, Fmt("USI%dBD = 0x%02X;", n, c.divider & 0xFF));
+      const int intr = c.interrupt & 3;
+      common::EmitUsiSpiLines(h, n, intr, c.msbFirst, c.edge, c.master, c.ssPin, c.divider);
       EnableUsiRxTx(h, n, "SPI", (intr & 1) != 0, intr > 1);
     } else {
       common::EmitSpiControlLines(*this, h, {"SPICR", "SPISR", "exchange : MiSo2 <-> MoSi2", "enable SPI2 interrupt"},

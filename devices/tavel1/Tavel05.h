@@ -29,22 +29,6 @@ struct Tavel05Timer {
   int dutyCount[3] = {0, 0, 0};
 };
 
-// Result of a count search: the index of the chosen step (-1 for none) and the count.
-struct Tavel05Fit {
-  int index = -1;
-  int count = 0;
-};
-// Candidates units[i] * n for the steps in the given order and n = lo..hi ascending, nearest
-// to t; a candidate replaces the best when its error is not larger than the best so far,
-// starting from the error t. The fast form only looks at the counts around each step's ideal
-// count and gives the same choice as the brute form on every input.
-Tavel05Fit Tavel05FitCount(double t, const double* units, int unitCount, int lo, int hi);
-Tavel05Fit Tavel05FitCountBrute(double t, const double* units, int unitCount, int lo, int hi);
-// The high count v = 4..c nearest to the duty d (0..1) as v / (c + 1); the larger v wins a tie,
-// 4 when nothing is nearer than d itself.
-int Tavel05FitDuty(double d, int c);
-int Tavel05FitDutyBrute(double d, int c);
-
 class CDev_Tavel05 : public CDev_Parent {
  public:
   CDev_Tavel05() = default;

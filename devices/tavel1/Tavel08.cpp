@@ -178,39 +178,6 @@ void CDev_Tavel08::ShowTimers(CGridProperty* group) {
 // ---- Searches ----------------------------------------------------------------------------------
 
 
-// The duty search of the 16-bit PWM: candidates (c + 1) / (v + 1) for c = 3 .. v - 1, the best
-// error starting at d; a later candidate wins a tie. Their error falls to one low point near
-// d * (v + 1) - 1 and rises on both sides, so only the counts around it can win.
-int FitDutyCount(double d, int v) {
-  int chosen = 3;
-  if (v - 1 < 3) return chosen;
-  double ideal = d * (v + 1) - 1;
-  long centre = std::isfinite(ideal) ? static_cast<long>(std::floor(std::min(std::max(ideal, 3.0), double(v - 1)))) : 3;
-  long lo = std::max<long>(3, centre - 2), hi = std::min<long>(v - 1, centre + 2);
-  double best = d;
-  for (long c = lo; c <= hi; ++c) {
-    double err = std::fabs(d - static_cast<double>(c + 1) / (v + 1));
-    if (err <= best) {
-      best = err;
-      chosen = static_cast<int>(c);
-    }
-  }
-  return chosen;
-}
-
-int FitDutyCountBrute(double d, int v) {
-  int chosen = 3;
-  double best = d;
-  for (int c = 3; c <= v - 1; ++c) {
-    double err = std::fabs(d - static_cast<double>(c + 1) / (v + 1));
-    if (err <= best) {
-      best = err;
-      chosen = c;
-    }
-  }
-  return chosen;
-}
-
 void CDev_Tavel08::BestFitTimer0(double fx) { common::FitQuadTimer0(timers[0], fx, kTimerTables); }
 void CDev_Tavel08::BestFitTimer1(double fx) { common::FitQuadTimer1(timers[1], fx, kTimerTables); }
 void CDev_Tavel08::BestFitTimer2(double fx) { common::FitQuadTimer2(timers[2], timers[1], fx, kTimerTables); }
@@ -231,12 +198,9 @@ void CDev_Tavel08::BestFitTimer4(double fx) {
   t.count = fit.count;
   t.periodMs = static_cast<double>(kTimer4Prescaler[fit.index]) / fx * (fit.count + 1) * 1000;
   if (t.function != 2) return;
-  double d = t.pwmDuty / 100;
-  if (d > 1) d = 1;
-  int v = t.count;
-  int chosen = FitDutyCount(d, v);
-  t.dutyCount = chosen;
-  t.pwmDuty = static_cast<double>(chosen + 1) / (v + 1) * 100;
+  const common::DutyFit duty = common::FitDuty(t.count + 1, t.pwmDuty);
+  t.dutyCount = duty.dutyCount;
+  t.pwmDuty = duty.dutyPercent;
 }
 
 // ---- Code generation ------------------------------------------------------------------------------
@@ -283,10 +247,7 @@ void CDev_Tavel08::EmitLeading() {
   AddCodeLine("setting", h, Fmt("ADCCRL = 0x%02X;", 0x80));
   AddCodeLine("trigger source, alignment, frequency", h,
               Fmt("ADCCRH = 0x%02X;", (adcAlignLow ? 0x04 : 0) | (adcClock & 0x03)));
-  if (adcInterrupt) {
-    AddCodeLine("enable ADC interrupt", h, "IE3 |= 0x01;");
-    EmitInterruptRoutine(kVecAdc);
-  }
+  if (adcInterrupt) EmitIrqEnable(*this, h, {"IE3", 0x01, kVecAdc}, "enable ADC interrupt");
   common::EmitAdccrlStartRead(adcAlignLow, common::AdcReadSpacer::EmptyLine);
 }
 

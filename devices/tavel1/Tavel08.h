@@ -10,11 +10,6 @@
 // `dutyCount` (Timer1's PWM first part is `pwmFirstCount`).
 using Tavel08TimerSettings = common::QuadTimerSettings;
 
-// The 16-bit PWM duty search: the duty count c (3 .. v - 1) whose (c + 1) / (v + 1) lies
-// nearest to d, for the period count v. The brute twin tries every count; both pick the same.
-int FitDutyCount(double d, int v);
-int FitDutyCountBrute(double d, int v);
-
 class CDev_Tavel08 : public tavel1::LcdPllPart {
  public:
   CDev_Tavel08();

@@ -2,6 +2,7 @@
 
 #include "devices/common/PortFunctionSelects.h"
 #include "devices/common/TimerQuadBlocks.h"
+#include "devices/common/UsiChannelBlocks.h"
 #include "framework/Device.h"
 #include "framework/DeviceKit.h"
 #include "framework/Source.h"
@@ -33,6 +34,38 @@ void AddTimerItems(CDev_Parent& dev, CGridProperty* sub, int n, const TimerItemL
   if (l.duties == 3)
     for (int k = 0; k < 3; ++k) AddTextProperty(sub, Fmt("PWM duty %c (%%)", 'A' + k), Fmt("%.6lf", v.duties[k]), dutyHelp);
   if (l.oneShot) dev.AddOneShotProperty(sub, n);
+}
+
+void StoreTimerItem(const CGridProperty* prop, const TimerItemTargets& t, const TimerEditRules& rules) {
+  double v = 0.0;
+  int hex = 0;
+  if (IsNamed(prop, "Use or not")) {
+    t.use = IsSecondChoice(prop);
+  } else if (IsNamed(prop, "Interrupt")) {
+    t.interrupt = IsSecondChoice(prop);
+  } else if (IsNamed(prop, "bit count")) {
+    t.bits16 = IsSecondChoice(prop);
+  } else if (IsNamed(prop, "input source")) {
+    t.external = IsSecondChoice(prop);
+  } else if (IsNamed(prop, "PWM polarity")) {
+    t.highFirst = IsSecondChoice(prop);
+  } else if (IsNamed(prop, "Function")) {
+    const int chosen = CDev_Parent::GetComboIndex(prop);
+    t.function = rules.functions > 0 ? ClampIndex(chosen, rules.functions, 0) : chosen;
+    if (t.function == 2) t.external = false;
+  } else if (IsNamed(prop, "Period (ms)")) {
+    if (common::ReadTypedDouble(prop, v, rules.typed)) t.periodMs = v <= 0 ? rules.tinyPeriodMs : v;
+  } else if (IsNamed(prop, "Frequency (Hz)")) {
+    if (common::ReadTypedDouble(prop, v, rules.typed)) t.periodMs = 1000 / (v <= 0 ? rules.tinyPeriodMs : v);
+  } else if (IsNamed(prop, "TDR (CDR)")) {
+    if (ReadHexItem(prop, hex)) t.tdr = hex & rules.tdrMask;
+  } else {
+    const char* const names[] = {"PWM duty B (%)", "PWM duty C (%)"};
+    int k = IsNamed(prop, "PWM duty (%)") || IsNamed(prop, "PWM duty A (%)") ? 0 : -1;
+    for (int i = 0; i < 2 && k < 0; ++i)
+      if (IsNamed(prop, names[i])) k = i + 1;
+    if (k >= 0 && common::ReadTypedDouble(prop, v, rules.typed)) t.duties[k] = ClampReal(v, 0.0, 100.0);
+  }
 }
 
 void EmitSevenPortLines(CDev_Parent& dev, int clockSource, const char* p0Comment, int p0Debounce) {

@@ -5,6 +5,7 @@
 #include <fstream>
 #include <random>
 
+#include "devices/common/Searches.h"
 #include "devices/tavel1/Tavel01.h"
 #include "framework/DeviceKit.h"
 #include "tests/support/CompileCheck.h"
@@ -582,9 +583,9 @@ TEST(Tavel01Search, TiesWithinOneClockTakeTheLargerCount) {
   EXPECT_EQ(fit.count, 4);
   EXPECT_EQ(fit.seconds, 1.25);
   // 0.5625 lies exactly between 4/8 and 5/8 of an 8-tick period.
-  EXPECT_EQ(tavel01::FitDutyCount(0.5625, 7), 4);
-  EXPECT_EQ(tavel01::FitDutyCount(1.0, 7), 6);
-  EXPECT_EQ(tavel01::FitDutyCount(0.9, 3), 3);
+  EXPECT_EQ(common::FitDuty(8, 56.25).dutyCount, 4);
+  EXPECT_EQ(common::FitDuty(8, 100.0).dutyCount, 6);
+  EXPECT_EQ(common::FitDuty(4, 90.0).dutyCount, 3);
 }
 
 // The searches try only the counts beside the ideal one; they must pick what trying every
@@ -655,7 +656,9 @@ TEST(Tavel01Search, FastSearchesMatchTryingEveryCount) {
     double duty = i % 4 == 0 ? static_cast<double>(counts(rng) % (count + 1)) / (count + 1) : duties(rng);
     if (i % 50 == 1) duty = 0.0;
     if (i % 50 == 2) duty = 1.0;
-    ASSERT_EQ(tavel01::FitDutyCount(duty, count), BruteFitDuty(duty, count)) << duty << " " << count;
+    const double percent = duty * 100;
+    ASSERT_EQ(common::FitDuty(count + 1, percent).dutyCount, BruteFitDuty(percent / 100, count))
+        << duty << " " << count;
   }
 }
 

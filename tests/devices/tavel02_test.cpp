@@ -4,6 +4,7 @@
 #include <fstream>
 #include <random>
 
+#include "devices/common/Searches.h"
 #include "devices/tavel1/Tavel02.h"
 #include "platform/Text.h"
 #include "tests/devices/Tavel02Pins.h"
@@ -721,19 +722,21 @@ TEST_F(Tavel02, FastPeriodSearchMatchesTryingEveryCount) {
     if (i % 3 == 2) s = (2.0 * (3 + i) + 1) / fx;
     for (auto [div, hi] : {std::pair<std::span<const int>, int>{timer0, 256},
                            std::pair<std::span<const int>, int>{descending, i < 30 ? 65536 : 1024}}) {
-      Tavel02PeriodFit a = Tavel02FitPeriod(s, fx, div, 4, hi);
-      Tavel02PeriodFit b = Tavel02FitPeriodBrute(s, fx, div, 4, hi);
-      ASSERT_EQ(a.divisorIndex, b.divisorIndex) << s << " " << fx;
-      ASSERT_EQ(a.n, b.n) << s << " " << fx;
-      ASSERT_EQ(a.period, b.period);
+      common::ClockFit a = common::FitClock(fx, s * 1000, div, false, 4, hi);
+      common::ClockFit b = common::FitClockBrute(fx, s * 1000, div, false, 4, hi);
+      ASSERT_EQ(a.index, b.index) << s << " " << fx;
+      ASSERT_EQ(a.counts, b.counts) << s << " " << fx;
+      ASSERT_EQ(a.periodMs, b.periodMs);
     }
   }
   for (int n : {4, 5, 7, 250, 1000, 4000, 65536}) {
     for (int k = 0; k <= 100; ++k) {
       double share = k / 100.0;
-      ASSERT_EQ(Tavel02FitDuty(share, n), Tavel02FitDutyBrute(share, n)) << share << " " << n;
+      ASSERT_EQ(common::FitDuty(n, share * 100).dutyCount, common::FitDutyBrute(n, share * 100).dutyCount)
+          << share << " " << n;
       double exact = static_cast<double>(k * n / 100 + 1) / n;
-      ASSERT_EQ(Tavel02FitDuty(exact, n), Tavel02FitDutyBrute(exact, n)) << exact << " " << n;
+      ASSERT_EQ(common::FitDuty(n, exact * 100).dutyCount, common::FitDutyBrute(n, exact * 100).dutyCount)
+          << exact << " " << n;
     }
   }
 }

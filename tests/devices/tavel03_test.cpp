@@ -437,13 +437,13 @@ TEST(Tavel03, SclSearchTable) {
     SCOPED_TRACE(Fmt("%f %f %f", c.fx, c.freq, c.duty));
     CDev_Tavel03 d;
     d.InitDefaults();
-    d.i2cFreq = c.freq;
-    d.i2cDuty = c.duty;
+    d.i2c.sclHz = c.freq;
+    d.i2c.highDuty = c.duty;
     d.BestFitScl(c.fx);
-    EXPECT_DOUBLE_EQ(d.i2cFreq, c.achievedFreq);
-    EXPECT_EQ(d.sclLow, c.low);
-    EXPECT_EQ(d.sclHigh, c.high);
-    EXPECT_DOUBLE_EQ(d.i2cDuty, c.achievedDuty);
+    EXPECT_DOUBLE_EQ(d.i2c.sclHz, c.achievedFreq);
+    EXPECT_EQ(d.i2c.lowCount, c.low);
+    EXPECT_EQ(d.i2c.highCount, c.high);
+    EXPECT_DOUBLE_EQ(d.i2c.highDuty, c.achievedDuty);
   }
 }
 
@@ -463,11 +463,11 @@ TEST(Tavel03, SclDutyDoesNotDriftOverRefreshes) {
 
   // A typed duty goes through the rounding, then stays where it landed.
   f.Edit({"I2C interface", "SCLK High duty (%)"}, "50.4");
-  EXPECT_EQ(f.t().sclHigh, 124);
-  EXPECT_EQ(f.t().sclLow, 122);
+  EXPECT_EQ(f.t().i2c.highCount, 124);
+  EXPECT_EQ(f.t().i2c.lowCount, 122);
   EXPECT_EQ(f.Item({"I2C interface", "SCLK High duty (%)"})->GetValue(), "50.800000");
   for (int i = 0; i < 5; ++i) f.Refresh();
-  EXPECT_EQ(f.t().sclHigh, 124);
+  EXPECT_EQ(f.t().i2c.highCount, 124);
 
   // Saved and reopened, the duty maps back to the same counts.
   f.Edit({"I2C interface", "SCLK Freq. (Hz)"}, "400000");
@@ -476,8 +476,8 @@ TEST(Tavel03, SclDutyDoesNotDriftOverRefreshes) {
   Tavel g;
   g.WriteWorkFile(saved);
   g.Load();
-  EXPECT_EQ(g.t().sclLow, 1);
-  EXPECT_EQ(g.t().sclHigh, 1);
+  EXPECT_EQ(g.t().i2c.lowCount, 1);
+  EXPECT_EQ(g.t().i2c.highCount, 1);
   EXPECT_EQ(g.SavedText(), saved);
   EXPECT_EQ(g.AllText(), code);
 }
@@ -487,10 +487,10 @@ TEST(Tavel03, I2cItemsAndModes) {
   f.Load();
   f.Edit({"I2C interface", "Use or not"}, "Use");
   f.Edit({"I2C interface", "Address (even only)"}, "0x51");
-  EXPECT_EQ(f.t().i2cAddress, 0x50);
+  EXPECT_EQ(f.t().i2c.address, 0x50);
   EXPECT_EQ(f.Item({"I2C interface", "Address (even only)"})->GetValue(), "0x50");
   f.Edit({"I2C interface", "Address (even only)"}, "zz");
-  EXPECT_EQ(f.t().i2cAddress, 0x50);
+  EXPECT_EQ(f.t().i2c.address, 0x50);
   f.Edit({"I2C interface", "Interrupt"}, "Enable");
   EXPECT_EQ(f.Body("void I2C_init()"),
             (std::vector<std::string>{Note("initialize I2C interface"), Note("Slave"),
@@ -504,18 +504,18 @@ TEST(Tavel03, I2cItemsAndModes) {
   EXPECT_TRUE(f.Item({"I2C interface", "SCLK High duty (%)"})->IsVisible());
   EXPECT_TRUE(Contains(f.Body("void I2C_init()"), Code("I2CMR = 0x5C;", "setting")));
   f.Edit({"I2C interface", "SCLK High duty (%)"}, "150");
-  EXPECT_EQ(f.t().sclLow, 0);
+  EXPECT_EQ(f.t().i2c.lowCount, 0);
   f.Edit({"I2C interface", "SCLK Freq. (Hz)"}, "abc");
-  EXPECT_EQ(f.t().i2cFreq, 10000.0);
+  EXPECT_EQ(f.t().i2c.sclHz, 10000.0);
 }
 
 TEST(Tavel03, StoredI2cValuesAreMadeSafe) {
   Tavel f;
   f.WriteWorkFile("I2C 1 0 1 255 150.0 10000.0\n");
   f.Load();
-  EXPECT_EQ(f.t().i2cAddress, 0xFE);
-  EXPECT_EQ(f.t().sclHigh, 246);
-  EXPECT_EQ(f.t().sclLow, 0);
+  EXPECT_EQ(f.t().i2c.address, 0xFE);
+  EXPECT_EQ(f.t().i2c.highCount, 246);
+  EXPECT_EQ(f.t().i2c.lowCount, 0);
 }
 
 // ---- Timers ------------------------------------------------------------------------------
@@ -778,10 +778,10 @@ TEST(Tavel03, ShortAndRepeatedRecordLines) {
   EXPECT_TRUE(f.t().wdtUse);
   EXPECT_FALSE(f.t().wdtReset);
   // The last I2C line wins, field by field; its duty is absent so the default is rounded.
-  EXPECT_FALSE(f.t().i2cUse);
-  EXPECT_TRUE(f.t().i2cMaster);
-  EXPECT_EQ(f.t().i2cAddress, 16);
-  EXPECT_EQ(f.t().sclHigh, 123);
+  EXPECT_FALSE(f.t().i2c.use);
+  EXPECT_TRUE(f.t().i2c.master);
+  EXPECT_EQ(f.t().i2c.address, 16);
+  EXPECT_EQ(f.t().i2c.highCount, 123);
 }
 
 TEST(Tavel03, RefreshTwiceGivesIdenticalSections) {

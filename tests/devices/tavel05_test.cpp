@@ -1012,10 +1012,11 @@ TEST(Tavel05Search, FastCountSearchMatchesBruteForce) {
         if (k % 3 == 1) t = units[k % 7] * (4 + k * 37 % 2000);
         if (k % 3 == 2) t = (units[k % 7] * (4 + k * 11 % 200) + units[(k + 1) % 7] * (5 + k % 50)) / 2;
         for (int hi : {256, 65536}) {
-          Tavel05Fit a = Tavel05FitCount(t, units, 7, 4, hi);
-          Tavel05Fit b = Tavel05FitCountBrute(t, units, 7, 4, hi);
+          const double ms = t * 1000;
+          common::ClockFit a = common::FitTicks(units, ms, 0.0, 1e300, false, 4, hi);
+          common::ClockFit b = common::FitTicksBrute(units, ms, 0.0, 1e300, false, 4, hi);
           ASSERT_EQ(a.index, b.index) << fx << " " << t;
-          ASSERT_EQ(a.count, b.count) << fx << " " << t;
+          ASSERT_EQ(a.counts, b.counts) << fx << " " << t;
           ++checked;
         }
       }
@@ -1025,7 +1026,8 @@ TEST(Tavel05Search, FastCountSearchMatchesBruteForce) {
   for (int c : {0, 3, 4, 5, 255, 1023, 65535})
     for (int k = 0; k <= 400; ++k) {
       double d = k / 400.0;
-      ASSERT_EQ(Tavel05FitDuty(d, c), Tavel05FitDutyBrute(d, c)) << c << " " << d;
+      ASSERT_EQ(common::FitDuty(c + 1, d * 100).dutyCount, common::FitDutyBrute(c + 1, d * 100).dutyCount)
+          << c << " " << d;
     }
 }
 

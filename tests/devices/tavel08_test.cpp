@@ -5,6 +5,7 @@
 #include <fstream>
 
 #include "app/DeviceFactory.h"
+#include "devices/common/Searches.h"
 #include "devices/tavel1/Tavel08.h"
 #include "tests/support/CompileCheck.h"
 #include "tests/support/DeviceFixture.h"
@@ -881,12 +882,13 @@ TEST(Tavel08Search, DutyCountMatchesTheFullSweep) {
     for (int i = 0; i <= 2000; ++i) {
       double d = i / 2000.0 * 1.05 - 0.02;
       if (d > 1) d = 1;
-      ASSERT_EQ(FitDutyCount(d, v), FitDutyCountBrute(d, v)) << v << " " << d;
+      ASSERT_EQ(common::FitDuty(v + 1, d * 100).dutyCount, common::FitDutyBrute(v + 1, d * 100).dutyCount)
+          << v << " " << d;
     }
     for (int c = 3; c < v && c < 3000; ++c) {
       double exact = static_cast<double>(c + 1) / (v + 1);
-      ASSERT_EQ(FitDutyCount(exact, v), c) << v;
-      ASSERT_EQ(FitDutyCountBrute(exact, v), c) << v;
+      ASSERT_EQ(common::FitDuty(v + 1, exact * 100).dutyCount, c) << v;
+      ASSERT_EQ(common::FitDutyBrute(v + 1, exact * 100).dutyCount, c) << v;
     }
   }
 }
