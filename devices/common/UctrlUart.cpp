@@ -130,8 +130,12 @@ void UctrlUart::Emit(CDev_Parent& dev, const UctrlUartPart& part, IrqEnable rx, 
   if (rxInterrupt) EmitIrqEnable(dev, h, rx, "enable UART Rx interrupt");
   if (txInterrupt) EmitIrqEnable(dev, h, tx, "enable UART Tx interrupt");
 
-  const FuncHeader write("void UART_write(unsigned char dat)");
-  const FuncHeader read("unsigned char UART_read()");
+  EmitUdataReadWrite("void UART_write(unsigned char dat)", "unsigned char UART_read()");
+}
+
+void EmitUdataReadWrite(const char* writeHeader, const char* readHeader) {
+  const FuncHeader write(writeHeader);
+  const FuncHeader read(readHeader);
   DeclareFunction(write.text(), "write UART");
   DeclareFunction(read.text(), "read UART");
   AddCodeLine(nullptr, read, "unsigned char dat;");

@@ -52,4 +52,7 @@ struct UctrlUart : UartChannel {
   void Emit(CDev_Parent& dev, const UctrlUartPart& part, IrqEnable rx, IrqEnable tx) const;
 };
 
+// The polled "UART_write" and "UART_read" on USTAT and UDATA, under the part's two function headers.
+void EmitUdataReadWrite(const char* writeHeader, const char* readHeader);
+
 }  // namespace common

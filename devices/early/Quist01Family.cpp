@@ -10,7 +10,6 @@
 #include "devices/common/SystemBlocks.h"
 #include "devices/common/TypedPeriod.h"
 #include "devices/common/Stop1ClockSwitch.h"
-#include "devices/early/EarlyBlocks.h"
 #include "devices/common/WatchCountTimer.h"
 #include "devices/early/WatchCountGroups.h"
 #include "framework/DeviceKit.h"
@@ -706,5 +705,58 @@ void Quist01Family::EmitTimerInit(CDev_Parent& dev, int n) const {
 }
 
 void Quist01Family::EmitUARTInit(CDev_Parent& dev) const { EmitUsartInit(dev, uart, kUsart); }
+
+// ---- The device ------------------------------------------------------------------------------
+
+Quist01FamilyDevice::Quist01FamilyDevice(const Quist01Traits& traits) : blocks(traits) {
+  InitDefaults();
+  InitVectorTable();
+}
+
+void Quist01FamilyDevice::InitDefaults() { blocks.InitDefaults(); }
+void Quist01FamilyDevice::InitVectorTable() { AddQuist01Vectors(*this); }
+double Quist01FamilyDevice::GetSystemClock() { return blocks.GetSystemClock(); }
+
+bool Quist01FamilyDevice::LoadProject() {
+  return LoadWith([this](const CDataReader* in) { return blocks.ReadRecords(in); });
+}
+
+bool Quist01FamilyDevice::SaveProject() {
+  return SaveWith([this](CDataWriter* out) { return blocks.WriteRecords(out); });
+}
+
+bool Quist01FamilyDevice::ReadClock(const CDataReader* in) { return blocks.ReadClock(in); }
+bool Quist01FamilyDevice::WriteClock(CDataWriter* out) { return blocks.WriteClock(out); }
+
+bool Quist01FamilyDevice::BuildClockProperties(CPropertyGrid* grid) {
+  blocks.BuildClockProperties(*this, grid);
+  return true;
+}
+
+void Quist01FamilyDevice::AddPinExtraItems(CGridProperty* pinGroup, int pin) {
+  blocks.AddPinExtraItems(*this, pinGroup, pin);
+}
+
+bool Quist01FamilyDevice::BuildPeripheralProperties(CPropertyGrid* grid) {
+  blocks.BuildPeripheralProperties(*this, grid);
+  return true;
+}
+
+bool Quist01FamilyDevice::OnPropertyChanged(CGridProperty* prop) {
+  if (!prop || !prop->GetParent()) return true;
+  blocks.StoreEdit(*this, prop);
+  RefreshAll();
+  return true;
+}
+
+bool Quist01FamilyDevice::UpdatePropertyValues(CPropertyGrid* grid) {
+  blocks.Update(*this, grid);
+  return true;
+}
+
+bool Quist01FamilyDevice::GenerateCode() {
+  blocks.GenerateCode(*this);
+  return true;
+}
 
 }  // namespace early

@@ -3,7 +3,6 @@
 #include "devices/common/ChannelUartReadWrite.h"
 #include "devices/common/Searches.h"
 #include "devices/common/SerialBlocks.h"
-#include "devices/early/EarlyBlocks.h"
 #include "framework/Device.h"
 #include "framework/DeviceKit.h"
 #include "framework/Refresh.h"
@@ -99,24 +98,22 @@ void ShowUsartGroup(CGridProperty* group, std::span<const UsartChannel> channels
 
 void BestFitUsart(UsartChannel& u, double fx) {
   common::UartFit r = u.sync ? common::FitUartSync(fx, u.baud) : common::FitUartAsync(fx, u.baud);
-  u.baudDivider = r.value;
+  u.baudValue = r.value;
   u.doubleSpeed = r.doubleSpeed;
   u.baud = r.baud;
 }
 
 void EmitUsartRegisterLines(const FuncHeader& h, const UsartChannel& u, const std::string& name, const char* infix) {
   AddCodeLine(Fmt("activate %s", name.c_str()), h, Fmt("UCTRL%s2 = 0x02;", infix));
-  AddCodeLine("Async/Sync, bit count, parity", h,
-              Fmt("UCTRL%s1 = 0x%02X;", infix, UartModeByte(u.sync, u.parity, u.dataBits)));
-  AddCodeLine("interrupt, speed", h,
-              Fmt("UCTRL%s2 |= 0x%02X;", infix, UartControlByte(u.rxInterrupt, u.txInterrupt, u.doubleSpeed)));
+  AddCodeLine("Async/Sync, bit count, parity", h, Fmt("UCTRL%s1 = 0x%02X;", infix, u.Control1()));
+  AddCodeLine("interrupt, speed", h, Fmt("UCTRL%s2 |= 0x%02X;", infix, u.Control2()));
   AddCodeLine("enable line when you want to use wake up in STOP mode", h, Fmt("//UCTRL%s2 |= 0x10;", infix));
-  AddCodeLine("stop bit", h, Fmt("UCTRL%s3 = 0x%02X;", infix, UartStopByte(u.stopBits)));
+  AddCodeLine("stop bit", h, Fmt("UCTRL%s3 = 0x%02X;", infix, u.Control3()));
   if (u.dataBits == 9) {
     AddCodeLine("enable line when you want to set Tx 9th bit", h, Fmt("//UCTRL%s3 |= 0x02;", infix));
     AddCodeLine("enable line when you want to set Rx 9th bit", h, Fmt("//UCTRL%s3 |= 0x01;", infix));
   }
-  AddCodeLine("baud rate", h, Fmt("UBAUD%s = 0x%02X;", infix, u.baudDivider & 0xFF));
+  AddCodeLine("baud rate", h, Fmt("UBAUD%s = 0x%02X;", infix, u.baudValue & 0xFF));
 }
 
 void EmitUsartInit(CDev_Parent& dev, std::span<const UsartChannel> channels, const UsartPart& part) {

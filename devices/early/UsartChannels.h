@@ -9,6 +9,7 @@
 #include <span>
 #include <string>
 
+#include "devices/common/UctrlUart.h"
 #include "framework/Source.h"
 
 class CDataReader;
@@ -19,19 +20,8 @@ class CPropertyGrid;
 
 namespace early {
 
-struct UsartChannel {
-  bool use = false;
-  bool rxInterrupt = false;
-  bool txInterrupt = false;
-  bool sync = false;
-  double baud = 9600.0;
-  int parity = 0;
-  int dataBits = 8;
-  int stopBits = 1;
-  // Computed by the rate search.
-  int baudDivider = 0;
-  int doubleSpeed = 0;
-};
+// A channel is the UCTRL UART's settings; its control bytes are the UART's.
+using UsartChannel = common::UctrlUart;
 
 // Where one channel's registers and interrupts sit.
 struct UsartChannelRegs {
