@@ -209,7 +209,7 @@ bool Quist01Family::ReadRecords(const CDataReader* in) {
   });
   static constexpr int kFunctionCounts[] = {2, 3, 3, 3, 3, 3};
   common::ReadPairTimerRecords(timer, kFunctionCounts, in);
-  ReadUsartRecords(uart, in);
+  common::ReadUctrlChannels(uart, in);
   wdt.Read(in);
   wt.Read(in);
   if (auto rest = in->FindFirst("PCI")) {
@@ -233,7 +233,7 @@ bool Quist01Family::WriteRecords(CDataWriter* out) const {
                 s.ssPin, s.tx, s.rx);
   }
   common::WritePairTimerRecords(timer, out);
-  WriteUsartRecords(uart, out);
+  common::WriteUctrlChannels(uart, out);
   wdt.Write(out);
   wt.Write(out);
   out->Printf("PCI %d %d\n", pciEnableP0, pciEnableP7);
@@ -305,7 +305,7 @@ void Quist01Family::BuildPeripheralProperties(CDev_Parent& dev, CPropertyGrid* g
     common::AddPairTimerItems(dev, AddCollapsedSubGroup(g, Fmt("Timer%d", n)), timer[n],
                               {true, nullptr, common::PairTimerInput::External, kPeriodHelp, "0x%04X"});
 
-  BuildUsartGroup(dev, grid, uart);
+  common::BuildUctrlChannelGroup(dev, grid, uart);
 
   wdt.Build(dev, grid);
   wt.Build(dev, grid);
@@ -474,7 +474,7 @@ void Quist01Family::BestFitTimer(double fx, int n) {
 
 void Quist01Family::BestFitBaud(double fx, int n) {
   if (n < 0 || n > 3) return;
-  BestFitUsart(uart[n], fx);
+  uart[n].Fit(fx);
 }
 
 void Quist01Family::BestFitScl(double fx) {

@@ -106,7 +106,7 @@ void CDev_Quist02::ReadOwn(const CDataReader* in, Slot slot) {
     early::ReadExtIntRecords(extInt, 6, in);
     early::ReadTwoAddressI2cRecord(i2c, in);
   } else {
-    early::ReadUsartRecords(uart, in);
+    common::ReadUctrlChannels(uart, in);
     wdt.Read(in);
   }
 }
@@ -117,7 +117,7 @@ void CDev_Quist02::WriteOwn(CDataWriter* out, Slot slot) {
     early::WriteExtIntRecords(extInt, out);
     early::WriteTwoAddressI2cRecord(i2c, out);
   } else {
-    early::WriteUsartRecords(uart, out);
+    common::WriteUctrlChannels(uart, out);
     wdt.Write(out);
   }
 }
@@ -130,7 +130,7 @@ void CDev_Quist02::BuildOwn(CPropertyGrid* grid, Slot slot) {
     early::BuildExtIntGroup(*this, grid, extInt, kDetection);
     early::BuildTwoAddressI2cGroup(*this, grid, i2c);
   } else {
-    early::BuildUsartGroup(*this, grid, uart);
+    common::BuildUctrlChannelGroup(*this, grid, uart);
     wdt.Build(*this, grid);
   }
 }
@@ -181,7 +181,7 @@ void CDev_Quist02::BestFitScl(double fx) { early::BestFitTwoAddressI2c(i2c, fx);
 
 void CDev_Quist02::BestFitBaud(double fx, int channel) {
   if (channel < 0 || channel > 1) return;
-  early::BestFitUsart(uart[channel], fx);
+  uart[channel].Fit(fx);
 }
 
 // ---- Code generation ------------------------------------------------------------------

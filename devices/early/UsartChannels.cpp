@@ -13,55 +13,9 @@ namespace early {
 
 namespace {
 
-const char* const kOperation[] = {"Async. UART", "Sync. UART"};
-const char* const kParity[] = {"Nothing", "Even", "Odd"};
-
 int ChannelCount(std::span<const UsartChannel> channels) { return static_cast<int>(channels.size()); }
 
 }  // namespace
-
-void ReadUsartRecords(std::span<UsartChannel> channels, const CDataReader* in) {
-  if (!in) return;
-  in->ForEach("UART", [&](std::string_view rest, std::string_view) {
-    int n = -1;
-    if (ScanRecord(rest, "%d", {n}) != 1 || n < 0 || n >= ChannelCount(channels)) return;
-    UsartChannel& u = channels[static_cast<size_t>(n)];
-    ScanRecord(rest, "%d %d %d %d %d %lf %d %d %d",
-               {n, u.use, u.rxInterrupt, u.txInterrupt, u.sync, u.baud, u.parity, u.dataBits, u.stopBits});
-    u.parity = ClampIndex(u.parity, 3, 0);
-    if (u.dataBits < 5 || u.dataBits > 9) u.dataBits = 8;
-    if (u.stopBits < 1 || u.stopBits > 2) u.stopBits = 1;
-  });
-}
-
-void WriteUsartRecords(std::span<const UsartChannel> channels, CDataWriter* out) {
-  if (!out) return;
-  for (int n = 0; n < ChannelCount(channels); ++n) {
-    const UsartChannel& u = channels[static_cast<size_t>(n)];
-    out->Printf("UART%d %d %d %d %d %lf %d %d %d\n", n, u.use, u.rxInterrupt, u.txInterrupt, u.sync, u.baud, u.parity,
-                u.dataBits, u.stopBits);
-  }
-}
-
-void BuildUsartGroup(CDev_Parent& dev, CPropertyGrid* grid, std::span<const UsartChannel> channels) {
-  if (!grid) return;
-  CGridProperty* g = AddCollapsedGroup(grid, "UART interface");
-  for (int n = 0; n < ChannelCount(channels); ++n) {
-    if (dev.FindPinByName(Fmt("RxD%d", n)) < 1) continue;
-    const UsartChannel& u = channels[static_cast<size_t>(n)];
-    CGridProperty* s = AddCollapsedSubGroup(g, Fmt("UART%d", n));
-    dev.AddUseProperty(s, u.use);
-    dev.AddEnableProperty("Rx interrupt", s, u.rxInterrupt);
-    dev.AddEnableProperty("Tx interrupt", s, u.txInterrupt);
-    dev.AddComboProperty(s, u.sync ? 1 : 0, kOperation, "Operation", "One of: Async. or Sync. UART");
-    AddTextProperty(s, "Baudrate", Fmt("%.6lf", u.baud), "Specifies the communication speed");
-    dev.AddComboProperty(s, ClampIndex(u.parity, 3, 0), kParity, "Parity", "One of: Nothing, Even, Odd");
-    if (CGridProperty* item = AddSpinProperty(s, "Data bit count", u.dataBits, 5, 9, "Specifies the data bit length"))
-      item->AllowEdit(false);
-    if (CGridProperty* item = AddSpinProperty(s, "Stop bit count", u.stopBits, 1, 2, "Specifies the stop bit length"))
-      item->AllowEdit(false);
-  }
-}
 
 int StoreUsartEdit(std::span<UsartChannel> channels, const CGridProperty* prop) {
   if (!prop || !prop->GetParent()) return -1;
@@ -94,13 +48,6 @@ void ShowUsartGroup(CGridProperty* group, std::span<const UsartChannel> channels
     SetItemText(sub, 4, Fmt("%.6lf", u.baud));
     if (n == 0) ShowOption(SubItem(sub, 0), u.use ? 1 : 0);
   }
-}
-
-void BestFitUsart(UsartChannel& u, double fx) {
-  common::UartFit r = u.sync ? common::FitUartSync(fx, u.baud) : common::FitUartAsync(fx, u.baud);
-  u.baudValue = r.value;
-  u.doubleSpeed = r.doubleSpeed;
-  u.baud = r.baud;
 }
 
 void EmitUsartRegisterLines(const FuncHeader& h, const UsartChannel& u, const std::string& name, const char* infix) {

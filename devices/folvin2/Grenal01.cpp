@@ -1,6 +1,6 @@
 #include "devices/folvin2/Grenal01.h"
 
-#include "devices/common/ChannelUartReadWrite.h"
+#include "devices/common/UctrlUartChannels.h"
 #include "devices/common/RcClockBlock.h"
 #include "framework/DeviceKit.h"
 #include "framework/Refresh.h"
@@ -13,6 +13,9 @@ namespace {
 const double kRcHz[] = {2000000.0, 4000000.0, 8000000.0, 16000000.0};
 const char* const kAcompEvent[] = {"ACOUT falling edge", "ACOUT rising edge", "ACOUT both edge"};
 const char* const kSampling[] = {"fx/4", "fx/8", "fx/16", "fx/32"};
+
+const common::UctrlChannelIrqs kUartIrqs[] = {{0x01, 0x02, 6, 7}, {0x10, 0x20, 10, 11}};
+const common::UctrlChannelsPart kUarts = {"IE1", "enable UART interrupt", kUartIrqs, false};
 
 const common::JoinedTimerPartDesc kDesc = {
     .clock = {common::kRcFrequencies, "One of: 2MHz, 4MHz, 8MHz, 16MHz", 16.0, false, false, kRcHz, 16000000.0},
@@ -63,7 +66,7 @@ void CDev_Grenal01::ReadOwn(const CDataReader* in, Slot slot) {
     common::ReadDetectionInputs(in, "EXTINT", extInt);
     common::ReadI2cRecord(i2c, in);
   } else {
-    ReadUarts(in);
+    common::ReadUctrlChannels(uart, in);
     wdt.Read(in);
   }
 }
@@ -73,48 +76,22 @@ void CDev_Grenal01::WriteOwn(CDataWriter* out, Slot slot) {
     buzzer.Write(out);
     common::WriteDetectionInputs(out, "EXTINT", extInt);
     common::WriteI2cRecord(i2c, out);
-    return;
+  } else {
+    common::WriteUctrlChannels(uart, out);
+    wdt.Write(out);
   }
-  for (int n = 0; n < 2; ++n) {
-    const common::UctrlUart& u = uart[n];
-    out->Printf("UART%d %d %d %d %d %lf %d %d %d\n", n, u.use, u.rxInterrupt, u.txInterrupt, u.sync, u.baud,
-                u.parity, u.dataBits, u.stopBits);
-  }
-  wdt.Write(out);
-}
-
-void CDev_Grenal01::ReadUarts(const CDataReader* in) {
-  in->ForEach("UART", [&](std::string_view rest, std::string_view) {
-    int n = -1;
-    if (ScanRecord(rest, "%d", {n}) != 1 || n < 0 || n > 1) return;
-    common::UctrlUart& u = uart[n];
-    ScanRecord(rest, "%d %d %d %d %d %lf %d %d %d",
-               {n, u.use, u.rxInterrupt, u.txInterrupt, u.sync, u.baud, u.parity, u.dataBits, u.stopBits});
-    u.parity = ClampIndex(u.parity, 3, 0);
-    if (u.dataBits < 5 || u.dataBits > 9) u.dataBits = 8;
-    if (u.stopBits < 1 || u.stopBits > 2) u.stopBits = 1;
-  });
 }
 
 // ---- Property groups ----------------------------------------------------------------------
 
 void CDev_Grenal01::BuildOwn(CPropertyGrid* grid, Slot slot) {
   if (slot == Slot::AfterTimers) {
-    CGridProperty* g = AddCollapsedGroup(grid, "UART interface");
-    for (int n = 0; n < 2; ++n) {
-      if (FindPinByName(Fmt("RxD%d", n)) < 1) continue;
-      uart[n].AddItems(*this, AddCollapsedSubGroup(g, Fmt("UART%d", n)), "%.6lf");
-    }
+    common::BuildUctrlChannelGroup(*this, grid, uart);
     wdt.Build(*this, grid);
     return;
   }
   buzzer.Build(*this, grid);
-  CGridProperty* g = AddCollapsedGroup(grid, "Ext. interrupt");
-  for (int n = 0; n < 8; ++n) {
-    std::string name = Fmt("INT%d", n);
-    if (FindPinByName(name) < 1) continue;
-    common::AddDetectionItems(*this, AddCollapsedSubGroup(g, name), extInt[n]);
-  }
+  common::BuildExtIntGroup(*this, grid, extInt, "INT");
   common::BuildI2cGroup(*this, grid, i2c);
 }
 
@@ -122,19 +99,15 @@ void CDev_Grenal01::BuildOwn(CPropertyGrid* grid, Slot slot) {
 
 void CDev_Grenal01::StoreOwn(CGridProperty* prop) {
   const std::string& group = prop->GetParent()->GetName();
-  if (EqualsNoCase(group, "Buzzer")) {
-    buzzer.Store(prop);
-  } else if (StartsWithNoCase(group, "INT") && ChannelDigit(group, 3, 8) >= 0) {
-    common::StoreDetectionEdit(extInt[ChannelDigit(group, 3, 8)], prop);
-  } else if (EqualsNoCase(group, "I2C interface")) {
-    common::StoreI2cEdit(i2c, prop);
-  } else if (StartsWithNoCase(group, "UART")) {
+  if (EqualsNoCase(group, "Buzzer")) buzzer.Store(prop);
+  common::StoreExtIntEdit(extInt, prop, "INT");
+  if (EqualsNoCase(group, "I2C interface")) common::StoreI2cEdit(i2c, prop);
+  if (StartsWithNoCase(group, "UART")) {
     common::UctrlUart& u = uart[group.size() > 4 && group[4] == '0' ? 0 : 1];
     if (IsNamed(prop, "Use or not")) u.use = GetComboIndex(prop) == 1;
     else u.StoreEdit(prop);
-  } else if (EqualsNoCase(group, "Watch-dog timer")) {
-    wdt.Store(prop);
   }
+  if (EqualsNoCase(group, "Watch-dog timer")) wdt.Store(prop);
 }
 
 void CDev_Grenal01::ComputeOwn() {
@@ -219,7 +192,8 @@ void CDev_Grenal01::EmitOwn(Slot slot) {
     EmitExINTInit();
     common::EmitI2cInit(*this, i2c, {"IE1", 0x08, 9}, common::RequireI2cSdaSclPair);
   } else {
-    EmitUARTInit();
+    const common::UartChannel channels[] = {uart[0], uart[1]};
+    common::EmitUctrlUartChannels(*this, channels, kUarts);
     wdt.Emit(*this, {"IE3", 0x08, 21});
   }
 }
@@ -273,32 +247,3 @@ void CDev_Grenal01::EmitExINTInit() {
   if (ie3) AddCodeLine("INT. 7", h, Fmt("IE3 |= 0x%02X;", ie3));
   AddCodeLine("enable INT pin", h, Fmt("EIENAB = 0x%02X;", m.enable));
 }
-
-void CDev_Grenal01::EmitUARTInit() {
-  if (!uart[0].use && !uart[1].use) return;
-  const FuncHeader h("void UART_init()");
-  OpenInitFunction(h, "initialize UART interface");
-  int mask = 0;
-  bool first = true;
-  for (int n = 0; n < 2; ++n) {
-    const common::UctrlUart& u = uart[n];
-    if (!u.use) continue;
-    if (!first) AddCodeLine(nullptr, h, nullptr);
-    first = false;
-    common::EmitUctrlChannelLines(*this, n, u);
-    if (u.rxInterrupt) {
-      mask |= n == 0 ? 0x01 : 0x10;
-      EmitInterruptRoutine(n == 0 ? 6 : 10);
-    }
-    if (u.txInterrupt) {
-      mask |= n == 0 ? 0x02 : 0x20;
-      EmitInterruptRoutine(n == 0 ? 7 : 11);
-    }
-  }
-  if (mask) {
-    AddCodeLine(nullptr, h, nullptr);
-    AddCodeLine("enable UART interrupt", h, Fmt("IE1 |= 0x%02X;", mask));
-  }
-  common::EmitChannelUartReadWrite((uart[0].use ? 1 : 0) | (uart[1].use ? 2 : 0), common::kUartNumberInfixes);
-}
-

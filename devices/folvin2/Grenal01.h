@@ -45,8 +45,5 @@ class CDev_Grenal01 : public common::JoinedTimerPartDevice {
   void EmitPortFunctions(const FuncHeader& h, int analog) override;
 
  private:
-  // Every "UART%d" line names its channel; a line for a channel beyond the two is passed over.
-  void ReadUarts(const CDataReader* in);
   void EmitExINTInit();
-  void EmitUARTInit();
 };
