@@ -17,7 +17,7 @@ void BM_RefreshPelda01(benchmark::State& state) {
     t.periodMs = 777.7;
   }
   d.timers[0].function = 2;
-  d.adcUse = d.bodUse = true;
+  d.adc.use = d.bodUse = true;
   d.extInt[0].use = d.extInt[1].use = true;
   d.pciMask = 0x0F;
   for (auto _ : state) {

@@ -130,8 +130,12 @@ void UctrlUart::Emit(CDev_Parent& dev, const UctrlUartPart& part, IrqEnable rx, 
   if (rxInterrupt) EmitIrqEnable(dev, h, rx, "enable UART Rx interrupt");
   if (txInterrupt) EmitIrqEnable(dev, h, tx, "enable UART Tx interrupt");
 
-  const FuncHeader write("void UART_write(unsigned char dat)");
-  const FuncHeader read("unsigned char UART_read()");
+  EmitUdataReadWrite("void UART_write(unsigned char dat)", "unsigned char UART_read()");
+}
+
+void EmitUdataReadWrite(const char* writeHeader, const char* readHeader) {
+  const FuncHeader write(writeHeader);
+  const FuncHeader read(readHeader);
   DeclareFunction(write.text(), "write UART");
   DeclareFunction(read.text(), "read UART");
   AddCodeLine(nullptr, read, "unsigned char dat;");
@@ -142,6 +146,39 @@ void UctrlUart::Emit(CDev_Parent& dev, const UctrlUartPart& part, IrqEnable rx, 
   AddCodeLine("wait", read, "while(!(USTAT & 0x20));");
   AddCodeLine("read", read, "dat = UDATA;");
   AddCodeLine(nullptr, read, "return\tdat;");
+}
+
+void ReadUctrlChannels(std::span<UctrlUart> channels, const CDataReader* in) {
+  if (!in) return;
+  in->ForEach("UART", [&](std::string_view rest, std::string_view) {
+    int n = -1;
+    if (ScanRecord(rest, "%d", {n}) != 1 || n < 0 || n >= static_cast<int>(channels.size())) return;
+    UctrlUart& u = channels[static_cast<size_t>(n)];
+    ScanRecord(rest, "%d %d %d %d %d %lf %d %d %d",
+               {n, u.use, u.rxInterrupt, u.txInterrupt, u.sync, u.baud, u.parity, u.dataBits, u.stopBits});
+    u.parity = ClampIndex(u.parity, 3, 0);
+    if (u.dataBits < 5 || u.dataBits > 9) u.dataBits = 8;
+    if (u.stopBits < 1 || u.stopBits > 2) u.stopBits = 1;
+  });
+}
+
+void WriteUctrlChannels(std::span<const UctrlUart> channels, CDataWriter* out) {
+  if (!out) return;
+  for (size_t n = 0; n < channels.size(); ++n) {
+    const UctrlUart& u = channels[n];
+    out->Printf("UART%d %d %d %d %d %lf %d %d %d\n", static_cast<int>(n), u.use, u.rxInterrupt, u.txInterrupt, u.sync,
+                u.baud, u.parity, u.dataBits, u.stopBits);
+  }
+}
+
+void BuildUctrlChannelGroup(CDev_Parent& dev, CPropertyGrid* grid, std::span<const UctrlUart> channels) {
+  if (!grid) return;
+  CGridProperty* g = AddCollapsedGroup(grid, "UART interface");
+  for (size_t n = 0; n < channels.size(); ++n) {
+    const int k = static_cast<int>(n);
+    if (dev.FindPinByName(Fmt("RxD%d", k)) < 1) continue;
+    channels[n].AddItems(dev, AddCollapsedSubGroup(g, Fmt("UART%d", k)), "%.6lf");
+  }
 }
 
 }  // namespace common

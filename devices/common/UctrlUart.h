@@ -4,6 +4,7 @@
 // one per channel and passes in its pins and its interrupt enables.
 #pragma once
 
+#include <span>
 #include <string>
 
 #include "devices/common/SerialBlocks.h"
@@ -51,5 +52,16 @@ struct UctrlUart : UartChannel {
   // "void UART_init()" with UART_write and UART_read when the UART is used.
   void Emit(CDev_Parent& dev, const UctrlUartPart& part, IrqEnable rx, IrqEnable tx) const;
 };
+
+// Numbered channels ("UART<n>" records, "UART<n>" sub-groups of "UART interface").
+// "UART%d %d %d %d %d %lf %d %d %d": a line for a channel beyond `channels` is passed over; an
+// option outside its list becomes the default, data and stop bits outside their ranges too.
+void ReadUctrlChannels(std::span<UctrlUart> channels, const CDataReader* in);
+void WriteUctrlChannels(std::span<const UctrlUart> channels, CDataWriter* out);
+// The group with a sub-group for every channel whose RxD<n> pin the package has.
+void BuildUctrlChannelGroup(CDev_Parent& dev, CPropertyGrid* grid, std::span<const UctrlUart> channels);
+
+// The polled "UART_write" and "UART_read" on USTAT and UDATA, under the part's two function headers.
+void EmitUdataReadWrite(const char* writeHeader, const char* readHeader);
 
 }  // namespace common

@@ -2,11 +2,9 @@
 
 #include <cmath>
 
-#include "devices/common/AdcBlocks.h"
 #include "devices/common/PortPinChange.h"
 #include "devices/common/Searches.h"
 #include "devices/common/UnlockKeys.h"
-#include "devices/early/EarlyBlocks.h"
 #include "framework/DeviceKit.h"
 #include "framework/Refresh.h"
 #include "framework/Source.h"
@@ -21,8 +19,6 @@ const int kSccr[] = {0x03, 0x02, 0x00, 0x01};
 constexpr int kDefaultClkMode = 2;
 const char* const kAdcTrigger[] = {"Not use", "Ext. INT0", "Ext. INT1", "PCI", "Timer0 interrupt", "Timer1 interrupt"};
 const int kAdcTriggerCode[] = {0x00, 0x80, 0x90, 0xA0, 0xC0, 0xD0};
-const char* const kAdcAlign[] = {"0xNNN0", "0x0NNN"};
-const char* const kAdcFreq[] = {"fx/2", "fx/4", "fx/8", "fx/32"};
 const char* const kBodAction[] = {"Reset", "Interrupt"};
 const char* const kBodLevel[] = {"2.1V", "2.5V", "3.6V"};
 const int kBodLevelCode[] = {0x01, 0x03, 0x05};
@@ -73,8 +69,7 @@ void CDev_Pelda01::InitDefaults() {
   clkFlag = false;
   clkMode = kDefaultClkMode;
   clkFreq = 8000000.0;
-  adcUse = adcInterrupt = adcAlignLow = false;
-  adcTrigger = adcSamplingFreq = 0;
+  adc = common::AdcmConverter{};
   lvrOff = bodUse = bodInterrupt = bodDebounce = bodInStop = false;
   bodLevel = 0;
   for (auto& e : extInt) e = extIntSetting{};
@@ -105,12 +100,7 @@ bool CDev_Pelda01::LoadProject() {
   return LoadWith([this](const CDataReader* in) {
     // Only the low two bits choose the RC frequency; the clock, the grid and SCCR all read them.
     clkMode &= 3;
-    if (auto rest = in->FindFirst("ADC")) {
-      ScanRecord(*rest, "%d %d %d %d %d", {adcUse, adcInterrupt, adcAlignLow, adcTrigger, adcSamplingFreq});
-      // The record keeps the trigger's three register bits; the two codes beyond the list mean none.
-      adcTrigger = ClampIndex(adcTrigger & 7, 6, 0);
-      adcSamplingFreq = ClampIndex(adcSamplingFreq, 4, 0);
-    }
+    adc.Read(in, 6);
     if (auto rest = in->FindFirst("Bod")) {
       ScanRecord(*rest, "%d %d %d %d %d %d", {lvrOff, bodUse, bodInterrupt, bodDebounce, bodInStop, bodLevel});
       bodLevel = ClampIndex(bodLevel, 3, 0);
@@ -135,7 +125,7 @@ bool CDev_Pelda01::LoadProject() {
 
 bool CDev_Pelda01::SaveProject() {
   return SaveWith([this](CDataWriter* out) {
-    out->Printf("ADC %d %d %d %d %d\n", adcUse, adcInterrupt, adcAlignLow, adcTrigger, adcSamplingFreq);
+    adc.Write(out);
     out->Printf("Bod %d %d %d %d %d %d\n", lvrOff, bodUse, bodInterrupt, bodDebounce, bodInStop, bodLevel);
     early::WriteExtIntRecords(extInt, out);
     for (int n = 0; n < 3; ++n) {
@@ -165,14 +155,9 @@ void CDev_Pelda01::AddPinExtraItems(CGridProperty* pinGroup, int pin) {
 
 bool CDev_Pelda01::BuildPeripheralProperties(CPropertyGrid* grid) {
   if (!grid) return false;
-  CGridProperty* g = AddCollapsedGroup(grid, "A/D convertor");
-  AddUseProperty(g, adcUse);
-  AddEnableProperty("Interrupt", g, adcInterrupt);
-  AddComboProperty(g, ClampIndex(adcTrigger, 6, 0), kAdcTrigger, "External trigger", "One of: Not use or trigger source");
-  AddComboProperty(g, adcAlignLow ? 1 : 0, kAdcAlign, "Data align (12bit)", "One of: 0xNNN0 or 0x0NNN");
-  AddComboProperty(g, ClampIndex(adcSamplingFreq, 4, 0), kAdcFreq, "Sampling Freq.", "One of: fx/2, fx/4, fx/8, fx/32");
+  adc.Build(*this, grid, kAdcTrigger);
 
-  g = AddCollapsedGroup(grid, "BOD control");
+  CGridProperty* g = AddCollapsedGroup(grid, "BOD control");
   AddEnableProperty("LVR", g, !lvrOff);
   AddEnableProperty("BOD", g, bodUse);
   AddComboProperty(g, bodInterrupt ? 1 : 0, kBodAction, "BOD Action", "One of: interrupt or Reset");
@@ -228,13 +213,7 @@ bool CDev_Pelda01::OnPropertyChanged(CGridProperty* prop) {
     if (is("Int. Freq. (MHz)")) clkMode = k & 3;
   }
   if (!group.empty() && group[0] == '#' && !StoreIoPortProperty(prop)) common::StorePinChangeEdit(*this, prop, pciMask);
-  if (EqualsNoCase(group, "A/D convertor")) {
-    if (is("Use or not")) adcUse = on;
-    else if (is("Interrupt")) adcInterrupt = on;
-    else if (is("External trigger")) adcTrigger = k;
-    else if (is("Data align (12bit)")) adcAlignLow = on;
-    else if (is("Sampling Freq.")) adcSamplingFreq = k;
-  }
+  if (EqualsNoCase(group, "A/D convertor")) adc.StoreEdit(prop);
   if (EqualsNoCase(group, "BOD control")) {
     if (is("LVR")) lvrOff = !on;
     else if (is("BOD")) bodUse = on;
@@ -411,7 +390,7 @@ void CDev_Pelda01::BestFitWdt() {
 bool CDev_Pelda01::GenerateCode() {
   EmitPortInit();
   EmitClockInit();
-  EmitADCInit();
+  adc.Emit(*this, kAdcTriggerCode, FindPinBySelectedFunction("AVref") >= 1 ? 0x20 : 0x00, {"IE", 0x20, kVecAdc});
   EmitBODInit();
   EmitExINTInit();
   EmitTimerInit(0);
@@ -454,18 +433,6 @@ void CDev_Pelda01::EmitClockInit() {
   AddCodeLine("Enable permission to access SCCR", h, Fmt("SYSCON_AR = 0x%02X;", common::kSysconAccessKey & 0xFF));
   AddCodeLine("set clock", h, Fmt("SCCR = 0x%02X;", kSccr[clkMode & 3]));
   AddCodeLine("Disable permission", h, Fmt("SYSCON_AR = 0x%02X;", common::kSysconRelock & 0xFF));
-}
-
-void CDev_Pelda01::EmitADCInit() {
-  if (!adcUse) return;
-  const FuncHeader h("void ADC_init()");
-  OpenInitFunction(h, "initialize A/D convertor");
-  AddCodeLine("setting", h, Fmt("ADCM = 0x%02X;", FindPinBySelectedFunction("AVref") >= 1 ? 0x20 : 0x00));
-  const int trigger = (adcTrigger >= 0 && adcTrigger < 6) ? kAdcTriggerCode[adcTrigger] : 0x00;
-  AddCodeLine("trigger source, alignment, frequency", h,
-              Fmt("ADCM1 = 0x%02X;", trigger | (adcAlignLow ? 0x04 : 0) | (adcSamplingFreq & 3)));
-  if (adcInterrupt) EmitIrqEnable(*this, h, IrqEnable{"IE", 0x20, kVecAdc}, "enable ADC interrupt");
-  common::EmitAdcmStartRead(adcAlignLow, common::AdcReadSpacer::EmptyStatement);
 }
 
 void CDev_Pelda01::EmitBODInit() {

@@ -4,6 +4,7 @@
 // watchdog on its own clock.
 #pragma once
 
+#include "devices/common/AdcmConverter.h"
 #include "devices/early/ExtInts.h"
 #include "devices/early/WdtPeriodBlock.h"
 #include "framework/Device.h"
@@ -50,11 +51,7 @@ class CDev_Pelda01 : public CDev_Parent {
   void BestFitWdt();
 
   // ---- Settings (the clock is the base record: clkMode & 3 picks 1, 4, 8 or 16 MHz) ----
-  bool adcUse = false;
-  bool adcInterrupt = false;
-  bool adcAlignLow = false;  // "0x0NNN"
-  int adcTrigger = 0;        // none, Ext. INT0, Ext. INT1, PCI, Timer0, Timer1
-  int adcSamplingFreq = 0;   // fx/2, fx/4, fx/8, fx/32
+  common::AdcmConverter adc;  // triggers: none, Ext. INT0, Ext. INT1, PCI, Timer0, Timer1
 
   bool lvrOff = false;
   bool bodUse = false;
@@ -76,7 +73,6 @@ class CDev_Pelda01 : public CDev_Parent {
 
   void EmitPortInit();
   void EmitClockInit();
-  void EmitADCInit();
   void EmitBODInit();
   void EmitExINTInit();
   void EmitTimerInit(int n);

@@ -10,7 +10,6 @@
 #include "devices/common/SystemBlocks.h"
 #include "devices/common/TypedPeriod.h"
 #include "devices/common/Stop1ClockSwitch.h"
-#include "devices/early/EarlyBlocks.h"
 #include "devices/common/WatchCountTimer.h"
 #include "devices/early/WatchCountGroups.h"
 #include "framework/DeviceKit.h"
@@ -210,7 +209,7 @@ bool Quist01Family::ReadRecords(const CDataReader* in) {
   });
   static constexpr int kFunctionCounts[] = {2, 3, 3, 3, 3, 3};
   common::ReadPairTimerRecords(timer, kFunctionCounts, in);
-  ReadUsartRecords(uart, in);
+  common::ReadUctrlChannels(uart, in);
   wdt.Read(in);
   wt.Read(in);
   if (auto rest = in->FindFirst("PCI")) {
@@ -234,7 +233,7 @@ bool Quist01Family::WriteRecords(CDataWriter* out) const {
                 s.ssPin, s.tx, s.rx);
   }
   common::WritePairTimerRecords(timer, out);
-  WriteUsartRecords(uart, out);
+  common::WriteUctrlChannels(uart, out);
   wdt.Write(out);
   wt.Write(out);
   out->Printf("PCI %d %d\n", pciEnableP0, pciEnableP7);
@@ -306,7 +305,7 @@ void Quist01Family::BuildPeripheralProperties(CDev_Parent& dev, CPropertyGrid* g
     common::AddPairTimerItems(dev, AddCollapsedSubGroup(g, Fmt("Timer%d", n)), timer[n],
                               {true, nullptr, common::PairTimerInput::External, kPeriodHelp, "0x%04X"});
 
-  BuildUsartGroup(dev, grid, uart);
+  common::BuildUctrlChannelGroup(dev, grid, uart);
 
   wdt.Build(dev, grid);
   wt.Build(dev, grid);
@@ -475,7 +474,7 @@ void Quist01Family::BestFitTimer(double fx, int n) {
 
 void Quist01Family::BestFitBaud(double fx, int n) {
   if (n < 0 || n > 3) return;
-  BestFitUsart(uart[n], fx);
+  uart[n].Fit(fx);
 }
 
 void Quist01Family::BestFitScl(double fx) {
@@ -706,5 +705,58 @@ void Quist01Family::EmitTimerInit(CDev_Parent& dev, int n) const {
 }
 
 void Quist01Family::EmitUARTInit(CDev_Parent& dev) const { EmitUsartInit(dev, uart, kUsart); }
+
+// ---- The device ------------------------------------------------------------------------------
+
+Quist01FamilyDevice::Quist01FamilyDevice(const Quist01Traits& traits) : blocks(traits) {
+  InitDefaults();
+  InitVectorTable();
+}
+
+void Quist01FamilyDevice::InitDefaults() { blocks.InitDefaults(); }
+void Quist01FamilyDevice::InitVectorTable() { AddQuist01Vectors(*this); }
+double Quist01FamilyDevice::GetSystemClock() { return blocks.GetSystemClock(); }
+
+bool Quist01FamilyDevice::LoadProject() {
+  return LoadWith([this](const CDataReader* in) { return blocks.ReadRecords(in); });
+}
+
+bool Quist01FamilyDevice::SaveProject() {
+  return SaveWith([this](CDataWriter* out) { return blocks.WriteRecords(out); });
+}
+
+bool Quist01FamilyDevice::ReadClock(const CDataReader* in) { return blocks.ReadClock(in); }
+bool Quist01FamilyDevice::WriteClock(CDataWriter* out) { return blocks.WriteClock(out); }
+
+bool Quist01FamilyDevice::BuildClockProperties(CPropertyGrid* grid) {
+  blocks.BuildClockProperties(*this, grid);
+  return true;
+}
+
+void Quist01FamilyDevice::AddPinExtraItems(CGridProperty* pinGroup, int pin) {
+  blocks.AddPinExtraItems(*this, pinGroup, pin);
+}
+
+bool Quist01FamilyDevice::BuildPeripheralProperties(CPropertyGrid* grid) {
+  blocks.BuildPeripheralProperties(*this, grid);
+  return true;
+}
+
+bool Quist01FamilyDevice::OnPropertyChanged(CGridProperty* prop) {
+  if (!prop || !prop->GetParent()) return true;
+  blocks.StoreEdit(*this, prop);
+  RefreshAll();
+  return true;
+}
+
+bool Quist01FamilyDevice::UpdatePropertyValues(CPropertyGrid* grid) {
+  blocks.Update(*this, grid);
+  return true;
+}
+
+bool Quist01FamilyDevice::GenerateCode() {
+  blocks.GenerateCode(*this);
+  return true;
+}
 
 }  // namespace early

@@ -157,4 +157,29 @@ class Quist01Family {
   const Quist01Traits& t_;
 };
 
+// A device of the family: it owns the block set, set up with its part's traits, and forwards
+// every operation to it.
+class Quist01FamilyDevice : public CDev_Parent {
+ public:
+  bool LoadProject() override;
+  bool SaveProject() override;
+  bool OnPropertyChanged(CGridProperty* prop) override;
+  bool UpdatePropertyValues(CPropertyGrid* grid) override;
+  double GetSystemClock() override;
+  void InitVectorTable() override;
+  bool GenerateCode() override;
+  void InitDefaults() override;
+  bool ReadClock(const CDataReader* in) override;
+  bool WriteClock(CDataWriter* out) override;
+  bool BuildClockProperties(CPropertyGrid* grid) override;
+  bool BuildPeripheralProperties(CPropertyGrid* grid) override;
+
+  // The part's settings, records, groups, searches and emitters.
+  Quist01Family blocks;
+
+ protected:
+  explicit Quist01FamilyDevice(const Quist01Traits& traits);
+  void AddPinExtraItems(CGridProperty* pinGroup, int pin) override;
+};
+
 }  // namespace early

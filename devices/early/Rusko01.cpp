@@ -6,7 +6,6 @@
 #include "devices/common/Searches.h"
 #include "devices/common/SerialBlocks.h"
 #include "devices/common/TypedPeriod.h"
-#include "devices/early/EarlyBlocks.h"
 #include "devices/early/WatchCountGroups.h"
 #include "devices/early/ExtInts.h"
 #include "devices/early/UsartChannels.h"
@@ -665,16 +664,7 @@ void CDev_Rusko01::EmitUARTInit() {
   // The part's UART pins carry these names in its pin list.
   if (FindPinBySelectedFunction("MiSo") < 1) AddWarning("UART : Select pin function as MiSo", false);
   if (FindPinBySelectedFunction("MoSi") < 1) AddWarning("UART : Select pin function as MoSi", false);
-  early::UsartChannel u;
-  u.sync = uart.sync;
-  u.parity = uart.parity;
-  u.dataBits = uart.dataBits;
-  u.stopBits = uart.stopBits;
-  u.rxInterrupt = uart.rxInterrupt;
-  u.txInterrupt = uart.txInterrupt;
-  u.doubleSpeed = uart.doubleSpeed;
-  u.baudDivider = uart.baudValue;
-  early::EmitUsartRegisterLines(h, u, "UART", "");
+  early::EmitUsartRegisterLines(h, uart, "UART", "");
   int ie = 0;
   if (uart.rxInterrupt) {
     EmitInterruptRoutine(kVecUartRx);
@@ -688,17 +678,8 @@ void CDev_Rusko01::EmitUARTInit() {
     AddCodeLine(nullptr, h, nullptr);
     AddCodeLine("enable UART interrupt", h, Fmt("IE1 |= 0x%02X;", ie));
   }
-  const FuncHeader write("void UART_write(unsigned char ch, unsigned char dat)");
-  const FuncHeader read("unsigned char UART_read(unsigned char ch)");
-  DeclareFunction(write.text(), "write UART");
-  DeclareFunction(read.text(), "read UART");
-  AddCodeLine(nullptr, read, "unsigned char dat;");
-  AddCodeLine(nullptr, read, "");
-  AddCodeLine("wait", write, "while(!(USTAT & 0x80));");
-  AddCodeLine("write", write, "UDATA = dat;");
-  AddCodeLine("wait", read, "while(!(USTAT & 0x20));");
-  AddCodeLine("read", read, "dat = UDATA;");
-  AddCodeLine(nullptr, read, "return\tdat;");
+  common::EmitUdataReadWrite("void UART_write(unsigned char ch, unsigned char dat)",
+                             "unsigned char UART_read(unsigned char ch)");
 }
 
 void CDev_Rusko01::EmitWDTInit() {

@@ -5,7 +5,6 @@
 #include "devices/common/RcOrExternalClock.h"
 #include "devices/common/Searches.h"
 #include "devices/common/Stop1ClockSwitch.h"
-#include "devices/early/EarlyBlocks.h"
 #include "devices/early/WatchCountGroups.h"
 #include "devices/early/ExtInts.h"
 #include "devices/early/TwoAddressI2c.h"

@@ -1,7 +1,8 @@
 #include "devices/early/TwoAddressI2c.h"
 
+#include "devices/common/I2cBlock.h"
 #include "devices/common/Searches.h"
-#include "devices/early/EarlyBlocks.h"
+#include "framework/DeviceKit.h"
 #include "framework/Device.h"
 #include "framework/Refresh.h"
 #include "framework/Source.h"
@@ -85,12 +86,17 @@ void RequireSdaSclPins(CDev_Parent& dev) {
 }
 
 void EmitTwoAddressI2cInit(CDev_Parent& dev, const TwoAddressI2c& s, IrqEnable irq, void (*pinCheck)(CDev_Parent&)) {
-  if (!s.use) return;
-  const FuncHeader h("void I2C_init()");
-  OpenInitFunction(h, "initialize I2C interface");
-  EmitI2cRegisters({s.master, s.interrupt, s.sclHz, s.highDuty, s.lowCount, s.highCount, s.address0, s.address1});
-  if (pinCheck) pinCheck(dev);
-  if (s.interrupt) EmitIrqEnable(dev, h, irq, "Enable I2C interrupt");
+  common::I2cSettings lines;
+  lines.i2cUse = s.use;
+  lines.i2cInterrupt = s.interrupt;
+  lines.i2cMaster = s.master;
+  lines.i2cAddress0 = s.address0;
+  lines.i2cAddress1 = s.address1;
+  lines.i2cHighDuty = s.highDuty;
+  lines.i2cSclFrequency = s.sclHz;
+  lines.i2cLowCount = s.lowCount;
+  lines.i2cHighCount = s.highCount;
+  common::EmitI2cInit(dev, lines, irq, pinCheck);
 }
 
 }  // namespace early

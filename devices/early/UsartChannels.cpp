@@ -3,7 +3,6 @@
 #include "devices/common/ChannelUartReadWrite.h"
 #include "devices/common/Searches.h"
 #include "devices/common/SerialBlocks.h"
-#include "devices/early/EarlyBlocks.h"
 #include "framework/Device.h"
 #include "framework/DeviceKit.h"
 #include "framework/Refresh.h"
@@ -14,55 +13,9 @@ namespace early {
 
 namespace {
 
-const char* const kOperation[] = {"Async. UART", "Sync. UART"};
-const char* const kParity[] = {"Nothing", "Even", "Odd"};
-
 int ChannelCount(std::span<const UsartChannel> channels) { return static_cast<int>(channels.size()); }
 
 }  // namespace
-
-void ReadUsartRecords(std::span<UsartChannel> channels, const CDataReader* in) {
-  if (!in) return;
-  in->ForEach("UART", [&](std::string_view rest, std::string_view) {
-    int n = -1;
-    if (ScanRecord(rest, "%d", {n}) != 1 || n < 0 || n >= ChannelCount(channels)) return;
-    UsartChannel& u = channels[static_cast<size_t>(n)];
-    ScanRecord(rest, "%d %d %d %d %d %lf %d %d %d",
-               {n, u.use, u.rxInterrupt, u.txInterrupt, u.sync, u.baud, u.parity, u.dataBits, u.stopBits});
-    u.parity = ClampIndex(u.parity, 3, 0);
-    if (u.dataBits < 5 || u.dataBits > 9) u.dataBits = 8;
-    if (u.stopBits < 1 || u.stopBits > 2) u.stopBits = 1;
-  });
-}
-
-void WriteUsartRecords(std::span<const UsartChannel> channels, CDataWriter* out) {
-  if (!out) return;
-  for (int n = 0; n < ChannelCount(channels); ++n) {
-    const UsartChannel& u = channels[static_cast<size_t>(n)];
-    out->Printf("UART%d %d %d %d %d %lf %d %d %d\n", n, u.use, u.rxInterrupt, u.txInterrupt, u.sync, u.baud, u.parity,
-                u.dataBits, u.stopBits);
-  }
-}
-
-void BuildUsartGroup(CDev_Parent& dev, CPropertyGrid* grid, std::span<const UsartChannel> channels) {
-  if (!grid) return;
-  CGridProperty* g = AddCollapsedGroup(grid, "UART interface");
-  for (int n = 0; n < ChannelCount(channels); ++n) {
-    if (dev.FindPinByName(Fmt("RxD%d", n)) < 1) continue;
-    const UsartChannel& u = channels[static_cast<size_t>(n)];
-    CGridProperty* s = AddCollapsedSubGroup(g, Fmt("UART%d", n));
-    dev.AddUseProperty(s, u.use);
-    dev.AddEnableProperty("Rx interrupt", s, u.rxInterrupt);
-    dev.AddEnableProperty("Tx interrupt", s, u.txInterrupt);
-    dev.AddComboProperty(s, u.sync ? 1 : 0, kOperation, "Operation", "One of: Async. or Sync. UART");
-    AddTextProperty(s, "Baudrate", Fmt("%.6lf", u.baud), "Specifies the communication speed");
-    dev.AddComboProperty(s, ClampIndex(u.parity, 3, 0), kParity, "Parity", "One of: Nothing, Even, Odd");
-    if (CGridProperty* item = AddSpinProperty(s, "Data bit count", u.dataBits, 5, 9, "Specifies the data bit length"))
-      item->AllowEdit(false);
-    if (CGridProperty* item = AddSpinProperty(s, "Stop bit count", u.stopBits, 1, 2, "Specifies the stop bit length"))
-      item->AllowEdit(false);
-  }
-}
 
 int StoreUsartEdit(std::span<UsartChannel> channels, const CGridProperty* prop) {
   if (!prop || !prop->GetParent()) return -1;
@@ -97,26 +50,17 @@ void ShowUsartGroup(CGridProperty* group, std::span<const UsartChannel> channels
   }
 }
 
-void BestFitUsart(UsartChannel& u, double fx) {
-  common::UartFit r = u.sync ? common::FitUartSync(fx, u.baud) : common::FitUartAsync(fx, u.baud);
-  u.baudDivider = r.value;
-  u.doubleSpeed = r.doubleSpeed;
-  u.baud = r.baud;
-}
-
 void EmitUsartRegisterLines(const FuncHeader& h, const UsartChannel& u, const std::string& name, const char* infix) {
   AddCodeLine(Fmt("activate %s", name.c_str()), h, Fmt("UCTRL%s2 = 0x02;", infix));
-  AddCodeLine("Async/Sync, bit count, parity", h,
-              Fmt("UCTRL%s1 = 0x%02X;", infix, UartModeByte(u.sync, u.parity, u.dataBits)));
-  AddCodeLine("interrupt, speed", h,
-              Fmt("UCTRL%s2 |= 0x%02X;", infix, UartControlByte(u.rxInterrupt, u.txInterrupt, u.doubleSpeed)));
+  AddCodeLine("Async/Sync, bit count, parity", h, Fmt("UCTRL%s1 = 0x%02X;", infix, u.Control1()));
+  AddCodeLine("interrupt, speed", h, Fmt("UCTRL%s2 |= 0x%02X;", infix, u.Control2()));
   AddCodeLine("enable line when you want to use wake up in STOP mode", h, Fmt("//UCTRL%s2 |= 0x10;", infix));
-  AddCodeLine("stop bit", h, Fmt("UCTRL%s3 = 0x%02X;", infix, UartStopByte(u.stopBits)));
+  AddCodeLine("stop bit", h, Fmt("UCTRL%s3 = 0x%02X;", infix, u.Control3()));
   if (u.dataBits == 9) {
     AddCodeLine("enable line when you want to set Tx 9th bit", h, Fmt("//UCTRL%s3 |= 0x02;", infix));
     AddCodeLine("enable line when you want to set Rx 9th bit", h, Fmt("//UCTRL%s3 |= 0x01;", infix));
   }
-  AddCodeLine("baud rate", h, Fmt("UBAUD%s = 0x%02X;", infix, u.baudDivider & 0xFF));
+  AddCodeLine("baud rate", h, Fmt("UBAUD%s = 0x%02X;", infix, u.baudValue & 0xFF));
 }
 
 void EmitUsartInit(CDev_Parent& dev, std::span<const UsartChannel> channels, const UsartPart& part) {

@@ -9,6 +9,7 @@
 #include <span>
 #include <string>
 
+#include "devices/common/UctrlUart.h"
 #include "framework/Source.h"
 
 class CDataReader;
@@ -19,19 +20,8 @@ class CPropertyGrid;
 
 namespace early {
 
-struct UsartChannel {
-  bool use = false;
-  bool rxInterrupt = false;
-  bool txInterrupt = false;
-  bool sync = false;
-  double baud = 9600.0;
-  int parity = 0;
-  int dataBits = 8;
-  int stopBits = 1;
-  // Computed by the rate search.
-  int baudDivider = 0;
-  int doubleSpeed = 0;
-};
+// A channel is the UCTRL UART's settings; its control bytes are the UART's.
+using UsartChannel = common::UctrlUart;
 
 // Where one channel's registers and interrupts sit.
 struct UsartChannelRegs {
@@ -51,21 +41,14 @@ struct UsartPart {
   std::span<const UsartEnable> enables;
 };
 
-// "UART%d %d %d %d %d %lf %d %d %d": a line for a channel beyond the part's is passed over; an
-// option outside its list becomes the default, data and stop bits outside their ranges too.
-void ReadUsartRecords(std::span<UsartChannel> channels, const CDataReader* in);
-void WriteUsartRecords(std::span<const UsartChannel> channels, CDataWriter* out);
+// Records and the group are the UCTRL UART's numbered channels (ReadUctrlChannels,
+// WriteUctrlChannels, BuildUctrlChannelGroup) and the rate search is UctrlUart::Fit.
 
-void BuildUsartGroup(CDev_Parent& dev, CPropertyGrid* grid, std::span<const UsartChannel> channels);
 // Stores an edited item of a "UART<n>" sub-group; returns the channel, or -1 when the item is
 // not one of them.
 int StoreUsartEdit(std::span<UsartChannel> channels, const CGridProperty* prop);
 // The achieved rates; channel 0's "Use or not" follows its setting (another block may clear it).
 void ShowUsartGroup(CGridProperty* group, std::span<const UsartChannel> channels);
-
-// The synchronous rate has no double-speed bit; a value left from an earlier asynchronous search
-// would reach UCTRLx2 and be lost on reopening, so it is cleared there.
-void BestFitUsart(UsartChannel& u, double fx);
 
 // The lines from "activate <name>" to "baud rate" of one channel.
 void EmitUsartRegisterLines(const FuncHeader& h, const UsartChannel& u, const std::string& name, const char* infix);

@@ -1,7 +1,7 @@
 #include "devices/early/WatchCountGroups.h"
 
 #include "devices/common/BitWdt.h"
-#include "devices/early/EarlyBlocks.h"
+#include "framework/Source.h"
 #include "framework/Device.h"
 #include "framework/DeviceKit.h"
 #include "framework/WorkData.h"

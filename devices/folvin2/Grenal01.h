@@ -5,79 +5,45 @@
 // watch-dog timer with a window, a watch timer and pin change interrupts on port 0.
 #pragma once
 
-#include "devices/common/Adcm2Converter.h"
-#include "devices/common/AnalogComparator.h"
 #include "devices/common/BuzzerPairBlock.h"
 #include "devices/common/DetectionInputs.h"
 #include "devices/common/I2cBlock.h"
-#include "devices/common/JoinedTimers.h"
-#include "devices/common/PinEnableSpi.h"
-#include "devices/common/PortPinChange.h"
-#include "devices/common/RcClockBlock.h"
+#include "devices/common/JoinedTimerPartDevice.h"
 #include "devices/common/UctrlUart.h"
-#include "devices/common/WatchCountTimer.h"
 #include "devices/common/WindowWdt.h"
-#include "framework/Device.h"
 
-class CDev_Grenal01 : public CDev_Parent {
+class CDev_Grenal01 : public common::JoinedTimerPartDevice {
  public:
   CDev_Grenal01();
   ~CDev_Grenal01() override;
 
-  bool LoadProject() override;
-  bool SaveProject() override;
-  bool OnPropertyChanged(CGridProperty* prop) override;
-  bool UpdatePropertyValues(CPropertyGrid* grid) override;
-  double GetSystemClock() override;
   void InitVectorTable() override;
   bool EmitInterruptRoutine(int vector) override;
-  bool GenerateCode() override;
-  void InitDefaults() override;
-  bool BuildClockProperties(CPropertyGrid* grid) override;
-  bool BuildPeripheralProperties(CPropertyGrid* grid) override;
 
   // ---- Searches (every one runs at every refresh) ----
   void BestFitBuzzer(double fx);
   void BestFitScl(double fx);
   void BestFitBaud(double fx, int n);
 
-  // ---- Settings ----
-  common::AnalogComparator acomp;
-
-  common::Adcm2Converter adc;
-
-  bool bitUse = false;
-  bool bitInterrupt = false;
-  int bitSource = 0;       // IRC 1 MHz, IRC 16 MHz
-  int bitPeriodIndex = 5;  // 0.512 .. 65.536 ms
-
+  // ---- Settings of its own kind (the shared blocks are the base's) ----
   common::BuzzerPairBlock buzzer;
-
   common::DetectionInput extInt[8];
   common::I2cSettings i2c;
-
-  common::PinEnableSpi spi;
-
-  common::JoinedTimer timer[5];
   common::UctrlUart uart[2];
-
   common::WindowWdt wdt;
 
-  common::WatchCountTimer wt;
-
-  int pciMask = 0;  // bit n: pin change interrupt of P0n
-
  protected:
-  void AddPinExtraItems(CGridProperty* pinGroup, int pin) override;
-
-  void EmitPortInit();
-  void EmitClockInit();
-  void EmitExINTInit();
-  void EmitUARTInit();
+  void InitOwnDefaults() override;
+  void ReadOwn(const CDataReader* in, Slot slot) override;
+  void WriteOwn(CDataWriter* out, Slot slot) override;
+  void BuildOwn(CPropertyGrid* grid, Slot slot) override;
+  void StoreOwn(CGridProperty* prop) override;
+  void ComputeOwn() override;
+  void ShowOwn(CGridProperty* group) override;
+  void EmitOwn(Slot slot) override;
+  int CaptureArmedInputs() const override;
+  void EmitPortFunctions(const FuncHeader& h, int analog) override;
 
  private:
-  // Every "UART%d" line names its channel; a line for a channel beyond the two is passed over.
-  void ReadUarts(const CDataReader* in);
-  // Normalises the settings and runs every search; needs no grid.
-  void ComputeSettings();
+  void EmitExINTInit();
 };

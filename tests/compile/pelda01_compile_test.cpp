@@ -16,8 +16,8 @@ TEST(Pelda01Compile, DefaultsAndTestedConfigurations) {
 
   auto& d = static_cast<CDev_Pelda01&>(f.dev());
   d.clkMode = 3;
-  d.adcUse = d.adcInterrupt = true;
-  d.adcTrigger = 5;
+  d.adc.use = d.adc.interrupt = true;
+  d.adc.trigger = 5;
   d.bodUse = d.bodInterrupt = d.bodDebounce = d.lvrOff = true;
   for (auto& e : d.extInt) e = {true, true, 2};
   for (auto& t : d.timers) t.use = t.interrupt = true;

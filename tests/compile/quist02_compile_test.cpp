@@ -37,7 +37,7 @@ TEST(Quist02Compile, DefaultsAndTestedConfigurations) {
   d.uart[1].use = d.uart[1].sync = d.uart[1].rxInterrupt = true;
   d.wdt.use = true;
   d.wt.use = d.wt.interrupt = true;
-  d.pciEnableP0 = 0x81;
+  d.pciMask = 0x81;
   f.Refresh();
   ExpectCurrentDeviceCompiles("Quist02.h");
 

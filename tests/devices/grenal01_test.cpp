@@ -134,7 +134,7 @@ TEST_F(Grenal01Test, RecordsReadInOrderAndMadeSafe) {
   EXPECT_EQ(dev().adc.sampling, 2);
   EXPECT_EQ(dev().acomp.event, 0);
   EXPECT_EQ(dev().bitSource, 0);
-  EXPECT_EQ(dev().bitPeriodIndex, 5);
+  EXPECT_EQ(dev().bitPeriodSelect, 5);
   EXPECT_FALSE(dev().spi.use);  // the last SPI line wins
   EXPECT_EQ(dev().spi.speed, 3);
   EXPECT_TRUE(dev().uart[1].use);
@@ -607,7 +607,7 @@ TEST_F(Grenal01Test, SystemBlocksCode) {
   dev().adc.sampling = 3;
   dev().bitUse = dev().bitInterrupt = true;
   dev().bitSource = 1;
-  dev().bitPeriodIndex = 2;
+  dev().bitPeriodSelect = 2;
   dev().wdt.use = dev().wdt.interrupt = dev().wdt.rcInStop = true;
   dev().wdt.window = 1;
   dev().wdt.overflow = 5;

@@ -88,9 +88,9 @@ TEST_F(Pelda01Test, RecordsAreReadByTheirRulesAndMadeSafe) {
   ASSERT_TRUE(dev().LoadProject());
   auto& d = dev();
   EXPECT_EQ(d.clkMode, 3);
-  EXPECT_TRUE(d.adcAlignLow);
-  EXPECT_EQ(d.adcTrigger, 5);  // 13 keeps its low three bits
-  EXPECT_EQ(d.adcSamplingFreq, 2);
+  EXPECT_TRUE(d.adc.align);
+  EXPECT_EQ(d.adc.trigger, 5);  // 13 keeps its low three bits
+  EXPECT_EQ(d.adc.sampling, 2);
   EXPECT_TRUE(d.lvrOff);
   EXPECT_TRUE(d.bodInStop);
   EXPECT_EQ(d.bodLevel, 0);
@@ -118,8 +118,8 @@ TEST_F(Pelda01Test, SaveLoadSaveRoundTrip) {
   f.Load();
   auto& d = dev();
   d.clkMode = 3;
-  d.adcUse = true;
-  d.adcTrigger = 4;
+  d.adc.use = true;
+  d.adc.trigger = 4;
   d.bodUse = d.bodInterrupt = true;
   d.bodLevel = 2;
   d.extInt[1] = {true, true, 1};
@@ -250,7 +250,7 @@ TEST_F(Pelda01Test, OtherEdits) {
   EXPECT_EQ(f.Body("void BOD_init()"),
             (std::vector<std::string>{C("initialize BOD (Brown out detector)"), L("BODR = 0x80;", "Set BODR")}));
   f.Edit({"A/D convertor", "External trigger"}, "PCI");
-  EXPECT_EQ(d.adcTrigger, 3);
+  EXPECT_EQ(d.adc.trigger, 3);
   f.Edit({"Ext. interrupt", "EINT1", "Detection"}, "edge FALLING");
   EXPECT_EQ(d.extInt[1].detection, 1);
   f.Edit({"I/O ports", "P1 :", "#12  : P13/AN10/PWM1", "Pin change INT."}, "Enable");
@@ -451,9 +451,9 @@ TEST_F(Pelda01Test, PortFunctionAndPinChangeLines) {
 TEST_F(Pelda01Test, AdcBodAndExtIntLines) {
   f.Load();
   auto& d = dev();
-  d.adcUse = d.adcAlignLow = true;
-  d.adcTrigger = 5;
-  d.adcSamplingFreq = 3;
+  d.adc.use = d.adc.align = true;
+  d.adc.trigger = 5;
+  d.adc.sampling = 3;
   d.bodUse = d.bodInterrupt = d.bodDebounce = true;
   d.bodLevel = 1;
   d.extInt[0] = {true, true, 0};
@@ -479,9 +479,9 @@ TEST_F(Pelda01Test, AdcBodAndExtIntLines) {
   EXPECT_FALSE(HasWarning("Ext. interrupt : Select pin function as EINT0"));
   EXPECT_TRUE(HasWarning("Ext. interrupt : Select pin function as EINT1"));
 
-  d.adcAlignLow = false;
-  d.adcTrigger = 0;
-  d.adcInterrupt = true;
+  d.adc.align = false;
+  d.adc.trigger = 0;
+  d.adc.interrupt = true;
   f.Refresh();
   EXPECT_TRUE(HasLine("void ADC_init()", L("ADCM1 = 0x03;", "trigger source, alignment, frequency")));
   EXPECT_TRUE(HasLine("void ADC_init()", L("IE |= 0x20;", "enable ADC interrupt")));

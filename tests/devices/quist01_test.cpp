@@ -270,7 +270,7 @@ TEST_F(Quist01Test, SearchResults) {
   b.uart[0].baud = 9600;
   b.BestFitBaud(fx, 0);
   EXPECT_EQ(b.uart[0].doubleSpeed, 0);
-  EXPECT_EQ(b.uart[0].baudDivider, 51);
+  EXPECT_EQ(b.uart[0].baudValue, 51);
   EXPECT_EQ(Fmt("%.6lf", b.uart[0].baud), "9615.384615");
   b.BestFitScl(fx);
   EXPECT_EQ(b.i2c.highCount, 100);

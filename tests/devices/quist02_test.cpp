@@ -123,7 +123,7 @@ TEST_F(Quist02Test, SaveLoadSaveRoundTrip) {
   d.wdt.count = 0x80;
   d.wt.use = true;
   d.wt.period = 3;
-  d.pciEnableP0 = 0x81;
+  d.pciMask = 0x81;
   f.Refresh();
   std::string first = f.SavedText();
   std::string sections = f.AllText();
@@ -186,7 +186,7 @@ TEST_F(Quist02Test, RecordsReadAndMadeSafe) {
   EXPECT_EQ(dev().spi.edge, 0);
   EXPECT_EQ(dev().spi.speed, 0);
   EXPECT_EQ(dev().wdt.count, 1);                   // 256 cut to eight bits is 0, raised to 1
-  EXPECT_EQ(dev().pciEnableP0, 0xFF);
+  EXPECT_EQ(dev().pciMask, 0xFF);
   EXPECT_TRUE(dev().acomp.use);                    // a short line changes only what it holds
   EXPECT_FALSE(dev().acomp.interrupt);
 }
@@ -323,11 +323,11 @@ TEST_F(Quist02Test, PinChangeItemSetsTheBitOfItsPin) {
   f.Load();
   CGridProperty* item = PinGroup(4)->FindSubItem("Pin change INT.");  // P03
   f.Edit(item, "Enable");
-  EXPECT_EQ(dev().pciEnableP0, 0x08);
+  EXPECT_EQ(dev().pciMask, 0x08);
   f.Edit(PinGroup(8)->FindSubItem("Pin change INT."), "Enable");  // P07
-  EXPECT_EQ(dev().pciEnableP0, 0x88);
+  EXPECT_EQ(dev().pciMask, 0x88);
   f.Edit(item, "Disable");
-  EXPECT_EQ(dev().pciEnableP0, 0x80);
+  EXPECT_EQ(dev().pciMask, 0x80);
   EXPECT_TRUE(HasLine("void port_init()", L("PCI0 = 0x80;", "enable PCI port")));
   EXPECT_TRUE(HasLine("void port_init()", L("IEN0 |= 0x10;", "enable PCI interrupt 0")));
   EXPECT_NE(f.Text(SECTION_INTERRUPTS).find("void INT_PCI() interrupt 4"), std::string::npos);
@@ -369,7 +369,7 @@ TEST_F(Quist02Test, SearchResults) {
     d.uart[0].sync = b.sync;
     d.uart[0].baud = b.request;
     d.BestFitBaud(fx, 0);
-    EXPECT_EQ(d.uart[0].baudDivider, b.divider) << b.request;
+    EXPECT_EQ(d.uart[0].baudValue, b.divider) << b.request;
     EXPECT_EQ(d.uart[0].doubleSpeed, b.doubleSpeed) << b.request;
     EXPECT_EQ(Fmt("%.6lf", d.uart[0].baud), b.achieved) << b.request;
   }

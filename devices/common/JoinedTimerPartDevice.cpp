@@ -1,0 +1,218 @@
+#include "devices/common/JoinedTimerPartDevice.h"
+
+#include "devices/common/BitPeriodSelect.h"
+#include "devices/common/PortPinChange.h"
+#include "devices/common/Stop1ClockSwitch.h"
+#include "framework/DeviceKit.h"
+#include "framework/Refresh.h"
+#include "framework/Source.h"
+#include "framework/WorkData.h"
+#include "platform/Text.h"
+
+namespace common {
+
+namespace {
+// The RC choice the parts start on, and the one any other index runs at.
+constexpr int kDefaultClkMode = 3;
+const int kRcSccr[] = {0xE0, 0xC0, 0xA0, 0x80};
+}  // namespace
+
+// ---- Settings, records and clock ------------------------------------------------------------
+
+void JoinedTimerPartDevice::InitDefaults() {
+  clkFlag = false;
+  clkMode = kDefaultClkMode;
+  clkFreq = 8000000.0;
+  acomp = AnalogComparator{};
+  adc = Adcm2Converter{};
+  bitUse = bitInterrupt = false;
+  bitSource = 0;
+  bitPeriodSelect = 5;
+  spi = PinEnableSpi{};
+  InitJoinedTimers(timer);
+  wt = WatchCountTimer{};
+  pciMask = 0;
+  InitOwnDefaults();
+}
+
+double JoinedTimerPartDevice::GetSystemClock() { return RcOrExternalClockHz(*this, desc_.clock); }
+
+bool JoinedTimerPartDevice::LoadProject() {
+  return LoadWith([this](const CDataReader* in) {
+    // An RC index beyond the four choices is the clock the part runs at for it (what the clock
+    // count, the grid and the SCCR value all take it for); the external clock stays within what
+    // the grid accepts.
+    clkMode = ClampIndex(clkMode, 4, kDefaultClkMode);
+    clkFreq = ClampReal(clkFreq, 1000000.0, desc_.clock.extMaxMHz * 1000000);
+    ReadAnalogComparator(acomp, in, desc_.comparator);
+    ReadAdcm2Converter(adc, in, desc_.adc);
+    ReadBitSelectRecord(in, bitUse, bitInterrupt, bitPeriodSelect, {}, BitSource());
+    ReadOwn(in, Slot::AfterBit);
+    ReadPinEnableSpi(spi, in);
+    ReadJoinedTimers(timer, in, desc_.timers);
+    ReadOwn(in, Slot::AfterTimers);
+    wt.Read(in);
+    ReadPinChangeRecord(pciMask, in);
+    return true;
+  });
+}
+
+bool JoinedTimerPartDevice::SaveProject() {
+  return SaveWith([this](CDataWriter* out) {
+    WriteAnalogComparator(acomp, out);
+    WriteAdcm2Converter(adc, out, desc_.adc);
+    WriteBitSelectRecord(out, bitUse, bitInterrupt, bitPeriodSelect, BitSource());
+    WriteOwn(out, Slot::AfterBit);
+    WritePinEnableSpi(spi, out);
+    WriteJoinedTimers(timer, out);
+    WriteOwn(out, Slot::AfterTimers);
+    wt.Write(out);
+    WritePinChangeRecord(pciMask, out);
+    return true;
+  });
+}
+
+// ---- Property groups --------------------------------------------------------------------------
+
+bool JoinedTimerPartDevice::BuildClockProperties(CPropertyGrid* grid) {
+  if (!grid) return false;
+  BuildRcOrExternalClockGroup(*this, grid, desc_.clock);
+  return true;
+}
+
+void JoinedTimerPartDevice::AddPinExtraItems(CGridProperty* pinGroup, int pin) {
+  AddPinChangeItem(*this, pinGroup, pin, 0, pciMask);
+}
+
+bool JoinedTimerPartDevice::BuildPeripheralProperties(CPropertyGrid* grid) {
+  if (!grid) return false;
+  BuildAnalogComparatorGroup(*this, grid, acomp, desc_.comparator);
+  BuildAdcm2ConverterGroup(*this, grid, adc, desc_.adc);
+  BuildBitSelectGroup(*this, grid, bitUse, bitInterrupt, bitPeriodSelect, BitSource());
+  BuildOwn(grid, Slot::AfterBit);
+  BuildPinEnableSpiGroup(*this, grid, spi);
+  BuildJoinedTimerGroup(*this, grid, timer, desc_.timers);
+  BuildOwn(grid, Slot::AfterTimers);
+  wt.Build(*this, grid);
+  return true;
+}
+
+// ---- Edits and refresh ------------------------------------------------------------------------
+
+bool JoinedTimerPartDevice::OnPropertyChanged(CGridProperty* prop) {
+  if (!prop || !prop->GetParent()) return true;
+  const std::string& group = prop->GetParent()->GetName();
+  if (EqualsNoCase(group, "System clock")) StoreRcOrExternalClockEdit(*this, prop, desc_.clock);
+  if (!group.empty() && group[0] == '#' && !StoreIoPortProperty(prop)) StorePinChangeEdit(*this, prop, pciMask);
+  // Every block's store checks the group itself.
+  StoreAnalogComparatorEdit(acomp, prop);
+  StoreAdcm2ConverterEdit(adc, prop);
+  StoreBitSelectEdit(prop, bitUse, bitInterrupt, bitPeriodSelect, BitSource());
+  StorePinEnableSpiEdit(spi, prop);
+  StoreJoinedTimerEdit(timer, prop, desc_.timers);
+  wt.Store(prop);
+  StoreOwn(prop);
+  RefreshAll();
+  return true;
+}
+
+void JoinedTimerPartDevice::ComputeSettings() {
+  ComputeOwn();
+  if (wt.count < 1) wt.count = 1;
+  FitJoinedTimers(timer, GetSystemClock(), desc_.timers);
+}
+
+bool JoinedTimerPartDevice::UpdatePropertyValues(CPropertyGrid* grid) {
+  ComputeSettings();
+  if (!grid) return true;
+  for (int i = 0; i < grid->GetPropertyCount(); ++i) {
+    CGridProperty* g = grid->GetProperty(i);
+    const std::string& name = g->GetName();
+    if (EqualsNoCase(name, "System clock")) {
+      ShowRcOrExternalClockGroup(*this, g, desc_.clock);
+    } else if (EqualsNoCase(name, "I/O ports")) {
+      RefreshIoPortProperties(grid);
+      if (desc_.reshowPinChange) ShowPinChangeItems(*this, grid, pciMask);
+    } else if (StartsWithNoCase(name, "SPI")) {
+      ShowPinEnableSpiGroup(g, spi, desc_.spi);
+    } else if (StartsWithNoCase(name, "Timer")) {
+      ShowJoinedTimerGroup(g, timer, desc_.timers);
+    } else if (EqualsNoCase(name, "Watch timer")) {
+      wt.Show(g);
+    } else {
+      ShowOwn(g);
+    }
+  }
+  return true;
+}
+
+// ---- Generated code ---------------------------------------------------------------------------
+
+bool JoinedTimerPartDevice::GenerateCode() {
+  EmitPortInit();
+  EmitClockInit();
+  EmitAnalogComparatorInit(*this, acomp, desc_.comparator);
+  EmitAdcm2ConverterInit(*this, adc, desc_.adc);
+  EmitBitSelectInit(*this, bitUse, bitInterrupt, bitPeriodSelect, desc_.bit, BitSource());
+  EmitOwn(Slot::AfterBit);
+  EmitPinEnableSpiInit(*this, spi, desc_.spi);
+  EmitJoinedTimers(*this, timer, CaptureArmedInputs(), desc_.timers);
+  EmitOwn(Slot::AfterTimers);
+  wt.Emit(*this, desc_.wt);
+  return true;
+}
+
+bool JoinedTimerPartDevice::EmitInterruptRoutine(int vector) {
+  if (!CDev_Parent::EmitInterruptRoutine(vector)) return false;
+  if (vector != desc_.timers.timer0Vector + 1) return true;
+  // Timer1 raises one vector for six events; the routine clears every flag it finds.
+  const std::string header = GetInterruptRoutineHeader(vector);
+  for (const char* line : JoinedTimer1FlagClears()) AddSectionFunctionLine(line, SECTION_INTERRUPTS, FuncHeader(header));
+  return true;
+}
+
+void JoinedTimerPartDevice::EmitPortInit() {
+  const FuncHeader h("void port_init()");
+  OpenInitFunction(h, "initialize ports");
+  EmitPortInitComments();
+  static constexpr int kPorts[] = {0, 1, 2, 3};
+  EmitPortRegisters(*this, kPorts);
+  AddCodeLine("Set port function", h, nullptr);
+  int analog = 0;
+  for (int n = 0; n <= 14; ++n)
+    if (FindPinBySelectedFunction(Fmt("AN%d", n)) > 0) analog |= 1 << n;
+  EmitPortFunctions(h, analog);
+  EmitPinChange(*this, pciMask, desc_.pci, kPort0PinChangeTexts);
+}
+
+void JoinedTimerPartDevice::EmitClockInit() {
+  const FuncHeader h("void clock_init()");
+  if (desc_.clockInitComment) {
+    OpenInitFunction(h, "initialize operation clock");
+  } else {
+    DeclareFunction(h.text(), "initialize operation clock");
+    AddMainCall("clock_init()", "initialize operation clock");
+  }
+  // An index outside the list (set directly, never read from a file) runs at the default clock,
+  // as GetSystemClock says; the comment and SCCR describe that clock.
+  const int mode = ClampIndex(clkMode, 4, kDefaultClkMode);
+  if (clkFlag) {
+    AddCodeLine("external clock", h, nullptr);
+    RequirePinFunction("Xin", "OSC");
+    RequirePinFunction("Xout", "OSC");
+  } else {
+    AddCodeLine(Fmt("internal RC clock (%lfMHz)", desc_.clock.rcHz[mode] / 1000000), h, nullptr);
+    ForbidPinFunction("Xin");
+    ForbidPinFunction("Xout");
+    if (mode == kDefaultClkMode) {
+      AddCodeLine("Nothing to do for the default clock", h, nullptr);
+      return;
+    }
+  }
+  // The clock changes while the device sleeps in STOP1; the BIT interrupt wakes it.
+  const CodeLine sccr[] = {clkFlag ? CodeLine{"SCCR = 0x81;", "External clock"}
+                                   : CodeLine{Fmt("SCCR = 0x%02X;", kRcSccr[mode]), "Internal clock"}};
+  EmitStop1Switch(*this, Stop1Order::EnableFirst, desc_.bit, sccr);
+}
+
+}  // namespace common
