@@ -16,7 +16,7 @@ void Configure(lumbra::RemoteSettings& s) {
   s.timers[1].function = 2;
   s.timers[3].function = 2;
   s.timers[2].period = 77.7;
-  s.bit.bitUse = s.i2cUse = s.rem.use = s.uart.use = s.wdt.wdtUse = s.wt.use = true;
+  s.bit.bitUse = s.i2c.i2cUse = s.rem.use = s.uart.use = s.wdt.wdtUse = s.wt.use = true;
   s.wt.period = 12345.6;
   s.extInts[2].use = true;
 }

@@ -3,6 +3,7 @@
 #include <cmath>
 
 #include "devices/common/FadpcmPartSerial.h"
+#include "devices/common/I2cBlock.h"
 #include "devices/common/RemotePartBlocks.h"
 #include "devices/common/Searches.h"
 #include "devices/common/SerialBlocks.h"
@@ -27,7 +28,6 @@ const char* const kTriggerPorts[] = {"P00", "P01", "P02", "P03", "P04", "P05", "
                                      "P12", "P13", "P14", "P15", ""};
 const char* const kTriggerPorts16[] = {"P00", "P01", "P02", "P03", "P04", "P05", "P06", "P07", "P10",
                                        "P11", "P12", "P13", "P14", "P15", "P16", "P17", ""};
-const char* const kI2cMode[] = {"Slave", "Master", ""};
 const char* const kIrInterrupt[] = {"Disable", "Falling edge", "Risiing edge", "Both edge", ""};
 const char* const kIrPolarity[] = {"inverted", " Not inverted", ""};
 const char* const kIrCapture[] = {"continue", " single", ""};
@@ -91,20 +91,21 @@ bool ReadRecords(RemoteSettings& s, const CDataReader* in, const RemoteTraits& t
     e.triggerPort = ClampIndex(e.triggerPort, t.triggerPorts, n);
   });
   in->ForEach("I2C", [&](std::string_view rest, std::string_view) {
+    common::I2cSettings& c = s.i2c;
     int read;
     if (t.sdaHoldRegister)
       read = ScanRecord(rest, "%d %d %d %d %d %d %lf %lf",
-                        {s.i2cUse, s.i2cInterrupt, s.i2cMaster, s.i2cAddress0, s.i2cAddress1, s.i2cControl1,
-                         s.i2cSclHighDuty, s.i2cSclFrequency});
+                        {c.i2cUse, c.i2cInterrupt, c.i2cMaster, c.i2cAddress0, c.i2cAddress1, s.i2cControl1,
+                         c.i2cHighDuty, c.i2cSclFrequency});
     else
       read = ScanRecord(rest, "%d %d %d %d %d %d %lf %lf",
-                        {s.i2cUse, s.i2cInterrupt, s.i2cMaster, s.i2cSdaHold, s.i2cAddress0, s.i2cAddress1,
-                         s.i2cSclHighDuty, s.i2cSclFrequency});
-    if (read >= 7) s.i2cSclDutyTyped = false;
-    s.i2cAddress0 &= 0xFE;
-    s.i2cAddress1 &= 0xFE;
+                        {c.i2cUse, c.i2cInterrupt, c.i2cMaster, s.i2cSdaHold, c.i2cAddress0, c.i2cAddress1,
+                         c.i2cHighDuty, c.i2cSclFrequency});
+    if (read >= 7) c.i2cDutyTyped = false;
+    c.i2cAddress0 &= 0xFE;
+    c.i2cAddress1 &= 0xFE;
     s.i2cControl1 &= 0x01;
-    s.i2cSclHighDuty = ClampReal(s.i2cSclHighDuty, 0.0, 100.0);
+    c.i2cHighDuty = ClampReal(c.i2cHighDuty, 0.0, 100.0);
   });
   if (auto rest = in->FindFirst("IRC")) {
     ScanRecord(*rest, "%d %d %d %d %d %d %d %d %d %d %d %d",
@@ -147,12 +148,13 @@ bool WriteRecords(const RemoteSettings& s, CDataWriter* out, const RemoteTraits&
     const ExtIntSetting& e = s.extInts[n];
     out->Printf("EXTINT%d %d %d %d %d\n", n, e.use, e.interrupt, e.detection, e.triggerPort);
   }
+  const common::I2cSettings& c = s.i2c;
   if (t.sdaHoldRegister)
-    out->Printf("I2C %d %d %d %d %d %d %lf %lf\n", s.i2cUse, s.i2cInterrupt, s.i2cMaster, s.i2cAddress0,
-                s.i2cAddress1, s.i2cControl1, s.i2cSclHighDuty, s.i2cSclFrequency);
+    out->Printf("I2C %d %d %d %d %d %d %lf %lf\n", c.i2cUse, c.i2cInterrupt, c.i2cMaster, c.i2cAddress0, c.i2cAddress1,
+                s.i2cControl1, c.i2cHighDuty, c.i2cSclFrequency);
   else
-    out->Printf("I2C %d %d %d %d %d %d %lf %lf\n", s.i2cUse, s.i2cInterrupt, s.i2cMaster, s.i2cSdaHold, s.i2cAddress0,
-                s.i2cAddress1, s.i2cSclHighDuty, s.i2cSclFrequency);
+    out->Printf("I2C %d %d %d %d %d %d %lf %lf\n", c.i2cUse, c.i2cInterrupt, c.i2cMaster, s.i2cSdaHold, c.i2cAddress0,
+                c.i2cAddress1, c.i2cHighDuty, c.i2cSclFrequency);
   out->Printf("IRC %d %d %d %d %d %d %d %d %d %d %d %d\n", s.ircUse, s.ircInterrupt, s.ircNotInverted, s.ircSingle,
               s.ircRiseFirst, s.ircTimer2Input, s.ircTimer3Input, s.ircTimer2Edge, s.ircTimer3Edge, s.ircAmp,
               s.ircRxInput, s.ircFilterCount);
@@ -199,15 +201,7 @@ void BuildPeripheralGroups(CDev_Parent& dev, RemoteSettings& s, CPropertyGrid* g
       dev.AddComboProperty(sub, e.triggerPort, kTriggerPorts, "Trigger port", "Assign external interrupt port");
   }
 
-  g = AddCollapsedGroup(grid, "I2C interface");
-  dev.AddUseProperty(g, s.i2cUse);
-  dev.AddEnableProperty("Interrupt", g, s.i2cInterrupt);
-  dev.AddComboProperty(g, s.i2cMaster ? 1 : 0, kI2cMode, "Mode", "One of: Slave or Master");
-  AddTextProperty(g, "Address 0 (even only)", Fmt("0x%02X", s.i2cAddress0), "Specifies the I2C slave address 0");
-  AddTextProperty(g, "Address 1 (even only)", Fmt("0x%02X", s.i2cAddress1), "Specifies the I2C slave address 1");
-  AddTextProperty(g, "SCLK Freq. (Hz)", Fmt("%.6lf", s.i2cSclFrequency), "Specifies the timer or PWM frequency");
-  AddTextProperty(g, "SCLK High duty (%)", Fmt("%.6lf", s.i2cSclHighDuty),
-                  "Specifies the PWM duty. 20 means -> 20 vs 80");
+  g = common::BuildI2cGroup(dev, grid, s.i2c);
   if (t.sdaHoldRegister) dev.AddEnableProperty("SDA hold (Slave)", g, (s.i2cControl1 & 1) == 0);
   else dev.AddEnableProperty("SDA hold time", g, s.i2cSdaHold);
 
@@ -314,15 +308,15 @@ void StoreItem(CDev_Parent& dev, RemoteSettings& s, const CGridProperty* prop, c
     else if (IsNamed(prop, "Detection")) e.detection = index;
     else if (IsNamed(prop, "Trigger port")) e.triggerPort = index;
   } else if (EqualsNoCase(group, "I2C interface")) {
-    if (IsNamed(prop, "Use or not")) s.i2cUse = second;
-    else if (IsNamed(prop, "Interrupt")) s.i2cInterrupt = second;
-    else if (IsNamed(prop, "Mode")) s.i2cMaster = second;
-    else if (IsNamed(prop, "Address 0 (even only)") && ReadHexItem(prop, hex)) s.i2cAddress0 = hex & 0xFE;
-    else if (IsNamed(prop, "Address 1 (even only)") && ReadHexItem(prop, hex)) s.i2cAddress1 = hex & 0xFE;
-    else if (IsNamed(prop, "SCLK Freq. (Hz)")) ReadItemDouble(prop, s.i2cSclFrequency);
+    if (IsNamed(prop, "Use or not")) s.i2c.i2cUse = second;
+    else if (IsNamed(prop, "Interrupt")) s.i2c.i2cInterrupt = second;
+    else if (IsNamed(prop, "Mode")) s.i2c.i2cMaster = second;
+    else if (IsNamed(prop, "Address 0 (even only)") && ReadHexItem(prop, hex)) s.i2c.i2cAddress0 = hex & 0xFE;
+    else if (IsNamed(prop, "Address 1 (even only)") && ReadHexItem(prop, hex)) s.i2c.i2cAddress1 = hex & 0xFE;
+    else if (IsNamed(prop, "SCLK Freq. (Hz)")) ReadItemDouble(prop, s.i2c.i2cSclFrequency);
     else if (IsNamed(prop, "SCLK High duty (%)") && ReadItemDouble(prop, v)) {
-      s.i2cSclHighDuty = ClampReal(v, 0.0, 100.0);
-      s.i2cSclDutyTyped = true;
+      s.i2c.i2cHighDuty = ClampReal(v, 0.0, 100.0);
+      s.i2c.i2cDutyTyped = true;
     }
     else if (IsNamed(prop, "SDA hold time") && !t.sdaHoldRegister) s.i2cSdaHold = second;
     else if (IsNamed(prop, "SDA hold (Slave)") && t.sdaHoldRegister) s.i2cControl1 = second ? 0 : 1;
@@ -403,13 +397,8 @@ void Compute(CDev_Parent& dev, RemoteSettings& s, const RemoteTraits& t) {
   s.bit.bitIntervalSelect = bit.intervalSelect;
   s.bit.bitPeriodMs = bit.periodMs;
 
-  s.i2cSclFrequency = ClampReal(s.i2cSclFrequency, fsys / 2044, fsys / 4);
-  common::SclFit scl = common::FitSclQuad(fsys, s.i2cSclFrequency, s.i2cSclHighDuty, s.i2cSclDutyTyped);
-  s.i2cSclFrequency = scl.sclHz;
-  s.i2cSclLowCount = scl.lowCount;
-  s.i2cSclHighCount = scl.highCount;
-  s.i2cSclHighDuty = scl.highDuty;
-  s.i2cSclDutyTyped = false;
+  s.i2c.i2cSclFrequency = ClampReal(s.i2c.i2cSclFrequency, fsys / 2044, fsys / 4);
+  common::BestFitScl(s.i2c, fsys);
 
   rp::FitCarrierInto(fsys, s.rem);
 
@@ -455,15 +444,8 @@ void Show(CDev_Parent& dev, RemoteSettings& s, CPropertyGrid* grid, const Remote
   dev.RefreshIoPortProperties(grid);
   if (CGridProperty* g = grid->FindProperty("Basic interval timer")) s.bit.Show(g);
   if (CGridProperty* g = grid->FindProperty("I2C interface")) {
-    SetItemText(g, 3, Fmt("0x%02X", s.i2cAddress0));
-    SetItemText(g, 4, Fmt("0x%02X", s.i2cAddress1));
-    SetItemText(g, 5, Fmt("%.6lf", s.i2cSclFrequency));
-    SetItemText(g, 6, Fmt("%.6lf", s.i2cSclHighDuty));
-    ShowItem(g, 3, !s.i2cMaster);
-    ShowItem(g, 4, !s.i2cMaster);
-    ShowItem(g, 5, s.i2cMaster);
-    ShowItem(g, 6, s.i2cMaster);
-    ShowItem(g, 7, t.sdaHoldRegister || !s.i2cMaster);
+    common::ShowI2cGroup(g, s.i2c, false);
+    ShowItem(g, 7, t.sdaHoldRegister || !s.i2c.i2cMaster);
   }
   if (CGridProperty* g = grid->FindProperty("IR capture")) SetItemText(g, 11, Fmt("0x%02X", s.ircFilterCount));
   rp::ShowKeyScanGroup(dev, grid);
@@ -616,24 +598,24 @@ void EmitExINTInit(CDev_Parent& dev, const RemoteSettings& s, const RemoteTraits
 }
 
 void EmitRemoteI2CInit(CDev_Parent& dev, const RemoteSettings& s, const RemoteTraits& t) {
-  if (!s.i2cUse) return;
+  if (!s.i2c.i2cUse) return;
   const FuncHeader h("void I2C_init()");
   OpenInitFunction(h, "initialize I2C interface");
-  if (s.i2cMaster) {
-    Comment(h, Fmt("Master : Frequency(Hz) = %lf", s.i2cSclFrequency));
-    Comment(h, Fmt("High duty = %lf(%%)", s.i2cSclHighDuty));
-    Line(h, Fmt("I2CSCLLR = 0x%02X;", s.i2cSclLowCount & 0xFF), "low count");
-    Line(h, Fmt("I2CSCLHR = 0x%02X;", s.i2cSclHighCount & 0xFF), "high count");
+  if (s.i2c.i2cMaster) {
+    Comment(h, Fmt("Master : Frequency(Hz) = %lf", s.i2c.i2cSclFrequency));
+    Comment(h, Fmt("High duty = %lf(%%)", s.i2c.i2cHighDuty));
+    Line(h, Fmt("I2CSCLLR = 0x%02X;", s.i2c.i2cLowCount & 0xFF), "low count");
+    Line(h, Fmt("I2CSCLHR = 0x%02X;", s.i2c.i2cHighCount & 0xFF), "high count");
   } else {
     Comment(h, "Slave");
-    Line(h, Fmt("I2CSAR = 0x%02X;", s.i2cAddress0 & 0xFF), "I2C address 0");
-    Line(h, Fmt("I2CSAR1 = 0x%02X;", s.i2cAddress1 & 0xFF), "I2C address 1");
+    Line(h, Fmt("I2CSAR = 0x%02X;", s.i2c.i2cAddress0 & 0xFF), "I2C address 0");
+    Line(h, Fmt("I2CSAR1 = 0x%02X;", s.i2c.i2cAddress1 & 0xFF), "I2C address 1");
     if (!t.sdaHoldRegister) Line(h, Fmt("I2CCR1 = 0x%02X;", s.i2cSdaHold ? 0 : 1), "if 0, enable SDA hold time");
   }
-  Line(h, Fmt("I2CMR = 0x%02X;", (s.i2cInterrupt ? 0x58 : 0x48) | (s.i2cMaster ? 0x04 : 0)), "setting");
+  Line(h, Fmt("I2CMR = 0x%02X;", (s.i2c.i2cInterrupt ? 0x58 : 0x48) | (s.i2c.i2cMaster ? 0x04 : 0)), "setting");
   if (t.sdaHoldRegister)
     Line(h, Fmt("I2CCR1 = 0x%02X;", s.i2cControl1 & 1), "Enable/Disable SDA hold time @slave mode");
-  if (s.i2cInterrupt) {
+  if (s.i2c.i2cInterrupt) {
     Line(h, "IE1 |= 0x10;", "Enable I2C interrupt");
     dev.EmitInterruptRoutine(10);
   }

@@ -7,6 +7,7 @@
 
 #include <string_view>
 
+#include "devices/common/I2cBlock.h"
 #include "devices/common/RemotePartBlocks.h"
 #include "devices/common/SerialBlocks.h"
 #include "devices/kestan_lumbra/KestanBlocks.h"
@@ -47,20 +48,9 @@ struct RemoteSettings {
 
   ExtIntSetting extInts[6];
 
-  bool i2cUse = false;
-  bool i2cInterrupt = false;
-  bool i2cMaster = false;
-  int i2cAddress0 = 0;
-  int i2cAddress1 = 0;
-  double i2cSclHighDuty = 50.0;
-  double i2cSclFrequency = 10000.0;
+  common::I2cSettings i2c;
   bool i2cSdaHold = true;  // Lumbra01
   int i2cControl1 = 0;     // Lumbra02: I2CCR1, bit 0 set = SDA hold disabled
-  int i2cSclLowCount = 0;   // computed
-  int i2cSclHighCount = 0;  // computed
-  // Set for the default and a typed duty: only these go through the rounding of the SCL split;
-  // a duty the search wrote back (or the file stored) keeps the high count it came from.
-  bool i2cSclDutyTyped = true;
 
   bool ircUse = false;
   int ircInterrupt = 0;

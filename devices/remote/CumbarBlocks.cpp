@@ -521,7 +521,7 @@ void PinExtIntBlocks::Read(const CDataReader* in, const PinExtIntPart& p) {
   ReadBitRecord(in, bit, p.bit);
   ReadBodRecord(in, bod);
   ReadPinExtIntRecords(in, extInt);
-  ReadI2cInterfaceRecord(in, i2c);
+  common::ReadI2cRecord(i2c, in);
   ReadIrCaptureRecord(in, irc, p.irc);
   ReadKeyRecord(in, key);
   ReadRemRecord(in, rem);
@@ -538,7 +538,7 @@ void PinExtIntBlocks::Write(CDataWriter* out, const PinExtIntPart& p) const {
   WriteBitRecord(out, bit, p.bit);
   WriteBodRecord(out, bod);
   WritePinExtIntRecords(out, extInt);
-  WriteI2cInterfaceRecord(out, i2c);
+  common::WriteI2cRecord(i2c, out);
   WriteIrCaptureRecord(out, irc, p.irc);
   WriteKeyRecord(out, key);
   WriteRemRecord(out, rem);
@@ -559,7 +559,7 @@ void PinExtIntBlocks::Build(CDev_Parent& dev, CPropertyGrid* grid, const PinExtI
   BuildBitGroup(dev, grid, bit, p.bit);
   BuildBodGroup(dev, grid, bod);
   BuildPinExtIntGroup(dev, grid, extInt, p.ext);
-  BuildI2cInterfaceGroup(dev, grid, i2c);
+  common::BuildI2cGroup(dev, grid, i2c);
   BuildIrCaptureGroup(dev, grid, irc, p.irc);
   BuildKeyScanGroup(dev, grid, key);
   BuildRemoconGroup(dev, grid, rem);
@@ -593,7 +593,7 @@ void PinExtIntBlocks::Compute(double fx) {
 
 void PinExtIntBlocks::Show(const CDev_Parent& dev, CPropertyGrid* grid, const PinExtIntPart& p) const {
   ShowBitGroup(grid, bit, p.bit);
-  ShowI2cInterfaceGroup(grid, i2c);
+  common::ShowI2cGroup(grid->FindProperty("I2C interface"), i2c, false);
   ShowIrCaptureGroup(grid, irc, p.irc);
   ShowKeyScanGroup(dev, grid);
   ShowRemoconGroup(grid, rem);
@@ -619,7 +619,7 @@ void PinExtIntBlocks::EmitPeripherals(CDev_Parent& dev, const PinExtIntPart& p) 
   EmitBitOnBccr(dev, bit, p.bit);
   EmitBod(dev, bod, kPeVectorBod, p.bodSelection);
   EmitPinExtInts(dev, extInt, p.ext);
-  EmitI2c(dev, i2c, kPeVectorI2c);
+  common::EmitI2cInit(dev, i2c, IeOfVector(kPeVectorI2c), nullptr);
   EmitIrCapture(dev, irc, p.irc);
   EmitKeyScan(dev, key, kPeVectorKeyScan);
   EmitRemocon(dev, rem, kPeVectorRemocon, p.remoconSfrs);

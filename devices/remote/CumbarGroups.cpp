@@ -10,13 +10,9 @@ namespace cumbar {
 
 namespace {
 
-const char* const kI2cMode[] = {"Slave", "Master"};
 const char* const kUartMode[] = {"Async. UART", "Sync. UART"};
 const char* const kParity[] = {"Nothing", "Even", "Odd"};
 const char* const kWdtAction[] = {"Interrupt", "Reset"};
-
-const char* const kFrequencyHelp = "Specifies the timer or PWM frequency";
-const char* const kDutyHelp = "Specifies the PWM duty. 20 means -> 20 vs 80";
 
 bool ParentIs(const CGridProperty* prop, const char* name) {
   return prop && prop->GetParent() && EqualsNoCase(prop->GetParent()->GetName(), name);
@@ -67,21 +63,6 @@ void ReadTimerRecords(const CDataReader* in, TimerSettings* timers) {
   });
 }
 
-void ReadI2cInterfaceRecord(const CDataReader* in, I2cSettings& i2c) {
-  in->ForEach("I2C", [&](std::string_view rest, std::string_view) {
-    ScanRecord(rest, "%d %d %d %d %d %lf %lf",
-               {i2c.use, i2c.interrupt, i2c.master, i2c.address0, i2c.address1, i2c.highDuty, i2c.sclFreq});
-    i2c.address0 &= 0xFE;
-    i2c.address1 &= 0xFE;
-    i2c.highDuty = ClampReal(i2c.highDuty, 0.0, 100.0);
-  });
-}
-
-void WriteI2cInterfaceRecord(CDataWriter* out, const I2cSettings& i2c) {
-  out->Printf("I2C %d %d %d %d %d %lf %lf\n", i2c.use, i2c.interrupt, i2c.master, i2c.address0, i2c.address1,
-              i2c.highDuty, i2c.sclFreq);
-}
-
 void ReadUartRecord(const CDataReader* in, UartSettings& uart) {
   if (auto rest = in->FindFirst("UART")) {
     ScanRecord(*rest, "%d %d %d %d %lf %d %d %d",
@@ -116,18 +97,6 @@ void BuildBodGroup(CDev_Parent& dev, CPropertyGrid* grid, const BodSettings& bod
   if (!g) return;
   dev.AddUseProperty(g, bod.use);
   dev.AddEnableProperty("Interrupt", g, bod.interrupt);
-}
-
-void BuildI2cInterfaceGroup(CDev_Parent& dev, CPropertyGrid* grid, const I2cSettings& i2c) {
-  CGridProperty* g = AddCollapsedGroup(grid, "I2C interface");
-  if (!g) return;
-  dev.AddUseProperty(g, i2c.use);
-  dev.AddEnableProperty("Interrupt", g, i2c.interrupt);
-  dev.AddComboProperty(g, i2c.master ? 1 : 0, kI2cMode, "Mode", "One of: Slave or Master");
-  AddTextProperty(g, "Address 0 (even only)", Fmt("0x%02X", i2c.address0), "Specifies the I2C slave address 0");
-  AddTextProperty(g, "Address 1 (even only)", Fmt("0x%02X", i2c.address1), "Specifies the I2C slave address 1");
-  AddTextProperty(g, "SCLK Freq. (Hz)", Fmt("%.6lf", i2c.sclFreq), kFrequencyHelp);
-  AddTextProperty(g, "SCLK High duty (%)", Fmt("%.6lf", i2c.highDuty), kDutyHelp);
 }
 
 void BuildUartGroup(CDev_Parent& dev, CPropertyGrid* grid, const UartSettings& uart) {
@@ -202,16 +171,7 @@ bool StoreTimerEdit(TimerSettings* timers, const CGridProperty* prop) {
 
 bool StoreI2cInterfaceEdit(I2cSettings& i2c, const CGridProperty* prop) {
   if (!ParentIs(prop, "I2C interface")) return false;
-  const bool second = IsSecondChoice(prop);
-  int x = 0;
-  double v = 0;
-  if (IsNamed(prop, "Use or not")) i2c.use = second;
-  else if (IsNamed(prop, "Interrupt")) i2c.interrupt = second;
-  else if (IsNamed(prop, "Mode")) i2c.master = second;
-  else if (IsNamed(prop, "Address 0 (even only)") && ReadHexItem(prop, x)) i2c.address0 = x & 0xFE;
-  else if (IsNamed(prop, "Address 1 (even only)") && ReadHexItem(prop, x)) i2c.address1 = x & 0xFE;
-  else if (IsNamed(prop, "SCLK Freq. (Hz)") && ReadReal(prop, v)) i2c.sclFreq = v;
-  else if (IsNamed(prop, "SCLK High duty (%)") && ReadReal(prop, v)) i2c.highDuty = ClampReal(v, 0.0, 100.0);
+  common::StoreI2cEdit(i2c, prop);
   return true;
 }
 
@@ -269,28 +229,12 @@ bool StoreWtEdit(WtSettings& wt, const CGridProperty* prop) {
 // ---- Searches of the shared blocks -------------------------------------------------------------
 
 void FitSclInto(double fx, I2cSettings& i2c) {
-  common::SclFit r = common::FitSclQuad(fx, i2c.sclFreq, i2c.highDuty);
-  i2c.sclFreq = r.sclHz;
-  i2c.sclLowCount = r.lowCount;
-  i2c.sclHighCount = r.highCount;
-  i2c.highDuty = r.highDuty;
+  i2c.i2cDutyTyped = false;
+  common::BestFitScl(i2c, fx);
 }
 
 
 // ---- Refresh of the computed items -----------------------------------------------------------
-
-void ShowI2cInterfaceGroup(CPropertyGrid* grid, const I2cSettings& i2c) {
-  CGridProperty* g = grid ? grid->FindProperty("I2C interface") : nullptr;
-  if (!g) return;
-  SetItemText(g, 3, Fmt("0x%02X", i2c.address0));
-  SetItemText(g, 4, Fmt("0x%02X", i2c.address1));
-  SetItemText(g, 5, Fmt("%.6lf", i2c.sclFreq));
-  SetItemText(g, 6, Fmt("%.6lf", i2c.highDuty));
-  ShowItem(g, 3, !i2c.master);
-  ShowItem(g, 4, !i2c.master);
-  ShowItem(g, 5, i2c.master);
-  ShowItem(g, 6, i2c.master);
-}
 
 void ShowUartGroup(CPropertyGrid* grid, const UartSettings& uart) {
   CGridProperty* g = grid ? grid->FindProperty("UART interface") : nullptr;
@@ -305,25 +249,6 @@ void ShowWdtGroup(CPropertyGrid* grid, const WdtSettings& wdt) {
 }
 
 // ---- Emitters --------------------------------------------------------------------------------
-
-void EmitI2c(CDev_Parent& dev, const I2cSettings& i2c, int vector) {
-  if (!i2c.use) return;
-  const FuncHeader h("void I2C_init()");
-  OpenInitFunction(h, "initialize I2C interface");
-  if (i2c.master) {
-    AddCodeLine(Fmt("Master : Frequency(Hz) = %lf", i2c.sclFreq), h, nullptr);
-    AddCodeLine(Fmt("High duty = %lf(%%)", i2c.highDuty), h, nullptr);
-    AddCodeLine("low count", h, Fmt("I2CSCLLR = 0x%02X;", i2c.sclLowCount & 0xFF));
-    AddCodeLine("high count", h, Fmt("I2CSCLHR = 0x%02X;", i2c.sclHighCount & 0xFF));
-  } else {
-    AddCodeLine("Slave", h, nullptr);
-    AddCodeLine("I2C address 0", h, Fmt("I2CSAR = 0x%02X;", i2c.address0 & 0xFE));
-    AddCodeLine("I2C address 1", h, Fmt("I2CSAR1 = 0x%02X;", i2c.address1 & 0xFE));
-  }
-  const int mode = (i2c.interrupt ? 0x58 : 0x48) | (i2c.master ? 0x04 : 0);
-  AddCodeLine("setting", h, Fmt("I2CMR = 0x%02X;", mode));
-  if (i2c.interrupt) EmitEnable(dev, h, vector, "Enable I2C interrupt");
-}
 
 void EmitBod(CDev_Parent& dev, const BodSettings& bod, int vector, const char* selectionComment) {
   const FuncHeader h("void BOD_init()");

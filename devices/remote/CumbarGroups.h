@@ -5,6 +5,7 @@
 // block's) and the refresh of its computed items; the device passes in its own settings.
 #pragma once
 
+#include "devices/common/I2cBlock.h"
 #include "devices/remote/CumbarCommon.h"
 #include "framework/WorkData.h"
 #include "platform/PropertyGrid.h"
@@ -13,17 +14,8 @@ class CDev_Parent;
 
 namespace cumbar {
 
-struct I2cSettings {
-  bool use = false;
-  bool interrupt = false;
-  bool master = false;
-  int address0 = 0;
-  int address1 = 0;
-  double highDuty = 50.0;  // SCL high duty, %
-  double sclFreq = 10000.0;
-  int sclLowCount = 0;
-  int sclHighCount = 0;
-};
+// The I2C interface is the shared block; these parts round no typed SCL duty (FitSclInto).
+using I2cSettings = common::I2cSettings;
 
 struct BodSettings {
   bool use = true;
@@ -34,8 +26,6 @@ struct BodSettings {
 void ReadBodRecord(const CDataReader* in, BodSettings& bod);
 void WriteBodRecord(CDataWriter* out, const BodSettings& bod);
 void ReadTimerRecords(const CDataReader* in, TimerSettings* timers);
-void ReadI2cInterfaceRecord(const CDataReader* in, I2cSettings& i2c);
-void WriteI2cInterfaceRecord(CDataWriter* out, const I2cSettings& i2c);
 void ReadUartRecord(const CDataReader* in, UartSettings& uart);
 void WriteUartRecord(CDataWriter* out, const UartSettings& uart);
 void ReadWdtRecord(const CDataReader* in, WdtSettings& wdt);
@@ -43,7 +33,6 @@ void WriteWdtRecord(CDataWriter* out, const WdtSettings& wdt);
 
 // ---- Groups ----------------------------------------------------------------------------------
 void BuildBodGroup(CDev_Parent& dev, CPropertyGrid* grid, const BodSettings& bod);
-void BuildI2cInterfaceGroup(CDev_Parent& dev, CPropertyGrid* grid, const I2cSettings& i2c);
 void BuildUartGroup(CDev_Parent& dev, CPropertyGrid* grid, const UartSettings& uart);
 // The eight UART items, into a group or a channel's sub-group.
 void AddUartItems(CDev_Parent& dev, CGridProperty* group, const UartSettings& uart);
@@ -65,12 +54,10 @@ bool StoreWtEdit(WtSettings& wt, const CGridProperty* prop);
 void FitSclInto(double fx, I2cSettings& i2c);
 
 // ---- Refresh of the computed items -----------------------------------------------------------
-void ShowI2cInterfaceGroup(CPropertyGrid* grid, const I2cSettings& i2c);
 void ShowUartGroup(CPropertyGrid* grid, const UartSettings& uart);
 void ShowWdtGroup(CPropertyGrid* grid, const WdtSettings& wdt);
 
 // ---- Emitters --------------------------------------------------------------------------------
-void EmitI2c(CDev_Parent& dev, const I2cSettings& i2c, int vector);
 // BOD_init; `selectionComment` names the bits that select BODout (on some parts also BODSR.6).
 void EmitBod(CDev_Parent& dev, const BodSettings& bod, int vector,
              const char* selectionComment = "BODR bit2~1 = BODout selection");

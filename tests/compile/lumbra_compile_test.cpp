@@ -33,7 +33,7 @@ TEST(LumbraRemoteCompile, DefaultsAndTestedConfigurations) {
     s.bit.bitUse = s.bit.bitInterrupt = true;
     s.bodInterrupt = true;
     for (auto& e : s.extInts) e = {true, true, 3, 1};
-    s.i2cUse = s.i2cInterrupt = true;
+    s.i2c.i2cUse = s.i2c.i2cInterrupt = true;
     s.ircUse = true;
     s.ircInterrupt = 3;
     s.key.interrupt = true;
@@ -54,7 +54,7 @@ TEST(LumbraRemoteCompile, DefaultsAndTestedConfigurations) {
     ExpectCurrentDeviceCompiles(header);
 
     f.dev().clkFlag = true;
-    s.i2cMaster = true;
+    s.i2c.i2cMaster = true;
     s.ircUse = false;
     s.timers[0].sixteenBit = true;
     s.timers[0].inputSource = 1;

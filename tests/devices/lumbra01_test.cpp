@@ -106,10 +106,10 @@ TEST_F(Lumbra01Test, RecordsReadAndMadeSafe) {
   EXPECT_DOUBLE_EQ(d().GetSystemClock(), 8000000.0);
   EXPECT_TRUE(s().bit.bitUse);  // the first BIT line
   EXPECT_DOUBLE_EQ(s().bit.bitPeriodMs, 2.0);
-  EXPECT_TRUE(s().i2cInterrupt);  // the last I2C line
-  EXPECT_EQ(s().i2cAddress0, 16);  // 17 made even
-  EXPECT_EQ(s().i2cAddress1, 32);
-  EXPECT_DOUBLE_EQ(s().i2cSclFrequency, 30000.0);
+  EXPECT_TRUE(s().i2c.i2cInterrupt);  // the last I2C line
+  EXPECT_EQ(s().i2c.i2cAddress0, 16);  // 17 made even
+  EXPECT_EQ(s().i2c.i2cAddress1, 32);
+  EXPECT_DOUBLE_EQ(s().i2c.i2cSclFrequency, 30000.0);
   EXPECT_FALSE(s().timers[0].use);  // TMR5 is ignored
   EXPECT_EQ(s().timers[1].inputSource, 0);
   EXPECT_EQ(s().timers[1].function, 0);
@@ -219,7 +219,7 @@ TEST_F(Lumbra01Test, Edits) {
   EXPECT_DOUBLE_EQ(d().clkFreq, 12000000.0);
   f.Edit({"System clock", "Clock source"}, "12MHz Ring OSC");
   f.Edit({"I2C interface", "Address 0 (even only)"}, "FF");
-  EXPECT_EQ(s().i2cAddress0, 0xFE);
+  EXPECT_EQ(s().i2c.i2cAddress0, 0xFE);
   f.Edit({"Watch-dog timer", "WDTR (8bit Hex)"}, "00");
   EXPECT_EQ(s().wdt.wdtCount, 1);
   f.Edit({"IR capture", "Filter count"}, "3F");
@@ -291,9 +291,9 @@ TEST_F(Lumbra01Test, SearchTable) {
   EXPECT_EQ(s().rem.carrierLowCount, 105);
   EXPECT_EQ(Fmt("%.6lf", s().rem.carrierDuty), "33.544304");
   // The default SCL: 10 kHz, 50 %: n = 299, 150/149 counts, 50.25 %.
-  EXPECT_EQ(s().i2cSclHighCount, 150);
-  EXPECT_EQ(s().i2cSclLowCount, 149);
-  EXPECT_DOUBLE_EQ(s().i2cSclHighDuty, 50.25);
+  EXPECT_EQ(s().i2c.i2cHighCount, 150);
+  EXPECT_EQ(s().i2c.i2cLowCount, 149);
+  EXPECT_DOUBLE_EQ(s().i2c.i2cHighDuty, 50.25);
   // Watch timer and IR time base at 1 ms.
   EXPECT_EQ(s().wt.wtPrescaler, 0);
   EXPECT_EQ(s().wt.wtCount, 374);
@@ -312,15 +312,15 @@ TEST_F(Lumbra01Test, SearchTable) {
       {1e9, 50.0, 0, 0, 75.0},        // lowered to fsys/4: n = 0
   };
   for (const Scl& c : scl) {
-    s().i2cSclFrequency = c.hz;
-    s().i2cSclHighDuty = c.duty;
+    s().i2c.i2cSclFrequency = c.hz;
+    s().i2c.i2cHighDuty = c.duty;
     d().UpdatePropertyValues(nullptr);
-    EXPECT_EQ(s().i2cSclHighCount, c.high) << c.hz << " " << c.duty;
-    EXPECT_EQ(s().i2cSclLowCount, c.low) << c.hz << " " << c.duty;
-    EXPECT_DOUBLE_EQ(s().i2cSclHighDuty, c.shown) << c.hz << " " << c.duty;
+    EXPECT_EQ(s().i2c.i2cHighCount, c.high) << c.hz << " " << c.duty;
+    EXPECT_EQ(s().i2c.i2cLowCount, c.low) << c.hz << " " << c.duty;
+    EXPECT_DOUBLE_EQ(s().i2c.i2cHighDuty, c.shown) << c.hz << " " << c.duty;
     d().UpdatePropertyValues(nullptr);
-    EXPECT_EQ(s().i2cSclHighCount, c.high) << "second refresh";
-    EXPECT_DOUBLE_EQ(s().i2cSclHighDuty, c.shown);
+    EXPECT_EQ(s().i2c.i2cHighCount, c.high) << "second refresh";
+    EXPECT_DOUBLE_EQ(s().i2c.i2cHighDuty, c.shown);
   }
 
   // A carrier over fsys: n = 1, divider 1, all high.
