@@ -2,6 +2,7 @@
 
 #include <cmath>
 
+#include "devices/common/PortPinChange.h"
 #include "devices/common/Searches.h"
 #include "framework/Device.h"
 #include "framework/Refresh.h"
@@ -34,6 +35,20 @@ double FrequencyOf(double periodMs) { return periodMs == 0 ? 1.0 : 1000 / period
 
 bool ParentIs(const CGridProperty* prop, const char* name) {
   return prop && prop->GetParent() && EqualsNoCase(prop->GetParent()->GetName(), name);
+}
+
+const char* const kBpc[] = {"Keep prev. status", "Input & Pullup-R"};
+
+// The pin number of a pin group "#12  : P11/KS1".
+int PinOfGroup(const std::string& name) {
+  int pin = 0;
+  if (name.size() < 2 || ScanRecord(std::string_view(name).substr(1, 3), "%d", {pin}) != 1) return -1;
+  return pin;
+}
+
+void SetBit(int& mask, int bit, bool on) {
+  if (on) mask |= 1 << bit;
+  else mask &= ~(1 << bit);
 }
 
 }  // namespace
@@ -575,5 +590,160 @@ void EmitWtOrIrCapture(CDev_Parent& dev, const WtSettings& wt, bool irCaptureUse
   if (wt.interrupt) EmitEnable(dev, h, vector, "Enable WT interrupt");
 }
 
+
+// ---- Per-pin items of the I/O ports --------------------------------------------------------------
+
+void ReadPinChangeRecord(const CDataReader* in, int& mask) {
+  if (auto rest = in->FindFirst("PCI")) {
+    ScanRecord(*rest, "%d", {mask});
+    mask &= 0xFF;
+  }
+}
+
+void WritePinChangeRecord(CDataWriter* out, int mask) { out->Printf("PCI %d\n", mask); }
+
+void ReadBpcRecords(const CDataReader* in, int* bpc, int ports) {
+  in->ForEach("BPC", [&](std::string_view rest, std::string_view) {
+    int n = -1;
+    if (ScanRecord(rest, "%d", {n}) != 1 || n < 0 || n >= ports) return;
+    ScanRecord(rest, "%d %d", {n, bpc[n]});
+    bpc[n] &= 0xFF;
+  });
+}
+
+void WriteBpcRecords(CDataWriter* out, const int* bpc, int ports) {
+  for (int n = 0; n < ports; ++n) out->Printf("BPC%d %d\n", n, bpc[n]);
+}
+
+void AddPortPinItems(CDev_Parent& dev, CGridProperty* pinGroup, int pin, const int* bpc, int bpcPorts,
+                     int pinChangeMask) {
+  const int code = dev.GetPortBit(pin);
+  if (code < 0) return;
+  const int port = code >> 4, b = code & 7;
+  if (port < bpcPorts)
+    dev.AddComboProperty(pinGroup, (bpc[port] >> b) & 1, kBpc, "BPC", "Select pin status when Vdd drop under BODout0");
+  if (port == 0) dev.AddEnableProperty("Pin change INT.", pinGroup, (pinChangeMask >> b) & 1);
+}
+
+void StorePortPinItem(const CDev_Parent& dev, const CGridProperty* prop, int* bpc, int bpcPorts, int& pinChangeMask) {
+  const int code = dev.GetPortBit(PinOfGroup(prop->GetParent()->GetName()));
+  if (code < 0) return;
+  const int port = code >> 4, b = code & 7;
+  const bool on = IsSecondChoice(prop);
+  if (IsNamed(prop, "BPC") && port < bpcPorts) SetBit(bpc[port], b, on);
+  else if (IsNamed(prop, "Pin change INT.") && port == 0) SetBit(pinChangeMask, b, on);
+}
+
+FuncHeader EmitBpcPortRegisters(CDev_Parent& dev, int ports, int firstOdPort, const int* bpc, int bpcPorts) {
+  const FuncHeader h("void port_init()");
+  OpenInitFunction(h, "initialize ports");
+  dev.EmitPortInitComments();
+  for (int p = 0; p < ports; ++p) {
+    if (p > 0) AddCodeLine(nullptr, h, nullptr);
+    const PortMasks m = PortMasksOf(dev, p);
+    AddCodeLine("direction", h, Fmt("P%XIO = 0x%02X;", p, m.direction));
+    AddCodeLine("pullup", h, Fmt("P%XPU = 0x%02X;", p, m.pullUp));
+    if (p >= firstOdPort) AddCodeLine("open drain", h, Fmt("P%XOD = 0x%02X;", p, m.openDrain));
+    if (p < bpcPorts) AddCodeLine("BPC", h, Fmt("P%XBPC = 0x%02X;", p, bpc[p] & 0xFF));
+    AddCodeLine("port initial value", h, Fmt("P%X   = 0x%02X;", p, 0));
+  }
+  return h;
+}
+
+void AddPinExtIntVectors(CDev_Parent& dev) {
+  static const char* const kVectors[][2] = {
+      {"INT_Ext0()", "External interrupt 0"},   {"INT_Ext1()", "External interrupt 1"},
+      {"INT_Ext2()", "External interrupt 2"},   {"INT_Ext3()", "External interrupt 3"},
+      {"INT_Ext4()", "External interrupt 4"},   {"INT_Ext5()", "External interrupt 5"},
+      {"INT_IRI()", "IRI interrupt"},           {"INT_BOD()", "BOD interrupt"},
+      {"INT_USART_Rx()", "USART Rx interrupt"}, {"INT_USART_Tx()", "USART Tx interrupt"},
+      {"INT_I2C()", "I2C interrupt"},           {"INT_Timer0()", "Timer0 interrupt"},
+      {"INT_Timer1()", "Timer1 interrupt"},     {"INT_Timer2()", "Timer2 interrupt"},
+      {"INT_Timer3()", "Timer3 interrupt"},     {"INT_Remocon()", "REMOCON interrupt"},
+      {"INT_WT()", "Watch timer interrupt"},    {"INT_WDT()", "Watch-dog timer interrupt"},
+      {"INT_BIT()", "BIT interrupt"},           {"INT_EEPROM()", "EEPROM interrupt"},
+      {"INT_KeyScan()", "KEYSCAN interrupt"},   {"INT_PCI0()", "Pin change interrupt (P0)"},
+  };
+  dev.vectors.clear();
+  for (const auto& v : kVectors) dev.AddVector(v[0], v[1]);
+}
+
+void EmitPort0PinChange(CDev_Parent& dev, int mask, int vector) {
+  static constexpr common::PinChangeTexts kPort0{"P0PC", "Set pin change interrupt 0", "enable PCI0 port",
+                                                 "enable PCI interrupt 0"};
+  common::EmitPinChange(dev, mask, IeOfVector(vector), kPort0);
+}
+
+// ---- System clock ----------------------------------------------------------------------------
+
+namespace {
+const char* const kClockSource[] = {"12MHz Ring OSC", "External"};
+const char* const kDivider[] = {"1/1", "1/1.5", "1/2", "1/3"};
+const double kDivisor[] = {1.0, 1.5, 2.0, 3.0};
+}  // namespace
+
+double RingOrExternalHz(const CDev_Parent& dev) {
+  return (dev.clkFlag ? dev.clkFreq : 12000000.0) / kDivisor[dev.clkMode & 3];
+}
+
+void MakeRingOrExternalSafe(CDev_Parent& dev) {
+  dev.clkFreq = ClampReal(dev.clkFreq, 1000000.0, 12000000.0);
+  dev.clkMode &= 3;
+}
+
+void BuildRingOrExternalGroup(CDev_Parent& dev, CPropertyGrid* grid) {
+  if (!grid) return;
+  CGridProperty* g = AddCollapsedGroup(grid, "System clock");
+  dev.AddComboProperty(g, dev.clkFlag ? 1 : 0, kClockSource, "Clock source", "One of: Int. 12MHz or Ext.");
+  AddTextProperty(g, "Ext. Freq. (MHz)", Fmt("%.6lf", dev.clkFreq / 1000000),
+                  "Specifies the external clock frequency : 1 ~ 12MHz");
+  dev.AddComboProperty(g, dev.clkMode & 3, kDivider, "Divider", "One of: 1/1, 1/1.5, 1/2, 1/3");
+  AddDisplayProperty(g, "Sys. Freq. (MHz)", Fmt("%.6lf", static_cast<double>(0.1f)), "Specifies the timer period");
+}
+
+void ShowRingOrExternalGroup(CDev_Parent& dev, CPropertyGrid* grid) {
+  CGridProperty* g = grid ? grid->FindProperty("System clock") : nullptr;
+  if (!g) return;
+  ShowItem(g, 1, dev.clkFlag);
+  SetItemText(g, 1, Fmt("%.6lf", dev.clkFreq / 1000000));
+  SetItemText(g, 3, Fmt("%.6lf", dev.GetSystemClock() / 1000000));
+}
+
+void EmitRingOrExternalInit(CDev_Parent& dev, bool titleLine, int bitVector) {
+  const FuncHeader h("void clock_init()");
+  if (titleLine) {
+    OpenInitFunction(h, "initialize operation clock");
+  } else {
+    DeclareFunction(h.text(), "initialize operation clock");
+    AddMainCall("clock_init()", "initialize operation clock");
+  }
+  const std::string divider = Fmt("SCCR = (SCCR & 0x9f) | 0x%02X;", (dev.clkMode & 3) << 5);
+  const std::string divided = Fmt("Divided clock (%lfMHz)", dev.GetSystemClock() / 1000000);
+  if (!dev.clkFlag) {
+    AddCodeLine("12MHz ring OSC.", h, nullptr);
+    AddCodeLine(divided, h, nullptr);
+    dev.ForbidPinFunction("Xin");
+    dev.ForbidPinFunction("Xout");
+    AddCodeLine("set clock divider", h, divider);
+    return;
+  }
+  AddCodeLine(Fmt("Ext. clock (%lfMHz)", dev.clkFreq / 1000000), h, nullptr);
+  AddCodeLine(divided, h, nullptr);
+  dev.RequirePinFunction("Xin", "OSC");
+  dev.RequirePinFunction("Xout", "OSC");
+  AddCodeLine(nullptr, h, "cli();");
+  AddCodeLine("16msec BIT", h, "BCCR = 0x05;");
+  AddCodeLine("Enable BIT interrupt", h, "IE3 |= 0x01;");
+  AddCodeLine(nullptr, h, "sei();");
+  AddCodeLine(nullptr, h, nullptr);
+  AddCodeLine("set clock divider", h, divider);
+  AddCodeLine("Enable Ext. freq", h, "SCCR |= 0x08;");
+  AddCodeLine("STOP mode entry", h, "PCON = 0x03;");
+  for (int i = 0; i < 5; ++i) AddCodeLine(nullptr, h, "_nop_();");
+  AddCodeLine("clock changed", h, "SCCR |= 0x01;");
+  AddCodeLine("Disable Ring OSC", h, "//SCCR &= 0x7f;");
+  AddCodeLine("Disable BIT interrupt", h, "IE3 &= ~0x01;");
+  dev.EmitInterruptRoutine(bitVector);
+}
 
 }  // namespace common::remote_part

@@ -160,4 +160,52 @@ void EmitTimers(CDev_Parent& dev, const TimerSettings* timers, const TimerContex
 // Watch timer, or the IR capture period when the IR capture block is used.
 void EmitWtOrIrCapture(CDev_Parent& dev, const WtSettings& wt, bool irCaptureUsed, int vector);
 
+// ---- The I/O ports' per-pin items: BPC state and the pin-change interrupt of port 0 ----------
+void ReadPinChangeRecord(const CDataReader* in, int& mask);
+void WritePinChangeRecord(CDataWriter* out, int mask);
+void ReadBpcRecords(const CDataReader* in, int* bpc, int ports);
+void WriteBpcRecords(CDataWriter* out, const int* bpc, int ports);
+// "BPC" on pins of ports below `bpcPorts`, "Pin change INT." on port 0.
+void AddPortPinItems(CDev_Parent& dev, CGridProperty* pinGroup, int pin, const int* bpc, int bpcPorts,
+                     int pinChangeMask);
+// Stores an edit of a pin group's own items; the caller has let the framework try first.
+void StorePortPinItem(const CDev_Parent& dev, const CGridProperty* prop, int* bpc, int bpcPorts, int& pinChangeMask);
+
+// Opens port_init and writes direction, pull-up, open drain (from port `firstOdPort` on), BPC
+// (ports below `bpcPorts`) and the initial value of ports 0..ports-1. The device adds its own
+// lines and the pin-change lines after it.
+FuncHeader EmitBpcPortRegisters(CDev_Parent& dev, int ports, int firstOdPort, const int* bpc, int bpcPorts);
+
+// The 22-entry vector table of the parts with six movable external interrupts, and the numbers
+// their emitters enable.
+void AddPinExtIntVectors(CDev_Parent& dev);
+inline constexpr int kPeVectorIr = 6;
+inline constexpr int kPeVectorBod = 7;
+inline constexpr int kPeVectorUartRx = 8;
+inline constexpr int kPeVectorI2c = 10;
+inline constexpr int kPeVectorTimer0 = 11;
+inline constexpr int kPeVectorRemocon = 15;
+inline constexpr int kPeVectorWt = 16;
+inline constexpr int kPeVectorWdt = 17;
+inline constexpr int kPeVectorBit = 18;
+inline constexpr int kPeVectorKeyScan = 20;
+inline constexpr int kPeVectorPci = 21;
+
+// The pin-change lines that close port_init when some pin of port 0 has its interrupt on.
+void EmitPort0PinChange(CDev_Parent& dev, int mask, int vector);
+
+// ---- System clock: the 12 MHz ring oscillator or an external 1..12 MHz clock -----------------
+// Divided by 1, 1.5, 2 or 3; it lives in the base clock record (clkFlag the external clock,
+// clkMode the divider, clkFreq the external frequency in Hz). Edits stay with each family.
+double RingOrExternalHz(const CDev_Parent& dev);
+// A stored clock made safe: a frequency of 0 would make every search divide by zero, and the
+// divider's other bits would reach SCCR.
+void MakeRingOrExternalSafe(CDev_Parent& dev);
+void BuildRingOrExternalGroup(CDev_Parent& dev, CPropertyGrid* grid);
+// The external frequency only on the external clock, and the system clock.
+void ShowRingOrExternalGroup(CDev_Parent& dev, CPropertyGrid* grid);
+// clock_init; `titleLine`: the function opens with its comment as a line. On the external clock
+// the BIT (`bitVector`) wakes the part from STOP once the oscillator has settled.
+void EmitRingOrExternalInit(CDev_Parent& dev, bool titleLine, int bitVector);
+
 }  // namespace common::remote_part

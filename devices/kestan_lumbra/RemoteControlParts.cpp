@@ -20,9 +20,6 @@ namespace rp = common::remote_part;
 
 namespace {
 
-const char* const kClockSource[] = {"12MHz Ring OSC", "External", ""};
-const char* const kDivider[] = {"1/1", "1/1.5", "1/2", "1/3", ""};
-const double kDivisor[] = {1.0, 1.5, 2.0, 3.0};
 const char* const kDetection[] = {"level HIGH", "level LOW", "edge RISING", "edge FALLING", ""};
 const char* const kTriggerPorts[] = {"P00", "P01", "P02", "P03", "P04", "P05", "P10", "P11",
                                      "P12", "P13", "P14", "P15", ""};
@@ -61,19 +58,6 @@ RemoteSettings::RemoteSettings() {
   for (int n = 0; n < 6; ++n) extInts[n].triggerPort = n;
   for (int n = 0; n < 4; ++n) timers[n].sixteenBit = n >= 2;
   bit.bitPrescalerSelect = bit.bitIntervalSelect = 7;
-}
-
-// ---- Clock ------------------------------------------------------------------------------------
-
-double SystemClock(const CDev_Parent& dev) {
-  return (dev.clkFlag ? dev.clkFreq : 12000000.0) / kDivisor[dev.clkMode & 3];
-}
-
-void NormaliseClock(CDev_Parent& dev) {
-  // A frequency of 0 would make every search divide by zero; the divider's other bits would
-  // reach SCCR.
-  dev.clkFreq = ClampReal(dev.clkFreq, 1000000.0, 12000000.0);
-  dev.clkMode &= 3;
 }
 
 // ---- Records ----------------------------------------------------------------------------------
@@ -133,10 +117,7 @@ bool ReadRecords(RemoteSettings& s, const CDataReader* in, const RemoteTraits& t
   if (auto rest = in->FindFirst("UART")) kestan::ReadUartRecord(s.uart, *rest);
   s.wdt.Read(in);
   rp::ReadWtRecord(in, s.wt);
-  if (auto rest = in->FindFirst("PCI")) {
-    ScanRecord(*rest, "%d", {s.pciMask});
-    s.pciMask &= 0xFF;
-  }
+  rp::ReadPinChangeRecord(in, s.pciMask);
   return true;
 }
 
@@ -164,21 +145,11 @@ bool WriteRecords(const RemoteSettings& s, CDataWriter* out, const RemoteTraits&
   kestan::WriteUartRecord(s.uart, out);
   s.wdt.Write(out);
   rp::WriteWtRecord(out, s.wt);
-  out->Printf("PCI %d\n", s.pciMask);
+  rp::WritePinChangeRecord(out, s.pciMask);
   return true;
 }
 
 // ---- Property groups --------------------------------------------------------------------------
-
-void BuildClockGroup(CDev_Parent& dev, CPropertyGrid* grid) {
-  if (!grid) return;
-  CGridProperty* g = AddCollapsedGroup(grid, "System clock");
-  dev.AddComboProperty(g, dev.clkFlag ? 1 : 0, kClockSource, "Clock source", "One of: Int. 12MHz or Ext.");
-  AddTextProperty(g, "Ext. Freq. (MHz)", Fmt("%.6lf", dev.clkFreq / 1000000),
-                  "Specifies the external clock frequency : 1 ~ 12MHz");
-  dev.AddComboProperty(g, dev.clkMode & 3, kDivider, "Divider", "One of: 1/1, 1/1.5, 1/2, 1/3");
-  AddDisplayProperty(g, "Sys. Freq. (MHz)", Fmt("%.6lf", static_cast<double>(0.1f)), "Specifies the timer period");
-}
 
 void BuildPeripheralGroups(CDev_Parent& dev, RemoteSettings& s, CPropertyGrid* grid, const RemoteTraits& t) {
   if (!grid) return;
@@ -227,12 +198,6 @@ void BuildPeripheralGroups(CDev_Parent& dev, RemoteSettings& s, CPropertyGrid* g
 
   s.wdt.Build(dev, grid, t.wdtClockChoice ? "WDTRC / 16384" : nullptr);
   rp::BuildWtGroup(dev, grid, s.wt);
-}
-
-void AddPinChangeItem(CDev_Parent& dev, const RemoteSettings& s, CGridProperty* pinGroup, int pin) {
-  const int bit = dev.GetPortBit(pin);
-  if (bit < 0 || (bit >> 4) != 0) return;
-  dev.AddEnableProperty("Pin change INT.", pinGroup, ((s.pciMask >> (bit & 7)) & 1) != 0);
 }
 
 // ---- Edits ------------------------------------------------------------------------------------
@@ -285,17 +250,8 @@ void StoreItem(CDev_Parent& dev, RemoteSettings& s, const CGridProperty* prop, c
     else if (IsNamed(prop, "Ext. Freq. (MHz)") && ReadItemDouble(prop, v)) dev.clkFreq = ClampReal(v, 1.0, 12.0) * 1000000;
     else if (IsNamed(prop, "Divider")) dev.clkMode = index & 3;
   } else if (!group.empty() && group[0] == '#') {
-    if (IsNamed(prop, "Pin change INT.")) {
-      int pin = 0;
-      ScanRecord(std::string_view(group).substr(1, 3), "%d", {pin});
-      const int bit = dev.GetPortBit(pin);
-      if (bit >= 0 && (bit >> 4) == 0) {
-        if (second) s.pciMask |= 1 << (bit & 7);
-        else s.pciMask &= ~(1 << (bit & 7));
-      }
-    } else {
-      dev.StoreIoPortProperty(prop);
-    }
+    if (IsNamed(prop, "Pin change INT.")) rp::StorePortPinItem(dev, prop, nullptr, 0, s.pciMask);
+    else dev.StoreIoPortProperty(prop);
   } else if (EqualsNoCase(group, "Basic interval timer")) {
     s.bit.Store(prop);
   } else if (StartsWithNoCase(group, "BOD")) {
@@ -391,7 +347,7 @@ SamplingFit FitSamplingBaud(double fsys, double baud) {
 }
 
 void Compute(CDev_Parent& dev, RemoteSettings& s, const RemoteTraits& t) {
-  const double fsys = SystemClock(dev);
+  const double fsys = rp::RingOrExternalHz(dev);
   BitPrescalerIntervalFit bit = FitBitPrescalerInterval(fsys, s.bit.bitPeriodMs);
   s.bit.bitPrescalerSelect = bit.prescalerSelect;
   s.bit.bitIntervalSelect = bit.intervalSelect;
@@ -435,12 +391,7 @@ void Compute(CDev_Parent& dev, RemoteSettings& s, const RemoteTraits& t) {
 
 void Show(CDev_Parent& dev, RemoteSettings& s, CPropertyGrid* grid, const RemoteTraits& t) {
   if (!grid) return;
-  const double fsys = SystemClock(dev);
-  if (CGridProperty* g = grid->FindProperty("System clock")) {
-    ShowItem(g, 1, dev.clkFlag);
-    SetItemText(g, 1, Fmt("%.6lf", dev.clkFreq / 1000000));
-    SetItemText(g, 3, Fmt("%.6lf", fsys / 1000000));
-  }
+  rp::ShowRingOrExternalGroup(dev, grid);
   dev.RefreshIoPortProperties(grid);
   if (CGridProperty* g = grid->FindProperty("Basic interval timer")) s.bit.Show(g);
   if (CGridProperty* g = grid->FindProperty("I2C interface")) {
@@ -458,38 +409,10 @@ void Show(CDev_Parent& dev, RemoteSettings& s, CPropertyGrid* grid, const Remote
 
 // ---- Vectors and code -------------------------------------------------------------------------
 
-void InitVectors(CDev_Parent& dev) {
-  dev.vectors.clear();
-  for (int n = 0; n < 6; ++n) dev.AddVector(Fmt("INT_Ext%d()", n), Fmt("External interrupt %d", n));
-  dev.AddVector("INT_IRI()", "IRI interrupt");
-  dev.AddVector("INT_BOD()", "BOD interrupt");
-  dev.AddVector("INT_USART_Rx()", "USART Rx interrupt");
-  dev.AddVector("INT_USART_Tx()", "USART Tx interrupt");
-  dev.AddVector("INT_I2C()", "I2C interrupt");
-  for (int n = 0; n < 4; ++n) dev.AddVector(Fmt("INT_Timer%d()", n), Fmt("Timer%d interrupt", n));
-  dev.AddVector("INT_Remocon()", "REMOCON interrupt");
-  dev.AddVector("INT_WT()", "Watch timer interrupt");
-  dev.AddVector("INT_WDT()", "Watch-dog timer interrupt");
-  dev.AddVector("INT_BIT()", "BIT interrupt");
-  dev.AddVector("INT_EEPROM()", "EEPROM interrupt");
-  dev.AddVector("INT_KeyScan()", "KEYSCAN interrupt");
-  dev.AddVector("INT_PCI0()", "Pin change interrupt (P0)");
-}
-
 namespace {
 
 void EmitPortInit(CDev_Parent& dev, const RemoteSettings& s, const RemoteTraits& t) {
-  const FuncHeader h("void port_init()");
-  OpenInitFunction(h, "initialize ports");
-  dev.EmitPortInitComments();
-  for (int x = 0; x < t.ports; ++x) {
-    if (x > 0) Empty(h);
-    const PortMasks m = PortMasksOf(dev, x);
-    Line(h, Fmt("P%XIO = 0x%02X;", x, m.direction), "direction");
-    Line(h, Fmt("P%XPU = 0x%02X;", x, m.pullUp), "pullup");
-    Line(h, Fmt("P%XOD = 0x%02X;", x, m.openDrain), "open drain");
-    Line(h, Fmt("P%X   = 0x%02X;", x, 0), "port initial value");
-  }
+  const FuncHeader h = rp::EmitBpcPortRegisters(dev, t.ports, 0, nullptr, 0);
   Empty(h);
   Comment(h, "Set port functions");
   Line(h, "//PMISC0   = 0x??;", "USART port, REMOUT TR");
@@ -501,45 +424,7 @@ void EmitPortInit(CDev_Parent& dev, const RemoteSettings& s, const RemoteTraits&
     Line(h, "//PMISC2   = 0x??;", "IR AMP pullup R");
     Line(h, "//PMISC3   = 0x??;", "I2C port drive strength");
   }
-  if (s.pciMask != 0) {
-    Empty(h);
-    Comment(h, "Set pin change interrupt 0");
-    Line(h, Fmt("P0PC = 0x%02X;", s.pciMask & 0xFF), "enable PCI0 port");
-    Line(h, "IE3 |= 0x08;", "enable PCI interrupt 0");
-    dev.EmitInterruptRoutine(21);
-  }
-}
-
-void EmitClockInit(CDev_Parent& dev) {
-  const FuncHeader h("void clock_init()");
-  OpenInitFunction(h, "initialize operation clock");
-  const std::string divider = Fmt("SCCR = (SCCR & 0x9f) | 0x%02X;", (dev.clkMode & 3) << 5);
-  const std::string divided = Fmt("Divided clock (%lfMHz)", dev.GetSystemClock() / 1000000);
-  if (dev.clkFlag) {
-    Comment(h, Fmt("Ext. clock (%lfMHz)", dev.clkFreq / 1000000));
-    Comment(h, divided);
-    dev.RequirePinFunction("Xin", "OSC");
-    dev.RequirePinFunction("Xout", "OSC");
-    Line(h, "cli();", nullptr);
-    Line(h, "BCCR = 0x05;", "16msec BIT");
-    Line(h, "IE3 |= 0x01;", "Enable BIT interrupt");
-    Line(h, "sei();", nullptr);
-    Empty(h);
-    Line(h, divider, "set clock divider");
-    Line(h, "SCCR |= 0x08;", "Enable Ext. freq");
-    Line(h, "PCON = 0x03;", "STOP mode entry");
-    for (int i = 0; i < 5; ++i) Line(h, "_nop_();", nullptr);
-    Line(h, "SCCR |= 0x01;", "clock changed");
-    Line(h, "//SCCR &= 0x7f;", "Disable Ring OSC");
-    Line(h, "IE3 &= ~0x01;", "Disable BIT interrupt");
-    dev.EmitInterruptRoutine(18);
-  } else {
-    Comment(h, "12MHz ring OSC.");
-    Comment(h, divided);
-    dev.ForbidPinFunction("Xin");
-    dev.ForbidPinFunction("Xout");
-    Line(h, divider, "set clock divider");
-  }
+  rp::EmitPort0PinChange(dev, s.pciMask, rp::kPeVectorPci);
 }
 
 void EmitRemoteBITInit(CDev_Parent& dev, const RemoteSettings& s) {
@@ -740,7 +625,7 @@ void EmitWDTInit(CDev_Parent& dev, const RemoteSettings& s, const RemoteTraits& 
 
 void Generate(CDev_Parent& dev, const RemoteSettings& s, const RemoteTraits& t) {
   EmitPortInit(dev, s, t);
-  EmitClockInit(dev);
+  rp::EmitRingOrExternalInit(dev, true, rp::kPeVectorBit);
   EmitRemoteBITInit(dev, s);
   EmitBODInit(dev, s);
   EmitExINTInit(dev, s, t);
@@ -765,7 +650,7 @@ void RemoteDevice::InitDefaults() {
 
 bool RemoteDevice::LoadProject() {
   return LoadWith([this](const CDataReader* in) {
-    lumbra::NormaliseClock(*this);
+    rp::MakeRingOrExternalSafe(*this);
     return lumbra::ReadRecords(settings, in, traits_);
   });
 }
@@ -774,13 +659,13 @@ bool RemoteDevice::SaveProject() {
   return SaveWith([this](CDataWriter* out) { return lumbra::WriteRecords(settings, out, traits_); });
 }
 
-double RemoteDevice::GetSystemClock() { return lumbra::SystemClock(*this); }
+double RemoteDevice::GetSystemClock() { return rp::RingOrExternalHz(*this); }
 
 bool RemoteDevice::PinHasFeature(int, int feature) { return feature == PIN_PULLUP || feature == PIN_OPEN_DRAIN; }
 
 bool RemoteDevice::BuildClockProperties(CPropertyGrid* grid) {
   if (!grid) return false;
-  lumbra::BuildClockGroup(*this, grid);
+  rp::BuildRingOrExternalGroup(*this, grid);
   return true;
 }
 
@@ -791,7 +676,7 @@ bool RemoteDevice::BuildPeripheralProperties(CPropertyGrid* grid) {
 }
 
 void RemoteDevice::AddPinExtraItems(CGridProperty* pinGroup, int pin) {
-  lumbra::AddPinChangeItem(*this, settings, pinGroup, pin);
+  rp::AddPortPinItems(*this, pinGroup, pin, nullptr, 0, settings.pciMask);
 }
 
 bool RemoteDevice::OnPropertyChanged(CGridProperty* prop) {
@@ -806,7 +691,7 @@ bool RemoteDevice::UpdatePropertyValues(CPropertyGrid* grid) {
   return true;
 }
 
-void RemoteDevice::InitVectorTable() { lumbra::InitVectors(*this); }
+void RemoteDevice::InitVectorTable() { rp::AddPinExtIntVectors(*this); }
 
 bool RemoteDevice::GenerateCode() {
   lumbra::Generate(*this, settings, traits_);

@@ -82,27 +82,18 @@ struct RemoteSettings {
   RemoteSettings();
 };
 
-// ---- Clock ------------------------------------------------------------------------------------
-double SystemClock(const CDev_Parent& dev);
-// A stored clock made safe: the external frequency within 1..12 MHz, the divider within its four.
-void NormaliseClock(CDev_Parent& dev);
-
 // ---- Records ----------------------------------------------------------------------------------
 bool ReadRecords(RemoteSettings& s, const CDataReader* in, const RemoteTraits& t);
 bool WriteRecords(const RemoteSettings& s, CDataWriter* out, const RemoteTraits& t);
 
 // ---- Property groups, edits and refresh -------------------------------------------------------
-void BuildClockGroup(CDev_Parent& dev, CPropertyGrid* grid);
 void BuildPeripheralGroups(CDev_Parent& dev, RemoteSettings& s, CPropertyGrid* grid, const RemoteTraits& t);
-// "Pin change INT." on the pins of port 0.
-void AddPinChangeItem(CDev_Parent& dev, const RemoteSettings& s, CGridProperty* pinGroup, int pin);
 void StoreItem(CDev_Parent& dev, RemoteSettings& s, const CGridProperty* prop, const RemoteTraits& t);
 // Runs every search on the settings alone.
 void Compute(CDev_Parent& dev, RemoteSettings& s, const RemoteTraits& t);
 void Show(CDev_Parent& dev, RemoteSettings& s, CPropertyGrid* grid, const RemoteTraits& t);
 
 // ---- Code -------------------------------------------------------------------------------------
-void InitVectors(CDev_Parent& dev);
 void Generate(CDev_Parent& dev, const RemoteSettings& s, const RemoteTraits& t);
 
 // ---- Searches on their own, for tests and benchmarks ------------------------------------------

@@ -1,6 +1,5 @@
 #include "devices/remote/CumbarGroups.h"
 
-#include "devices/common/PortPinChange.h"
 #include "devices/common/Searches.h"
 #include "framework/Device.h"
 #include "framework/DeviceKit.h"
@@ -257,12 +256,6 @@ void EmitBod(CDev_Parent& dev, const BodSettings& bod, int vector, const char* s
   AddCodeLine("- default is 00 (BODout1)", h, nullptr);
   AddCodeLine("setting", h, Fmt("BODR = 0x%02X;", bod.use ? 1 : 0));
   if (bod.interrupt) EmitEnable(dev, h, vector, "Enable BOD interrupt");
-}
-
-void EmitPort0PinChange(CDev_Parent& dev, int mask, int vector) {
-  static constexpr common::PinChangeTexts kPort0{"P0PC", "Set pin change interrupt 0", "enable PCI0 port",
-                                                 "enable PCI interrupt 0"};
-  common::EmitPinChange(dev, mask, IeOfVector(vector), kPort0);
 }
 
 }  // namespace cumbar

@@ -61,7 +61,5 @@ void ShowWdtGroup(CPropertyGrid* grid, const WdtSettings& wdt);
 // BOD_init; `selectionComment` names the bits that select BODout (on some parts also BODSR.6).
 void EmitBod(CDev_Parent& dev, const BodSettings& bod, int vector,
              const char* selectionComment = "BODR bit2~1 = BODout selection");
-// The pin-change lines that close port_init when some pin of port 0 has its interrupt on.
-void EmitPort0PinChange(CDev_Parent& dev, int mask, int vector);
 
 }  // namespace cumbar
