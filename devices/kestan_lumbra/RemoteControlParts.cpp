@@ -194,7 +194,7 @@ void BuildPeripheralGroups(CDev_Parent& dev, RemoteSettings& s, CPropertyGrid* g
   rp::BuildKeyScanGroup(dev, grid, s.key);
   rp::BuildRemoconGroup(dev, grid, s.rem);
   rp::BuildTimerGroup(dev, grid, s.timers);
-  if (dev.FindPinByName("MiSo") >= 1) kestan::BuildUartGroup(dev, grid, s.uart);
+  if (dev.FindPinByName("MiSo") >= 1) common::BuildUartInterfaceGroup(dev, grid, s.uart);
 
   s.wdt.Build(dev, grid, t.wdtClockChoice ? "WDTRC / 16384" : nullptr);
   rp::BuildWtGroup(dev, grid, s.wt);

@@ -5,6 +5,7 @@
 
 #include "devices/common/FadpcmPartSerial.h"
 #include "devices/common/SerialBlocks.h"
+#include "devices/common/UartChannelGroup.h"
 #include "devices/common/UartReadWrite.h"
 #include "framework/Device.h"
 #include "framework/DeviceKit.h"
@@ -475,7 +476,7 @@ void PinExtIntBlocks::Build(CDev_Parent& dev, CPropertyGrid* grid, const PinExtI
   BuildRemoconGroup(dev, grid, rem);
   if (p.remout) BuildRemoutGroup(dev, grid, remout);
   BuildTimerGroup(dev, grid, timer);
-  if (!p.uartOnMiSo || dev.FindPinByName("MiSo") > 0) BuildUartGroup(dev, grid, uart);
+  if (!p.uartOnMiSo || dev.FindPinByName("MiSo") > 0) common::BuildUartInterfaceGroup(dev, grid, uart);
   BuildWdtGroup(dev, grid, wdt);
   BuildWtGroup(dev, grid, wt);
 }

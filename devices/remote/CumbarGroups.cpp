@@ -9,8 +9,6 @@ namespace cumbar {
 
 namespace {
 
-const char* const kUartMode[] = {"Async. UART", "Sync. UART"};
-const char* const kParity[] = {"Nothing", "Even", "Odd"};
 const char* const kWdtAction[] = {"Interrupt", "Reset"};
 
 bool ParentIs(const CGridProperty* prop, const char* name) {
@@ -32,12 +30,6 @@ bool ReadFrequency(const CGridProperty* prop, double& periodMs) {
   if (!ReadReal(prop, v)) return false;
   periodMs = 1000 / (v <= 0 ? kEditPeriodFloor : v);
   return true;
-}
-
-CGridProperty* AddCountItem(CGridProperty* group, const char* name, int value, int lo, int hi, const char* help) {
-  CGridProperty* item = AddSpinProperty(group, name, value, lo, hi, help);
-  if (item) item->AllowEdit(false);
-  return item;
 }
 
 }  // namespace
@@ -96,22 +88,6 @@ void BuildBodGroup(CDev_Parent& dev, CPropertyGrid* grid, const BodSettings& bod
   if (!g) return;
   dev.AddUseProperty(g, bod.use);
   dev.AddEnableProperty("Interrupt", g, bod.interrupt);
-}
-
-void BuildUartGroup(CDev_Parent& dev, CPropertyGrid* grid, const UartSettings& uart) {
-  AddUartItems(dev, AddCollapsedGroup(grid, "UART interface"), uart);
-}
-
-void AddUartItems(CDev_Parent& dev, CGridProperty* g, const UartSettings& uart) {
-  if (!g) return;
-  dev.AddUseProperty(g, uart.use);
-  dev.AddEnableProperty("Rx interrupt", g, uart.rxInterrupt);
-  dev.AddEnableProperty("Tx interrupt", g, uart.txInterrupt);
-  dev.AddComboProperty(g, uart.sync ? 1 : 0, kUartMode, "Operation", "One of: Async. or Sync. UART");
-  AddTextProperty(g, "Baudrate", Fmt("%.6lf", uart.baud), "Specifies the communication speed");
-  dev.AddComboProperty(g, ClampIndex(uart.parity, 3, 0), kParity, "Parity", "One of: Nothing, Even, Odd");
-  AddCountItem(g, "Data bit count", uart.dataBits, 5, 9, "Specifies the data bit length");
-  AddCountItem(g, "Stop bit count", uart.stopBits, 1, 2, "Specifies the stop bit length");
 }
 
 void BuildWdtGroup(CDev_Parent& dev, CPropertyGrid* grid, WdtSettings& wdt) {

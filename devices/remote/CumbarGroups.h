@@ -33,9 +33,6 @@ void WriteWdtRecord(CDataWriter* out, const WdtSettings& wdt);
 
 // ---- Groups ----------------------------------------------------------------------------------
 void BuildBodGroup(CDev_Parent& dev, CPropertyGrid* grid, const BodSettings& bod);
-void BuildUartGroup(CDev_Parent& dev, CPropertyGrid* grid, const UartSettings& uart);
-// The eight UART items, into a group or a channel's sub-group.
-void AddUartItems(CDev_Parent& dev, CGridProperty* group, const UartSettings& uart);
 // Stores an edit of one of the eight UART items; the caller has matched the group.
 void StoreUartItem(UartSettings& uart, const CGridProperty* prop);
 // Raises a count below 1 to 1, as building the group always has.

@@ -2,6 +2,7 @@
 
 #include "devices/common/FadpcmPartSerial.h"
 #include "devices/common/SerialBlocks.h"
+#include "devices/common/UartChannelGroup.h"
 #include "devices/remote/CumbarGroups.h"
 #include "framework/Device.h"
 #include "framework/DeviceKit.h"
@@ -234,7 +235,7 @@ void BuildUartChannelGroup(CDev_Parent& dev, CPropertyGrid* grid, const UartSett
   CGridProperty* g = AddCollapsedGroup(grid, "UART interface");
   if (!g) return;
   for (int n = 0; n < 2; ++n)
-    if (dev.FindPinByName(Fmt("MiSo%d", n)) > 0) AddUartItems(dev, AddCollapsedSubGroup(g, Fmt("UART%d", n)), uart[n]);
+    if (dev.FindPinByName(Fmt("MiSo%d", n)) > 0) common::AddUartItems(dev, AddCollapsedSubGroup(g, Fmt("UART%d", n)), uart[n]);
 }
 
 bool StoreUartChannelEdit(UartSettings* uart, const CGridProperty* prop) {
