@@ -537,7 +537,7 @@ void PinExtIntBlocks::EmitPeripherals(CDev_Parent& dev, const PinExtIntPart& p) 
   if (p.remout) EmitRemoutPortInit(remout);
   EmitTimers(dev, timer, c);
   if (!p.uartOnMiSo || dev.FindPinByName("MiSo") > 0) EmitSingleUart(dev, uart, p.uart);
-  EmitWdtOnWdtmr(dev, wdt, kPeVectorWdt);
+  common::EmitWdtInit(dev, wdt.use, wdt.reset, false, wdt.count, IeOfVector(kPeVectorWdt));
   EmitWtOrIrCapture(dev, wt, irc.use, kPeVectorWt);
 }
 

@@ -111,17 +111,4 @@ void EmitUartChannelLines(FuncHeader h, int x, const UartSettings& u, const std:
   AddCodeLine("baud rate", h, Fmt("UBAUD%d = 0x%02X;", x, u.baudValue & 0xFF));
 }
 
-void EmitWdtOnWdtmr(CDev_Parent& dev, const WdtSettings& wdt, int vector) {
-  if (!wdt.use) return;
-  const FuncHeader h("void WDT_init()");
-  OpenInitFunction(h, "initialize Watch-dog timer");
-  AddCodeLine("period", h, Fmt("WDTR = 0x%02X;", wdt.count & 0xFF));
-  AddCodeLine("setting", h, Fmt("WDTMR = 0x%02X;", wdt.reset ? 0xC0 : 0x80));
-  AddCodeLine(nullptr, h, "WDT_clear();");
-  if (!wdt.reset) EmitEnable(dev, h, vector, "Enable WDT interrupt");
-  const FuncHeader clear("void WDT_clear()");
-  DeclareFunction(clear.text(), "Clear Watch-dog timer");
-  AddCodeLine("Clear Watch-dog timer", clear, "WDTMR |= 0x20;");
-}
-
 }  // namespace cumbar

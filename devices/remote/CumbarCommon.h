@@ -7,6 +7,7 @@
 
 #include <string>
 
+#include "devices/common/BitWdt.h"
 #include "devices/common/RemotePartBlocks.h"
 #include "devices/common/SerialBlocks.h"
 #include "framework/DeviceKit.h"
@@ -62,7 +63,6 @@ int UartControlBits(const UartSettings& u);
 int UartSpeedBits(const UartSettings& u);
 void EmitUartChannelLines(FuncHeader h, int channel, const UartSettings& u, const std::string& activateComment);
 
-// Watch-dog timer with its clear function, on this family's WDTR/WDTMR pair.
-void EmitWdtOnWdtmr(CDev_Parent& dev, const WdtSettings& wdt, int vector);
+// The watch-dog timer's code is the shared WDT_init (common::EmitWdtInit, without the trigger bit).
 
 }  // namespace cumbar

@@ -412,7 +412,7 @@ void PortSelectBlocks::EmitPeripherals(CDev_Parent& dev, const PortSelectPart& p
   EmitRemocon(dev, rem, kPsVectorRemocon, "- RDBH/L, RDCH/L, RDRH/L, RoDR, RoB");
   EmitTimers(dev, timer, PortSelectTimerContext(extInt, irc.use));
   EmitUartChannels(dev, uart);
-  EmitWdtOnWdtmr(dev, wdt, kPsVectorWdt);
+  common::EmitWdtInit(dev, wdt.use, wdt.reset, false, wdt.count, IeOfVector(kPsVectorWdt));
   EmitWtOrIrCapture(dev, wt, irc.use, kPsVectorWt);
 }
 
