@@ -17,7 +17,7 @@ void BM_RefreshCumbar01(benchmark::State& state) {
   d.blocks.timer[0].sixteenBit = true;
   d.blocks.timer[3].function = 2;
   d.blocks.timer[2].period = 777.0;
-  d.blocks.rem.use = d.blocks.i2c.use = d.blocks.uart.use = d.blocks.bit.use = d.blocks.wt.use = true;
+  d.blocks.rem.use = d.blocks.i2c.i2cUse = d.blocks.uart.use = d.blocks.bit.use = d.blocks.wt.use = true;
   d.blocks.wt.period = 12345.0;
   for (auto _ : state) {
     f.Refresh();

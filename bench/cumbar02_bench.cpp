@@ -16,7 +16,8 @@ void BM_RefreshCumbar02(benchmark::State& state) {
   d.blocks.timer[1].function = 2;
   d.blocks.timer[3].function = 2;
   d.blocks.timer[2].period = 777.0;
-  d.blocks.rem.use = d.blocks.i2c.use = d.blocks.uart[0].use = d.blocks.uart[1].use = d.blocks.bit.use = d.blocks.wt.use = true;
+  d.blocks.rem.use = d.blocks.i2c.i2cUse = d.blocks.uart[0].use = d.blocks.uart[1].use = true;
+  d.blocks.bit.use = d.blocks.wt.use = true;
   d.blocks.wt.period = 12345.0;
   for (auto _ : state) {
     f.Refresh();

@@ -15,9 +15,9 @@ void Configure(lumbra::RemoteSettings& s) {
   for (auto& t : s.timers) t.use = true;
   s.timers[1].function = 2;
   s.timers[3].function = 2;
-  s.timers[2].periodMs = 77.7;
-  s.bit.bitUse = s.i2cUse = s.remUse = s.uart.use = s.wdt.wdtUse = s.wtUse = true;
-  s.wtPeriodMs = 12345.6;
+  s.timers[2].period = 77.7;
+  s.bit.bitUse = s.i2c.i2cUse = s.rem.use = s.uart.use = s.wdt.wdtUse = s.wt.use = true;
+  s.wt.period = 12345.6;
   s.extInts[2].use = true;
 }
 
@@ -46,7 +46,7 @@ BENCHMARK(BM_RefreshLumbra02);
 void BM_WatchTimerSearchBrute(benchmark::State& state) {
   double ms = 1.0;
   for (auto _ : state) {
-    auto r = common::FitClockBrute(12000000.0, ms, lumbra::kWtDividers, false, 4, 2097152);
+    auto r = common::FitClockBrute(12000000.0, ms, common::remote_part::kWtPrescalers, false, 4, 2097152);
     benchmark::DoNotOptimize(r.counts);
     ms = ms < 10000 ? ms * 1.7 : 1.0;
   }

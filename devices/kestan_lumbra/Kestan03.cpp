@@ -140,7 +140,7 @@ void CDev_Kestan03::WriteOwn(CDataWriter* out, Place place) {
 
 void CDev_Kestan03::BuildOwn(CPropertyGrid* grid, Place place) {
   if (place == Place::AfterTimers) {
-    kestan::BuildUartGroup(*this, grid, uart);
+    common::BuildUartInterfaceGroup(*this, grid, uart);
     return;
   }
   if (place != Place::AfterExtInts) return;

@@ -293,22 +293,6 @@ void WriteUartRecord(const common::UartChannel& u, CDataWriter* out) {
               u.dataBits, u.stopBits);
 }
 
-void BuildUartGroup(CDev_Parent& dev, CPropertyGrid* grid, const common::UartChannel& u) {
-  static const char* const kOperation[] = {"Async. UART", "Sync. UART", ""};
-  static const char* const kParity[] = {"Nothing", "Even", "Odd", ""};
-  CGridProperty* g = AddCollapsedGroup(grid, "UART interface");
-  dev.AddUseProperty(g, u.use);
-  dev.AddEnableProperty("Rx interrupt", g, u.rxInterrupt);
-  dev.AddEnableProperty("Tx interrupt", g, u.txInterrupt);
-  dev.AddComboProperty(g, u.sync ? 1 : 0, kOperation, "Operation", "One of: Async. or Sync. UART");
-  AddTextProperty(g, "Baudrate", Fmt("%.6lf", u.baud), "Specifies the communication speed");
-  dev.AddComboProperty(g, u.parity, kParity, "Parity", "One of: Nothing, Even, Odd");
-  if (CGridProperty* item = AddSpinProperty(g, "Data bit count", u.dataBits, 5, 9, "Specifies the data bit length"))
-    item->AllowEdit(false);
-  if (CGridProperty* item = AddSpinProperty(g, "Stop bit count", u.stopBits, 1, 2, "Specifies the stop bit length"))
-    item->AllowEdit(false);
-}
-
 void StoreUartItem(common::UartChannel& u, const CGridProperty* prop) {
   const bool second = CDev_Parent::GetComboIndex(prop) == 1;
   int v = 0;

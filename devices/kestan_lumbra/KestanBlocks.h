@@ -10,6 +10,7 @@
 #include "devices/common/DetectionInputs.h"
 #include "devices/common/SerialBlocks.h"
 #include "devices/common/TimerChannels.h"
+#include "devices/common/UartChannelGroup.h"
 #include "framework/Device.h"
 #include "framework/WorkData.h"
 #include "platform/PropertyGrid.h"
@@ -107,8 +108,7 @@ void EmitLineIfInterrupts(CDev_Parent& dev, int interrupts);
 // One record line made safe: parity within its three, 5..9 data bits, 1..2 stop bits.
 void ReadUartRecord(common::UartChannel& u, std::string_view rest);
 void WriteUartRecord(const common::UartChannel& u, CDataWriter* out);
-// The group "UART interface": use, Rx/Tx interrupts, operation, baud rate, parity, data and stop bits.
-void BuildUartGroup(CDev_Parent& dev, CPropertyGrid* grid, const common::UartChannel& u);
+// The group "UART interface" is the shared one (common::BuildUartInterfaceGroup).
 // An edit of an item of that group.
 void StoreUartItem(common::UartChannel& u, const CGridProperty* prop);
 

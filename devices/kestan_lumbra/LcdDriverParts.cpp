@@ -44,7 +44,6 @@ const char* const kLcdBias[] = {"Internal R", "External R", "Capacitor", ""};
 const char* const kBiasResistor[] = {"60K", "30K", "120K", ""};
 const char* const kDutyBias[] = {"1/8, 1/4", "1/6, 1/4", "1/5, 1/3", "1/4, 1/3", "1/3, 1/3", "1/3, 1/2", "1/2, 1/2", ""};
 const char* const kLcdFreq[] = {"WT_in / 256", "WT_in / 128", "WT_in / 64", "WT_in / 32", ""};
-const char* const kParity[] = {"Nothing", "Even", "Odd", ""};
 const char* const kLvReset[] = {"Not use", "1.60V", "2.05V", "2.15V", "2.25V", "2.37V", "2.50V", "2.65V",
                                 "2.82V",   "3.01V", "3.22V", "3.47V", "3.76V", "4.10V", "4.51V", ""};
 const char* const kLvIndicator[] = {"Not use", "2.05V", "2.15V", "2.25V", "2.37V", "2.50V", "2.65V",
@@ -873,16 +872,7 @@ void BuildPeripheralGroups(CDev_Parent& dev, BuzzerUartLcdBody& s, CPropertyGrid
 
   s.interval.Build(dev, grid);
 
-  if (dev.FindPinByName("RxD") >= 1) {
-    g = AddCollapsedGroup(grid, "UART interface");
-    dev.AddUseProperty(g, s.uart.use);
-    dev.AddEnableProperty("Rx interrupt", g, s.uart.rxInterrupt);
-    dev.AddEnableProperty("Tx interrupt", g, s.uart.txInterrupt);
-    AddTextProperty(g, "Baudrate", Fmt("%.6lf", s.uart.baud), "Specifies the communication speed");
-    dev.AddComboProperty(g, ClampIndex(s.uart.parity, 3, 0), kParity, "Parity", "One of: Nothing, Even, Odd");
-    AddNumberItem(g, "Data bit count", s.uart.dataBits, 5, 9, "Specifies the data bit length");
-    AddNumberItem(g, "Stop bit count", s.uart.stopBits, 1, 2, "Specifies the stop bit length");
-  }
+  if (dev.FindPinByName("RxD") >= 1) common::BuildUartInterfaceGroup(dev, grid, s.uart, true);
 
   s.wdt.Build(dev, grid);
   s.wt.Build(dev, grid);

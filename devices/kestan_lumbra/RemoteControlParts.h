@@ -7,6 +7,8 @@
 
 #include <string_view>
 
+#include "devices/common/I2cBlock.h"
+#include "devices/common/RemotePartBlocks.h"
 #include "devices/common/SerialBlocks.h"
 #include "devices/kestan_lumbra/KestanBlocks.h"
 #include "framework/Device.h"
@@ -34,21 +36,9 @@ struct ExtIntSetting {
   int triggerPort = 0;  // index into the trigger port list
 };
 
-struct TimerSetting {
-  bool use = false;
-  bool interrupt = false;
-  bool bitCount = false;  // 16-bit (Timer0 joins Timer1 as its high half)
-  int inputSource = 0;
-  int function = 0;  // Timer, Capture, PWM
-  double periodMs = 1.0;
-  int tdrValue = 0;
-  bool pwmHighFirst = false;
-  double pwmDuty = 50.0;
-  // Computed by the searches at every refresh.
-  int prescalerIndex = 0;
-  int periodCount = 0;
-  int dutyCount = 0;
-};
+// The four timers, the carrier, the key scan and the watch timer are the blocks these parts
+// share with the other remote-control family.
+using TimerSetting = common::remote_part::TimerSettings;
 
 struct RemoteSettings {
   kestan::BitBlock bit;  // its own search; both selections start at 7
@@ -58,20 +48,9 @@ struct RemoteSettings {
 
   ExtIntSetting extInts[6];
 
-  bool i2cUse = false;
-  bool i2cInterrupt = false;
-  bool i2cMaster = false;
-  int i2cAddress0 = 0;
-  int i2cAddress1 = 0;
-  double i2cSclHighDuty = 50.0;
-  double i2cSclFrequency = 10000.0;
+  common::I2cSettings i2c;
   bool i2cSdaHold = true;  // Lumbra01
   int i2cControl1 = 0;     // Lumbra02: I2CCR1, bit 0 set = SDA hold disabled
-  int i2cSclLowCount = 0;   // computed
-  int i2cSclHighCount = 0;  // computed
-  // Set for the default and a typed duty: only these go through the rounding of the SCL split;
-  // a duty the search wrote back (or the file stored) keeps the high count it came from.
-  bool i2cSclDutyTyped = true;
 
   bool ircUse = false;
   int ircInterrupt = 0;
@@ -86,18 +65,8 @@ struct RemoteSettings {
   bool ircRxInput = false;
   int ircFilterCount = 0;
 
-  bool keyInterrupt = false;
-  bool keyEdge = false;
-  int keyHighMask = 0;
-
-  bool remUse = false;
-  bool remInterrupt = false;
-  int remCounterInput = 0;
-  double remCarrierFreq = 38000.0;
-  double remCarrierDuty = static_cast<double>(33.3f);
-  int remCarrierDivider = 0;  // computed
-  int remHighCount = 0;       // computed
-  int remLowCount = 0;        // computed
+  common::remote_part::KeySettings key;
+  common::remote_part::RemSettings rem;
 
   TimerSetting timers[4];
 
@@ -106,41 +75,25 @@ struct RemoteSettings {
 
   kestan::WdtBlock wdt;  // its clock choice (Lumbra01) lives in the low byte of sp_SFR0 value 0
 
-  bool wtUse = false;
-  bool wtInterrupt = false;
-  double wtPeriodMs = 1.0;
-  double irPeriodMs = 1.0;
-  int wtDividerSelect = 0;     // computed
-  int wtCount = 0;             // computed
-  int irMultiplierSelect = 0;  // computed
-  int irCount = 0;             // computed
+  common::remote_part::WtSettings wt;
 
   int pciMask = 0;
 
   RemoteSettings();
 };
 
-// ---- Clock ------------------------------------------------------------------------------------
-double SystemClock(const CDev_Parent& dev);
-// A stored clock made safe: the external frequency within 1..12 MHz, the divider within its four.
-void NormaliseClock(CDev_Parent& dev);
-
 // ---- Records ----------------------------------------------------------------------------------
 bool ReadRecords(RemoteSettings& s, const CDataReader* in, const RemoteTraits& t);
 bool WriteRecords(const RemoteSettings& s, CDataWriter* out, const RemoteTraits& t);
 
 // ---- Property groups, edits and refresh -------------------------------------------------------
-void BuildClockGroup(CDev_Parent& dev, CPropertyGrid* grid);
 void BuildPeripheralGroups(CDev_Parent& dev, RemoteSettings& s, CPropertyGrid* grid, const RemoteTraits& t);
-// "Pin change INT." on the pins of port 0.
-void AddPinChangeItem(CDev_Parent& dev, const RemoteSettings& s, CGridProperty* pinGroup, int pin);
 void StoreItem(CDev_Parent& dev, RemoteSettings& s, const CGridProperty* prop, const RemoteTraits& t);
 // Runs every search on the settings alone.
 void Compute(CDev_Parent& dev, RemoteSettings& s, const RemoteTraits& t);
 void Show(CDev_Parent& dev, RemoteSettings& s, CPropertyGrid* grid, const RemoteTraits& t);
 
 // ---- Code -------------------------------------------------------------------------------------
-void InitVectors(CDev_Parent& dev);
 void Generate(CDev_Parent& dev, const RemoteSettings& s, const RemoteTraits& t);
 
 // ---- Searches on their own, for tests and benchmarks ------------------------------------------
@@ -151,27 +104,12 @@ struct BitPrescalerIntervalFit {
 };
 BitPrescalerIntervalFit FitBitPrescalerInterval(double fsys, double periodMs);
 
-struct CarrierFit {
-  int divider = 0;  // index: 1, 2, 3, 4
-  int count = 1;    // n clocks a period
-  int highCount = 1;
-  double frequency = 0.0;
-  double dutyPercent = 0.0;
-};
-CarrierFit FitCarrier(double fsys, double frequency, double dutyPercent);
-
 struct SamplingFit {
   int sampling = 0;  // 16, 8, 13, 6 clocks a bit
   int count = 0;
   double baud = 0.0;
 };
 SamplingFit FitSamplingBaud(double fsys, double baud);
-
-inline constexpr int kTimer0Prescalers[] = {2, 4, 16, 64, 256, 1024, 4096};
-inline constexpr int kTimer1Dividers[] = {1, 2, 16};
-inline constexpr int kTimer23Prescalers[] = {1, 2, 4, 8, 16, 64, 256};
-inline constexpr int kWtDividers[] = {32, 64, 128, 256};
-inline constexpr int kIrMultipliers[] = {1, 2, 3, 4};
 
 // The device frame of the two remote-control parts (Lumbra01, Lumbra02): every operation is the
 // shared body's, with the part's traits.

@@ -7,9 +7,6 @@
 
 namespace {
 
-const char* const kClockSource[] = {"12MHz Ring OSC", "External"};
-const char* const kDivider[] = {"1/1", "1/1.5", "1/2", "1/3"};
-const double kDividerValue[] = {1.0, 1.5, 2.0, 3.0};
 const char* const kVref[] = {"56/64Vdd_IR", "57/64Vdd_IR", "58/64Vdd_IR", "59/64Vdd_IR",
                              "60/64Vdd_IR", "61/64Vdd_IR", "62/64Vdd_IR", "63/64Vdd_IR"};
 
@@ -53,28 +50,17 @@ void CDev_Cumbar04::InitDefaults() {
 
 bool CDev_Cumbar04::ReadClock(const CDataReader* in) {
   if (!CDev_Parent::ReadClock(in)) return false;
-  // Only the low two bits select a divider, in the grid, the clock and SCCR alike.
-  clkMode &= 3;
-  clkFreq = ClampReal(clkFreq, 1000000.0, 12000000.0);
+  cumbar::MakeRingOrExternalSafe(*this);
   return true;
 }
 
-double CDev_Cumbar04::GetSystemClock() {
-  const double base = clkFlag ? clkFreq : 12000000.0;
-  return base / kDividerValue[clkMode & 3];
-}
+double CDev_Cumbar04::GetSystemClock() { return cumbar::RingOrExternalHz(*this); }
 
 // ---- Property groups -----------------------------------------------------------------------
 
 bool CDev_Cumbar04::BuildClockProperties(CPropertyGrid* grid) {
-  CGridProperty* g = AddCollapsedGroup(grid, "System clock");
-  if (!g) return false;
-  AddComboProperty(g, clkFlag ? 1 : 0, kClockSource, "Clock source", "One of: Int. 12MHz or Ext.");
-  AddTextProperty(g, "Ext. Freq. (MHz)", Fmt("%.6lf", clkFreq / 1000000),
-                  "Specifies the external clock frequency : 1 ~ 12MHz");
-  AddComboProperty(g, clkMode & 3, kDivider, "Divider", "One of: 1/1, 1/1.5, 1/2, 1/3");
-  AddDisplayProperty(g, "Sys. Freq. (MHz)", Fmt("%.6lf", static_cast<double>(0.1f)), "Specifies the timer period");
-  return true;
+  cumbar::BuildRingOrExternalGroup(*this, grid);
+  return grid != nullptr;
 }
 
 void CDev_Cumbar04::StoreClockEdit(const CGridProperty* prop) {
@@ -95,36 +81,4 @@ void CDev_Cumbar04::EmitPortInit() {
   blocks.EmitPinChange(*this);
 }
 
-void CDev_Cumbar04::EmitClockInit() {
-  const FuncHeader h("void clock_init()");
-  DeclareFunction(h.text(), "initialize operation clock");
-  AddMainCall("clock_init()", "initialize operation clock");
-  const double mhz = GetSystemClock() / 1000000;
-  const int divider = (clkMode & 3) << 5;
-  if (clkFlag) {
-    AddCodeLine(Fmt("Ext. clock (%lfMHz)", clkFreq / 1000000), h, nullptr);
-    AddCodeLine(Fmt("Divided clock (%lfMHz)", mhz), h, nullptr);
-    for (const char* pin : {"Xin", "Xout"})
-      if (FindPinBySelectedFunction(pin) < 1) AddWarning(Fmt("%s : Select pin function as %s", "OSC", pin), false);
-    AddCodeLine(nullptr, h, "cli();");
-    AddCodeLine("16msec BIT", h, "BCCR = 0x05;");
-    AddCodeLine("Enable BIT interrupt", h, "IE3 |= 0x01;");
-    AddCodeLine(nullptr, h, "sei();");
-    AddCodeLine(nullptr, h, nullptr);
-    AddCodeLine("set clock divider", h, Fmt("SCCR = (SCCR & 0x9f) | 0x%02X;", divider));
-    AddCodeLine("Enable Ext. freq", h, "SCCR |= 0x08;");
-    AddCodeLine("STOP mode entry", h, "PCON = 0x03;");
-    for (int i = 0; i < 5; ++i) AddCodeLine(nullptr, h, "_nop_();");
-    AddCodeLine("clock changed", h, "SCCR |= 0x01;");
-    AddCodeLine("Disable Ring OSC", h, "//SCCR &= 0x7f;");
-    AddCodeLine("Disable BIT interrupt", h, "IE3 &= ~0x01;");
-    // The BIT wakes the part from STOP after 16 ms, once the external oscillator has settled.
-    EmitInterruptRoutine(cumbar::kPeVectorBit);
-    return;
-  }
-  AddCodeLine("12MHz ring OSC.", h, nullptr);
-  AddCodeLine(Fmt("Divided clock (%lfMHz)", mhz), h, nullptr);
-  for (const char* pin : {"Xin", "Xout"})
-    if (FindPinBySelectedFunction(pin) > 0) AddWarning(Fmt("%s : Do not select pin function as %s", "OSC", pin), false);
-  AddCodeLine("set clock divider", h, Fmt("SCCR = (SCCR & 0x9f) | 0x%02X;", divider));
-}
+void CDev_Cumbar04::EmitClockInit() { cumbar::EmitRingOrExternalInit(*this, false, cumbar::kPeVectorBit); }

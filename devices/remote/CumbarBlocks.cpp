@@ -5,6 +5,7 @@
 
 #include "devices/common/FadpcmPartSerial.h"
 #include "devices/common/SerialBlocks.h"
+#include "devices/common/UartChannelGroup.h"
 #include "devices/common/UartReadWrite.h"
 #include "framework/Device.h"
 #include "framework/DeviceKit.h"
@@ -24,7 +25,6 @@ const char* const kVrefSource[] = {"internal", "external"};
 const char* const kBitSource[] = {"fSystem", "Ring OSC 1MHz"};
 const char* const kSixteenPins[] = {"P00", "P01", "P02", "P03", "P04", "P05", "P06", "P07",
                                     "P10", "P11", "P12", "P13", "P14", "P15", "P16", "P17"};
-const char* const kBpc[] = {"Keep prev. status", "Input & Pullup-R"};
 const char* const kOdStrength[] = {"x4", "x3", "x2", "x1"};
 const char* const kPullStrength[] = {"Disable", "30Kohm", "35Kohm", "40Kohm", "45Kohm", "50Kohm", "55Kohm", "60Kohm"};
 
@@ -38,18 +38,6 @@ int PinCodeOf(std::string_view name) {
   int v = 0;
   if (ScanRecord(name.substr(name.size() - 2), "%x", {v}) != 1) return -1;
   return ((v >> 1) & 0x78) | (v & 7);
-}
-
-// The pin number of a pin group "#12  : P11/KS1".
-int PinOfGroup(const std::string& name) {
-  int pin = 0;
-  if (name.size() < 2 || ScanRecord(std::string_view(name).substr(1, 3), "%d", {pin}) != 1) return -1;
-  return pin;
-}
-
-void SetBit(int& mask, int bit, bool on) {
-  if (on) mask |= 1 << bit;
-  else mask &= ~(1 << bit);
 }
 
 }  // namespace
@@ -438,90 +426,13 @@ void EmitSingleUart(CDev_Parent& dev, const UartSettings& u, const SingleUartVar
       "UDATA0", "USTAT0", v.channelArgument);
 }
 
-// ---- Per-pin items of the I/O ports --------------------------------------------------------------
-
-void ReadPinChangeRecord(const CDataReader* in, int& mask) {
-  if (auto rest = in->FindFirst("PCI")) {
-    ScanRecord(*rest, "%d", {mask});
-    mask &= 0xFF;
-  }
-}
-
-void WritePinChangeRecord(CDataWriter* out, int mask) { out->Printf("PCI %d\n", mask); }
-
-void ReadBpcRecords(const CDataReader* in, int* bpc, int ports) {
-  in->ForEach("BPC", [&](std::string_view rest, std::string_view) {
-    int n = -1;
-    if (ScanRecord(rest, "%d", {n}) != 1 || n < 0 || n >= ports) return;
-    ScanRecord(rest, "%d %d", {n, bpc[n]});
-    bpc[n] &= 0xFF;
-  });
-}
-
-void WriteBpcRecords(CDataWriter* out, const int* bpc, int ports) {
-  for (int n = 0; n < ports; ++n) out->Printf("BPC%d %d\n", n, bpc[n]);
-}
-
-void AddPortPinItems(CDev_Parent& dev, CGridProperty* pinGroup, int pin, const int* bpc, int bpcPorts,
-                     int pinChangeMask) {
-  const int code = dev.GetPortBit(pin);
-  if (code < 0) return;
-  const int port = code >> 4, b = code & 7;
-  if (port < bpcPorts)
-    dev.AddComboProperty(pinGroup, (bpc[port] >> b) & 1, kBpc, "BPC", "Select pin status when Vdd drop under BODout0");
-  if (port == 0) dev.AddEnableProperty("Pin change INT.", pinGroup, (pinChangeMask >> b) & 1);
-}
-
-void StorePortPinItem(const CDev_Parent& dev, const CGridProperty* prop, int* bpc, int bpcPorts, int& pinChangeMask) {
-  const int code = dev.GetPortBit(PinOfGroup(prop->GetParent()->GetName()));
-  if (code < 0) return;
-  const int port = code >> 4, b = code & 7;
-  const bool on = IsSecondChoice(prop);
-  if (IsNamed(prop, "BPC") && port < bpcPorts) SetBit(bpc[port], b, on);
-  else if (IsNamed(prop, "Pin change INT.") && port == 0) SetBit(pinChangeMask, b, on);
-}
-
-FuncHeader EmitBpcPortRegisters(CDev_Parent& dev, int ports, int firstOdPort, const int* bpc, int bpcPorts) {
-  const FuncHeader h("void port_init()");
-  OpenInitFunction(h, "initialize ports");
-  dev.EmitPortInitComments();
-  for (int p = 0; p < ports; ++p) {
-    if (p > 0) AddCodeLine(nullptr, h, nullptr);
-    const PortMasks m = PortMasksOf(dev, p);
-    AddCodeLine("direction", h, Fmt("P%XIO = 0x%02X;", p, m.direction));
-    AddCodeLine("pullup", h, Fmt("P%XPU = 0x%02X;", p, m.pullUp));
-    if (p >= firstOdPort) AddCodeLine("open drain", h, Fmt("P%XOD = 0x%02X;", p, m.openDrain));
-    if (p < bpcPorts) AddCodeLine("BPC", h, Fmt("P%XBPC = 0x%02X;", p, bpc[p] & 0xFF));
-    AddCodeLine("port initial value", h, Fmt("P%X   = 0x%02X;", p, 0));
-  }
-  return h;
-}
-
-void AddPinExtIntVectors(CDev_Parent& dev) {
-  static const char* const kVectors[][2] = {
-      {"INT_Ext0()", "External interrupt 0"},   {"INT_Ext1()", "External interrupt 1"},
-      {"INT_Ext2()", "External interrupt 2"},   {"INT_Ext3()", "External interrupt 3"},
-      {"INT_Ext4()", "External interrupt 4"},   {"INT_Ext5()", "External interrupt 5"},
-      {"INT_IRI()", "IRI interrupt"},           {"INT_BOD()", "BOD interrupt"},
-      {"INT_USART_Rx()", "USART Rx interrupt"}, {"INT_USART_Tx()", "USART Tx interrupt"},
-      {"INT_I2C()", "I2C interrupt"},           {"INT_Timer0()", "Timer0 interrupt"},
-      {"INT_Timer1()", "Timer1 interrupt"},     {"INT_Timer2()", "Timer2 interrupt"},
-      {"INT_Timer3()", "Timer3 interrupt"},     {"INT_Remocon()", "REMOCON interrupt"},
-      {"INT_WT()", "Watch timer interrupt"},    {"INT_WDT()", "Watch-dog timer interrupt"},
-      {"INT_BIT()", "BIT interrupt"},           {"INT_EEPROM()", "EEPROM interrupt"},
-      {"INT_KeyScan()", "KEYSCAN interrupt"},   {"INT_PCI0()", "Pin change interrupt (P0)"},
-  };
-  dev.vectors.clear();
-  for (const auto& v : kVectors) dev.AddVector(v[0], v[1]);
-}
-
 // ---- The blocks of the parts with six pin-selectable external interrupts ------------------------
 
 void PinExtIntBlocks::Read(const CDataReader* in, const PinExtIntPart& p) {
   ReadBitRecord(in, bit, p.bit);
   ReadBodRecord(in, bod);
   ReadPinExtIntRecords(in, extInt);
-  ReadI2cInterfaceRecord(in, i2c);
+  common::ReadI2cRecord(i2c, in);
   ReadIrCaptureRecord(in, irc, p.irc);
   ReadKeyRecord(in, key);
   ReadRemRecord(in, rem);
@@ -538,7 +449,7 @@ void PinExtIntBlocks::Write(CDataWriter* out, const PinExtIntPart& p) const {
   WriteBitRecord(out, bit, p.bit);
   WriteBodRecord(out, bod);
   WritePinExtIntRecords(out, extInt);
-  WriteI2cInterfaceRecord(out, i2c);
+  common::WriteI2cRecord(i2c, out);
   WriteIrCaptureRecord(out, irc, p.irc);
   WriteKeyRecord(out, key);
   WriteRemRecord(out, rem);
@@ -559,13 +470,13 @@ void PinExtIntBlocks::Build(CDev_Parent& dev, CPropertyGrid* grid, const PinExtI
   BuildBitGroup(dev, grid, bit, p.bit);
   BuildBodGroup(dev, grid, bod);
   BuildPinExtIntGroup(dev, grid, extInt, p.ext);
-  BuildI2cInterfaceGroup(dev, grid, i2c);
+  common::BuildI2cGroup(dev, grid, i2c);
   BuildIrCaptureGroup(dev, grid, irc, p.irc);
   BuildKeyScanGroup(dev, grid, key);
   BuildRemoconGroup(dev, grid, rem);
   if (p.remout) BuildRemoutGroup(dev, grid, remout);
   BuildTimerGroup(dev, grid, timer);
-  if (!p.uartOnMiSo || dev.FindPinByName("MiSo") > 0) BuildUartGroup(dev, grid, uart);
+  if (!p.uartOnMiSo || dev.FindPinByName("MiSo") > 0) common::BuildUartInterfaceGroup(dev, grid, uart);
   BuildWdtGroup(dev, grid, wdt);
   BuildWtGroup(dev, grid, wt);
 }
@@ -593,7 +504,7 @@ void PinExtIntBlocks::Compute(double fx) {
 
 void PinExtIntBlocks::Show(const CDev_Parent& dev, CPropertyGrid* grid, const PinExtIntPart& p) const {
   ShowBitGroup(grid, bit, p.bit);
-  ShowI2cInterfaceGroup(grid, i2c);
+  common::ShowI2cGroup(grid->FindProperty("I2C interface"), i2c, false);
   ShowIrCaptureGroup(grid, irc, p.irc);
   ShowKeyScanGroup(dev, grid);
   ShowRemoconGroup(grid, rem);
@@ -619,14 +530,14 @@ void PinExtIntBlocks::EmitPeripherals(CDev_Parent& dev, const PinExtIntPart& p) 
   EmitBitOnBccr(dev, bit, p.bit);
   EmitBod(dev, bod, kPeVectorBod, p.bodSelection);
   EmitPinExtInts(dev, extInt, p.ext);
-  EmitI2c(dev, i2c, kPeVectorI2c);
+  common::EmitI2cInit(dev, i2c, IeOfVector(kPeVectorI2c), nullptr);
   EmitIrCapture(dev, irc, p.irc);
   EmitKeyScan(dev, key, kPeVectorKeyScan);
   EmitRemocon(dev, rem, kPeVectorRemocon, p.remoconSfrs);
   if (p.remout) EmitRemoutPortInit(remout);
   EmitTimers(dev, timer, c);
   if (!p.uartOnMiSo || dev.FindPinByName("MiSo") > 0) EmitSingleUart(dev, uart, p.uart);
-  EmitWdtOnWdtmr(dev, wdt, kPeVectorWdt);
+  common::EmitWdtInit(dev, wdt.use, wdt.reset, false, wdt.count, IeOfVector(kPeVectorWdt));
   EmitWtOrIrCapture(dev, wt, irc.use, kPeVectorWt);
 }
 

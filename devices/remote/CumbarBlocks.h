@@ -120,37 +120,6 @@ struct SingleUartVariant {
 };
 void EmitSingleUart(CDev_Parent& dev, const UartSettings& u, const SingleUartVariant& v);
 
-// ---- The I/O ports' per-pin items: BPC state and the pin-change interrupt of port 0 ----------
-void ReadPinChangeRecord(const CDataReader* in, int& mask);
-void WritePinChangeRecord(CDataWriter* out, int mask);
-void ReadBpcRecords(const CDataReader* in, int* bpc, int ports);
-void WriteBpcRecords(CDataWriter* out, const int* bpc, int ports);
-// "BPC" on pins of ports below `bpcPorts`, "Pin change INT." on port 0.
-void AddPortPinItems(CDev_Parent& dev, CGridProperty* pinGroup, int pin, const int* bpc, int bpcPorts,
-                     int pinChangeMask);
-// Stores an edit of a pin group's own items; the caller has let the framework try first.
-void StorePortPinItem(const CDev_Parent& dev, const CGridProperty* prop, int* bpc, int bpcPorts, int& pinChangeMask);
-
-// Opens port_init and writes direction, pull-up, open drain (from port `firstOdPort` on), BPC
-// (ports below `bpcPorts`) and the initial value of ports 0..ports-1. The device adds its own
-// lines and the pin-change lines after it.
-FuncHeader EmitBpcPortRegisters(CDev_Parent& dev, int ports, int firstOdPort, const int* bpc, int bpcPorts);
-
-// The 22-entry vector table of the parts with six movable external interrupts, and the numbers
-// their emitters enable.
-void AddPinExtIntVectors(CDev_Parent& dev);
-inline constexpr int kPeVectorIr = 6;
-inline constexpr int kPeVectorBod = 7;
-inline constexpr int kPeVectorUartRx = 8;
-inline constexpr int kPeVectorI2c = 10;
-inline constexpr int kPeVectorTimer0 = 11;
-inline constexpr int kPeVectorRemocon = 15;
-inline constexpr int kPeVectorWt = 16;
-inline constexpr int kPeVectorWdt = 17;
-inline constexpr int kPeVectorBit = 18;
-inline constexpr int kPeVectorKeyScan = 20;
-inline constexpr int kPeVectorPci = 21;
-
 // ---- The REMout stage of the infrared output ----------------------------------------------------
 struct RemoutSettings {
   bool pushPull = false;

@@ -1,9 +1,11 @@
 // The records and property groups that the remote-control parts of this family show the same
-// way: the four timers, key scan, REMOCON, I2C, UART, watch-dog and watch timer. Each block has
-// its reader and writer, its builder, the store of an edit (true when the edit was the block's)
-// and the refresh of its computed items; the device passes in its own settings.
+// way: BOD, I2C, UART and watch-dog timer, and this family's reading of the timer record and its
+// edits of the timers, REMOCON and watch timer (the rest of those blocks is the shared one). Each
+// block has its reader and writer, its builder, the store of an edit (true when the edit was the
+// block's) and the refresh of its computed items; the device passes in its own settings.
 #pragma once
 
+#include "devices/common/I2cBlock.h"
 #include "devices/remote/CumbarCommon.h"
 #include "framework/WorkData.h"
 #include "platform/PropertyGrid.h"
@@ -12,17 +14,8 @@ class CDev_Parent;
 
 namespace cumbar {
 
-struct I2cSettings {
-  bool use = false;
-  bool interrupt = false;
-  bool master = false;
-  int address0 = 0;
-  int address1 = 0;
-  double highDuty = 50.0;  // SCL high duty, %
-  double sclFreq = 10000.0;
-  int sclLowCount = 0;
-  int sclHighCount = 0;
-};
+// The I2C interface is the shared block; these parts round no typed SCL duty (FitSclInto).
+using I2cSettings = common::I2cSettings;
 
 struct BodSettings {
   bool use = true;
@@ -33,40 +26,22 @@ struct BodSettings {
 void ReadBodRecord(const CDataReader* in, BodSettings& bod);
 void WriteBodRecord(CDataWriter* out, const BodSettings& bod);
 void ReadTimerRecords(const CDataReader* in, TimerSettings* timers);
-void WriteTimerRecords(CDataWriter* out, const TimerSettings* timers);
-void ReadI2cInterfaceRecord(const CDataReader* in, I2cSettings& i2c);
-void WriteI2cInterfaceRecord(CDataWriter* out, const I2cSettings& i2c);
-void ReadKeyRecord(const CDataReader* in, KeySettings& key);
-void WriteKeyRecord(CDataWriter* out, const KeySettings& key);
-void ReadRemRecord(const CDataReader* in, RemSettings& rem);
-void WriteRemRecord(CDataWriter* out, const RemSettings& rem);
 void ReadUartRecord(const CDataReader* in, UartSettings& uart);
 void WriteUartRecord(CDataWriter* out, const UartSettings& uart);
 void ReadWdtRecord(const CDataReader* in, WdtSettings& wdt);
 void WriteWdtRecord(CDataWriter* out, const WdtSettings& wdt);
-void ReadWtRecord(const CDataReader* in, WtSettings& wt);
-void WriteWtRecord(CDataWriter* out, const WtSettings& wt);
 
 // ---- Groups ----------------------------------------------------------------------------------
 void BuildBodGroup(CDev_Parent& dev, CPropertyGrid* grid, const BodSettings& bod);
-void BuildTimerGroup(CDev_Parent& dev, CPropertyGrid* grid, const TimerSettings* timers);
-void BuildI2cInterfaceGroup(CDev_Parent& dev, CPropertyGrid* grid, const I2cSettings& i2c);
-void BuildKeyScanGroup(CDev_Parent& dev, CPropertyGrid* grid, const KeySettings& key);
-void BuildRemoconGroup(CDev_Parent& dev, CPropertyGrid* grid, const RemSettings& rem);
-void BuildUartGroup(CDev_Parent& dev, CPropertyGrid* grid, const UartSettings& uart);
-// The eight UART items, into a group or a channel's sub-group.
-void AddUartItems(CDev_Parent& dev, CGridProperty* group, const UartSettings& uart);
 // Stores an edit of one of the eight UART items; the caller has matched the group.
 void StoreUartItem(UartSettings& uart, const CGridProperty* prop);
 // Raises a count below 1 to 1, as building the group always has.
 void BuildWdtGroup(CDev_Parent& dev, CPropertyGrid* grid, WdtSettings& wdt);
-void BuildWtGroup(CDev_Parent& dev, CPropertyGrid* grid, const WtSettings& wt);
 
 // ---- Edits: true when the edited item belongs to the block -----------------------------------
 bool StoreBodEdit(BodSettings& bod, const CGridProperty* prop);
 bool StoreTimerEdit(TimerSettings* timers, const CGridProperty* prop);
 bool StoreI2cInterfaceEdit(I2cSettings& i2c, const CGridProperty* prop);
-bool StoreKeyScanEdit(KeySettings& key, const CGridProperty* prop);
 bool StoreRemoconEdit(RemSettings& rem, const CGridProperty* prop);
 bool StoreUartEdit(UartSettings& uart, const CGridProperty* prop);
 bool StoreWdtEdit(WdtSettings& wdt, const CGridProperty* prop);
@@ -74,24 +49,14 @@ bool StoreWtEdit(WtSettings& wt, const CGridProperty* prop);
 
 // ---- Searches of the shared blocks -------------------------------------------------------------
 void FitSclInto(double fx, I2cSettings& i2c);
-void FitCarrierInto(double fx, RemSettings& rem);
-void FitTimers(double fx, TimerSettings* timers);
 
 // ---- Refresh of the computed items -----------------------------------------------------------
-void ShowTimerGroup(CPropertyGrid* grid, const TimerSettings* timers);
-void ShowI2cInterfaceGroup(CPropertyGrid* grid, const I2cSettings& i2c);
-void ShowKeyScanGroup(const CDev_Parent& dev, CPropertyGrid* grid);
-void ShowRemoconGroup(CPropertyGrid* grid, const RemSettings& rem);
 void ShowUartGroup(CPropertyGrid* grid, const UartSettings& uart);
 void ShowWdtGroup(CPropertyGrid* grid, const WdtSettings& wdt);
-void ShowWtGroup(CPropertyGrid* grid, const WtSettings& wt, bool irCaptureUsed);
 
 // ---- Emitters --------------------------------------------------------------------------------
-void EmitI2c(CDev_Parent& dev, const I2cSettings& i2c, int vector);
 // BOD_init; `selectionComment` names the bits that select BODout (on some parts also BODSR.6).
 void EmitBod(CDev_Parent& dev, const BodSettings& bod, int vector,
              const char* selectionComment = "BODR bit2~1 = BODout selection");
-// The pin-change lines that close port_init when some pin of port 0 has its interrupt on.
-void EmitPort0PinChange(CDev_Parent& dev, int mask, int vector);
 
 }  // namespace cumbar

@@ -2,6 +2,7 @@
 
 #include "devices/common/FadpcmPartSerial.h"
 #include "devices/common/SerialBlocks.h"
+#include "devices/common/UartChannelGroup.h"
 #include "devices/remote/CumbarGroups.h"
 #include "framework/Device.h"
 #include "framework/DeviceKit.h"
@@ -234,7 +235,7 @@ void BuildUartChannelGroup(CDev_Parent& dev, CPropertyGrid* grid, const UartSett
   CGridProperty* g = AddCollapsedGroup(grid, "UART interface");
   if (!g) return;
   for (int n = 0; n < 2; ++n)
-    if (dev.FindPinByName(Fmt("MiSo%d", n)) > 0) AddUartItems(dev, AddCollapsedSubGroup(g, Fmt("UART%d", n)), uart[n]);
+    if (dev.FindPinByName(Fmt("MiSo%d", n)) > 0) common::AddUartItems(dev, AddCollapsedSubGroup(g, Fmt("UART%d", n)), uart[n]);
 }
 
 bool StoreUartChannelEdit(UartSettings* uart, const CGridProperty* prop) {
@@ -315,7 +316,7 @@ void PortSelectBlocks::Read(const CDataReader* in, const PortSelectPart& p) {
   ReadBitRecord(in, bit, p.bit);
   ReadBodRecord(in, bod);
   ReadExtIntRecords(in, extInt);
-  if (p.i2c) ReadI2cInterfaceRecord(in, i2c);
+  if (p.i2c) common::ReadI2cRecord(i2c, in);
   ReadIrCaptureRecord(in, irc, p.irc);
   ReadKeyRecord(in, key);
   ReadRemRecord(in, rem);
@@ -331,7 +332,7 @@ void PortSelectBlocks::Write(CDataWriter* out, const PortSelectPart& p) const {
   WriteBitRecord(out, bit, p.bit);
   WriteBodRecord(out, bod);
   WriteExtIntRecords(out, extInt);
-  if (p.i2c) WriteI2cInterfaceRecord(out, i2c);
+  if (p.i2c) common::WriteI2cRecord(i2c, out);
   WriteIrCaptureRecord(out, irc, p.irc);
   WriteKeyRecord(out, key);
   WriteRemRecord(out, rem);
@@ -351,7 +352,7 @@ void PortSelectBlocks::Build(CDev_Parent& dev, CPropertyGrid* grid, const PortSe
   BuildBitGroup(dev, grid, bit, p.bit);
   BuildBodGroup(dev, grid, bod);
   BuildExtIntGroup(dev, grid, extInt);
-  if (p.i2c) BuildI2cInterfaceGroup(dev, grid, i2c);
+  if (p.i2c) common::BuildI2cGroup(dev, grid, i2c);
   BuildIrCaptureGroup(dev, grid, irc, p.irc);
   BuildKeyScanGroup(dev, grid, key);
   BuildRemoconGroup(dev, grid, rem);
@@ -385,7 +386,7 @@ void PortSelectBlocks::Compute(double fx, const PortSelectPart& p) {
 void PortSelectBlocks::Show(const CDev_Parent& dev, CPropertyGrid* grid, const PortSelectPart& p) const {
   ShowBitGroup(grid, bit, p.bit);
   ShowRemoconGroup(grid, rem);
-  if (p.i2c) ShowI2cInterfaceGroup(grid, i2c);
+  if (p.i2c) common::ShowI2cGroup(grid->FindProperty("I2C interface"), i2c, false);
   ShowIrCaptureGroup(grid, irc, p.irc);
   ShowKeyScanGroup(dev, grid);
   ShowTimerGroup(grid, timer);
@@ -405,13 +406,13 @@ void PortSelectBlocks::EmitPeripherals(CDev_Parent& dev, const PortSelectPart& p
   EmitBitOnBccr(dev, bit, p.bit);
   EmitBod(dev, bod, kPsVectorBod);
   EmitEdgePolarityExtInts(dev, extInt);
-  if (p.i2c) EmitI2c(dev, i2c, kPsVectorI2c);
+  if (p.i2c) common::EmitI2cInit(dev, i2c, IeOfVector(kPsVectorI2c), nullptr);
   EmitIrCapture(dev, irc, p.irc);
   EmitKeyScan(dev, key, kPsVectorKeyScan);
   EmitRemocon(dev, rem, kPsVectorRemocon, "- RDBH/L, RDCH/L, RDRH/L, RoDR, RoB");
   EmitTimers(dev, timer, PortSelectTimerContext(extInt, irc.use));
   EmitUartChannels(dev, uart);
-  EmitWdtOnWdtmr(dev, wdt, kPsVectorWdt);
+  common::EmitWdtInit(dev, wdt.use, wdt.reset, false, wdt.count, IeOfVector(kPsVectorWdt));
   EmitWtOrIrCapture(dev, wt, irc.use, kPsVectorWt);
 }
 

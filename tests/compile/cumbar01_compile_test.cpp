@@ -23,7 +23,7 @@ TEST(Cumbar01Compile, DefaultsAndTestedConfigurations) {
   d.blocks.bit = {.use = true, .interrupt = true, .period = 1.0, .ringOsc = true};
   d.blocks.bod.interrupt = true;
   for (auto& e : d.blocks.extInt) e = {true, true, 3, 15};
-  d.blocks.i2c.use = d.blocks.i2c.interrupt = d.blocks.i2c.master = true;
+  d.blocks.i2c.i2cUse = d.blocks.i2c.i2cInterrupt = d.blocks.i2c.i2cMaster = true;
   d.blocks.irc.use = d.blocks.irc.irAmp = true;
   d.blocks.irc.interruptEdge = 3;
   d.blocks.key.interrupt = true;
@@ -50,7 +50,7 @@ TEST(Cumbar01Compile, DefaultsAndTestedConfigurations) {
   d.blocks.timer[1].function = 1;
   d.blocks.timer[2].inputSource = 2;
   d.blocks.timer[3].function = 0;
-  d.blocks.i2c.master = false;
+  d.blocks.i2c.i2cMaster = false;
   d.blocks.irc.use = false;
   d.blocks.uart.sync = true;
   d.blocks.wdt.reset = true;

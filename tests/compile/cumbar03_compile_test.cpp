@@ -22,7 +22,7 @@ TEST(Cumbar03Compile, DefaultsAndTestedConfigurations) {
   d.blocks.bit = {true, true, 1.0};
   d.blocks.bod.interrupt = true;
   for (auto& e : d.blocks.extInt) e = {true, true, 3};
-  d.blocks.i2c.use = d.blocks.i2c.interrupt = d.blocks.i2c.master = true;
+  d.blocks.i2c.i2cUse = d.blocks.i2c.i2cInterrupt = d.blocks.i2c.i2cMaster = true;
   d.blocks.irc.use = d.blocks.irc.irAmp = d.blocks.irc.irAmpOut = true;
   d.blocks.irc.interruptEdge = 3;
   d.blocks.key.interrupt = true;
@@ -49,7 +49,7 @@ TEST(Cumbar03Compile, DefaultsAndTestedConfigurations) {
   d.blocks.timer[1].function = 1;
   d.blocks.timer[2].inputSource = 2;
   d.blocks.timer[3].function = 0;
-  d.blocks.i2c.master = false;
+  d.blocks.i2c.i2cMaster = false;
   d.blocks.irc.use = false;
   d.blocks.uart[0].sync = true;
   d.blocks.uart[1].use = false;

@@ -21,7 +21,7 @@ TEST(Cumbar04Compile, DefaultsAndTestedConfigurations) {
   d.blocks.bit = {true, true, 1.0};
   d.blocks.bod.interrupt = true;
   for (int n = 0; n < 6; ++n) d.blocks.extInt[n] = {true, true, 3, 15 - n};
-  d.blocks.i2c.use = d.blocks.i2c.interrupt = d.blocks.i2c.master = true;
+  d.blocks.i2c.i2cUse = d.blocks.i2c.i2cInterrupt = d.blocks.i2c.i2cMaster = true;
   d.blocks.irc.use = d.blocks.irc.irAmp = true;
   d.blocks.irc.interruptEdge = 2;
   d.blocks.irc.filterCount = 0x11;
@@ -46,7 +46,7 @@ TEST(Cumbar04Compile, DefaultsAndTestedConfigurations) {
   d.blocks.timer[1].function = 1;
   d.blocks.timer[2].inputSource = 2;
   d.blocks.timer[3].function = 0;
-  d.blocks.i2c.master = false;
+  d.blocks.i2c.i2cMaster = false;
   d.blocks.irc.use = false;
   d.blocks.uart.sync = true;
   f.Refresh();

@@ -33,11 +33,11 @@ TEST(LumbraRemoteCompile, DefaultsAndTestedConfigurations) {
     s.bit.bitUse = s.bit.bitInterrupt = true;
     s.bodInterrupt = true;
     for (auto& e : s.extInts) e = {true, true, 3, 1};
-    s.i2cUse = s.i2cInterrupt = true;
+    s.i2c.i2cUse = s.i2c.i2cInterrupt = true;
     s.ircUse = true;
     s.ircInterrupt = 3;
-    s.keyInterrupt = true;
-    s.remUse = s.remInterrupt = true;
+    s.key.interrupt = true;
+    s.rem.use = s.rem.interrupt = true;
     for (auto& t : s.timers) t.use = t.interrupt = true;
     s.timers[1].function = 2;
     s.timers[2].function = 1;
@@ -46,7 +46,7 @@ TEST(LumbraRemoteCompile, DefaultsAndTestedConfigurations) {
     s.uart.dataBits = 9;
     s.wdt.wdtUse = true;
     s.wdt.wdtResetAction = false;
-    s.wtUse = s.wtInterrupt = true;
+    s.wt.use = s.wt.interrupt = true;
     s.pciMask = 0x05;
     f.dev().sp_SFR0.values[0] = 1;
     for (const char* fn : {"KS0", "KS9", "T1", "T3"}) Select(f.dev(), fn);
@@ -54,9 +54,9 @@ TEST(LumbraRemoteCompile, DefaultsAndTestedConfigurations) {
     ExpectCurrentDeviceCompiles(header);
 
     f.dev().clkFlag = true;
-    s.i2cMaster = true;
+    s.i2c.i2cMaster = true;
     s.ircUse = false;
-    s.timers[0].bitCount = true;
+    s.timers[0].sixteenBit = true;
     s.timers[0].inputSource = 1;
     s.timers[2].inputSource = 2;
     s.timers[3].function = 0;

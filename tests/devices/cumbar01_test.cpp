@@ -99,9 +99,9 @@ TEST_F(Cumbar01Test, RecordsReadAsTheirKindSaysAndMadeSafe) {
   EXPECT_DOUBLE_EQ(d().clk.extFreq, 12000000.0);        // clamped to what the grid accepts
   EXPECT_TRUE(d().blocks.bit.use);                             // first BIT line, lower-case tag
   EXPECT_DOUBLE_EQ(d().blocks.bit.period, 5.0);
-  EXPECT_TRUE(d().blocks.i2c.master);                          // last I2C line
-  EXPECT_EQ(d().blocks.i2c.address0, 0x3A);
-  EXPECT_DOUBLE_EQ(d().blocks.i2c.highDuty, 100.0);
+  EXPECT_TRUE(d().blocks.i2c.i2cMaster);                          // last I2C line
+  EXPECT_EQ(d().blocks.i2c.i2cAddress0, 0x3A);
+  EXPECT_DOUBLE_EQ(d().blocks.i2c.i2cHighDuty, 100.0);
   EXPECT_EQ(d().blocks.extInt[2].detection, 3);                // the last line of index 2
   EXPECT_EQ(d().blocks.extInt[2].pin, 15);
   EXPECT_EQ(d().blocks.extInt[3].detection, 0);                // outside the options
@@ -262,11 +262,11 @@ TEST_F(Cumbar01Test, EditsStoreWhatTheItemMeans) {
       {{"System clock", "Ext. Freq. (MHz)"}, "0.5", [](auto& d) { return d.clk.extFreq == 1000000.0; }},
       {{"System clock", "Ext. Freq. (MHz)"}, "20", [](auto& d) { return d.clk.extFreq == 12000000.0; }},
       {{"System clock", "Ext. Freq. (MHz)"}, "abc", [](auto& d) { return d.clk.extFreq == 12000000.0; }},
-      {{"I2C interface", "Address 0 (even only)"}, "0x3B", [](auto& d) { return d.blocks.i2c.address0 == 0x3A; }},
+      {{"I2C interface", "Address 0 (even only)"}, "0x3B", [](auto& d) { return d.blocks.i2c.i2cAddress0 == 0x3A; }},
       {{"Watch-dog timer", "WDTR (8bit Hex)"}, "0x100", [](auto& d) { return d.blocks.wdt.count == 1; }},
       {{"Watch-dog timer", "WDTR (8bit Hex)"}, "0x1FF", [](auto& d) { return d.blocks.wdt.count == 0xFF; }},
       // Stored as 100 % and 0 %, then taken by the refresh to what the counts reach.
-      {{"I2C interface", "SCLK High duty (%)"}, "150", [](auto& d) { return d.blocks.i2c.sclHighCount == 99; }},
+      {{"I2C interface", "SCLK High duty (%)"}, "150", [](auto& d) { return d.blocks.i2c.i2cHighCount == 99; }},
       {{"REMOCON", "Carrier H duty (%)"}, "-5", [](auto& d) { return d.blocks.rem.carrierHighCount == 1; }},
       {{"Timer/Capture/PWM", "Timer1", "PWM duty (%)"}, "150", [](auto& d) { return d.blocks.timer[1].pwmDuty == 100.0; }},
       {{"Timer/Capture/PWM", "Timer1", "PWM duty (%)"}, "-5", [](auto& d) { return d.blocks.timer[1].pwmDuty == 0.0; }},
@@ -510,10 +510,10 @@ TEST_F(Cumbar01Test, SearchesOfTheDefaultsAndTheListedRows) {
   EXPECT_EQ(f.Item({"REMOCON", "Carrier H duty (%)"})->GetValue(), "33.333333");
   f.Edit({"I2C interface", "SCLK Freq. (Hz)"}, "100000");
   f.Edit({"I2C interface", "SCLK High duty (%)"}, "50");
-  EXPECT_EQ(d().blocks.i2c.sclHighCount, 5);
-  EXPECT_EQ(d().blocks.i2c.sclLowCount, 4);
-  EXPECT_DOUBLE_EQ(d().blocks.i2c.highDuty, 57.5);
-  EXPECT_DOUBLE_EQ(d().blocks.i2c.sclFreq, 100000.0);
+  EXPECT_EQ(d().blocks.i2c.i2cHighCount, 5);
+  EXPECT_EQ(d().blocks.i2c.i2cLowCount, 4);
+  EXPECT_DOUBLE_EQ(d().blocks.i2c.i2cHighDuty, 57.5);
+  EXPECT_DOUBLE_EQ(d().blocks.i2c.i2cSclFrequency, 100000.0);
   EXPECT_EQ(d().blocks.uart.doubleSpeed, 0);
   EXPECT_EQ(d().blocks.uart.baudValue, 25);
   EXPECT_EQ(f.Item({"UART interface", "Baudrate"})->GetValue(), "9615.384615");
@@ -526,9 +526,9 @@ TEST_F(Cumbar01Test, SearchesOfTheDefaultsAndTheListedRows) {
   f.Edit({"System clock", "Divider"}, "1/1");
   f.Edit({"I2C interface", "SCLK Freq. (Hz)"}, "10000");
   f.Edit({"I2C interface", "SCLK High duty (%)"}, "50");
-  EXPECT_EQ(d().blocks.i2c.sclHighCount, 150);
-  EXPECT_EQ(d().blocks.i2c.sclLowCount, 149);
-  EXPECT_DOUBLE_EQ(d().blocks.i2c.highDuty, 50.25);
+  EXPECT_EQ(d().blocks.i2c.i2cHighCount, 150);
+  EXPECT_EQ(d().blocks.i2c.i2cLowCount, 149);
+  EXPECT_DOUBLE_EQ(d().blocks.i2c.i2cHighDuty, 50.25);
 }
 
 // The fast prescaler x count search must pick the brute force's winner for every table and
@@ -595,14 +595,14 @@ TEST_F(Cumbar01Test, LowSclDutySurvivesSaveAndReopen) {
   f.Edit({"I2C interface", "Use or not"}, "Use");
   f.Edit({"I2C interface", "Mode"}, "Master");
   f.Edit({"I2C interface", "SCLK High duty (%)"}, "10");
-  const double duty = d().blocks.i2c.highDuty;
-  const int high = d().blocks.i2c.sclHighCount;
+  const double duty = d().blocks.i2c.i2cHighDuty;
+  const int high = d().blocks.i2c.i2cHighCount;
   const std::string text = f.AllText();
   f.Refresh();
   EXPECT_EQ(f.AllText(), text);
   Reopen();
-  EXPECT_EQ(d().blocks.i2c.sclHighCount, high);
-  EXPECT_NEAR(d().blocks.i2c.highDuty, duty, 1e-9);
+  EXPECT_EQ(d().blocks.i2c.i2cHighCount, high);
+  EXPECT_NEAR(d().blocks.i2c.i2cHighDuty, duty, 1e-9);
   EXPECT_EQ(f.AllText(), text);
 }
 

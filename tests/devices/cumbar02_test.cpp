@@ -92,8 +92,8 @@ TEST_F(Cumbar02Test, RecordsReadAsTheirKindSaysAndMadeSafe) {
   EXPECT_DOUBLE_EQ(d().clock.extHz, 10000000.0);      // the grid accepts 1..10 MHz
   EXPECT_TRUE(d().blocks.irc.use);                           // the first IRC line counts
   EXPECT_EQ(d().blocks.irc.interruptEdge, 2);
-  EXPECT_TRUE(d().blocks.i2c.master);                        // the second I2C line counts
-  EXPECT_EQ(d().blocks.i2c.address0, 0x12);
+  EXPECT_TRUE(d().blocks.i2c.i2cMaster);                        // the second I2C line counts
+  EXPECT_EQ(d().blocks.i2c.i2cAddress0, 0x12);
   EXPECT_FALSE(d().blocks.timer[0].use);                     // index 4, 2 and 4 lines are ignored
   EXPECT_FALSE(d().blocks.uart[0].use);
   EXPECT_TRUE(d().blocks.extInt[1].use);
@@ -167,8 +167,8 @@ TEST_F(Cumbar02Test, EditsStoreWhatTheItemMeans) {
     std::function<bool(const CDev_Cumbar02&)> check;
   };
   const Case cases[] = {
-      {{"I2C interface", "Address 0 (even only)"}, "0x13", [](auto& d) { return d.blocks.i2c.address0 == 0x12; }},
-      {{"I2C interface", "Address 0 (even only)"}, "1FF", [](auto& d) { return d.blocks.i2c.address0 == 0xFE; }},
+      {{"I2C interface", "Address 0 (even only)"}, "0x13", [](auto& d) { return d.blocks.i2c.i2cAddress0 == 0x12; }},
+      {{"I2C interface", "Address 0 (even only)"}, "1FF", [](auto& d) { return d.blocks.i2c.i2cAddress0 == 0xFE; }},
       {{"Timer/Capture/PWM", "Timer0", "Period (ms)"}, "0",
        [](auto& d) { return d.blocks.timer[0].period == 9.99999993922529e-9; }},
       {{"Timer/Capture/PWM", "Timer0", "Frequency (Hz)"}, "0",
@@ -209,10 +209,10 @@ TEST_F(Cumbar02Test, ListedSearchRows) {
   EXPECT_EQ(d().blocks.rem.carrierHighCount, 70);
   EXPECT_EQ(d().blocks.rem.carrierLowCount, 141);
   EXPECT_EQ(Fmt("%.6lf", d().blocks.rem.carrierDuty), "33.175355");
-  EXPECT_DOUBLE_EQ(d().blocks.i2c.sclFreq, 10000.0);
-  EXPECT_EQ(d().blocks.i2c.sclHighCount, 100);
-  EXPECT_EQ(d().blocks.i2c.sclLowCount, 99);
-  EXPECT_DOUBLE_EQ(d().blocks.i2c.highDuty, 50.375);
+  EXPECT_DOUBLE_EQ(d().blocks.i2c.i2cSclFrequency, 10000.0);
+  EXPECT_EQ(d().blocks.i2c.i2cHighCount, 100);
+  EXPECT_EQ(d().blocks.i2c.i2cLowCount, 99);
+  EXPECT_DOUBLE_EQ(d().blocks.i2c.i2cHighDuty, 50.375);
   EXPECT_EQ(d().blocks.uart[0].doubleSpeed, 0);
   EXPECT_EQ(d().blocks.uart[0].baudValue, 51);
   EXPECT_EQ(d().blocks.uart[1].baudValue, 51);  // a channel without a sub-group is searched too
@@ -221,7 +221,7 @@ TEST_F(Cumbar02Test, ListedSearchRows) {
   EXPECT_DOUBLE_EQ(d().blocks.timer[0].period, 1.0);
   // 1.5 MHz lies halfway between 2 MHz and 1 MHz: the later candidate wins.
   f.Edit({"I2C interface", "SCLK Freq. (Hz)"}, "1500000");
-  EXPECT_DOUBLE_EQ(d().blocks.i2c.sclFreq, 1000000.0);
+  EXPECT_DOUBLE_EQ(d().blocks.i2c.i2cSclFrequency, 1000000.0);
   // A duty of 100 % with a count of 2 keeps h = 1.
   f.Edit({"REMOCON", "Carrier (kHz)"}, "4000");
   f.Edit({"REMOCON", "Carrier H duty (%)"}, "100");

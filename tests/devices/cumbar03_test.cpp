@@ -130,17 +130,17 @@ TEST_F(Cumbar03Test, ListedSearchRowsAt4MHz) {
   EXPECT_DOUBLE_EQ(d().blocks.bit.period, 0.008);
   f.Edit({"I2C interface", "SCLK Freq. (Hz)"}, "100000");
   f.Edit({"I2C interface", "SCLK High duty (%)"}, "50");
-  EXPECT_EQ(d().blocks.i2c.sclHighCount, 5);
-  EXPECT_EQ(d().blocks.i2c.sclLowCount, 4);
-  EXPECT_DOUBLE_EQ(d().blocks.i2c.highDuty, 57.5);
+  EXPECT_EQ(d().blocks.i2c.i2cHighCount, 5);
+  EXPECT_EQ(d().blocks.i2c.i2cLowCount, 4);
+  EXPECT_DOUBLE_EQ(d().blocks.i2c.i2cHighDuty, 57.5);
   EXPECT_EQ(d().blocks.uart[0].doubleSpeed, 0);
   EXPECT_EQ(d().blocks.uart[0].baudValue, 25);
   // A duty below 25 % stays where the search put it through save and reopen.
   f.Edit({"I2C interface", "SCLK High duty (%)"}, "10");
-  const double duty = d().blocks.i2c.highDuty;
+  const double duty = d().blocks.i2c.i2cHighDuty;
   const std::string text = f.AllText();
   Reopen();
-  EXPECT_NEAR(d().blocks.i2c.highDuty, duty, 1e-9);
+  EXPECT_NEAR(d().blocks.i2c.i2cHighDuty, duty, 1e-9);
   EXPECT_EQ(f.AllText(), text);
 }
 

@@ -95,8 +95,8 @@ TEST_F(Cumbar04Test, RecordsReadAsTheirKindSaysAndMadeSafe) {
   EXPECT_DOUBLE_EQ(d().blocks.timer[3].period, 3.0);
   EXPECT_FALSE(d().blocks.timer[3].pwmPolarity);
   EXPECT_FALSE(d().blocks.timer[1].use);                  // TMR4 and TMR-1 change nothing
-  EXPECT_TRUE(d().blocks.i2c.master);                     // the second I2C line wins
-  EXPECT_EQ(d().blocks.i2c.address0, 0x50);
+  EXPECT_TRUE(d().blocks.i2c.i2cMaster);                     // the second I2C line wins
+  EXPECT_EQ(d().blocks.i2c.i2cAddress0, 0x50);
   EXPECT_TRUE(d().blocks.key.interrupt);                  // only the first KEY line counts
   EXPECT_EQ(d().blocks.key.highLevels, 3);
   EXPECT_TRUE(d().blocks.extInt[5].use);
@@ -184,7 +184,7 @@ TEST_F(Cumbar04Test, EditsStoreWhatTheItemMeans) {
       {{"System clock", "Ext. Freq. (MHz)"}, "0.5", [](auto& d) { return d.clkFreq == 1000000.0; }},
       {{"System clock", "Ext. Freq. (MHz)"}, "20", [](auto& d) { return d.clkFreq == 12000000.0; }},
       {{"System clock", "Clock source"}, "External", [](auto& d) { return d.clkFlag; }},
-      {{"I2C interface", "Address 0 (even only)"}, "0x51", [](auto& d) { return d.blocks.i2c.address0 == 0x50; }},
+      {{"I2C interface", "Address 0 (even only)"}, "0x51", [](auto& d) { return d.blocks.i2c.i2cAddress0 == 0x50; }},
       {{"Watch-dog timer", "WDTR (8bit Hex)"}, "0x100", [](auto& d) { return d.blocks.wdt.count == 1; }},
       {{"Timer/Capture/PWM", "Timer0", "Period (ms)"}, "0",
        [](auto& d) { return d.blocks.timer[0].period == 9.99999993922529e-9; }},
@@ -265,9 +265,9 @@ TEST_F(Cumbar04Test, ListedSearchRows) {
   EXPECT_EQ(Fmt("%.6lf", d().blocks.rem.carrierFreq), "37974.683544");
   EXPECT_EQ(Fmt("%.6lf", d().blocks.rem.carrierDuty), "33.544304");
   // SCL 10 kHz at 50 %.
-  EXPECT_EQ(d().blocks.i2c.sclHighCount, 150);
-  EXPECT_EQ(d().blocks.i2c.sclLowCount, 149);
-  EXPECT_DOUBLE_EQ(d().blocks.i2c.highDuty, 50.25);
+  EXPECT_EQ(d().blocks.i2c.i2cHighCount, 150);
+  EXPECT_EQ(d().blocks.i2c.i2cLowCount, 149);
+  EXPECT_DOUBLE_EQ(d().blocks.i2c.i2cHighDuty, 50.25);
   // UART: normal speed wins the tie; synchronous 9600 is raised to 23437.5.
   EXPECT_EQ(d().blocks.uart.doubleSpeed, 0);
   EXPECT_EQ(d().blocks.uart.baudValue, 77);

@@ -106,29 +106,29 @@ TEST_F(Lumbra01Test, RecordsReadAndMadeSafe) {
   EXPECT_DOUBLE_EQ(d().GetSystemClock(), 8000000.0);
   EXPECT_TRUE(s().bit.bitUse);  // the first BIT line
   EXPECT_DOUBLE_EQ(s().bit.bitPeriodMs, 2.0);
-  EXPECT_TRUE(s().i2cInterrupt);  // the last I2C line
-  EXPECT_EQ(s().i2cAddress0, 16);  // 17 made even
-  EXPECT_EQ(s().i2cAddress1, 32);
-  EXPECT_DOUBLE_EQ(s().i2cSclFrequency, 30000.0);
+  EXPECT_TRUE(s().i2c.i2cInterrupt);  // the last I2C line
+  EXPECT_EQ(s().i2c.i2cAddress0, 16);  // 17 made even
+  EXPECT_EQ(s().i2c.i2cAddress1, 32);
+  EXPECT_DOUBLE_EQ(s().i2c.i2cSclFrequency, 30000.0);
   EXPECT_FALSE(s().timers[0].use);  // TMR5 is ignored
   EXPECT_EQ(s().timers[1].inputSource, 0);
   EXPECT_EQ(s().timers[1].function, 0);
-  EXPECT_EQ(s().timers[1].tdrValue, 300 & 0xFF);
-  EXPECT_TRUE(s().timers[1].pwmHighFirst);
+  EXPECT_EQ(s().timers[1].tdr, 300 & 0xFF);
+  EXPECT_TRUE(s().timers[1].pwmPolarity);
   EXPECT_FALSE(s().extInts[5].use);  // EXTINT6 is ignored
   EXPECT_EQ(s().extInts[2].detection, 0);
   EXPECT_EQ(s().extInts[2].triggerPort, 2);
-  EXPECT_TRUE(s().wtUse);  // lower-case tag
-  EXPECT_DOUBLE_EQ(s().irPeriodMs, 3.5);
+  EXPECT_TRUE(s().wt.use);  // lower-case tag
+  EXPECT_DOUBLE_EQ(s().wt.irPeriod, 3.5);
   EXPECT_EQ(s().ircInterrupt, 0);
   EXPECT_EQ(s().ircTimer2Edge, 0);
   EXPECT_EQ(s().ircTimer3Edge, 2);
   EXPECT_EQ(s().ircFilterCount, 99 & 0x1F);
-  EXPECT_EQ(s().keyHighMask, 0xFFFF);
+  EXPECT_EQ(s().key.highLevels, 0xFFFF);
   EXPECT_EQ(s().pciMask, 0xFF);
   EXPECT_EQ(s().wdt.wdtCount, 1);
-  EXPECT_EQ(s().remCounterInput, 0);
-  EXPECT_DOUBLE_EQ(s().remCarrierDuty, 100.0);
+  EXPECT_EQ(s().rem.dataCounterInput, 0);
+  EXPECT_DOUBLE_EQ(s().rem.carrierDuty, 100.0);
 }
 
 TEST_F(Lumbra01Test, SystemClockAndPinFeatures) {
@@ -219,7 +219,7 @@ TEST_F(Lumbra01Test, Edits) {
   EXPECT_DOUBLE_EQ(d().clkFreq, 12000000.0);
   f.Edit({"System clock", "Clock source"}, "12MHz Ring OSC");
   f.Edit({"I2C interface", "Address 0 (even only)"}, "FF");
-  EXPECT_EQ(s().i2cAddress0, 0xFE);
+  EXPECT_EQ(s().i2c.i2cAddress0, 0xFE);
   f.Edit({"Watch-dog timer", "WDTR (8bit Hex)"}, "00");
   EXPECT_EQ(s().wdt.wdtCount, 1);
   f.Edit({"IR capture", "Filter count"}, "3F");
@@ -233,15 +233,15 @@ TEST_F(Lumbra01Test, Edits) {
   CGridProperty* period = TimerItem(2, "Period (ms)");
   period->SetValue("0");
   d().OnPropertyChanged(period);
-  EXPECT_DOUBLE_EQ(s().timers[2].periodMs, 1e-8);
+  EXPECT_DOUBLE_EQ(s().timers[2].period, 1e-8);
   CGridProperty* freq = TimerItem(3, "Frequency (Hz)");
   freq->SetValue("0");
   d().OnPropertyChanged(freq);
-  EXPECT_DOUBLE_EQ(s().timers[3].periodMs, 1e11);
+  EXPECT_DOUBLE_EQ(s().timers[3].period, 1e11);
   SetFrameHooks({});
   f.Refresh();
-  EXPECT_DOUBLE_EQ(s().timers[2].periodMs, 4 / 12e6 * 1000);
-  EXPECT_DOUBLE_EQ(s().timers[3].periodMs, 16777216 / 12e6 * 1000);
+  EXPECT_DOUBLE_EQ(s().timers[2].period, 4 / 12e6 * 1000);
+  EXPECT_DOUBLE_EQ(s().timers[3].period, 16777216 / 12e6 * 1000);
 
   Timer(1, "input source", "Timer0 input");
   Timer(1, "Function", "PWM");
@@ -263,7 +263,7 @@ TEST_F(Lumbra01Test, Edits) {
   f.Refresh();
   EXPECT_TRUE(f.Item({"Key scan", "KS5 trigger"})->IsVisible());
   f.Edit({"Key scan", "KS5 trigger"}, "High");
-  EXPECT_EQ(s().keyHighMask, 0x20);
+  EXPECT_EQ(s().key.highLevels, 0x20);
 
   f.Edit({"I/O ports", "P0 :", Fmt("#%-3d : %s", 5, "P03/KS3"), "Pin change INT."}, "Enable");
   EXPECT_EQ(s().pciMask, 0x08);
@@ -282,23 +282,23 @@ TEST_F(Lumbra01Test, SearchTable) {
   EXPECT_EQ(s().bit.bitIntervalSelect, 0);
   EXPECT_EQ(Fmt("%.6lf", s().bit.bitPeriodMs), "0.002667");
   // Timer2, 1 ms at 12 MHz: prescalers 1, 2, 4, 8 and 16 are exact; 16 wins.
-  EXPECT_EQ(s().timers[2].prescalerIndex, 4);
-  EXPECT_EQ(s().timers[2].periodCount, 749);
+  EXPECT_EQ(s().timers[2].prescaler, 4);
+  EXPECT_EQ(s().timers[2].count, 749);
   // The default carrier: divider 4 x 79 and 2 x 158 tie; divider 2 wins.
-  EXPECT_EQ(s().remCarrierDivider, 1);
-  EXPECT_EQ(Fmt("%.6lf", s().remCarrierFreq), "37974.683544");
-  EXPECT_EQ(s().remHighCount, 53);
-  EXPECT_EQ(s().remLowCount, 105);
-  EXPECT_EQ(Fmt("%.6lf", s().remCarrierDuty), "33.544304");
+  EXPECT_EQ(s().rem.carrierDivider, 1);
+  EXPECT_EQ(Fmt("%.6lf", s().rem.carrierFreq), "37974.683544");
+  EXPECT_EQ(s().rem.carrierHighCount, 53);
+  EXPECT_EQ(s().rem.carrierLowCount, 105);
+  EXPECT_EQ(Fmt("%.6lf", s().rem.carrierDuty), "33.544304");
   // The default SCL: 10 kHz, 50 %: n = 299, 150/149 counts, 50.25 %.
-  EXPECT_EQ(s().i2cSclHighCount, 150);
-  EXPECT_EQ(s().i2cSclLowCount, 149);
-  EXPECT_DOUBLE_EQ(s().i2cSclHighDuty, 50.25);
+  EXPECT_EQ(s().i2c.i2cHighCount, 150);
+  EXPECT_EQ(s().i2c.i2cLowCount, 149);
+  EXPECT_DOUBLE_EQ(s().i2c.i2cHighDuty, 50.25);
   // Watch timer and IR time base at 1 ms.
-  EXPECT_EQ(s().wtDividerSelect, 0);
-  EXPECT_EQ(s().wtCount, 374);
-  EXPECT_EQ(s().irMultiplierSelect, 3);
-  EXPECT_EQ(s().irCount, 2999);
+  EXPECT_EQ(s().wt.wtPrescaler, 0);
+  EXPECT_EQ(s().wt.wtCount, 374);
+  EXPECT_EQ(s().wt.irPrescaler, 3);
+  EXPECT_EQ(s().wt.irCount, 2999);
 
   struct Scl {
     double hz, duty;
@@ -312,30 +312,30 @@ TEST_F(Lumbra01Test, SearchTable) {
       {1e9, 50.0, 0, 0, 75.0},        // lowered to fsys/4: n = 0
   };
   for (const Scl& c : scl) {
-    s().i2cSclFrequency = c.hz;
-    s().i2cSclHighDuty = c.duty;
+    s().i2c.i2cSclFrequency = c.hz;
+    s().i2c.i2cHighDuty = c.duty;
     d().UpdatePropertyValues(nullptr);
-    EXPECT_EQ(s().i2cSclHighCount, c.high) << c.hz << " " << c.duty;
-    EXPECT_EQ(s().i2cSclLowCount, c.low) << c.hz << " " << c.duty;
-    EXPECT_DOUBLE_EQ(s().i2cSclHighDuty, c.shown) << c.hz << " " << c.duty;
+    EXPECT_EQ(s().i2c.i2cHighCount, c.high) << c.hz << " " << c.duty;
+    EXPECT_EQ(s().i2c.i2cLowCount, c.low) << c.hz << " " << c.duty;
+    EXPECT_DOUBLE_EQ(s().i2c.i2cHighDuty, c.shown) << c.hz << " " << c.duty;
     d().UpdatePropertyValues(nullptr);
-    EXPECT_EQ(s().i2cSclHighCount, c.high) << "second refresh";
-    EXPECT_DOUBLE_EQ(s().i2cSclHighDuty, c.shown);
+    EXPECT_EQ(s().i2c.i2cHighCount, c.high) << "second refresh";
+    EXPECT_DOUBLE_EQ(s().i2c.i2cHighDuty, c.shown);
   }
 
   // A carrier over fsys: n = 1, divider 1, all high.
-  s().remCarrierFreq = 50e6;
+  s().rem.carrierFreq = 50e6;
   d().UpdatePropertyValues(nullptr);
-  EXPECT_EQ(s().remCarrierDivider, 0);
-  EXPECT_EQ(s().remHighCount, 1);
-  EXPECT_EQ(s().remLowCount, 0);
-  EXPECT_DOUBLE_EQ(s().remCarrierDuty, 100.0);
+  EXPECT_EQ(s().rem.carrierDivider, 0);
+  EXPECT_EQ(s().rem.carrierHighCount, 1);
+  EXPECT_EQ(s().rem.carrierLowCount, 0);
+  EXPECT_DOUBLE_EQ(s().rem.carrierDuty, 100.0);
 
   // A Timer1 PWM period of fewer than five counts keeps duty count 3.
   s().timers[1].function = 2;
-  s().timers[1].periodMs = 1e-9;
+  s().timers[1].period = 1e-9;
   d().UpdatePropertyValues(nullptr);
-  EXPECT_EQ(s().timers[1].periodCount, 3);
+  EXPECT_EQ(s().timers[1].count, 3);
   EXPECT_EQ(s().timers[1].dutyCount, 3);
 
   // 8 MHz (12 MHz / 1.5), 9600 baud: double v = 103 and normal v = 51 tie; normal wins.
@@ -371,30 +371,30 @@ TEST_F(Lumbra01Test, TimerSearchTable) {
     t = lumbra::TimerSetting{};
     t.function = c.function;
     t.inputSource = c.input;
-    t.bitCount = c.bits16;
-    t.periodMs = c.periodMs;
+    t.sixteenBit = c.bits16;
+    t.period = c.periodMs;
     d().UpdatePropertyValues(nullptr);
-    EXPECT_EQ(t.prescalerIndex, c.prescaler);
-    EXPECT_EQ(t.periodCount, c.count);
-    EXPECT_NEAR(t.periodMs, c.achievedMs, 1e-9);
-    const int p = t.prescalerIndex, n = t.periodCount;
+    EXPECT_EQ(t.prescaler, c.prescaler);
+    EXPECT_EQ(t.count, c.count);
+    EXPECT_NEAR(t.period, c.achievedMs, 1e-9);
+    const int p = t.prescaler, n = t.count;
     d().UpdatePropertyValues(nullptr);
-    EXPECT_EQ(t.prescalerIndex, p);
-    EXPECT_EQ(t.periodCount, n);
+    EXPECT_EQ(t.prescaler, p);
+    EXPECT_EQ(t.count, n);
   }
   // Timer1 counting Timer0's clock: Timer0's prescaler, counts 4..256.
   s().timers[0] = lumbra::TimerSetting{};
-  s().timers[0].periodMs = 1.0;  // prescaler 256 (index 4)
+  s().timers[0].period = 1.0;  // prescaler 256 (index 4)
   s().timers[1] = lumbra::TimerSetting{};
   s().timers[1].inputSource = 1;
-  s().timers[1].periodMs = 2.0;
+  s().timers[1].period = 2.0;
   d().UpdatePropertyValues(nullptr);
-  EXPECT_EQ(s().timers[1].prescalerIndex, 3);
-  EXPECT_EQ(s().timers[1].periodCount, 93);  // 256 x 94 = 24064 clocks
+  EXPECT_EQ(s().timers[1].prescaler, 3);
+  EXPECT_EQ(s().timers[1].count, 93);  // 256 x 94 = 24064 clocks
   s().timers[0].inputSource = 1;
-  s().timers[1].tdrValue = 0x42;
+  s().timers[1].tdr = 0x42;
   d().UpdatePropertyValues(nullptr);
-  EXPECT_EQ(s().timers[1].periodCount, 0x42);
+  EXPECT_EQ(s().timers[1].count, 0x42);
 }
 
 // ---- Generated code -------------------------------------------------------------------------
@@ -556,8 +556,8 @@ TEST_F(Lumbra01Test, KeyScanAndRemoconCode) {
   f.Load();
   Select("KS0");
   Select("KS9");
-  s().keyHighMask = 0x0201;
-  s().keyInterrupt = true;
+  s().key.highLevels = 0x0201;
+  s().key.interrupt = true;
   f.Refresh();
   EXPECT_EQ(f.Body("void KeyScan_init()"),
             (Lines{C("initialize Key Scan"), L("SMRR0 = 0x01;", "set KS7 ~ 0"), L("SMRR1 = 0x02;", "set KS15 ~ 8"),

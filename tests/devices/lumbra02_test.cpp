@@ -67,14 +67,14 @@ TEST_F(Lumbra02Test, SdaHoldRegisterAndTheI2cRecord) {
   EXPECT_TRUE(Has("void I2C_init()", L("I2CCR1 = 0x01;", "Enable/Disable SDA hold time @slave mode")));
   f.Edit({"I2C interface", "SCLK Freq. (Hz)"}, "50000");
   f.Edit({"I2C interface", "SCLK High duty (%)"}, "40");
-  const double freq = s().i2cSclFrequency, duty = s().i2cSclHighDuty;
+  const double freq = s().i2c.i2cSclFrequency, duty = s().i2c.i2cHighDuty;
   std::string saved = f.SavedText();
   EXPECT_NE(saved.find("I2C 1 0 1 0 0 1 "), std::string::npos) << saved;
   s() = lumbra::RemoteSettings{};
   f.Load();
   EXPECT_EQ(s().i2cControl1, 1);
-  EXPECT_DOUBLE_EQ(s().i2cSclFrequency, freq);
-  EXPECT_NEAR(s().i2cSclHighDuty, duty, 1e-6);
+  EXPECT_DOUBLE_EQ(s().i2c.i2cSclFrequency, freq);
+  EXPECT_NEAR(s().i2c.i2cHighDuty, duty, 1e-6);
   EXPECT_EQ(f.Item({"I2C interface", "SDA hold (Slave)"})->GetValue(), "Disable");
   f.Edit({"I2C interface", "Mode"}, "Slave");
   Lines body = f.Body("void I2C_init()");
