@@ -14,7 +14,7 @@ const char* const kBodLevels[] = {"2.15V", "2.45V", "2.65V", "3.15V", "3.65V", "
 const common::BodPart kBod{true, kBodLevels, "One of: BOD level list", 0};
 
 // Interrupt enables by vector: bit k of IE, IE1, IE2 for vector k, 6 + k, 12 + k.
-const folvin::RcPartDescription kPart{.bod = kBod, .wdtrcHz = 64000.0, .defaultClockMode = 2,
+const common::RcCorePartDescription kPart{.bod = kBod, .wdtrcHz = 64000.0, .defaultClockMode = 2,
                                       .clockNotes = folvin::kClockNotes,
                                       .adcTriggers = folvin::kAdcTriggers, .adcTriggerBits = folvin::kAdcTriggerBits,
                                       .adcIrq = {"IE1", 0x20, 11}, .bitIrq = {"IE2", 0x02, 13},
@@ -26,7 +26,7 @@ const IrqEnable kTimerIrqs[] = {{"IE1", 0x02, 7}, {"IE1", 0x04, 8}, {"IE1", 0x08
 
 }  // namespace
 
-CDev_Folvin02::CDev_Folvin02() : RcPart(kPart) {
+CDev_Folvin02::CDev_Folvin02() : RcCorePart(kPart) {
   InitDefaults();
   InitVectorTable();
   SetPartVariant(1);
@@ -122,13 +122,7 @@ void CDev_Folvin02::ShowOwnGroup(CGridProperty* g) {
 void CDev_Folvin02::InitVectorTable() {
   common::AddRcCoreVectorsHead(*this, 3);
   AddVector("INT_SPI()", "SPI interrupt");
-  AddVector("INT_UART_Rx()", "UART Rx interrupt");
-  AddVector("INT_UART_Tx()", "UART Tx interrupt");
-  AddVector("INT_Timer0()", "Timer0 interrupt");
-  AddVector("INT_Timer1()", "Timer1 interrupt");
-  AddVector("INT_Timer2()", "Timer2 interrupt");
-  AddVector("INT_Timer3()", "Timer3 interrupt");
-  common::AddRcCoreVectorsTail(*this);
+  common::AddRcCoreUartTimerVectors(*this, 4);
 }
 
 bool CDev_Folvin02::GenerateCode() {

@@ -7,7 +7,7 @@
 #include "devices/common/PinEnableSpi.h"
 #include "devices/folvin1/FolvinBlocks.h"
 
-class CDev_Folvin02 : public folvin::RcPart, public folvin::TimerSettings {
+class CDev_Folvin02 : public common::RcCorePart, public folvin::TimerSettings {
  public:
   CDev_Folvin02();
   ~CDev_Folvin02() override;

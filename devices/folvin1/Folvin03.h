@@ -15,7 +15,7 @@ struct zeroCrossSetting {
   bool hysteresis = true;
 };
 
-class CDev_Folvin03 : public folvin::RcPart, public common::I2cSettings, public folvin::TimerSettings {
+class CDev_Folvin03 : public common::RcCorePart, public common::I2cSettings, public folvin::TimerSettings {
  public:
   CDev_Folvin03();
   ~CDev_Folvin03() override;

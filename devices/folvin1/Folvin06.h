@@ -9,7 +9,7 @@
 #include "devices/common/TimerCapturePwm.h"
 #include "devices/folvin1/FolvinBlocks.h"
 
-class CDev_Folvin06 : public folvin::RcPart, public common::I2cSettings, public common::PpgSettings {
+class CDev_Folvin06 : public common::RcCorePart, public common::I2cSettings, public common::PpgSettings {
  public:
   CDev_Folvin06();
   ~CDev_Folvin06() override;
