@@ -15,6 +15,7 @@
 #include "devices/common/SystemBlocks.h"
 #include "devices/common/UsiBlocks.h"
 #include "devices/common/TimerBlocks.h"
+#include "devices/common/VectorNames.h"
 #include "devices/common/WatchBlocks.h"
 #include "devices/folvin1/FolvinBlocks.h"
 #include "framework/DeviceKit.h"
@@ -268,31 +269,14 @@ void CDev_Folvin04::BestFitTimer456789(int n, double fx) {
 // ---- Vectors and code generation --------------------------------------------------------
 
 void CDev_Folvin04::InitVectorTable() {
-  vectors.clear();
-  AddVector("INT_USI0_Rx()", "USI0 Rx interrupt");
-  AddVector("INT_USI1_Rx()", "USI1 Rx interrupt");
-  AddVector("INT_UART2_Rx()", "UART2 Rx interrupt");
-  AddVector("INT_UART3_Rx()", "UART3 Rx interrupt");
-  AddVector("INT_SPI2()", "SPI2 interrupt");
-  AddVector("INT_Ext0_7()", "External interrupt 0 ~ 7");
-  AddVector("INT_USI0_Tx_I2C()", "USI0 Tx/I2C interrupt");
-  AddVector("INT_USI1_Tx_I2C()", "USI1 Tx/I2C interrupt");
-  AddVector("INT_UART2_Tx()", "UART2 Tx interrupt");
-  AddVector("INT_UART3_Tx()", "UART3 Tx interrupt");
-  AddVector("INT_SPI3()", "SPI3 interrupt");
-  AddVector("INT_Ext10_17()", "External interrupt 10 ~ 17");
-  AddVector("INT_UART4_Rx()", "UART4 Rx interrupt");
-  AddVector("INT_Timer6_9()", "Timer6 ~ 9 match interrupt");
-  AddVector("INT_Timer5()", "Timer5 interrupt");
-  AddVector("INT_Timer4()", "Timer4 interrupt");
-  AddVector("INT_Ext8_19()", "External interrupt 8,9,A,18,19");
-  AddVector("INT_Timer0_3()", "Timer0 ~ 3 match interrupt");
-  AddVector("INT_UART4_Tx()", "UART4 Tx interrupt");
-  AddVector("INT_ADC()", "ADC interrupt");
-  AddVector("INT_WT_SP()", "Watch timer / SP overflow interrupt");
-  AddVector("INT_WDT()", "Watch-dog timer interrupt");
-  AddVector("INT_BIT()", "BIT interrupt");
-  AddVector("INT_Timer0_3_OVF()", "Timer0 ~ 3 overflow interrupt");
+  common::SetVectorsByName(*this, {"USI0_Rx", "USI1_Rx", "UART2_Rx", "UART3_Rx", "SPI2",
+                                   "Ext0_7|External interrupt 0 ~ 7", "USI0_Tx_I2C|USI0 Tx/I2C interrupt",
+                                   "USI1_Tx_I2C|USI1 Tx/I2C interrupt", "UART2_Tx", "UART3_Tx", "SPI3",
+                                   "Ext10_17|External interrupt 10 ~ 17", "UART4_Rx",
+                                   "Timer6_9|Timer6 ~ 9 match interrupt", "Timer5", "Timer4",
+                                   "Ext8_19|External interrupt 8,9,A,18,19", "Timer0_3|Timer0 ~ 3 match interrupt",
+                                   "UART4_Tx", "ADC", "WT_SP|Watch timer / SP overflow interrupt", "WDT", "BIT",
+                                   "Timer0_3_OVF|Timer0 ~ 3 overflow interrupt"});
 }
 
 bool CDev_Folvin04::EmitInterruptRoutine(int vector) {
