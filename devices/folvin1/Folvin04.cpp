@@ -9,6 +9,7 @@
 #include "devices/common/FadpcmPartOptions.h"
 #include "devices/common/FadpcmPartSerial.h"
 #include "devices/common/FadpcmPartTimers.h"
+#include "devices/common/FadpcmPartVectors.h"
 #include "devices/common/PortFunctionSelects.h"
 #include "devices/common/RcOrExternalClock.h"
 #include "devices/common/Searches.h"
@@ -282,23 +283,15 @@ void CDev_Folvin04::InitVectorTable() {
 bool CDev_Folvin04::EmitInterruptRoutine(int vector) {
   if (!CDev_Parent::EmitInterruptRoutine(vector)) return false;
   // The shared timer vectors clear the flag of whichever timer raised them.
-  static const char* const kT69[] = {"\tif (TIFLAG1 & 0x08) TIFLAG1 &= ~0x08;\t// clear T9 match",
-                                     "\tif (TIFLAG1 & 0x04) TIFLAG1 &= ~0x04;\t// clear T8 match",
-                                     "\tif (TIFLAG1 & 0x02) TIFLAG1 &= ~0x02;\t// clear T7 match",
-                                     "\tif (TIFLAG1 & 0x01) TIFLAG1 &= ~0x01;\t// clear T6 match"};
-  static const char* const kT03[] = {"\tif (TIFLAG0 & 0x40) TIFLAG0 &= ~0x40;\t// clear T3 match",
-                                     "\tif (TIFLAG0 & 0x10) TIFLAG0 &= ~0x10;\t// clear T2 match",
-                                     "\tif (TIFLAG0 & 0x04) TIFLAG0 &= ~0x04;\t// clear T1 match",
-                                     "\tif (TIFLAG0 & 0x01) TIFLAG0 &= ~0x01;\t// clear T0 match"};
-  static const char* const kT03Ovf[] = {"\tif (TIFLAG0 & 0x80) TIFLAG0 &= ~0x80;\t// clear T3 overflow",
-                                        "\tif (TIFLAG0 & 0x20) TIFLAG0 &= ~0x20;\t// clear T2 overflow",
-                                        "\tif (TIFLAG0 & 0x08) TIFLAG0 &= ~0x08;\t// clear T1 overflow",
-                                        "\tif (TIFLAG0 & 0x02) TIFLAG0 &= ~0x02;\t// clear T0 overflow"};
-  const char* const* lines = vector == 13 ? kT69 : vector == 17 ? kT03 : vector == 23 ? kT03Ovf : nullptr;
-  if (lines) {
-    const std::string header = GetInterruptRoutineHeader(vector);
-    for (int i = 0; i < 4; ++i) AddSectionFunctionLine(lines[i], SECTION_INTERRUPTS, FuncHeader(header));
-  }
+  static const common::FlagClear kT69[] = {{"TIFLAG1", 0x08, "T9 match"}, {"TIFLAG1", 0x04, "T8 match"},
+                                           {"TIFLAG1", 0x02, "T7 match"}, {"TIFLAG1", 0x01, "T6 match"}};
+  static const common::FlagClear kT03[] = {{"TIFLAG0", 0x40, "T3 match"}, {"TIFLAG0", 0x10, "T2 match"},
+                                           {"TIFLAG0", 0x04, "T1 match"}, {"TIFLAG0", 0x01, "T0 match"}};
+  static const common::FlagClear kT03Ovf[] = {{"TIFLAG0", 0x80, "T3 overflow"}, {"TIFLAG0", 0x20, "T2 overflow"},
+                                              {"TIFLAG0", 0x08, "T1 overflow"}, {"TIFLAG0", 0x02, "T0 overflow"}};
+  if (vector == 13) common::EmitFlagClears(*this, vector, kT69);
+  else if (vector == 17) common::EmitFlagClears(*this, vector, kT03);
+  else if (vector == 23) common::EmitFlagClears(*this, vector, kT03Ovf);
   return true;
 }
 
