@@ -44,9 +44,8 @@ CDev_Dravik01::CDev_Dravik01() : CDravikDevice(kForm) {
   InitVectorTable();
 }
 
-dravik::Blocks CDev_Dravik01::Parts() {
-  return {.adc = &adc, .bit = &bit, .extInt = extInt, .i2c = &i2c, .timers = timer, .touch = touch,
-          .uarts = {&uart, 1}, .wdt = &wdt};
+dravik::Blocks CDev_Dravik01::OwnParts() {
+  return {.adc = &adc, .extInt = extInt, .timers = timer, .touch = touch, .uarts = {&uart, 1}};
 }
 
 // ---- Settings and records -----------------------------------------------------------------

@@ -33,9 +33,9 @@ CDev_Dravik02::CDev_Dravik02() : CDravikDevice(kForm) {
   InitVectorTable();
 }
 
-dravik::Blocks CDev_Dravik02::Parts() {
-  return {.clockSource = &clockSource, .clockDivider = &clockDivider, .bit = &bit, .extInt = extInt, .i2c = &i2c,
-          .timers = {&timer, 1}, .uarts = {&uart, 1}, .wdt = &wdt};
+dravik::Blocks CDev_Dravik02::OwnParts() {
+  return {.clockSource = &clockSource, .clockDivider = &clockDivider, .extInt = extInt, .timers = {&timer, 1},
+          .uarts = {&uart, 1}};
 }
 
 void CDev_Dravik02::InitVectorTable() {

@@ -29,9 +29,9 @@ CDev_Dravik03::CDev_Dravik03() : CDravikDevice(kForm) {
   InitVectorTable();
 }
 
-dravik::Blocks CDev_Dravik03::Parts() {
-  return {.clockSource = &clockSource, .clockDivider = &clockDivider, .stop1Reduce = &stop1Reduce, .bit = &bit,
-          .extInt = extInt, .i2c = &i2c, .timers = timer, .touch = touch, .uarts = {&uart, 1}, .wdt = &wdt};
+dravik::Blocks CDev_Dravik03::OwnParts() {
+  return {.clockSource = &clockSource, .clockDivider = &clockDivider, .stop1Reduce = &stop1Reduce, .extInt = extInt,
+          .timers = timer, .touch = touch, .uarts = {&uart, 1}};
 }
 
 bool CDev_Dravik03::PinHasFeature(int pin, int feature) {

@@ -24,10 +24,9 @@ CDev_Dravik04::CDev_Dravik04() : CDravikDevice(kForm) {
   InitVectorTable();
 }
 
-dravik::Blocks CDev_Dravik04::Parts() {
-  return {.clockSource = &clockSource, .clockDivider = &clockDivider, .stop1Reduce = &stop1Reduce, .bit = &bit,
-          .i2c = &i2c, .timers = {&timer, 1}, .touch = touch, .uarts = {&uart, 1}, .wdt = &wdt,
-          .pinChange = &pciMask};
+dravik::Blocks CDev_Dravik04::OwnParts() {
+  return {.clockSource = &clockSource, .clockDivider = &clockDivider, .stop1Reduce = &stop1Reduce,
+          .timers = {&timer, 1}, .touch = touch, .uarts = {&uart, 1}, .pinChange = &pciMask};
 }
 
 void CDev_Dravik04::InitVectorTable() {

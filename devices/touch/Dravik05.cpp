@@ -83,9 +83,9 @@ CDev_Dravik05::CDev_Dravik05() : CDravikDevice(kForm) {
   InitVectorTable();
 }
 
-dravik::Blocks CDev_Dravik05::Parts() {
-  return {.clockSource = &clockSource, .clockDivider = &clockDivider, .adc = &adc, .bit = &bit, .extInt = extInt,
-          .i2c = &i2c, .timers = timer, .touch = touch, .uarts = uart, .wdt = &wdt};
+dravik::Blocks CDev_Dravik05::OwnParts() {
+  return {.clockSource = &clockSource, .clockDivider = &clockDivider, .adc = &adc, .extInt = extInt, .timers = timer,
+          .touch = touch, .uarts = uart};
 }
 
 void CDev_Dravik05::InitDefaults() {

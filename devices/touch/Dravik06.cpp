@@ -34,9 +34,9 @@ CDev_Dravik06::CDev_Dravik06() : CDravikDevice(kForm) {
   InitVectorTable();
 }
 
-dravik::Blocks CDev_Dravik06::Parts() {
-  return {.clockSource = &clockSource, .clockDivider = &clockDivider, .adc = &adc, .bit = &bit, .i2c = &i2c,
-          .timers = timers, .touch = touchRegisters, .uarts = {&uart, 1}, .wdt = &wdt, .pinChange = &pciMask};
+dravik::Blocks CDev_Dravik06::OwnParts() {
+  return {.clockSource = &clockSource, .clockDivider = &clockDivider, .adc = &adc, .timers = timers,
+          .touch = touchRegisters, .uarts = {&uart, 1}, .pinChange = &pciMask};
 }
 
 void CDev_Dravik06::InitDefaults() {
