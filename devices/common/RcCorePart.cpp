@@ -58,6 +58,10 @@ bool RcCorePart::BuildClockProperties(CPropertyGrid* grid) {
   return true;
 }
 
+void RcCorePart::AddPinExtraItems(CGridProperty* pinGroup, int pin) {
+  AddPinChangeItem(*this, pinGroup, pin, part_.pinChangePort, pciMask);
+}
+
 bool RcCorePart::BuildUartGroup(CPropertyGrid* grid, const char* rxPin) {
   if (!grid || FindPinByName(rxPin) < 1) return false;
   uart.Build(*this, grid, "%.f");

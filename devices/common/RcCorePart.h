@@ -26,8 +26,9 @@ namespace common {
 
 // What differs between the parts built on RcCorePart: the BOD levels, the watch-dog RC behind the
 // BIT's "fWDTRC" clock, the clock choice a new project starts on, the SCCR notes, the converter's
-// "External trigger" options with ADCM1's trigger field by option, the interrupt enables, and
-// the clock choice a stored index beyond the four RC frequencies reads as.
+// "External trigger" options with ADCM1's trigger field by option, the interrupt enables, the
+// port whose pins have the pin change interrupt, and the clock choice a stored index beyond the
+// four RC frequencies reads as.
 struct RcCorePartDescription {
   const BodPart& bod;
   double wdtrcHz;
@@ -39,6 +40,7 @@ struct RcCorePartDescription {
   IrqEnable bitIrq;
   IrqEnable bodIrq;
   IrqEnable wdtIrq;
+  int pinChangePort;
   int fallbackClockMode = 2;
 };
 
@@ -72,6 +74,8 @@ class RcCorePart : public CDev_Parent, public BodSettings {
   // The "External trigger" options of the converter: the description's unless the part's
   // variant has fewer.
   virtual std::span<const char* const> AdcTriggers() const { return part_.adcTriggers; }
+  // The "Pin change INT." item of the pins of the description's port.
+  void AddPinExtraItems(CGridProperty* pinGroup, int pin) override;
   virtual void ReadOwnRecords(const CDataReader* in, bool last) = 0;
   virtual void WriteOwnRecords(CDataWriter* out, bool last) = 0;
   // An edit of a group neither shared nor the UART's.

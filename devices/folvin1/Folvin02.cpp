@@ -18,7 +18,8 @@ const common::RcCorePartDescription kPart{.bod = kBod, .wdtrcHz = 64000.0, .defa
                                       .clockNotes = folvin::kClockNotes,
                                       .adcTriggers = folvin::kAdcTriggers, .adcTriggerBits = folvin::kAdcTriggerBits,
                                       .adcIrq = {"IE1", 0x20, 11}, .bitIrq = {"IE2", 0x02, 13},
-                                      .bodIrq = {"IE2", 0x04, 14}, .wdtIrq = {"IE2", 0x01, 12}};
+                                      .bodIrq = {"IE2", 0x04, 14}, .wdtIrq = {"IE2", 0x01, 12},
+                                      .pinChangePort = 1};
 const IrqEnable kUartRxIrq{"IE", 0x20, 5};
 const IrqEnable kUartTxIrq{"IE1", 0x01, 6};
 const common::PinEnableSpiPart kSpi{"SPICR", "SPISR", "SS", "So", "Si", "SCK", {"IE", 0x10, 4}, true};
@@ -66,10 +67,6 @@ void CDev_Folvin02::WriteOwnRecords(CDataWriter* out, bool last) {
 }
 
 // ---- Property groups --------------------------------------------------------------------
-
-void CDev_Folvin02::AddPinExtraItems(CGridProperty* pinGroup, int pin) {
-  common::AddPinChangeItem(*this, pinGroup, pin, 1, pciMask);
-}
 
 bool CDev_Folvin02::BuildPeripheralProperties(CPropertyGrid* grid) {
   if (!grid) return true;

@@ -29,7 +29,6 @@ class CDev_Folvin02 : public common::RcCorePart, public folvin::TimerSettings {
   common::PinEnableSpi spi;
 
  protected:
-  void AddPinExtraItems(CGridProperty* pinGroup, int pin) override;
   std::span<const char* const> AdcTriggers() const override;
   void ReadOwnRecords(const CDataReader* in, bool last) override;
   void WriteOwnRecords(CDataWriter* out, bool last) override;

@@ -20,7 +20,8 @@ const common::RcCorePartDescription kPart{.bod = kBod, .wdtrcHz = 8000.0, .defau
                                       .clockNotes = folvin::kClockNotes,
                                       .adcTriggers = folvin::kAdcTriggers, .adcTriggerBits = folvin::kAdcTriggerBits,
                                       .adcIrq = {"IE2", 0x02, 13}, .bitIrq = {"IE2", 0x08, 15},
-                                      .bodIrq = {"IE2", 0x10, 16}, .wdtIrq = {"IE2", 0x04, 14}};
+                                      .bodIrq = {"IE2", 0x10, 16}, .wdtIrq = {"IE2", 0x04, 14},
+                                      .pinChangePort = 0};
 const IrqEnable kI2cIrq{"IE1", 0x01, 6};
 const IrqEnable kUartRxIrq{"IE1", 0x02, 7};
 const IrqEnable kUartTxIrq{"IE1", 0x04, 8};
@@ -102,10 +103,6 @@ bool CDev_Folvin03::PinHasFeature(int pin, int feature) {
 }
 
 // ---- Property groups --------------------------------------------------------------------
-
-void CDev_Folvin03::AddPinExtraItems(CGridProperty* pinGroup, int pin) {
-  common::AddPinChangeItem(*this, pinGroup, pin, 0, pciMask);
-}
 
 bool CDev_Folvin03::BuildPeripheralProperties(CPropertyGrid* grid) {
   if (!grid) return true;

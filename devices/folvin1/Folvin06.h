@@ -31,7 +31,6 @@ class CDev_Folvin06 : public common::RcCorePart, public common::I2cSettings, pub
   common::DetectionInput comparators[5];
 
  protected:
-  void AddPinExtraItems(CGridProperty* pinGroup, int pin) override;
   void ReadOwnRecords(const CDataReader* in, bool last) override;
   void WriteOwnRecords(CDataWriter* out, bool last) override;
   void StoreOwnEdit(const std::string& group, CGridProperty* prop) override;

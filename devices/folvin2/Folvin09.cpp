@@ -29,7 +29,8 @@ const common::RcCorePartDescription kPart{.bod = kBod, .wdtrcHz = 64000.0, .defa
                                           .clockNotes = kClockNotes, .adcTriggers = kAdcTriggers,
                                           .adcTriggerBits = kAdcTriggerBits, .adcIrq = {"IE2", 0x02, 13},
                                           .bitIrq = {"IE2", 0x08, 15}, .bodIrq = {"IE2", 0x10, 16},
-                                          .wdtIrq = {"IE2", 0x04, 14}, .fallbackClockMode = 3};
+                                          .wdtIrq = {"IE2", 0x04, 14}, .pinChangePort = 2,
+                                          .fallbackClockMode = 3};
 
 }  // namespace
 
@@ -89,10 +90,6 @@ bool CDev_Folvin09::BuildClockProperties(CPropertyGrid* grid) {
   AddTextProperty(g, "Ext. Freq. (MHz)", Fmt("%.6lf", clkFreq / 1000000),
                   "Specifies the external clock frequency : 0.4 ~ 8MHz");
   return true;
-}
-
-void CDev_Folvin09::AddPinExtraItems(CGridProperty* pinGroup, int pin) {
-  common::AddPinChangeItem(*this, pinGroup, pin, 2, pciMask);
 }
 
 bool CDev_Folvin09::BuildPeripheralProperties(CPropertyGrid* grid) {

@@ -30,7 +30,6 @@ class CDev_Folvin09 : public common::RcCorePart {
   common::TriggerSourceTimer timer[3];
 
  protected:
-  void AddPinExtraItems(CGridProperty* pinGroup, int pin) override;
   void ReadOwnRecords(const CDataReader* in, bool last) override;
   void WriteOwnRecords(CDataWriter* out, bool last) override;
   void StoreOwnEdit(const std::string& group, CGridProperty* prop) override;
