@@ -26,9 +26,26 @@ const UartIrqs kUartIrqs{
     .tx = {{1, 0x10, 10}, {0, 0x10, 4}, {0, 0x01, 0}, {0, 0x02, 1}, {0, 0x04, 2}}};
 const AdcBlock::Variant kAdc{kAdcTrigger, {"IE3", 0x10, 22}, false};
 
+const common::PortFunctionSelect kPort0Select[] = {
+    {"P0FSR = 0x%02X;", "P0 selection", {"AN7", "AN6", "AN5", "AN4", "AN3", "AN2", "AN1", "AN0"}, {}}};
+const common::PortFunctionSelect kPort67Selects[] = {
+    {"P6FSRH = 0x%02X;", "P6 selection High", {"AN11", "AN10", "TxD2"}, {0x04, 0x01, 0x02}},
+    {"P6FSRL = 0x%02X;",
+     "P6 selection Low",
+     {"AN9", "DAC", "AN8", "T7o", "T8o", "PWM8AA", "SEG0", "PWM8AB"},
+     {0x40, 0x80, 0x10, 0x20, 0x08, 0x08, 0x01, 0x02}},
+    {"P7FSRH = 0x%02X;", "P7 selection High", {"COM0", "COM1", "COM2", "COM3"}, {0x08, 0x04, 0x02, 0x01}},
+    {"P7FSRL = 0x%02X;",
+     "P7 selection Low",
+     {"VLC0", "PWM8CB", "SEG4", "VLC1", "PWM8CA", "SEG3", "VLC2", "PWM8BB", "SEG2", "VLC3", "PWM8BA", "SEG1"},
+     {0x40, 0x80, 0xC0, 0x10, 0x20, 0x30, 0x04, 0x08, 0x0C, 0x01, 0x02, 0x03}}};
+
 }  // namespace
 
-CDev_FadpcmPart::CDev_FadpcmPart(const FadpcmPartDescription& part) : part_(part) {}
+CDev_FadpcmPart::CDev_FadpcmPart(const FadpcmPartDescription& part) : part_(part) {
+  InitDefaults();
+  InitVectorTable();
+}
 
 CDev_FadpcmPart::~CDev_FadpcmPart() = default;
 
@@ -272,4 +289,40 @@ void CDev_FadpcmPart::EmitTimers() {
   bool captures[9];
   for (int n = 0; n < 9; ++n) captures[n] = extInt[n + 10].use && extInt[n + 10].interrupt;
   common::EmitFadpcmPartTimers(*this, timer, captures);
+}
+
+// ---- Vectors and ports ------------------------------------------------------------------
+
+void CDev_FadpcmPart::InitVectorTable() {
+  vectors.clear();
+  common::AddFadpcmPartVectors(*this, part_.ext21Routine, part_.ext21Text);
+}
+
+bool CDev_FadpcmPart::EmitInterruptRoutine(int vector) {
+  if (!CDev_Parent::EmitInterruptRoutine(vector)) return false;
+  if (vector != 21) {
+    common::EmitFlagClears(*this, vector, common::FadpcmPartVectorFlags(vector));
+  } else if (part_.ext21Flags.size() == 1) {
+    // A single source: the flag is cleared without testing it.
+    const common::FlagClear& c = part_.ext21Flags[0];
+    AddSectionFunctionLine(Fmt("\t%s &= ~0x%02X;\t// clear %s", c.reg, c.mask, c.text), SECTION_INTERRUPTS,
+                           FuncHeader(GetInterruptRoutineHeader(vector)));
+  } else {
+    common::EmitFlagClears(*this, vector, part_.ext21Flags);
+  }
+  return true;
+}
+
+void CDev_FadpcmPart::EmitPortInit() {
+  static const char* const kHeader = "void port_init()";
+  const FuncHeader h(kHeader);
+  OpenInitFunction(h, "initialize ports");
+  EmitPortInitComments();
+  PortMasks m[16];
+  for (int i = 0; i < part_.portCount; ++i) m[i] = PortMasksOf(*this, i);
+  common::EmitPortMaskLines(h, std::span(m).first(part_.portCount), part_.debounce, part_.absentPort);
+  common::EmitPortFunctionSelects(*this, kHeader, kPort0Select);
+  common::EmitPortFunctionSelectLines(*this, kHeader, part_.selects);
+  common::EmitPortFunctionSelectLines(*this, kHeader, kPort67Selects);
+  common::EmitPortFunctionSelectLines(*this, kHeader, part_.upperSelects);
 }

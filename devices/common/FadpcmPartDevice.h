@@ -4,7 +4,7 @@
 // (each UART, SPI or I2C), SPI2/3, UART2..4, LCD driver, PWM output unit, stack-pointer
 // overflow watch, nine timers, watch-dog timer and watch timer. The parts differ in their
 // lettered inputs, their debounce pins, the timers' candidate arithmetic, their ports and
-// vector 21; each part names those and emits its ports.
+// vector 21; each part names those in its description.
 #pragma once
 
 #include <span>
@@ -15,6 +15,8 @@
 #include "devices/common/FadpcmPartGroups.h"
 #include "devices/common/FadpcmPartSerial.h"
 #include "devices/common/FadpcmPartTimers.h"
+#include "devices/common/FadpcmPartVectors.h"
+#include "devices/common/PortFunctionSelects.h"
 #include "devices/common/SerialBlocks.h"
 #include "framework/Device.h"
 
@@ -22,6 +24,17 @@ struct FadpcmPartDescription {
   int extIntCount;  // EINT0..EINT18 and the lettered inputs: 20 (A) or 29 (A..J)
   common::CandidateOrder timerOrder;
   std::span<const char* const> debouncePins;
+  // Vector 21, the lettered inputs' routine, and the flags it clears (a single one untested).
+  const char* ext21Routine;
+  const char* ext21Text;
+  std::span<const common::FlagClear> ext21Flags;
+  // port_init(): ports 0..portCount-1 (none for `absentPort`) with their debounce registers, and
+  // the function selections of P1FSRH..P5FSRL and of the ports after P7, around the shared ones.
+  int portCount;
+  int absentPort;
+  std::span<const common::PortDebounceLine> debounce;
+  std::span<const common::PortFunctionSelect> selects;
+  std::span<const common::PortFunctionSelect> upperSelects;
 };
 
 class CDev_FadpcmPart : public CDev_Parent {
@@ -43,6 +56,8 @@ class CDev_FadpcmPart : public CDev_Parent {
   bool ReadPorts(const CDataReader* in) override;
   bool BuildClockProperties(CPropertyGrid* grid) override;
   bool BuildPeripheralProperties(CPropertyGrid* grid) override;
+  void InitVectorTable() override;
+  bool EmitInterruptRoutine(int vector) override;
 
   // The search of timer n alone, on its settings as they stand.
   void BestFitTimer(int n, double fx) { common::FitFadpcmPartTimer(timer, n, fx, part_.timerOrder); }
@@ -72,10 +87,9 @@ class CDev_FadpcmPart : public CDev_Parent {
  protected:
   explicit CDev_FadpcmPart(const FadpcmPartDescription& part);
 
-  // "void port_init()": the part's ports and their function selection.
-  virtual void EmitPortInit() = 0;
-
  private:
+  // "void port_init()": the part's ports and their function selection.
+  void EmitPortInit();
   std::span<common::DetectionInput> ExtInts();
   common::fadpcm_part::SharedGroups FamilyGroups();
   void EmitClockInit();

@@ -355,33 +355,7 @@ void ShowFadpcmPartTimerGroup(CGridProperty* group, const FadpcmPartTimerSet& ti
 }
 
 void EmitEightBitTimerLines(CDev_Parent& dev, const FuncHeader& h, int n, const FadpcmPartTimer& t, bool captureInputOn) {
-  if (t.externalInput) dev.RequirePinFunction(Fmt("EC%d", n), Fmt("Timer%d", n));
-  const int c = (t.externalInput ? 0x0E : 2 * (t.prescalerIndex & 7)) | 0x01;
-  switch (t.function) {
-    case 0:
-      AddCodeLine(t.externalInput ? Fmt("8bit timer%d, use external input EC%d", n, n)
-                                  : Fmt("8bit timer%d, period = %lfmS", n, t.periodMs),
-                  h, nullptr);
-      AddCodeLine("timer setting", h, Fmt("T%dCR = 0x%02X;", n, c));
-      AddCodeLine("period count", h, Fmt("T%dDR = 0x%02X;", n, t.count & 0xFF));
-      break;
-    case 1:
-      AddCodeLine(t.externalInput ? Fmt("8bit capture%d, use external input EC%d", n, n)
-                                  : Fmt("8bit capture%d, period = %lfmS", n, t.periodMs),
-                  h, nullptr);
-      AddCodeLine("capture setting", h, Fmt("T%dCR = 0x%02X;", n, c | 0x20));
-      AddCodeLine("period count", h, Fmt("T%dDR = 0x%02X;", n, t.count & 0xFF));
-      CaptureCheck(n, captureInputOn);
-      break;
-    case 2:
-      AddCodeLine(Fmt("8bit PWM%d, period = %lfmS ( %lfHz )", n, t.periodMs, 1000 / t.periodMs), h, nullptr);
-      AddCodeLine(Fmt("    PWM duty = %lf%%", t.duty), h, nullptr);
-      AddCodeLine("PWM setting", h, Fmt("T%dCR = 0x%02X;", n, c | 0x10));
-      AddCodeLine("period count", h, Fmt("T%dDR = 0x%02X;", n, t.dutyCount & 0xFF));
-      break;
-    default:
-      break;
-  }
+  EmitEightBitTimerModeLines(dev, h, WideTimerLinesOf(dev, n, t, captureInputOn), 0x01);
 }
 
 void EmitWideTimerLines(CDev_Parent& dev, const FuncHeader& h, int n, const FadpcmPartTimer& t, int high, int lowBits,

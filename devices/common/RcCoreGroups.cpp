@@ -69,4 +69,14 @@ void AddRcCoreVectorsTail(CDev_Parent& dev) {
   dev.AddVector("INT_BOD()", "BOD interrupt");
 }
 
+void AddRcCoreUartTimerVectors(CDev_Parent& dev, int timers) {
+  dev.AddVector("INT_UART_Rx()", "UART Rx interrupt");
+  dev.AddVector("INT_UART_Tx()", "UART Tx interrupt");
+  for (int n = 0; n < 4; ++n) {
+    if (n < timers) dev.AddVector(Fmt("INT_Timer%d()", n), Fmt("Timer%d interrupt", n));
+    else dev.AddVector("", "");
+  }
+  AddRcCoreVectorsTail(dev);
+}
+
 }  // namespace common

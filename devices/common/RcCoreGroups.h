@@ -35,5 +35,8 @@ struct RcCoreGroups {
 // interrupt (the table is cleared first), and its last four: converter, watch-dog, BIT and BOD.
 void AddRcCoreVectorsHead(CDev_Parent& dev, int extInts);
 void AddRcCoreVectorsTail(CDev_Parent& dev);
+// The vectors after a part's own ones: UART Rx and Tx, Timer0..Timer<timers-1> with empty entries
+// up to four timers, then the last four as AddRcCoreVectorsTail.
+void AddRcCoreUartTimerVectors(CDev_Parent& dev, int timers);
 
 }  // namespace common

@@ -14,11 +14,12 @@ const char* const kBodLevels[] = {"2.15V", "2.45V", "2.65V", "3.15V", "3.65V", "
 const common::BodPart kBod{true, kBodLevels, "One of: BOD level list", 0};
 
 // Interrupt enables by vector: bit k of IE, IE1, IE2 for vector k, 6 + k, 12 + k.
-const folvin::RcPartDescription kPart{.bod = kBod, .wdtrcHz = 64000.0, .defaultClockMode = 2,
+const common::RcCorePartDescription kPart{.bod = kBod, .wdtrcHz = 64000.0, .defaultClockMode = 2,
                                       .clockNotes = folvin::kClockNotes,
                                       .adcTriggers = folvin::kAdcTriggers, .adcTriggerBits = folvin::kAdcTriggerBits,
                                       .adcIrq = {"IE1", 0x20, 11}, .bitIrq = {"IE2", 0x02, 13},
-                                      .bodIrq = {"IE2", 0x04, 14}, .wdtIrq = {"IE2", 0x01, 12}};
+                                      .bodIrq = {"IE2", 0x04, 14}, .wdtIrq = {"IE2", 0x01, 12},
+                                      .pinChangePort = 1};
 const IrqEnable kUartRxIrq{"IE", 0x20, 5};
 const IrqEnable kUartTxIrq{"IE1", 0x01, 6};
 const common::PinEnableSpiPart kSpi{"SPICR", "SPISR", "SS", "So", "Si", "SCK", {"IE", 0x10, 4}, true};
@@ -26,7 +27,7 @@ const IrqEnable kTimerIrqs[] = {{"IE1", 0x02, 7}, {"IE1", 0x04, 8}, {"IE1", 0x08
 
 }  // namespace
 
-CDev_Folvin02::CDev_Folvin02() : RcPart(kPart) {
+CDev_Folvin02::CDev_Folvin02() : RcCorePart(kPart) {
   InitDefaults();
   InitVectorTable();
   SetPartVariant(1);
@@ -66,10 +67,6 @@ void CDev_Folvin02::WriteOwnRecords(CDataWriter* out, bool last) {
 }
 
 // ---- Property groups --------------------------------------------------------------------
-
-void CDev_Folvin02::AddPinExtraItems(CGridProperty* pinGroup, int pin) {
-  common::AddPinChangeItem(*this, pinGroup, pin, 1, pciMask);
-}
 
 bool CDev_Folvin02::BuildPeripheralProperties(CPropertyGrid* grid) {
   if (!grid) return true;
@@ -122,13 +119,7 @@ void CDev_Folvin02::ShowOwnGroup(CGridProperty* g) {
 void CDev_Folvin02::InitVectorTable() {
   common::AddRcCoreVectorsHead(*this, 3);
   AddVector("INT_SPI()", "SPI interrupt");
-  AddVector("INT_UART_Rx()", "UART Rx interrupt");
-  AddVector("INT_UART_Tx()", "UART Tx interrupt");
-  AddVector("INT_Timer0()", "Timer0 interrupt");
-  AddVector("INT_Timer1()", "Timer1 interrupt");
-  AddVector("INT_Timer2()", "Timer2 interrupt");
-  AddVector("INT_Timer3()", "Timer3 interrupt");
-  common::AddRcCoreVectorsTail(*this);
+  common::AddRcCoreUartTimerVectors(*this, 4);
 }
 
 bool CDev_Folvin02::GenerateCode() {

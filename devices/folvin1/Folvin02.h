@@ -7,7 +7,7 @@
 #include "devices/common/PinEnableSpi.h"
 #include "devices/folvin1/FolvinBlocks.h"
 
-class CDev_Folvin02 : public folvin::RcPart, public folvin::TimerSettings {
+class CDev_Folvin02 : public common::RcCorePart, public folvin::TimerSettings {
  public:
   CDev_Folvin02();
   ~CDev_Folvin02() override;
@@ -29,7 +29,6 @@ class CDev_Folvin02 : public folvin::RcPart, public folvin::TimerSettings {
   common::PinEnableSpi spi;
 
  protected:
-  void AddPinExtraItems(CGridProperty* pinGroup, int pin) override;
   std::span<const char* const> AdcTriggers() const override;
   void ReadOwnRecords(const CDataReader* in, bool last) override;
   void WriteOwnRecords(CDataWriter* out, bool last) override;

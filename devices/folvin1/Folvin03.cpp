@@ -16,11 +16,12 @@ const char* const kNoiseFilter[] = {"No Filtering", "4us@XPoint",  "8us@XPoint",
                                     "32us@XPoint",  "64us@XPoint", "128us@XPoint", "256us@XPoint"};
 
 // Interrupt enables by vector: bit k of IE, IE1, IE2 for vector k, 6 + k, 12 + k.
-const folvin::RcPartDescription kPart{.bod = kBod, .wdtrcHz = 8000.0, .defaultClockMode = 3,
+const common::RcCorePartDescription kPart{.bod = kBod, .wdtrcHz = 8000.0, .defaultClockMode = 3,
                                       .clockNotes = folvin::kClockNotes,
                                       .adcTriggers = folvin::kAdcTriggers, .adcTriggerBits = folvin::kAdcTriggerBits,
                                       .adcIrq = {"IE2", 0x02, 13}, .bitIrq = {"IE2", 0x08, 15},
-                                      .bodIrq = {"IE2", 0x10, 16}, .wdtIrq = {"IE2", 0x04, 14}};
+                                      .bodIrq = {"IE2", 0x10, 16}, .wdtIrq = {"IE2", 0x04, 14},
+                                      .pinChangePort = 0};
 const IrqEnable kI2cIrq{"IE1", 0x01, 6};
 const IrqEnable kUartRxIrq{"IE1", 0x02, 7};
 const IrqEnable kUartTxIrq{"IE1", 0x04, 8};
@@ -28,7 +29,7 @@ const IrqEnable kTimerIrqs[] = {{"IE1", 0x08, 9}, {"IE1", 0x10, 10}, {"IE1", 0x2
 
 }  // namespace
 
-CDev_Folvin03::CDev_Folvin03() : RcPart(kPart) {
+CDev_Folvin03::CDev_Folvin03() : RcCorePart(kPart) {
   InitDefaults();
   InitVectorTable();
 }
@@ -102,10 +103,6 @@ bool CDev_Folvin03::PinHasFeature(int pin, int feature) {
 }
 
 // ---- Property groups --------------------------------------------------------------------
-
-void CDev_Folvin03::AddPinExtraItems(CGridProperty* pinGroup, int pin) {
-  common::AddPinChangeItem(*this, pinGroup, pin, 0, pciMask);
-}
 
 bool CDev_Folvin03::BuildPeripheralProperties(CPropertyGrid* grid) {
   if (!grid) return true;
@@ -184,13 +181,7 @@ void CDev_Folvin03::InitVectorTable() {
   AddVector("INT_Zero1()", "Zero cross interrupt 1");
   AddVector("INT_Zero2()", "Zero cross interrupt 2");
   AddVector("INT_I2C()", "I2C interrupt");
-  AddVector("INT_UART_Rx()", "UART Rx interrupt");
-  AddVector("INT_UART_Tx()", "UART Tx interrupt");
-  AddVector("INT_Timer0()", "Timer0 interrupt");
-  AddVector("INT_Timer1()", "Timer1 interrupt");
-  AddVector("INT_Timer2()", "Timer2 interrupt");
-  AddVector("INT_Timer3()", "Timer3 interrupt");
-  common::AddRcCoreVectorsTail(*this);
+  common::AddRcCoreUartTimerVectors(*this, 4);
 }
 
 bool CDev_Folvin03::GenerateCode() {

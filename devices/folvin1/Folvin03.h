@@ -15,7 +15,7 @@ struct zeroCrossSetting {
   bool hysteresis = true;
 };
 
-class CDev_Folvin03 : public folvin::RcPart, public common::I2cSettings, public folvin::TimerSettings {
+class CDev_Folvin03 : public common::RcCorePart, public common::I2cSettings, public folvin::TimerSettings {
  public:
   CDev_Folvin03();
   ~CDev_Folvin03() override;
@@ -40,7 +40,6 @@ class CDev_Folvin03 : public folvin::RcPart, public common::I2cSettings, public 
   zeroCrossSetting zeroCross[2];  // ZERO1, ZERO2 (records ZERO0, ZERO1)
 
  protected:
-  void AddPinExtraItems(CGridProperty* pinGroup, int pin) override;
   void ReadOwnRecords(const CDataReader* in, bool last) override;
   void WriteOwnRecords(CDataWriter* out, bool last) override;
   void StoreOwnEdit(const std::string& group, CGridProperty* prop) override;

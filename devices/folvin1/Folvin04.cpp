@@ -9,12 +9,14 @@
 #include "devices/common/FadpcmPartOptions.h"
 #include "devices/common/FadpcmPartSerial.h"
 #include "devices/common/FadpcmPartTimers.h"
+#include "devices/common/FadpcmPartVectors.h"
 #include "devices/common/PortFunctionSelects.h"
 #include "devices/common/RcOrExternalClock.h"
 #include "devices/common/Searches.h"
 #include "devices/common/SystemBlocks.h"
 #include "devices/common/UsiBlocks.h"
 #include "devices/common/TimerBlocks.h"
+#include "devices/common/VectorNames.h"
 #include "devices/common/WatchBlocks.h"
 #include "devices/folvin1/FolvinBlocks.h"
 #include "framework/DeviceKit.h"
@@ -268,53 +270,28 @@ void CDev_Folvin04::BestFitTimer456789(int n, double fx) {
 // ---- Vectors and code generation --------------------------------------------------------
 
 void CDev_Folvin04::InitVectorTable() {
-  vectors.clear();
-  AddVector("INT_USI0_Rx()", "USI0 Rx interrupt");
-  AddVector("INT_USI1_Rx()", "USI1 Rx interrupt");
-  AddVector("INT_UART2_Rx()", "UART2 Rx interrupt");
-  AddVector("INT_UART3_Rx()", "UART3 Rx interrupt");
-  AddVector("INT_SPI2()", "SPI2 interrupt");
-  AddVector("INT_Ext0_7()", "External interrupt 0 ~ 7");
-  AddVector("INT_USI0_Tx_I2C()", "USI0 Tx/I2C interrupt");
-  AddVector("INT_USI1_Tx_I2C()", "USI1 Tx/I2C interrupt");
-  AddVector("INT_UART2_Tx()", "UART2 Tx interrupt");
-  AddVector("INT_UART3_Tx()", "UART3 Tx interrupt");
-  AddVector("INT_SPI3()", "SPI3 interrupt");
-  AddVector("INT_Ext10_17()", "External interrupt 10 ~ 17");
-  AddVector("INT_UART4_Rx()", "UART4 Rx interrupt");
-  AddVector("INT_Timer6_9()", "Timer6 ~ 9 match interrupt");
-  AddVector("INT_Timer5()", "Timer5 interrupt");
-  AddVector("INT_Timer4()", "Timer4 interrupt");
-  AddVector("INT_Ext8_19()", "External interrupt 8,9,A,18,19");
-  AddVector("INT_Timer0_3()", "Timer0 ~ 3 match interrupt");
-  AddVector("INT_UART4_Tx()", "UART4 Tx interrupt");
-  AddVector("INT_ADC()", "ADC interrupt");
-  AddVector("INT_WT_SP()", "Watch timer / SP overflow interrupt");
-  AddVector("INT_WDT()", "Watch-dog timer interrupt");
-  AddVector("INT_BIT()", "BIT interrupt");
-  AddVector("INT_Timer0_3_OVF()", "Timer0 ~ 3 overflow interrupt");
+  common::SetVectorsByName(*this, {"USI0_Rx", "USI1_Rx", "UART2_Rx", "UART3_Rx", "SPI2",
+                                   "Ext0_7|External interrupt 0 ~ 7", "USI0_Tx_I2C|USI0 Tx/I2C interrupt",
+                                   "USI1_Tx_I2C|USI1 Tx/I2C interrupt", "UART2_Tx", "UART3_Tx", "SPI3",
+                                   "Ext10_17|External interrupt 10 ~ 17", "UART4_Rx",
+                                   "Timer6_9|Timer6 ~ 9 match interrupt", "Timer5", "Timer4",
+                                   "Ext8_19|External interrupt 8,9,A,18,19", "Timer0_3|Timer0 ~ 3 match interrupt",
+                                   "UART4_Tx", "ADC", "WT_SP|Watch timer / SP overflow interrupt", "WDT", "BIT",
+                                   "Timer0_3_OVF|Timer0 ~ 3 overflow interrupt"});
 }
 
 bool CDev_Folvin04::EmitInterruptRoutine(int vector) {
   if (!CDev_Parent::EmitInterruptRoutine(vector)) return false;
   // The shared timer vectors clear the flag of whichever timer raised them.
-  static const char* const kT69[] = {"\tif (TIFLAG1 & 0x08) TIFLAG1 &= ~0x08;\t// clear T9 match",
-                                     "\tif (TIFLAG1 & 0x04) TIFLAG1 &= ~0x04;\t// clear T8 match",
-                                     "\tif (TIFLAG1 & 0x02) TIFLAG1 &= ~0x02;\t// clear T7 match",
-                                     "\tif (TIFLAG1 & 0x01) TIFLAG1 &= ~0x01;\t// clear T6 match"};
-  static const char* const kT03[] = {"\tif (TIFLAG0 & 0x40) TIFLAG0 &= ~0x40;\t// clear T3 match",
-                                     "\tif (TIFLAG0 & 0x10) TIFLAG0 &= ~0x10;\t// clear T2 match",
-                                     "\tif (TIFLAG0 & 0x04) TIFLAG0 &= ~0x04;\t// clear T1 match",
-                                     "\tif (TIFLAG0 & 0x01) TIFLAG0 &= ~0x01;\t// clear T0 match"};
-  static const char* const kT03Ovf[] = {"\tif (TIFLAG0 & 0x80) TIFLAG0 &= ~0x80;\t// clear T3 overflow",
-                                        "\tif (TIFLAG0 & 0x20) TIFLAG0 &= ~0x20;\t// clear T2 overflow",
-                                        "\tif (TIFLAG0 & 0x08) TIFLAG0 &= ~0x08;\t// clear T1 overflow",
-                                        "\tif (TIFLAG0 & 0x02) TIFLAG0 &= ~0x02;\t// clear T0 overflow"};
-  const char* const* lines = vector == 13 ? kT69 : vector == 17 ? kT03 : vector == 23 ? kT03Ovf : nullptr;
-  if (lines) {
-    const std::string header = GetInterruptRoutineHeader(vector);
-    for (int i = 0; i < 4; ++i) AddSectionFunctionLine(lines[i], SECTION_INTERRUPTS, FuncHeader(header));
-  }
+  static const common::FlagClear kT69[] = {{"TIFLAG1", 0x08, "T9 match"}, {"TIFLAG1", 0x04, "T8 match"},
+                                           {"TIFLAG1", 0x02, "T7 match"}, {"TIFLAG1", 0x01, "T6 match"}};
+  static const common::FlagClear kT03[] = {{"TIFLAG0", 0x40, "T3 match"}, {"TIFLAG0", 0x10, "T2 match"},
+                                           {"TIFLAG0", 0x04, "T1 match"}, {"TIFLAG0", 0x01, "T0 match"}};
+  static const common::FlagClear kT03Ovf[] = {{"TIFLAG0", 0x80, "T3 overflow"}, {"TIFLAG0", 0x20, "T2 overflow"},
+                                              {"TIFLAG0", 0x08, "T1 overflow"}, {"TIFLAG0", 0x02, "T0 overflow"}};
+  if (vector == 13) common::EmitFlagClears(*this, vector, kT69);
+  else if (vector == 17) common::EmitFlagClears(*this, vector, kT03);
+  else if (vector == 23) common::EmitFlagClears(*this, vector, kT03Ovf);
   return true;
 }
 

@@ -7,14 +7,4 @@
 class CDev_Folvin05 : public CDev_FadpcmPart {
  public:
   CDev_Folvin05();
-  ~CDev_Folvin05() override;
-
-  void InitVectorTable() override;
-  bool EmitInterruptRoutine(int vector) override;
-
- protected:
-  void EmitPortInit() override;
-
- private:
-  void EmitPortFunctionSelect();
 };

@@ -43,17 +43,18 @@ const char* const kCaptureSource[4][3] = {{"INT0", "CMP0IF", "INT2"},
 const common::TimerCapturePwmPart kTimerPart{kInputSource, kCaptureSource, common::CandidateOrder::QuotientFirst};
 
 // Interrupt enables by vector: bit k of IE, IE1, IE2, IE3 for vector k, 6 + k, 12 + k, 18 + k.
-const folvin::RcPartDescription kPart{.bod = kBod, .wdtrcHz = 64000.0, .defaultClockMode = 3,
+const common::RcCorePartDescription kPart{.bod = kBod, .wdtrcHz = 64000.0, .defaultClockMode = 3,
                                       .clockNotes = kClockNotes, .adcTriggers = kAdcTriggers, .adcTriggerBits = kAdcTriggerBits,
                                       .adcIrq = {"IE3", 0x02, 19}, .bitIrq = {"IE3", 0x08, 21},
-                                      .bodIrq = {"IE3", 0x10, 22}, .wdtIrq = {"IE3", 0x04, 20}};
+                                      .bodIrq = {"IE3", 0x10, 22}, .wdtIrq = {"IE3", 0x04, 20},
+                                      .pinChangePort = 1};
 const IrqEnable kI2cIrq{"IE1", 0x20, 11};
 const IrqEnable kUartRxIrq{"IE2", 0x01, 12};
 const IrqEnable kUartTxIrq{"IE2", 0x02, 13};
 
 }  // namespace
 
-CDev_Folvin06::CDev_Folvin06() : RcPart(kPart) {
+CDev_Folvin06::CDev_Folvin06() : RcCorePart(kPart) {
   InitDefaults();
   InitVectorTable();
 }
@@ -93,10 +94,6 @@ void CDev_Folvin06::WriteOwnRecords(CDataWriter* out, bool last) {
 }
 
 // ---- Property groups --------------------------------------------------------------------
-
-void CDev_Folvin06::AddPinExtraItems(CGridProperty* pinGroup, int pin) {
-  common::AddPinChangeItem(*this, pinGroup, pin, 1, pciMask);
-}
 
 bool CDev_Folvin06::BuildPeripheralProperties(CPropertyGrid* grid) {
   if (!grid) return true;

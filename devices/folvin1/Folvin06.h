@@ -9,7 +9,7 @@
 #include "devices/common/TimerCapturePwm.h"
 #include "devices/folvin1/FolvinBlocks.h"
 
-class CDev_Folvin06 : public folvin::RcPart, public common::I2cSettings, public common::PpgSettings {
+class CDev_Folvin06 : public common::RcCorePart, public common::I2cSettings, public common::PpgSettings {
  public:
   CDev_Folvin06();
   ~CDev_Folvin06() override;
@@ -31,7 +31,6 @@ class CDev_Folvin06 : public folvin::RcPart, public common::I2cSettings, public 
   common::DetectionInput comparators[5];
 
  protected:
-  void AddPinExtraItems(CGridProperty* pinGroup, int pin) override;
   void ReadOwnRecords(const CDataReader* in, bool last) override;
   void WriteOwnRecords(CDataWriter* out, bool last) override;
   void StoreOwnEdit(const std::string& group, CGridProperty* prop) override;

@@ -1,37 +1,12 @@
-// What the Folvin parts of this folder share beyond the common blocks: the three external
-// interrupt inputs, the four trigger-source timers and the family's timer description, and the
-// RC-clocked device all three are built on (converter, BIT, BOD, external interrupts, UART,
-// watch-dog and pin change interrupts with their records, groups, edits, searches and emitters).
+// What the Folvin parts of this folder share beyond the common blocks: the four trigger-source
+// timers and the family's timer description, converter triggers and SCCR notes. All three are
+// built on the RC-clocked part (devices/common/RcCorePart.h).
 #pragma once
 
-#include <span>
-#include <string>
-#include <string_view>
-
-#include "devices/common/AdcmConverter.h"
-#include "devices/common/BitDivider.h"
-#include "devices/common/BitWdt.h"
-#include "devices/common/BodBlock.h"
-#include "devices/common/DetectionInputs.h"
-#include "devices/common/RcCoreGroups.h"
-#include "devices/common/SerialBlocks.h"
+#include "devices/common/RcCorePart.h"
 #include "devices/common/TriggerSourceTimers.h"
-#include "devices/common/UctrlUart.h"
-#include "framework/Device.h"
-#include "framework/DeviceKit.h"
-
-class CDataReader;
-class CDataWriter;
-class CGridProperty;
-class CPropertyGrid;
 
 namespace folvin {
-
-// ---- Settings ---------------------------------------------------------------------------
-
-struct ExtIntSettings {
-  common::DetectionInput extInts[3];  // the block's records, group and emitter: DetectionInputs.h
-};
 
 struct TimerSettings {
   common::TriggerSourceTimer timers[4];  // the block: devices/common/TriggerSourceTimers.h
@@ -45,81 +20,5 @@ extern const common::TriggerSourceTimerPart kTimerPart;
 extern const char* const kAdcTriggers[8];
 extern const int kAdcTriggerBits[8];
 extern const char* const kClockNotes[5];
-
-// ---- The RC-clocked part ------------------------------------------------------------------
-
-// What differs between the parts built on RcPart: the BOD levels, the watch-dog RC behind the
-// BIT's "fWDTRC" clock, the clock choice a new project starts on, the SCCR notes, the converter's
-// "External trigger" options with ADCM1's trigger field by option, and the interrupt enables.
-struct RcPartDescription {
-  const common::BodPart& bod;
-  double wdtrcHz;
-  int defaultClockMode;
-  std::span<const char* const> clockNotes;
-  std::span<const char* const> adcTriggers;
-  std::span<const int> adcTriggerBits;
-  IrqEnable adcIrq;
-  IrqEnable bitIrq;
-  IrqEnable bodIrq;
-  IrqEnable wdtIrq;
-};
-
-class RcPart : public CDev_Parent, public common::BodSettings, public ExtIntSettings {
- public:
-  explicit RcPart(const RcPartDescription& part) : part_(part) {}
-
-  // The records in the order the files hold them: converter, BIT, BOD and external interrupts,
-  // then the part's own (Read/WriteOwnRecords, `last` false), UART and watch-dog, then the part's
-  // last ones (`last` true).
-  bool LoadProject() override;
-  bool SaveProject() override;
-  // Edits and shown values: the shared groups and the UART here, the rest by the part.
-  bool OnPropertyChanged(CGridProperty* prop) override;
-  bool UpdatePropertyValues(CPropertyGrid* grid) override;
-  double GetSystemClock() override;
-  bool BuildClockProperties(CPropertyGrid* grid) override;
-
-  // Searches, run at every refresh.
-  void SplitBitDivider();
-  void BestFitBaud(double fx);
-
-  common::AdcmConverter adc;
-  common::BitDivider bit;
-  common::UctrlUart uart;
-  common::BitWdt wdt;
-  int pciMask = 0;  // bit n enables the pin change interrupt of pin n of the part's port
-
- protected:
-  // The "External trigger" options of the converter: the description's unless the part's
-  // variant has fewer.
-  virtual std::span<const char* const> AdcTriggers() const { return part_.adcTriggers; }
-  virtual void ReadOwnRecords(const CDataReader* in, bool last) = 0;
-  virtual void WriteOwnRecords(CDataWriter* out, bool last) = 0;
-  // An edit of a group neither shared nor the UART's.
-  virtual void StoreOwnEdit(const std::string& group, CGridProperty* prop) = 0;
-  // Shows a group neither shared nor the UART's.
-  virtual void ShowOwnGroup(CGridProperty* group) = 0;
-  // The searches of the part's own blocks, between the BIT's and the UART's.
-  virtual void FitOwn(double fx) = 0;
-
-  // The shared settings back to a new project's.
-  void ResetRcPart();
-  // The UART's "Use or not" switches off `partner` (the block sharing its pins) with `warning`.
-  void StoreUartEdit(const CGridProperty* prop, bool& partner, const char* warning);
-  // A block sharing the UART's pins switched on: the UART goes off with a warning.
-  void TakeUartPins(bool on);
-  // "UART" when a pin carries `rxPin`.
-  bool BuildUartGroup(CPropertyGrid* grid, const char* rxPin);
-  // "System clock", "A/D convertor", "Basic interval timer" and "BOD control" init functions.
-  void EmitRcCore();
-  void EmitWatchdog();
-
- private:
-  common::RcCoreGroups CoreGroups();
-  // Normalises the settings and runs every search; needs no grid.
-  void ComputeSettings();
-
-  const RcPartDescription& part_;
-};
 
 }  // namespace folvin

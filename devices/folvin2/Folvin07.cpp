@@ -273,15 +273,12 @@ void CDev_Folvin07::ComputeSettings() {
 bool CDev_Folvin07::UpdatePropertyValues(CPropertyGrid* grid) {
   ComputeSettings();
   if (!grid) return true;
-  const double fx = GetSystemClock();
-  RefreshIoPortProperties(grid);
+  const common::RcCoreGroups core = CoreGroups();
   for (int i = 0; i < grid->GetPropertyCount(); ++i) {
     CGridProperty* g = grid->GetProperty(i);
     const std::string& name = g->GetName();
-    if (EqualsNoCase(name, "Basic interval timer")) {
-      bit.Show(g, fx, kWdtrcHz);
-    } else if (EqualsNoCase(name, "BOD control")) {
-      common::ShowBodGroup(g, *this, kBod);
+    if (core.Show(*this, grid, g)) {
+      // One of the groups the RC parts share.
     } else if (EqualsNoCase(name, "Buzzer")) {
       buzzer.Show(g);
     } else if (EqualsNoCase(name, "I2C interface")) {
@@ -299,8 +296,6 @@ bool CDev_Folvin07::UpdatePropertyValues(CPropertyGrid* grid) {
       common::ShowTimerCapturePwmGroup(g, timer);
     } else if (StartsWithNoCase(name, "UART")) {
       uart.Show(g);
-    } else if (EqualsNoCase(name, "Watch-dog timer")) {
-      wdt.Show(g);
     }
   }
   return true;

@@ -7,14 +7,4 @@
 class CDev_Folvin08 : public CDev_FadpcmPart {
  public:
   CDev_Folvin08();
-  ~CDev_Folvin08() override;
-
-  void InitVectorTable() override;
-  bool EmitInterruptRoutine(int vector) override;
-
- protected:
-  void EmitPortInit() override;
-
- private:
-  void EmitPortFunctionSelect();
 };

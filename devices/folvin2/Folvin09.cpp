@@ -1,6 +1,7 @@
 #include "devices/folvin2/Folvin09.h"
 
-#include "devices/common/RcCoreGroups.h"
+#include "devices/common/PortPinChange.h"
+#include "devices/common/RcClockBlock.h"
 #include "framework/DeviceKit.h"
 #include "framework/Refresh.h"
 #include "framework/Source.h"
@@ -22,15 +23,18 @@ const int kInputCodes[] = {0, 2, 3, 4};
 const common::TriggerSourceTimerPart kTimerPart{kTriggers, 2, kInputCodes};
 const IrqEnable kTimerIrqs[] = {{"IE1", 0x08, 9}, {"IE1", 0x10, 10}, {"IE1", 0x20, 11}};
 
-// "Ext. Freq. (MHz)" accepts 0.4 (as stored in single precision) to 8 MHz.
-const double kExtLowestMHz = static_cast<double>(0.4f);
-constexpr double kExtHighestMHz = 8.0;
-
-constexpr double kWdtrcHz = 64000.0;
+// Interrupt enables by vector: bit k of IE, IE1, IE2 for vector k, 6 + k, 12 + k. A stored clock
+// choice beyond the four RC frequencies reads as the 16 MHz a new project starts on.
+const common::RcCorePartDescription kPart{.bod = kBod, .wdtrcHz = 64000.0, .defaultClockMode = 3,
+                                          .clockNotes = kClockNotes, .adcTriggers = kAdcTriggers,
+                                          .adcTriggerBits = kAdcTriggerBits, .adcIrq = {"IE2", 0x02, 13},
+                                          .bitIrq = {"IE2", 0x08, 15}, .bodIrq = {"IE2", 0x10, 16},
+                                          .wdtIrq = {"IE2", 0x04, 14}, .pinChangePort = 2,
+                                          .fallbackClockMode = 3};
 
 }  // namespace
 
-CDev_Folvin09::CDev_Folvin09() {
+CDev_Folvin09::CDev_Folvin09() : RcCorePart(kPart) {
   InitDefaults();
   InitVectorTable();
 }
@@ -39,16 +43,10 @@ CDev_Folvin09::~CDev_Folvin09() = default;
 
 // ---- Settings, records, clock and pin features -------------------------------------------------
 
-common::RcCoreGroups CDev_Folvin09::CoreGroups() { return {adc, bit, wdt, *this, kBod, pciEnable, kWdtrcHz}; }
-
 void CDev_Folvin09::InitDefaults() {
-  CoreGroups().Reset(*this, 3);
-  for (auto& e : extInt) e = common::DetectionInput{};
+  ResetRcPart();
   for (auto& t : timer) t = common::TriggerSourceTimer{};
-  uart = common::UctrlUart{};
 }
-
-double CDev_Folvin09::GetSystemClock() { return common::RcClockHz(clkMode); }
 
 bool CDev_Folvin09::PinHasFeature(int pin, int feature) {
   if (feature != PIN_PULLUP && feature != PIN_OPEN_DRAIN) return true;
@@ -56,41 +54,25 @@ bool CDev_Folvin09::PinHasFeature(int pin, int feature) {
   return !(name.size() >= 2 && name[0] == 'P' && name[1] == '3');
 }
 
-bool CDev_Folvin09::LoadProject() {
-  return LoadWith([this](const CDataReader* in) {
-    // Only the four RC frequencies exist; the external frequency stays within what the grid takes.
-    if (clkMode < 0 || clkMode > 3) clkMode = 3;
-    clkFreq = ClampReal(clkFreq, kExtLowestMHz * 1000000, kExtHighestMHz * 1000000);
-    // Port 3 has no pull-up or open drain: a flag a file sets there would reach P3PU/P3OD.
-    for (int pin = 1; pin <= pinCount; ++pin) {
-      if (PinHasFeature(pin, PIN_PULLUP)) continue;
-      GetPin(pin)->pullUp = 0;
-      GetPin(pin)->openDrain = 0;
-    }
-    adc.Read(in, 7);
-    bit.Read(in);
-    common::ReadBodRecord(*this, in, kBod);
-    common::ReadDetectionInputs(in, "EXTINT", extInt);
-    common::ReadTriggerSourceTimers(timer, in, kTimerPart);
-    uart.Read(in, true);
-    wdt.Read(in);
-    common::ReadPinChangeRecord(pciEnable, in);
-    return true;
-  });
+bool CDev_Folvin09::ReadPorts(const CDataReader* in) {
+  const bool read = RcCorePart::ReadPorts(in);
+  // Port 3 has no pull-up or open drain: a flag a file sets there would reach P3PU/P3OD.
+  for (int pin = 1; pin <= pinCount; ++pin) {
+    if (PinHasFeature(pin, PIN_PULLUP)) continue;
+    GetPin(pin)->pullUp = 0;
+    GetPin(pin)->openDrain = 0;
+  }
+  return read;
 }
 
-bool CDev_Folvin09::SaveProject() {
-  return SaveWith([this](CDataWriter* out) {
-    adc.Write(out);
-    bit.Write(out);
-    common::WriteBodRecord(*this, out, kBod);
-    common::WriteDetectionInputs(out, "EXTINT", extInt);
-    common::WriteTriggerSourceTimers(timer, out);
-    uart.Write(out);
-    wdt.Write(out);
-    common::WritePinChangeRecord(pciEnable, out);
-    return true;
-  });
+void CDev_Folvin09::ReadOwnRecords(const CDataReader* in, bool last) {
+  if (last) common::ReadPinChangeRecord(pciMask, in);
+  else common::ReadTriggerSourceTimers(timer, in, kTimerPart);
+}
+
+void CDev_Folvin09::WriteOwnRecords(CDataWriter* out, bool last) {
+  if (last) common::WritePinChangeRecord(pciMask, out);
+  else common::WriteTriggerSourceTimers(timer, out);
 }
 
 bool CDev_Folvin09::HasUartPins() const { return FindPinByName("RxD") >= 1 || FindPinByName("RX") >= 1; }
@@ -110,16 +92,12 @@ bool CDev_Folvin09::BuildClockProperties(CPropertyGrid* grid) {
   return true;
 }
 
-void CDev_Folvin09::AddPinExtraItems(CGridProperty* pinGroup, int pin) {
-  common::AddPinChangeItem(*this, pinGroup, pin, 2, pciEnable);
-}
-
 bool CDev_Folvin09::BuildPeripheralProperties(CPropertyGrid* grid) {
   if (!grid) return false;
   adc.Build(*this, grid, kAdcTriggers);
   bit.Build(*this, grid);
   common::BuildBodGroup(*this, grid, *this, kBod);
-  common::BuildExtIntGroup(*this, grid, extInt, "EINT");
+  common::BuildExtIntGroup(*this, grid, extInts, "EINT");
   common::BuildTriggerSourceTimerGroup(*this, grid, timer, kTimerPart);
   BuildUARTProperties(grid);
   wdt.Build(*this, grid);
@@ -135,63 +113,28 @@ bool CDev_Folvin09::BuildUARTProperties(CPropertyGrid* grid) {
 
 // ---- Edits and refresh --------------------------------------------------------------------
 
-bool CDev_Folvin09::OnPropertyChanged(CGridProperty* prop) {
-  if (!prop || !prop->GetParent()) return true;
-  const std::string& group = prop->GetParent()->GetName();
-
-  if (!CoreGroups().StoreEdit(*this, prop)) {
-    common::StoreExtIntEdit(extInt, prop, "EINT");
-    if (StartsWithNoCase(group, "Timer")) common::StoreTriggerSourceTimerEdit(timer, prop);
-    if (StartsWithNoCase(group, "UART")) {
-      if (IsNamed(prop, "Use or not")) uart.use = IsSecondChoice(prop);
-      else uart.StoreEdit(prop);
-    }
+void CDev_Folvin09::StoreOwnEdit(const std::string& group, CGridProperty* prop) {
+  common::StoreExtIntEdit(extInts, prop, "EINT");
+  if (StartsWithNoCase(group, "Timer")) common::StoreTriggerSourceTimerEdit(timer, prop);
+  if (StartsWithNoCase(group, "UART")) {
+    if (IsNamed(prop, "Use or not")) uart.use = IsSecondChoice(prop);
+    else uart.StoreEdit(prop);
   }
-  RefreshAll();
-  return true;
 }
 
-void CDev_Folvin09::ComputeSettings() {
-  const double fx = GetSystemClock();
-  SplitBitDivider();
+void CDev_Folvin09::FitOwn(double fx) {
   for (int n = 0; n < 3; ++n) BestFitTimer(n, fx);
-  BestFitBaud(fx);
 }
 
-bool CDev_Folvin09::UpdatePropertyValues(CPropertyGrid* grid) {
-  ComputeSettings();
-  if (!grid) return true;
-  const double fx = GetSystemClock();
-  RefreshIoPortProperties(grid);
-  for (int i = 0; i < grid->GetPropertyCount(); ++i) {
-    CGridProperty* g = grid->GetProperty(i);
-    const std::string& name = g->GetName();
-    if (EqualsNoCase(name, "System clock")) {
-      common::ShowRcClockGroup(*this, g);
-    } else if (EqualsNoCase(name, "Basic interval timer")) {
-      bit.Show(g, fx, kWdtrcHz);
-    } else if (EqualsNoCase(name, "BOD control")) {
-      common::ShowBodGroup(g, *this, kBod);
-    } else if (StartsWithNoCase(name, "Timer")) {
-      common::ShowTriggerSourceTimerGroup(g, timer, kTimerPart);
-    } else if (StartsWithNoCase(name, "UART")) {
-      uart.Show(g);
-    } else if (EqualsNoCase(name, "Watch-dog timer")) {
-      wdt.Show(g);
-    }
-  }
-  return true;
+void CDev_Folvin09::ShowOwnGroup(CGridProperty* g) {
+  if (StartsWithNoCase(g->GetName(), "Timer")) common::ShowTriggerSourceTimerGroup(g, timer, kTimerPart);
 }
 
 // ---- Searches -----------------------------------------------------------------------------
 
-void CDev_Folvin09::SplitBitDivider() { bit.Split(); }
-
 void CDev_Folvin09::BestFitTimer(int n, double fx) {
   if (n >= 0 && n < 3) common::FitTriggerSourceTimer(timer[n], fx, kTimerPart);
 }
-
-void CDev_Folvin09::BestFitBaud(double fx) { uart.Fit(fx); }
 
 // ---- Vectors and generated code -------------------------------------------------------------
 
@@ -200,25 +143,16 @@ void CDev_Folvin09::InitVectorTable() {
   AddVector("", "");
   AddVector("", "");
   AddVector("", "");
-  AddVector("INT_UART_Rx()", "UART Rx interrupt");
-  AddVector("INT_UART_Tx()", "UART Tx interrupt");
-  AddVector("INT_Timer0()", "Timer0 interrupt");
-  AddVector("INT_Timer1()", "Timer1 interrupt");
-  AddVector("INT_Timer2()", "Timer2 interrupt");
-  AddVector("", "");
-  common::AddRcCoreVectorsTail(*this);
+  common::AddRcCoreUartTimerVectors(*this, 3);
 }
 
 bool CDev_Folvin09::GenerateCode() {
   EmitPortInit();
-  common::EmitRcClockInit(clkMode, kClockNotes);
-  adc.Emit(*this, kAdcTriggerBits, 0x00, IeOfVector(13));
-  bit.Emit(*this, GetSystemClock(), kWdtrcHz, IeOfVector(15));
-  common::EmitBodInit(*this, *this, kBod, IeOfVector(16));
-  common::EmitExtIntInit(*this, extInt, "EINT", "INT. 2,1,0");
+  EmitRcCore();
+  common::EmitExtIntInit(*this, extInts, "EINT", "INT. 2,1,0");
   common::EmitTriggerSourceTimers(*this, timer, kTimerPart, kTimerIrqs, true);
   EmitUARTInit();
-  wdt.Emit(*this, IeOfVector(14));
+  EmitWatchdog();
   return true;
 }
 
@@ -236,7 +170,7 @@ void CDev_Folvin09::EmitPortInit() {
   AddCodeLine("COM4~0 current", h, "//PSR1 = 0x??;");
   AddCodeLine("AIN7 ~ AIN0", h, Fmt("PSR2 = 0x%02X;", ain & 0xFF));
   AddCodeLine("AIN10 ~ AIN8", h, Fmt("PSR3 = 0x%02X;", ain >> 8));
-  common::EmitPinChange(*this, pciEnable, IeOfVector(3));
+  common::EmitPinChange(*this, pciMask, IeOfVector(3));
 }
 
 void CDev_Folvin09::EmitUARTInit() {

@@ -2,6 +2,7 @@
 
 #include "devices/common/RcClockBlock.h"
 #include "devices/common/Stop1ClockSwitch.h"
+#include "devices/common/VectorNames.h"
 #include "framework/DeviceKit.h"
 #include "framework/Source.h"
 #include "platform/Text.h"
@@ -43,9 +44,8 @@ CDev_Dravik01::CDev_Dravik01() : CDravikDevice(kForm) {
   InitVectorTable();
 }
 
-dravik::Blocks CDev_Dravik01::Parts() {
-  return {.adc = &adc, .bit = &bit, .extInt = extInt, .i2c = &i2c, .timers = timer, .touch = touch,
-          .uarts = {&uart, 1}, .wdt = &wdt};
+dravik::Blocks CDev_Dravik01::OwnParts() {
+  return {.adc = &adc, .extInt = extInt, .timers = timer, .touch = touch, .uarts = {&uart, 1}};
 }
 
 // ---- Settings and records -----------------------------------------------------------------
@@ -186,35 +186,11 @@ bool CDev_Dravik01::ShowOwnGroup(CGridProperty* g, double) {
 // ---- Vectors and code generation ----------------------------------------------------------
 
 void CDev_Dravik01::InitVectorTable() {
-  vectors.clear();
-  AddVector("INT_Ext0()", "External interrupt 0");
-  AddVector("INT_Ext1()", "External interrupt 1");
-  AddVector("INT_Ext2()", "External interrupt 2");
-  AddVector("INT_Ext3()", "External interrupt 3");
-  AddVector("INT_TouchSignal()", "Touch Signal interrupt");
-  AddVector("INT_TouchProx()", "Touch Proximity interrupt");
-  AddVector("INT_TouchSync()", "Touch Raw data Sync. interrupt");
-  AddVector("", "");
-  AddVector("INT_SPI()", "SPI interrupt");
-  AddVector("INT_I2C()", "I2C interrupt");
-  AddVector("INT_USART_Rx()", "USART Rx interrupt");
-  AddVector("INT_USART_Tx()", "USART Tx interrupt");
-  AddVector("INT_Timer0()", "Timer0 interrupt");
-  AddVector("INT_Timer1()", "Timer1 interrupt");
-  AddVector("INT_Timer2()", "Timer2 interrupt");
-  AddVector("INT_Timer3()", "Timer3 interrupt");
-  AddVector("", "");
-  AddVector("", "");
-  AddVector("INT_ADC()", "ADC interrupt");
-  AddVector("", "");
-  AddVector("", "");
-  AddVector("INT_WDT()", "Watch-dog timer interrupt");
-  AddVector("INT_BIT()", "BIT interrupt");
-  for (int i = 23; i <= 27; ++i) AddVector("", "");
-  AddVector("INT_Ext4()", "External interrupt 4");
-  AddVector("INT_Ext5()", "External interrupt 5");
-  AddVector("INT_Ext6()", "External interrupt 6");
-  AddVector("INT_EXTLVD()", "EXTLVD interrupt");
+  common::SetVectorsByName(*this, {"Ext0", "Ext1", "Ext2", "Ext3", "TouchSignal|Touch Signal interrupt",
+                                   "TouchProx|Touch Proximity interrupt", "TouchSync|Touch Raw data Sync. interrupt",
+                                   "", "SPI", "I2C", "USART_Rx", "USART_Tx", "Timer0", "Timer1", "Timer2", "Timer3", "",
+                                   "", "ADC", "", "", "WDT", "BIT", "", "", "", "", "", "Ext4", "Ext5", "Ext6",
+                                   "EXTLVD"});
 }
 
 void CDev_Dravik01::EmitPortInit() { dravik::EmitAnalogPortInit(*this); }

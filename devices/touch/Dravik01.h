@@ -28,18 +28,15 @@ class CDev_Dravik01 : public CDravikDevice {
 
   // ---- Settings ----
   dravik::AdcSettings adc;
-  dravik::BitSettings bit;
   common::DetectionInput extInt[7];
   extLvdStruct extLvd;
-  common::I2cSettings i2c;
   common::PinEnableSpi spi;
   dravik::TimerSettings timer[4];
   uint8_t touch[6] = {};  // used, three interrupt flags, TSCRH and TSRXER images
   common::UctrlUart uart;
-  dravik::WdtSettings wdt;
 
  protected:
-  dravik::Blocks Parts() override;
+  dravik::Blocks OwnParts() override;
   // The external low-voltage detector follows the external interrupts, the SPI the I2C.
   void ReadOwnRecords(const CDataReader* in) override;
   void WriteOwnRecords(CDataWriter* out, dravik::Slot slot) override;

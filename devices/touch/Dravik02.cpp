@@ -1,6 +1,7 @@
 #include "devices/touch/Dravik02.h"
 
 #include "devices/common/PortPinChange.h"
+#include "devices/common/VectorNames.h"
 #include "framework/DeviceKit.h"
 #include "framework/Source.h"
 
@@ -32,29 +33,16 @@ CDev_Dravik02::CDev_Dravik02() : CDravikDevice(kForm) {
   InitVectorTable();
 }
 
-dravik::Blocks CDev_Dravik02::Parts() {
-  return {.clockSource = &clockSource, .clockDivider = &clockDivider, .bit = &bit, .extInt = extInt, .i2c = &i2c,
-          .timers = {&timer, 1}, .uarts = {&uart, 1}, .wdt = &wdt};
+dravik::Blocks CDev_Dravik02::OwnParts() {
+  return {.clockSource = &clockSource, .clockDivider = &clockDivider, .extInt = extInt, .timers = {&timer, 1},
+          .uarts = {&uart, 1}};
 }
 
 void CDev_Dravik02::InitVectorTable() {
-  vectors.clear();
-  AddVector("INT_Ext0()", "External interrupt 0");
-  AddVector("INT_Ext1()", "External interrupt 1");
-  AddVector("", "");
-  AddVector("", "");
-  AddVector("INT_TouchSignal()", "Touch Signal interrupt");
-  AddVector("INT_TouchProx()", "Touch Proximity interrupt");
-  AddVector("INT_TouchSync()", "Touch Raw data Sync. interrupt");
-  AddVector("", "");
-  AddVector("", "");
-  AddVector("INT_I2C()", "I2C interrupt");
-  AddVector("INT_USART_Rx()", "USART Rx interrupt");
-  AddVector("INT_USART_Tx()", "USART Tx interrupt");
-  AddVector("INT_Timer0()", "Timer0 interrupt");
-  for (int i = 13; i <= 20; ++i) AddVector("", "");
-  AddVector("INT_WDT()", "Watch-dog timer interrupt");
-  AddVector("INT_BIT()", "BIT interrupt");
+  common::SetVectorsByName(*this, {"Ext0", "Ext1", "", "", "TouchSignal|Touch Signal interrupt",
+                                   "TouchProx|Touch Proximity interrupt", "TouchSync|Touch Raw data Sync. interrupt",
+                                   "", "", "I2C", "USART_Rx", "USART_Tx", "Timer0", "", "", "", "", "", "", "", "",
+                                   "WDT", "BIT"});
 }
 
 void CDev_Dravik02::EmitPortInit() {

@@ -14,14 +14,11 @@ class CDev_Dravik02 : public CDravikDevice {
   // ---- Settings ----
   int clockSource = 0;   // 0 internal RC 16 MHz, 1 ring oscillator 125 kHz
   int clockDivider = 1;  // 1/1, 1/2, 1/4, 1/8
-  dravik::BitSettings bit;
   common::DetectionInput extInt[2];
-  common::I2cSettings i2c;
   dravik::TimerSettings timer;
   common::UctrlUart uart;
-  dravik::WdtSettings wdt;
 
  protected:
-  dravik::Blocks Parts() override;
+  dravik::Blocks OwnParts() override;
   void EmitPortInit() override;
 };

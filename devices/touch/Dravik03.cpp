@@ -1,6 +1,7 @@
 #include "devices/touch/Dravik03.h"
 
 #include "devices/common/PortPinChange.h"
+#include "devices/common/VectorNames.h"
 #include "framework/DeviceKit.h"
 #include "framework/Refresh.h"
 #include "framework/Source.h"
@@ -28,9 +29,9 @@ CDev_Dravik03::CDev_Dravik03() : CDravikDevice(kForm) {
   InitVectorTable();
 }
 
-dravik::Blocks CDev_Dravik03::Parts() {
-  return {.clockSource = &clockSource, .clockDivider = &clockDivider, .stop1Reduce = &stop1Reduce, .bit = &bit,
-          .extInt = extInt, .i2c = &i2c, .timers = timer, .touch = touch, .uarts = {&uart, 1}, .wdt = &wdt};
+dravik::Blocks CDev_Dravik03::OwnParts() {
+  return {.clockSource = &clockSource, .clockDivider = &clockDivider, .stop1Reduce = &stop1Reduce, .extInt = extInt,
+          .timers = timer, .touch = touch, .uarts = {&uart, 1}};
 }
 
 bool CDev_Dravik03::PinHasFeature(int pin, int feature) {
@@ -41,21 +42,8 @@ bool CDev_Dravik03::PinHasFeature(int pin, int feature) {
 }
 
 void CDev_Dravik03::InitVectorTable() {
-  vectors.clear();
-  AddVector("INT_Ext0()", "External interrupt 0");
-  AddVector("INT_Ext1()", "External interrupt 1");
-  for (int i = 2; i <= 4; ++i) AddVector("", "");
-  AddVector("INT_TouchSync()", "Touch Raw data Sync. interrupt");
-  for (int i = 6; i <= 8; ++i) AddVector("", "");
-  AddVector("INT_I2C()", "I2C interrupt");
-  AddVector("INT_USART_Rx()", "USART Rx interrupt");
-  AddVector("INT_USART_Tx()", "USART Tx interrupt");
-  AddVector("INT_Timer0()", "Timer0 interrupt");
-  AddVector("INT_Timer1()", "Timer1 interrupt");
-  AddVector("", "");
-  AddVector("INT_WDT()", "Watch-dog timer interrupt");
-  AddVector("INT_BIT()", "BIT interrupt");
-  AddVector("INT_EEPROM()", "EEPROM interrupt");
+  common::SetVectorsByName(*this, {"Ext0", "Ext1", "", "", "", "TouchSync|Touch Raw data Sync. interrupt", "", "", "",
+                                   "I2C", "USART_Rx", "USART_Tx", "Timer0", "Timer1", "", "WDT", "BIT", "EEPROM"});
 }
 
 int CDev_Dravik03::GetPwmPinSelection() {

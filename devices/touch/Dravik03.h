@@ -23,15 +23,12 @@ class CDev_Dravik03 : public CDravikDevice {
   int clockSource = 0;
   int clockDivider = 1;
   bool stop1Reduce = false;
-  dravik::BitSettings bit;
   common::DetectionInput extInt[2];
-  common::I2cSettings i2c;
   dravik::TimerSettings timer[2];
   uint8_t touch[kTouchBytes] = {};
   common::UctrlUart uart;
-  dravik::WdtSettings wdt;
 
  protected:
-  dravik::Blocks Parts() override;
+  dravik::Blocks OwnParts() override;
   void EmitPortInit() override;
 };

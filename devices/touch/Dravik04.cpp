@@ -1,6 +1,7 @@
 #include "devices/touch/Dravik04.h"
 
 #include "devices/common/PortPinChange.h"
+#include "devices/common/VectorNames.h"
 #include "framework/DeviceKit.h"
 #include "framework/Source.h"
 
@@ -23,28 +24,14 @@ CDev_Dravik04::CDev_Dravik04() : CDravikDevice(kForm) {
   InitVectorTable();
 }
 
-dravik::Blocks CDev_Dravik04::Parts() {
-  return {.clockSource = &clockSource, .clockDivider = &clockDivider, .stop1Reduce = &stop1Reduce, .bit = &bit,
-          .i2c = &i2c, .timers = {&timer, 1}, .touch = touch, .uarts = {&uart, 1}, .wdt = &wdt,
-          .pinChange = &pciMask};
+dravik::Blocks CDev_Dravik04::OwnParts() {
+  return {.clockSource = &clockSource, .clockDivider = &clockDivider, .stop1Reduce = &stop1Reduce,
+          .timers = {&timer, 1}, .touch = touch, .uarts = {&uart, 1}, .pinChange = &pciMask};
 }
 
 void CDev_Dravik04::InitVectorTable() {
-  vectors.clear();
-  AddVector("INT_PCI0()", "Pin change interrupt (P0)");
-  AddVector("INT_PCI1()", "Pin change interrupt (P1)");
-  for (int i = 2; i <= 4; ++i) AddVector("", "");
-  AddVector("INT_TouchSync()", "Touch Raw data Sync. interrupt");
-  for (int i = 6; i <= 8; ++i) AddVector("", "");
-  AddVector("INT_I2C()", "I2C interrupt");
-  AddVector("INT_USART_Rx()", "USART Rx interrupt");
-  AddVector("INT_USART_Tx()", "USART Tx interrupt");
-  AddVector("INT_Timer0()", "Timer0 interrupt");
-  AddVector("", "");
-  AddVector("", "");
-  AddVector("INT_WDT()", "Watch-dog timer interrupt");
-  AddVector("INT_BIT()", "BIT interrupt");
-  AddVector("INT_EEPROM()", "EEPROM interrupt");
+  common::SetVectorsByName(*this, {"PCI0", "PCI1", "", "", "", "TouchSync|Touch Raw data Sync. interrupt", "", "", "",
+                                   "I2C", "USART_Rx", "USART_Tx", "Timer0", "", "", "WDT", "BIT", "EEPROM"});
 }
 
 void CDev_Dravik04::EmitPortInit() {

@@ -19,15 +19,12 @@ class CDev_Dravik04 : public CDravikDevice {
   int clockSource = 0;
   int clockDivider = 1;
   bool stop1Reduce = false;
-  dravik::BitSettings bit;
-  common::I2cSettings i2c;
   dravik::TimerSettings timer;
   uint8_t touch[kTouchBytes] = {};
   common::UctrlUart uart;
-  dravik::WdtSettings wdt;
   int pciMask[2] = {};  // pin-change interrupt enables of ports 0 and 1, bit y = pin y
 
  protected:
-  dravik::Blocks Parts() override;
+  dravik::Blocks OwnParts() override;
   void EmitPortInit() override;
 };

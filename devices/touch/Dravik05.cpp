@@ -3,6 +3,7 @@
 #include <cctype>
 
 #include "devices/common/ChannelUartReadWrite.h"
+#include "devices/common/VectorNames.h"
 #include "framework/DeviceKit.h"
 #include "framework/Source.h"
 #include "platform/Text.h"
@@ -82,9 +83,9 @@ CDev_Dravik05::CDev_Dravik05() : CDravikDevice(kForm) {
   InitVectorTable();
 }
 
-dravik::Blocks CDev_Dravik05::Parts() {
-  return {.clockSource = &clockSource, .clockDivider = &clockDivider, .adc = &adc, .bit = &bit, .extInt = extInt,
-          .i2c = &i2c, .timers = timer, .touch = touch, .uarts = uart, .wdt = &wdt};
+dravik::Blocks CDev_Dravik05::OwnParts() {
+  return {.clockSource = &clockSource, .clockDivider = &clockDivider, .adc = &adc, .extInt = extInt, .timers = timer,
+          .touch = touch, .uarts = uart};
 }
 
 void CDev_Dravik05::InitDefaults() {
@@ -218,25 +219,10 @@ bool CDev_Dravik05::StoreOwnEdit(const std::string& group, CGridProperty* prop) 
 }
 
 void CDev_Dravik05::InitVectorTable() {
-  vectors.clear();
-  AddVector("INT_Ext0()", "External interrupt 0");
-  AddVector("INT_Ext1()", "External interrupt 1");
-  AddVector("INT_USART0_Rx()", "USART0 Rx interrupt");
-  AddVector("INT_USART0_Tx()", "USART0 Tx interrupt");
-  AddVector("INT_TouchCal()", "Touch calibration done interrupt");
-  AddVector("INT_TouchSync()", "Touch Raw data Sync. interrupt");
-  AddVector("", "");
-  AddVector("INT_ADC()", "ADC interrupt");
-  AddVector("", "");
-  AddVector("INT_I2C()", "I2C interrupt");
-  AddVector("INT_USART1_Rx()", "USART1 Rx interrupt");
-  AddVector("INT_USART1_Tx()", "USART1 Tx interrupt");
-  AddVector("INT_Timer0()", "Timer0 interrupt");
-  AddVector("INT_Timer1()", "Timer1 interrupt");
-  AddVector("", "");
-  AddVector("INT_WDT()", "Watch-dog timer interrupt");
-  AddVector("INT_BIT()", "BIT interrupt");
-  AddVector("INT_EEPROM()", "EEPROM interrupt");
+  common::SetVectorsByName(*this, {"Ext0", "Ext1", "USART0_Rx", "USART0_Tx",
+                                   "TouchCal|Touch calibration done interrupt",
+                                   "TouchSync|Touch Raw data Sync. interrupt", "", "ADC", "", "I2C", "USART1_Rx",
+                                   "USART1_Tx", "Timer0", "Timer1", "", "WDT", "BIT", "EEPROM"});
 }
 
 void CDev_Dravik05::EmitPortInit() { dravik::EmitAnalogPortInit(*this); }

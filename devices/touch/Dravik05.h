@@ -21,16 +21,13 @@ class CDev_Dravik05 : public CDravikDevice {
   int clockSource = 0;
   int clockDivider = 1;
   dravik::AdcSettings adc;
-  dravik::BitSettings bit;
   common::DetectionInput extInt[2];
-  common::I2cSettings i2c;
   dravik::TimerSettings timer[2];
   uint8_t touch[kTouchBytes] = {};
   common::UctrlUart uart[2];
-  dravik::WdtSettings wdt;
 
  protected:
-  dravik::Blocks Parts() override;
+  dravik::Blocks OwnParts() override;
   bool StoreOwnEdit(const std::string& group, CGridProperty* prop) override;
   void EmitPortInit() override;
   void EmitUARTInit() override;

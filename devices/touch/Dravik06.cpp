@@ -1,6 +1,7 @@
 #include "devices/touch/Dravik06.h"
 
 #include "devices/common/PortPinChange.h"
+#include "devices/common/VectorNames.h"
 #include "framework/DeviceKit.h"
 #include "framework/Source.h"
 #include "platform/Text.h"
@@ -33,9 +34,9 @@ CDev_Dravik06::CDev_Dravik06() : CDravikDevice(kForm) {
   InitVectorTable();
 }
 
-dravik::Blocks CDev_Dravik06::Parts() {
-  return {.clockSource = &clockSource, .clockDivider = &clockDivider, .adc = &adc, .bit = &bit, .i2c = &i2c,
-          .timers = timers, .touch = touchRegisters, .uarts = {&uart, 1}, .wdt = &wdt, .pinChange = &pciMask};
+dravik::Blocks CDev_Dravik06::OwnParts() {
+  return {.clockSource = &clockSource, .clockDivider = &clockDivider, .adc = &adc, .timers = timers,
+          .touch = touchRegisters, .uarts = {&uart, 1}, .pinChange = &pciMask};
 }
 
 void CDev_Dravik06::InitDefaults() {
@@ -110,23 +111,9 @@ void CDev_Dravik06::EmitOwnInit(dravik::Slot slot) {
 // ---- Vectors and code generation ----------------------------------------------------------
 
 void CDev_Dravik06::InitVectorTable() {
-  vectors.clear();
-  AddVector("INT_PCI0()", "Pin change interrupt (P0)");
-  AddVector("INT_PCI1()", "Pin change interrupt (P1)");
-  for (int i = 2; i <= 4; ++i) AddVector("", "");
-  AddVector("INT_TouchSync()", "TSYNC interrupt");
-  AddVector("", "");
-  AddVector("INT_ADC()", "ADC interrupt");
-  AddVector("INT_FreeRunCnt()", "Free count interrupt");
-  AddVector("INT_I2C()", "I2C interrupt");
-  AddVector("INT_USART_Rx()", "USART Rx interrupt");
-  AddVector("INT_USART_Tx()", "USART Tx interrupt");
-  AddVector("INT_Timer0()", "Timer0 interrupt");
-  AddVector("INT_Timer1()", "Timer1 interrupt");
-  AddVector("INT_Timer2()", "Timer2 interrupt");
-  AddVector("INT_WDT()", "Watch-dog timer interrupt");
-  AddVector("INT_BIT()", "BIT interrupt");
-  AddVector("INT_EEPROM()", "EEPROM interrupt");
+  common::SetVectorsByName(*this, {"PCI0", "PCI1", "", "", "", "TouchSync|TSYNC interrupt", "", "ADC",
+                                   "FreeRunCnt|Free count interrupt", "I2C", "USART_Rx", "USART_Tx", "Timer0", "Timer1",
+                                   "Timer2", "WDT", "BIT", "EEPROM"});
 }
 
 void CDev_Dravik06::EmitPortInit() {

@@ -26,19 +26,16 @@ class CDev_Dravik06 : public CDravikDevice {
   int clockSource = 0;   // 0 internal RC 16 MHz, 1 ring oscillator 125 kHz
   int clockDivider = 1;  // 1/1, 1/2, 1/4, 1/8 of either source
   dravik::AdcSettings adc;
-  dravik::BitSettings bit;
   common::BuzzerBlock buzzers[2];
   bool frcUse = false;
   bool frcInterrupt = false;
-  common::I2cSettings i2c;
   dravik::TimerSettings timers[kTimers];
   uint8_t touchRegisters[kTouchBytes] = {};
   common::UctrlUart uart;
-  dravik::WdtSettings wdt;
   int pciMask[2] = {};  // pin-change interrupt enables of ports 0 and 1, bit y = pin y
 
  protected:
-  dravik::Blocks Parts() override;
+  dravik::Blocks OwnParts() override;
   // The buzzers and the free run counter stand after the basic interval timer.
   void ReadOwnRecords(const CDataReader* in) override;
   void WriteOwnRecords(CDataWriter* out, dravik::Slot slot) override;

@@ -17,6 +17,14 @@ dravik::ClockFields ClockOf(const dravik::Blocks& b) { return {*b.clockSource, *
 
 // ---- Settings and records -----------------------------------------------------------------
 
+dravik::Blocks CDravikDevice::Parts() {
+  dravik::Blocks b = OwnParts();
+  b.bit = &bit;
+  b.i2c = &i2c;
+  b.wdt = &wdt;
+  return b;
+}
+
 void CDravikDevice::InitDefaults() {
   const dravik::Blocks b = Parts();
   if (b.clockSource) *b.clockSource = 0;

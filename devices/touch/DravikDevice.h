@@ -94,8 +94,15 @@ class CDravikDevice : public CDev_Parent {
   void BestFitTimer(int n, double fx);
   void BestFitBaud(double fx);
 
+  // ---- Settings every part has ----
+  dravik::BitSettings bit;
+  common::I2cSettings i2c;
+  dravik::WdtSettings wdt;
+
  protected:
-  virtual dravik::Blocks Parts() = 0;
+  // The blocks: the part's own (OwnParts) with the BIT, I2C and watchdog every part has.
+  dravik::Blocks Parts();
+  virtual dravik::Blocks OwnParts() = 0;
   const dravik::PartForm& Form() const { return form_; }
 
   // What is a part's own. Records are read in any order; they are written, and groups and init

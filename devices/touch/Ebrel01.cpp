@@ -4,6 +4,7 @@
 
 #include "devices/common/Searches.h"
 #include "devices/common/TypedPeriod.h"
+#include "devices/common/VectorNames.h"
 #include "framework/DeviceKit.h"
 #include "framework/Refresh.h"
 #include "framework/Source.h"
@@ -368,18 +369,9 @@ void CDev_Ebrel01::BestFitTimer1(double fx) {
 // ---- Vectors and code generation ----------------------------------------------------------
 
 void CDev_Ebrel01::InitVectorTable() {
-  vectors.clear();
-  AddVector("INT_Ext0()", "External interrupt 0");
-  AddVector("INT_Ext1()", "External interrupt 1");
-  AddVector("INT_Ext2()", "External interrupt 2");
-  for (int i = 3; i <= 10; ++i) AddVector("", "");
-  AddVector("INT_PWM()", "PWM Generator interrupt");
-  AddVector("", "");
-  AddVector("INT_Timer0()", "Timer0 interrupt");
-  AddVector("INT_Timer1()", "Timer1 interrupt");
-  for (int i = 15; i <= 20; ++i) AddVector("", "");
-  AddVector("INT_WDT()", "Watch-dog timer interrupt");
-  AddVector("INT_BIT()", "BIT interrupt");
+  common::SetVectorsByName(*this, {"Ext0", "Ext1", "Ext2", "", "", "", "", "", "", "", "",
+                                   "PWM|PWM Generator interrupt", "", "Timer0", "Timer1", "", "", "", "", "", "", "WDT",
+                                   "BIT"});
 }
 
 void CDev_Ebrel01::EmitOwnInit(ebrel::Slot slot) {

@@ -5,6 +5,7 @@
 #include "devices/common/RcClockBlock.h"
 #include "devices/common/Searches.h"
 #include "devices/common/TypedPeriod.h"
+#include "devices/common/VectorNames.h"
 #include "devices/common/XinClockSteps.h"
 #include "framework/DeviceKit.h"
 #include "framework/Refresh.h"
@@ -239,17 +240,9 @@ void CDev_Ebrel02::BestFitTimer0(double fx) {
 // ---- Vectors and code generation ----------------------------------------------------------
 
 void CDev_Ebrel02::InitVectorTable() {
-  vectors.clear();
-  AddVector("", "");
-  AddVector("", "");
-  AddVector("INT_Ext0to7()", "External interrupt 0~7");
-  for (int i = 3; i <= 10; ++i) AddVector("", "");
-  AddVector("INT_PWM()", "PWM Generator interrupt");
-  AddVector("", "");
-  AddVector("INT_Timer0()", "Timer0 interrupt");
-  for (int i = 14; i <= 20; ++i) AddVector("", "");
-  AddVector("INT_WDT()", "Watch-dog timer interrupt");
-  AddVector("INT_BIT()", "BIT interrupt");
+  common::SetVectorsByName(*this, {"", "", "Ext0to7|External interrupt 0~7", "", "", "", "", "", "", "", "",
+                                   "PWM|PWM Generator interrupt", "", "Timer0", "", "", "", "", "", "", "", "WDT",
+                                   "BIT"});
 }
 
 void CDev_Ebrel02::EmitOwnInit(ebrel::Slot slot) {

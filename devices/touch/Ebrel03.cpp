@@ -2,6 +2,7 @@
 
 #include "devices/common/ClockRecords.h"
 #include "devices/common/RcPllClock.h"
+#include "devices/common/VectorNames.h"
 #include "devices/touch/EbrelCommon.h"
 #include "framework/DeviceKit.h"
 #include "framework/Refresh.h"
@@ -299,33 +300,8 @@ void CDev_Ebrel03::BestFitTimer3(double fx) { common::FitQuadTimer3(timers[3], f
 // ---- Vectors and code generation ----------------------------------------------------------
 
 void CDev_Ebrel03::InitVectorTable() {
-  vectors.clear();
-  const char* const table[23][2] = {
-      {"", ""},
-      {"INT_Ext10()", "External interrupt 10"},
-      {"INT_Ext12()", "External interrupt 12"},
-      {"", ""},
-      {"", ""},
-      {"INT_KEY()", "KEY interrupt"},
-      {"", ""},
-      {"", ""},
-      {"", ""},
-      {"", ""},
-      {"", ""},
-      {"INT_SIO()", "SIO interrupt"},
-      {"", ""},
-      {"INT_Timer0()", "Timer0 interrupt"},
-      {"INT_Timer1()", "Timer1 interrupt"},
-      {"INT_Timer2()", "Timer2 interrupt"},
-      {"INT_Timer3()", "Timer3 interrupt"},
-      {"", ""},
-      {"", ""},
-      {"", ""},
-      {"INT_WT()", "Watch timer interrupt"},
-      {"INT_WDT()", "Watch-dog timer interrupt"},
-      {"INT_BIT()", "BIT interrupt"},
-  };
-  for (const auto& v : table) AddVector(v[0], v[1]);
+  common::SetVectorsByName(*this, {"", "Ext10", "Ext12", "", "", "KEY", "", "", "", "", "", "SIO", "", "Timer0",
+                                   "Timer1", "Timer2", "Timer3", "", "", "", "WT", "WDT", "BIT"});
 }
 
 void CDev_Ebrel03::EmitOwnInit(ebrel::Slot slot) {

@@ -19,7 +19,7 @@ TEST(Folvin09Compile, DefaultsAndTestedConfigurations) {
   d.adc.trigger = 3;
   d.bit.use = d.bit.interrupt = true;
   d.bodEnable = d.bodInterrupt = d.lvrDisable = true;
-  for (auto& e : d.extInt) e = {true, true, 5};
+  for (auto& e : d.extInts) e = {true, true, 5};
   for (int n = 0; n < 3; ++n) {
     d.timer[n].use = d.timer[n].interrupt = true;
     d.timer[n].mode = n;
@@ -28,7 +28,7 @@ TEST(Folvin09Compile, DefaultsAndTestedConfigurations) {
   d.uart.use = d.uart.rxInterrupt = d.uart.txInterrupt = true;
   d.uart.dataBits = 9;
   d.wdt.use = true;
-  d.pciEnable = 0x05;
+  d.pciMask = 0x05;
   f.Refresh();
   ExpectCurrentDeviceCompiles("Folvin09.h");
 

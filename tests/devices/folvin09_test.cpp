@@ -79,7 +79,7 @@ TEST_F(Folvin09Test, RecordsReadAndMadeSafe) {
   EXPECT_EQ(dev().uart.stopBits, 2);
   EXPECT_TRUE(dev().wdt.use);  // the first WDT line counts
   EXPECT_EQ(dev().wdt.count, 5);
-  EXPECT_FALSE(dev().extInt[2].use);
+  EXPECT_FALSE(dev().extInts[2].use);
   EXPECT_FALSE(dev().timer[2].use);
   EXPECT_TRUE(dev().lvrDisable);
   EXPECT_FALSE(dev().bodEnable);
@@ -121,7 +121,7 @@ TEST_F(Folvin09Test, PortThreeHasNoPullUpOrOpenDrain) {
 // ---- Property groups -----------------------------------------------------------------------
 
 TEST_F(Folvin09Test, GroupsAndItems) {
-  dev().pciEnable = 0x08;
+  dev().pciMask = 0x08;
   dev().timer[1].triggerSource = 7;
   f.Load();
   std::vector<std::string> groups;
@@ -335,7 +335,7 @@ TEST_F(Folvin09Test, PortAdcAndExternalInterruptCode) {
   Select("AIN0");
   Select("AIN7");
   Select("AIN9");
-  dev().pciEnable = 0x05;
+  dev().pciMask = 0x05;
   f.Refresh();
   EXPECT_TRUE(Has("void port_init()", L("PSR2 = 0x81;", "AIN7 ~ AIN0")));
   EXPECT_TRUE(Has("void port_init()", L("PSR3 = 0x02;", "AIN10 ~ AIN8")));
