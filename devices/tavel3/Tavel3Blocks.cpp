@@ -228,6 +228,23 @@ bool StoreExtIntEdit(std::span<ExtIntSettings> e, const std::string& group, cons
   return true;
 }
 
+void WarnUnselectedExtInts(CDev_Parent& dev, std::span<const ExtIntSettings> e, std::span<const int> order,
+                           bool thirteenIsA) {
+  for (int n : order) {
+    const std::string name = ExtIntName(n, thirteenIsA);
+    if (e[n].use && dev.FindPinBySelectedFunction(name) < 1)
+      AddWarning(Fmt("Ext. interrupt : You have to select port as '%s'", name.c_str()), false);
+  }
+}
+
+void EmitExtIntEnables(CDev_Parent& dev, const FuncHeader& h, std::span<const ExtIntEnable> enables) {
+  bool any = false;
+  for (const ExtIntEnable& e : enables) any = any || e.on;
+  if (any) AddCodeLine(nullptr, h, nullptr);
+  for (const ExtIntEnable& e : enables)
+    if (e.on) EmitIrqEnable(dev, h, e.irq, e.comment);
+}
+
 // ---- Basic interval timer -------------------------------------------------------------------
 
 void BitTimer::Read(const CDataReader* in) {
@@ -694,6 +711,28 @@ void EmitWidePwmLines(const FuncHeader& h, int n, const WidePwm& p, bool repeat,
 void EmitWidePeriodCount(const FuncHeader& h, int n, int count) {
   AddCodeLine("period count High", h, Fmt("T%dADRH = 0x%02X;", n, (count >> 8) & 0xFF));
   AddCodeLine("period count Low", h, Fmt("T%dADRL = 0x%02X;", n, count & 0xFF));
+}
+
+void EmitWideTimerInit(CDev_Parent& dev, int n, const WideTimerInit& t, bool captureReady, IrqEnable irq,
+                       const WideTimerInitVariant& v) {
+  const std::string header = Fmt("void Timer%d_init()", n);
+  const FuncHeader h(header);
+  OpenInitFunction(h, Fmt("initialize Timer%d", n));
+  const int low = WideTimerClockBits(dev, n, t.external, t.prescaler);
+  if (t.function == 0 || t.function == kTimerFunctionCapture) {
+    const bool capture = t.function == kTimerFunctionCapture;
+    EmitWideModeLines(h, n, capture, t.external, t.pwm.periodMs, capture ? low : low | t.edgeBits, captureReady);
+  } else if (t.function == kTimerFunctionPwm) {
+    EmitWidePwmLines(h, n, t.pwm, dev.pwmMode[n] != 0, low);
+  }
+  EmitWidePeriodCount(h, n, t.count);
+  if (v.reloadComment) AddCodeLine(v.reloadComment, h, Fmt("//T%dCRL |= 0x08;", n));
+  if (v.clearFirst) AddCodeLine("clear counter", h, Fmt("T%dCRH |= 0x80;", n));
+  if (t.interrupt) {
+    if (v.blankBeforeEnable) AddCodeLine(nullptr, h, nullptr);
+    EmitIrqEnable(dev, h, irq, Fmt("Enable Timer%d interrupt", n));
+  }
+  if (!v.clearFirst) AddCodeLine("enable counter", h, Fmt("T%dCRH |= 0x80;", n));
 }
 
 // ---- Watch-dog timer -------------------------------------------------------------------------

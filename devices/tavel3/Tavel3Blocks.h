@@ -99,6 +99,17 @@ void BuildExtInts(CDev_Parent& dev, CPropertyGrid* grid, std::span<const ExtIntS
                   bool thirteenIsA = false);
 // An edit in an "EINT<n>" sub-group; false when `group` is none of them.
 bool StoreExtIntEdit(std::span<ExtIntSettings> e, const std::string& group, const CGridProperty* prop);
+// The warning for each used channel of `order` whose pin is not selected.
+void WarnUnselectedExtInts(CDev_Parent& dev, std::span<const ExtIntSettings> e, std::span<const int> order,
+                           bool thirteenIsA = false);
+// The interrupt enables of "void ExINT_init()": an empty line when any is on, then each that is
+// on with its routine.
+struct ExtIntEnable {
+  bool on;
+  IrqEnable irq;
+  const char* comment;
+};
+void EmitExtIntEnables(CDev_Parent& dev, const FuncHeader& h, std::span<const ExtIntEnable> enables);
 
 // ---- Basic interval timer ("BIT %d %d %lf") ---------------------------------------------------
 struct BitTimer {
@@ -299,6 +310,29 @@ inline void EmitWidePwmLines(const FuncHeader& h, int n, const TimerSettings& t,
 }
 // The period count's.
 void EmitWidePeriodCount(const FuncHeader& h, int n, int count);
+
+// "void Timer<n>_init()" of a used 16-bit timer: the lines of its mode, the period count, the
+// part's commented reload switch, the interrupt enable and the counter's start.
+struct WideTimerInit {
+  int function;
+  bool external;
+  int prescaler;
+  int count;
+  WidePwm pwm;  // the period of every mode, and the PWM's duty
+  bool interrupt;
+  int edgeBits = 0;  // or'ed into a timer's Low register: a chosen external edge
+};
+inline WideTimerInit WideTimerInitOf(const TimerSettings& t) {
+  return {t.function, t.inputSource != 0, t.prescaler, t.count,
+          WidePwm{t.periodMs, t.pwmDuty, t.pwmPolarity, t.dutyCount}, t.interrupt};
+}
+struct WideTimerInitVariant {
+  const char* reloadComment;  // nullptr: the part writes no reload line
+  bool blankBeforeEnable;     // an empty line ahead of the interrupt enable
+  bool clearFirst;            // "clear counter" ahead of the enable, not "enable counter" after it
+};
+void EmitWideTimerInit(CDev_Parent& dev, int n, const WideTimerInit& t, bool captureReady, IrqEnable irq,
+                       const WideTimerInitVariant& v);
 
 // ---- Watch-dog timer ("WDT %d %d %d") ------------------------------------------------------
 // What differs between the parts' "Watch-dog timer" groups.
