@@ -37,8 +37,6 @@ const char* const kFunction[] = {"Timer", "Capture", "PWM"};
 const char* const kInput[] = {"Clock", "External"};
 const char* const kPolarity[] = {"Low first", "High first"};
 const char* const kChannelMode[] = {"6-CH", "A-CH"};
-const char* const kRunInStop[] = {"Stop (Window open 100%)", "Operation"};
-const char* const kWindow[] = {"50%", "75%", "100%"};
 const char* const kOverflow[] = {"0.0128", "0.0256", "0.0512", "0.1024", "0.4096", "1.6384", "3.2768", "13.1072"};
 
 const int kTimer0Prescalers[] = {2, 4, 8, 32, 128, 512, 2048};
@@ -105,8 +103,7 @@ void CDev_Wiskel01::InitDefaults() {
     timers[n].polarityA = n == 1 || n == 2;
   }
   uart = tavel3::UartSettings{};
-  wdtUse = wdtInterrupt = wdtRunInStop = false;
-  wdtWindow = wdtOverflow = 0;
+  wdt = common::WindowWdt{};
 }
 
 void CDev_Wiskel01::ReadRecords(const CDataReader* in) {
@@ -157,11 +154,7 @@ void CDev_Wiskel01::ReadRecords(const CDataReader* in) {
     t.dutyC = ClampReal(t.dutyC, 0.0, 100.0);
   });
   tavel3::ReadUart(in, uart, true);
-  if (auto rest = in->FindFirst("WDT")) {
-    ScanRecord(*rest, "%d %d %d %d %d", {wdtUse, wdtInterrupt, wdtRunInStop, wdtWindow, wdtOverflow});
-    wdtWindow = ClampIndex(wdtWindow, 3, 0);
-    wdtOverflow = ClampIndex(wdtOverflow, 8, 0);
-  }
+  wdt.Read(in);
 }
 
 void CDev_Wiskel01::WriteRecords(CDataWriter* out) {
@@ -181,7 +174,7 @@ void CDev_Wiskel01::WriteRecords(CDataWriter* out) {
                 t.timerFunction, t.periodMs, t.tdr, t.polarityA, t.polarityB, spare, t.dutyA, t.dutyB, t.dutyC);
   }
   tavel3::WriteUart(out, uart);
-  out->Printf("WDT %d %d %d %d %d\n", wdtUse, wdtInterrupt, wdtRunInStop, wdtWindow, wdtOverflow);
+  wdt.Write(out);
 }
 
 bool CDev_Wiskel01::PinHasFeature(int pin, int feature) {
@@ -244,13 +237,7 @@ bool CDev_Wiskel01::BuildPeripheralProperties(CPropertyGrid* grid) {
   BuildTimer12Properties(AddCollapsedSubGroup(timerGroup, "Timer2"), 2);
   BuildTimer3Properties(AddCollapsedSubGroup(timerGroup, "Timer3"));
   if (FindPinByName("RxD") >= 1) tavel3::BuildUart(*this, grid, uart);
-  g = AddCollapsedGroup(grid, "Watch-dog timer");
-  AddUseProperty(g, wdtUse);
-  AddEnableProperty("Interrupt", g, wdtInterrupt);
-  AddComboProperty(g, wdtRunInStop ? 1 : 0, kRunInStop, "WDTRC on Stop/Idle mode",
-                   "One of: 0(window open 100%) or 1(by window open period)");
-  AddComboProperty(g, ClampIndex(wdtWindow, 3, 0), kWindow, "Window open", "One of: 50%, 75%, 100%");
-  AddComboProperty(g, ClampIndex(wdtOverflow, 8, 0), kOverflow, "Overflow (sec)", "One of: time table");
+  wdt.Build(*this, grid, kOverflow);
   return true;
 }
 
@@ -412,13 +399,7 @@ void CDev_Wiskel01::StoreEdit(const std::string& group, CGridProperty* prop) {
       uart.stopBits = ClampInt(v, 1, 2);
     }
   }
-  if (EqualsNoCase(group, "Watch-dog timer")) {
-    if (IsNamed(prop, "Use or not")) wdtUse = second;
-    else if (IsNamed(prop, "Interrupt")) wdtInterrupt = second;
-    else if (IsNamed(prop, "WDTRC on Stop/Idle mode")) wdtRunInStop = second;
-    else if (IsNamed(prop, "Window open")) wdtWindow = index;
-    else if (IsNamed(prop, "Overflow (sec)")) wdtOverflow = index;
-  }
+  if (EqualsNoCase(group, "Watch-dog timer")) wdt.Store(prop);
 }
 
 void CDev_Wiskel01::StoreTimerEdit(int n, const CGridProperty* prop) {
@@ -474,7 +455,7 @@ void CDev_Wiskel01::ComputeSettings() {
   BestFitTimer12(fx, 2);
   BestFitTimer3(fx);
   BestFitBaud(fx);
-  if (!wdtRunInStop) wdtWindow = kWindow100;
+  if (!wdt.rcInStop) wdt.window = kWindow100;
 }
 
 void CDev_Wiskel01::ShowValues(CPropertyGrid* grid) {
@@ -502,7 +483,7 @@ void CDev_Wiskel01::ShowValues(CPropertyGrid* grid) {
     SetItemText(g, 4, Fmt("%.6lf", uart.baud));
     ShowOption(SubItem(g, 0), uart.use ? 1 : 0);
   }
-  if (CGridProperty* g = grid->FindProperty("Watch-dog timer")) ShowOption(SubItem(g, 3), wdtWindow);
+  if (CGridProperty* g = grid->FindProperty("Watch-dog timer")) ShowOption(SubItem(g, 3), wdt.window);
 }
 
 void CDev_Wiskel01::ShowTimerGroup(CGridProperty* g, int n) {
@@ -635,7 +616,7 @@ bool CDev_Wiskel01::GenerateCode() {
   EmitTimer12Init(2);
   EmitTimer3Init();
   EmitUARTInit();
-  EmitWDTInit();
+  wdt.Emit(*this, IrqEnable{"IE3", 0x08, 21}, common::kWiskel01WdtClearRun);
   return true;
 }
 
@@ -892,15 +873,4 @@ void CDev_Wiskel01::EmitUARTInit() {
   if (uart.txInterrupt) EmitIrqEnable(*this, h, IrqEnable{"IE1", 0x10, 10}, "enable UART Tx interrupt");
 
   common::EmitUartWriteFirst(-1, "USIDR", "USIST1");
-}
-
-void CDev_Wiskel01::EmitWDTInit() {
-  if (!wdtUse) return;
-  const FuncHeader h("void WDT_init()");
-  OpenInitFunction(h, "initialize Watch-dog timer");
-  int cr = 0x80 | (wdtInterrupt ? 0x40 : 0) | (wdtRunInStop ? 0x20 : 0) | (ClampIndex(wdtWindow, 3, 0) * 8) |
-           ClampIndex(wdtOverflow, 8, 0);
-  AddCodeLine("set", h, Fmt("WDTCR = 0x%02X;", cr));
-  AddCodeLine("WDT clear & run", h, WdtClearLine());
-  if (wdtInterrupt) EmitIrqEnable(*this, h, IrqEnable{"IE3", 0x08, 21}, "Enable WDT interrupt");
 }

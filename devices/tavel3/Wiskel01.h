@@ -5,6 +5,7 @@
 #pragma once
 
 #include "devices/common/SerialBlocks.h"
+#include "devices/common/WindowWdt.h"
 #include "devices/tavel3/PartDevice.h"
 #include "devices/tavel3/SerialAdcBlocks.h"
 
@@ -84,11 +85,7 @@ class CDev_Wiskel01 : public tavel3::PartDevice {
 
   tavel3::UartSettings uart;
 
-  bool wdtUse = false;
-  bool wdtInterrupt = false;
-  bool wdtRunInStop = false;
-  int wdtWindow = 0;    // 0 50 %, 1 75 %, 2 100 %
-  int wdtOverflow = 0;  // 0..7
+  common::WindowWdt wdt;
 
  protected:
   void ReadRecords(const CDataReader* in) override;
@@ -116,5 +113,4 @@ class CDev_Wiskel01 : public tavel3::PartDevice {
   void EmitTimer12Init(int n);
   void EmitTimer3Init();
   void EmitUARTInit();
-  void EmitWDTInit();
 };
