@@ -33,6 +33,10 @@ class PartDevice : public CDev_Parent {
   // resets its own settings after it.
   void InitDefaults() override;
 
+  // The watch-dog clock choice (WDTRC rather than BIT overflow) of the parts whose group has it,
+  // kept in the low byte of the common settings record.
+  bool UsesWdtrc() const { return (sp_SFR0.values[0] & 0xFF) != 0; }
+
  protected:
   explicit PartDevice(const PartInfo& info) : info_(info) {}
 

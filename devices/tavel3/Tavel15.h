@@ -24,9 +24,6 @@ class CDev_Tavel15 : public tavel3::PartDevice {
   void BestFitTimer(int n, double fx);
   void BestFitBaud(double fx);
 
-  // The watch-dog clock choice kept in the low byte of the common settings record.
-  bool UsesWdtrc() const { return (sp_SFR0.values[0] & 0xFF) != 0; }
-
   // ---- Settings ----
   tavel3::AdcGroup adc;
 

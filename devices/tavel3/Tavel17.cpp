@@ -428,16 +428,8 @@ void CDev_Tavel17::EmitI2CInit() {
 }
 
 void CDev_Tavel17::EmitSPIInit() {
-  if (FindPinByName("MiSo") < 1 || !spi.use) return;
-  const FuncHeader h("void SPI_init()");
-  OpenInitFunction(h, "initialize SPI interface");
-  if (spi.ssPin) RequirePinFunction("SS", "SPI");
-  RequirePinFunction("MiSo", "SPI");
-  RequirePinFunction("MoSi", "SPI");
-  RequirePinFunction("SCK", "SPI");
   static const common::SpiLineTexts kTexts = {"SPICR", "SPISR", "exchange : MiSo2 <-> MoSi2", "enable SPI interrupt"};
-  common::EmitSpiControlLines(*this, h, kTexts, common::SpiControlValue(spi.master, spi.msbFirst, spi.edge, spi.speed),
-                              spi.ssPin, spi.interrupt, IrqEnable{"IE3", 0x02, 19});
+  if (FindPinByName("MiSo") >= 1) spi.Emit(*this, kTexts, IrqEnable{"IE3", 0x02, 19});
 }
 
 void CDev_Tavel17::EmitTimer0Init() {

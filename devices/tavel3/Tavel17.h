@@ -26,7 +26,6 @@ class CDev_Tavel17 : public tavel3::PartDevice {
   void BestFitBaud(double fx);
 
   bool IsTavel16Part() const { return partVariant != 0; }
-  bool UsesWdtrc() const { return (sp_SFR0.values[0] & 0xFF) != 0; }
   // The "Ext. clock edge" choice of timer n: bit 8 + n of the common settings record.
   bool RisingEdge(int n) const { return (sp_SFR0.values[0] >> (8 + n)) & 1; }
 

@@ -404,6 +404,16 @@ void SpiGroup::Show(CPropertyGrid* grid) const {
   }
 }
 
+void SpiGroup::Emit(CDev_Parent& dev, const common::SpiLineTexts& texts, IrqEnable irq, bool ssAlways) const {
+  if (!use) return;
+  const FuncHeader h("void SPI_init()");
+  OpenInitFunction(h, "initialize SPI interface");
+  if (ssAlways || ssPin) dev.RequirePinFunction("SS", "SPI");
+  for (const char* name : {"MiSo", "MoSi", "SCK"}) dev.RequirePinFunction(name, "SPI");
+  common::EmitSpiControlLines(dev, h, texts, common::SpiControlValue(master, msbFirst, edge, speed), ssPin,
+                              interrupt != 0, irq);
+}
+
 // ---- UART -----------------------------------------------------------------------------------
 
 void ReadUart(const CDataReader* in, UartSettings& u, bool firstOnly) {

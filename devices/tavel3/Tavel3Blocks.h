@@ -10,6 +10,7 @@
 
 #include "devices/common/EightBitTimer0.h"
 #include "devices/common/Searches.h"
+#include "devices/common/SpiBlocks.h"
 #include "devices/tavel3/SerialAdcBlocks.h"
 #include "framework/DeviceKit.h"
 
@@ -173,6 +174,9 @@ struct SpiGroup {
   bool StoreEdit(const std::string& group, const CGridProperty* prop, bool interruptIndex = false);
   // The speed only for a master; the items no part sets stay hidden.
   void Show(CPropertyGrid* grid) const;
+  // "void SPI_init()" when used: the SPI pins (SS only with its switch, unless `ssAlways`), then
+  // the control and status lines of `texts`.
+  void Emit(CDev_Parent& dev, const common::SpiLineTexts& texts, IrqEnable irq, bool ssAlways = false) const;
 };
 
 // ---- UART group on UartSettings ----------------------------------------------------------------

@@ -3,6 +3,7 @@
 #include <cmath>
 
 #include "devices/common/AdcBlocks.h"
+#include "devices/common/PortFunctionSelects.h"
 #include "devices/common/Searches.h"
 #include "devices/tavel3/Tavel3Blocks.h"
 #include "framework/DeviceKit.h"
@@ -386,23 +387,18 @@ void CDev_Ulvar01::EmitPortInit() {
   const FuncHeader h("void port_init()");
   OpenInitFunction(h, "initialize ports");
   EmitPortInitComments();
-  for (int p = 0; p < 3; ++p) {
-    const PortMasks m = PortMasksOf(*this, p);
-    AddCodeLine("direction", h, Fmt("P%XIO = 0x%02X;", p, m.direction));
-    AddCodeLine("pullup", h, Fmt("P%XPU = 0x%02X;", p, m.pullUp));
-    AddCodeLine("open drain", h, Fmt("P%XOD = 0x%02X;", p, m.openDrain));
-    AddCodeLine("debounce", h, Fmt("P%XDB = 0x%02X;", p, m.debounce));
-    AddCodeLine("port initial value", h, Fmt("P%X   = 0x%02X;", p, 0));
-    AddCodeLine(nullptr, h, nullptr);
-  }
+  PortMasks m[3];
+  for (int p = 0; p < 3; ++p) m[p] = PortMasksOf(*this, p);
+  static const common::PortDebounceLine kDebounce[] = {
+      {0, "debounce", "P0DB = 0x%02X;"}, {1, "debounce", "P1DB = 0x%02X;"}, {2, "debounce", "P2DB = 0x%02X;"}};
+  common::EmitPortMaskLines(h, m, kDebounce);
   AddCodeLine("Set port function", h, nullptr);
-  static const char* const kAnalogNames[] = {"AN3", "AN2", "AN1", "AN0"};
-  static const int kAnalogBits[] = {0x08, 0x04, 0x02, 0x01};
-  AddCodeLine("AN3 ~ AN0", h, Fmt("PSR0 = 0x%02X;", PinFunctionMask(kAnalogNames, kAnalogBits)));
-  static const char* const kControlNames[] = {"iCTRL", "VSense", "Vout"};
-  static const int kControlBits[] = {0x10, 0x08, 0x04};
-  AddCodeLine("iCtrl, VSense, Vout", h, Fmt("PSR1 = 0x%02X;", PinFunctionMask(kControlNames, kControlBits)));
-  AddCodeLine("if you use Vctrl, enable this line", h, "//PSR1 |= 0x20;");
+  static const common::PortFunctionSelect kSelects[] = {
+      {"PSR0 = 0x%02X;", "AN3 ~ AN0", {"AN3", "AN2", "AN1", "AN0"}, {0x08, 0x04, 0x02, 0x01}},
+      {"PSR1 = 0x%02X;", "iCtrl, VSense, Vout", {"iCTRL", "VSense", "Vout"}, {0x10, 0x08, 0x04}},
+      {"//PSR1 |= 0x20;", "if you use Vctrl, enable this line", {}, {}},
+  };
+  common::EmitPortFunctionSelectLines(*this, "void port_init()", kSelects);
 }
 
 void CDev_Ulvar01::EmitClockInit() {

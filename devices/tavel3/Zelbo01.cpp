@@ -380,13 +380,8 @@ void CDev_Zelbo01::EmitOPAMPInit() {
 }
 
 void CDev_Zelbo01::EmitSPIInit() {
-  if (!spi.use) return;
-  const FuncHeader h("void SPI_init()");
-  OpenInitFunction(h, "initialize SPI interface");
-  for (const char* name : {"SS", "MiSo", "MoSi", "SCK"}) RequirePinFunction(name, "SPI");
   static const common::SpiLineTexts kTexts = {"SPICR", "SPISR", "exchange : MiSo <-> MoSi", "enable SPI2 interrupt"};
-  common::EmitSpiControlLines(*this, h, kTexts, common::SpiControlValue(spi.master, spi.msbFirst, spi.edge, spi.speed),
-                              spi.ssPin, spi.interrupt != 0, IrqEnable{"IE1", 0x20, 11});
+  spi.Emit(*this, kTexts, IrqEnable{"IE1", 0x20, 11}, true);
 }
 
 void CDev_Zelbo01::EmitTimer0Init() {

@@ -565,14 +565,8 @@ void CDev_Zelbo02::EmitLCDInit() {
 }
 
 void CDev_Zelbo02::EmitSPIInit() {
-  if (!spi.use) return;
-  const FuncHeader h("void SPI_init()");
-  OpenInitFunction(h, "initialize SPI interface");
-  if (spi.ssPin) RequirePinFunction("SS", "SPI");
-  for (const char* name : {"MiSo", "MoSi", "SCK"}) RequirePinFunction(name, "SPI");
   static const common::SpiLineTexts kTexts = {"SPICR", "SPISR", "exchange : MiSo <-> MoSi", "enable SPI interrupt"};
-  common::EmitSpiControlLines(*this, h, kTexts, common::SpiControlValue(spi.master, spi.msbFirst, spi.edge, spi.speed),
-                              spi.ssPin, spi.interrupt, IrqEnable{"IE3", 0x02, 19});
+  spi.Emit(*this, kTexts, IrqEnable{"IE3", 0x02, 19});
 }
 
 void CDev_Zelbo02::EmitTimer012Init() {

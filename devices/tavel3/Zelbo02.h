@@ -25,8 +25,6 @@ class CDev_Zelbo02 : public tavel3::PartDevice {
   void BestFitTimer(int n, double fx);
   void BestFitBaud(double fx);
 
-  // The watch-dog's clock choice: the low byte of the common settings record.
-  bool UsesWdtrc() const { return (sp_SFR0.values[0] & 0xFF) != 0; }
 
   // ---- Settings ----
   int clockSource = 0;  // 0 internal RC, 1 external, 2 sub oscillator
