@@ -8,6 +8,7 @@
 #include "devices/common/Searches.h"
 #include "devices/common/SingleUartInit.h"
 #include "devices/common/TimerBlocks.h"
+#include "devices/common/UsiChannelBlocks.h"
 #include "devices/common/WatchBlocks.h"
 #include "framework/DeviceKit.h"
 #include "framework/Refresh.h"
@@ -72,7 +73,7 @@ void CDev_Tavel15::InitDefaults() {
     timers[n] = tavel3::TimerSettings{};
     timers[n].bitCount = n != 0;
   }
-  uart = tavel3::UartSettings{};
+  uart = common::UartChannel{};
   wdt = tavel3::WatchdogGroup{};
   wt = tavel3::WatchTimer{};
 }
@@ -202,7 +203,7 @@ void CDev_Tavel15::BestFitTimer(int n, double fx) {
   else tavel3::SetWideTimerCounts(t, fx, kWidePrescalers);
 }
 
-void CDev_Tavel15::BestFitBaud(double fx) { tavel3::BestFitBaud(uart, fx); }
+void CDev_Tavel15::BestFitBaud(double fx) { common::FitUartChannel(uart, fx, true); }
 
 // ---- Vectors and code generation --------------------------------------------------------
 

@@ -35,7 +35,7 @@ class CDev_Tavel15 : public tavel3::PartDevice {
 
   tavel3::TimerSettings timers[3];
 
-  tavel3::UartSettings uart;
+  common::UartChannel uart;
 
   tavel3::WatchdogGroup wdt;
 

@@ -12,6 +12,7 @@
 #include "devices/common/SpiBlocks.h"
 #include "devices/common/SystemBlocks.h"
 #include "devices/common/TimerBlocks.h"
+#include "devices/common/UsiChannelBlocks.h"
 #include "devices/common/WatchBlocks.h"
 #include "framework/DeviceKit.h"
 #include "framework/Refresh.h"
@@ -83,7 +84,7 @@ void CDev_Tavel17::InitDefaults() {
     timers[n] = tavel3::TimerSettings{};
     timers[n].bitCount = n != 0;
   }
-  uart = tavel3::UartSettings{};
+  uart = common::UartChannel{};
   wdt = tavel3::WatchdogGroup{};
   wt = tavel3::WatchTimer{};
   wt.clock = IsTavel16Part() ? 1 : 0;
@@ -301,7 +302,7 @@ void CDev_Tavel17::BestFitTimer2(double fx) {
   tavel3::SetWideTimerCounts(t, fx, kTimer2Prescalers);
 }
 
-void CDev_Tavel17::BestFitBaud(double fx) { tavel3::BestFitBaud(uart, fx); }
+void CDev_Tavel17::BestFitBaud(double fx) { common::FitUartChannel(uart, fx, true); }
 
 // ---- Code generation ------------------------------------------------------------------
 

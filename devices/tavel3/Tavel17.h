@@ -46,7 +46,7 @@ class CDev_Tavel17 : public tavel3::PartDevice {
 
   tavel3::TimerSettings timers[3];  // Timer2's input 2 counts Timer1's matches
 
-  tavel3::UartSettings uart;
+  common::UartChannel uart;
 
   tavel3::WatchdogGroup wdt;
 

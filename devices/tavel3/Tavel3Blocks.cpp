@@ -416,7 +416,7 @@ void SpiGroup::Emit(CDev_Parent& dev, const common::SpiLineTexts& texts, IrqEnab
 
 // ---- UART -----------------------------------------------------------------------------------
 
-void ReadUart(const CDataReader* in, UartSettings& u, bool firstOnly) {
+void ReadUart(const CDataReader* in, common::UartChannel& u, bool firstOnly) {
   if (!in) return;
   auto read = [&](std::string_view rest) {
     ScanRecord(rest, "%d %d %d %d %lf %d %d %d",
@@ -432,13 +432,13 @@ void ReadUart(const CDataReader* in, UartSettings& u, bool firstOnly) {
   }
 }
 
-void WriteUart(CDataWriter* out, const UartSettings& u) {
+void WriteUart(CDataWriter* out, const common::UartChannel& u) {
   if (!out) return;
   out->Printf("UART %d %d %d %d %lf %d %d %d\n", u.use, u.rxInterrupt, u.txInterrupt, u.sync, u.baud, u.parity,
               u.dataBits, u.stopBits);
 }
 
-void ReadAsyncUart(const CDataReader* in, UartSettings& u) {
+void ReadAsyncUart(const CDataReader* in, common::UartChannel& u) {
   if (!in) return;
   in->ForEach("UART", [&](std::string_view rest, std::string_view) {
     ScanRecord(rest, "%d %d %d %lf %d %d %d", {u.use, u.rxInterrupt, u.txInterrupt, u.baud, u.parity, u.dataBits, u.stopBits});
@@ -448,13 +448,13 @@ void ReadAsyncUart(const CDataReader* in, UartSettings& u) {
   });
 }
 
-void WriteAsyncUart(CDataWriter* out, const UartSettings& u) {
+void WriteAsyncUart(CDataWriter* out, const common::UartChannel& u) {
   if (!out) return;
   out->Printf("UART %d %d %d %lf %d %d %d\n", u.use, u.rxInterrupt, u.txInterrupt, u.baud, u.parity, u.dataBits,
               u.stopBits);
 }
 
-void BuildUart(CDev_Parent& dev, CPropertyGrid* grid, const UartSettings& u, bool operationItem) {
+void BuildUart(CDev_Parent& dev, CPropertyGrid* grid, const common::UartChannel& u, bool operationItem) {
   CGridProperty* g = AddCollapsedGroup(grid, "UART interface");
   if (!g) return;
   dev.AddUseProperty(g, u.use);
@@ -470,7 +470,7 @@ void BuildUart(CDev_Parent& dev, CPropertyGrid* grid, const UartSettings& u, boo
     item->AllowEdit(false);
 }
 
-void StoreUartItem(UartSettings& u, const CGridProperty* prop) {
+void StoreUartItem(common::UartChannel& u, const CGridProperty* prop) {
   const std::string& text = prop->GetValue();
   const bool second = IsSecondChoice(prop);
   double real = 0;
@@ -791,14 +791,14 @@ void WatchdogGroup::Show(CPropertyGrid* grid) const {
   if (CGridProperty* g = grid->FindProperty("Watch-dog timer")) SetItemText(g, 2, Fmt("0x%02X", count));
 }
 
-bool StoreUartEdit(UartSettings& u, const std::string& group, const CGridProperty* prop) {
+bool StoreUartEdit(common::UartChannel& u, const std::string& group, const CGridProperty* prop) {
   if (!StartsWithNoCase(group, "UART")) return false;
   if (IsNamed(prop, "Use or not")) u.use = IsSecondChoice(prop);
   else StoreUartItem(u, prop);
   return true;
 }
 
-void ShowUart(CPropertyGrid* grid, const UartSettings& u) {
+void ShowUart(CPropertyGrid* grid, const common::UartChannel& u) {
   if (CGridProperty* g = grid->FindProperty("UART interface")) {
     SetItemText(g, 4, Fmt("%.6lf", u.baud));
     ShowItem(g, 3, false);

@@ -10,6 +10,7 @@
 
 #include "devices/common/EightBitTimer0.h"
 #include "devices/common/Searches.h"
+#include "devices/common/SerialBlocks.h"
 #include "devices/common/SpiBlocks.h"
 #include "devices/tavel3/SerialAdcBlocks.h"
 #include "framework/DeviceKit.h"
@@ -179,22 +180,22 @@ struct SpiGroup {
   void Emit(CDev_Parent& dev, const common::SpiLineTexts& texts, IrqEnable irq, bool ssAlways = false) const;
 };
 
-// ---- UART group on UartSettings ----------------------------------------------------------------
+// ---- UART group on common::UartChannel ----------------------------------------------------
 // "UART %d %d %d %d %lf %d %d %d"; `firstOnly` takes the first such line, otherwise the last.
-void ReadUart(const CDataReader* in, UartSettings& u, bool firstOnly);
-void WriteUart(CDataWriter* out, const UartSettings& u);
+void ReadUart(const CDataReader* in, common::UartChannel& u, bool firstOnly);
+void WriteUart(CDataWriter* out, const common::UartChannel& u);
 // "UART %d %d %d %lf %d %d %d", the last such line: the asynchronous-only form without `sync`.
-void ReadAsyncUart(const CDataReader* in, UartSettings& u);
-void WriteAsyncUart(CDataWriter* out, const UartSettings& u);
+void ReadAsyncUart(const CDataReader* in, common::UartChannel& u);
+void WriteAsyncUart(CDataWriter* out, const common::UartChannel& u);
 // The group "UART interface" (items: use, Rx, Tx, Operation, Baudrate, Parity, data and stop bits;
 // an asynchronous-only part has no Operation item).
-void BuildUart(CDev_Parent& dev, CPropertyGrid* grid, const UartSettings& u, bool operationItem = true);
+void BuildUart(CDev_Parent& dev, CPropertyGrid* grid, const common::UartChannel& u, bool operationItem = true);
 // Every item but "Use or not", which the parts with a shared USI switch on their own way.
-void StoreUartItem(UartSettings& u, const CGridProperty* prop);
+void StoreUartItem(common::UartChannel& u, const CGridProperty* prop);
 // An edit in a "UART..." group, "Use or not" included; false when `group` is another.
-bool StoreUartEdit(UartSettings& u, const std::string& group, const CGridProperty* prop);
+bool StoreUartEdit(common::UartChannel& u, const std::string& group, const CGridProperty* prop);
 // The achieved rate; the operation item stays hidden.
-void ShowUart(CPropertyGrid* grid, const UartSettings& u);
+void ShowUart(CPropertyGrid* grid, const common::UartChannel& u);
 
 // ---- Timers ("TMR%d ..." per timer) ---------------------------------------------------------------
 // The refresh's stand-in for a period of 0 or below, as the single-precision constant that stored

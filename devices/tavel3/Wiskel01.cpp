@@ -13,6 +13,7 @@
 #include "devices/common/TimerBlocks.h"
 #include "devices/common/UartReadWrite.h"
 #include "devices/common/UnlockKeys.h"
+#include "devices/common/UsiChannelBlocks.h"
 #include "framework/DeviceKit.h"
 #include "framework/Refresh.h"
 #include "framework/Source.h"
@@ -102,7 +103,7 @@ void CDev_Wiskel01::InitDefaults() {
     timers[n].spareFlag = n != 0;
     timers[n].polarityA = n == 1 || n == 2;
   }
-  uart = tavel3::UartSettings{};
+  uart = common::UartChannel{};
   wdt = common::WindowWdt{};
 }
 
@@ -575,7 +576,7 @@ void CDev_Wiskel01::BestFitTimer12(double fx, int n) {
 
 void CDev_Wiskel01::BestFitTimer3(double fx) { FitPeriodAndDuties(timers[3], fx, kTimer3Prescalers, 3); }
 
-void CDev_Wiskel01::BestFitBaud(double fx) { tavel3::BestFitBaud(uart, fx); }
+void CDev_Wiskel01::BestFitBaud(double fx) { common::FitUartChannel(uart, fx, true); }
 
 // ---- Code generation ------------------------------------------------------------------
 
@@ -868,7 +869,7 @@ void CDev_Wiskel01::EmitUARTInit() {
     AddCodeLine("enable line when you want to set Tx 9th bit", h, "//USICR3 |= 0x02;");
     AddCodeLine("enable line when you want to set Rx 9th bit", h, "//USICR3 |= 0x01;");
   }
-  AddCodeLine("baud rate", h, Fmt("USIBD = 0x%02X;", uart.divider & 0xFF));
+  AddCodeLine("baud rate", h, Fmt("USIBD = 0x%02X;", uart.baudValue & 0xFF));
   if (uart.rxInterrupt) EmitIrqEnable(*this, h, IrqEnable{"IE1", 0x08, 9}, "enable UART Rx interrupt");
   if (uart.txInterrupt) EmitIrqEnable(*this, h, IrqEnable{"IE1", 0x10, 10}, "enable UART Tx interrupt");
 

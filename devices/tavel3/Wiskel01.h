@@ -83,7 +83,7 @@ class CDev_Wiskel01 : public tavel3::PartDevice {
 
   Wiskel01TimerSettings timers[4];
 
-  tavel3::UartSettings uart;
+  common::UartChannel uart;
 
   common::WindowWdt wdt;
 

@@ -9,6 +9,7 @@
 #include "devices/common/SingleUartInit.h"
 #include "devices/common/SpiBlocks.h"
 #include "devices/common/TimerBlocks.h"
+#include "devices/common/UsiChannelBlocks.h"
 #include "devices/common/WatchBlocks.h"
 #include "framework/DeviceKit.h"
 #include "framework/Refresh.h"
@@ -84,7 +85,7 @@ void CDev_Zelbo02::InitDefaults() {
   lcdFrameHz = 0.0;
   spi = tavel3::SpiGroup{};
   for (auto& t : timers) t = tavel3::TimerSettings{};
-  uart = tavel3::UartSettings{};
+  uart = common::UartChannel{};
   wdt = tavel3::WatchdogGroup{};
   wt = tavel3::WatchTimer{};
 }
@@ -355,7 +356,7 @@ void CDev_Zelbo02::BestFitTimer(int n, double fx) {
   else tavel3::SetWideTimerCounts(t, fx, kTimerPrescalers);
 }
 
-void CDev_Zelbo02::BestFitBaud(double fx) { tavel3::BestFitBaud(uart, fx); }
+void CDev_Zelbo02::BestFitBaud(double fx) { common::FitUartChannel(uart, fx, true); }
 
 // ---- Code generation ------------------------------------------------------------------
 

@@ -61,7 +61,7 @@ class CDev_Zelbo02 : public tavel3::PartDevice {
 
   tavel3::TimerSettings timers[3];
 
-  tavel3::UartSettings uart;  // asynchronous only
+  common::UartChannel uart;  // asynchronous only
 
   tavel3::WatchdogGroup wdt;
 

@@ -468,7 +468,7 @@ TEST_F(Wiskel01Test, SearchTable) {
     dev().uart.doubleSpeed = 1;
     dev().BestFitBaud(1250000.0);
     EXPECT_DOUBLE_EQ(dev().uart.baud, r.achieved) << r.request;
-    EXPECT_EQ(dev().uart.divider, r.count) << r.request;
+    EXPECT_EQ(dev().uart.baudValue, r.count) << r.request;
     EXPECT_EQ(dev().uart.doubleSpeed, r.doubleSpeed) << r.request;
   }
 
