@@ -25,7 +25,9 @@ void WindowWdt::Write(CDataWriter* out) const {
   if (out) out->Printf("WDT %d %d %d %d %d\n", use, interrupt, rcInStop, window, overflow);
 }
 
-void WindowWdt::Build(CDev_Parent& dev, CPropertyGrid* grid) const {
+void WindowWdt::Build(CDev_Parent& dev, CPropertyGrid* grid) const { Build(dev, grid, kOverflow); }
+
+void WindowWdt::Build(CDev_Parent& dev, CPropertyGrid* grid, std::span<const char* const> overflows) const {
   CGridProperty* g = AddCollapsedGroup(grid, "Watch-dog timer");
   if (!g) return;
   dev.AddUseProperty(g, use);
@@ -33,7 +35,7 @@ void WindowWdt::Build(CDev_Parent& dev, CPropertyGrid* grid) const {
   dev.AddComboProperty(g, rcInStop ? 1 : 0, kWdtRc, "WDTRC on Stop/Idle mode",
                        "One of: 0(window open 100%) or 1(by window open period)");
   dev.AddComboProperty(g, ClampIndex(window, 3, 0), kWindow, "Window open", "One of: 50%, 75%, 100%");
-  dev.AddComboProperty(g, ClampIndex(overflow, 8, 0), kOverflow, "Overflow (sec)", "One of: time table");
+  dev.AddComboProperty(g, ClampIndex(overflow, 8, 0), overflows, "Overflow (sec)", "One of: time table");
 }
 
 void WindowWdt::Store(const CGridProperty* prop) {
@@ -45,13 +47,15 @@ void WindowWdt::Store(const CGridProperty* prop) {
   else if (IsNamed(prop, "Overflow (sec)")) overflow = index;
 }
 
-void WindowWdt::Emit(CDev_Parent& dev, IrqEnable irq) const {
+void WindowWdt::Emit(CDev_Parent& dev, IrqEnable irq) const { Emit(dev, irq, kTavel13WdtClearRun); }
+
+void WindowWdt::Emit(CDev_Parent& dev, IrqEnable irq, int clearCode) const {
   if (!use) return;
   const FuncHeader h("void WDT_init()");
   OpenInitFunction(h, "initialize Watch-dog timer");
   const int cr = (interrupt ? 0xC0 : 0x80) | (rcInStop ? 0x20 : 0) | ((window & 3) << 3) | (overflow & 7);
   AddCodeLine("set", h, Fmt("WDTCR = 0x%02X;", cr));
-  AddCodeLine("WDT clear & run", h, Fmt("WDTC = 0x%02X;", kTavel13WdtClearRun));
+  AddCodeLine("WDT clear & run", h, Fmt("WDTC = 0x%02X;", clearCode));
   if (interrupt) EmitIrqEnable(dev, h, irq, "Enable WDT interrupt");
 }
 

@@ -4,6 +4,8 @@
 // WDTC. A device owns one and passes in its interrupt enable.
 #pragma once
 
+#include <span>
+
 #include "framework/DeviceKit.h"
 
 class CDataReader;
@@ -25,10 +27,14 @@ struct WindowWdt {
   void Read(const CDataReader* in);
   void Write(CDataWriter* out) const;
   void Build(CDev_Parent& dev, CPropertyGrid* grid) const;
+  // The same on a part whose overflow periods are `overflows` (eight texts).
+  void Build(CDev_Parent& dev, CPropertyGrid* grid, std::span<const char* const> overflows) const;
   // An item of "Watch-dog timer" (the caller has checked the group).
   void Store(const CGridProperty* prop);
   // "void WDT_init()" when used: WDTCR, then WDTC clears and runs it.
   void Emit(CDev_Parent& dev, IrqEnable irq) const;
+  // The same on a part whose WDTC takes `clearCode` to clear and run.
+  void Emit(CDev_Parent& dev, IrqEnable irq, int clearCode) const;
 };
 
 }  // namespace common

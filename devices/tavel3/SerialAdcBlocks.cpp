@@ -3,6 +3,7 @@
 #include <string>
 
 #include "devices/common/Searches.h"
+#include "devices/common/SerialBlocks.h"
 #include "devices/common/SingleUartInit.h"
 #include "framework/Device.h"
 #include "framework/Refresh.h"
@@ -128,25 +129,9 @@ void EmitI2cInitOnI2ccr(CDev_Parent& dev, const I2cSettings& s, int masterBits, 
 
 // ---- UART -------------------------------------------------------------------------------
 
-void BestFitBaud(UartSettings& u, double fx) {
-  if (u.sync) {
-    // The double-speed bit belongs to the asynchronous divider; the synchronous rate clears it
-    // so the generated line depends on the settings alone.
-    common::UartFit r = common::FitUartSync(fx, u.baud);
-    u.divider = r.value;
-    u.doubleSpeed = 0;
-    u.baud = r.baud;
-    return;
-  }
-  common::UartFit r = common::FitUartAsync(fx, u.baud);
-  u.divider = r.value;
-  u.doubleSpeed = r.doubleSpeed;
-  u.baud = r.baud;
-}
-
-void EmitUart(CDev_Parent& dev, const UartSettings& u, const common::SingleUartPart& part) {
+void EmitUart(CDev_Parent& dev, const common::UartChannel& u, const common::SingleUartPart& part) {
   if (!u.use) return;
-  common::EmitSingleUartInit(dev, {u.rxInterrupt, u.txInterrupt, u.doubleSpeed, u.stopBits, u.dataBits, u.divider},
+  common::EmitSingleUartInit(dev, {u.rxInterrupt, u.txInterrupt, u.doubleSpeed, u.stopBits, u.dataBits, u.baudValue},
                              u.sync, u.baud, u.parity, part);
 }
 

@@ -16,6 +16,7 @@ class CPropertyGrid;
 
 namespace common {
 struct SingleUartPart;
+struct UartChannel;
 }  // namespace common
 
 namespace tavel3 {
@@ -54,24 +55,9 @@ void FitSclInto(I2cSettings& s, double fx);
 void EmitI2cInitOnI2ccr(CDev_Parent& dev, const I2cSettings& s, int masterBits, IrqEnable irq);
 
 // ---- UART -------------------------------------------------------------------------------
-struct UartSettings {
-  bool use = false;
-  bool rxInterrupt = false;
-  bool txInterrupt = false;
-  bool sync = false;
-  double baud = 9600.0;
-  int parity = 0;
-  int dataBits = 8;
-  int stopBits = 1;
-  int divider = 0;      // computed
-  int doubleSpeed = 0;  // computed
-};
-
-// Asynchronous or synchronous rate search; writes the achieved rate back.
-void BestFitBaud(UartSettings& u, double fx);
-
-// "void UART_init()" with UART_write/UART_read when the UART is used.
-void EmitUart(CDev_Parent& dev, const UartSettings& u, const common::SingleUartPart& part);
+// "void UART_init()" with UART_write/UART_read when the UART is used; its rate search is
+// common::FitUartChannel.
+void EmitUart(CDev_Parent& dev, const common::UartChannel& u, const common::SingleUartPart& part);
 
 // ---- A/D converter ------------------------------------------------------------------------
 // Opens "void ADC_init()" and writes ADCCRL (AVref selected or not) and ADCCRH (trigger x 8,

@@ -4,9 +4,11 @@
 
 #include "devices/common/AdcBlocks.h"
 #include "devices/common/PinFeatures.h"
+#include "devices/common/PortFunctionSelects.h"
 #include "devices/common/Searches.h"
 #include "devices/common/SingleUartInit.h"
 #include "devices/common/TimerBlocks.h"
+#include "devices/common/UsiChannelBlocks.h"
 #include "devices/common/WatchBlocks.h"
 #include "framework/DeviceKit.h"
 #include "framework/Refresh.h"
@@ -37,9 +39,22 @@ const tavel3::RcCrystalClock kClock{kIntFreq, kIntFreqHz, kDefaultClockMode,
                                      "Specifies the external clock frequency : 0.4 ~ 12MHz"},
                                     tavel3::kCrystalMinHz, 12000000.0};
 
+const common::VectorSlot kVectors[] = {
+    {0, "INT_Ext10()", "External interrupt 10"},      {1, "INT_Ext11()", "External interrupt 11"},
+    {2, "INT_Ext12()", "External interrupt 12"},      {5, "INT_Ext0()", "External interrupt 0"},
+    // The I2C routine sits at 8, where its enable bit (IE1 bit 2) points.
+    {8, "INT_I2C()", "I2C interrupt"},                {9, "INT_UART_Rx()", "UART Rx interrupt"},
+    {10, "INT_UART_Tx()", "UART Tx interrupt"},       {11, "INT_Ext1()", "External interrupt 1"},
+    {13, "INT_Timer0()", "Timer0 interrupt"},         {14, "INT_Timer1()", "Timer1 interrupt"},
+    {15, "INT_Timer2()", "Timer2 interrupt"},         {18, "INT_ADC()", "ADC interrupt"},
+    {20, "INT_WT()", "Watch timer interrupt"},        {21, "INT_WDT()", "Watch-dog timer interrupt"},
+    {22, "INT_BIT()", "BIT interrupt"},
+};
+const tavel3::PartInfo kInfo{&kClock, 23, kVectors};
+
 }  // namespace
 
-CDev_Tavel15::CDev_Tavel15() {
+CDev_Tavel15::CDev_Tavel15() : PartDevice(kInfo) {
   InitDefaults();
   InitVectorTable();
 }
@@ -49,9 +64,7 @@ CDev_Tavel15::~CDev_Tavel15() = default;
 // ---- Settings, records, clock and pin features ------------------------------------------
 
 void CDev_Tavel15::InitDefaults() {
-  clkFlag = false;
-  clkMode = kDefaultClockMode;
-  clkFreq = 8000000.0;
+  PartDevice::InitDefaults();
   adc = tavel3::AdcGroup{};
   bit = tavel3::BitTimer{};
   for (auto& e : extInts) e = tavel3::ExtIntSettings{};
@@ -60,44 +73,33 @@ void CDev_Tavel15::InitDefaults() {
     timers[n] = tavel3::TimerSettings{};
     timers[n].bitCount = n != 0;
   }
-  uart = tavel3::UartSettings{};
+  uart = common::UartChannel{};
   wdt = tavel3::WatchdogGroup{};
   wt = tavel3::WatchTimer{};
 }
 
-bool CDev_Tavel15::LoadProject() {
-  return LoadWith([this](const CDataReader* in) {
-    // A clock index beyond the nine RC frequencies stands for 1 MHz everywhere; the crystal
-    // stays within what the grid accepts.
-    tavel3::ClampClockRecord(*this, kClock);
-    adc.Read(in, 2, false);
-    bit.Read(in);
-    tavel3::ReadExtInts(in, extInts);
-    tavel3::ReadI2c(in, i2c);
-    static const tavel3::TimerLimits kLimits[] = {{2, 1, 0xFFFF}, {3, 2, 0xFFFF}, {3, 2, 0xFFFF}};
-    tavel3::ReadTimers(in, timers, kLimits);
-    tavel3::ReadUart(in, uart, false);
-    wdt.Read(in, kWdtVariant);
-    wt.Read(in);
-    return true;
-  });
+void CDev_Tavel15::ReadRecords(const CDataReader* in) {
+  adc.Read(in, 2, false);
+  bit.Read(in);
+  tavel3::ReadExtInts(in, extInts);
+  tavel3::ReadI2c(in, i2c);
+  static const tavel3::TimerLimits kLimits[] = {{2, 1, 0xFFFF}, {3, 2, 0xFFFF}, {3, 2, 0xFFFF}};
+  tavel3::ReadTimers(in, timers, kLimits);
+  tavel3::ReadUart(in, uart, false);
+  wdt.Read(in, kWdtVariant);
+  wt.Read(in);
 }
 
-bool CDev_Tavel15::SaveProject() {
-  return SaveWith([this](CDataWriter* out) {
-    adc.Write(out);
-    bit.Write(out);
-    tavel3::WriteExtInts(out, extInts);
-    tavel3::WriteI2c(out, i2c);
-    tavel3::WriteTimers(out, timers);
-    tavel3::WriteUart(out, uart);
-    wdt.Write(out);
-    wt.Write(out);
-    return true;
-  });
+void CDev_Tavel15::WriteRecords(CDataWriter* out) {
+  adc.Write(out);
+  bit.Write(out);
+  tavel3::WriteExtInts(out, extInts);
+  tavel3::WriteI2c(out, i2c);
+  tavel3::WriteTimers(out, timers);
+  tavel3::WriteUart(out, uart);
+  wdt.Write(out);
+  wt.Write(out);
 }
-
-double CDev_Tavel15::GetSystemClock() { return tavel3::SystemClockOf(*this, kClock); }
 
 bool CDev_Tavel15::PinHasFeature(int pin, int feature) {
   static const char* const kDebounce[] = {"P04", "P03", "P02", "P01", "P00"};
@@ -105,12 +107,6 @@ bool CDev_Tavel15::PinHasFeature(int pin, int feature) {
 }
 
 // ---- Property groups --------------------------------------------------------------------
-
-bool CDev_Tavel15::BuildClockProperties(CPropertyGrid* grid) {
-  if (!grid) return false;
-  tavel3::BuildClock(*this, grid, kClock);
-  return true;
-}
 
 bool CDev_Tavel15::BuildPeripheralProperties(CPropertyGrid* grid) {
   static const int kExtIntOrder[] = {0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12};
@@ -135,12 +131,7 @@ bool CDev_Tavel15::BuildTimerProperties(CPropertyGrid* grid) {
 
 // ---- Edits and refresh ------------------------------------------------------------------
 
-bool CDev_Tavel15::OnPropertyChanged(CGridProperty* prop) {
-  if (!prop || !prop->GetParent()) return true;
-  const std::string& group = prop->GetParent()->GetName();
-
-  tavel3::StoreClockEdit(*this, group, prop, kClock);
-  if (!group.empty() && group[0] == '#') StoreIoPortProperty(prop);
+void CDev_Tavel15::StoreEdit(const std::string& group, CGridProperty* prop) {
   adc.StoreEdit(group, prop);
   bit.StoreEdit(group, prop);
   tavel3::StoreExtIntEdit(extInts, group, prop);
@@ -155,8 +146,6 @@ bool CDev_Tavel15::OnPropertyChanged(CGridProperty* prop) {
   tavel3::StoreUartEdit(uart, group, prop);
   wdt.StoreEdit(group, prop, kWdtVariant, sp_SFR0.values[0]);
   wt.StoreEdit(group, prop, true);
-  RefreshAll();
-  return true;
 }
 
 void CDev_Tavel15::ComputeSettings() {
@@ -177,19 +166,13 @@ void CDev_Tavel15::ComputeSettings() {
   BestFitBaud(fx);
 }
 
-bool CDev_Tavel15::UpdatePropertyValues(CPropertyGrid* grid) {
-  ComputeSettings();
-  if (!grid) return true;
-
-  tavel3::ShowClockItems(grid, !clkFlag, clkFlag, clkFreq);
-  RefreshIoPortProperties(grid);
+void CDev_Tavel15::ShowValues(CPropertyGrid* grid) {
   bit.Show(grid);
   tavel3::ShowI2c(grid, i2c, 6);
   tavel3::ForEachTimerGroup(grid, 3, [this](CGridProperty* s, int n) { ShowTimerGroup(s, n); });
   tavel3::ShowUart(grid, uart);
   wdt.Show(grid);
   wt.Show(grid);
-  return true;
 }
 
 void CDev_Tavel15::ShowTimerGroup(CGridProperty* g, int n) {
@@ -220,37 +203,9 @@ void CDev_Tavel15::BestFitTimer(int n, double fx) {
   else tavel3::SetWideTimerCounts(t, fx, kWidePrescalers);
 }
 
-void CDev_Tavel15::BestFitBaud(double fx) { tavel3::BestFitBaud(uart, fx); }
+void CDev_Tavel15::BestFitBaud(double fx) { common::FitUartChannel(uart, fx, true); }
 
 // ---- Vectors and code generation --------------------------------------------------------
-
-void CDev_Tavel15::InitVectorTable() {
-  vectors.clear();
-  AddVector("INT_Ext10()", "External interrupt 10");
-  AddVector("INT_Ext11()", "External interrupt 11");
-  AddVector("INT_Ext12()", "External interrupt 12");
-  AddVector("", "");
-  AddVector("", "");
-  AddVector("INT_Ext0()", "External interrupt 0");
-  AddVector("", "");
-  // The I2C routine sits at 8, where its enable bit (IE1 bit 2) points.
-  AddVector("", "");
-  AddVector("INT_I2C()", "I2C interrupt");
-  AddVector("INT_UART_Rx()", "UART Rx interrupt");
-  AddVector("INT_UART_Tx()", "UART Tx interrupt");
-  AddVector("INT_Ext1()", "External interrupt 1");
-  AddVector("", "");
-  AddVector("INT_Timer0()", "Timer0 interrupt");
-  AddVector("INT_Timer1()", "Timer1 interrupt");
-  AddVector("INT_Timer2()", "Timer2 interrupt");
-  AddVector("", "");
-  AddVector("", "");
-  AddVector("INT_ADC()", "ADC interrupt");
-  AddVector("", "");
-  AddVector("INT_WT()", "Watch timer interrupt");
-  AddVector("INT_WDT()", "Watch-dog timer interrupt");
-  AddVector("INT_BIT()", "BIT interrupt");
-}
 
 bool CDev_Tavel15::GenerateCode() {
   EmitPortInit();
@@ -272,32 +227,25 @@ void CDev_Tavel15::EmitPortInit() {
   const FuncHeader h("void port_init()");
   OpenInitFunction(h, "initialize ports");
   EmitPortInitComments();
-  for (int p = 0; p < 3; ++p) {
-    PortMasks m = PortMasksOf(*this, p);
-    // The crystal pins have no pull-up.
-    if (p == 0 && clkFlag) m.pullUp &= ~0xC0;
-    AddCodeLine("direction", h, Fmt("P%XIO = 0x%02X;", p, m.direction));
-    AddCodeLine("pullup", h, Fmt("P%XPU = 0x%02X;", p, m.pullUp));
-    AddCodeLine("open drain", h, Fmt("P%XOD = 0x%02X;", p, m.openDrain));
-    if (p == 0)
-      AddCodeLine("bit7~6(debounce clock), bit4~0=P04~00 debounce", h, Fmt("P0DB = 0x%02X;", m.debounce & 0x1F));
-    AddCodeLine("port initial value", h, Fmt("P%X   = 0x%02X;", p, 0));
-    AddCodeLine(nullptr, h, nullptr);
-  }
-  AddCodeLine("Set port functions", h, nullptr);
-  static const char* const kHighNames[] = {"SXout", "SCK", "Xout", "AN7", "SXin", "Xin", "AN6"};
-  static const int kHighBits[] = {0x10, 0x0C, 0x08, 0x04, 0x03, 0x02, 0x01};
-  AddCodeLine("P0 selection High", h, Fmt("P0FSRH = 0x%02X;", PinFunctionMask(kHighNames, kHighBits)));
-  static const char* const kMiddleNames[] = {"AVREF", "AN5", "SDA", "AN4"};
-  static const int kMiddleBits[] = {0x08, 0x04, 0x02, 0x01};
-  AddCodeLine("P0 selection Middle", h, Fmt("P0FSRM = 0x%02X;", PinFunctionMask(kMiddleNames, kMiddleBits)));
-  static const char* const kLowNames[] = {"SCL", "T2o", "PWM2o", "AN3", "T1o", "PWM1o", "AN2",
-                                          "RxD", "MiSo", "AN1", "TxD", "MoSi", "AN0"};
-  static const int kLowBits[] = {0xC0, 0x80, 0x80, 0x40, 0x20, 0x20, 0x10, 0x08, 0x08, 0x04, 0x02, 0x02, 0x01};
-  AddCodeLine("P0 selection Low", h, Fmt("P0FSRL = 0x%02X;", PinFunctionMask(kLowNames, kLowBits)));
-  static const char* const kP1Names[] = {"(SCK)", "(RxD)", "(MiSo)", "(TxD)", "(MoSi)", "(SCL)", "(SDA)"};
-  static const int kP1Bits[] = {0x10, 0x08, 0x08, 0x04, 0x04, 0x02, 0x01};
-  AddCodeLine("P1 selection", h, Fmt("P1FSR = 0x%02X;", PinFunctionMask(kP1Names, kP1Bits)));
+  PortMasks m[3];
+  for (int p = 0; p < 3; ++p) m[p] = PortMasksOf(*this, p);
+  // The crystal pins have no pull-up.
+  if (clkFlag) m[0].pullUp &= ~0xC0;
+  static const common::PortDebounceLine kDebounce[] = {
+      {0, "bit7~6(debounce clock), bit4~0=P04~00 debounce", "P0DB = 0x%02X;",
+       [](std::span<const PortMasks> m) { return m[0].debounce & 0x1F; }}};
+  common::EmitPortMaskLines(h, m, kDebounce);
+  static const common::PortFunctionSelect kSelects[] = {
+      {"P0FSRH = 0x%02X;", "P0 selection High",
+       {"SXout", "SCK", "Xout", "AN7", "SXin", "Xin", "AN6"}, {0x10, 0x0C, 0x08, 0x04, 0x03, 0x02, 0x01}},
+      {"P0FSRM = 0x%02X;", "P0 selection Middle", {"AVREF", "AN5", "SDA", "AN4"}, {0x08, 0x04, 0x02, 0x01}},
+      {"P0FSRL = 0x%02X;", "P0 selection Low",
+       {"SCL", "T2o", "PWM2o", "AN3", "T1o", "PWM1o", "AN2", "RxD", "MiSo", "AN1", "TxD", "MoSi", "AN0"},
+       {0xC0, 0x80, 0x80, 0x40, 0x20, 0x20, 0x10, 0x08, 0x08, 0x04, 0x02, 0x02, 0x01}},
+      {"P1FSR = 0x%02X;", "P1 selection",
+       {"(SCK)", "(RxD)", "(MiSo)", "(TxD)", "(MoSi)", "(SCL)", "(SDA)"}, {0x10, 0x08, 0x08, 0x04, 0x04, 0x02, 0x01}},
+  };
+  common::EmitPortFunctionSelects(*this, "void port_init()", kSelects);
 }
 
 void CDev_Tavel15::EmitClockInit() {
@@ -354,34 +302,17 @@ void CDev_Tavel15::EmitExINTInit() {
   const FuncHeader h("void ExINT_init()");
   OpenInitFunction(h, "initialize external interrupt");
   static const int kCovered[] = {10, 11, 12, 0, 1};
-  for (int n : kCovered) {
-    const std::string name = Fmt("EINT%d", n);
-    if (extInts[n].use && FindPinBySelectedFunction(name) < 1)
-      AddWarning(Fmt("Ext. interrupt : You have to select port as '%s'", name.c_str()), false);
-  }
+  tavel3::WarnUnselectedExtInts(*this, extInts, kCovered);
   auto edge = [&](int n) { return extInts[n].use ? ClampIndex(extInts[n].detection, 3, 0) + 1 : 0; };
   AddCodeLine("edge : external INT.1~0", h, Fmt("EIPOL0 = 0x%02X;", edge(0) | (edge(1) << 2)));
   AddCodeLine("edge : external INT.12~10", h, Fmt("EIPOL1 = 0x%02X;", edge(10) | (edge(11) << 2) | (edge(12) << 4)));
   auto active = [&](int n) { return extInts[n].use && extInts[n].interrupt; };
-  bool anyActive = false;
-  for (int n : kCovered) anyActive = anyActive || active(n);
-  if (anyActive) AddCodeLine(nullptr, h, nullptr);
-  struct Enable {
-    int n;
-    const char* line;
-    const char* comment;
-    int vector;
-  };
-  static const Enable kEnables[] = {{10, "IE |= 0x01;", "Enable Ext.INT.10", 0},
-                                    {11, "IE |= 0x02;", "Enable Ext.INT.11", 1},
-                                    {12, "IE |= 0x04;", "Enable Ext.INT.12", 2},
-                                    {0, "IE |= 0x20;", "Enable Ext.INT.0", 5},
-                                    {1, "IE1 |= 0x20;", "Enable Ext.INT.1", 11}};
-  for (const Enable& e : kEnables) {
-    if (!active(e.n)) continue;
-    AddCodeLine(e.comment, h, e.line);
-    EmitInterruptRoutine(e.vector);
-  }
+  const tavel3::ExtIntEnable enables[] = {{active(10), {"IE", 0x01, 0}, "Enable Ext.INT.10"},
+                                          {active(11), {"IE", 0x02, 1}, "Enable Ext.INT.11"},
+                                          {active(12), {"IE", 0x04, 2}, "Enable Ext.INT.12"},
+                                          {active(0), {"IE", 0x20, 5}, "Enable Ext.INT.0"},
+                                          {active(1), {"IE1", 0x20, 11}, "Enable Ext.INT.1"}};
+  tavel3::EmitExtIntEnables(*this, h, enables);
 }
 
 void CDev_Tavel15::EmitI2CInit() { tavel3::EmitI2cInitOnI2ccr(*this, i2c, 0x04, IrqEnable{"IE1", 0x04, 8}); }
@@ -393,23 +324,8 @@ void CDev_Tavel15::EmitTimer0Init() {
 void CDev_Tavel15::EmitTimerNInit(int n) {
   const tavel3::TimerSettings& t = timers[n];
   if (!t.use) return;
-  const std::string header = Fmt("void Timer%d_init()", n);
-  const FuncHeader h(header);
-  OpenInitFunction(h, Fmt("initialize Timer%d", n));
-  const bool external = t.inputSource != 0;
-  const int low = tavel3::WideTimerClockBits(*this, n, external, t.prescaler);
-  if (t.function == 0 || t.function == kFunctionCapture) {
-    tavel3::EmitWideModeLines(h, n, t.function == kFunctionCapture, external, t.periodMs, low,
-                              extInts[10 + n].use && extInts[10 + n].interrupt);
-  } else if (t.function == kFunctionPwm) {
-    tavel3::EmitWidePwmLines(h, n, t, pwmMode[n] != 0, low);
-  }
-  tavel3::EmitWidePeriodCount(h, n, t.count);
-  AddCodeLine("if this bit is 1, reload is disabled", h, Fmt("//T%dCRL |= 0x08;", n));
-  if (t.interrupt) {
-    AddCodeLine(Fmt("Enable Timer%d interrupt", n), h, Fmt("IE2 |= 0x%02X;", n == 1 ? 0x04 : 0x08));
-    EmitInterruptRoutine(13 + n);
-  }
-  AddCodeLine("enable counter", h, Fmt("T%dCRH |= 0x80;", n));
+  tavel3::EmitWideTimerInit(*this, n, tavel3::WideTimerInitOf(t), extInts[10 + n].use && extInts[10 + n].interrupt,
+                            IrqEnable{"IE2", n == 1 ? 0x04 : 0x08, 13 + n},
+                            {"if this bit is 1, reload is disabled", false, false});
 }
 

@@ -3,30 +3,19 @@
 // capture and PWM, UART, watch-dog timer and watch timer.
 #pragma once
 
+#include "devices/tavel3/PartDevice.h"
 #include "devices/tavel3/SerialAdcBlocks.h"
-#include "devices/tavel3/Tavel3Blocks.h"
-#include "framework/Device.h"
 
-class CDev_Tavel15 : public CDev_Parent {
+class CDev_Tavel15 : public tavel3::PartDevice {
  public:
   CDev_Tavel15();
   ~CDev_Tavel15() override;
 
-  bool LoadProject() override;
-  bool SaveProject() override;
-  bool OnPropertyChanged(CGridProperty* prop) override;
-  bool UpdatePropertyValues(CPropertyGrid* grid) override;
-  double GetSystemClock() override;
   bool PinHasFeature(int pin, int feature) override;
-  void InitVectorTable() override;
   bool GenerateCode() override;
   void InitDefaults() override;
-  bool BuildClockProperties(CPropertyGrid* grid) override;
   bool BuildPeripheralProperties(CPropertyGrid* grid) override;
 
-  // Records.
-
-  // Property groups.
   virtual bool BuildTimerProperties(CPropertyGrid* grid);
 
   // Searches (run at every refresh).
@@ -34,9 +23,6 @@ class CDev_Tavel15 : public CDev_Parent {
   void BestFitTimer0(double fx);
   void BestFitTimer(int n, double fx);
   void BestFitBaud(double fx);
-
-  // The watch-dog clock choice kept in the low byte of the common settings record.
-  bool UsesWdtrc() const { return (sp_SFR0.values[0] & 0xFF) != 0; }
 
   // ---- Settings ----
   tavel3::AdcGroup adc;
@@ -49,15 +35,21 @@ class CDev_Tavel15 : public CDev_Parent {
 
   tavel3::TimerSettings timers[3];
 
-  tavel3::UartSettings uart;
+  common::UartChannel uart;
 
   tavel3::WatchdogGroup wdt;
 
   tavel3::WatchTimer wt;
 
+ protected:
+  void ReadRecords(const CDataReader* in) override;
+  void WriteRecords(CDataWriter* out) override;
+  void StoreEdit(const std::string& group, CGridProperty* prop) override;
+  void ComputeSettings() override;
+  void ShowValues(CPropertyGrid* grid) override;
+
  private:
   void ShowTimerGroup(CGridProperty* group, int n);
-  void ComputeSettings();
 
   void EmitPortInit();
   void EmitClockInit();

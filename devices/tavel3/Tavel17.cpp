@@ -6,11 +6,13 @@
 
 #include "devices/common/AdcBlocks.h"
 #include "devices/common/PinFeatures.h"
+#include "devices/common/PortFunctionSelects.h"
 #include "devices/common/Searches.h"
 #include "devices/common/SingleUartInit.h"
 #include "devices/common/SpiBlocks.h"
 #include "devices/common/SystemBlocks.h"
 #include "devices/common/TimerBlocks.h"
+#include "devices/common/UsiChannelBlocks.h"
 #include "devices/common/WatchBlocks.h"
 #include "framework/DeviceKit.h"
 #include "framework/Refresh.h"
@@ -43,9 +45,23 @@ const tavel3::RcCrystalClock kClock{kIntFreq, kIntFreqHz, kDefaultClockMode,
                                      "Specifies the external clock frequency : 0.4 ~ 12MHz"},
                                     tavel3::kCrystalMinHz, 12000000.0};
 
+const common::VectorSlot kVectors[] = {
+    {0, "INT_Ext10()", "External interrupt 10"},       {1, "INT_Ext11()", "External interrupt 11"},
+    {2, "INT_Ext12()", "External interrupt 12"},       {5, "INT_Ext0_4()", "External interrupt 0 ~ 4"},
+    {6, "INT_Ext5()", "External interrupt 5"},         {7, "INT_Ext6()", "External interrupt 6"},
+    {8, "INT_I2C()", "I2C interrupt"},                 {9, "INT_UART_Rx()", "UART Rx interrupt"},
+    {10, "INT_UART_Tx()", "UART Tx interrupt"},        {11, "INT_ADC_wakeup()", "ADC wakeup interrupt"},
+    {12, "INT_Timer0_OVF()", "Timer0 overflow interrupt"}, {13, "INT_Timer0()", "Timer0 interrupt"},
+    {14, "INT_Timer1()", "Timer1 interrupt"},          {15, "INT_Timer2()", "Timer2 interrupt"},
+    {17, "INT_Ext7_A()", "External interrupt 7, 8, 9, A"}, {18, "INT_ADC()", "ADC interrupt"},
+    {19, "INT_SPI()", "SPI interrupt"},                {20, "INT_WT()", "Watch timer interrupt"},
+    {21, "INT_WDT()", "Watch-dog timer interrupt"},    {22, "INT_BIT()", "BIT interrupt"},
+};
+const tavel3::PartInfo kInfo{&kClock, 23, kVectors};
+
 }  // namespace
 
-CDev_Tavel17::CDev_Tavel17() {
+CDev_Tavel17::CDev_Tavel17() : PartDevice(kInfo) {
   InitDefaults();
   InitVectorTable();
 }
@@ -55,9 +71,7 @@ CDev_Tavel17::~CDev_Tavel17() = default;
 // ---- Settings, records, clock and pin features ------------------------------------------
 
 void CDev_Tavel17::InitDefaults() {
-  clkFlag = false;
-  clkMode = kDefaultClockMode;
-  clkFreq = 8000000.0;
+  PartDevice::InitDefaults();
   adc = tavel3::AdcGroup{};
   for (int& w : adcWakeUp) w = 0;
   bit = tavel3::BitTimer{};
@@ -70,50 +84,13 @@ void CDev_Tavel17::InitDefaults() {
     timers[n] = tavel3::TimerSettings{};
     timers[n].bitCount = n != 0;
   }
-  uart = tavel3::UartSettings{};
+  uart = common::UartChannel{};
   wdt = tavel3::WatchdogGroup{};
   wt = tavel3::WatchTimer{};
   wt.clock = IsTavel16Part() ? 1 : 0;
 }
 
-bool CDev_Tavel17::LoadProject() {
-  return LoadWith([this](const CDataReader* in) {
-    // A clock index beyond the six RC frequencies stands for 1 MHz everywhere; the crystal
-    // stays within what the grid accepts.
-    tavel3::ClampClockRecord(*this, kClock);
-    ReadADC(in);
-    bit.Read(in);
-    buzzer.Read(in);
-    tavel3::ReadExtInts(in, extInts);
-    tavel3::ReadI2c(in, i2c, &i2cConditions);
-    spi.Read(in, true);
-    static const tavel3::TimerLimits kLimits[] = {{3, 2, 0xFF}, {3, 2, 0xFFFF}, {3, 3, 0xFFFF}};
-    tavel3::ReadTimers(in, timers, kLimits);
-    tavel3::ReadUart(in, uart, false);
-    wdt.Read(in, kWdtVariant);
-    wt.Read(in);
-    return true;
-  });
-}
-
-bool CDev_Tavel17::SaveProject() {
-  return SaveWith([this](CDataWriter* out) {
-    WriteADC(out);
-    bit.Write(out);
-    buzzer.Write(out);
-    tavel3::WriteExtInts(out, extInts);
-    tavel3::WriteI2c(out, i2c, &i2cConditions);
-    spi.Write(out);
-    tavel3::WriteTimers(out, timers);
-    tavel3::WriteUart(out, uart);
-    wdt.Write(out);
-    wt.Write(out);
-    return true;
-  });
-}
-
-bool CDev_Tavel17::ReadADC(const CDataReader* in) {
-  if (!in) return false;
+void CDev_Tavel17::ReadRecords(const CDataReader* in) {
   adc.Read(in, 4, true);
   in->ForEach("WakeUp", [&](std::string_view rest, std::string_view) {
     // Up to fifteen numbers; a token that is no number ends the list, leaving the rest as it was.
@@ -125,19 +102,33 @@ bool CDev_Tavel17::ReadADC(const CDataReader* in) {
       adcWakeUp[i] = ClampIndex(v, 5, 0);
     }
   });
-  return true;
+  bit.Read(in);
+  buzzer.Read(in);
+  tavel3::ReadExtInts(in, extInts);
+  tavel3::ReadI2c(in, i2c, &i2cConditions);
+  spi.Read(in, true);
+  static const tavel3::TimerLimits kLimits[] = {{3, 2, 0xFF}, {3, 2, 0xFFFF}, {3, 3, 0xFFFF}};
+  tavel3::ReadTimers(in, timers, kLimits);
+  tavel3::ReadUart(in, uart, false);
+  wdt.Read(in, kWdtVariant);
+  wt.Read(in);
 }
 
-bool CDev_Tavel17::WriteADC(CDataWriter* out) {
-  if (!out) return false;
+void CDev_Tavel17::WriteRecords(CDataWriter* out) {
   adc.Write(out);
   std::string line = "WakeUp";
   for (int w : adcWakeUp) line += Fmt(" %d", w);
   out->Line(line);
-  return true;
+  bit.Write(out);
+  buzzer.Write(out);
+  tavel3::WriteExtInts(out, extInts);
+  tavel3::WriteI2c(out, i2c, &i2cConditions);
+  spi.Write(out);
+  tavel3::WriteTimers(out, timers);
+  tavel3::WriteUart(out, uart);
+  wdt.Write(out);
+  wt.Write(out);
 }
-
-double CDev_Tavel17::GetSystemClock() { return tavel3::SystemClockOf(*this, kClock); }
 
 bool CDev_Tavel17::PinHasFeature(int pin, int feature) {
   static const char* const kDebounce[] = {"P35", "P06", "P05", "P04", "P03", "P02", "P23",
@@ -147,15 +138,15 @@ bool CDev_Tavel17::PinHasFeature(int pin, int feature) {
 
 // ---- Property groups --------------------------------------------------------------------
 
-bool CDev_Tavel17::BuildClockProperties(CPropertyGrid* grid) {
-  if (!grid) return false;
-  tavel3::BuildClock(*this, grid, kClock);
-  return true;
-}
-
 bool CDev_Tavel17::BuildPeripheralProperties(CPropertyGrid* grid) {
+  if (!grid) return true;
   static const int kExtIntOrder[] = {0, 1, 2, 3, 4, 5, 6, 7, 8, 9, kEintA, 10, 11, 12};
-  BuildADCProperties(grid);
+  CGridProperty* adcGroup = adc.Build(*this, grid, kTrigger);
+  for (int i = 0; i < 15; ++i) {
+    if (FindPinByName(Fmt("AN%d", i)) < 1) continue;
+    AddComboProperty(adcGroup, ClampIndex(adcWakeUp[i], 5, 0), kWakeUp, Fmt("AN%d : Wake up INT.", i),
+                     "Select wake up condition");
+  }
   bit.Build(*this, grid);
   buzzer.Build(*this, grid);
   tavel3::BuildExtInts(*this, grid, extInts, kExtIntOrder, true);
@@ -164,28 +155,11 @@ bool CDev_Tavel17::BuildPeripheralProperties(CPropertyGrid* grid) {
     AddYesNoProperty("Gen. Stop condition", g, (i2cConditions & 2) != 0);
   }
   if (FindPinByName("MiSo") >= 1) spi.Build(*this, grid);
-  BuildTimerProperties(grid);
+  CGridProperty* timerGroup = AddCollapsedGroup(grid, "Timer/Capture/PWM");
+  for (int n = 0; n < 3; ++n) BuildTimerSubGroup(AddCollapsedSubGroup(timerGroup, Fmt("Timer%d", n)), n);
   tavel3::BuildUart(*this, grid, uart);
   wdt.Build(*this, grid, kWdtVariant, sp_SFR0.values[0]);
   wt.Build(*this, grid, IsTavel16Part() ? kWtClock16 : kWtClock17, "Select clock source");
-  return true;
-}
-
-bool CDev_Tavel17::BuildADCProperties(CPropertyGrid* grid) {
-  if (!grid) return false;
-  CGridProperty* g = adc.Build(*this, grid, kTrigger);
-  for (int i = 0; i < 15; ++i) {
-    if (FindPinByName(Fmt("AN%d", i)) < 1) continue;
-    AddComboProperty(g, ClampIndex(adcWakeUp[i], 5, 0), kWakeUp, Fmt("AN%d : Wake up INT.", i),
-                     "Select wake up condition");
-  }
-  return true;
-}
-
-bool CDev_Tavel17::BuildTimerProperties(CPropertyGrid* grid) {
-  if (!grid) return false;
-  CGridProperty* g = AddCollapsedGroup(grid, "Timer/Capture/PWM");
-  for (int n = 0; n < 3; ++n) BuildTimerSubGroup(AddCollapsedSubGroup(g, Fmt("Timer%d", n)), n);
   return true;
 }
 
@@ -204,14 +178,9 @@ void CDev_Tavel17::BuildTimerSubGroup(CGridProperty* g, int n) {
 
 // ---- Edits and refresh ------------------------------------------------------------------
 
-bool CDev_Tavel17::OnPropertyChanged(CGridProperty* prop) {
-  if (!prop || !prop->GetParent()) return true;
-  const std::string& group = prop->GetParent()->GetName();
+void CDev_Tavel17::StoreEdit(const std::string& group, CGridProperty* prop) {
   const std::string& name = prop->GetName();
   const int index = GetComboIndex(prop);
-
-  tavel3::StoreClockEdit(*this, group, prop, kClock);
-  if (!group.empty() && group[0] == '#') StoreIoPortProperty(prop);
   if (adc.StoreEdit(group, prop)) {
     if (name.rfind("AN", 0) == 0) {
       int channel = -1;
@@ -238,8 +207,6 @@ bool CDev_Tavel17::OnPropertyChanged(CGridProperty* prop) {
   tavel3::StoreUartEdit(uart, group, prop);
   wdt.StoreEdit(group, prop, kWdtVariant, sp_SFR0.values[0]);
   wt.StoreEdit(group, prop, true);
-  RefreshAll();
-  return true;
 }
 
 void CDev_Tavel17::ComputeSettings() {
@@ -261,12 +228,7 @@ void CDev_Tavel17::ComputeSettings() {
   BestFitBaud(fx);
 }
 
-bool CDev_Tavel17::UpdatePropertyValues(CPropertyGrid* grid) {
-  ComputeSettings();
-  if (!grid) return true;
-
-  tavel3::ShowClockItems(grid, !clkFlag, clkFlag, clkFreq);
-  RefreshIoPortProperties(grid);
+void CDev_Tavel17::ShowValues(CPropertyGrid* grid) {
   bit.Show(grid);
   buzzer.Show(grid);
   tavel3::ShowI2c(grid, i2c, 8);
@@ -275,7 +237,6 @@ bool CDev_Tavel17::UpdatePropertyValues(CPropertyGrid* grid) {
   tavel3::ShowUart(grid, uart);
   wdt.Show(grid);
   wt.Show(grid);
-  return true;
 }
 
 bool CDev_Tavel17::ClockDriven(int n) const {
@@ -341,36 +302,9 @@ void CDev_Tavel17::BestFitTimer2(double fx) {
   tavel3::SetWideTimerCounts(t, fx, kTimer2Prescalers);
 }
 
-void CDev_Tavel17::BestFitBaud(double fx) { tavel3::BestFitBaud(uart, fx); }
+void CDev_Tavel17::BestFitBaud(double fx) { common::FitUartChannel(uart, fx, true); }
 
-// ---- Vectors and code generation --------------------------------------------------------
-
-void CDev_Tavel17::InitVectorTable() {
-  vectors.clear();
-  AddVector("INT_Ext10()", "External interrupt 10");
-  AddVector("INT_Ext11()", "External interrupt 11");
-  AddVector("INT_Ext12()", "External interrupt 12");
-  AddVector("", "");
-  AddVector("", "");
-  AddVector("INT_Ext0_4()", "External interrupt 0 ~ 4");
-  AddVector("INT_Ext5()", "External interrupt 5");
-  AddVector("INT_Ext6()", "External interrupt 6");
-  AddVector("INT_I2C()", "I2C interrupt");
-  AddVector("INT_UART_Rx()", "UART Rx interrupt");
-  AddVector("INT_UART_Tx()", "UART Tx interrupt");
-  AddVector("INT_ADC_wakeup()", "ADC wakeup interrupt");
-  AddVector("INT_Timer0_OVF()", "Timer0 overflow interrupt");
-  AddVector("INT_Timer0()", "Timer0 interrupt");
-  AddVector("INT_Timer1()", "Timer1 interrupt");
-  AddVector("INT_Timer2()", "Timer2 interrupt");
-  AddVector("", "");
-  AddVector("INT_Ext7_A()", "External interrupt 7, 8, 9, A");
-  AddVector("INT_ADC()", "ADC interrupt");
-  AddVector("INT_SPI()", "SPI interrupt");
-  AddVector("INT_WT()", "Watch timer interrupt");
-  AddVector("INT_WDT()", "Watch-dog timer interrupt");
-  AddVector("INT_BIT()", "BIT interrupt");
-}
+// ---- Code generation ------------------------------------------------------------------
 
 bool CDev_Tavel17::GenerateCode() {
   EmitPortInit();
@@ -399,34 +333,25 @@ void CDev_Tavel17::EmitPortInit() {
   for (int p = 0; p < 4; ++p) m[p] = PortMasksOf(*this, p);
   // The crystal pins have no pull-up.
   if (clkFlag) m[3].pullUp &= ~0xC0;
-  for (int p = 0; p < 4; ++p) {
-    AddCodeLine("direction", h, Fmt("P%XIO = 0x%02X;", p, m[p].direction));
-    AddCodeLine("pullup", h, Fmt("P%XPU = 0x%02X;", p, m[p].pullUp));
-    AddCodeLine("open drain", h, Fmt("P%XOD = 0x%02X;", p, m[p].openDrain));
-    if (p == 0)
-      AddCodeLine("bit7~6(debounce clock), bit5~0=P35,P06~02 debounce", h,
-                  Fmt("P03DB = 0x%02X;", ((m[0].debounce >> 2) & 0x1F) | (m[3].debounce & 0x20)));
-    if (p == 1)
-      AddCodeLine("debounce : P23~20, P13~10", h,
-                  Fmt("P12DB = 0x%02X;", ((m[2].debounce << 4) & 0xFF) | (m[1].debounce & 0x0F)));
-    AddCodeLine("port initial value", h, Fmt("P%X   = 0x%02X;", p, 0));
-    AddCodeLine(nullptr, h, nullptr);
-  }
-  AddCodeLine("Set port functions", h, nullptr);
-  static const char* const kP0Names[] = {"AN6", "AN5", "AN4", "AN3", "AN2", "AVREF", "AN1", "AN0"};
-  AddCodeLine("P0 selection", h, Fmt("P0FSR = 0x%02X;", PinFunctionMask(kP0Names)));
-  static const char* const kP1HNames[] = {"AN14", "SCK", "AN13", "MoSi", "AN12", "MiSo", "AN11"};
-  static const int kP1HBits[] = {0x40, 0x10, 0x20, 0x04, 0x08, 0x01, 0x02};
-  AddCodeLine("P1 selection High", h, Fmt("P1FSRH = 0x%02X;", PinFunctionMask(kP1HNames, kP1HBits)));
-  static const char* const kP1LNames[] = {"T2O", "PWM2O", "AN10", "T1O", "PWM1O", "AN9", "BUZO", "AN8", "AN7"};
-  static const int kP1LBits[] = {0x20, 0x20, 0x40, 0x08, 0x08, 0x10, 0x02, 0x04, 0x01};
-  AddCodeLine("P1 selection Low", h, Fmt("P1FSRL = 0x%02X;", PinFunctionMask(kP1LNames, kP1LBits)));
-  static const char* const kP2Names[] = {"SCL", "SDA"};
-  static const int kP2Bits[] = {0x02, 0x01};
-  AddCodeLine("P2 selection", h, Fmt("P2FSR = 0x%02X;", PinFunctionMask(kP2Names, kP2Bits)));
-  static const char* const kP3Names[] = {"Xout", "Xin", "T0O", "PWM0O", "SXIN", "SXOUT", "(SCL)", "(SDA)", "TXD"};
-  static const int kP3Bits[] = {0x80, 0x40, 0x20, 0x20, 0x10, 0x08, 0x04, 0x02, 0x01};
-  AddCodeLine("P3 selection", h, Fmt("P3FSR = 0x%02X;", PinFunctionMask(kP3Names, kP3Bits)));
+  static const common::PortDebounceLine kDebounce[] = {
+      {0, "bit7~6(debounce clock), bit5~0=P35,P06~02 debounce", "P03DB = 0x%02X;",
+       [](std::span<const PortMasks> m) { return ((m[0].debounce >> 2) & 0x1F) | (m[3].debounce & 0x20); }},
+      {1, "debounce : P23~20, P13~10", "P12DB = 0x%02X;",
+       [](std::span<const PortMasks> m) { return ((m[2].debounce << 4) & 0xFF) | (m[1].debounce & 0x0F); }}};
+  common::EmitPortMaskLines(h, m, kDebounce);
+  static const common::PortFunctionSelect kSelects[] = {
+      {"P0FSR = 0x%02X;", "P0 selection", {"AN6", "AN5", "AN4", "AN3", "AN2", "AVREF", "AN1", "AN0"}, {}},
+      {"P1FSRH = 0x%02X;", "P1 selection High",
+       {"AN14", "SCK", "AN13", "MoSi", "AN12", "MiSo", "AN11"}, {0x40, 0x10, 0x20, 0x04, 0x08, 0x01, 0x02}},
+      {"P1FSRL = 0x%02X;", "P1 selection Low",
+       {"T2O", "PWM2O", "AN10", "T1O", "PWM1O", "AN9", "BUZO", "AN8", "AN7"},
+       {0x20, 0x20, 0x40, 0x08, 0x08, 0x10, 0x02, 0x04, 0x01}},
+      {"P2FSR = 0x%02X;", "P2 selection", {"SCL", "SDA"}, {0x02, 0x01}},
+      {"P3FSR = 0x%02X;", "P3 selection",
+       {"Xout", "Xin", "T0O", "PWM0O", "SXIN", "SXOUT", "(SCL)", "(SDA)", "TXD"},
+       {0x80, 0x40, 0x20, 0x20, 0x10, 0x08, 0x04, 0x02, 0x01}},
+  };
+  common::EmitPortFunctionSelects(*this, "void port_init()", kSelects);
 }
 
 void CDev_Tavel17::EmitADCInit() {
@@ -470,11 +395,7 @@ void CDev_Tavel17::EmitExINTInit() {
   const FuncHeader h("void ExINT_init()");
   OpenInitFunction(h, "initialize external interrupt");
   static const int kCheckOrder[] = {10, 11, 12, 5, 6, 0, 1, 2, 3, 4, 7, 8, 9, kEintA};
-  for (int n : kCheckOrder) {
-    const std::string name = tavel3::ExtIntName(n, true);
-    if (extInts[n].use && FindPinBySelectedFunction(name) < 1)
-      AddWarning(Fmt("Ext. interrupt : You have to select port as '%s'", name.c_str()), false);
-  }
+  tavel3::WarnUnselectedExtInts(*this, extInts, kCheckOrder, true);
   auto active = [&](int n) { return extInts[n].use && extInts[n].interrupt; };
   auto code = [&](int n) { return ClampIndex(extInts[n].detection, 3, 0) + 1; };
   int e0 = 0;
@@ -493,27 +414,14 @@ void CDev_Tavel17::EmitExINTInit() {
   AddCodeLine(nullptr, h, "EIFLAG1 = 0x00;");
   const bool group04 = active(0) || active(1) || active(2) || active(3) || active(4);
   const bool group7A = active(7) || active(8) || active(9) || active(kEintA);
-  struct Enable {
-    bool on;
-    const char* line;
-    const char* comment;
-    int vector;
-  };
-  const Enable enables[] = {{active(10), "IE |= 0x01;", "Enable Ext.INT.10", 0},
-                            {active(11), "IE |= 0x02;", "Enable Ext.INT.11", 1},
-                            {active(12), "IE |= 0x04;", "Enable Ext.INT.12", 2},
-                            {group04, "IE |= 0x20;", "Enable Ext.INT.0~4", 5},
-                            {active(5), "IE1 |= 0x01;", "Enable Ext.INT.5", 6},
-                            {active(6), "IE1 |= 0x02;", "Enable Ext.INT.6", 7},
-                            {group7A, "IE2 |= 0x20;", "Enable Ext.INT.7,8,9,A", 17}};
-  bool anyOn = false;
-  for (const Enable& e : enables) anyOn = anyOn || e.on;
-  if (anyOn) AddCodeLine(nullptr, h, nullptr);
-  for (const Enable& e : enables) {
-    if (!e.on) continue;
-    AddCodeLine(e.comment, h, e.line);
-    EmitInterruptRoutine(e.vector);
-  }
+  const tavel3::ExtIntEnable enables[] = {{active(10), {"IE", 0x01, 0}, "Enable Ext.INT.10"},
+                                          {active(11), {"IE", 0x02, 1}, "Enable Ext.INT.11"},
+                                          {active(12), {"IE", 0x04, 2}, "Enable Ext.INT.12"},
+                                          {group04, {"IE", 0x20, 5}, "Enable Ext.INT.0~4"},
+                                          {active(5), {"IE1", 0x01, 6}, "Enable Ext.INT.5"},
+                                          {active(6), {"IE1", 0x02, 7}, "Enable Ext.INT.6"},
+                                          {group7A, {"IE2", 0x20, 17}, "Enable Ext.INT.7,8,9,A"}};
+  tavel3::EmitExtIntEnables(*this, h, enables);
 }
 
 void CDev_Tavel17::EmitI2CInit() {
@@ -521,16 +429,8 @@ void CDev_Tavel17::EmitI2CInit() {
 }
 
 void CDev_Tavel17::EmitSPIInit() {
-  if (FindPinByName("MiSo") < 1 || !spi.use) return;
-  const FuncHeader h("void SPI_init()");
-  OpenInitFunction(h, "initialize SPI interface");
-  if (spi.ssPin) RequirePinFunction("SS", "SPI");
-  RequirePinFunction("MiSo", "SPI");
-  RequirePinFunction("MoSi", "SPI");
-  RequirePinFunction("SCK", "SPI");
   static const common::SpiLineTexts kTexts = {"SPICR", "SPISR", "exchange : MiSo2 <-> MoSi2", "enable SPI interrupt"};
-  common::EmitSpiControlLines(*this, h, kTexts, common::SpiControlValue(spi.master, spi.msbFirst, spi.edge, spi.speed),
-                              spi.ssPin, spi.interrupt, IrqEnable{"IE3", 0x02, 19});
+  if (FindPinByName("MiSo") >= 1) spi.Emit(*this, kTexts, IrqEnable{"IE3", 0x02, 19});
 }
 
 void CDev_Tavel17::EmitTimer0Init() {
@@ -540,23 +440,10 @@ void CDev_Tavel17::EmitTimer0Init() {
 void CDev_Tavel17::EmitTimer1Init() {
   const tavel3::TimerSettings& t = timers[1];
   if (!t.use) return;
-  const FuncHeader h("void Timer1_init()");
-  OpenInitFunction(h, "initialize Timer1");
-  const bool external = t.inputSource != 0;
-  const int code = tavel3::WideTimerClockBits(*this, 1, external, t.prescaler);
-  if (t.function == 0 || t.function == kFunctionCapture) {
-    const bool capture = t.function == kFunctionCapture;
-    const int edge = (!capture && t.inputSource == 1 && RisingEdge(1)) ? 0x02 : 0x00;
-    tavel3::EmitWideModeLines(h, 1, capture, external, t.periodMs, code | edge, extInts[11].use && extInts[11].interrupt);
-  } else if (t.function == kFunctionPwm) {
-    tavel3::EmitWidePwmLines(h, 1, t, pwmMode[1] != 0, code);
-  }
-  tavel3::EmitWidePeriodCount(h, 1, t.count);
-  if (t.interrupt) {
-    AddCodeLine("Enable Timer1 interrupt", h, "IE2 |= 0x04;");
-    EmitInterruptRoutine(14);
-  }
-  AddCodeLine("enable counter", h, "T1CRH |= 0x80;");
+  tavel3::WideTimerInit w = tavel3::WideTimerInitOf(t);
+  if (t.inputSource == 1 && RisingEdge(1)) w.edgeBits = 0x02;
+  tavel3::EmitWideTimerInit(*this, 1, w, extInts[11].use && extInts[11].interrupt, IrqEnable{"IE2", 0x04, 14},
+                            {nullptr, false, false});
 }
 
 void CDev_Tavel17::EmitTimer2Init() {

@@ -4,34 +4,19 @@
 // watch timer.
 #pragma once
 
+#include "devices/tavel3/PartDevice.h"
 #include "devices/tavel3/SerialAdcBlocks.h"
-#include "devices/tavel3/Tavel3Blocks.h"
-#include "framework/Device.h"
 
-class CDev_Tavel17 : public CDev_Parent {
+class CDev_Tavel17 : public tavel3::PartDevice {
  public:
   CDev_Tavel17();
   ~CDev_Tavel17() override;
 
-  bool LoadProject() override;
-  bool SaveProject() override;
-  bool OnPropertyChanged(CGridProperty* prop) override;
-  bool UpdatePropertyValues(CPropertyGrid* grid) override;
-  double GetSystemClock() override;
   bool PinHasFeature(int pin, int feature) override;
-  void InitVectorTable() override;
   bool GenerateCode() override;
   void InitDefaults() override;
-  bool BuildClockProperties(CPropertyGrid* grid) override;
   bool BuildPeripheralProperties(CPropertyGrid* grid) override;
 
-  // Records.
-  virtual bool ReadADC(const CDataReader* in);
-  virtual bool WriteADC(CDataWriter* out);
-
-  // Property groups.
-  virtual bool BuildADCProperties(CPropertyGrid* grid);
-  virtual bool BuildTimerProperties(CPropertyGrid* grid);
 
   // Searches, run at every refresh in this order (Timer2 counts Timer1's achieved period).
   void BestFitScl(double fx);
@@ -41,7 +26,6 @@ class CDev_Tavel17 : public CDev_Parent {
   void BestFitBaud(double fx);
 
   bool IsTavel16Part() const { return partVariant != 0; }
-  bool UsesWdtrc() const { return (sp_SFR0.values[0] & 0xFF) != 0; }
   // The "Ext. clock edge" choice of timer n: bit 8 + n of the common settings record.
   bool RisingEdge(int n) const { return (sp_SFR0.values[0] >> (8 + n)) & 1; }
 
@@ -62,17 +46,23 @@ class CDev_Tavel17 : public CDev_Parent {
 
   tavel3::TimerSettings timers[3];  // Timer2's input 2 counts Timer1's matches
 
-  tavel3::UartSettings uart;
+  common::UartChannel uart;
 
   tavel3::WatchdogGroup wdt;
 
   tavel3::WatchTimer wt;
 
+ protected:
+  void ReadRecords(const CDataReader* in) override;
+  void WriteRecords(CDataWriter* out) override;
+  void StoreEdit(const std::string& group, CGridProperty* prop) override;
+  void ComputeSettings() override;
+  void ShowValues(CPropertyGrid* grid) override;
+
  private:
   void BuildTimerSubGroup(CGridProperty* group, int n);
   void ShowTimerGroup(CGridProperty* group, int n);
   bool ClockDriven(int n) const;
-  void ComputeSettings();
 
   void EmitPortInit();
   void EmitADCInit();

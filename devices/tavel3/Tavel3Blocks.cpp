@@ -228,6 +228,23 @@ bool StoreExtIntEdit(std::span<ExtIntSettings> e, const std::string& group, cons
   return true;
 }
 
+void WarnUnselectedExtInts(CDev_Parent& dev, std::span<const ExtIntSettings> e, std::span<const int> order,
+                           bool thirteenIsA) {
+  for (int n : order) {
+    const std::string name = ExtIntName(n, thirteenIsA);
+    if (e[n].use && dev.FindPinBySelectedFunction(name) < 1)
+      AddWarning(Fmt("Ext. interrupt : You have to select port as '%s'", name.c_str()), false);
+  }
+}
+
+void EmitExtIntEnables(CDev_Parent& dev, const FuncHeader& h, std::span<const ExtIntEnable> enables) {
+  bool any = false;
+  for (const ExtIntEnable& e : enables) any = any || e.on;
+  if (any) AddCodeLine(nullptr, h, nullptr);
+  for (const ExtIntEnable& e : enables)
+    if (e.on) EmitIrqEnable(dev, h, e.irq, e.comment);
+}
+
 // ---- Basic interval timer -------------------------------------------------------------------
 
 void BitTimer::Read(const CDataReader* in) {
@@ -387,9 +404,19 @@ void SpiGroup::Show(CPropertyGrid* grid) const {
   }
 }
 
+void SpiGroup::Emit(CDev_Parent& dev, const common::SpiLineTexts& texts, IrqEnable irq, bool ssAlways) const {
+  if (!use) return;
+  const FuncHeader h("void SPI_init()");
+  OpenInitFunction(h, "initialize SPI interface");
+  if (ssAlways || ssPin) dev.RequirePinFunction("SS", "SPI");
+  for (const char* name : {"MiSo", "MoSi", "SCK"}) dev.RequirePinFunction(name, "SPI");
+  common::EmitSpiControlLines(dev, h, texts, common::SpiControlValue(master, msbFirst, edge, speed), ssPin,
+                              interrupt != 0, irq);
+}
+
 // ---- UART -----------------------------------------------------------------------------------
 
-void ReadUart(const CDataReader* in, UartSettings& u, bool firstOnly) {
+void ReadUart(const CDataReader* in, common::UartChannel& u, bool firstOnly) {
   if (!in) return;
   auto read = [&](std::string_view rest) {
     ScanRecord(rest, "%d %d %d %d %lf %d %d %d",
@@ -405,13 +432,13 @@ void ReadUart(const CDataReader* in, UartSettings& u, bool firstOnly) {
   }
 }
 
-void WriteUart(CDataWriter* out, const UartSettings& u) {
+void WriteUart(CDataWriter* out, const common::UartChannel& u) {
   if (!out) return;
   out->Printf("UART %d %d %d %d %lf %d %d %d\n", u.use, u.rxInterrupt, u.txInterrupt, u.sync, u.baud, u.parity,
               u.dataBits, u.stopBits);
 }
 
-void ReadAsyncUart(const CDataReader* in, UartSettings& u) {
+void ReadAsyncUart(const CDataReader* in, common::UartChannel& u) {
   if (!in) return;
   in->ForEach("UART", [&](std::string_view rest, std::string_view) {
     ScanRecord(rest, "%d %d %d %lf %d %d %d", {u.use, u.rxInterrupt, u.txInterrupt, u.baud, u.parity, u.dataBits, u.stopBits});
@@ -421,13 +448,13 @@ void ReadAsyncUart(const CDataReader* in, UartSettings& u) {
   });
 }
 
-void WriteAsyncUart(CDataWriter* out, const UartSettings& u) {
+void WriteAsyncUart(CDataWriter* out, const common::UartChannel& u) {
   if (!out) return;
   out->Printf("UART %d %d %d %lf %d %d %d\n", u.use, u.rxInterrupt, u.txInterrupt, u.baud, u.parity, u.dataBits,
               u.stopBits);
 }
 
-void BuildUart(CDev_Parent& dev, CPropertyGrid* grid, const UartSettings& u, bool operationItem) {
+void BuildUart(CDev_Parent& dev, CPropertyGrid* grid, const common::UartChannel& u, bool operationItem) {
   CGridProperty* g = AddCollapsedGroup(grid, "UART interface");
   if (!g) return;
   dev.AddUseProperty(g, u.use);
@@ -443,7 +470,7 @@ void BuildUart(CDev_Parent& dev, CPropertyGrid* grid, const UartSettings& u, boo
     item->AllowEdit(false);
 }
 
-void StoreUartItem(UartSettings& u, const CGridProperty* prop) {
+void StoreUartItem(common::UartChannel& u, const CGridProperty* prop) {
   const std::string& text = prop->GetValue();
   const bool second = IsSecondChoice(prop);
   double real = 0;
@@ -696,6 +723,28 @@ void EmitWidePeriodCount(const FuncHeader& h, int n, int count) {
   AddCodeLine("period count Low", h, Fmt("T%dADRL = 0x%02X;", n, count & 0xFF));
 }
 
+void EmitWideTimerInit(CDev_Parent& dev, int n, const WideTimerInit& t, bool captureReady, IrqEnable irq,
+                       const WideTimerInitVariant& v) {
+  const std::string header = Fmt("void Timer%d_init()", n);
+  const FuncHeader h(header);
+  OpenInitFunction(h, Fmt("initialize Timer%d", n));
+  const int low = WideTimerClockBits(dev, n, t.external, t.prescaler);
+  if (t.function == 0 || t.function == kTimerFunctionCapture) {
+    const bool capture = t.function == kTimerFunctionCapture;
+    EmitWideModeLines(h, n, capture, t.external, t.pwm.periodMs, capture ? low : low | t.edgeBits, captureReady);
+  } else if (t.function == kTimerFunctionPwm) {
+    EmitWidePwmLines(h, n, t.pwm, dev.pwmMode[n] != 0, low);
+  }
+  EmitWidePeriodCount(h, n, t.count);
+  if (v.reloadComment) AddCodeLine(v.reloadComment, h, Fmt("//T%dCRL |= 0x08;", n));
+  if (v.clearFirst) AddCodeLine("clear counter", h, Fmt("T%dCRH |= 0x80;", n));
+  if (t.interrupt) {
+    if (v.blankBeforeEnable) AddCodeLine(nullptr, h, nullptr);
+    EmitIrqEnable(dev, h, irq, Fmt("Enable Timer%d interrupt", n));
+  }
+  if (!v.clearFirst) AddCodeLine("enable counter", h, Fmt("T%dCRH |= 0x80;", n));
+}
+
 // ---- Watch-dog timer -------------------------------------------------------------------------
 
 void WatchdogGroup::Read(const CDataReader* in, const WatchdogVariant& v) {
@@ -742,14 +791,14 @@ void WatchdogGroup::Show(CPropertyGrid* grid) const {
   if (CGridProperty* g = grid->FindProperty("Watch-dog timer")) SetItemText(g, 2, Fmt("0x%02X", count));
 }
 
-bool StoreUartEdit(UartSettings& u, const std::string& group, const CGridProperty* prop) {
+bool StoreUartEdit(common::UartChannel& u, const std::string& group, const CGridProperty* prop) {
   if (!StartsWithNoCase(group, "UART")) return false;
   if (IsNamed(prop, "Use or not")) u.use = IsSecondChoice(prop);
   else StoreUartItem(u, prop);
   return true;
 }
 
-void ShowUart(CPropertyGrid* grid, const UartSettings& u) {
+void ShowUart(CPropertyGrid* grid, const common::UartChannel& u) {
   if (CGridProperty* g = grid->FindProperty("UART interface")) {
     SetItemText(g, 4, Fmt("%.6lf", u.baud));
     ShowItem(g, 3, false);

@@ -10,6 +10,8 @@
 
 #include "devices/common/EightBitTimer0.h"
 #include "devices/common/Searches.h"
+#include "devices/common/SerialBlocks.h"
+#include "devices/common/SpiBlocks.h"
 #include "devices/tavel3/SerialAdcBlocks.h"
 #include "framework/DeviceKit.h"
 
@@ -99,6 +101,17 @@ void BuildExtInts(CDev_Parent& dev, CPropertyGrid* grid, std::span<const ExtIntS
                   bool thirteenIsA = false);
 // An edit in an "EINT<n>" sub-group; false when `group` is none of them.
 bool StoreExtIntEdit(std::span<ExtIntSettings> e, const std::string& group, const CGridProperty* prop);
+// The warning for each used channel of `order` whose pin is not selected.
+void WarnUnselectedExtInts(CDev_Parent& dev, std::span<const ExtIntSettings> e, std::span<const int> order,
+                           bool thirteenIsA = false);
+// The interrupt enables of "void ExINT_init()": an empty line when any is on, then each that is
+// on with its routine.
+struct ExtIntEnable {
+  bool on;
+  IrqEnable irq;
+  const char* comment;
+};
+void EmitExtIntEnables(CDev_Parent& dev, const FuncHeader& h, std::span<const ExtIntEnable> enables);
 
 // ---- Basic interval timer ("BIT %d %d %lf") ---------------------------------------------------
 struct BitTimer {
@@ -162,24 +175,27 @@ struct SpiGroup {
   bool StoreEdit(const std::string& group, const CGridProperty* prop, bool interruptIndex = false);
   // The speed only for a master; the items no part sets stay hidden.
   void Show(CPropertyGrid* grid) const;
+  // "void SPI_init()" when used: the SPI pins (SS only with its switch, unless `ssAlways`), then
+  // the control and status lines of `texts`.
+  void Emit(CDev_Parent& dev, const common::SpiLineTexts& texts, IrqEnable irq, bool ssAlways = false) const;
 };
 
-// ---- UART group on UartSettings ----------------------------------------------------------------
+// ---- UART group on common::UartChannel ----------------------------------------------------
 // "UART %d %d %d %d %lf %d %d %d"; `firstOnly` takes the first such line, otherwise the last.
-void ReadUart(const CDataReader* in, UartSettings& u, bool firstOnly);
-void WriteUart(CDataWriter* out, const UartSettings& u);
+void ReadUart(const CDataReader* in, common::UartChannel& u, bool firstOnly);
+void WriteUart(CDataWriter* out, const common::UartChannel& u);
 // "UART %d %d %d %lf %d %d %d", the last such line: the asynchronous-only form without `sync`.
-void ReadAsyncUart(const CDataReader* in, UartSettings& u);
-void WriteAsyncUart(CDataWriter* out, const UartSettings& u);
+void ReadAsyncUart(const CDataReader* in, common::UartChannel& u);
+void WriteAsyncUart(CDataWriter* out, const common::UartChannel& u);
 // The group "UART interface" (items: use, Rx, Tx, Operation, Baudrate, Parity, data and stop bits;
 // an asynchronous-only part has no Operation item).
-void BuildUart(CDev_Parent& dev, CPropertyGrid* grid, const UartSettings& u, bool operationItem = true);
+void BuildUart(CDev_Parent& dev, CPropertyGrid* grid, const common::UartChannel& u, bool operationItem = true);
 // Every item but "Use or not", which the parts with a shared USI switch on their own way.
-void StoreUartItem(UartSettings& u, const CGridProperty* prop);
+void StoreUartItem(common::UartChannel& u, const CGridProperty* prop);
 // An edit in a "UART..." group, "Use or not" included; false when `group` is another.
-bool StoreUartEdit(UartSettings& u, const std::string& group, const CGridProperty* prop);
+bool StoreUartEdit(common::UartChannel& u, const std::string& group, const CGridProperty* prop);
 // The achieved rate; the operation item stays hidden.
-void ShowUart(CPropertyGrid* grid, const UartSettings& u);
+void ShowUart(CPropertyGrid* grid, const common::UartChannel& u);
 
 // ---- Timers ("TMR%d ..." per timer) ---------------------------------------------------------------
 // The refresh's stand-in for a period of 0 or below, as the single-precision constant that stored
@@ -299,6 +315,29 @@ inline void EmitWidePwmLines(const FuncHeader& h, int n, const TimerSettings& t,
 }
 // The period count's.
 void EmitWidePeriodCount(const FuncHeader& h, int n, int count);
+
+// "void Timer<n>_init()" of a used 16-bit timer: the lines of its mode, the period count, the
+// part's commented reload switch, the interrupt enable and the counter's start.
+struct WideTimerInit {
+  int function;
+  bool external;
+  int prescaler;
+  int count;
+  WidePwm pwm;  // the period of every mode, and the PWM's duty
+  bool interrupt;
+  int edgeBits = 0;  // or'ed into a timer's Low register: a chosen external edge
+};
+inline WideTimerInit WideTimerInitOf(const TimerSettings& t) {
+  return {t.function, t.inputSource != 0, t.prescaler, t.count,
+          WidePwm{t.periodMs, t.pwmDuty, t.pwmPolarity, t.dutyCount}, t.interrupt};
+}
+struct WideTimerInitVariant {
+  const char* reloadComment;  // nullptr: the part writes no reload line
+  bool blankBeforeEnable;     // an empty line ahead of the interrupt enable
+  bool clearFirst;            // "clear counter" ahead of the enable, not "enable counter" after it
+};
+void EmitWideTimerInit(CDev_Parent& dev, int n, const WideTimerInit& t, bool captureReady, IrqEnable irq,
+                       const WideTimerInitVariant& v);
 
 // ---- Watch-dog timer ("WDT %d %d %d") ------------------------------------------------------
 // What differs between the parts' "Watch-dog timer" groups.

@@ -3,6 +3,7 @@
 #include <cmath>
 
 #include "devices/common/AdcBlocks.h"
+#include "devices/common/PortFunctionSelects.h"
 #include "devices/common/Searches.h"
 #include "devices/tavel3/Tavel3Blocks.h"
 #include "framework/DeviceKit.h"
@@ -36,9 +37,16 @@ constexpr int kFunctionPwm = 2;
 
 bool ReadHex(const CGridProperty* item, unsigned& out) { return ScanRecord(item->GetValue(), " %x", {out}) == 1; }
 
+const common::VectorSlot kVectors[] = {
+    {1, "INT_Ext0()", "External interrupt 0"}, {13, "INT_Timer0()", "Timer0 interrupt"},
+    {14, "INT_Timer1()", "Timer1 interrupt"}, {18, "INT_ADC()", "ADC interrupt"},
+    {21, "INT_WDT()", "Watch-dog timer interrupt"}, {22, "INT_BIT()", "BIT interrupt"},
+};
+const tavel3::PartInfo kInfo{nullptr, 23, kVectors};
+
 }  // namespace
 
-CDev_Ulvar01::CDev_Ulvar01() {
+CDev_Ulvar01::CDev_Ulvar01() : PartDevice(kInfo) {
   InitDefaults();
   InitVectorTable();
 }
@@ -61,24 +69,50 @@ void CDev_Ulvar01::InitDefaults() {
   wdtClock = 0;
 }
 
-bool CDev_Ulvar01::LoadProject() {
-  return LoadWith([this](const CDataReader* in) {
-    ReadADC(in);
-    ReadBIT(in);
-    ReadEXTINT(in);
-    ReadTMR(in);
-    return ReadWDT(in);
+void CDev_Ulvar01::ReadRecords(const CDataReader* in) {
+  if (auto rest = in->FindFirst("ADC")) {
+    ScanRecord(*rest, "%d %d %d %d", {adcUse, adcInterrupt, adcAlign, adcSampling});
+    adcSampling = ClampIndex(adcSampling, 4, 0);
+  }
+  if (auto rest = in->FindFirst("BIT")) {
+    ScanRecord(*rest, "%d %d %d", {bitUse, bitInterrupt, bitClock});
+    // The default, which is also what BCCR gets for a code outside the list.
+    bitClock = ClampIndex(bitClock, 7, kDefaultBitClock);
+  }
+  in->ForEach("EXTINT", [&](std::string_view rest, std::string_view) {
+    ScanRecord(rest, "%d %d %d", {extUse, extInterrupt, extDetection});
+    extDetection = ClampIndex(extDetection, 4, 0);
   });
+  in->ForEach("TMR", [&](std::string_view rest, std::string_view) {
+    int n = -1;
+    if (ScanRecord(rest, "%d", {n}) != 1 || n < 0 || n > 1) return;
+    Ulvar01TimerSettings& t = timers[n];
+    ScanRecord(rest, "%d %d %d %d %d %d %lf %d %d %lf",
+               {n, t.use, t.interrupt, t.bitCount, t.inputSource, t.function, t.periodMs, t.reserved, t.pwmPolarity,
+                t.pwmDuty});
+    // Timer0 is a timer only; Timer1 offers Timer and PWM. Anything else stored is a timer.
+    if (n == 0 || t.function != kFunctionPwm) t.function = 0;
+    t.pwmDuty = ClampReal(t.pwmDuty, 0.0, 100.0);
+  });
+  if (auto rest = in->FindFirst("WDT")) {
+    ScanRecord(*rest, "%d %d %d %d", {wdtUse, wdtReset, wdtCount, wdtClock});
+    // Cut to the register's eight bits as the grid's edit does; a stored 0 stays 0 until the
+    // group raises it.
+    if (wdtCount != 0) wdtCount = (wdtCount & 0xFF) ? (wdtCount & 0xFF) : 1;
+    wdtClock = ClampIndex(wdtClock, 4, 0);
+  }
 }
 
-bool CDev_Ulvar01::SaveProject() {
-  return SaveWith([this](CDataWriter* out) {
-    WriteADC(out);
-    WriteBIT(out);
-    WriteEXTINT(out);
-    WriteTMR(out);
-    return WriteWDT(out);
-  });
+void CDev_Ulvar01::WriteRecords(CDataWriter* out) {
+  out->Printf("ADC %d %d %d %d\n", adcUse, adcInterrupt, adcAlign, adcSampling);
+  out->Printf("BIT %d %d %d\n", bitUse, bitInterrupt, bitClock);
+  out->Printf("EXTINT %d %d %d\n", extUse, extInterrupt, extDetection);
+  for (int n = 0; n < 2; ++n) {
+    const Ulvar01TimerSettings& t = timers[n];
+    out->Printf("TMR%d %d %d %d %d %d %lf %d %d %lf\n", n, t.use, t.interrupt, t.bitCount, t.inputSource, t.function,
+                t.periodMs, t.reserved, t.pwmPolarity, t.pwmDuty);
+  }
+  out->Printf("WDT %d %d %d %d\n", wdtUse, wdtReset, wdtCount, wdtClock);
 }
 
 bool CDev_Ulvar01::ReadClock(const CDataReader* in) {
@@ -94,96 +128,6 @@ bool CDev_Ulvar01::ReadClock(const CDataReader* in) {
 bool CDev_Ulvar01::WriteClock(CDataWriter* out) {
   if (!out) return false;
   out->Printf("CLK %d\n", clkFrequencyIndex);
-  return true;
-}
-
-bool CDev_Ulvar01::ReadADC(const CDataReader* in) {
-  if (!in) return false;
-  if (auto rest = in->FindFirst("ADC")) {
-    ScanRecord(*rest, "%d %d %d %d", {adcUse, adcInterrupt, adcAlign, adcSampling});
-    adcSampling = ClampIndex(adcSampling, 4, 0);
-  }
-  return true;
-}
-
-bool CDev_Ulvar01::WriteADC(CDataWriter* out) {
-  if (!out) return false;
-  out->Printf("ADC %d %d %d %d\n", adcUse, adcInterrupt, adcAlign, adcSampling);
-  return true;
-}
-
-bool CDev_Ulvar01::ReadBIT(const CDataReader* in) {
-  if (!in) return false;
-  if (auto rest = in->FindFirst("BIT")) {
-    ScanRecord(*rest, "%d %d %d", {bitUse, bitInterrupt, bitClock});
-    // The default, which is also what BCCR gets for a code outside the list.
-    bitClock = ClampIndex(bitClock, 7, kDefaultBitClock);
-  }
-  return true;
-}
-
-bool CDev_Ulvar01::WriteBIT(CDataWriter* out) {
-  if (!out) return false;
-  out->Printf("BIT %d %d %d\n", bitUse, bitInterrupt, bitClock);
-  return true;
-}
-
-bool CDev_Ulvar01::ReadEXTINT(const CDataReader* in) {
-  if (!in) return false;
-  in->ForEach("EXTINT", [&](std::string_view rest, std::string_view) {
-    ScanRecord(rest, "%d %d %d", {extUse, extInterrupt, extDetection});
-    extDetection = ClampIndex(extDetection, 4, 0);
-  });
-  return true;
-}
-
-bool CDev_Ulvar01::WriteEXTINT(CDataWriter* out) {
-  if (!out) return false;
-  out->Printf("EXTINT %d %d %d\n", extUse, extInterrupt, extDetection);
-  return true;
-}
-
-bool CDev_Ulvar01::ReadTMR(const CDataReader* in) {
-  if (!in) return false;
-  in->ForEach("TMR", [&](std::string_view rest, std::string_view) {
-    int n = -1;
-    if (ScanRecord(rest, "%d", {n}) != 1 || n < 0 || n > 1) return;
-    Ulvar01TimerSettings& t = timers[n];
-    ScanRecord(rest, "%d %d %d %d %d %d %lf %d %d %lf",
-               {n, t.use, t.interrupt, t.bitCount, t.inputSource, t.function, t.periodMs, t.reserved, t.pwmPolarity,
-                t.pwmDuty});
-    // Timer0 is a timer only; Timer1 offers Timer and PWM. Anything else stored is a timer.
-    if (n == 0 || t.function != kFunctionPwm) t.function = 0;
-    t.pwmDuty = ClampReal(t.pwmDuty, 0.0, 100.0);
-  });
-  return true;
-}
-
-bool CDev_Ulvar01::WriteTMR(CDataWriter* out) {
-  if (!out) return false;
-  for (int n = 0; n < 2; ++n) {
-    const Ulvar01TimerSettings& t = timers[n];
-    out->Printf("TMR%d %d %d %d %d %d %lf %d %d %lf\n", n, t.use, t.interrupt, t.bitCount, t.inputSource, t.function,
-                t.periodMs, t.reserved, t.pwmPolarity, t.pwmDuty);
-  }
-  return true;
-}
-
-bool CDev_Ulvar01::ReadWDT(const CDataReader* in) {
-  if (!in) return false;
-  if (auto rest = in->FindFirst("WDT")) {
-    ScanRecord(*rest, "%d %d %d %d", {wdtUse, wdtReset, wdtCount, wdtClock});
-    // Cut to the register's eight bits as the grid's edit does; a stored 0 stays 0 until the
-    // group raises it.
-    if (wdtCount != 0) wdtCount = (wdtCount & 0xFF) ? (wdtCount & 0xFF) : 1;
-    wdtClock = ClampIndex(wdtClock, 4, 0);
-  }
-  return true;
-}
-
-bool CDev_Ulvar01::WriteWDT(CDataWriter* out) {
-  if (!out) return false;
-  out->Printf("WDT %d %d %d %d\n", wdtUse, wdtReset, wdtCount, wdtClock);
   return true;
 }
 
@@ -212,48 +156,32 @@ bool CDev_Ulvar01::BuildClockProperties(CPropertyGrid* grid) {
 }
 
 bool CDev_Ulvar01::BuildPeripheralProperties(CPropertyGrid* grid) {
-  BuildADCProperties(grid);
-  BuildBITProperties(grid);
-  BuildExtInterruptProperties(grid);
-  BuildTimerProperties(grid);
-  BuildWDTProperties(grid);
-  return true;
-}
-
-bool CDev_Ulvar01::BuildADCProperties(CPropertyGrid* grid) {
-  if (!grid) return false;
+  if (!grid) return true;
   CGridProperty* g = AddCollapsedGroup(grid, "A/D convertor");
   AddUseProperty(g, adcUse);
   AddEnableProperty("Interrupt", g, adcInterrupt);
   AddComboProperty(g, adcAlign ? 1 : 0, kDataAlign, "Data align (12bit)", "One of: 0xNNN0 or 0x0NNN");
   AddComboProperty(g, ClampIndex(adcSampling, 4, 0), kSampling, "Sampling Freq.", "One of: fx/2, fx/4, fx/8, fx/32");
-  return true;
-}
-
-bool CDev_Ulvar01::BuildBITProperties(CPropertyGrid* grid) {
-  if (!grid) return false;
-  CGridProperty* g = AddCollapsedGroup(grid, "Basic interval timer");
+  g = AddCollapsedGroup(grid, "Basic interval timer");
   AddUseProperty(g, bitUse);
   AddEnableProperty("Interrupt", g, bitInterrupt);
   AddComboProperty(g, ClampIndex(bitClock, 7, 0), kBitClock, "Clock in (fBIT=OSC/1,024)", "One of: fBIT/4~256");
-  return true;
-}
-
-bool CDev_Ulvar01::BuildExtInterruptProperties(CPropertyGrid* grid) {
-  if (!grid || FindPinByName("EINT0") < 1) return false;
-  CGridProperty* g = AddCollapsedGroup(grid, "Ext. interrupt");
-  CGridProperty* s = AddCollapsedSubGroup(g, "EINT0");
-  AddUseProperty(s, extUse);
-  AddEnableProperty("Interrupt", s, extInterrupt);
-  AddComboProperty(s, ClampIndex(extDetection, 4, 0), kDetection, "Detection", "One of: level or edge");
-  return true;
-}
-
-bool CDev_Ulvar01::BuildTimerProperties(CPropertyGrid* grid) {
-  if (!grid) return false;
-  CGridProperty* g = AddCollapsedGroup(grid, "Timer/PWM");
+  if (FindPinByName("EINT0") >= 1) {
+    g = AddCollapsedGroup(grid, "Ext. interrupt");
+    CGridProperty* s = AddCollapsedSubGroup(g, "EINT0");
+    AddUseProperty(s, extUse);
+    AddEnableProperty("Interrupt", s, extInterrupt);
+    AddComboProperty(s, ClampIndex(extDetection, 4, 0), kDetection, "Detection", "One of: level or edge");
+  }
+  g = AddCollapsedGroup(grid, "Timer/PWM");
   BuildTimer0Properties(AddCollapsedSubGroup(g, "Timer0"));
   BuildTimer1Properties(AddCollapsedSubGroup(g, "Timer1"));
+  g = AddCollapsedGroup(grid, "Watch-dog timer");
+  AddUseProperty(g, wdtUse);
+  AddComboProperty(g, wdtReset ? 1 : 0, kWdtAction, "Action", "One of: interrupt or Reset");
+  AddComboProperty(g, ClampIndex(wdtClock, 4, 0), kWdtClock, "Clock in", "One of: fBIT/1, fBIT/2, fBIT/4, fBIT/8");
+  if (wdtCount < 1) wdtCount = 1;
+  AddTextProperty(g, "WDTR (8bit Hex)", Fmt("0x%02X", wdtCount), "Specifies Watch-dog timer's 8bit count value");
   return true;
 }
 
@@ -279,29 +207,15 @@ void CDev_Ulvar01::BuildTimer1Properties(CGridProperty* g) {
   AddTextProperty(g, "PWM duty (%)", Fmt("%.6lf", t.pwmDuty), "Specifies the PWM duty. 20 means -> 20 vs 80");
 }
 
-bool CDev_Ulvar01::BuildWDTProperties(CPropertyGrid* grid) {
-  if (!grid) return false;
-  CGridProperty* g = AddCollapsedGroup(grid, "Watch-dog timer");
-  AddUseProperty(g, wdtUse);
-  AddComboProperty(g, wdtReset ? 1 : 0, kWdtAction, "Action", "One of: interrupt or Reset");
-  AddComboProperty(g, ClampIndex(wdtClock, 4, 0), kWdtClock, "Clock in", "One of: fBIT/1, fBIT/2, fBIT/4, fBIT/8");
-  if (wdtCount < 1) wdtCount = 1;
-  AddTextProperty(g, "WDTR (8bit Hex)", Fmt("0x%02X", wdtCount), "Specifies Watch-dog timer's 8bit count value");
-  return true;
-}
-
 // ---- Edits and refresh ------------------------------------------------------------------
 
-bool CDev_Ulvar01::OnPropertyChanged(CGridProperty* prop) {
-  if (!prop || !prop->GetParent()) return true;
-  const std::string& group = prop->GetParent()->GetName();
+void CDev_Ulvar01::StoreEdit(const std::string& group, CGridProperty* prop) {
   const int index = GetComboIndex(prop);
   const bool second = IsSecondChoice(prop);
 
   if (EqualsNoCase(group, "System clock")) {
     if (IsNamed(prop, "Int. Freq. (MHz)")) clkFrequencyIndex = index;
   }
-  if (!group.empty() && group[0] == '#') StoreIoPortProperty(prop);
   if (EqualsNoCase(group, "A/D convertor")) {
     if (IsNamed(prop, "Use or not")) adcUse = second;
     else if (IsNamed(prop, "Interrupt")) adcInterrupt = second;
@@ -329,8 +243,6 @@ bool CDev_Ulvar01::OnPropertyChanged(CGridProperty* prop) {
     else if (IsNamed(prop, "Clock in")) wdtClock = index;
     else if (IsNamed(prop, "WDTR (8bit Hex)") && ReadHex(prop, v)) wdtCount = (v & 0xFF) ? static_cast<int>(v & 0xFF) : 1;
   }
-  RefreshAll();
-  return true;
 }
 
 void CDev_Ulvar01::StoreTimerEdit(int n, const CGridProperty* prop) {
@@ -372,12 +284,8 @@ void CDev_Ulvar01::ComputeSettings() {
   if (timers[0].use && timers[0].bitCount) timers[1].use = false;
 }
 
-bool CDev_Ulvar01::UpdatePropertyValues(CPropertyGrid* grid) {
-  ComputeSettings();
-  if (!grid) return true;
-
+void CDev_Ulvar01::ShowValues(CPropertyGrid* grid) {
   if (CGridProperty* g = grid->FindProperty("System clock")) EnableItem(g, 0, false);
-  RefreshIoPortProperties(grid);
   if (CGridProperty* g = grid->FindProperty("Timer/PWM")) {
     for (int i = 0; i < g->GetSubItemsCount(); ++i) {
       CGridProperty* s = g->GetSubItem(i);
@@ -387,7 +295,6 @@ bool CDev_Ulvar01::UpdatePropertyValues(CPropertyGrid* grid) {
     }
   }
   if (CGridProperty* g = grid->FindProperty("Watch-dog timer")) SetItemText(g, 3, Fmt("0x%02X", wdtCount));
-  return true;
 }
 
 void CDev_Ulvar01::ShowTimerGroup(CGridProperty* g, int n) {
@@ -462,22 +369,7 @@ void CDev_Ulvar01::BestFitTimer1(double fx) {
   t.periodMs = r.periodMs;
 }
 
-// ---- Vectors and code generation --------------------------------------------------------
-
-void CDev_Ulvar01::InitVectorTable() {
-  vectors.clear();
-  AddVector("", "");
-  AddVector("INT_Ext0()", "External interrupt 0");
-  for (int i = 2; i <= 12; ++i) AddVector("", "");
-  AddVector("INT_Timer0()", "Timer0 interrupt");
-  AddVector("INT_Timer1()", "Timer1 interrupt");
-  for (int i = 15; i <= 17; ++i) AddVector("", "");
-  AddVector("INT_ADC()", "ADC interrupt");
-  AddVector("", "");
-  AddVector("", "");
-  AddVector("INT_WDT()", "Watch-dog timer interrupt");
-  AddVector("INT_BIT()", "BIT interrupt");
-}
+// ---- Code generation ------------------------------------------------------------------
 
 bool CDev_Ulvar01::GenerateCode() {
   EmitPortInit();
@@ -495,23 +387,18 @@ void CDev_Ulvar01::EmitPortInit() {
   const FuncHeader h("void port_init()");
   OpenInitFunction(h, "initialize ports");
   EmitPortInitComments();
-  for (int p = 0; p < 3; ++p) {
-    const PortMasks m = PortMasksOf(*this, p);
-    AddCodeLine("direction", h, Fmt("P%XIO = 0x%02X;", p, m.direction));
-    AddCodeLine("pullup", h, Fmt("P%XPU = 0x%02X;", p, m.pullUp));
-    AddCodeLine("open drain", h, Fmt("P%XOD = 0x%02X;", p, m.openDrain));
-    AddCodeLine("debounce", h, Fmt("P%XDB = 0x%02X;", p, m.debounce));
-    AddCodeLine("port initial value", h, Fmt("P%X   = 0x%02X;", p, 0));
-    AddCodeLine(nullptr, h, nullptr);
-  }
+  PortMasks m[3];
+  for (int p = 0; p < 3; ++p) m[p] = PortMasksOf(*this, p);
+  static const common::PortDebounceLine kDebounce[] = {
+      {0, "debounce", "P0DB = 0x%02X;"}, {1, "debounce", "P1DB = 0x%02X;"}, {2, "debounce", "P2DB = 0x%02X;"}};
+  common::EmitPortMaskLines(h, m, kDebounce);
   AddCodeLine("Set port function", h, nullptr);
-  static const char* const kAnalogNames[] = {"AN3", "AN2", "AN1", "AN0"};
-  static const int kAnalogBits[] = {0x08, 0x04, 0x02, 0x01};
-  AddCodeLine("AN3 ~ AN0", h, Fmt("PSR0 = 0x%02X;", PinFunctionMask(kAnalogNames, kAnalogBits)));
-  static const char* const kControlNames[] = {"iCTRL", "VSense", "Vout"};
-  static const int kControlBits[] = {0x10, 0x08, 0x04};
-  AddCodeLine("iCtrl, VSense, Vout", h, Fmt("PSR1 = 0x%02X;", PinFunctionMask(kControlNames, kControlBits)));
-  AddCodeLine("if you use Vctrl, enable this line", h, "//PSR1 |= 0x20;");
+  static const common::PortFunctionSelect kSelects[] = {
+      {"PSR0 = 0x%02X;", "AN3 ~ AN0", {"AN3", "AN2", "AN1", "AN0"}, {0x08, 0x04, 0x02, 0x01}},
+      {"PSR1 = 0x%02X;", "iCtrl, VSense, Vout", {"iCTRL", "VSense", "Vout"}, {0x10, 0x08, 0x04}},
+      {"//PSR1 |= 0x20;", "if you use Vctrl, enable this line", {}, {}},
+  };
+  common::EmitPortFunctionSelectLines(*this, "void port_init()", kSelects);
 }
 
 void CDev_Ulvar01::EmitClockInit() {

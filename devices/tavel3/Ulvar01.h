@@ -3,7 +3,7 @@
 // timer and the port functions of its analog control pins.
 #pragma once
 
-#include "framework/Device.h"
+#include "devices/tavel3/PartDevice.h"
 
 struct Ulvar01TimerSettings {
   bool use = false;
@@ -21,18 +21,13 @@ struct Ulvar01TimerSettings {
   int dutyCount = 0;
 };
 
-class CDev_Ulvar01 : public CDev_Parent {
+class CDev_Ulvar01 : public tavel3::PartDevice {
  public:
   CDev_Ulvar01();
   ~CDev_Ulvar01() override;
 
-  bool LoadProject() override;
-  bool SaveProject() override;
-  bool OnPropertyChanged(CGridProperty* prop) override;
-  bool UpdatePropertyValues(CPropertyGrid* grid) override;
   double GetSystemClock() override;
   bool PinHasFeature(int pin, int feature) override;
-  void InitVectorTable() override;
   bool GenerateCode() override;
   void InitDefaults() override;
   // The one-value "CLK" record of this part replaces the common three-value one.
@@ -40,25 +35,6 @@ class CDev_Ulvar01 : public CDev_Parent {
   bool WriteClock(CDataWriter* out) override;
   bool BuildClockProperties(CPropertyGrid* grid) override;
   bool BuildPeripheralProperties(CPropertyGrid* grid) override;
-
-  // Records.
-  virtual bool ReadADC(const CDataReader* in);
-  virtual bool WriteADC(CDataWriter* out);
-  virtual bool ReadBIT(const CDataReader* in);
-  virtual bool WriteBIT(CDataWriter* out);
-  virtual bool ReadEXTINT(const CDataReader* in);
-  virtual bool WriteEXTINT(CDataWriter* out);
-  virtual bool ReadTMR(const CDataReader* in);
-  virtual bool WriteTMR(CDataWriter* out);
-  virtual bool ReadWDT(const CDataReader* in);
-  virtual bool WriteWDT(CDataWriter* out);
-
-  // Property groups.
-  virtual bool BuildADCProperties(CPropertyGrid* grid);
-  virtual bool BuildBITProperties(CPropertyGrid* grid);
-  virtual bool BuildExtInterruptProperties(CPropertyGrid* grid);
-  virtual bool BuildTimerProperties(CPropertyGrid* grid);
-  virtual bool BuildWDTProperties(CPropertyGrid* grid);
 
   // Timer searches; Timer0 runs first, since Timer1 on "Timer0 input" counts its prescaler.
   void BestFitTimer0(double fx);
@@ -87,13 +63,18 @@ class CDev_Ulvar01 : public CDev_Parent {
   int wdtCount = 0;
   int wdtClock = 0;
 
+ protected:
+  void ReadRecords(const CDataReader* in) override;
+  void WriteRecords(CDataWriter* out) override;
+  void StoreEdit(const std::string& group, CGridProperty* prop) override;
+  void ComputeSettings() override;
+  void ShowValues(CPropertyGrid* grid) override;
+
  private:
   void BuildTimer0Properties(CGridProperty* group);
   void BuildTimer1Properties(CGridProperty* group);
   void StoreTimerEdit(int n, const CGridProperty* prop);
   void ShowTimerGroup(CGridProperty* group, int n);
-  // Normalises the settings and runs the searches; needs no grid.
-  void ComputeSettings();
 
   void EmitPortInit();
   void EmitClockInit();

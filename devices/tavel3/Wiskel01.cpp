@@ -7,11 +7,13 @@
 #include "devices/common/AdcBlocks.h"
 #include "devices/common/BuzzerPairSearch.h"
 #include "devices/common/PinFeatures.h"
+#include "devices/common/PortFunctionSelects.h"
 #include "devices/common/Searches.h"
 #include "devices/common/SystemBlocks.h"
 #include "devices/common/TimerBlocks.h"
 #include "devices/common/UartReadWrite.h"
 #include "devices/common/UnlockKeys.h"
+#include "devices/common/UsiChannelBlocks.h"
 #include "framework/DeviceKit.h"
 #include "framework/Refresh.h"
 #include "framework/Source.h"
@@ -36,8 +38,6 @@ const char* const kFunction[] = {"Timer", "Capture", "PWM"};
 const char* const kInput[] = {"Clock", "External"};
 const char* const kPolarity[] = {"Low first", "High first"};
 const char* const kChannelMode[] = {"6-CH", "A-CH"};
-const char* const kRunInStop[] = {"Stop (Window open 100%)", "Operation"};
-const char* const kWindow[] = {"50%", "75%", "100%"};
 const char* const kOverflow[] = {"0.0128", "0.0256", "0.0512", "0.1024", "0.4096", "1.6384", "3.2768", "13.1072"};
 
 const int kTimer0Prescalers[] = {2, 4, 8, 32, 128, 512, 2048};
@@ -60,9 +60,22 @@ const tavel3::RcCrystalClock kClock{kIntFreq, kIntFreqHz, kDefaultClockMode,
 // The part's watchdog clears and restarts when this code is written to WDTC.
 std::string WdtClearLine() { return Fmt("WDTC = 0x%02X;", common::kWiskel01WdtClearRun); }
 
+const common::VectorSlot kVectors[] = {
+    {0, "INT_Ext0_3()", "External interrupt 0 ~ 3"}, {1, "INT_Ext4_7()", "External interrupt 4 ~ 7"},
+    {6, "INT_Timer3()", "Timer3 interrupt"}, {7, "INT_HiZ()", "High impedance interrupt"},
+    {8, "INT_USI_I2C()", "USI I2C interrupt"}, {9, "INT_USI_Rx()", "USI Rx interrupt"},
+    {10, "INT_USI_Tx()", "USI Tx interrupt"}, {11, "INT_Ext11()", "External interrupt 11"},
+    {12, "INT_Timer0()", "Timer0 interrupt"}, {14, "INT_Timer1()", "Timer1 interrupt"},
+    {15, "INT_Timer2()", "Timer2 interrupt"}, {17, "INT_Ext12()", "External interrupt 12"},
+    {18, "INT_ADC()", "ADC interrupt"}, {19, "INT_CMP012()", "CMP012 interrupt"},
+    {20, "INT_CMP3()", "CMP3 interrupt"}, {21, "INT_WDT()", "Watch-dog timer interrupt"},
+    {22, "INT_BIT()", "BIT interrupt"}, {23, "INT_Ext13()", "External interrupt 13"},
+};
+const tavel3::PartInfo kInfo{&kClock, 24, kVectors};
+
 }  // namespace
 
-CDev_Wiskel01::CDev_Wiskel01() {
+CDev_Wiskel01::CDev_Wiskel01() : PartDevice(kInfo) {
   InitDefaults();
   InitVectorTable();
 }
@@ -72,9 +85,7 @@ CDev_Wiskel01::~CDev_Wiskel01() = default;
 // ---- Settings, records, clock and pin features ------------------------------------------
 
 void CDev_Wiskel01::InitDefaults() {
-  clkFlag = false;
-  clkMode = kDefaultClockMode;
-  clkFreq = 8000000.0;
+  PartDevice::InitDefaults();
   adc = tavel3::AdcGroup{};
   bit = tavel3::BitTimer{};
   buzzer = tavel3::BuzzerGroup{};
@@ -92,47 +103,14 @@ void CDev_Wiskel01::InitDefaults() {
     timers[n].spareFlag = n != 0;
     timers[n].polarityA = n == 1 || n == 2;
   }
-  uart = tavel3::UartSettings{};
-  wdtUse = wdtInterrupt = wdtRunInStop = false;
-  wdtWindow = wdtOverflow = 0;
+  uart = common::UartChannel{};
+  wdt = common::WindowWdt{};
 }
 
-bool CDev_Wiskel01::LoadProject() {
-  return LoadWith([this](const CDataReader* in) {
-    // An index beyond the six RC frequencies stands for the default 1.25 MHz everywhere.
-    tavel3::ClampClockRecord(*this, kClock);
-    adc.Read(in, 2, false);
-    bit.Read(in);
-    buzzer.Read(in);
-    ReadCOMP(in);
-    tavel3::ReadExtInts(in, extInts);
-    ReadI2C(in);
-    ReadOPAMP(in);
-    ReadSPI(in);
-    ReadTMR(in);
-    tavel3::ReadUart(in, uart, true);
-    return ReadWDT(in);
-  });
-}
-
-bool CDev_Wiskel01::SaveProject() {
-  return SaveWith([this](CDataWriter* out) {
-    adc.Write(out);
-    bit.Write(out);
-    buzzer.Write(out);
-    WriteCOMP(out);
-    tavel3::WriteExtInts(out, extInts);
-    WriteI2C(out);
-    WriteOPAMP(out);
-    WriteSPI(out);
-    WriteTMR(out);
-    tavel3::WriteUart(out, uart);
-    return WriteWDT(out);
-  });
-}
-
-bool CDev_Wiskel01::ReadCOMP(const CDataReader* in) {
-  if (!in) return false;
+void CDev_Wiskel01::ReadRecords(const CDataReader* in) {
+  adc.Read(in, 2, false);
+  bit.Read(in);
+  buzzer.Read(in);
   // Matched on "COM" and read from the fifth character, so any earlier line starting "COM"
   // is taken for the record, as stored files of this part expect.
   if (auto rest = in->FindFirst("COM")) {
@@ -142,67 +120,23 @@ bool CDev_Wiskel01::ReadCOMP(const CDataReader* in) {
     compPolarity &= 0xFF;
     compFilter &= 0xFF;
   }
-  return true;
-}
-
-bool CDev_Wiskel01::WriteCOMP(CDataWriter* out) {
-  if (!out) return false;
-  out->Printf("COMP %d %d %d\n", compControl, compPolarity, compFilter);
-  return true;
-}
-
-bool CDev_Wiskel01::ReadI2C(const CDataReader* in) {
-  if (!in) return false;
+  tavel3::ReadExtInts(in, extInts);
   if (auto rest = in->FindFirst("I2C")) {
     ScanRecord(*rest, "%d %d %d %d %lf %lf", {i2c.use, i2c.interrupt, i2c.master, i2c.address, i2c.highDuty, i2c.sclHz});
     i2c.address &= 0xFE;
     i2c.highDuty = ClampReal(i2c.highDuty, 0.0, 100.0);
   }
-  return true;
-}
-
-bool CDev_Wiskel01::WriteI2C(CDataWriter* out) {
-  if (!out) return false;
-  out->Printf("I2C %d %d %d %d %lf %lf\n", i2c.use, i2c.interrupt, i2c.master, i2c.address, i2c.highDuty, i2c.sclHz);
-  return true;
-}
-
-bool CDev_Wiskel01::ReadOPAMP(const CDataReader* in) {
-  if (!in) return false;
   // Matched on "OPA" and read from the sixth character, as for the comparator record.
   if (auto rest = in->FindFirst("OPA")) {
     std::string_view values = rest->size() > 2 ? rest->substr(2) : std::string_view();
     ScanRecord(values, "%d", {opampUse});
   }
-  return true;
-}
-
-bool CDev_Wiskel01::WriteOPAMP(CDataWriter* out) {
-  if (!out) return false;
-  out->Printf("OPAMP %d\n", opampUse);
-  return true;
-}
-
-bool CDev_Wiskel01::ReadSPI(const CDataReader* in) {
-  if (!in) return false;
   if (auto rest = in->FindFirst("SPI")) {
     ScanRecord(*rest, "%d %d %d %d %d %d %d %d %d %lf",
                {spiUse, spiInterrupt, spiMaster, spiMsbFirst, spiEdge, spiTwoPin, spiSsPin, spiTx, spiRx, spiSpeed});
     spiInterrupt = ClampIndex(spiInterrupt, 4, 0);
     spiEdge = ClampIndex(spiEdge, 4, 0);
   }
-  return true;
-}
-
-bool CDev_Wiskel01::WriteSPI(CDataWriter* out) {
-  if (!out) return false;
-  out->Printf("SPI %d %d %d %d %d %d %d %d %d %lf\n", spiUse, spiInterrupt, spiMaster, spiMsbFirst, spiEdge, spiTwoPin,
-              spiSsPin, spiTx, spiRx, spiSpeed);
-  return true;
-}
-
-bool CDev_Wiskel01::ReadTMR(const CDataReader* in) {
-  if (!in) return false;
   in->ForEach("TMR", [&](std::string_view rest, std::string_view) {
     int n = -1;
     if (ScanRecord(rest, "%d", {n}) != 1 || n < 0 || n > 3) return;
@@ -220,37 +154,29 @@ bool CDev_Wiskel01::ReadTMR(const CDataReader* in) {
     t.dutyB = ClampReal(t.dutyB, 0.0, 100.0);
     t.dutyC = ClampReal(t.dutyC, 0.0, 100.0);
   });
-  return true;
+  tavel3::ReadUart(in, uart, true);
+  wdt.Read(in);
 }
 
-bool CDev_Wiskel01::WriteTMR(CDataWriter* out) {
-  if (!out) return false;
+void CDev_Wiskel01::WriteRecords(CDataWriter* out) {
+  adc.Write(out);
+  bit.Write(out);
+  buzzer.Write(out);
+  out->Printf("COMP %d %d %d\n", compControl, compPolarity, compFilter);
+  tavel3::WriteExtInts(out, extInts);
+  out->Printf("I2C %d %d %d %d %lf %lf\n", i2c.use, i2c.interrupt, i2c.master, i2c.address, i2c.highDuty, i2c.sclHz);
+  out->Printf("OPAMP %d\n", opampUse);
+  out->Printf("SPI %d %d %d %d %d %d %d %d %d %lf\n", spiUse, spiInterrupt, spiMaster, spiMsbFirst, spiEdge, spiTwoPin,
+              spiSsPin, spiTx, spiRx, spiSpeed);
   for (int n = 0; n < 4; ++n) {
     const Wiskel01TimerSettings& t = timers[n];
     const int spare = n == 3 ? (t.channelMode ? 1 : 0) : t.spareValue;
     out->Printf("TMR%d %d %d %d %d %d %lf %d %d %d %d %lf %lf %lf\n", n, t.use, t.interrupt, t.spareFlag, t.inputSource,
                 t.timerFunction, t.periodMs, t.tdr, t.polarityA, t.polarityB, spare, t.dutyA, t.dutyB, t.dutyC);
   }
-  return true;
+  tavel3::WriteUart(out, uart);
+  wdt.Write(out);
 }
-
-bool CDev_Wiskel01::ReadWDT(const CDataReader* in) {
-  if (!in) return false;
-  if (auto rest = in->FindFirst("WDT")) {
-    ScanRecord(*rest, "%d %d %d %d %d", {wdtUse, wdtInterrupt, wdtRunInStop, wdtWindow, wdtOverflow});
-    wdtWindow = ClampIndex(wdtWindow, 3, 0);
-    wdtOverflow = ClampIndex(wdtOverflow, 8, 0);
-  }
-  return true;
-}
-
-bool CDev_Wiskel01::WriteWDT(CDataWriter* out) {
-  if (!out) return false;
-  out->Printf("WDT %d %d %d %d %d\n", wdtUse, wdtInterrupt, wdtRunInStop, wdtWindow, wdtOverflow);
-  return true;
-}
-
-double CDev_Wiskel01::GetSystemClock() { return tavel3::SystemClockOf(*this, kClock); }
 
 bool CDev_Wiskel01::PinHasFeature(int pin, int feature) {
   static const char* const kDebounce[] = {"P17", "P16", "P15", "P14", "P13", "P12",
@@ -260,30 +186,11 @@ bool CDev_Wiskel01::PinHasFeature(int pin, int feature) {
 
 // ---- Property groups --------------------------------------------------------------------
 
-bool CDev_Wiskel01::BuildClockProperties(CPropertyGrid* grid) {
-  if (!grid) return false;
-  tavel3::BuildClock(*this, grid, kClock);
-  return true;
-}
-
 bool CDev_Wiskel01::BuildPeripheralProperties(CPropertyGrid* grid) {
+  if (!grid) return true;
   adc.Build(*this, grid, kTrigger);
   bit.Build(*this, grid);
   buzzer.Build(*this, grid);
-  BuildComparatorProperties(grid);
-  static const int kExtIntOrder[] = {0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13};
-  tavel3::BuildExtInts(*this, grid, extInts, kExtIntOrder);
-  BuildI2CProperties(grid);
-  BuildOPAMPProperties(grid);
-  BuildSPIProperties(grid);
-  BuildTimerProperties(grid);
-  if (FindPinByName("RxD") >= 1) tavel3::BuildUart(*this, grid, uart);
-  BuildWDTProperties(grid);
-  return true;
-}
-
-bool CDev_Wiskel01::BuildComparatorProperties(CPropertyGrid* grid) {
-  if (!grid) return false;
   CGridProperty* g = AddCollapsedGroup(grid, "Comparator");
   AddComboProperty(g, (compFilter >> 5) & 7, kNoiseFilter, "Noise filter", "One of: list");
   AddComboProperty(g, (compFilter >> 4) & 1, kHysteresis, "Hysterisys", "One of: 5mV or 20mV");
@@ -294,62 +201,45 @@ bool CDev_Wiskel01::BuildComparatorProperties(CPropertyGrid* grid) {
     AddComboProperty(s, (compPolarity >> (2 * n)) & 3, kCompInterrupt, "Interrupt", "One of: list");
     AddEnableProperty("Filter", s, (compFilter >> n) & 1);
   }
-  return true;
-}
-
-bool CDev_Wiskel01::BuildI2CProperties(CPropertyGrid* grid) {
-  if (!grid) return false;
-  if (FindPinByName("SCL") < 1) return true;
-  CGridProperty* g = AddCollapsedGroup(grid, "I2C interface");
-  AddUseProperty(g, i2c.use);
-  AddEnableProperty("Interrupt", g, i2c.interrupt);
-  AddComboProperty(g, i2c.master ? 1 : 0, kMode, "Mode", "One of: Slave or Master");
-  AddTextProperty(g, "Address (even only)", Fmt("0x%02X", i2c.address), "Specifies the I2C slave address");
-  AddTextProperty(g, "SCLK Freq. (Hz)", Fmt("%.6lf", i2c.sclHz), "Specifies the timer or PWM frequency");
-  AddTextProperty(g, "SCLK High duty (%)", Fmt("%.6lf", i2c.highDuty), "Specifies the PWM duty. 20 means -> 20 vs 80");
-  return true;
-}
-
-bool CDev_Wiskel01::BuildOPAMPProperties(CPropertyGrid* grid) {
-  if (!grid) return false;
-  CGridProperty* g = AddCollapsedGroup(grid, "OPAMP");
+  static const int kExtIntOrder[] = {0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13};
+  tavel3::BuildExtInts(*this, grid, extInts, kExtIntOrder);
+  if (FindPinByName("SCL") >= 1) {
+    g = AddCollapsedGroup(grid, "I2C interface");
+    AddUseProperty(g, i2c.use);
+    AddEnableProperty("Interrupt", g, i2c.interrupt);
+    AddComboProperty(g, i2c.master ? 1 : 0, kMode, "Mode", "One of: Slave or Master");
+    AddTextProperty(g, "Address (even only)", Fmt("0x%02X", i2c.address), "Specifies the I2C slave address");
+    AddTextProperty(g, "SCLK Freq. (Hz)", Fmt("%.6lf", i2c.sclHz), "Specifies the timer or PWM frequency");
+    AddTextProperty(g, "SCLK High duty (%)", Fmt("%.6lf", i2c.highDuty), "Specifies the PWM duty. 20 means -> 20 vs 80");
+  }
+  g = AddCollapsedGroup(grid, "OPAMP");
   AddUseProperty(g, opampUse);
+  if (FindPinByName("MiSo") >= 1) {
+    g = AddCollapsedGroup(grid, "SPI interface");
+    AddUseProperty(g, spiUse);
+    AddComboProperty(g, ClampIndex(spiInterrupt, 4, 0), kSpiInterrupt, "Interrupt", "Select interrupt source");
+    AddComboProperty(g, spiMaster ? 1 : 0, kMode, "Mode", "One of: Slave or Master");
+    AddComboProperty(g, spiMsbFirst ? 1 : 0, kBitOrder, "Bit order", "One of: MSB or LSB first");
+    AddComboProperty(g, ClampIndex(spiEdge, 4, 0), kSpiEdge, "Leading/Trailing edge", "Select (R)ising or (F)alling");
+    AddTextProperty(g, "Speed (Hz)", Fmt("%.6lf", spiSpeed), "Specifies the I/F frequency");
+    AddEnableProperty("2pin in master mode", g, spiTwoPin);
+    AddEnableProperty("SS pin", g, spiSsPin);
+    AddEnableProperty("Tx) transmission", g, spiTx);
+    AddEnableProperty("Rx) reception", g, spiRx);
+  }
+  CGridProperty* timerGroup = AddCollapsedGroup(grid, "Timer/Capture/PWM");
+  CGridProperty* t0Group = AddCollapsedSubGroup(timerGroup, "Timer0");
+  const Wiskel01TimerSettings& t0 = timers[0];
+  AddUseProperty(t0Group, t0.use);
+  AddEnableProperty("Interrupt", t0Group, t0.interrupt);
+  AddTextProperty(t0Group, "Period (ms)", Fmt("%.6lf", t0.periodMs), "Specifies the timer period");
+  AddTextProperty(t0Group, "Frequency (Hz)", Fmt("%.6lf", tavel3::FrequencyOf(t0.periodMs)), "Specifies the timer or PWM frequency");
+  BuildTimer12Properties(AddCollapsedSubGroup(timerGroup, "Timer1"), 1);
+  BuildTimer12Properties(AddCollapsedSubGroup(timerGroup, "Timer2"), 2);
+  BuildTimer3Properties(AddCollapsedSubGroup(timerGroup, "Timer3"));
+  if (FindPinByName("RxD") >= 1) tavel3::BuildUart(*this, grid, uart);
+  wdt.Build(*this, grid, kOverflow);
   return true;
-}
-
-bool CDev_Wiskel01::BuildSPIProperties(CPropertyGrid* grid) {
-  if (!grid) return false;
-  if (FindPinByName("MiSo") < 1) return true;
-  CGridProperty* g = AddCollapsedGroup(grid, "SPI interface");
-  AddUseProperty(g, spiUse);
-  AddComboProperty(g, ClampIndex(spiInterrupt, 4, 0), kSpiInterrupt, "Interrupt", "Select interrupt source");
-  AddComboProperty(g, spiMaster ? 1 : 0, kMode, "Mode", "One of: Slave or Master");
-  AddComboProperty(g, spiMsbFirst ? 1 : 0, kBitOrder, "Bit order", "One of: MSB or LSB first");
-  AddComboProperty(g, ClampIndex(spiEdge, 4, 0), kSpiEdge, "Leading/Trailing edge", "Select (R)ising or (F)alling");
-  AddTextProperty(g, "Speed (Hz)", Fmt("%.6lf", spiSpeed), "Specifies the I/F frequency");
-  AddEnableProperty("2pin in master mode", g, spiTwoPin);
-  AddEnableProperty("SS pin", g, spiSsPin);
-  AddEnableProperty("Tx) transmission", g, spiTx);
-  AddEnableProperty("Rx) reception", g, spiRx);
-  return true;
-}
-
-bool CDev_Wiskel01::BuildTimerProperties(CPropertyGrid* grid) {
-  if (!grid) return false;
-  CGridProperty* g = AddCollapsedGroup(grid, "Timer/Capture/PWM");
-  BuildTimer0Properties(AddCollapsedSubGroup(g, "Timer0"));
-  BuildTimer12Properties(AddCollapsedSubGroup(g, "Timer1"), 1);
-  BuildTimer12Properties(AddCollapsedSubGroup(g, "Timer2"), 2);
-  BuildTimer3Properties(AddCollapsedSubGroup(g, "Timer3"));
-  return true;
-}
-
-void CDev_Wiskel01::BuildTimer0Properties(CGridProperty* g) {
-  const Wiskel01TimerSettings& t = timers[0];
-  AddUseProperty(g, t.use);
-  AddEnableProperty("Interrupt", g, t.interrupt);
-  AddTextProperty(g, "Period (ms)", Fmt("%.6lf", t.periodMs), "Specifies the timer period");
-  AddTextProperty(g, "Frequency (Hz)", Fmt("%.6lf", tavel3::FrequencyOf(t.periodMs)), "Specifies the timer or PWM frequency");
 }
 
 void CDev_Wiskel01::BuildTimer12Properties(CGridProperty* g, int n) {
@@ -383,18 +273,6 @@ void CDev_Wiskel01::BuildTimer3Properties(CGridProperty* g) {
   AddTextProperty(g, "PWM duty C (%)", Fmt("%.6lf", t.dutyC), kDutyHelp);
 }
 
-bool CDev_Wiskel01::BuildWDTProperties(CPropertyGrid* grid) {
-  if (!grid) return false;
-  CGridProperty* g = AddCollapsedGroup(grid, "Watch-dog timer");
-  AddUseProperty(g, wdtUse);
-  AddEnableProperty("Interrupt", g, wdtInterrupt);
-  AddComboProperty(g, wdtRunInStop ? 1 : 0, kRunInStop, "WDTRC on Stop/Idle mode",
-                   "One of: 0(window open 100%) or 1(by window open period)");
-  AddComboProperty(g, ClampIndex(wdtWindow, 3, 0), kWindow, "Window open", "One of: 50%, 75%, 100%");
-  AddComboProperty(g, ClampIndex(wdtOverflow, 8, 0), kOverflow, "Overflow (sec)", "One of: time table");
-  return true;
-}
-
 // ---- Edits and refresh ------------------------------------------------------------------
 
 // The one USI serves one role at a time: switching a role on switches the other two off, each
@@ -426,17 +304,13 @@ void CDev_Wiskel01::EnableUsi(int which) {
   }
 }
 
-bool CDev_Wiskel01::OnPropertyChanged(CGridProperty* prop) {
-  if (!prop || !prop->GetParent()) return true;
-  const std::string& group = prop->GetParent()->GetName();
+void CDev_Wiskel01::StoreEdit(const std::string& group, CGridProperty* prop) {
   const std::string& text = prop->GetValue();
   const int index = GetComboIndex(prop);
   const bool second = IsSecondChoice(prop);
   double real = 0;
   auto readReal = [&]() { return ParseLeadingDouble(text, real); };
 
-  tavel3::StoreClockEdit(*this, group, prop, kClock);
-  if (!group.empty() && group[0] == '#') StoreIoPortProperty(prop);
   adc.StoreEdit(group, prop);
   bit.StoreEdit(group, prop);
   buzzer.StoreEdit(group, prop);
@@ -526,15 +400,7 @@ bool CDev_Wiskel01::OnPropertyChanged(CGridProperty* prop) {
       uart.stopBits = ClampInt(v, 1, 2);
     }
   }
-  if (EqualsNoCase(group, "Watch-dog timer")) {
-    if (IsNamed(prop, "Use or not")) wdtUse = second;
-    else if (IsNamed(prop, "Interrupt")) wdtInterrupt = second;
-    else if (IsNamed(prop, "WDTRC on Stop/Idle mode")) wdtRunInStop = second;
-    else if (IsNamed(prop, "Window open")) wdtWindow = index;
-    else if (IsNamed(prop, "Overflow (sec)")) wdtOverflow = index;
-  }
-  RefreshAll();
-  return true;
+  if (EqualsNoCase(group, "Watch-dog timer")) wdt.Store(prop);
 }
 
 void CDev_Wiskel01::StoreTimerEdit(int n, const CGridProperty* prop) {
@@ -590,15 +456,10 @@ void CDev_Wiskel01::ComputeSettings() {
   BestFitTimer12(fx, 2);
   BestFitTimer3(fx);
   BestFitBaud(fx);
-  if (!wdtRunInStop) wdtWindow = kWindow100;
+  if (!wdt.rcInStop) wdt.window = kWindow100;
 }
 
-bool CDev_Wiskel01::UpdatePropertyValues(CPropertyGrid* grid) {
-  ComputeSettings();
-  if (!grid) return true;
-
-  tavel3::ShowClockItems(grid, !clkFlag, clkFlag, clkFreq);
-  RefreshIoPortProperties(grid);
+void CDev_Wiskel01::ShowValues(CPropertyGrid* grid) {
   bit.Show(grid);
   buzzer.Show(grid);
   if (CGridProperty* g = grid->FindProperty("I2C interface")) {
@@ -623,8 +484,7 @@ bool CDev_Wiskel01::UpdatePropertyValues(CPropertyGrid* grid) {
     SetItemText(g, 4, Fmt("%.6lf", uart.baud));
     ShowOption(SubItem(g, 0), uart.use ? 1 : 0);
   }
-  if (CGridProperty* g = grid->FindProperty("Watch-dog timer")) ShowOption(SubItem(g, 3), wdtWindow);
-  return true;
+  if (CGridProperty* g = grid->FindProperty("Watch-dog timer")) ShowOption(SubItem(g, 3), wdt.window);
 }
 
 void CDev_Wiskel01::ShowTimerGroup(CGridProperty* g, int n) {
@@ -716,34 +576,9 @@ void CDev_Wiskel01::BestFitTimer12(double fx, int n) {
 
 void CDev_Wiskel01::BestFitTimer3(double fx) { FitPeriodAndDuties(timers[3], fx, kTimer3Prescalers, 3); }
 
-void CDev_Wiskel01::BestFitBaud(double fx) { tavel3::BestFitBaud(uart, fx); }
+void CDev_Wiskel01::BestFitBaud(double fx) { common::FitUartChannel(uart, fx, true); }
 
-// ---- Vectors and code generation --------------------------------------------------------
-
-void CDev_Wiskel01::InitVectorTable() {
-  vectors.clear();
-  AddVector("INT_Ext0_3()", "External interrupt 0 ~ 3");
-  AddVector("INT_Ext4_7()", "External interrupt 4 ~ 7");
-  for (int i = 2; i <= 5; ++i) AddVector("", "");
-  AddVector("INT_Timer3()", "Timer3 interrupt");
-  AddVector("INT_HiZ()", "High impedance interrupt");
-  AddVector("INT_USI_I2C()", "USI I2C interrupt");
-  AddVector("INT_USI_Rx()", "USI Rx interrupt");
-  AddVector("INT_USI_Tx()", "USI Tx interrupt");
-  AddVector("INT_Ext11()", "External interrupt 11");
-  AddVector("INT_Timer0()", "Timer0 interrupt");
-  AddVector("", "");
-  AddVector("INT_Timer1()", "Timer1 interrupt");
-  AddVector("INT_Timer2()", "Timer2 interrupt");
-  AddVector("", "");
-  AddVector("INT_Ext12()", "External interrupt 12");
-  AddVector("INT_ADC()", "ADC interrupt");
-  AddVector("INT_CMP012()", "CMP012 interrupt");
-  AddVector("INT_CMP3()", "CMP3 interrupt");
-  AddVector("INT_WDT()", "Watch-dog timer interrupt");
-  AddVector("INT_BIT()", "BIT interrupt");
-  AddVector("INT_Ext13()", "External interrupt 13");
-}
+// ---- Code generation ------------------------------------------------------------------
 
 bool CDev_Wiskel01::EmitInterruptRoutine(int vector) {
   if (!CDev_Parent::EmitInterruptRoutine(vector)) return false;
@@ -782,7 +617,7 @@ bool CDev_Wiskel01::GenerateCode() {
   EmitTimer12Init(2);
   EmitTimer3Init();
   EmitUARTInit();
-  EmitWDTInit();
+  wdt.Emit(*this, IrqEnable{"IE3", 0x08, 21}, common::kWiskel01WdtClearRun);
   return true;
 }
 
@@ -794,37 +629,29 @@ void CDev_Wiskel01::EmitPortInit() {
   for (int p = 0; p < 4; ++p) m[p] = PortMasksOf(*this, p);
   // The external clock pins have no pull-up.
   if (clkFlag) m[3].pullUp &= ~0x03;
-  for (int p = 0; p < 4; ++p) {
-    AddCodeLine("direction", h, Fmt("P%XIO = 0x%02X;", p, m[p].direction));
-    AddCodeLine("pullup", h, Fmt("P%XPU = 0x%02X;", p, m[p].pullUp));
-    AddCodeLine("open drain", h, Fmt("P%XOD = 0x%02X;", p, m[p].openDrain));
-    if (p == 1) AddCodeLine("debounce : P17~P10", h, Fmt("P1DB = 0x%02X;", m[1].debounce));
-    if (p == 2)
-      AddCodeLine("bit7~6(debounce clock), bit2~0=P35,P24,23 debounce", h,
-                  Fmt("P23DB = 0x%02X;", (((m[3].debounce >> 5) & 1) << 2) | ((m[2].debounce >> 3) & 3)));
-    AddCodeLine("port initial value", h, Fmt("P%X   = 0x%02X;", p, 0));
-    AddCodeLine(nullptr, h, nullptr);
-  }
-  AddCodeLine("Set port functions", h, nullptr);
-  static const char* const kP0Names[] = {"PWM3CB", "PWM3CA", "PWM3BB", "PWM3BA", "PWM3AB", "PWM3AA"};
-  static const int kP0Bits[] = {0x20, 0x10, 0x08, 0x04, 0x02, 0x01};
-  AddCodeLine("P0 selection", h, Fmt("P0FSR = 0x%02X;", PinFunctionMask(kP0Names, kP0Bits)));
-  static const char* const kP1HNames[] = {"AN3", "CMP3+", "AN2", "OPout", "AN1", "OP-", "AN0", "OP+"};
-  static const int kP1HBits[] = {0x80, 0x40, 0x20, 0x10, 0x08, 0x04, 0x02, 0x01};
-  AddCodeLine("P1 selection High", h, Fmt("P1FSRH = 0x%02X;", PinFunctionMask(kP1HNames, kP1HBits)));
-  static const char* const kP1LNames[] = {"CMP012-", "CMP2+", "CMP1+", "CMP0+"};
-  static const int kP1LBits[] = {0x08, 0x04, 0x02, 0x01};
-  AddCodeLine("P1 selection Low", h, Fmt("P1FSRL = 0x%02X;", PinFunctionMask(kP1LNames, kP1LBits)));
-  static const char* const kP2HNames[] = {"BUZo", "AN10", "AN9", "T1o", "PWM1o", "AN8"};
-  static const int kP2HBits[] = {0x10, 0x08, 0x04, 0x01, 0x01, 0x02};
-  AddCodeLine("P2 selection High", h, Fmt("P2FSRH = 0x%02X;", PinFunctionMask(kP2HNames, kP2HBits)));
-  static const char* const kP2LNames[] = {"T2o",  "PWM2o", "AN7",     "CMP0out", "AN6",
-                                          "CMP1out", "AN5",   "CMP2out", "AN4"};
-  static const int kP2LBits[] = {0x40, 0x40, 0x80, 0x10, 0x20, 0x04, 0x08, 0x01, 0x02};
-  AddCodeLine("P2 selection Low", h, Fmt("P2FSRL = 0x%02X;", PinFunctionMask(kP2LNames, kP2LBits)));
-  static const char* const kP3Names[] = {"SCK", "RxD", "SCL", "MiSo", "TxD", "SDA", "MoSi", "Xout", "Xin"};
-  static const int kP3Bits[] = {0x10, 0x08, 0x08, 0x08, 0x04, 0x04, 0x04, 0x02, 0x01};
-  AddCodeLine("P3 selection", h, Fmt("P3FSR = 0x%02X;", PinFunctionMask(kP3Names, kP3Bits)));
+  static const common::PortDebounceLine kDebounce[] = {
+      {1, "debounce : P17~P10", "P1DB = 0x%02X;"},
+      {2, "bit7~6(debounce clock), bit2~0=P35,P24,23 debounce", "P23DB = 0x%02X;",
+       [](std::span<const PortMasks> m) {
+         return (((m[3].debounce >> 5) & 1) << 2) | ((m[2].debounce >> 3) & 3);
+       }}};
+  common::EmitPortMaskLines(h, m, kDebounce);
+  static const common::PortFunctionSelect kSelects[] = {
+      {"P0FSR = 0x%02X;", "P0 selection",
+       {"PWM3CB", "PWM3CA", "PWM3BB", "PWM3BA", "PWM3AB", "PWM3AA"}, {0x20, 0x10, 0x08, 0x04, 0x02, 0x01}},
+      {"P1FSRH = 0x%02X;", "P1 selection High",
+       {"AN3", "CMP3+", "AN2", "OPout", "AN1", "OP-", "AN0", "OP+"}, {0x80, 0x40, 0x20, 0x10, 0x08, 0x04, 0x02, 0x01}},
+      {"P1FSRL = 0x%02X;", "P1 selection Low", {"CMP012-", "CMP2+", "CMP1+", "CMP0+"}, {0x08, 0x04, 0x02, 0x01}},
+      {"P2FSRH = 0x%02X;", "P2 selection High",
+       {"BUZo", "AN10", "AN9", "T1o", "PWM1o", "AN8"}, {0x10, 0x08, 0x04, 0x01, 0x01, 0x02}},
+      {"P2FSRL = 0x%02X;", "P2 selection Low",
+       {"T2o", "PWM2o", "AN7", "CMP0out", "AN6", "CMP1out", "AN5", "CMP2out", "AN4"},
+       {0x40, 0x40, 0x80, 0x10, 0x20, 0x04, 0x08, 0x01, 0x02}},
+      {"P3FSR = 0x%02X;", "P3 selection",
+       {"SCK", "RxD", "SCL", "MiSo", "TxD", "SDA", "MoSi", "Xout", "Xin"},
+       {0x10, 0x08, 0x08, 0x08, 0x04, 0x04, 0x04, 0x02, 0x01}},
+  };
+  common::EmitPortFunctionSelects(*this, "void port_init()", kSelects);
 }
 
 void CDev_Wiskel01::EmitADCInit() {
@@ -868,11 +695,7 @@ void CDev_Wiskel01::EmitExINTInit() {
   if (!any) return;
   const FuncHeader h("void ExINT_init()");
   OpenInitFunction(h, "initialize external interrupt");
-  for (int n : kCounted) {
-    const std::string name = Fmt("EINT%d", n);
-    if (extInts[n].use && FindPinBySelectedFunction(name) < 1)
-      AddWarning(Fmt("Ext. interrupt : You have to select port as '%s'", name.c_str()), false);
-  }
+  tavel3::WarnUnselectedExtInts(*this, extInts, kCounted);
   auto code = [&](int n) { return extInts[n].use ? ClampIndex(extInts[n].detection, 3, 0) + 1 : 0; };
   auto active = [&](int n) { return extInts[n].use && extInts[n].interrupt; };
   int p = 0;
@@ -883,23 +706,14 @@ void CDev_Wiskel01::EmitExINTInit() {
   for (int k = 0; k < 3; ++k)
     if (active(11 + k)) p1 |= code(11 + k) << (2 * k);
   AddCodeLine("edge : external INT.13~11", h, Fmt("EIPOL1 = 0x%02X;", p1));
-  struct Enable {
-    bool on;
-    IrqEnable irq;
-    const char* comment;
-  };
-  const Enable enables[] = {
+  const tavel3::ExtIntEnable enables[] = {
       {active(0) || active(1) || active(2) || active(3), {"IE", 0x01, 0}, "Enable Ext.INT.0~3"},
       {active(4) || active(5) || active(6) || active(7), {"IE", 0x02, 1}, "Enable Ext.INT.4~7"},
       {active(11), {"IE1", 0x20, 11}, "Enable Ext.INT.11"},
       {active(12), {"IE2", 0x20, 17}, "Enable Ext.INT.12"},
       {active(13), {"IE3", 0x20, 23}, "Enable Ext.INT.13"},
   };
-  bool anyOn = false;
-  for (const Enable& e : enables) anyOn = anyOn || e.on;
-  if (anyOn) AddCodeLine(nullptr, h, nullptr);
-  for (const Enable& e : enables)
-    if (e.on) EmitIrqEnable(*this, h, e.irq, e.comment);
+  tavel3::EmitExtIntEnables(*this, h, enables);
 }
 
 void CDev_Wiskel01::EmitI2CInit() {
@@ -969,32 +783,11 @@ void CDev_Wiskel01::EmitTimer0Init() {
 void CDev_Wiskel01::EmitTimer12Init(int n) {
   const Wiskel01TimerSettings& t = timers[n];
   if (!t.use) return;
-  const std::string header = Fmt("void Timer%d_init()", n);
-  const FuncHeader h(header);
-  OpenInitFunction(h, Fmt("initialize Timer%d", n));
-  const bool external = t.inputSource != 0;
-  const int cs = tavel3::WideTimerClockBits(*this, n, external, t.prescalerIndex);
-  switch (t.timerFunction) {
-    case 0:
-    case kFunctionCapture:
-      tavel3::EmitWideModeLines(h, n, t.timerFunction == kFunctionCapture, external, t.periodMs, cs,
-                                extInts[10 + n].use && extInts[10 + n].interrupt);
-      break;
-    case kFunctionPwm:
-      // "Low first" starts the period with the output low.
-      tavel3::EmitWidePwmLines(h, n, tavel3::WidePwm{t.periodMs, t.dutyA, t.polarityA, t.dutyRegister[0]},
-                               pwmMode[n] != 0, cs);
-      break;
-    default:
-      break;
-  }
-  tavel3::EmitWidePeriodCount(h, n, t.countRegister);
-  AddCodeLine("Disable reload", h, Fmt("//T%dCRL |= 0x08;", n));
-  if (t.interrupt) {
-    AddCodeLine(nullptr, h, nullptr);
-    EmitIrqEnable(*this, h, IrqEnable{"IE2", 1 << (n + 1), 13 + n}, Fmt("Enable Timer%d interrupt", n));
-  }
-  AddCodeLine("enable counter", h, Fmt("T%dCRH |= 0x80;", n));
+  // "Low first" starts the period with the output low.
+  const tavel3::WideTimerInit w{t.timerFunction, t.inputSource != 0, t.prescalerIndex, t.countRegister,
+                                tavel3::WidePwm{t.periodMs, t.dutyA, t.polarityA, t.dutyRegister[0]}, t.interrupt};
+  tavel3::EmitWideTimerInit(*this, n, w, extInts[10 + n].use && extInts[10 + n].interrupt,
+                            IrqEnable{"IE2", 1 << (n + 1), 13 + n}, {"Disable reload", true, false});
 }
 
 void CDev_Wiskel01::EmitTimer3Init() {
@@ -1076,20 +869,9 @@ void CDev_Wiskel01::EmitUARTInit() {
     AddCodeLine("enable line when you want to set Tx 9th bit", h, "//USICR3 |= 0x02;");
     AddCodeLine("enable line when you want to set Rx 9th bit", h, "//USICR3 |= 0x01;");
   }
-  AddCodeLine("baud rate", h, Fmt("USIBD = 0x%02X;", uart.divider & 0xFF));
+  AddCodeLine("baud rate", h, Fmt("USIBD = 0x%02X;", uart.baudValue & 0xFF));
   if (uart.rxInterrupt) EmitIrqEnable(*this, h, IrqEnable{"IE1", 0x08, 9}, "enable UART Rx interrupt");
   if (uart.txInterrupt) EmitIrqEnable(*this, h, IrqEnable{"IE1", 0x10, 10}, "enable UART Tx interrupt");
 
   common::EmitUartWriteFirst(-1, "USIDR", "USIST1");
-}
-
-void CDev_Wiskel01::EmitWDTInit() {
-  if (!wdtUse) return;
-  const FuncHeader h("void WDT_init()");
-  OpenInitFunction(h, "initialize Watch-dog timer");
-  int cr = 0x80 | (wdtInterrupt ? 0x40 : 0) | (wdtRunInStop ? 0x20 : 0) | (ClampIndex(wdtWindow, 3, 0) * 8) |
-           ClampIndex(wdtOverflow, 8, 0);
-  AddCodeLine("set", h, Fmt("WDTCR = 0x%02X;", cr));
-  AddCodeLine("WDT clear & run", h, WdtClearLine());
-  if (wdtInterrupt) EmitIrqEnable(*this, h, IrqEnable{"IE3", 0x08, 21}, "Enable WDT interrupt");
 }

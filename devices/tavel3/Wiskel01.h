@@ -5,9 +5,9 @@
 #pragma once
 
 #include "devices/common/SerialBlocks.h"
+#include "devices/common/WindowWdt.h"
+#include "devices/tavel3/PartDevice.h"
 #include "devices/tavel3/SerialAdcBlocks.h"
-#include "devices/tavel3/Tavel3Blocks.h"
-#include "framework/Device.h"
 
 struct Wiskel01TimerSettings {
   bool use = false;
@@ -30,45 +30,16 @@ struct Wiskel01TimerSettings {
   int dutyRegister[3] = {};
 };
 
-class CDev_Wiskel01 : public CDev_Parent {
+class CDev_Wiskel01 : public tavel3::PartDevice {
  public:
   CDev_Wiskel01();
   ~CDev_Wiskel01() override;
 
-  bool LoadProject() override;
-  bool SaveProject() override;
-  bool OnPropertyChanged(CGridProperty* prop) override;
-  bool UpdatePropertyValues(CPropertyGrid* grid) override;
-  double GetSystemClock() override;
   bool PinHasFeature(int pin, int feature) override;
-  void InitVectorTable() override;
   bool EmitInterruptRoutine(int vector) override;
   bool GenerateCode() override;
   void InitDefaults() override;
-  bool BuildClockProperties(CPropertyGrid* grid) override;
   bool BuildPeripheralProperties(CPropertyGrid* grid) override;
-
-  // Records.
-  virtual bool ReadCOMP(const CDataReader* in);
-  virtual bool WriteCOMP(CDataWriter* out);
-  virtual bool ReadI2C(const CDataReader* in);
-  virtual bool WriteI2C(CDataWriter* out);
-  virtual bool ReadOPAMP(const CDataReader* in);
-  virtual bool WriteOPAMP(CDataWriter* out);
-  virtual bool ReadSPI(const CDataReader* in);
-  virtual bool WriteSPI(CDataWriter* out);
-  virtual bool ReadTMR(const CDataReader* in);
-  virtual bool WriteTMR(CDataWriter* out);
-  virtual bool ReadWDT(const CDataReader* in);
-  virtual bool WriteWDT(CDataWriter* out);
-
-  // Property groups.
-  virtual bool BuildComparatorProperties(CPropertyGrid* grid);
-  virtual bool BuildI2CProperties(CPropertyGrid* grid);
-  virtual bool BuildOPAMPProperties(CPropertyGrid* grid);
-  virtual bool BuildSPIProperties(CPropertyGrid* grid);
-  virtual bool BuildTimerProperties(CPropertyGrid* grid);
-  virtual bool BuildWDTProperties(CPropertyGrid* grid);
 
   // Searches, run at every refresh whether or not their group is shown.
   void BestFitBuzzer(double fx);
@@ -112,22 +83,23 @@ class CDev_Wiskel01 : public CDev_Parent {
 
   Wiskel01TimerSettings timers[4];
 
-  tavel3::UartSettings uart;
+  common::UartChannel uart;
 
-  bool wdtUse = false;
-  bool wdtInterrupt = false;
-  bool wdtRunInStop = false;
-  int wdtWindow = 0;    // 0 50 %, 1 75 %, 2 100 %
-  int wdtOverflow = 0;  // 0..7
+  common::WindowWdt wdt;
+
+ protected:
+  void ReadRecords(const CDataReader* in) override;
+  void WriteRecords(CDataWriter* out) override;
+  void StoreEdit(const std::string& group, CGridProperty* prop) override;
+  void ComputeSettings() override;
+  void ShowValues(CPropertyGrid* grid) override;
 
  private:
-  void BuildTimer0Properties(CGridProperty* g);
   void BuildTimer12Properties(CGridProperty* g, int n);
   void BuildTimer3Properties(CGridProperty* g);
   void StoreTimerEdit(int n, const CGridProperty* prop);
   void ShowTimerGroup(CGridProperty* g, int n);
   void EnableUsi(int which);
-  void ComputeSettings();
 
   void EmitPortInit();
   void EmitADCInit();
@@ -141,5 +113,4 @@ class CDev_Wiskel01 : public CDev_Parent {
   void EmitTimer12Init(int n);
   void EmitTimer3Init();
   void EmitUARTInit();
-  void EmitWDTInit();
 };

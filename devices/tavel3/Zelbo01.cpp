@@ -5,6 +5,7 @@
 #include <span>
 
 #include "devices/common/PinFeatures.h"
+#include "devices/common/PortFunctionSelects.h"
 #include "devices/common/Searches.h"
 #include "devices/common/SixInputExtInts.h"
 #include "devices/common/SpiBlocks.h"
@@ -44,9 +45,20 @@ int CountByte(int v) {
   return (v & 0xFF) ? (v & 0xFF) : 1;
 }
 
+const common::VectorSlot kVectors[] = {
+    {0, "INT_Ext0()", "External interrupt 0"}, {1, "INT_Ext1()", "External interrupt 1"},
+    {2, "INT_Ext2()", "External interrupt 2"}, {3, "INT_Ext3()", "External interrupt 3"},
+    {4, "INT_Ext11()", "External interrupt 11"}, {5, "INT_Ext12()", "External interrupt 12"},
+    {9, "INT_ADC()", "ADC interrupt"}, {10, "INT_Comparator()", "Comparator interrupt"},
+    {11, "INT_SPI()", "SPI interrupt"}, {12, "INT_Timer0()", "Timer0 interrupt"},
+    {13, "INT_Timer1()", "Timer1 interrupt"}, {16, "INT_Timer2()", "Timer2 interrupt"},
+    {19, "INT_WDT()", "Watch-dog timer interrupt"}, {20, "INT_BIT()", "BIT interrupt"},
+};
+const tavel3::PartInfo kInfo{&kClock, 21, kVectors};
+
 }  // namespace
 
-CDev_Zelbo01::CDev_Zelbo01() {
+CDev_Zelbo01::CDev_Zelbo01() : PartDevice(kInfo) {
   InitDefaults();
   InitVectorTable();
 }
@@ -56,9 +68,7 @@ CDev_Zelbo01::~CDev_Zelbo01() = default;
 // ---- Settings, records, clock and pin features ------------------------------------------
 
 void CDev_Zelbo01::InitDefaults() {
-  clkFlag = false;
-  clkMode = kDefaultClockMode;
-  clkFreq = 8000000.0;
+  PartDevice::InitDefaults();
   acompUse = acompInterrupt = acompInvert = false;
   acompEdge = 0;
   adcUse = adcInterrupt = false;
@@ -77,88 +87,42 @@ void CDev_Zelbo01::InitDefaults() {
   wdt = tavel3::WatchdogGroup{};
 }
 
-bool CDev_Zelbo01::LoadProject() {
-  return LoadWith([this](const CDataReader* in) {
-    // An index beyond the eight RC frequencies stands for the default 1 MHz everywhere.
-    tavel3::ClampClockRecord(*this, kClock);
-    ReadACOMP(in);
-    ReadADC(in);
-    bit.Read(in);
-    buzzer.Read(in);
-    tavel3::ReadExtInts(in, extInts);
-    ReadOPAMP(in);
-    spi.Read(in, true, &spiExtra);
-    static const tavel3::TimerLimits kLimits[] = {{3, 2, 0xFFFF, true}, {3, 2, 0xFFFF, true}, {3, 2, 0xFFFF, true}};
-    tavel3::ReadTimers(in, timers, kLimits, tavel3::TimerRecord::NoReserved);
-    wdt.Read(in, kWdtVariant);
-    return true;
-  });
-}
-
-bool CDev_Zelbo01::SaveProject() {
-  return SaveWith([this](CDataWriter* out) {
-    WriteACOMP(out);
-    WriteADC(out);
-    bit.Write(out);
-    buzzer.Write(out);
-    tavel3::WriteExtInts(out, extInts);
-    WriteOPAMP(out);
-    spi.Write(out, &spiExtra);
-    tavel3::WriteTimers(out, timers, tavel3::TimerRecord::NoReserved);
-    wdt.Write(out);
-    return true;
-  });
-}
-
-bool CDev_Zelbo01::ReadACOMP(const CDataReader* in) {
-  if (!in) return false;
+void CDev_Zelbo01::ReadRecords(const CDataReader* in) {
   if (auto rest = in->FindFirst("ACOMP")) {
     ScanRecord(*rest, "%d %d %d %d", {acompUse, acompInterrupt, acompInvert, acompEdge});
     acompEdge = ClampIndex(acompEdge, 3, 0);
   }
-  return true;
-}
-
-bool CDev_Zelbo01::WriteACOMP(CDataWriter* out) {
-  if (!out) return false;
-  out->Printf("ACOMP %d %d %d %d\n", acompUse, acompInterrupt, acompInvert, acompEdge);
-  return true;
-}
-
-bool CDev_Zelbo01::ReadADC(const CDataReader* in) {
-  if (!in) return false;
   if (auto rest = in->FindFirst("ADC")) {
     ScanRecord(*rest, "%d %d %d %d %d", {adcUse, adcInterrupt, adcTrigger, adcSamplingFreq, adcSamplingTime});
     adcTrigger = ClampIndex(adcTrigger, 4, 0);
     adcSamplingFreq = ClampIndex(adcSamplingFreq, 4, 0);
     adcSamplingTime = CountByte(adcSamplingTime);
   }
-  return true;
-}
-
-bool CDev_Zelbo01::WriteADC(CDataWriter* out) {
-  if (!out) return false;
-  out->Printf("ADC %d %d %d %d %d\n", adcUse, adcInterrupt, adcTrigger, adcSamplingFreq, adcSamplingTime);
-  return true;
-}
-
-bool CDev_Zelbo01::ReadOPAMP(const CDataReader* in) {
-  if (!in) return false;
+  bit.Read(in);
+  buzzer.Read(in);
+  tavel3::ReadExtInts(in, extInts);
   in->ForEach("OPAMP", [&](std::string_view rest, std::string_view) {
     int n = -1;
     if (ScanRecord(rest, "%d", {n}) != 1 || n < 0 || n > 1) return;
     ScanRecord(rest, "%d %d %d", {n, opamp[n].use, opamp[n].autoDisable});
   });
-  return true;
+  spi.Read(in, true, &spiExtra);
+  static const tavel3::TimerLimits kLimits[] = {{3, 2, 0xFFFF, true}, {3, 2, 0xFFFF, true}, {3, 2, 0xFFFF, true}};
+  tavel3::ReadTimers(in, timers, kLimits, tavel3::TimerRecord::NoReserved);
+  wdt.Read(in, kWdtVariant);
 }
 
-bool CDev_Zelbo01::WriteOPAMP(CDataWriter* out) {
-  if (!out) return false;
+void CDev_Zelbo01::WriteRecords(CDataWriter* out) {
+  out->Printf("ACOMP %d %d %d %d\n", acompUse, acompInterrupt, acompInvert, acompEdge);
+  out->Printf("ADC %d %d %d %d %d\n", adcUse, adcInterrupt, adcTrigger, adcSamplingFreq, adcSamplingTime);
+  bit.Write(out);
+  buzzer.Write(out);
+  tavel3::WriteExtInts(out, extInts);
   for (int n = 0; n < 2; ++n) out->Printf("OPAMP%d %d %d\n", n, opamp[n].use, opamp[n].autoDisable);
-  return true;
+  spi.Write(out, &spiExtra);
+  tavel3::WriteTimers(out, timers, tavel3::TimerRecord::NoReserved);
+  wdt.Write(out);
 }
-
-double CDev_Zelbo01::GetSystemClock() { return tavel3::SystemClockOf(*this, kClock); }
 
 bool CDev_Zelbo01::PinHasFeature(int pin, int feature) {
   static const char* const kDebounce[] = {"P00", "P15", "P14", "P13", "P11", "P10"};
@@ -167,40 +131,16 @@ bool CDev_Zelbo01::PinHasFeature(int pin, int feature) {
 
 // ---- Property groups --------------------------------------------------------------------
 
-bool CDev_Zelbo01::BuildClockProperties(CPropertyGrid* grid) {
-  if (!grid) return false;
-  tavel3::BuildClock(*this, grid, kClock);
-  return true;
-}
-
 bool CDev_Zelbo01::BuildPeripheralProperties(CPropertyGrid* grid) {
-  BuildComparatorProperties(grid);
-  BuildADCProperties(grid);
-  bit.Build(*this, grid);
-  buzzer.Build(*this, grid);
-  static const int kExtIntOrder[] = {0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12};
-  tavel3::BuildExtInts(*this, grid, extInts, kExtIntOrder);
-  BuildOPAMPProperties(grid);
-  spi.Build(*this, grid);
-  BuildTimerProperties(grid);
-  wdt.Build(*this, grid, kWdtVariant, sp_SFR0.values[0]);
-  return true;
-}
-
-bool CDev_Zelbo01::BuildComparatorProperties(CPropertyGrid* grid) {
-  if (!grid) return false;
+  if (!grid) return true;
   CGridProperty* g = AddCollapsedGroup(grid, "Analog comparator");
   AddUseProperty(g, acompUse);
   AddEnableProperty("Interrupt", g, acompInterrupt);
   AddYesNoProperty("Invert output", g, acompInvert);
   AddComboProperty(g, ClampIndex(acompEdge, 3, 0), kEdge, "INT. edge", "Select interrupt edge");
-  return true;
-}
 
-bool CDev_Zelbo01::BuildADCProperties(CPropertyGrid* grid) {
-  if (!grid) return false;
   if (adcSamplingTime < 1) adcSamplingTime = 1;
-  CGridProperty* g = AddCollapsedGroup(grid, "A/D convertor");
+  g = AddCollapsedGroup(grid, "A/D convertor");
   AddUseProperty(g, adcUse);
   AddEnableProperty("Interrupt", g, adcInterrupt);
   AddComboProperty(g, ClampIndex(adcTrigger, 4, 0), kTrigger, "External trigger", "One of: trigger sources");
@@ -208,38 +148,32 @@ bool CDev_Zelbo01::BuildADCProperties(CPropertyGrid* grid) {
                    "One of: fx/1, fx/2, fx/4, fx/8");
   AddTextProperty(g, "Sampling time (8bit Hex)", Fmt("0x%02X", adcSamplingTime),
                   "Specifies Sample & Hold time, 8bit count value");
-  return true;
-}
 
-bool CDev_Zelbo01::BuildOPAMPProperties(CPropertyGrid* grid) {
-  if (!grid) return false;
-  CGridProperty* g = AddCollapsedGroup(grid, "OPAMP");
+  bit.Build(*this, grid);
+  buzzer.Build(*this, grid);
+  static const int kExtIntOrder[] = {0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12};
+  tavel3::BuildExtInts(*this, grid, extInts, kExtIntOrder);
+
+  g = AddCollapsedGroup(grid, "OPAMP");
   for (int n = 0; n < 2; ++n) {
     CGridProperty* s = AddCollapsedSubGroup(g, Fmt("OPAMP%d", n));
     AddUseProperty(s, opamp[n].use);
     AddYesNoProperty("Auto disable", s, opamp[n].autoDisable);
   }
-  return true;
-}
 
-bool CDev_Zelbo01::BuildTimerProperties(CPropertyGrid* grid) {
-  if (!grid) return false;
+  spi.Build(*this, grid);
   static const tavel3::Timer0Texts kTexts{kTimerOnly, "Timer/Counter function only", "Specifies the timer period",
-                                                "Specifies the timer frequency"};
+                                          "Specifies the timer frequency"};
   tavel3::BuildTimer0AndWideGroups(*this, grid, timers, kTexts);
+  wdt.Build(*this, grid, kWdtVariant, sp_SFR0.values[0]);
   return true;
 }
 
 // ---- Edits and refresh ------------------------------------------------------------------
 
-bool CDev_Zelbo01::OnPropertyChanged(CGridProperty* prop) {
-  if (!prop || !prop->GetParent()) return true;
-  const std::string& group = prop->GetParent()->GetName();
+void CDev_Zelbo01::StoreEdit(const std::string& group, CGridProperty* prop) {
   const int index = GetComboIndex(prop);
   const bool second = IsSecondChoice(prop);
-
-  tavel3::StoreClockEdit(*this, group, prop, kClock);
-  if (!group.empty() && group[0] == '#') StoreIoPortProperty(prop);
   if (EqualsNoCase(group, "Analog comparator")) {
     if (IsNamed(prop, "Use or not")) acompUse = second;
     else if (IsNamed(prop, "Interrupt")) acompInterrupt = second;
@@ -275,8 +209,6 @@ bool CDev_Zelbo01::OnPropertyChanged(CGridProperty* prop) {
     }
   }
   wdt.StoreEdit(group, prop, kWdtVariant, sp_SFR0.values[0]);
-  RefreshAll();
-  return true;
 }
 
 void CDev_Zelbo01::ComputeSettings() {
@@ -298,19 +230,13 @@ void CDev_Zelbo01::ComputeSettings() {
   }
 }
 
-bool CDev_Zelbo01::UpdatePropertyValues(CPropertyGrid* grid) {
-  ComputeSettings();
-  if (!grid) return true;
-
-  tavel3::ShowClockItems(grid, !clkFlag, clkFlag, clkFreq);
-  RefreshIoPortProperties(grid);
+void CDev_Zelbo01::ShowValues(CPropertyGrid* grid) {
   if (CGridProperty* g = grid->FindProperty("A/D convertor")) SetItemText(g, 4, Fmt("0x%02X", adcSamplingTime));
   bit.Show(grid);
   buzzer.Show(grid);
   spi.Show(grid);
   tavel3::ForEachTimerGroup(grid, 3, [this](CGridProperty* s, int n) { ShowTimerGroup(s, n); });
   wdt.Show(grid);
-  return true;
 }
 
 void CDev_Zelbo01::ShowTimerGroup(CGridProperty* g, int n) {
@@ -338,31 +264,7 @@ void CDev_Zelbo01::BestFitTimer(int n, double fx) {
   else tavel3::SetWideTimerCounts(t, fx, kTimer12Prescalers, common::CandidateOrder::ProductFirst);
 }
 
-// ---- Vectors and code generation --------------------------------------------------------
-
-void CDev_Zelbo01::InitVectorTable() {
-  vectors.clear();
-  vectors.shrink_to_fit();
-  AddVector("INT_Ext0()", "External interrupt 0");
-  AddVector("INT_Ext1()", "External interrupt 1");
-  AddVector("INT_Ext2()", "External interrupt 2");
-  AddVector("INT_Ext3()", "External interrupt 3");
-  AddVector("INT_Ext11()", "External interrupt 11");
-  AddVector("INT_Ext12()", "External interrupt 12");
-  for (int i = 6; i <= 8; ++i) AddVector("", "");
-  AddVector("INT_ADC()", "ADC interrupt");
-  AddVector("INT_Comparator()", "Comparator interrupt");
-  AddVector("INT_SPI()", "SPI interrupt");
-  AddVector("INT_Timer0()", "Timer0 interrupt");
-  AddVector("INT_Timer1()", "Timer1 interrupt");
-  AddVector("", "");
-  AddVector("", "");
-  AddVector("INT_Timer2()", "Timer2 interrupt");
-  AddVector("", "");
-  AddVector("", "");
-  AddVector("INT_WDT()", "Watch-dog timer interrupt");
-  AddVector("INT_BIT()", "BIT interrupt");
-}
+// ---- Code generation ------------------------------------------------------------------
 
 bool CDev_Zelbo01::GenerateCode() {
   EmitPortInit();
@@ -385,26 +287,23 @@ void CDev_Zelbo01::EmitPortInit() {
   const FuncHeader h("void port_init()");
   OpenInitFunction(h, "initialize ports");
   EmitPortInitComments();
-  for (int p = 0; p < 3; ++p) {
-    const PortMasks m = PortMasksOf(*this, p);
-    AddCodeLine("direction", h, Fmt("P%XIO = 0x%02X;", p, m.direction));
-    AddCodeLine("pullup", h, Fmt("P%XPU = 0x%02X;", p, m.pullUp));
-    AddCodeLine("open drain", h, Fmt("P%XOD = 0x%02X;", p, m.openDrain));
-    if (p == 0) AddCodeLine("bit7~6(debounce clock), bit0=P00 debounce", h, Fmt("P0DB = 0x%02X;", m.debounce));
-    if (p == 1) AddCodeLine("debounce : P15,14,13,11,10", h, Fmt("P1DB = 0x%02X;", m.debounce));
-    AddCodeLine("port initial value", h, Fmt("P%X   = 0x%02X;", p, 0));
-    AddCodeLine(nullptr, h, nullptr);
-  }
-  AddCodeLine("Set port functions", h, nullptr);
-  static const char* const kP0HNames[] = {"OP0P", "AN3", "OP0N", "AN2", "OP0out", "AN1", "OP1in", "AN0", "MoSi"};
-  static const int kP0HBits[] = {0x40, 0x80, 0x10, 0x20, 0x04, 0x08, 0x01, 0x02, 0x03};
-  AddCodeLine("P0 selection High", h, Fmt("P0FSRH = 0x%02X;", PinFunctionMask(kP0HNames, kP0HBits)));
-  static const char* const kP0LNames[] = {"Miso", "Xin", "SCK", "Xout", "T1o", "PWM1o"};
-  static const int kP0LBits[] = {0x08, 0x10, 0x02, 0x04, 0x01, 0x01};
-  AddCodeLine("P0 selection Low", h, Fmt("P0FSRL = 0x%02X;", PinFunctionMask(kP0LNames, kP0LBits)));
-  static const char* const kP1Names[] = {"T2o", "PWM2o", "AN7", "CMPo", "AN6", "BUZo", "CMP+", "AN5", "CMP-", "AN4"};
-  static const int kP1Bits[] = {0x80, 0x80, 0x40, 0x10, 0x20, 0x30, 0x04, 0x08, 0x01, 0x02};
-  AddCodeLine("P1 selection", h, Fmt("P1FSR = 0x%02X;", PinFunctionMask(kP1Names, kP1Bits)));
+  PortMasks m[3];
+  for (int p = 0; p < 3; ++p) m[p] = PortMasksOf(*this, p);
+  static const common::PortDebounceLine kDebounce[] = {
+      {0, "bit7~6(debounce clock), bit0=P00 debounce", "P0DB = 0x%02X;"},
+      {1, "debounce : P15,14,13,11,10", "P1DB = 0x%02X;"}};
+  common::EmitPortMaskLines(h, m, kDebounce);
+  static const common::PortFunctionSelect kSelects[] = {
+      {"P0FSRH = 0x%02X;", "P0 selection High",
+       {"OP0P", "AN3", "OP0N", "AN2", "OP0out", "AN1", "OP1in", "AN0", "MoSi"},
+       {0x40, 0x80, 0x10, 0x20, 0x04, 0x08, 0x01, 0x02, 0x03}},
+      {"P0FSRL = 0x%02X;", "P0 selection Low",
+       {"Miso", "Xin", "SCK", "Xout", "T1o", "PWM1o"}, {0x08, 0x10, 0x02, 0x04, 0x01, 0x01}},
+      {"P1FSR = 0x%02X;", "P1 selection",
+       {"T2o", "PWM2o", "AN7", "CMPo", "AN6", "BUZo", "CMP+", "AN5", "CMP-", "AN4"},
+       {0x80, 0x80, 0x40, 0x10, 0x20, 0x30, 0x04, 0x08, 0x01, 0x02}},
+  };
+  common::EmitPortFunctionSelects(*this, "void port_init()", kSelects);
 }
 
 void CDev_Zelbo01::EmitClockInit() {
@@ -481,13 +380,8 @@ void CDev_Zelbo01::EmitOPAMPInit() {
 }
 
 void CDev_Zelbo01::EmitSPIInit() {
-  if (!spi.use) return;
-  const FuncHeader h("void SPI_init()");
-  OpenInitFunction(h, "initialize SPI interface");
-  for (const char* name : {"SS", "MiSo", "MoSi", "SCK"}) RequirePinFunction(name, "SPI");
   static const common::SpiLineTexts kTexts = {"SPICR", "SPISR", "exchange : MiSo <-> MoSi", "enable SPI2 interrupt"};
-  common::EmitSpiControlLines(*this, h, kTexts, common::SpiControlValue(spi.master, spi.msbFirst, spi.edge, spi.speed),
-                              spi.ssPin, spi.interrupt != 0, IrqEnable{"IE1", 0x20, 11});
+  spi.Emit(*this, kTexts, IrqEnable{"IE1", 0x20, 11}, true);
 }
 
 void CDev_Zelbo01::EmitTimer0Init() {
@@ -505,29 +399,8 @@ void CDev_Zelbo01::EmitTimer0Init() {
 void CDev_Zelbo01::EmitTimer12Init(int n) {
   const tavel3::TimerSettings& t = timers[n];
   if (!t.use) return;
-  const std::string header = Fmt("void Timer%d_init()", n);
-  const FuncHeader h(header);
-  OpenInitFunction(h, Fmt("initialize Timer%d", n));
-  const bool external = t.inputSource != 0;
-  const int low = tavel3::WideTimerClockBits(*this, n, external, t.prescaler);
-  switch (t.function) {
-    case 0:
-    case kFunctionCapture:
-      tavel3::EmitWideModeLines(h, n, t.function == kFunctionCapture, external, t.periodMs, low,
-                                extInts[n + 10].use && extInts[n + 10].interrupt);
-      break;
-    case kFunctionPwm:
-      tavel3::EmitWidePwmLines(h, n, t, pwmMode[n] != 0, low);
-      break;
-    default:
-      break;
-  }
-  tavel3::EmitWidePeriodCount(h, n, t.count);
-  AddCodeLine("clear counter", h, Fmt("T%dCRH |= 0x80;", n));
-  if (t.interrupt) {
-    if (n == 1) EmitIrqEnable(*this, h, IrqEnable{"IE2", 0x02, 13}, "Enable Timer1 interrupt");
-    else EmitIrqEnable(*this, h, IrqEnable{"IE2", 0x10, 16}, "Enable Timer2 interrupt");
-  }
+  tavel3::EmitWideTimerInit(*this, n, tavel3::WideTimerInitOf(t), extInts[n + 10].use && extInts[n + 10].interrupt,
+                            n == 1 ? IrqEnable{"IE2", 0x02, 13} : IrqEnable{"IE2", 0x10, 16}, {nullptr, false, true});
 }
 
 void CDev_Zelbo01::EmitWDTInit() {

@@ -3,44 +3,22 @@
 // interrupts, SPI, an 8-bit Timer0, Timer1 and Timer2 with capture and PWM, and a watchdog.
 #pragma once
 
-#include "devices/tavel3/Tavel3Blocks.h"
-#include "framework/Device.h"
+#include "devices/tavel3/PartDevice.h"
 
 struct Zelbo01OpampSettings {
   bool use = false;
   bool autoDisable = false;
 };
 
-class CDev_Zelbo01 : public CDev_Parent {
+class CDev_Zelbo01 : public tavel3::PartDevice {
  public:
   CDev_Zelbo01();
   ~CDev_Zelbo01() override;
 
-  bool LoadProject() override;
-  bool SaveProject() override;
-  bool OnPropertyChanged(CGridProperty* prop) override;
-  bool UpdatePropertyValues(CPropertyGrid* grid) override;
-  double GetSystemClock() override;
   bool PinHasFeature(int pin, int feature) override;
-  void InitVectorTable() override;
   bool GenerateCode() override;
   void InitDefaults() override;
-  bool BuildClockProperties(CPropertyGrid* grid) override;
   bool BuildPeripheralProperties(CPropertyGrid* grid) override;
-
-  // Records.
-  virtual bool ReadACOMP(const CDataReader* in);
-  virtual bool WriteACOMP(CDataWriter* out);
-  virtual bool ReadADC(const CDataReader* in);
-  virtual bool WriteADC(CDataWriter* out);
-  virtual bool ReadOPAMP(const CDataReader* in);
-  virtual bool WriteOPAMP(CDataWriter* out);
-
-  // Property groups.
-  virtual bool BuildComparatorProperties(CPropertyGrid* grid);
-  virtual bool BuildADCProperties(CPropertyGrid* grid);
-  virtual bool BuildOPAMPProperties(CPropertyGrid* grid);
-  virtual bool BuildTimerProperties(CPropertyGrid* grid);
 
   // Searches, run at every refresh whether or not their block is in use.
   void BestFitTimer0(double fx);
@@ -72,9 +50,15 @@ class CDev_Zelbo01 : public CDev_Parent {
 
   tavel3::WatchdogGroup wdt;
 
+ protected:
+  void ReadRecords(const CDataReader* in) override;
+  void WriteRecords(CDataWriter* out) override;
+  void StoreEdit(const std::string& group, CGridProperty* prop) override;
+  void ComputeSettings() override;
+  void ShowValues(CPropertyGrid* grid) override;
+
  private:
   void ShowTimerGroup(CGridProperty* g, int n);
-  void ComputeSettings();
 
   void EmitPortInit();
   void EmitClockInit();

@@ -9,6 +9,7 @@
 #include "devices/common/SingleUartInit.h"
 #include "devices/common/SpiBlocks.h"
 #include "devices/common/TimerBlocks.h"
+#include "devices/common/UsiChannelBlocks.h"
 #include "devices/common/WatchBlocks.h"
 #include "framework/DeviceKit.h"
 #include "framework/Refresh.h"
@@ -44,9 +45,21 @@ constexpr int kFunctionPwm = 2;
 const double kExtClockMinMHz = static_cast<double>(0.4f);
 const double kExtClockMaxMHz = 12.0;
 
+const common::VectorSlot kVectors[] = {
+    {0, "INT_Ext10()", "External interrupt 10"}, {1, "INT_Ext11()", "External interrupt 11"},
+    {2, "INT_Ext12()", "External interrupt 12"}, {5, "INT_Ext0_2()", "External interrupt 0 ~ 2"},
+    {9, "INT_UART_Rx()", "UART Rx interrupt"}, {10, "INT_UART_Tx()", "UART Tx interrupt"},
+    {12, "INT_Timer0()", "Timer0 match interrupt"}, {13, "INT_Timer1()", "Timer1 match interrupt"},
+    {14, "INT_Timer2()", "Timer2 match interrupt"}, {17, "INT_Ext3()", "External interrupt 3"},
+    {18, "INT_ADC()", "ADC interrupt"}, {19, "INT_SPI()", "SPI interrupt"},
+    {20, "INT_WT()", "Watch timer interrupt"}, {21, "INT_WDT()", "Watch-dog timer interrupt"},
+    {22, "INT_BIT()", "BIT interrupt"}, {23, "INT_Ext4()", "External interrupt 4"},
+};
+const tavel3::PartInfo kInfo{nullptr, 24, kVectors};
+
 }  // namespace
 
-CDev_Zelbo02::CDev_Zelbo02() {
+CDev_Zelbo02::CDev_Zelbo02() : PartDevice(kInfo) {
   InitDefaults();
   InitVectorTable();
 }
@@ -72,40 +85,53 @@ void CDev_Zelbo02::InitDefaults() {
   lcdFrameHz = 0.0;
   spi = tavel3::SpiGroup{};
   for (auto& t : timers) t = tavel3::TimerSettings{};
-  uart = tavel3::UartSettings{};
+  uart = common::UartChannel{};
   wdt = tavel3::WatchdogGroup{};
   wt = tavel3::WatchTimer{};
 }
 
-bool CDev_Zelbo02::LoadProject() {
-  return LoadWith([this](const CDataReader* in) {
-    ReadADC(in);
-    bit.Read(in);
-    tavel3::ReadExtInts(in, extInts);
-    ReadLCD(in);
-    spi.Read(in, false);
-    static const tavel3::TimerLimits kLimits[] = {{3, 2, 0xFFFF, true}, {3, 2, 0xFFFF, true}, {3, 2, 0xFFFF, true}};
-    tavel3::ReadTimers(in, timers, kLimits, tavel3::TimerRecord::Short);
-    tavel3::ReadAsyncUart(in, uart);
-    wdt.Read(in, kWdtVariant);
-    wt.Read(in);
-    return true;
-  });
+void CDev_Zelbo02::ReadRecords(const CDataReader* in) {
+  if (auto rest = in->FindFirst("ADC")) {
+    ScanRecord(*rest, "%d %d %d %d %d %d %d %d %d %d %d %d",
+               {adcInterrupt, adcUse, adcConvRate, adcRefInternal, adcAvref, adcPrescaler, chopper0, chopper1,
+                pgaEnable, pgaGain, chopPrescaler0, chopPrescaler1});
+    adcConvRate = ClampIndex(adcConvRate, 8, 0);
+    adcAvref = ClampIndex(adcAvref, 8, 0);
+    adcPrescaler &= 0xFF;
+    pgaGain = ClampIndex(pgaGain, 6, 0);
+    chopPrescaler0 &= 0xFF;
+    chopPrescaler1 &= 0xFF;
+  }
+  bit.Read(in);
+  tavel3::ReadExtInts(in, extInts);
+  if (auto rest = in->FindFirst("LCD")) {
+    ScanRecord(*rest, "%d %d %d %d %d %d %d",
+               {lcdDisplay, lcdExtBias, lcdIntBias, lcdDutyBias, lcdClockDivider, lcdContrast, lcdVlcd0});
+    lcdIntBias = ClampIndex(lcdIntBias, 4, 0);
+    lcdDutyBias = ClampIndex(lcdDutyBias, 4, 0);
+    lcdClockDivider = ClampIndex(lcdClockDivider, 6, 0);
+    lcdVlcd0 = ClampIndex(lcdVlcd0, 16, 0);
+  }
+  spi.Read(in, false);
+  static const tavel3::TimerLimits kLimits[] = {{3, 2, 0xFFFF, true}, {3, 2, 0xFFFF, true}, {3, 2, 0xFFFF, true}};
+  tavel3::ReadTimers(in, timers, kLimits, tavel3::TimerRecord::Short);
+  tavel3::ReadAsyncUart(in, uart);
+  wdt.Read(in, kWdtVariant);
+  wt.Read(in);
 }
 
-bool CDev_Zelbo02::SaveProject() {
-  return SaveWith([this](CDataWriter* out) {
-    WriteADC(out);
-    bit.Write(out);
-    tavel3::WriteExtInts(out, extInts);
-    WriteLCD(out);
-    spi.Write(out);
-    tavel3::WriteTimers(out, timers, tavel3::TimerRecord::Short);
-    tavel3::WriteAsyncUart(out, uart);
-    wdt.Write(out);
-    wt.Write(out);
-    return true;
-  });
+void CDev_Zelbo02::WriteRecords(CDataWriter* out) {
+  out->Printf("ADC %d %d %d %d %d %d %d %d %d %d %d %d\n", adcInterrupt, adcUse, adcConvRate, adcRefInternal, adcAvref,
+              adcPrescaler, chopper0, chopper1, pgaEnable, pgaGain, chopPrescaler0, chopPrescaler1);
+  bit.Write(out);
+  tavel3::WriteExtInts(out, extInts);
+  out->Printf("LCD %d %d %d %d %d %d %d\n", lcdDisplay, lcdExtBias, lcdIntBias, lcdDutyBias, lcdClockDivider,
+              lcdContrast, lcdVlcd0);
+  spi.Write(out);
+  tavel3::WriteTimers(out, timers, tavel3::TimerRecord::Short);
+  tavel3::WriteAsyncUart(out, uart);
+  wdt.Write(out);
+  wt.Write(out);
 }
 
 bool CDev_Zelbo02::ReadClock(const CDataReader* in) {
@@ -122,49 +148,6 @@ bool CDev_Zelbo02::ReadClock(const CDataReader* in) {
 bool CDev_Zelbo02::WriteClock(CDataWriter* out) {
   if (!out) return false;
   out->Printf("CLK %d %d %lf\n", clockSource, intFreqIndex, extClockHz);
-  return true;
-}
-
-bool CDev_Zelbo02::ReadADC(const CDataReader* in) {
-  if (!in) return false;
-  if (auto rest = in->FindFirst("ADC")) {
-    ScanRecord(*rest, "%d %d %d %d %d %d %d %d %d %d %d %d",
-               {adcInterrupt, adcUse, adcConvRate, adcRefInternal, adcAvref, adcPrescaler, chopper0, chopper1,
-                pgaEnable, pgaGain, chopPrescaler0, chopPrescaler1});
-    adcConvRate = ClampIndex(adcConvRate, 8, 0);
-    adcAvref = ClampIndex(adcAvref, 8, 0);
-    adcPrescaler &= 0xFF;
-    pgaGain = ClampIndex(pgaGain, 6, 0);
-    chopPrescaler0 &= 0xFF;
-    chopPrescaler1 &= 0xFF;
-  }
-  return true;
-}
-
-bool CDev_Zelbo02::WriteADC(CDataWriter* out) {
-  if (!out) return false;
-  out->Printf("ADC %d %d %d %d %d %d %d %d %d %d %d %d\n", adcInterrupt, adcUse, adcConvRate, adcRefInternal, adcAvref,
-              adcPrescaler, chopper0, chopper1, pgaEnable, pgaGain, chopPrescaler0, chopPrescaler1);
-  return true;
-}
-
-bool CDev_Zelbo02::ReadLCD(const CDataReader* in) {
-  if (!in) return false;
-  if (auto rest = in->FindFirst("LCD")) {
-    ScanRecord(*rest, "%d %d %d %d %d %d %d",
-               {lcdDisplay, lcdExtBias, lcdIntBias, lcdDutyBias, lcdClockDivider, lcdContrast, lcdVlcd0});
-    lcdIntBias = ClampIndex(lcdIntBias, 4, 0);
-    lcdDutyBias = ClampIndex(lcdDutyBias, 4, 0);
-    lcdClockDivider = ClampIndex(lcdClockDivider, 6, 0);
-    lcdVlcd0 = ClampIndex(lcdVlcd0, 16, 0);
-  }
-  return true;
-}
-
-bool CDev_Zelbo02::WriteLCD(CDataWriter* out) {
-  if (!out) return false;
-  out->Printf("LCD %d %d %d %d %d %d %d\n", lcdDisplay, lcdExtBias, lcdIntBias, lcdDutyBias, lcdClockDivider,
-              lcdContrast, lcdVlcd0);
   return true;
 }
 
@@ -213,21 +196,7 @@ bool CDev_Zelbo02::BuildClockProperties(CPropertyGrid* grid) {
 }
 
 bool CDev_Zelbo02::BuildPeripheralProperties(CPropertyGrid* grid) {
-  BuildADCProperties(grid);
-  bit.Build(*this, grid);
-  static const int kExtIntOrder[] = {0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12};
-  tavel3::BuildExtInts(*this, grid, extInts, kExtIntOrder);
-  BuildLCDProperties(grid);
-  if (FindPinByName("MiSo") >= 1) spi.Build(*this, grid);
-  BuildTimerProperties(grid);
-  if (FindPinByName("RXD") >= 1) tavel3::BuildUart(*this, grid, uart, false);
-  wdt.Build(*this, grid, kWdtVariant, sp_SFR0.values[0]);
-  wt.Build(*this, grid, kWtClock, "One of: Fsub(Sub freq.) or Fx(Main freq.)");
-  return true;
-}
-
-bool CDev_Zelbo02::BuildADCProperties(CPropertyGrid* grid) {
-  if (!grid) return false;
+  if (!grid) return true;
   CGridProperty* g = AddCollapsedGroup(grid, "A/D convertor");
   AddUseProperty(g, adcUse);
   AddEnableProperty("Interrupt", g, adcInterrupt);
@@ -241,17 +210,15 @@ bool CDev_Zelbo02::BuildADCProperties(CPropertyGrid* grid) {
   AddTextProperty(g, "CHOPS1 (00~FF)", Fmt("0x%02X", chopPrescaler1 & 0xFF), "fChop1 = fADC / (CHOPS1 + 1)");
   AddEnableProperty("Pgm. Gain Amp.", g, pgaEnable);
   AddComboProperty(g, ClampIndex(pgaGain & 7, 6, 0), kGain, "Amp. selection", "One of: Amp. selection");
-  return true;
-}
-
-bool CDev_Zelbo02::BuildLCDProperties(CPropertyGrid* grid) {
-  if (!grid) return false;
+  bit.Build(*this, grid);
+  static const int kExtIntOrder[] = {0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12};
+  tavel3::BuildExtInts(*this, grid, extInts, kExtIntOrder);
   static const std::vector<std::string> kVlcd0 = [] {
     std::vector<std::string> v;
     for (int d = 35; d >= 20; --d) v.push_back(Fmt("VDD x 20/%d", d));
     return v;
   }();
-  CGridProperty* g = AddCollapsedGroup(grid, "LCD driver");
+  g = AddCollapsedGroup(grid, "LCD driver");
   AddOnOffProperty("Display", g, lcdDisplay);
   AddYesNoProperty("Use Ext. bias resistor", g, lcdExtBias);
   AddComboProperty(g, ClampIndex(lcdIntBias, 4, 0), kIntBias, "INT. bias resistor", "One of: Low ~ Highest");
@@ -263,20 +230,17 @@ bool CDev_Zelbo02::BuildLCDProperties(CPropertyGrid* grid) {
   if (CGridProperty* frame =
           AddTextProperty(g, "Frame frequency", Fmt("%.6lf", lcdFrameHz), "It shows calculated frame frequency"))
     frame->Enable(false);
-  return true;
-}
-
-bool CDev_Zelbo02::BuildTimerProperties(CPropertyGrid* grid) {
-  if (!grid) return false;
+  if (FindPinByName("MiSo") >= 1) spi.Build(*this, grid);
   tavel3::BuildWideTimerGroups(*this, AddCollapsedGroup(grid, "Timer/Capture/PWM"), timers, 0);
+  if (FindPinByName("RXD") >= 1) tavel3::BuildUart(*this, grid, uart, false);
+  wdt.Build(*this, grid, kWdtVariant, sp_SFR0.values[0]);
+  wt.Build(*this, grid, kWtClock, "One of: Fsub(Sub freq.) or Fx(Main freq.)");
   return true;
 }
 
 // ---- Edits and refresh ------------------------------------------------------------------
 
-bool CDev_Zelbo02::OnPropertyChanged(CGridProperty* prop) {
-  if (!prop || !prop->GetParent()) return true;
-  const std::string& group = prop->GetParent()->GetName();
+void CDev_Zelbo02::StoreEdit(const std::string& group, CGridProperty* prop) {
   const std::string& text = prop->GetValue();
   const int index = GetComboIndex(prop);
   const bool second = IsSecondChoice(prop);
@@ -291,7 +255,6 @@ bool CDev_Zelbo02::OnPropertyChanged(CGridProperty* prop) {
     else if (IsNamed(prop, "Ext. Freq. (MHz)") && readReal())
       extClockHz = ClampReal(real, kExtClockMinMHz, kExtClockMaxMHz) * 1000000;
   }
-  if (!group.empty() && group[0] == '#') StoreIoPortProperty(prop);
   if (EqualsNoCase(group, "A/D convertor")) {
     // The prescalers are 8-bit registers, as their items say ("00~FF").
     if (IsNamed(prop, "Use or not")) adcUse = second;
@@ -329,8 +292,6 @@ bool CDev_Zelbo02::OnPropertyChanged(CGridProperty* prop) {
   tavel3::StoreUartEdit(uart, group, prop);
   wdt.StoreEdit(group, prop, kWdtVariant, sp_SFR0.values[0]);
   wt.StoreEdit(group, prop, false);
-  RefreshAll();
-  return true;
 }
 
 void CDev_Zelbo02::ComputeSettings() {
@@ -347,12 +308,8 @@ void CDev_Zelbo02::ComputeSettings() {
   BestFitBaud(fx);
 }
 
-bool CDev_Zelbo02::UpdatePropertyValues(CPropertyGrid* grid) {
-  ComputeSettings();
-  if (!grid) return true;
-
+void CDev_Zelbo02::ShowValues(CPropertyGrid* grid) {
   tavel3::ShowClockItems(grid, clockSource == kSourceInternal, clockSource == kSourceExternal, extClockHz);
-  RefreshIoPortProperties(grid);
   if (CGridProperty* g = grid->FindProperty("A/D convertor")) {
     ShowItem(g, 4, adcRefInternal);
     ShowItem(g, 7, chopper0);
@@ -375,7 +332,6 @@ bool CDev_Zelbo02::UpdatePropertyValues(CPropertyGrid* grid) {
   }
   wdt.Show(grid);
   wt.Show(grid);
-  return true;
 }
 
 void CDev_Zelbo02::ShowTimerGroup(CGridProperty* g, int n) {
@@ -400,36 +356,9 @@ void CDev_Zelbo02::BestFitTimer(int n, double fx) {
   else tavel3::SetWideTimerCounts(t, fx, kTimerPrescalers);
 }
 
-void CDev_Zelbo02::BestFitBaud(double fx) { tavel3::BestFitBaud(uart, fx); }
+void CDev_Zelbo02::BestFitBaud(double fx) { common::FitUartChannel(uart, fx, true); }
 
-// ---- Vectors and code generation --------------------------------------------------------
-
-void CDev_Zelbo02::InitVectorTable() {
-  vectors.clear();
-  vectors.shrink_to_fit();
-  AddVector("INT_Ext10()", "External interrupt 10");
-  AddVector("INT_Ext11()", "External interrupt 11");
-  AddVector("INT_Ext12()", "External interrupt 12");
-  AddVector("", "");
-  AddVector("", "");
-  AddVector("INT_Ext0_2()", "External interrupt 0 ~ 2");
-  for (int i = 6; i <= 8; ++i) AddVector("", "");
-  AddVector("INT_UART_Rx()", "UART Rx interrupt");
-  AddVector("INT_UART_Tx()", "UART Tx interrupt");
-  AddVector("", "");
-  AddVector("INT_Timer0()", "Timer0 match interrupt");
-  AddVector("INT_Timer1()", "Timer1 match interrupt");
-  AddVector("INT_Timer2()", "Timer2 match interrupt");
-  AddVector("", "");
-  AddVector("", "");
-  AddVector("INT_Ext3()", "External interrupt 3");
-  AddVector("INT_ADC()", "ADC interrupt");
-  AddVector("INT_SPI()", "SPI interrupt");
-  AddVector("INT_WT()", "Watch timer interrupt");
-  AddVector("INT_WDT()", "Watch-dog timer interrupt");
-  AddVector("INT_BIT()", "BIT interrupt");
-  AddVector("INT_Ext4()", "External interrupt 4");
-}
+// ---- Code generation ------------------------------------------------------------------
 
 bool CDev_Zelbo02::EmitInterruptRoutine(int vector) {
   if (!CDev_Parent::EmitInterruptRoutine(vector)) return false;
@@ -637,14 +566,8 @@ void CDev_Zelbo02::EmitLCDInit() {
 }
 
 void CDev_Zelbo02::EmitSPIInit() {
-  if (!spi.use) return;
-  const FuncHeader h("void SPI_init()");
-  OpenInitFunction(h, "initialize SPI interface");
-  if (spi.ssPin) RequirePinFunction("SS", "SPI");
-  for (const char* name : {"MiSo", "MoSi", "SCK"}) RequirePinFunction(name, "SPI");
   static const common::SpiLineTexts kTexts = {"SPICR", "SPISR", "exchange : MiSo <-> MoSi", "enable SPI interrupt"};
-  common::EmitSpiControlLines(*this, h, kTexts, common::SpiControlValue(spi.master, spi.msbFirst, spi.edge, spi.speed),
-                              spi.ssPin, spi.interrupt, IrqEnable{"IE3", 0x02, 19});
+  spi.Emit(*this, kTexts, IrqEnable{"IE3", 0x02, 19});
 }
 
 void CDev_Zelbo02::EmitTimer012Init() {

@@ -3,21 +3,15 @@
 // LCD driver, SPI, three 16-bit timers (timer, capture or PWM), UART, watch-dog and watch timer.
 #pragma once
 
-#include "devices/tavel3/Tavel3Blocks.h"
-#include "framework/Device.h"
+#include "devices/tavel3/PartDevice.h"
 
-class CDev_Zelbo02 : public CDev_Parent {
+class CDev_Zelbo02 : public tavel3::PartDevice {
  public:
   CDev_Zelbo02();
   ~CDev_Zelbo02() override;
 
-  bool LoadProject() override;
-  bool SaveProject() override;
-  bool OnPropertyChanged(CGridProperty* prop) override;
-  bool UpdatePropertyValues(CPropertyGrid* grid) override;
   double GetSystemClock() override;
   bool PinHasFeature(int pin, int feature) override;
-  void InitVectorTable() override;
   bool EmitInterruptRoutine(int vector) override;
   bool GenerateCode() override;
   void InitDefaults() override;
@@ -26,24 +20,11 @@ class CDev_Zelbo02 : public CDev_Parent {
   bool BuildClockProperties(CPropertyGrid* grid) override;
   bool BuildPeripheralProperties(CPropertyGrid* grid) override;
 
-  // Records.
-  virtual bool ReadADC(const CDataReader* in);
-  virtual bool WriteADC(CDataWriter* out);
-  virtual bool ReadLCD(const CDataReader* in);
-  virtual bool WriteLCD(CDataWriter* out);
-
-  // Property groups.
-  virtual bool BuildADCProperties(CPropertyGrid* grid);
-  virtual bool BuildLCDProperties(CPropertyGrid* grid);
-  virtual bool BuildTimerProperties(CPropertyGrid* grid);
-
   // Searches and computed values, run at every refresh.
   void UpdateLCDValues(double fx);
   void BestFitTimer(int n, double fx);
   void BestFitBaud(double fx);
 
-  // The watch-dog's clock choice: the low byte of the common settings record.
-  bool UsesWdtrc() const { return (sp_SFR0.values[0] & 0xFF) != 0; }
 
   // ---- Settings ----
   int clockSource = 0;  // 0 internal RC, 1 external, 2 sub oscillator
@@ -80,15 +61,21 @@ class CDev_Zelbo02 : public CDev_Parent {
 
   tavel3::TimerSettings timers[3];
 
-  tavel3::UartSettings uart;  // asynchronous only
+  common::UartChannel uart;  // asynchronous only
 
   tavel3::WatchdogGroup wdt;
 
   tavel3::WatchTimer wt;
 
+ protected:
+  void ReadRecords(const CDataReader* in) override;
+  void WriteRecords(CDataWriter* out) override;
+  void StoreEdit(const std::string& group, CGridProperty* prop) override;
+  void ComputeSettings() override;
+  void ShowValues(CPropertyGrid* grid) override;
+
  private:
   void ShowTimerGroup(CGridProperty* g, int n);
-  void ComputeSettings();
 
   void EmitPortInit();
   void EmitPortFunctionSelect();

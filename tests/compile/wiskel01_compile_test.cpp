@@ -38,7 +38,7 @@ void CompileConfigurations(const char* header, const char* part, const std::vect
   d.uart.use = d.uart.rxInterrupt = d.uart.txInterrupt = true;
   d.uart.dataBits = 9;
   d.uart.parity = 1;
-  d.wdtUse = d.wdtInterrupt = d.wdtRunInStop = true;
+  d.wdt.use = d.wdt.interrupt = d.wdt.rcInStop = true;
   f.Refresh();
   ExpectCurrentDeviceCompiles(header);
 

@@ -256,7 +256,7 @@ TEST_F(Tavel15Test, SerialSearches) {
   dev().clkFreq = 1000000.0;
   dev().UpdatePropertyValues(nullptr);
   EXPECT_EQ(dev().uart.doubleSpeed, 1);
-  EXPECT_EQ(dev().uart.divider, 12);
+  EXPECT_EQ(dev().uart.baudValue, 12);
   EXPECT_DOUBLE_EQ(dev().uart.baud, 2000000.0 / 208);
 
   struct Case {
@@ -287,7 +287,7 @@ TEST_F(Tavel15Test, SerialSearches) {
   dev().uart.baud = 9600.0;
   dev().UpdatePropertyValues(nullptr);
   EXPECT_EQ(dev().uart.doubleSpeed, 0);
-  EXPECT_EQ(dev().uart.divider, 51);
+  EXPECT_EQ(dev().uart.baudValue, 51);
   EXPECT_DOUBLE_EQ(dev().uart.baud, 1000000.0 / 104);
 }
 

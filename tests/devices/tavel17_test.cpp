@@ -273,10 +273,10 @@ TEST_F(Tavel17Test, SmallBlockSearches) {
   EXPECT_EQ(dev().i2c.sclLow, 9);
   EXPECT_DOUBLE_EQ(dev().i2c.highDuty, 52.5);
   EXPECT_EQ(dev().uart.doubleSpeed, 0);
-  EXPECT_EQ(dev().uart.divider, 51);
+  EXPECT_EQ(dev().uart.baudValue, 51);
   dev().UpdatePropertyValues(nullptr);
   EXPECT_EQ(dev().buzzer.count, 255);
-  EXPECT_EQ(dev().uart.divider, 51);
+  EXPECT_EQ(dev().uart.baudValue, 51);
 }
 
 TEST_F(Tavel17Test, TimerSearches) {

@@ -114,9 +114,9 @@ TEST_F(Wiskel01Test, SaveLoadSaveRoundTrip) {
   d.uart.sync = true;
   d.uart.stopBits = 2;
   d.uart.parity = 2;
-  d.wdtUse = d.wdtRunInStop = true;
-  d.wdtWindow = 1;
-  d.wdtOverflow = 7;
+  d.wdt.use = d.wdt.rcInStop = true;
+  d.wdt.window = 1;
+  d.wdt.overflow = 7;
   const std::string saved = f.SavedText();
   std::unique_ptr<CDev_Parent> other = CreateDevice("Wiskel01.h");
   auto& o = static_cast<CDev_Wiskel01&>(*other);
@@ -139,7 +139,7 @@ TEST_F(Wiskel01Test, SaveLoadSaveRoundTrip) {
   EXPECT_DOUBLE_EQ(o.timers[3].dutyC, 12.5);
   EXPECT_TRUE(o.timers[3].channelMode);  // in Timer3's spare value
   EXPECT_EQ(o.uart.parity, 2);
-  EXPECT_EQ(o.wdtOverflow, 7);
+  EXPECT_EQ(o.wdt.overflow, 7);
   // Loading the file into the fixture's device and saving again writes the same file.
   dev().InitDefaults();
   ASSERT_TRUE(dev().LoadProject());
@@ -179,8 +179,8 @@ TEST_F(Wiskel01Test, RecordsFoundAndMadeSafe) {
   EXPECT_EQ(dev().uart.parity, 0);
   EXPECT_EQ(dev().uart.dataBits, 9);
   EXPECT_EQ(dev().uart.stopBits, 1);
-  EXPECT_EQ(dev().wdtWindow, 0);
-  EXPECT_EQ(dev().wdtOverflow, 0);
+  EXPECT_EQ(dev().wdt.window, 0);
+  EXPECT_EQ(dev().wdt.overflow, 0);
 
   // A real COMP record first; values cut to eight bits; a short line changes only what it holds.
   WriteWorkFile("COMP 511 258 3\nCLK 1 2 100.0\nUART 1 1\n");
@@ -377,7 +377,7 @@ TEST_F(Wiskel01Test, TimerThreeChannelModeAndVisibility) {
 
   f.Edit({"Watch-dog timer", "WDTRC on Stop/Idle mode"}, "Operation");
   f.Edit({"Watch-dog timer", "Window open"}, "50%");
-  EXPECT_EQ(dev().wdtWindow, 0);
+  EXPECT_EQ(dev().wdt.window, 0);
   f.Edit({"Watch-dog timer", "WDTRC on Stop/Idle mode"}, "Stop (Window open 100%)");
   EXPECT_EQ(f.Item({"Watch-dog timer", "Window open"})->GetValue(), "100%");
 
@@ -468,7 +468,7 @@ TEST_F(Wiskel01Test, SearchTable) {
     dev().uart.doubleSpeed = 1;
     dev().BestFitBaud(1250000.0);
     EXPECT_DOUBLE_EQ(dev().uart.baud, r.achieved) << r.request;
-    EXPECT_EQ(dev().uart.divider, r.count) << r.request;
+    EXPECT_EQ(dev().uart.baudValue, r.count) << r.request;
     EXPECT_EQ(dev().uart.doubleSpeed, r.doubleSpeed) << r.request;
   }
 

@@ -307,7 +307,7 @@ TEST_F(Zelbo02Test, SearchTable) {
                            BaudRow{1000000.0, 1e9, 125000.0, 0, 1}, BaudRow{1000000.0, 0.0, 1000000.0 / 4096, 255, 0}}) {
     dev().uart.baud = r.request;
     dev().BestFitBaud(r.fx);
-    EXPECT_EQ(dev().uart.divider, r.divider) << r.request;
+    EXPECT_EQ(dev().uart.baudValue, r.divider) << r.request;
     EXPECT_EQ(dev().uart.doubleSpeed, r.doubleSpeed) << r.request;
     EXPECT_DOUBLE_EQ(dev().uart.baud, r.achieved) << r.request;
   }

@@ -1,0 +1,63 @@
+#include "devices/tavel3/PartDevice.h"
+
+#include "framework/DeviceKit.h"
+#include "framework/Refresh.h"
+
+namespace tavel3 {
+
+void PartDevice::InitDefaults() {
+  if (!info_.clock) return;
+  clkFlag = false;
+  clkMode = info_.clock->defaultMode;
+  clkFreq = 8000000.0;
+}
+
+bool PartDevice::LoadProject() {
+  return LoadWith([this](const CDataReader* in) {
+    // A clock index beyond the RC table stands for the starting choice everywhere; the crystal
+    // stays within what the grid accepts.
+    if (info_.clock) ClampClockRecord(*this, *info_.clock);
+    ReadRecords(in);
+    return true;
+  });
+}
+
+bool PartDevice::SaveProject() {
+  return SaveWith([this](CDataWriter* out) {
+    WriteRecords(out);
+    return true;
+  });
+}
+
+bool PartDevice::OnPropertyChanged(CGridProperty* prop) {
+  if (!prop || !prop->GetParent()) return true;
+  const std::string& group = prop->GetParent()->GetName();
+  if (info_.clock) StoreClockEdit(*this, group, prop, *info_.clock);
+  if (!group.empty() && group[0] == '#') StoreIoPortProperty(prop);
+  StoreEdit(group, prop);
+  RefreshAll();
+  return true;
+}
+
+bool PartDevice::UpdatePropertyValues(CPropertyGrid* grid) {
+  ComputeSettings();
+  if (!grid) return true;
+  if (info_.clock) ShowClockItems(grid, !clkFlag, clkFlag, clkFreq);
+  RefreshIoPortProperties(grid);
+  ShowValues(grid);
+  return true;
+}
+
+double PartDevice::GetSystemClock() {
+  return info_.clock ? SystemClockOf(*this, *info_.clock) : CDev_Parent::GetSystemClock();
+}
+
+void PartDevice::InitVectorTable() { common::SetVectorTable(*this, info_.vectorCount, info_.vectors); }
+
+bool PartDevice::BuildClockProperties(CPropertyGrid* grid) {
+  if (!grid) return false;
+  if (info_.clock) BuildClock(*this, grid, *info_.clock);
+  return true;
+}
+
+}  // namespace tavel3

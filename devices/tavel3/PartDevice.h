@@ -1,0 +1,57 @@
+// The base of this folder's parts: the load and save of their records, the edit and refresh
+// passes, and, for the parts of an RC frequency table or a crystal, the "System clock" group, its
+// edits and the system clock. A part lists its records, edits, searches and shown values in the
+// hooks, and its vector table as the routines it has.
+#pragma once
+
+#include <span>
+#include <string>
+
+#include "devices/common/VectorSlots.h"
+#include "devices/tavel3/Tavel3Blocks.h"
+#include "framework/Device.h"
+
+namespace tavel3 {
+
+struct PartInfo {
+  // The RC table or crystal the part runs on; nullptr where the part keeps its own clock.
+  const RcCrystalClock* clock;
+  int vectorCount;
+  std::span<const common::VectorSlot> vectors;
+};
+
+class PartDevice : public CDev_Parent {
+ public:
+  bool LoadProject() override;
+  bool SaveProject() override;
+  bool OnPropertyChanged(CGridProperty* prop) override;
+  bool UpdatePropertyValues(CPropertyGrid* grid) override;
+  double GetSystemClock() override;
+  void InitVectorTable() override;
+  bool BuildClockProperties(CPropertyGrid* grid) override;
+  // The clock of the table at its starting choice (an 8 MHz crystal when switched to); a part
+  // resets its own settings after it.
+  void InitDefaults() override;
+
+  // The watch-dog clock choice (WDTRC rather than BIT overflow) of the parts whose group has it,
+  // kept in the low byte of the common settings record.
+  bool UsesWdtrc() const { return (sp_SFR0.values[0] & 0xFF) != 0; }
+
+ protected:
+  explicit PartDevice(const PartInfo& info) : info_(info) {}
+
+  // The part's records after the common ones, in its own order.
+  virtual void ReadRecords(const CDataReader* in) = 0;
+  virtual void WriteRecords(CDataWriter* out) = 0;
+  // An edited item of any group but "System clock" on a clock of the table and the pin groups.
+  virtual void StoreEdit(const std::string& group, CGridProperty* prop) = 0;
+  // Normalises the settings and runs every search; needs no grid.
+  virtual void ComputeSettings() = 0;
+  // The values the refresh shows beside the clock items and the pin groups.
+  virtual void ShowValues(CPropertyGrid* grid) = 0;
+
+ private:
+  const PartInfo& info_;
+};
+
+}  // namespace tavel3
