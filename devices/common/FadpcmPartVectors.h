@@ -1,6 +1,6 @@
 // The interrupt vectors of the parts with a FADPCM decoder, LCD driver and PWMout block: the
 // routine names in vector order and the flags their shared vectors test and clear. Vector 21
-// (the external interrupts from A) differs by part, so the device names and clears it itself.
+// (the external interrupts from A) differs by part: its routine and flags are the part's own.
 #pragma once
 
 #include <span>

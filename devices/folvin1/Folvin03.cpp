@@ -47,7 +47,14 @@ void CDev_Folvin03::InitDefaults() {
 
 void CDev_Folvin03::ReadOwnRecords(const CDataReader* in, bool last) {
   if (last) {
-    ReadZERO(in);
+    in->ForEach("ZERO", [&](std::string_view rest, std::string_view) {
+      int n = -1;
+      if (ScanRecord(rest, "%d", {n}) != 1 || n < 0 || n > 1) return;
+      zeroCrossSetting& z = zeroCross[n];
+      ScanRecord(rest, "%d %d %d %d %d %d", {n, z.use, z.interrupt, z.detection, z.noiseFilter, z.hysteresis});
+      z.detection = ClampIndex(z.detection, 6, 0);
+      z.noiseFilter = ClampIndex(z.noiseFilter, 8, 0);
+    });
     common::ReadPinChangeRecord(pciMask, in);
     return;
   }
@@ -57,34 +64,15 @@ void CDev_Folvin03::ReadOwnRecords(const CDataReader* in, bool last) {
 
 void CDev_Folvin03::WriteOwnRecords(CDataWriter* out, bool last) {
   if (last) {
-    WriteZERO(out);
+    for (int n = 0; n < 2; ++n) {
+      const zeroCrossSetting& z = zeroCross[n];
+      out->Printf("ZERO%d %d %d %d %d %d\n", n, z.use, z.interrupt, z.detection, z.noiseFilter, z.hysteresis);
+    }
     common::WritePinChangeRecord(pciMask, out);
     return;
   }
   common::WriteI2cRecord(*this, out);
   common::WriteTriggerSourceTimers(timers, out);
-}
-
-bool CDev_Folvin03::ReadZERO(const CDataReader* in) {
-  if (!in) return false;
-  in->ForEach("ZERO", [&](std::string_view rest, std::string_view) {
-    int n = -1;
-    if (ScanRecord(rest, "%d", {n}) != 1 || n < 0 || n > 1) return;
-    zeroCrossSetting& z = zeroCross[n];
-    ScanRecord(rest, "%d %d %d %d %d %d", {n, z.use, z.interrupt, z.detection, z.noiseFilter, z.hysteresis});
-    z.detection = ClampIndex(z.detection, 6, 0);
-    z.noiseFilter = ClampIndex(z.noiseFilter, 8, 0);
-  });
-  return true;
-}
-
-bool CDev_Folvin03::WriteZERO(CDataWriter* out) {
-  if (!out) return false;
-  for (int n = 0; n < 2; ++n) {
-    const zeroCrossSetting& z = zeroCross[n];
-    out->Printf("ZERO%d %d %d %d %d %d\n", n, z.use, z.interrupt, z.detection, z.noiseFilter, z.hysteresis);
-  }
-  return true;
 }
 
 bool CDev_Folvin03::PinHasFeature(int pin, int feature) {

@@ -26,13 +26,6 @@ class CDev_Folvin03 : public common::RcCorePart, public common::I2cSettings, pub
   void InitDefaults() override;
   bool BuildPeripheralProperties(CPropertyGrid* grid) override;
 
-  // Records.
-  virtual bool ReadZERO(const CDataReader* in);
-  virtual bool WriteZERO(CDataWriter* out);
-
-  // Property groups.
-  virtual bool BuildZeroCrossProperties(CPropertyGrid* grid);
-
   // Searches, run at every refresh.
   void BestFitTimer(int n, double fx);
 
@@ -48,4 +41,7 @@ class CDev_Folvin03 : public common::RcCorePart, public common::I2cSettings, pub
 
   void EmitPortInit();
   void EmitZeroCrossInit();
+
+ private:
+  bool BuildZeroCrossProperties(CPropertyGrid* grid);
 };

@@ -117,7 +117,7 @@ bool CDev_Folvin04::LoadProject() {
     ReadExtInts(in, extInt);
     ReadI2c(in, i2c);
     ReadSpi(in, spi, kSpi);
-    ReadTMR(in);
+    common::ReadTimerBank(in, timer, kTimerBank);
     ReadUart(in, uart);
     wdt.Read(in);
     watchTimer.Read(in);
@@ -133,24 +133,12 @@ bool CDev_Folvin04::SaveProject() {
     WriteExtInts(out, extInt);
     WriteI2c(out, i2c);
     WriteSpi(out, spi);
-    WriteTMR(out);
+    common::WriteTimerBank(out, timer, kTimerBank);
     WriteUart(out, uart);
     wdt.Write(out);
     watchTimer.Write(out);
     return true;
   });
-}
-
-bool CDev_Folvin04::ReadTMR(const CDataReader* in) {
-  if (!in) return false;
-  common::ReadTimerBank(in, timer, kTimerBank);
-  return true;
-}
-
-bool CDev_Folvin04::WriteTMR(CDataWriter* out) {
-  if (!out) return false;
-  common::WriteTimerBank(out, timer, kTimerBank);
-  return true;
 }
 
 double CDev_Folvin04::GetSystemClock() { return common::RcOrExternalClockHz(*this, kClock); }

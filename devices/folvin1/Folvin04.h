@@ -30,13 +30,6 @@ class CDev_Folvin04 : public CDev_Parent {
   bool BuildClockProperties(CPropertyGrid* grid) override;
   bool BuildPeripheralProperties(CPropertyGrid* grid) override;
 
-  // Records.
-  virtual bool ReadTMR(const CDataReader* in);
-  virtual bool WriteTMR(CDataWriter* out);
-
-  // Property groups.
-  virtual bool BuildTimerProperties(CPropertyGrid* grid);
-
   // Searches, run at every refresh.
   void BestFitTimer0123(int n, double fx);
   void BestFitTimer456789(int n, double fx);
@@ -65,6 +58,7 @@ class CDev_Folvin04 : public CDev_Parent {
   void EmitWDTInit();
 
  private:
+  bool BuildTimerProperties(CPropertyGrid* grid);
   // Normalises the settings and runs every search; needs no grid.
   void ComputeSettings();
 };

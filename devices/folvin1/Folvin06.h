@@ -19,9 +19,6 @@ class CDev_Folvin06 : public common::RcCorePart, public common::I2cSettings, pub
   void InitDefaults() override;
   bool BuildPeripheralProperties(CPropertyGrid* grid) override;
 
-  // Property groups.
-  virtual bool BuildComparatorProperties(CPropertyGrid* grid);
-
   // Searches, run at every refresh.
   void BestFitPpg(double fx);
   void BestFitTimer(int n, double fx);
@@ -39,4 +36,7 @@ class CDev_Folvin06 : public common::RcCorePart, public common::I2cSettings, pub
 
   void EmitPortInit();
   void EmitCOMPInit();
+
+ private:
+  bool BuildComparatorProperties(CPropertyGrid* grid);
 };

@@ -95,7 +95,12 @@ bool CDev_Folvin07::LoadProject() {
     buzzer.Read(in);
     common::ReadDetectionInputs(in, "EXTINT", extInt);
     common::ReadI2cRecord(i2c, in);
-    ReadSPI(in);
+    if (auto rest = in->FindFirst("SPI"))
+      ScanRecord(*rest, "%d %d %d %d %d %d %d %d %d %lf",
+                 {spiUse, spiInterrupt, spiMaster, spiMsbFirst, spiEdge, spiTwoPin, spiSsPin, spiTxEnable, spiRxEnable,
+                  spiSpeedHz});
+    spiInterrupt = ClampIndex(spiInterrupt, 4, 0);
+    spiEdge = ClampIndex(spiEdge, 4, 0);
     common::ReadTimerCapturePwm(timer, in);
     uart.Read(in, false);
     wdt.Read(in);
@@ -124,17 +129,6 @@ bool CDev_Folvin07::SaveProject() {
     common::WritePpgRecord(*this, out, kPpg);
     return true;
   });
-}
-
-bool CDev_Folvin07::ReadSPI(const CDataReader* in) {
-  if (!in) return false;
-  if (auto rest = in->FindFirst("SPI"))
-    ScanRecord(*rest, "%d %d %d %d %d %d %d %d %d %lf",
-               {spiUse, spiInterrupt, spiMaster, spiMsbFirst, spiEdge, spiTwoPin, spiSsPin, spiTxEnable, spiRxEnable,
-                spiSpeedHz});
-  spiInterrupt = ClampIndex(spiInterrupt, 4, 0);
-  spiEdge = ClampIndex(spiEdge, 4, 0);
-  return true;
 }
 
 // ---- Property groups ----------------------------------------------------------------------

@@ -35,14 +35,6 @@ class CDev_Folvin07 : public CDev_Parent, public common::BodSettings, public com
   bool BuildClockProperties(CPropertyGrid* grid) override;
   bool BuildPeripheralProperties(CPropertyGrid* grid) override;
 
-  // ---- Records ----
-  virtual bool ReadSPI(const CDataReader* in);
-
-  // ---- Property groups ----
-  virtual bool BuildComparatorProperties(CPropertyGrid* grid);
-  virtual bool BuildSPIProperties(CPropertyGrid* grid);
-  virtual bool BuildUARTProperties(CPropertyGrid* grid);
-
   // ---- Searches (every one runs at every refresh) ----
   void SplitBitDivider();
   void BestFitScl(double fx);
@@ -92,6 +84,9 @@ class CDev_Folvin07 : public CDev_Parent, public common::BodSettings, public com
   void EmitUARTInit();
 
  private:
+  bool BuildComparatorProperties(CPropertyGrid* grid);
+  bool BuildSPIProperties(CPropertyGrid* grid);
+  bool BuildUARTProperties(CPropertyGrid* grid);
   // Normalises the settings and runs every search; needs no grid.
   void ComputeSettings();
   common::RcCoreGroups CoreGroups();

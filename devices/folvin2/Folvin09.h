@@ -20,9 +20,6 @@ class CDev_Folvin09 : public common::RcCorePart {
   bool BuildClockProperties(CPropertyGrid* grid) override;
   bool BuildPeripheralProperties(CPropertyGrid* grid) override;
 
-  // ---- Property groups ----
-  virtual bool BuildUARTProperties(CPropertyGrid* grid);
-
   // ---- Searches (every one runs at every refresh) ----
   void BestFitTimer(int n, double fx);
 
@@ -40,6 +37,7 @@ class CDev_Folvin09 : public common::RcCorePart {
   void EmitUARTInit();
 
  private:
+  bool BuildUARTProperties(CPropertyGrid* grid);
   // The UART pins are named RxD/TxD or RX/TX: either spelling serves.
   bool HasUartPins() const;
 };

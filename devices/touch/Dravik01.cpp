@@ -193,7 +193,7 @@ void CDev_Dravik01::InitVectorTable() {
                                    "EXTLVD"});
 }
 
-void CDev_Dravik01::EmitPortInit() { dravik::EmitAnalogPortInit(*this); }
+void CDev_Dravik01::EmitPortFunctions(const FuncHeader& h) { dravik::EmitAnalogPortFunctions(*this, h); }
 
 void CDev_Dravik01::EmitClockInit() {
   const FuncHeader h("void clock_init()");

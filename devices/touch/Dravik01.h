@@ -44,7 +44,7 @@ class CDev_Dravik01 : public CDravikDevice {
   void EmitOwnInit(dravik::Slot slot) override;
   bool StoreOwnEdit(const std::string& group, CGridProperty* prop) override;
   bool ShowOwnGroup(CGridProperty* group, double fx) override;
-  void EmitPortInit() override;
+  void EmitPortFunctions(const FuncHeader& h) override;
   void EmitClockInit() override;
 
  private:

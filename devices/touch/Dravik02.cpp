@@ -19,6 +19,7 @@ constexpr dravik::PartForm kForm{
     .wdtVector = 21,
     .sccrKeep = 0x9c,
     .ringValue = 0x03,
+    .ports = 2,
     .i2cPinCheck = dravik::RequireSdaSclOrAlternative,
     .uartPins = {kRxNames, kTxNames, "UART : Select pin function as RX", "UART : Select pin function as TX"},
     .uartNeedsRxD = true,
@@ -45,11 +46,7 @@ void CDev_Dravik02::InitVectorTable() {
                                    "WDT", "BIT"});
 }
 
-void CDev_Dravik02::EmitPortInit() {
-  const FuncHeader h("void port_init()");
-  OpenInitFunction(h, "initialize ports");
-  EmitPortInitComments();
-  common::EmitPortRegisters(*this, std::span(dravik::kPorts).first(2));
+void CDev_Dravik02::EmitPortFunctions(const FuncHeader& h) {
   AddCodeLine("Set port function", h, nullptr);
   int psr = 0;
   if (Selected(*this, "(TxD)") && Selected(*this, "(RxD)")) psr |= 0x02;

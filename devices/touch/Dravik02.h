@@ -20,5 +20,5 @@ class CDev_Dravik02 : public CDravikDevice {
 
  protected:
   dravik::Blocks OwnParts() override;
-  void EmitPortInit() override;
+  void EmitPortFunctions(const FuncHeader& h) override;
 };

@@ -17,6 +17,7 @@ constexpr dravik::PartForm kForm{
     .uartGroupPin = "RXD",
     .baudDecimals = true,
     .touchGroup = &dravik::kDravik03Touch,
+    .ports = 3,
     .timerPin = dravik::TimerPin::PwmWhenPwm,
     .uartPins = {kRxNames, kTxNames, "UART : Select pin function as RxD", "UART : Select pin function as TxD", true,
                  false},
@@ -69,11 +70,7 @@ int CDev_Dravik03::GetPwmPinSelection() {
   return v;
 }
 
-void CDev_Dravik03::EmitPortInit() {
-  const FuncHeader h("void port_init()");
-  OpenInitFunction(h, "initialize ports");
-  EmitPortInitComments();
-  common::EmitPortRegisters(*this, std::span(dravik::kPorts).first(3));
+void CDev_Dravik03::EmitPortFunctions(const FuncHeader& h) {
   AddCodeLine("P0x : Enable(0)/Disable(1)", h, "//PSR0 = 0x??;");
   AddCodeLine("P2x : Enable(0)/Disable(1)", h, "//PSR1 = 0x??;");
   AddCodeLine("VIH, UART, I2C port selection", h, "//PSR2 = 0x??;");

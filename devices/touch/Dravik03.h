@@ -30,5 +30,5 @@ class CDev_Dravik03 : public CDravikDevice {
 
  protected:
   dravik::Blocks OwnParts() override;
-  void EmitPortInit() override;
+  void EmitPortFunctions(const FuncHeader& h) override;
 };

@@ -13,6 +13,7 @@ constexpr dravik::PartForm kForm{
     .unnumberedTimer = true,
     .baudDecimals = true,
     .touchGroup = &dravik::kDravik04Touch,
+    .ports = 3,
     .timerPin = dravik::TimerPin::None,
     .uartPins = {{}, {}, nullptr, nullptr, true, false},
 };
@@ -34,11 +35,7 @@ void CDev_Dravik04::InitVectorTable() {
                                    "I2C", "USART_Rx", "USART_Tx", "Timer0", "", "", "WDT", "BIT", "EEPROM"});
 }
 
-void CDev_Dravik04::EmitPortInit() {
-  const FuncHeader h("void port_init()");
-  OpenInitFunction(h, "initialize ports");
-  EmitPortInitComments();
-  common::EmitPortRegisters(*this, std::span(dravik::kPorts).first(3));
+void CDev_Dravik04::EmitPortFunctions(const FuncHeader& h) {
   AddCodeLine("Set port function", h, nullptr);
   int analog = 0;
   for (int n = 0; n < 8; ++n)

@@ -26,5 +26,5 @@ class CDev_Dravik04 : public CDravikDevice {
 
  protected:
   dravik::Blocks OwnParts() override;
-  void EmitPortInit() override;
+  void EmitPortFunctions(const FuncHeader& h) override;
 };

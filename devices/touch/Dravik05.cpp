@@ -225,7 +225,7 @@ void CDev_Dravik05::InitVectorTable() {
                                    "USART1_Tx", "Timer0", "Timer1", "", "WDT", "BIT", "EEPROM"});
 }
 
-void CDev_Dravik05::EmitPortInit() { dravik::EmitAnalogPortInit(*this); }
+void CDev_Dravik05::EmitPortFunctions(const FuncHeader& h) { dravik::EmitAnalogPortFunctions(*this, h); }
 
 void CDev_Dravik05::EmitUARTInit() {
   if (!uart[0].use && !uart[1].use) return;

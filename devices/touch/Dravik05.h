@@ -29,6 +29,6 @@ class CDev_Dravik05 : public CDravikDevice {
  protected:
   dravik::Blocks OwnParts() override;
   bool StoreOwnEdit(const std::string& group, CGridProperty* prop) override;
-  void EmitPortInit() override;
+  void EmitPortFunctions(const FuncHeader& h) override;
   void EmitUARTInit() override;
 };

@@ -116,11 +116,7 @@ void CDev_Dravik06::InitVectorTable() {
                                    "Timer2", "WDT", "BIT", "EEPROM"});
 }
 
-void CDev_Dravik06::EmitPortInit() {
-  const FuncHeader h("void port_init()");
-  OpenInitFunction(h, "initialize ports");
-  EmitPortInitComments();
-  common::EmitPortRegisters(*this, dravik::kPorts);
+void CDev_Dravik06::EmitPortFunctions(const FuncHeader& h) {
   AddCodeLine("Set port function", h, nullptr);
   int analog = 0;
   for (int n = 0; n < 8; ++n)

@@ -44,6 +44,6 @@ class CDev_Dravik06 : public CDravikDevice {
   bool StoreOwnEdit(const std::string& group, CGridProperty* prop) override;
   bool ShowOwnGroup(CGridProperty* group, double fx) override;
   void FitOwn(double fx) override;
-  void EmitPortInit() override;
+  void EmitPortFunctions(const FuncHeader& h) override;
   void EmitClockInit() override;
 };

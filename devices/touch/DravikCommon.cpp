@@ -383,11 +383,7 @@ void EmitADCInit(CDev_Parent& dev, const AdcSettings& a, int adcm, IrqEnable irq
 
 // ---- Ports ----------------------------------------------------------------------------------
 
-void EmitAnalogPortInit(CDev_Parent& dev) {
-  const FuncHeader h("void port_init()");
-  OpenInitFunction(h, "initialize ports");
-  dev.EmitPortInitComments();
-  common::EmitPortRegisters(dev, kPorts);
+void EmitAnalogPortFunctions(const CDev_Parent& dev, const FuncHeader& h) {
   AddCodeLine("Set port function", h, nullptr);
   int analog = 0;
   for (int n = 0; n <= 14; ++n)

@@ -181,9 +181,9 @@ void EmitADCInit(CDev_Parent& dev, const AdcSettings& a, int adcm, IrqEnable irq
 // The ports of the largest part; the smaller ones write the register rows of the first two or
 // three (common::EmitPortRegisters).
 inline constexpr int kPorts[] = {0, 1, 2, 3};
-// "void port_init()" of the parts with four ports and fifteen analog inputs: the port lines, then
-// PSR0/PSR1 from the selected "AN<n>" pins.
-void EmitAnalogPortInit(CDev_Parent& dev);
+// The port function lines of the parts with four ports and fifteen analog inputs: PSR0/PSR1 from
+// the selected "AN<n>" pins.
+void EmitAnalogPortFunctions(const CDev_Parent& dev, const FuncHeader& h);
 
 // ---- Whole groups -------------------------------------------------------------------------
 // Each adds its group under its own name with the items above; nothing without a grid.

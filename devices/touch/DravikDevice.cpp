@@ -1,6 +1,7 @@
 #include "devices/touch/DravikDevice.h"
 
 #include "devices/common/BitPeriodSelect.h"
+#include "devices/common/PortPinChange.h"
 #include "devices/common/SystemFieldBlocks.h"
 #include "framework/DeviceKit.h"
 #include "framework/Refresh.h"
@@ -239,6 +240,14 @@ void CDravikDevice::BestFitBaud(double fx) {
 }
 
 // ---- Code generation ----------------------------------------------------------------------
+
+void CDravikDevice::EmitPortInit() {
+  const FuncHeader h("void port_init()");
+  OpenInitFunction(h, "initialize ports");
+  EmitPortInitComments();
+  common::EmitPortRegisters(*this, std::span(dravik::kPorts).first(form_.ports));
+  EmitPortFunctions(h);
+}
 
 bool CDravikDevice::GenerateCode() {
   const dravik::Blocks b = Parts();

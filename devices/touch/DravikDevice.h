@@ -42,6 +42,7 @@ struct PartForm {
   int wdtVector = 15;
   int sccrKeep = 0x9e;
   int ringValue = 0x01;
+  int ports = 4;  // port_init() writes the registers of ports 0..ports-1
   bool adcAvref = false;  // ADCM takes 0x20 when "AVref" is selected
   TimerPin timerPin = TimerPin::Own;
   void (*i2cPinCheck)(CDev_Parent&) = RequireSdaScl;
@@ -117,11 +118,15 @@ class CDravikDevice : public CDev_Parent {
   virtual void FitOwn(double fx) {}
 
   // The init functions in their order; the shared ones from the blocks and the form.
-  virtual void EmitPortInit() = 0;
+  // "void port_init()": the base writes the form's port registers, the part its port function
+  // selection into `h`.
+  virtual void EmitPortFunctions(const FuncHeader& h) = 0;
   virtual void EmitClockInit();
   virtual void EmitUARTInit();
   void AddPinExtraItems(CGridProperty* pinGroup, int pin) override;
 
  private:
+  void EmitPortInit();
+
   const dravik::PartForm& form_;
 };

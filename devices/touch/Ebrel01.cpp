@@ -57,29 +57,6 @@ void CDev_Ebrel01::InitDefaults() {
 // timer.
 void CDev_Ebrel01::ReadOwnRecords(const CDataReader* in) {
   pwm.Read(in);
-  ReadTMR(in);
-  ReadPDWN(in);
-}
-
-void CDev_Ebrel01::WriteOwnRecords(CDataWriter* out, ebrel::Slot slot) {
-  if (slot == ebrel::Slot::AfterExtInt) {
-    pwm.Write(out);
-    WriteTMR(out);
-  } else if (slot == ebrel::Slot::AfterWdt) {
-    WritePDWN(out);
-  }
-}
-
-bool CDev_Ebrel01::ReadClock(const CDataReader* in) {
-  if (!CDev_Parent::ReadClock(in)) return false;
-  // Only four RC frequencies exist; OSCCR takes eight times the index.
-  clkMode = ClampIndex(clkMode, 4, 0);
-  return true;
-}
-
-
-bool CDev_Ebrel01::ReadTMR(const CDataReader* in) {
-  if (!in) return false;
   in->ForEach("TMR", [&](std::string_view rest, std::string_view) {
     int n = -1;
     tmrSetting v;
@@ -101,31 +78,29 @@ bool CDev_Ebrel01::ReadTMR(const CDataReader* in) {
     // The grid accepts duties of 0..100 only; beyond that the PWM search finds no counts.
     if (got >= 9) t.dutyPercent = ClampReal(v.dutyPercent, 0.0, 100.0);
   });
-  return true;
-}
-
-bool CDev_Ebrel01::WriteTMR(CDataWriter* out) {
-  if (!out) return false;
-  for (int n = 0; n < 2; ++n) {
-    const tmrSetting& t = timers[n];
-    out->Printf("TMR%d %d %d %d %d %lf %d %d %lf\n", n, t.use, t.interrupt, t.matchInput, t.mode, t.periodMs,
-                t.outInvert, t.highFirst, t.dutyPercent);
-  }
-  return true;
-}
-
-bool CDev_Ebrel01::ReadPDWN(const CDataReader* in) {
-  if (!in) return false;
   if (auto rest = in->FindFirst("PDWN")) {
     int v = pullDownMask;
     if (ScanRecord(*rest, "%d", {v}) == 1) pullDownMask = v & 0xFF;
   }
-  return true;
 }
 
-bool CDev_Ebrel01::WritePDWN(CDataWriter* out) {
-  if (!out) return false;
-  out->Printf("PDWN %d\n", pullDownMask);
+void CDev_Ebrel01::WriteOwnRecords(CDataWriter* out, ebrel::Slot slot) {
+  if (slot == ebrel::Slot::AfterExtInt) {
+    pwm.Write(out);
+    for (int n = 0; n < 2; ++n) {
+      const tmrSetting& t = timers[n];
+      out->Printf("TMR%d %d %d %d %d %lf %d %d %lf\n", n, t.use, t.interrupt, t.matchInput, t.mode, t.periodMs,
+                  t.outInvert, t.highFirst, t.dutyPercent);
+    }
+  } else if (slot == ebrel::Slot::AfterWdt) {
+    out->Printf("PDWN %d\n", pullDownMask);
+  }
+}
+
+bool CDev_Ebrel01::ReadClock(const CDataReader* in) {
+  if (!CDev_Parent::ReadClock(in)) return false;
+  // Only four RC frequencies exist; OSCCR takes eight times the index.
+  clkMode = ClampIndex(clkMode, 4, 0);
   return true;
 }
 

@@ -39,14 +39,6 @@ class CDev_Ebrel01 : public CEbrelDevice {
   // Every refresh runs every search, Timer1 before Timer0.
   void Compute() override;
 
-  // Records and property groups of its own.
-  virtual bool ReadTMR(const CDataReader* in);
-  virtual bool WriteTMR(CDataWriter* out);
-  virtual bool ReadPDWN(const CDataReader* in);
-  virtual bool WritePDWN(CDataWriter* out);
-
-  virtual bool BuildTimerProperties(CPropertyGrid* grid);
-
   // Searches (fx in Hz).
   void BestFitPwm(double fx);
   void BestFitTimer0(double fx);
@@ -73,6 +65,7 @@ class CDev_Ebrel01 : public CEbrelDevice {
   void EmitTimer1Init();
 
  private:
+  bool BuildTimerProperties(CPropertyGrid* grid);
   void StoreTimer(int n, const CGridProperty* prop);
   void ShowTimers(CGridProperty* group);
 };

@@ -56,13 +56,18 @@ void CDev_Ebrel02::InitDefaults() {
 // The PWM generator and the timer follow the external interrupts.
 void CDev_Ebrel02::ReadOwnRecords(const CDataReader* in) {
   pwm.Read(in);
-  ReadTMR0(in);
+  if (auto rest = in->FindFirst("TMR0")) {
+    ScanRecord(*rest, "%d %d %d %lf %d %d",
+               {timer0Use, timer0Interrupt, timer0External, timer0PeriodMs, timer0OutInvert, t0drValue});
+    t0drValue &= 0xFF;
+  }
 }
 
 void CDev_Ebrel02::WriteOwnRecords(CDataWriter* out, ebrel::Slot slot) {
   if (slot != ebrel::Slot::AfterExtInt) return;
   pwm.Write(out);
-  WriteTMR0(out);
+  out->Printf("TMR0 %d %d %d %lf %d %d\n", timer0Use, timer0Interrupt, timer0External, timer0PeriodMs,
+              timer0OutInvert, t0drValue);
 }
 
 bool CDev_Ebrel02::ReadClock(const CDataReader* in) {
@@ -71,24 +76,6 @@ bool CDev_Ebrel02::ReadClock(const CDataReader* in) {
   // from the index); an external frequency outside the grid's range would reach every search.
   clkMode = ClampIndex(clkMode, 5, 1);
   clkFreq = ClampReal(clkFreq, kMinExtMHz * 1000000, kMaxExtMHz * 1000000);
-  return true;
-}
-
-
-bool CDev_Ebrel02::ReadTMR0(const CDataReader* in) {
-  if (!in) return false;
-  if (auto rest = in->FindFirst("TMR0")) {
-    ScanRecord(*rest, "%d %d %d %lf %d %d",
-               {timer0Use, timer0Interrupt, timer0External, timer0PeriodMs, timer0OutInvert, t0drValue});
-    t0drValue &= 0xFF;
-  }
-  return true;
-}
-
-bool CDev_Ebrel02::WriteTMR0(CDataWriter* out) {
-  if (!out) return false;
-  out->Printf("TMR0 %d %d %d %lf %d %d\n", timer0Use, timer0Interrupt, timer0External, timer0PeriodMs,
-              timer0OutInvert, t0drValue);
   return true;
 }
 

@@ -19,12 +19,6 @@ class CDev_Ebrel02 : public CEbrelDevice {
   bool BuildClockProperties(CPropertyGrid* grid) override;
   void Compute() override;
 
-  // Records and property groups of its own.
-  virtual bool ReadTMR0(const CDataReader* in);
-  virtual bool WriteTMR0(CDataWriter* out);
-
-  virtual bool BuildTimerProperties(CPropertyGrid* grid);
-
   // Searches (fx in Hz), every refresh.
   void BestFitPwm(double fx);
   void BestFitTimer0(double fx);
@@ -56,5 +50,6 @@ class CDev_Ebrel02 : public CEbrelDevice {
   void EmitTimer0Init();
 
  private:
+  bool BuildTimerProperties(CPropertyGrid* grid);
   void StoreTimer0(const CGridProperty* prop);
 };

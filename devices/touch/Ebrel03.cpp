@@ -75,9 +75,16 @@ void CDev_Ebrel03::InitDefaults() {
 // The BOD and the buzzer follow the basic interval timer; the LCD, SIO and timers the external
 // interrupts; the watch timer the watch-dog timer.
 void CDev_Ebrel03::ReadOwnRecords(const CDataReader* in) {
-  ReadBod(in);
+  if (auto rest = in->FindFirst("Bod")) {
+    ScanRecord(*rest, "%d %d", {porEnable, lviLevel});
+    lviLevel = ClampIndex(lviLevel, 5, 0);
+  }
   buz.Read(in);
-  ReadLCD(in);
+  if (auto rest = in->FindFirst("LCD")) {
+    ScanRecord(*rest, "%d %d %d %d %d", {lcdDisplay, lcdExtBias, lcdPtrBias, lcdDutyBias, lcdClock});
+    lcdDutyBias = ClampIndex(lcdDutyBias, 9, 0);
+    lcdClock = ClampIndex(lcdClock, 4, 0);
+  }
   sio.Read(in);
   common::ReadQuadTimers(in, timers);
   wt.Read(in);
@@ -86,11 +93,11 @@ void CDev_Ebrel03::ReadOwnRecords(const CDataReader* in) {
 void CDev_Ebrel03::WriteOwnRecords(CDataWriter* out, ebrel::Slot slot) {
   switch (slot) {
     case ebrel::Slot::AfterBit:
-      WriteBod(out);
+      out->Printf("Bod %d %d\n", porEnable, lviLevel);
       buz.Write(out);
       break;
     case ebrel::Slot::AfterExtInt:
-      WriteLCD(out);
+      out->Printf("LCD %d %d %d %d %d\n", lcdDisplay, lcdExtBias, lcdPtrBias, lcdDutyBias, lcdClock);
       sio.Write(out);
       common::WriteQuadTimers(out, timers);
       break;
@@ -113,40 +120,6 @@ bool CDev_Ebrel03::ReadClock(const CDataReader* in) {
 bool CDev_Ebrel03::WriteClock(CDataWriter* out) {
   return common::WriteClockRecord4(out, clockSource, internalClockIndex, pllClockIndex, externalClockHz);
 }
-
-
-bool CDev_Ebrel03::ReadBod(const CDataReader* in) {
-  if (!in) return false;
-  if (auto rest = in->FindFirst("Bod")) {
-    ScanRecord(*rest, "%d %d", {porEnable, lviLevel});
-    lviLevel = ClampIndex(lviLevel, 5, 0);
-  }
-  return true;
-}
-
-bool CDev_Ebrel03::WriteBod(CDataWriter* out) {
-  if (!out) return false;
-  out->Printf("Bod %d %d\n", porEnable, lviLevel);
-  return true;
-}
-
-
-bool CDev_Ebrel03::ReadLCD(const CDataReader* in) {
-  if (!in) return false;
-  if (auto rest = in->FindFirst("LCD")) {
-    ScanRecord(*rest, "%d %d %d %d %d", {lcdDisplay, lcdExtBias, lcdPtrBias, lcdDutyBias, lcdClock});
-    lcdDutyBias = ClampIndex(lcdDutyBias, 9, 0);
-    lcdClock = ClampIndex(lcdClock, 4, 0);
-  }
-  return true;
-}
-
-bool CDev_Ebrel03::WriteLCD(CDataWriter* out) {
-  if (!out) return false;
-  out->Printf("LCD %d %d %d %d %d\n", lcdDisplay, lcdExtBias, lcdPtrBias, lcdDutyBias, lcdClock);
-  return true;
-}
-
 
 double CDev_Ebrel03::GetSystemClock() {
   switch (clockSource) {

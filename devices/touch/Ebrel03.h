@@ -24,15 +24,6 @@ class CDev_Ebrel03 : public CEbrelDevice {
   // Every search on the settings alone, in the grid's order (Timer1 before Timer2).
   void Compute() override;
 
-  // Records and property groups of its own.
-  virtual bool ReadBod(const CDataReader* in);
-  virtual bool WriteBod(CDataWriter* out);
-  virtual bool ReadLCD(const CDataReader* in);
-  virtual bool WriteLCD(CDataWriter* out);
-
-  virtual bool BuildBODProperties(CPropertyGrid* grid);
-  virtual bool BuildLCDProperties(CPropertyGrid* grid);
-
   // Searches (fx in Hz). Public so tests can tabulate them.
   void BestFitBuzzer(double fx);
   void CalcLcdFrameHz(double fx);
@@ -73,4 +64,8 @@ class CDev_Ebrel03 : public CEbrelDevice {
   void EmitExINTInit() override;
   void EmitBODInit();
   void EmitLCDInit();
+
+ private:
+  bool BuildBODProperties(CPropertyGrid* grid);
+  bool BuildLCDProperties(CPropertyGrid* grid);
 };
