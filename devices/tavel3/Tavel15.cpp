@@ -68,7 +68,7 @@ void CDev_Tavel15::InitDefaults() {
   adc = tavel3::AdcGroup{};
   bit = tavel3::BitTimer{};
   for (auto& e : extInts) e = tavel3::ExtIntSettings{};
-  i2c = tavel3::I2cSettings{};
+  i2c = common::I2cSettings{};
   for (int n = 0; n < 3; ++n) {
     timers[n] = tavel3::TimerSettings{};
     timers[n].bitCount = n != 0;
@@ -113,7 +113,7 @@ bool CDev_Tavel15::BuildPeripheralProperties(CPropertyGrid* grid) {
   adc.Build(*this, grid, kTrigger);
   bit.Build(*this, grid);
   tavel3::BuildExtInts(*this, grid, extInts, kExtIntOrder);
-  tavel3::BuildI2c(*this, grid, i2c, "One of: Slave or Master");
+  common::BuildI2cGroup(*this, grid, i2c);
   BuildTimerProperties(grid);
   tavel3::BuildUart(*this, grid, uart);
   wdt.Build(*this, grid, kWdtVariant, sp_SFR0.values[0]);

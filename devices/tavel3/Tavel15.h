@@ -31,7 +31,7 @@ class CDev_Tavel15 : public tavel3::PartDevice {
 
   tavel3::ExtIntSettings extInts[13];
 
-  tavel3::I2cSettings i2c;
+  common::I2cSettings i2c;
 
   tavel3::TimerSettings timers[3];
 

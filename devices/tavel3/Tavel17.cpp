@@ -77,7 +77,7 @@ void CDev_Tavel17::InitDefaults() {
   bit = tavel3::BitTimer{};
   buzzer = tavel3::BuzzerGroup{};
   for (auto& e : extInts) e = tavel3::ExtIntSettings{};
-  i2c = tavel3::I2cSettings{};
+  i2c = common::I2cSettings{};
   i2cConditions = 0;
   spi = tavel3::SpiGroup{};
   for (int n = 0; n < 3; ++n) {
@@ -150,7 +150,7 @@ bool CDev_Tavel17::BuildPeripheralProperties(CPropertyGrid* grid) {
   bit.Build(*this, grid);
   buzzer.Build(*this, grid);
   tavel3::BuildExtInts(*this, grid, extInts, kExtIntOrder, true);
-  if (CGridProperty* g = tavel3::BuildI2c(*this, grid, i2c, "This bit is Read Only, just for reference")) {
+  if (CGridProperty* g = common::BuildI2cGroup(*this, grid, i2c, "This bit is Read Only, just for reference")) {
     AddYesNoProperty("Gen. Start condition", g, (i2cConditions & 1) != 0);
     AddYesNoProperty("Gen. Stop condition", g, (i2cConditions & 2) != 0);
   }
