@@ -59,6 +59,8 @@ const common::VectorSlot kVectors[] = {
 };
 const tavel3::PartInfo kInfo{&kClock, 23, kVectors};
 
+const common::SpiLineTexts kSpiTexts = {"SPICR", "SPISR", "exchange : MiSo2 <-> MoSi2", "enable SPI interrupt"};
+
 }  // namespace
 
 CDev_Tavel17::CDev_Tavel17() : PartDevice(kInfo) {
@@ -313,9 +315,9 @@ bool CDev_Tavel17::GenerateCode() {
   bit.Emit(*this, IrqEnable{"IE3", 0x10, 22});
   buzzer.Emit();
   EmitExINTInit();
-  EmitI2CInit();
-  EmitSPIInit();
-  EmitTimer0Init();
+  tavel3::EmitI2cInitOnI2ccr(*this, i2c, i2cConditions & 0x03, IrqEnable{"IE1", 0x04, 8});
+  if (FindPinByName("MiSo") >= 1) spi.Emit(*this, kSpiTexts, IrqEnable{"IE3", 0x02, 19});
+  common::EmitEightBitTimer0(*this, tavel3::EightBitTimer0Of(timers[0], extInts[10].use && extInts[10].interrupt));
   EmitTimer1Init();
   EmitTimer2Init();
   tavel3::EmitUart(*this, uart, {"UART", "RXD", "TXD", true, true});
@@ -422,19 +424,6 @@ void CDev_Tavel17::EmitExINTInit() {
                                           {active(6), {"IE1", 0x02, 7}, "Enable Ext.INT.6"},
                                           {group7A, {"IE2", 0x20, 17}, "Enable Ext.INT.7,8,9,A"}};
   tavel3::EmitExtIntEnables(*this, h, enables);
-}
-
-void CDev_Tavel17::EmitI2CInit() {
-  tavel3::EmitI2cInitOnI2ccr(*this, i2c, i2cConditions & 0x03, IrqEnable{"IE1", 0x04, 8});
-}
-
-void CDev_Tavel17::EmitSPIInit() {
-  static const common::SpiLineTexts kTexts = {"SPICR", "SPISR", "exchange : MiSo2 <-> MoSi2", "enable SPI interrupt"};
-  if (FindPinByName("MiSo") >= 1) spi.Emit(*this, kTexts, IrqEnable{"IE3", 0x02, 19});
-}
-
-void CDev_Tavel17::EmitTimer0Init() {
-  common::EmitEightBitTimer0(*this, tavel3::EightBitTimer0Of(timers[0], extInts[10].use && extInts[10].interrupt));
 }
 
 void CDev_Tavel17::EmitTimer1Init() {

@@ -67,9 +67,6 @@ class CDev_Tavel17 : public tavel3::PartDevice {
   void EmitPortInit();
   void EmitADCInit();
   void EmitExINTInit();
-  void EmitI2CInit();
-  void EmitSPIInit();
-  void EmitTimer0Init();
   void EmitTimer1Init();
   void EmitTimer2Init();
 };
