@@ -17,7 +17,7 @@ void BM_RefreshTavel17(benchmark::State& state) {
   d.timers[1].function = 2;
   d.timers[1].periodMs = 123.456;
   d.timers[2].periodMs = 777.7;
-  d.i2c.use = d.i2c.master = true;
+  d.i2c.i2cUse = d.i2c.i2cMaster = true;
   d.uart.use = d.bit.use = d.buzzer.use = d.adc.use = d.spi.use = d.wdt.use = d.wt.use = true;
   for (auto _ : state) {
     f.Refresh();

@@ -36,11 +36,15 @@ void WriteI2cRecord(const I2cSettings& s, CDataWriter* out) {
 }
 
 CGridProperty* BuildI2cGroup(CDev_Parent& dev, CPropertyGrid* grid, const I2cSettings& s) {
+  return BuildI2cGroup(dev, grid, s, "One of: Slave or Master");
+}
+
+CGridProperty* BuildI2cGroup(CDev_Parent& dev, CPropertyGrid* grid, const I2cSettings& s, const char* modeHelp) {
   if (!grid) return nullptr;
   CGridProperty* g = AddCollapsedGroup(grid, "I2C interface");
   dev.AddUseProperty(g, s.i2cUse);
   dev.AddEnableProperty("Interrupt", g, s.i2cInterrupt);
-  dev.AddComboProperty(g, s.i2cMaster ? 1 : 0, kMode, "Mode", "One of: Slave or Master");
+  dev.AddComboProperty(g, s.i2cMaster ? 1 : 0, kMode, "Mode", modeHelp);
   AddTextProperty(g, "Address 0 (even only)", Fmt("0x%02X", s.i2cAddress0), "Specifies the I2C slave address 0");
   AddTextProperty(g, "Address 1 (even only)", Fmt("0x%02X", s.i2cAddress1), "Specifies the I2C slave address 1");
   AddTextProperty(g, "SCLK Freq. (Hz)", Fmt("%.6lf", s.i2cSclFrequency), "Specifies the timer or PWM frequency");

@@ -18,110 +18,86 @@ namespace tavel3 {
 
 namespace {
 
-const char* const kI2cMode[] = {"Slave", "Master"};
-
 bool ReadUnsignedHex(const CGridProperty* prop, unsigned& out) {
   return ScanRecord(prop->GetValue(), " %x", {out}) == 1;
 }
 
 }  // namespace
 
-void ReadI2c(const CDataReader* in, I2cSettings& s, int* conditions) {
+void ReadI2c(const CDataReader* in, common::I2cSettings& s, int* conditions) {
   if (!in) return;
   in->ForEach("I2C", [&](std::string_view rest, std::string_view) {
     if (conditions)
       ScanRecord(rest, "%d %d %d %d %d %lf %lf %d",
-                 {s.use, s.interrupt, s.master, s.address0, s.address1, s.highDuty, s.sclFrequency, *conditions});
+                 {s.i2cUse, s.i2cInterrupt, s.i2cMaster, s.i2cAddress0, s.i2cAddress1, s.i2cHighDuty,
+                  s.i2cSclFrequency, *conditions});
     else
       ScanRecord(rest, "%d %d %d %d %d %lf %lf",
-                 {s.use, s.interrupt, s.master, s.address0, s.address1, s.highDuty, s.sclFrequency});
+                 {s.i2cUse, s.i2cInterrupt, s.i2cMaster, s.i2cAddress0, s.i2cAddress1, s.i2cHighDuty,
+                  s.i2cSclFrequency});
     // Addresses are even eight-bit values, as the grid's edit makes them.
-    s.address0 &= 0xFE;
-    s.address1 &= 0xFE;
-    s.highDuty = ClampReal(s.highDuty, 0.0, 100.0);
+    s.i2cAddress0 &= 0xFE;
+    s.i2cAddress1 &= 0xFE;
+    s.i2cHighDuty = ClampReal(s.i2cHighDuty, 0.0, 100.0);
     if (conditions) *conditions &= 0x03;
   });
 }
 
-void WriteI2c(CDataWriter* out, const I2cSettings& s, const int* conditions) {
+void WriteI2c(CDataWriter* out, const common::I2cSettings& s, const int* conditions) {
   if (!out) return;
-  const std::string line = Fmt("I2C %d %d %d %d %d %lf %lf", s.use, s.interrupt, s.master, s.address0, s.address1,
-                               s.highDuty, s.sclFrequency);
-  if (conditions) out->Printf("%s %d\n", line.c_str(), *conditions);
-  else out->Printf("%s\n", line.c_str());
+  if (!conditions) return common::WriteI2cRecord(s, out);
+  out->Printf("I2C %d %d %d %d %d %lf %lf %d\n", s.i2cUse, s.i2cInterrupt, s.i2cMaster, s.i2cAddress0, s.i2cAddress1,
+              s.i2cHighDuty, s.i2cSclFrequency, *conditions);
 }
 
-CGridProperty* BuildI2c(CDev_Parent& dev, CPropertyGrid* grid, const I2cSettings& s, const char* modeHelp) {
-  CGridProperty* g = AddCollapsedGroup(grid, "I2C interface");
-  if (!g) return nullptr;
-  dev.AddUseProperty(g, s.use);
-  dev.AddEnableProperty("Interrupt", g, s.interrupt);
-  dev.AddComboProperty(g, s.master ? 1 : 0, kI2cMode, "Mode", modeHelp);
-  AddTextProperty(g, "Address 0 (even only)", Fmt("0x%02X", s.address0), "Specifies the I2C slave address 0");
-  AddTextProperty(g, "Address 1 (even only)", Fmt("0x%02X", s.address1), "Specifies the I2C slave address 1");
-  AddTextProperty(g, "SCLK Freq. (Hz)", Fmt("%.6lf", s.sclFrequency), "Specifies the timer or PWM frequency");
-  AddTextProperty(g, "SCLK High duty (%)", Fmt("%.6lf", s.highDuty), "Specifies the PWM duty. 20 means -> 20 vs 80");
-  return g;
-}
-
-bool StoreI2cEdit(I2cSettings& s, const std::string& group, const CGridProperty* prop) {
+bool StoreI2cEdit(common::I2cSettings& s, const std::string& group, const CGridProperty* prop) {
   if (!EqualsNoCase(group, "I2C interface")) return false;
   const bool second = IsSecondChoice(prop);
   unsigned v = 0;
   double real = 0;
-  if (IsNamed(prop, "Use or not")) s.use = second;
-  else if (IsNamed(prop, "Interrupt")) s.interrupt = second;
-  else if (IsNamed(prop, "Mode")) s.master = second;
-  else if (IsNamed(prop, "Address 0 (even only)") && ReadUnsignedHex(prop, v)) s.address0 = static_cast<int>(v & 0xFE);
-  else if (IsNamed(prop, "Address 1 (even only)") && ReadUnsignedHex(prop, v)) s.address1 = static_cast<int>(v & 0xFE);
-  else if (IsNamed(prop, "SCLK Freq. (Hz)") && ParseLeadingDouble(prop->GetValue(), real)) s.sclFrequency = real;
+  if (IsNamed(prop, "Use or not")) s.i2cUse = second;
+  else if (IsNamed(prop, "Interrupt")) s.i2cInterrupt = second;
+  else if (IsNamed(prop, "Mode")) s.i2cMaster = second;
+  else if (IsNamed(prop, "Address 0 (even only)") && ReadUnsignedHex(prop, v)) s.i2cAddress0 = static_cast<int>(v & 0xFE);
+  else if (IsNamed(prop, "Address 1 (even only)") && ReadUnsignedHex(prop, v)) s.i2cAddress1 = static_cast<int>(v & 0xFE);
+  else if (IsNamed(prop, "SCLK Freq. (Hz)") && ParseLeadingDouble(prop->GetValue(), real)) s.i2cSclFrequency = real;
   else if (IsNamed(prop, "SCLK High duty (%)") && ParseLeadingDouble(prop->GetValue(), real))
-    s.highDuty = ClampReal(real, 0.0, 100.0);
+    s.i2cHighDuty = ClampReal(real, 0.0, 100.0);
   return true;
 }
 
-void ShowI2c(CPropertyGrid* grid, const I2cSettings& s, int lastMasterItem) {
+void ShowI2c(CPropertyGrid* grid, const common::I2cSettings& s, int lastMasterItem) {
   CGridProperty* g = grid->FindProperty("I2C interface");
   if (!g) return;
-  SetItemText(g, 3, Fmt("0x%02X", s.address0));
-  SetItemText(g, 4, Fmt("0x%02X", s.address1));
-  SetItemText(g, 5, Fmt("%.6lf", s.sclFrequency));
-  SetItemText(g, 6, Fmt("%.6lf", s.highDuty));
-  ShowItem(g, 3, !s.master);
-  ShowItem(g, 4, !s.master);
-  for (int i = 5; i <= lastMasterItem; ++i) ShowItem(g, i, s.master);
+  common::ShowI2cGroup(g, s, false);
+  for (int i = 7; i <= lastMasterItem; ++i) ShowItem(g, i, s.i2cMaster);
 }
 
-void FitSclInto(I2cSettings& s, double fx) {
-  common::SclFit r = common::FitScl(fx, s.sclFrequency, s.highDuty);
-  s.sclFrequency = r.sclHz;
-  s.sclLow = r.lowCount;
-  s.sclHigh = r.highCount;
-  s.highDuty = r.highDuty;
+void FitSclInto(common::I2cSettings& s, double fx) {
+  common::SclFit r = common::FitScl(fx, s.i2cSclFrequency, s.i2cHighDuty);
+  s.i2cSclFrequency = r.sclHz;
+  s.i2cLowCount = r.lowCount;
+  s.i2cHighCount = r.highCount;
+  s.i2cHighDuty = r.highDuty;
 }
 
-void EmitI2cInitOnI2ccr(CDev_Parent& dev, const I2cSettings& s, int masterBits, IrqEnable irq) {
-  if (!s.use) return;
+void EmitI2cInitOnI2ccr(CDev_Parent& dev, const common::I2cSettings& s, int masterBits, IrqEnable irq) {
+  if (!s.i2cUse) return;
   const FuncHeader h("void I2C_init()");
   OpenInitFunction(h, "initialize I2C interface");
-  if (s.master) {
-    AddCodeLine(Fmt("Master : Frequency(Hz) = %lf", s.sclFrequency), h, nullptr);
-    AddCodeLine(Fmt("High duty = %lf(%%)", s.highDuty), h, nullptr);
-    AddCodeLine("low count", h, Fmt("I2CSCLR = 0x%02X;", s.sclLow & 0xFF));
-    AddCodeLine("high count", h, Fmt("I2CSCHR = 0x%02X;", s.sclHigh & 0xFF));
+  if (s.i2cMaster) {
+    AddCodeLine(Fmt("Master : Frequency(Hz) = %lf", s.i2cSclFrequency), h, nullptr);
+    AddCodeLine(Fmt("High duty = %lf(%%)", s.i2cHighDuty), h, nullptr);
+    AddCodeLine("low count", h, Fmt("I2CSCLR = 0x%02X;", s.i2cLowCount & 0xFF));
+    AddCodeLine("high count", h, Fmt("I2CSCHR = 0x%02X;", s.i2cHighCount & 0xFF));
   } else {
     AddCodeLine("Slave", h, nullptr);
-    AddCodeLine("I2C address 0", h, Fmt("I2CSAR0 = 0x%02X;", s.address0 & 0xFF));
-    AddCodeLine("I2C address 1", h, Fmt("I2CSAR1 = 0x%02X;", s.address1 & 0xFF));
+    AddCodeLine("I2C address 0", h, Fmt("I2CSAR0 = 0x%02X;", s.i2cAddress0 & 0xFF));
+    AddCodeLine("I2C address 1", h, Fmt("I2CSAR1 = 0x%02X;", s.i2cAddress1 & 0xFF));
   }
-  AddCodeLine("setting", h, Fmt("I2CCR = 0x%02X;", (s.interrupt ? 0x58 : 0x48) | (s.master ? masterBits : 0)));
-  int pins = 0;
-  if (dev.FindPinBySelectedFunction("SDA") >= 1) pins |= 0x01;
-  if (dev.FindPinBySelectedFunction("SCL") >= 1) pins |= 0x02;
-  if (dev.FindPinBySelectedFunction("(SDA)") >= 1) pins |= 0x10;
-  if (dev.FindPinBySelectedFunction("(SCL)") >= 1) pins |= 0x20;
-  if (pins != 0x03 && pins != 0x30) AddWarning("I2C : Select one pair of SDA/SCL or (SDA)/(SCL)", false);
-  if (s.interrupt) {
+  AddCodeLine("setting", h, Fmt("I2CCR = 0x%02X;", (s.i2cInterrupt ? 0x58 : 0x48) | (s.i2cMaster ? masterBits : 0)));
+  common::RequireI2cSdaSclPair(dev);
+  if (s.i2cInterrupt) {
     AddCodeLine("Enable I2C interrupt", h, Fmt("%s |= 0x%02X;", irq.reg, irq.bit));
     dev.EmitInterruptRoutine(irq.vector);
   }

@@ -6,6 +6,7 @@
 #include <string>
 #include <string_view>
 
+#include "devices/common/I2cBlock.h"
 #include "framework/DeviceKit.h"
 
 class CDataReader;
@@ -21,38 +22,24 @@ struct UartChannel;
 
 namespace tavel3 {
 
-// ---- I2C --------------------------------------------------------------------------------
-struct I2cSettings {
-  bool use = false;
-  bool interrupt = false;
-  bool master = false;
-  int address0 = 0;
-  int address1 = 0;
-  double highDuty = 50.0;
-  double sclFrequency = 10000.0;
-  int sclLow = 0;   // computed
-  int sclHigh = 0;  // computed
-};
-
+// ---- I2C on common::I2cSettings (its group is common::BuildI2cGroup) ----------------------
 // "I2C use interrupt master address0 address1 highDuty sclFrequency", the last such line;
 // `conditions` (the start/stop bits) follows on the parts that have them.
-void ReadI2c(const CDataReader* in, I2cSettings& s, int* conditions = nullptr);
-void WriteI2c(CDataWriter* out, const I2cSettings& s, const int* conditions = nullptr);
-// The "I2C interface" group: use, interrupt, mode, two slave addresses, SCL frequency and high
-// duty. Returns the group for the items a part adds.
-CGridProperty* BuildI2c(CDev_Parent& dev, CPropertyGrid* grid, const I2cSettings& s, const char* modeHelp);
+void ReadI2c(const CDataReader* in, common::I2cSettings& s, int* conditions = nullptr);
+void WriteI2c(CDataWriter* out, const common::I2cSettings& s, const int* conditions = nullptr);
 // An edit in that group; false when `group` is another. A part's own items it leaves alone.
-bool StoreI2cEdit(I2cSettings& s, const std::string& group, const CGridProperty* prop);
-// Shows the slave or master items; the master's run up to `lastMasterItem`.
-void ShowI2c(CPropertyGrid* grid, const I2cSettings& s, int lastMasterItem);
+bool StoreI2cEdit(common::I2cSettings& s, const std::string& group, const CGridProperty* prop);
+// Shows the slave or master items (common::ShowI2cGroup, the use choice as drawn); the master's
+// run up to `lastMasterItem`.
+void ShowI2c(CPropertyGrid* grid, const common::I2cSettings& s, int lastMasterItem);
 
 // The SCL search: fx / (4(j+1)), j 0..510, split into high and low counts by the high duty.
 // Writes the achieved frequency and duty back.
-void FitSclInto(I2cSettings& s, double fx);
+void FitSclInto(common::I2cSettings& s, double fx);
 
 // "void I2C_init()". `masterBits` are ORed into I2CCR in master mode only (the parts differ
 // there); the SDA/SCL pair check warns unless exactly one of the two pin pairs is selected.
-void EmitI2cInitOnI2ccr(CDev_Parent& dev, const I2cSettings& s, int masterBits, IrqEnable irq);
+void EmitI2cInitOnI2ccr(CDev_Parent& dev, const common::I2cSettings& s, int masterBits, IrqEnable irq);
 
 // ---- UART -------------------------------------------------------------------------------
 // "void UART_init()" with UART_write/UART_read when the UART is used; its rate search is

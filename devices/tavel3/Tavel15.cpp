@@ -31,7 +31,6 @@ const char* const kWtClock[] = {"fSub", "fx/256", "fx/128", "fx/64"};
 
 const int kTimer0Prescalers[] = {2, 4, 8, 32, 128, 512, 2048};
 const int kWidePrescalers[] = {2048, 512, 64, 8, 4, 2, 1};
-constexpr int kFunctionCapture = 1;
 constexpr int kFunctionPwm = 2;
 
 const tavel3::RcCrystalClock kClock{kIntFreq, kIntFreqHz, kDefaultClockMode,
@@ -68,7 +67,7 @@ void CDev_Tavel15::InitDefaults() {
   adc = tavel3::AdcGroup{};
   bit = tavel3::BitTimer{};
   for (auto& e : extInts) e = tavel3::ExtIntSettings{};
-  i2c = tavel3::I2cSettings{};
+  i2c = common::I2cSettings{};
   for (int n = 0; n < 3; ++n) {
     timers[n] = tavel3::TimerSettings{};
     timers[n].bitCount = n != 0;
@@ -113,19 +112,13 @@ bool CDev_Tavel15::BuildPeripheralProperties(CPropertyGrid* grid) {
   adc.Build(*this, grid, kTrigger);
   bit.Build(*this, grid);
   tavel3::BuildExtInts(*this, grid, extInts, kExtIntOrder);
-  tavel3::BuildI2c(*this, grid, i2c, "One of: Slave or Master");
-  BuildTimerProperties(grid);
+  common::BuildI2cGroup(*this, grid, i2c);
+  static const tavel3::Timer0Texts kTexts{kFunction0, "One of: Timer, Capture", "Specifies the timer or PWM period",
+                                          "Specifies the timer or PWM frequency"};
+  if (grid) tavel3::BuildTimer0AndWideGroups(*this, grid, timers, kTexts);
   tavel3::BuildUart(*this, grid, uart);
   wdt.Build(*this, grid, kWdtVariant, sp_SFR0.values[0]);
   wt.Build(*this, grid, kWtClock, "One of: Fsub(Sub freq.) or Fx(Main freq.)");
-  return true;
-}
-
-bool CDev_Tavel15::BuildTimerProperties(CPropertyGrid* grid) {
-  if (!grid) return false;
-  static const tavel3::Timer0Texts kTexts{kFunction0, "One of: Timer, Capture", "Specifies the timer or PWM period",
-                                                "Specifies the timer or PWM frequency"};
-  tavel3::BuildTimer0AndWideGroups(*this, grid, timers, kTexts);
   return true;
 }
 
@@ -213,8 +206,8 @@ bool CDev_Tavel15::GenerateCode() {
   EmitADCInit();
   bit.Emit(*this, IrqEnable{"IE3", 0x10, 22});
   EmitExINTInit();
-  EmitI2CInit();
-  EmitTimer0Init();
+  tavel3::EmitI2cInitOnI2ccr(*this, i2c, 0x04, IrqEnable{"IE1", 0x04, 8});
+  common::EmitEightBitTimer0(*this, tavel3::EightBitTimer0Of(timers[0], extInts[10].use && extInts[10].interrupt));
   EmitTimerNInit(1);
   EmitTimerNInit(2);
   tavel3::EmitUart(*this, uart, {"UST", "RXD", "TXD", true, false});
@@ -313,12 +306,6 @@ void CDev_Tavel15::EmitExINTInit() {
                                           {active(0), {"IE", 0x20, 5}, "Enable Ext.INT.0"},
                                           {active(1), {"IE1", 0x20, 11}, "Enable Ext.INT.1"}};
   tavel3::EmitExtIntEnables(*this, h, enables);
-}
-
-void CDev_Tavel15::EmitI2CInit() { tavel3::EmitI2cInitOnI2ccr(*this, i2c, 0x04, IrqEnable{"IE1", 0x04, 8}); }
-
-void CDev_Tavel15::EmitTimer0Init() {
-  common::EmitEightBitTimer0(*this, tavel3::EightBitTimer0Of(timers[0], extInts[10].use && extInts[10].interrupt));
 }
 
 void CDev_Tavel15::EmitTimerNInit(int n) {

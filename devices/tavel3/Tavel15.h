@@ -16,8 +16,6 @@ class CDev_Tavel15 : public tavel3::PartDevice {
   void InitDefaults() override;
   bool BuildPeripheralProperties(CPropertyGrid* grid) override;
 
-  virtual bool BuildTimerProperties(CPropertyGrid* grid);
-
   // Searches (run at every refresh).
   void BestFitScl(double fx);
   void BestFitTimer0(double fx);
@@ -31,7 +29,7 @@ class CDev_Tavel15 : public tavel3::PartDevice {
 
   tavel3::ExtIntSettings extInts[13];
 
-  tavel3::I2cSettings i2c;
+  common::I2cSettings i2c;
 
   tavel3::TimerSettings timers[3];
 
@@ -55,7 +53,5 @@ class CDev_Tavel15 : public tavel3::PartDevice {
   void EmitClockInit();
   void EmitADCInit();
   void EmitExINTInit();
-  void EmitI2CInit();
-  void EmitTimer0Init();
   void EmitTimerNInit(int n);
 };

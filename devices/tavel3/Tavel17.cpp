@@ -59,6 +59,8 @@ const common::VectorSlot kVectors[] = {
 };
 const tavel3::PartInfo kInfo{&kClock, 23, kVectors};
 
+const common::SpiLineTexts kSpiTexts = {"SPICR", "SPISR", "exchange : MiSo2 <-> MoSi2", "enable SPI interrupt"};
+
 }  // namespace
 
 CDev_Tavel17::CDev_Tavel17() : PartDevice(kInfo) {
@@ -77,7 +79,7 @@ void CDev_Tavel17::InitDefaults() {
   bit = tavel3::BitTimer{};
   buzzer = tavel3::BuzzerGroup{};
   for (auto& e : extInts) e = tavel3::ExtIntSettings{};
-  i2c = tavel3::I2cSettings{};
+  i2c = common::I2cSettings{};
   i2cConditions = 0;
   spi = tavel3::SpiGroup{};
   for (int n = 0; n < 3; ++n) {
@@ -150,7 +152,7 @@ bool CDev_Tavel17::BuildPeripheralProperties(CPropertyGrid* grid) {
   bit.Build(*this, grid);
   buzzer.Build(*this, grid);
   tavel3::BuildExtInts(*this, grid, extInts, kExtIntOrder, true);
-  if (CGridProperty* g = tavel3::BuildI2c(*this, grid, i2c, "This bit is Read Only, just for reference")) {
+  if (CGridProperty* g = common::BuildI2cGroup(*this, grid, i2c, "This bit is Read Only, just for reference")) {
     AddYesNoProperty("Gen. Start condition", g, (i2cConditions & 1) != 0);
     AddYesNoProperty("Gen. Stop condition", g, (i2cConditions & 2) != 0);
   }
@@ -313,9 +315,9 @@ bool CDev_Tavel17::GenerateCode() {
   bit.Emit(*this, IrqEnable{"IE3", 0x10, 22});
   buzzer.Emit();
   EmitExINTInit();
-  EmitI2CInit();
-  EmitSPIInit();
-  EmitTimer0Init();
+  tavel3::EmitI2cInitOnI2ccr(*this, i2c, i2cConditions & 0x03, IrqEnable{"IE1", 0x04, 8});
+  if (FindPinByName("MiSo") >= 1) spi.Emit(*this, kSpiTexts, IrqEnable{"IE3", 0x02, 19});
+  common::EmitEightBitTimer0(*this, tavel3::EightBitTimer0Of(timers[0], extInts[10].use && extInts[10].interrupt));
   EmitTimer1Init();
   EmitTimer2Init();
   tavel3::EmitUart(*this, uart, {"UART", "RXD", "TXD", true, true});
@@ -422,19 +424,6 @@ void CDev_Tavel17::EmitExINTInit() {
                                           {active(6), {"IE1", 0x02, 7}, "Enable Ext.INT.6"},
                                           {group7A, {"IE2", 0x20, 17}, "Enable Ext.INT.7,8,9,A"}};
   tavel3::EmitExtIntEnables(*this, h, enables);
-}
-
-void CDev_Tavel17::EmitI2CInit() {
-  tavel3::EmitI2cInitOnI2ccr(*this, i2c, i2cConditions & 0x03, IrqEnable{"IE1", 0x04, 8});
-}
-
-void CDev_Tavel17::EmitSPIInit() {
-  static const common::SpiLineTexts kTexts = {"SPICR", "SPISR", "exchange : MiSo2 <-> MoSi2", "enable SPI interrupt"};
-  if (FindPinByName("MiSo") >= 1) spi.Emit(*this, kTexts, IrqEnable{"IE3", 0x02, 19});
-}
-
-void CDev_Tavel17::EmitTimer0Init() {
-  common::EmitEightBitTimer0(*this, tavel3::EightBitTimer0Of(timers[0], extInts[10].use && extInts[10].interrupt));
 }
 
 void CDev_Tavel17::EmitTimer1Init() {

@@ -39,7 +39,7 @@ class CDev_Tavel17 : public tavel3::PartDevice {
 
   tavel3::ExtIntSettings extInts[14];  // index 13 is EINTA
 
-  tavel3::I2cSettings i2c;
+  common::I2cSettings i2c;
   int i2cConditions = 0;  // bit 0 start, bit 1 stop condition
 
   tavel3::SpiGroup spi;
@@ -67,9 +67,6 @@ class CDev_Tavel17 : public tavel3::PartDevice {
   void EmitPortInit();
   void EmitADCInit();
   void EmitExINTInit();
-  void EmitI2CInit();
-  void EmitSPIInit();
-  void EmitTimer0Init();
   void EmitTimer1Init();
   void EmitTimer2Init();
 };

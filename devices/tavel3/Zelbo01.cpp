@@ -30,7 +30,6 @@ const char* const kTimerOnly[] = {"Timer"};
 
 const int kTimer0Prescalers[] = {4096, 1024, 256, 64, 16, 4, 1};
 const int kTimer12Prescalers[] = {2048, 512, 64, 8, 4, 2, 1};
-constexpr int kFunctionCapture = 1;
 constexpr int kFunctionPwm = 2;
 
 const tavel3::RcCrystalClock kClock{kIntFreq, kIntFreqHz, kDefaultClockMode,
@@ -55,6 +54,8 @@ const common::VectorSlot kVectors[] = {
     {19, "INT_WDT()", "Watch-dog timer interrupt"}, {20, "INT_BIT()", "BIT interrupt"},
 };
 const tavel3::PartInfo kInfo{&kClock, 21, kVectors};
+
+const common::SpiLineTexts kSpiTexts = {"SPICR", "SPISR", "exchange : MiSo <-> MoSi", "enable SPI2 interrupt"};
 
 }  // namespace
 
@@ -275,7 +276,7 @@ bool CDev_Zelbo01::GenerateCode() {
   buzzer.Emit();
   EmitExINTInit();
   EmitOPAMPInit();
-  EmitSPIInit();
+  spi.Emit(*this, kSpiTexts, IrqEnable{"IE1", 0x20, 11}, true);
   EmitTimer0Init();
   EmitTimer12Init(1);
   EmitTimer12Init(2);
@@ -377,11 +378,6 @@ void CDev_Zelbo01::EmitOPAMPInit() {
   const FuncHeader h("void OPAMP_init()");
   OpenInitFunction(h, "initialize OP-AMP");
   AddCodeLine("set OPAMP", h, Fmt("AMPCR = 0x%02X;", v));
-}
-
-void CDev_Zelbo01::EmitSPIInit() {
-  static const common::SpiLineTexts kTexts = {"SPICR", "SPISR", "exchange : MiSo <-> MoSi", "enable SPI2 interrupt"};
-  spi.Emit(*this, kTexts, IrqEnable{"IE1", 0x20, 11}, true);
 }
 
 void CDev_Zelbo01::EmitTimer0Init() {

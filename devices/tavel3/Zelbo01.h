@@ -66,7 +66,6 @@ class CDev_Zelbo01 : public tavel3::PartDevice {
   void EmitADCInit();
   void EmitExINTInit();
   void EmitOPAMPInit();
-  void EmitSPIInit();
   void EmitTimer0Init();
   void EmitTimer12Init(int n);
   void EmitWDTInit();

@@ -57,6 +57,8 @@ const common::VectorSlot kVectors[] = {
 };
 const tavel3::PartInfo kInfo{nullptr, 24, kVectors};
 
+const common::SpiLineTexts kSpiTexts = {"SPICR", "SPISR", "exchange : MiSo <-> MoSi", "enable SPI interrupt"};
+
 }  // namespace
 
 CDev_Zelbo02::CDev_Zelbo02() : PartDevice(kInfo) {
@@ -377,7 +379,7 @@ bool CDev_Zelbo02::GenerateCode() {
   bit.Emit(*this, IrqEnable{"IE3", 0x10, 22});
   EmitExINTInit();
   EmitLCDInit();
-  EmitSPIInit();
+  spi.Emit(*this, kSpiTexts, IrqEnable{"IE3", 0x02, 19});
   EmitTimer012Init();
   EmitUARTInit();
   if (wdt.use) common::EmitWdt(*this, wdt.count, wdt.Resets(kWdtVariant), UsesWdtrc());
@@ -563,11 +565,6 @@ void CDev_Zelbo02::EmitLCDInit() {
                                        (lcdDisplay ? 0x01 : 0)) & 0xFF));
   AddCodeLine("LCD control Low", h, Fmt("LCDCRL = 0x%02X;", ((lcdDutyBias & 3) * 8) | (lcdClockDivider & 7)));
   AddCodeLine("LCD Contrast control", h, Fmt("LCDCCR = 0x%02X;", (lcdVlcd0 & 0x0F) | (lcdContrast ? 0x80 : 0)));
-}
-
-void CDev_Zelbo02::EmitSPIInit() {
-  static const common::SpiLineTexts kTexts = {"SPICR", "SPISR", "exchange : MiSo <-> MoSi", "enable SPI interrupt"};
-  spi.Emit(*this, kTexts, IrqEnable{"IE3", 0x02, 19});
 }
 
 void CDev_Zelbo02::EmitTimer012Init() {

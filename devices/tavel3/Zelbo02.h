@@ -83,7 +83,6 @@ class CDev_Zelbo02 : public tavel3::PartDevice {
   void EmitADCInit();
   void EmitExINTInit();
   void EmitLCDInit();
-  void EmitSPIInit();
   void EmitTimer012Init();
   void EmitUARTInit();
 };

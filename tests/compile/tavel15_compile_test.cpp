@@ -19,7 +19,7 @@ TEST(Tavel15Compile, DefaultsAndTestedConfigurations) {
   d.adc.trigger = 1;
   d.bit.use = d.bit.interrupt = true;
   for (auto& e : d.extInts) e = {true, true, 2};
-  d.i2c.use = d.i2c.interrupt = true;
+  d.i2c.i2cUse = d.i2c.i2cInterrupt = true;
   for (int n = 0; n < 3; ++n) d.timers[n].use = d.timers[n].interrupt = true;
   d.timers[0].function = 1;
   d.timers[1].function = 2;
@@ -35,7 +35,7 @@ TEST(Tavel15Compile, DefaultsAndTestedConfigurations) {
   ExpectCurrentDeviceCompiles("Tavel15.h");
 
   d.clkFlag = true;
-  d.i2c.master = true;
+  d.i2c.i2cMaster = true;
   d.timers[2].function = 1;
   d.timers[2].inputSource = 0;
   d.uart.sync = true;

@@ -22,7 +22,7 @@ void CompileConfigurations(const char* header, const char* part) {
   d.bit.use = d.bit.interrupt = true;
   d.buzzer.use = true;
   for (auto& e : d.extInts) e = {true, true, 1};
-  d.i2c.use = d.i2c.interrupt = true;
+  d.i2c.i2cUse = d.i2c.i2cInterrupt = true;
   d.spi.use = d.spi.master = d.spi.ssPin = true;
   d.spi.interrupt = 1;
   for (int n = 0; n < 3; ++n) d.timers[n].use = d.timers[n].interrupt = true;
@@ -40,7 +40,7 @@ void CompileConfigurations(const char* header, const char* part) {
   ExpectCurrentDeviceCompiles(header);
 
   d.clkFlag = true;
-  d.i2c.master = true;
+  d.i2c.i2cMaster = true;
   d.i2cConditions = 3;
   d.timers[0].function = 1;
   d.timers[0].inputSource = 1;

@@ -85,10 +85,10 @@ TEST_F(Tavel15Test, RecordsReadAndMadeSafe) {
   EXPECT_TRUE(dev().adc.use);                       // the first ADC line stands
   EXPECT_EQ(dev().adc.trigger, 0);
   EXPECT_EQ(dev().adc.sampling, 2);
-  EXPECT_TRUE(dev().i2c.interrupt);                // the last I2C line stands, as far as it reads
-  EXPECT_EQ(dev().i2c.address0, 0);
-  EXPECT_EQ(dev().i2c.address1, 6);
-  EXPECT_DOUBLE_EQ(dev().i2c.highDuty, 30.0);
+  EXPECT_TRUE(dev().i2c.i2cInterrupt);                // the last I2C line stands, as far as it reads
+  EXPECT_EQ(dev().i2c.i2cAddress0, 0);
+  EXPECT_EQ(dev().i2c.i2cAddress1, 6);
+  EXPECT_DOUBLE_EQ(dev().i2c.i2cHighDuty, 30.0);
   EXPECT_TRUE(dev().extInts[12].use);
   EXPECT_FALSE(dev().extInts[12].interrupt);
   EXPECT_EQ(dev().extInts[12].detection, 2);
@@ -272,13 +272,13 @@ TEST_F(Tavel15Test, SerialSearches) {
   };
   dev().clkFreq = 8000000.0;
   for (const Case& c : cases) {
-    dev().i2c.sclFrequency = c.sclHz;
-    dev().i2c.highDuty = c.duty;
+    dev().i2c.i2cSclFrequency = c.sclHz;
+    dev().i2c.i2cHighDuty = c.duty;
     dev().UpdatePropertyValues(nullptr);
-    EXPECT_DOUBLE_EQ(dev().i2c.sclFrequency, c.achieved) << c.sclHz;
-    EXPECT_EQ(dev().i2c.sclLow, c.low) << c.sclHz;
-    EXPECT_EQ(dev().i2c.sclHigh, c.high) << c.sclHz;
-    EXPECT_DOUBLE_EQ(dev().i2c.highDuty, c.achievedDuty) << c.sclHz;
+    EXPECT_DOUBLE_EQ(dev().i2c.i2cSclFrequency, c.achieved) << c.sclHz;
+    EXPECT_EQ(dev().i2c.i2cLowCount, c.low) << c.sclHz;
+    EXPECT_EQ(dev().i2c.i2cHighCount, c.high) << c.sclHz;
+    EXPECT_DOUBLE_EQ(dev().i2c.i2cHighDuty, c.achievedDuty) << c.sclHz;
   }
 
   // The synchronous rate leaves no double-speed bit behind.
@@ -359,7 +359,7 @@ TEST_F(Tavel15Test, NumericEdits) {
   f.Edit({"System clock", "Ext. Freq. (MHz)"}, "abc");
   EXPECT_DOUBLE_EQ(dev().clkFreq, 12000000.0);
   f.Edit({"I2C interface", "Address 0 (even only)"}, "0x37");
-  EXPECT_EQ(dev().i2c.address0, 0x36);
+  EXPECT_EQ(dev().i2c.i2cAddress0, 0x36);
   f.Edit({"Watch-dog timer", "WDTR (8bit Hex)"}, "0");
   EXPECT_EQ(dev().wdt.count, 1);
   f.Edit({"Watch timer", "WTR (7bit Hex)"}, "0x180");
@@ -605,9 +605,9 @@ TEST_F(Tavel15Test, ExternalInterruptCode) {
 }
 
 TEST_F(Tavel15Test, I2cCode) {
-  dev().i2c.use = true;
-  dev().i2c.address0 = 0x36;
-  dev().i2c.address1 = 0x10;
+  dev().i2c.i2cUse = true;
+  dev().i2c.i2cAddress0 = 0x36;
+  dev().i2c.i2cAddress1 = 0x10;
   f.Load();
   EXPECT_EQ(f.Body("void I2C_init()"),
             (Lines{C("initialize I2C interface"), C("Slave"), L("I2CSAR0 = 0x36;", "I2C address 0"),
@@ -625,9 +625,9 @@ TEST_F(Tavel15Test, I2cCode) {
 
   dev().clkFlag = true;
   dev().clkFreq = 8000000.0;
-  dev().i2c.master = true;
-  dev().i2c.interrupt = true;
-  dev().i2c.sclFrequency = 100000.0;
+  dev().i2c.i2cMaster = true;
+  dev().i2c.i2cInterrupt = true;
+  dev().i2c.i2cSclFrequency = 100000.0;
   f.Refresh();
   EXPECT_EQ(f.Body("void I2C_init()"),
             (Lines{C("initialize I2C interface"), C("Master : Frequency(Hz) = 100000.000000"),

@@ -85,7 +85,7 @@ TEST_F(Tavel17Test, SaveAndLoadRestoreEveryRecord) {
   dev().bit.periodMs = 2.5;
   dev().buzzer.frequency = 1234.5;
   dev().extInts[13] = {true, true, 2};
-  dev().i2c.address1 = 0x42;
+  dev().i2c.i2cAddress1 = 0x42;
   dev().i2cConditions = 3;
   dev().spi.speed = 6;
   dev().spi.rx = true;
@@ -107,7 +107,7 @@ TEST_F(Tavel17Test, SaveAndLoadRestoreEveryRecord) {
   EXPECT_DOUBLE_EQ(o.bit.periodMs, 2.5);
   EXPECT_DOUBLE_EQ(o.buzzer.frequency, 1234.5);
   EXPECT_TRUE(o.extInts[13].interrupt);
-  EXPECT_EQ(o.i2c.address1, 0x42);
+  EXPECT_EQ(o.i2c.i2cAddress1, 0x42);
   EXPECT_EQ(o.i2cConditions, 3);
   EXPECT_EQ(o.spi.speed, 6);
   EXPECT_TRUE(o.spi.rx);
@@ -261,7 +261,7 @@ TEST_F(Tavel17Test, SmallBlockSearches) {
   dev().clkFreq = 8000000.0;
   dev().bit.periodMs = 8.192;
   dev().buzzer.frequency = 0.0;
-  dev().i2c.sclFrequency = 100000.0;
+  dev().i2c.i2cSclFrequency = 100000.0;
   dev().uart.baud = 9600.0;
   dev().UpdatePropertyValues(nullptr);
   EXPECT_EQ(dev().bit.prescaler, 1);
@@ -269,9 +269,9 @@ TEST_F(Tavel17Test, SmallBlockSearches) {
   EXPECT_DOUBLE_EQ(dev().buzzer.frequency, 61.03515625);
   EXPECT_EQ(dev().buzzer.prescaler, 256);
   EXPECT_EQ(dev().buzzer.count, 255);
-  EXPECT_EQ(dev().i2c.sclHigh, 10);
-  EXPECT_EQ(dev().i2c.sclLow, 9);
-  EXPECT_DOUBLE_EQ(dev().i2c.highDuty, 52.5);
+  EXPECT_EQ(dev().i2c.i2cHighCount, 10);
+  EXPECT_EQ(dev().i2c.i2cLowCount, 9);
+  EXPECT_DOUBLE_EQ(dev().i2c.i2cHighDuty, 52.5);
   EXPECT_EQ(dev().uart.doubleSpeed, 0);
   EXPECT_EQ(dev().uart.baudValue, 51);
   dev().UpdatePropertyValues(nullptr);
@@ -353,7 +353,7 @@ TEST_F(Tavel17Test, NumericEdits) {
   f.Edit({"System clock", "Ext. Freq. (MHz)"}, "20");
   EXPECT_DOUBLE_EQ(dev().clkFreq, 12000000.0);
   f.Edit({"I2C interface", "Address 0 (even only)"}, "3F");
-  EXPECT_EQ(dev().i2c.address0, 0x3E);
+  EXPECT_EQ(dev().i2c.i2cAddress0, 0x3E);
   f.Edit({"Watch-dog timer", "WDTR (8bit Hex)"}, "0");
   EXPECT_EQ(dev().wdt.count, 1);
   f.Edit({"Watch-dog timer", "WDTR (8bit Hex)"}, "1FF");
@@ -517,13 +517,13 @@ TEST_F(Tavel17Test, ExternalInterruptCode) {
 }
 
 TEST_F(Tavel17Test, SerialCode) {
-  dev().i2c.use = true;
-  dev().i2c.interrupt = true;
+  dev().i2c.i2cUse = true;
+  dev().i2c.i2cInterrupt = true;
   dev().i2cConditions = 3;
   f.Load();
   EXPECT_TRUE(HasLine("void I2C_init()", L("I2CCR = 0x58;", "setting")));
   EXPECT_TRUE(HasWarning("I2C : Select one pair of SDA/SCL or (SDA)/(SCL)"));
-  dev().i2c.master = true;
+  dev().i2c.i2cMaster = true;
   Select("SDA");
   Select("SCL");
   f.Refresh();
