@@ -112,58 +112,54 @@ void CDev_Tavel03::InitVectorTable() {
 
 // ==== Records ==============================================================================
 
-bool CDev_Tavel03::LoadProject() {
-  return LoadWith([this](const CDataReader* in) {
-    if (auto rest = in->FindFirst("ADC")) {
-      ScanRecord(*rest, "%d %d %d %d %d", {adcUse, adcInterrupt, adcAlignRight, adcTrigger, adcSampling});
-      // The trigger is written as a register code; only the sources the grid offers have one.
-      adcTrigger = ClampIndex(adcTrigger, 4, 0);
-      adcSampling &= 0x03;
-    }
-    // Indexed records: the fields a line holds replace those of its channel.
-    in->ForEach("EXTINT", [this](std::string_view rest, std::string_view) {
-      int index = common::RecordChannel(rest, 4);
-      if (index < 0) return;
-      ExtInterrupt& e = extInt[index];
-      if (ScanRecord(rest, "%d %d %d %d", {index, e.use, e.interrupt, e.detection}) == 4)
-        e.detection = ClampIndex(e.detection, 3, 0);
-    });
-    in->ForEach("I2C", [this](std::string_view rest, std::string_view) {
-      double duty = i2c.highDuty;
-      int n =
-          ScanRecord(rest, "%d %d %d %d %lf %lf", {i2c.use, i2c.interrupt, i2c.master, i2c.address, duty, i2c.sclHz});
-      if (n >= 5) {
-        i2c.highDuty = ClampReal(duty, 0.0, 100.0);
-        i2c.dutyTyped = false;
-      }
-    });
-    i2c.address &= 0xFE;
-    in->ForEach("TMR", [this](std::string_view rest, std::string_view) {
-      int index = common::RecordChannel(rest, 4);
-      if (index < 0) return;
-      Timer& t = timers[index];
-      ScanRecord(rest, "%d %d %d %lf", {index, t.use, t.interrupt, t.periodMs});
-    });
-    if (auto rest = in->FindFirst("WDT")) ScanRecord(*rest, "%d %d %lf", {wdtUse, wdtReset, wdtPeriodMs});
-    if (auto rest = in->FindFirst("WT")) ScanRecord(*rest, "%d %d %lf", {wtUse, wtInterrupt, wtPeriodMs});
-    return true;
+bool CDev_Tavel03::ReadRecords(const CDataReader* in) {
+  if (auto rest = in->FindFirst("ADC")) {
+    ScanRecord(*rest, "%d %d %d %d %d", {adcUse, adcInterrupt, adcAlignRight, adcTrigger, adcSampling});
+    // The trigger is written as a register code; only the sources the grid offers have one.
+    adcTrigger = ClampIndex(adcTrigger, 4, 0);
+    adcSampling &= 0x03;
+  }
+  // Indexed records: the fields a line holds replace those of its channel.
+  in->ForEach("EXTINT", [this](std::string_view rest, std::string_view) {
+    int index = common::RecordChannel(rest, 4);
+    if (index < 0) return;
+    ExtInterrupt& e = extInt[index];
+    if (ScanRecord(rest, "%d %d %d %d", {index, e.use, e.interrupt, e.detection}) == 4)
+      e.detection = ClampIndex(e.detection, 3, 0);
   });
+  in->ForEach("I2C", [this](std::string_view rest, std::string_view) {
+    double duty = i2c.highDuty;
+    int n =
+        ScanRecord(rest, "%d %d %d %d %lf %lf", {i2c.use, i2c.interrupt, i2c.master, i2c.address, duty, i2c.sclHz});
+    if (n >= 5) {
+      i2c.highDuty = ClampReal(duty, 0.0, 100.0);
+      i2c.dutyTyped = false;
+    }
+  });
+  i2c.address &= 0xFE;
+  in->ForEach("TMR", [this](std::string_view rest, std::string_view) {
+    int index = common::RecordChannel(rest, 4);
+    if (index < 0) return;
+    Timer& t = timers[index];
+    ScanRecord(rest, "%d %d %d %lf", {index, t.use, t.interrupt, t.periodMs});
+  });
+  if (auto rest = in->FindFirst("WDT")) ScanRecord(*rest, "%d %d %lf", {wdtUse, wdtReset, wdtPeriodMs});
+  if (auto rest = in->FindFirst("WT")) ScanRecord(*rest, "%d %d %lf", {wtUse, wtInterrupt, wtPeriodMs});
+  return true;
 }
 
-bool CDev_Tavel03::SaveProject() {
-  return SaveWith([this](CDataWriter* out) {
-    out->Printf("ADC %d %d %d %d %d\n", adcUse ? 1 : 0, adcInterrupt ? 1 : 0, adcAlignRight ? 1 : 0, adcTrigger,
-                adcSampling);
-    for (int n = 0; n < 4; ++n)
-      out->Printf("EXTINT%d %d %d %d\n", n, extInt[n].use ? 1 : 0, extInt[n].interrupt ? 1 : 0, extInt[n].detection);
-    out->Printf("I2C %d %d %d %d %lf %lf\n", i2c.use ? 1 : 0, i2c.interrupt ? 1 : 0, i2c.master ? 1 : 0, i2c.address,
-                i2c.highDuty, i2c.sclHz);
-    for (int n = 0; n < 4; ++n)
-      out->Printf("TMR%d %d %d %lf\n", n, timers[n].use ? 1 : 0, timers[n].interrupt ? 1 : 0, timers[n].periodMs);
-    out->Printf("WDT %d %d %lf\n", wdtUse ? 1 : 0, wdtReset ? 1 : 0, wdtPeriodMs);
-    out->Printf("WT %d %d %lf\n", wtUse ? 1 : 0, wtInterrupt ? 1 : 0, wtPeriodMs);
-    return true;
-  });
+bool CDev_Tavel03::WriteRecords(CDataWriter* out) {
+  out->Printf("ADC %d %d %d %d %d\n", adcUse ? 1 : 0, adcInterrupt ? 1 : 0, adcAlignRight ? 1 : 0, adcTrigger,
+              adcSampling);
+  for (int n = 0; n < 4; ++n)
+    out->Printf("EXTINT%d %d %d %d\n", n, extInt[n].use ? 1 : 0, extInt[n].interrupt ? 1 : 0, extInt[n].detection);
+  out->Printf("I2C %d %d %d %d %lf %lf\n", i2c.use ? 1 : 0, i2c.interrupt ? 1 : 0, i2c.master ? 1 : 0, i2c.address,
+              i2c.highDuty, i2c.sclHz);
+  for (int n = 0; n < 4; ++n)
+    out->Printf("TMR%d %d %d %lf\n", n, timers[n].use ? 1 : 0, timers[n].interrupt ? 1 : 0, timers[n].periodMs);
+  out->Printf("WDT %d %d %lf\n", wdtUse ? 1 : 0, wdtReset ? 1 : 0, wdtPeriodMs);
+  out->Printf("WT %d %d %lf\n", wtUse ? 1 : 0, wtInterrupt ? 1 : 0, wtPeriodMs);
+  return true;
 }
 
 bool CDev_Tavel03::ReadClock(const CDataReader* in) {
@@ -242,8 +238,7 @@ void CDev_Tavel03::BuildTimerUnitProperties(int n, CGridProperty* group) {
 
 // ==== Edits and refresh ====================================================================
 
-bool CDev_Tavel03::OnPropertyChanged(CGridProperty* prop) {
-  if (!prop || !prop->GetParent()) return true;
+void CDev_Tavel03::StoreEdit(CGridProperty* prop) {
   if (!StoreIoPortProperty(prop)) {
     const std::string& group = prop->GetParent()->GetName();
     const std::string& name = prop->GetName();
@@ -295,11 +290,9 @@ bool CDev_Tavel03::OnPropertyChanged(CGridProperty* prop) {
       else if (EqualsNoCase(name, "Period (ms)")) readPeriod(wtPeriodMs);
     }
   }
-  RefreshAll();
-  return true;
 }
 
-void CDev_Tavel03::ComputeSettings() {
+void CDev_Tavel03::Compute() {
   const double fx = GetSystemClock();
   BestFitScl(fx);
   for (int n = 0; n < 4; ++n) {
@@ -310,38 +303,31 @@ void CDev_Tavel03::ComputeSettings() {
   BestFitWt();
 }
 
-bool CDev_Tavel03::UpdatePropertyValues(CPropertyGrid* grid) {
-  ComputeSettings();
-  if (!grid) return true;
-  for (int g = 0; g < grid->GetPropertyCount(); ++g) {
-    CGridProperty* group = grid->GetProperty(g);
-    const std::string& name = group->GetName();
-    if (EqualsNoCase(name, "System clock")) {
-      if (clockSource >= 0 && clockSource <= 2) {
-        ShowItem(group, 1, clockSource == 0);
-        ShowItem(group, 2, clockSource == 1);
-        ShowItem(group, 3, clockSource == 2);
-      }
-      SetItemText(group, 3, Real6(externalHz / 1000000.0));
-    } else if (EqualsNoCase(name, "I/O ports")) {
-      RefreshIoPortProperties(grid);
-    } else if (EqualsNoCase(name, "I2C interface")) {
-      common::ShowSingleAddressI2cGroup(group, i2c);
-    } else if (StartsWithNoCase(name, "Timer")) {
-      for (int s = 0; s < group->GetSubItemsCount(); ++s) {
-        CGridProperty* sub = group->GetSubItem(s);
-        int n = ChannelDigit(sub->GetName(), 5, 4);
-        if (n < 0 || !StartsWithNoCase(sub->GetName(), "Timer")) continue;
-        SetItemText(sub, 2, Real6(timers[n].periodMs));
-        SetItemText(sub, 3, Real6(1000.0 / timers[n].periodMs));
-      }
-    } else if (EqualsNoCase(name, "Watch-dog timer")) {
-      SetItemText(group, 2, Real6(wdtPeriodMs));
-    } else if (EqualsNoCase(name, "Watch timer")) {
-      SetItemText(group, 2, Real6(wtPeriodMs));
+void CDev_Tavel03::ShowGroup(CPropertyGrid* grid, CGridProperty* group, const std::string& name) {
+  if (EqualsNoCase(name, "System clock")) {
+    if (clockSource >= 0 && clockSource <= 2) {
+      ShowItem(group, 1, clockSource == 0);
+      ShowItem(group, 2, clockSource == 1);
+      ShowItem(group, 3, clockSource == 2);
     }
+    SetItemText(group, 3, Real6(externalHz / 1000000.0));
+  } else if (EqualsNoCase(name, "I/O ports")) {
+    RefreshIoPortProperties(grid);
+  } else if (EqualsNoCase(name, "I2C interface")) {
+    common::ShowSingleAddressI2cGroup(group, i2c);
+  } else if (StartsWithNoCase(name, "Timer")) {
+    for (int s = 0; s < group->GetSubItemsCount(); ++s) {
+      CGridProperty* sub = group->GetSubItem(s);
+      int n = ChannelDigit(sub->GetName(), 5, 4);
+      if (n < 0 || !StartsWithNoCase(sub->GetName(), "Timer")) continue;
+      SetItemText(sub, 2, Real6(timers[n].periodMs));
+      SetItemText(sub, 3, Real6(1000.0 / timers[n].periodMs));
+    }
+  } else if (EqualsNoCase(name, "Watch-dog timer")) {
+    SetItemText(group, 2, Real6(wdtPeriodMs));
+  } else if (EqualsNoCase(name, "Watch timer")) {
+    SetItemText(group, 2, Real6(wtPeriodMs));
   }
-  return true;
 }
 
 double CDev_Tavel03::GetSystemClock() {
