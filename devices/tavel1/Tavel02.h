@@ -4,12 +4,14 @@
 // infrared receiver.
 #pragma once
 
+#include <string>
+
 #include "devices/common/DetectionInputs.h"
+#include "devices/common/GroupedPart.h"
 #include "devices/common/PinEnableSpi.h"
 #include "devices/common/UsiChannelBlocks.h"
-#include "framework/Device.h"
 
-class CDev_Tavel02 : public CDev_Parent {
+class CDev_Tavel02 : public CDev_GroupedPart {
  public:
   struct AdcSettings {
     bool use = false;
@@ -84,10 +86,6 @@ class CDev_Tavel02 : public CDev_Parent {
   CDev_Tavel02();
   ~CDev_Tavel02() override;
 
-  bool LoadProject() override;
-  bool SaveProject() override;
-  bool OnPropertyChanged(CGridProperty* prop) override;
-  bool UpdatePropertyValues(CPropertyGrid* grid) override;
   double GetSystemClock() override;
   void InitVectorTable() override;
   bool GenerateCode() override;
@@ -132,9 +130,13 @@ class CDev_Tavel02 : public CDev_Parent {
   IrSettings ir;
 
  private:
-  void Compute();
+  void Compute() override;
+  bool ReadRecords(const CDataReader* in) override;
+  bool WriteRecords(CDataWriter* out) override;
+  void StoreEdit(CGridProperty* prop) override;
+  void ShowGroup(CPropertyGrid* grid, CGridProperty* group, const std::string& name) override;
   void ShowClock(CGridProperty* group);
-  void ShowI2C(CGridProperty* group, double fx);
+  void ShowI2C(CGridProperty* group);
   void ShowTimers(CGridProperty* group);
   void ShowUART(CGridProperty* group);
 
