@@ -98,43 +98,39 @@ void CDev_Tavel05::InitDefaults() {
   }
 }
 
-bool CDev_Tavel05::LoadProject() {
-  return LoadWith([&](const CDataReader* in) {
-    ReadADC(in);
-    bit.Read(in);
-    bod.Read(in);
-    buz.Read(in);
-    ext.Read(in);
-    ReadI2C(in);
-    ReadLCD(in);
-    ReadSPI(in);
-    ReadTMR(in);
-    ReadUART(in);
-    wdt.Read(in);
-    return wt.Read(in);
-  });
+bool CDev_Tavel05::ReadRecords(const CDataReader* in) {
+  ReadADC(in);
+  bit.Read(in);
+  bod.Read(in);
+  buz.Read(in);
+  ext.Read(in);
+  ReadI2C(in);
+  ReadLCD(in);
+  ReadSPI(in);
+  ReadTMR(in);
+  ReadUART(in);
+  wdt.Read(in);
+  return wt.Read(in);
 }
 
-bool CDev_Tavel05::SaveProject() {
-  return SaveWith([&](CDataWriter* out) {
-    out->Printf("ADC %d %d %d %d %d\n", adcUse, adcInterrupt, adcAlignLow, adcTrigger, adcSampling);
-    bit.Write(out);
-    bod.Write(out);
-    buz.Write(out);
-    ext.Write(out);
-    common::WriteI2cChannels(out, i2c);
-    out->Printf("LCD %d %d %d %d %d %d %d\n", lcdComMoved, lcdExternalBias, lcdDisplay, lcdDutyBias, lcdClock,
-                lcdContrastOn, lcdContrast);
-    common::WriteSpiChannels(out, spi, true);
-    for (int n = 0; n < 5; ++n) {
-      const Tavel05Timer& t = timers[n];
-      out->Printf("TMR%d %d %d %d %d %d %lf %d %d %lf %lf %lf\n", n, t.use, t.interrupt, t.bits16, t.external,
-                  t.function, t.periodMs, t.tdr, t.highFirst, t.duty[0], t.duty[1], t.duty[2]);
-    }
-    common::WriteUartChannels(out, uart);
-    wdt.Write(out);
-    return wt.Write(out);
-  });
+bool CDev_Tavel05::WriteRecords(CDataWriter* out) {
+  out->Printf("ADC %d %d %d %d %d\n", adcUse, adcInterrupt, adcAlignLow, adcTrigger, adcSampling);
+  bit.Write(out);
+  bod.Write(out);
+  buz.Write(out);
+  ext.Write(out);
+  common::WriteI2cChannels(out, i2c);
+  out->Printf("LCD %d %d %d %d %d %d %d\n", lcdComMoved, lcdExternalBias, lcdDisplay, lcdDutyBias, lcdClock,
+              lcdContrastOn, lcdContrast);
+  common::WriteSpiChannels(out, spi, true);
+  for (int n = 0; n < 5; ++n) {
+    const Tavel05Timer& t = timers[n];
+    out->Printf("TMR%d %d %d %d %d %d %lf %d %d %lf %lf %lf\n", n, t.use, t.interrupt, t.bits16, t.external,
+                t.function, t.periodMs, t.tdr, t.highFirst, t.duty[0], t.duty[1], t.duty[2]);
+  }
+  common::WriteUartChannels(out, uart);
+  wdt.Write(out);
+  return wt.Write(out);
 }
 
 bool CDev_Tavel05::ReadClock(const CDataReader* in) {
@@ -303,8 +299,7 @@ bool CDev_Tavel05::BuildPeripheralProperties(CPropertyGrid* grid) {
 
 // ---- Edits and refresh -------------------------------------------------------------------------
 
-bool CDev_Tavel05::OnPropertyChanged(CGridProperty* prop) {
-  if (!prop || !prop->GetParent()) return true;
+void CDev_Tavel05::StoreEdit(CGridProperty* prop) {
   const std::string& parent = prop->GetParent()->GetName();
   if (EqualsNoCase(parent, "System clock")) {
     if (IsNamed(prop, "Clock source")) {
@@ -356,8 +351,6 @@ bool CDev_Tavel05::OnPropertyChanged(CGridProperty* prop) {
   }
   if (EqualsNoCase(parent, "Watch-dog timer")) wdt.Store(*this, prop);
   if (EqualsNoCase(parent, "Watch timer")) wt.Store(prop);
-  RefreshAll();
-  return true;
 }
 
 void CDev_Tavel05::StoreI2C(const CGridProperty* prop, int n) {
@@ -443,30 +436,23 @@ void ForEachChannelGroup(CGridProperty* group, size_t pos, int count,
 }
 }  // namespace
 
-bool CDev_Tavel05::UpdatePropertyValues(CPropertyGrid* grid) {
-  Compute();
-  if (!grid) return true;
-  for (int i = 0; i < grid->GetPropertyCount(); ++i) {
-    CGridProperty* g = grid->GetProperty(i);
-    const std::string& name = g->GetName();
-    if (EqualsNoCase(name, "System clock")) {
-      ShowItem(g, 1, clockSource == 0);
-      ShowItem(g, 2, clockSource == 1);
-      SetItemText(g, 2, Fmt("%.6lf", externalClockHz / 1000000.0));
-    }
-    if (EqualsNoCase(name, "I/O ports")) RefreshIoPortProperties(grid);
-    if (StartsWithNoCase(name, "Basic")) bit.Show(g);
-    if (EqualsNoCase(name, "Buzzer")) buz.Show(g);
-    if (EqualsNoCase(name, "I2C interface")) common::ShowI2cChannels(g, i2c);
-    if (StartsWithNoCase(name, "LCD")) SetItemText(g, 5, Fmt("%.6lf", lcdFrameHz));
-    if (StartsWithNoCase(name, "SPI")) common::ShowSpiChannels(g, spi, 2);
-    if (StartsWithNoCase(name, "Timer"))
-      ForEachChannelGroup(g, 5, 5, [&](CGridProperty* sub, int n) { ShowTimer(sub, n); });
-    if (StartsWithNoCase(name, "UART")) common::ShowUartChannels(g, uart, 2);
-    if (EqualsNoCase(name, "Watch-dog timer")) wdt.Show(g);
-    if (EqualsNoCase(name, "Watch timer")) wt.Show(g);
+void CDev_Tavel05::ShowGroup(CPropertyGrid* grid, CGridProperty* g, const std::string& name) {
+  if (EqualsNoCase(name, "System clock")) {
+    ShowItem(g, 1, clockSource == 0);
+    ShowItem(g, 2, clockSource == 1);
+    SetItemText(g, 2, Fmt("%.6lf", externalClockHz / 1000000.0));
   }
-  return true;
+  if (EqualsNoCase(name, "I/O ports")) RefreshIoPortProperties(grid);
+  if (StartsWithNoCase(name, "Basic")) bit.Show(g);
+  if (EqualsNoCase(name, "Buzzer")) buz.Show(g);
+  if (EqualsNoCase(name, "I2C interface")) common::ShowI2cChannels(g, i2c);
+  if (StartsWithNoCase(name, "LCD")) SetItemText(g, 5, Fmt("%.6lf", lcdFrameHz));
+  if (StartsWithNoCase(name, "SPI")) common::ShowSpiChannels(g, spi, 2);
+  if (StartsWithNoCase(name, "Timer"))
+    ForEachChannelGroup(g, 5, 5, [&](CGridProperty* sub, int n) { ShowTimer(sub, n); });
+  if (StartsWithNoCase(name, "UART")) common::ShowUartChannels(g, uart, 2);
+  if (EqualsNoCase(name, "Watch-dog timer")) wdt.Show(g);
+  if (EqualsNoCase(name, "Watch timer")) wt.Show(g);
 }
 
 void CDev_Tavel05::ShowTimer(CGridProperty* sub, int n) {
