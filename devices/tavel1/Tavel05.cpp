@@ -4,6 +4,7 @@
 #include <cctype>
 #include <cmath>
 #include <functional>
+#include <span>
 
 #include "devices/common/AdcBlocks.h"
 #include "devices/common/PortFunctionSelects.h"
@@ -878,16 +879,26 @@ void CDev_Tavel05::EnableUsiRxTx(const FuncHeader& h, int n, const char* functio
                                 Fmt("enable %s%d interrupt", function, n));
 }
 
-void CDev_Tavel05::EmitSPIInit() {
-  if (!spi[0].use && !spi[1].use && !spi[2].use) return;
-  const FuncHeader h("void SPI_init()");
-  OpenInitFunction(h, "initialize SPI interface");
+namespace {
+// Opens `h` at the first used channel and emits each used one, a blank line between two; false
+// when no channel is used.
+template <class Channel, class Emit>
+bool EmitUsedChannels(std::span<const Channel> channels, const FuncHeader& h, const char* comment, Emit emit) {
   bool first = true;
-  for (int n = 0; n < 3; ++n) {
-    const common::SpiChannel& c = spi[n];
-    if (!c.use) continue;
-    if (!first) AddCodeLine(nullptr, h, nullptr);
+  for (size_t n = 0; n < channels.size(); ++n) {
+    if (!channels[n].use) continue;
+    if (first) OpenInitFunction(h, comment);
+    else AddCodeLine(nullptr, h, nullptr);
     first = false;
+    emit(static_cast<int>(n), channels[n]);
+  }
+  return !first;
+}
+}  // namespace
+
+void CDev_Tavel05::EmitSPIInit() {
+  const FuncHeader h("void SPI_init()");
+  EmitUsedChannels<common::SpiChannel>(spi, h, "initialize SPI interface", [&](int n, const common::SpiChannel& c) {
     const std::string owner = Fmt("SPI%d", n);
     if (c.ssPin) RequirePinFunction(Fmt("SS%d", n), owner);
     for (const char* name : {"MiSo", "MoSi", "SCK"}) RequirePinFunction(Fmt("%s%d", name, n), owner);
@@ -900,7 +911,7 @@ void CDev_Tavel05::EmitSPIInit() {
                                   common::SpiControlValue(c.master, c.msbFirst, c.edge, c.speedIndex), c.ssPin,
                                   c.interrupt != 0, {"IE3", 0x02, kVecSpi2});
     }
-  }
+  });
 }
 
 namespace {
@@ -1065,17 +1076,11 @@ void CDev_Tavel05::EmitTimer4Init() {
 }
 
 void CDev_Tavel05::EmitUARTInit() {
-  if (!uart[0].use && !uart[1].use) return;
   const FuncHeader h("void UART_init()");
-  OpenInitFunction(h, "initialize UART interface");
-  bool first = true;
-  for (int n = 0; n < 2; ++n) {
-    const common::UartChannel& u = uart[n];
-    if (!u.use) continue;
-    if (!first) AddCodeLine(nullptr, h, nullptr);
-    first = false;
-    common::EmitUsiUartChannelLines(*this, h, n, u);
-    EnableUsiRxTx(h, n, "UART", u.rxInterrupt, u.txInterrupt);
-  }
-  common::EmitUartAccessFunctions(uart);
+  const bool used = EmitUsedChannels<common::UartChannel>(
+      uart, h, "initialize UART interface", [&](int n, const common::UartChannel& u) {
+        common::EmitUsiUartChannelLines(*this, h, n, u);
+        EnableUsiRxTx(h, n, "UART", u.rxInterrupt, u.txInterrupt);
+      });
+  if (used) common::EmitUartAccessFunctions(uart);
 }
