@@ -7,6 +7,7 @@
 
 #include "devices/common/AdcBlocks.h"
 #include "devices/common/ClockRecords.h"
+#include "devices/common/PortPinChange.h"
 #include "devices/common/Searches.h"
 #include "devices/common/SingleAddressI2c.h"
 #include "devices/common/UsiChannelBlocks.h"
@@ -384,15 +385,8 @@ bool CDev_Tavel03::GenerateCode() {
 void CDev_Tavel03::EmitPortInit() {
   OpenInitFunction(kPortInit, "initialize ports");
   EmitPortInitComments();
-  for (int p = 0; p <= 2; ++p) {
-    PortMasks m = PortMasksOf(*this, p);
-    AddCodeLine("direction", kPortInit, Fmt("P%XIO = 0x%02X;", p, m.direction));
-    AddCodeLine("pullup", kPortInit, Fmt("P%XPU = 0x%02X;", p, m.pullUp));
-    AddCodeLine("open drain", kPortInit, Fmt("P%XOD = 0x%02X;", p, m.openDrain));
-    AddCodeLine("debounce", kPortInit, Fmt("P%XDB = 0x%02X;", p, m.debounce));
-    AddCodeLine("port initial value", kPortInit, Fmt("P%X   = 0x%02X;", p, 0));
-    AddCodeLine(nullptr, kPortInit, nullptr);
-  }
+  static constexpr int kPorts[] = {0, 1, 2};
+  common::EmitPortRegisters(*this, kPorts);
   EmitPortSelection();
 }
 
