@@ -35,6 +35,8 @@ const PllRow kPll[17] = {
 constexpr int kPllCount = 17;
 
 const common::PinEnableSpiPart kSpi = {"SPICR0", "SPISR0", "SS0", "MiSo0", "MoSi0", "SCK0", {"IE1", 0x04, 8}, true};
+// A typed buzzer frequency reads from its leading number; the search settles in two passes.
+constexpr common::BuzzerPart kBuzzer{.leadingNumber = true};
 // UART0 and UART1: their Rx/Tx enable bits in IE1 and their vectors.
 const common::UctrlChannelIrqs kUartIrqs[] = {{0x01, 0x02, 6, 7}, {0x10, 0x20, 10, 11}};
 
@@ -148,7 +150,7 @@ bool CDev_Tavel02::ReadRecords(const CDataReader* in) {
     adc.sampling &= 0x07;  // a 3-bit field of ADCM2
   }
   common::ReadBitSelectRecord(in, bit.use, bit.interrupt, bit.period, {.maskOnRead = true});
-  common::ReadBuzzerRecord(in, buzzer.use, buzzer.frequency);
+  buzzer.Read(in);
   common::ReadDetectionInputs(in, "EXTINT", extInt);
   in->ForEach("I2C", [&](std::string_view rest, std::string_view) {
     int ch = common::RecordChannel(rest, 2);
@@ -208,7 +210,7 @@ bool CDev_Tavel02::ReadRecords(const CDataReader* in) {
 bool CDev_Tavel02::WriteRecords(CDataWriter* out) {
   out->Printf("ADC %d %d %d %d\n", adc.use, adc.interrupt, adc.trigger, adc.sampling);
   common::WriteBitSelectRecord(out, bit.use, bit.interrupt, bit.period);
-  common::WriteBuzzerRecord(out, buzzer.use, buzzer.frequency);
+  buzzer.Write(out);
   common::WriteDetectionInputs(out, "EXTINT", extInt);
   for (int n = 0; n < 2; ++n) {
     const I2cSettings& c = i2c[n];
@@ -283,9 +285,7 @@ bool CDev_Tavel02::BuildPeripheralProperties(CPropertyGrid* grid) {
   AddComboProperty(g, adc.trigger, kTriggers, "External trigger", "One of: Not use or trigger source");
   AddComboProperty(g, adc.sampling, kSampling, "Sampling Freq.", "One of: fx/2 ~ fx/256");
   common::BuildBitSelectGroup(*this, grid, bit.use, bit.interrupt, bit.period);
-  g = AddCollapsedGroup(grid, "Buzzer");
-  AddUseProperty(g, buzzer.use);
-  AddTextProperty(g, "Frequency (Hz)", Fmt("%.6lf", buzzer.frequency), "Specifies the buzzer clock frequency");
+  buzzer.Build(*this, grid);
   common::BuildExtIntGroup(*this, grid, extInt, "INT");
   g = AddCollapsedGroup(grid, "Ext. LVI");
   AddUseProperty(g, extLvi.use);
@@ -365,10 +365,7 @@ void CDev_Tavel02::StoreEdit(CGridProperty* prop) {
     else if (is("Sampling Freq.")) adc.sampling = option;
   }
   common::StoreBitSelectEdit(prop, bit.use, bit.interrupt, bit.period);
-  if (EqualsNoCase(parent, "Buzzer")) {
-    if (is("Use or not")) buzzer.use = on;
-    else if (is("Frequency (Hz)")) ReadReal(prop, buzzer.frequency);
-  }
+  if (EqualsNoCase(parent, "Buzzer")) buzzer.Store(prop, kBuzzer);
   common::StoreExtIntEdit(extInt, prop, "INT");
   if (StartsWithNoCase(parent, "I2C") && (At(parent, 3) == '0' || At(parent, 3) == '1')) {
     I2cSettings& c = i2c[At(parent, 3) - '0'];
@@ -446,7 +443,7 @@ void CDev_Tavel02::Compute() {
   const double fx = GetSystemClock();
   if (ir.target < 1.0) ir.target = 1.0;
   if (ir.frameMs <= 0.0) ir.frameMs = kShortestFrameMs;
-  BestFitBuzzer(fx);
+  buzzer.BestFit(fx, kBuzzer);
   BestFitScl(fx, 0);
   BestFitScl(fx, 1);
   for (int t = 0; t < 5; ++t) {
@@ -469,7 +466,7 @@ void CDev_Tavel02::ShowGroup(CPropertyGrid* grid, CGridProperty* g, const std::s
   } else if (EqualsNoCase(name, "I/O ports")) {
     RefreshIoPortProperties(grid);
   } else if (EqualsNoCase(name, "Buzzer")) {
-    SetItemText(g, 1, Fmt("%.6lf", buzzer.frequency));
+    buzzer.Show(g);
   } else if (StartsWithNoCase(name, "I2C")) {
     ShowI2C(g);
   } else if (StartsWithNoCase(name, "SPI")) {
@@ -575,38 +572,6 @@ double CDev_Tavel02::GetSystemClock() {
   }
 }
 
-void CDev_Tavel02::BestFitBuzzer(double fx) {
-  static const int kDivisors[] = {32, 64, 128, 256};
-  auto search = [&](double f, int& divisor, int& count, double& achieved) {
-    if (fx / 131072 > f) f = fx / 131072;
-    if (fx / 64 < f) f = fx / 64;
-    int p = 256;
-    for (int d : kDivisors) {
-      if (fx / (2.0 * d * 256) <= f && f <= fx / (2.0 * d)) {
-        p = d;
-        break;
-      }
-    }
-    NearestFit fit;
-    int best = 256;
-    for (int n = 1; n <= 256; ++n)
-      if (fit.Offer(std::fabs(f - fx / (2.0 * p * n)))) best = n;
-    divisor = p;
-    count = best - 1;
-    achieved = fx / (2.0 * p * best);
-  };
-  int divisor, count;
-  double achieved;
-  search(buzzer.frequency, divisor, count, achieved);
-  // A frequency at the low end of one divisor's range is also the top of the next smaller
-  // divisor's range (fx/16384 is 32 x 256 and 64 x 128). Searching again from the achieved
-  // frequency settles on the registers a reopened project finds.
-  search(achieved, divisor, count, achieved);
-  buzzer.divisor = divisor;
-  buzzer.count = count;
-  buzzer.frequency = achieved;
-}
-
 void CDev_Tavel02::BestFitScl(double fx, int channel) {
   if (channel < 0 || channel > 1) return;
   I2cSettings& c = i2c[channel];
@@ -707,7 +672,7 @@ bool CDev_Tavel02::GenerateCode() {
   EmitClockInit();
   EmitADCInit();
   EmitBITInit();
-  common::EmitBUZInit(buzzer.use, buzzer.frequency, buzzer.divisor, buzzer.count);
+  buzzer.Emit();
   EmitExINTInit();
   EmitI2CInit();
   common::EmitPinEnableSpiInit(*this, spi, kSpi);

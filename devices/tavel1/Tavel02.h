@@ -9,6 +9,7 @@
 #include "devices/common/DetectionInputs.h"
 #include "devices/common/GroupedPart.h"
 #include "devices/common/PinEnableSpi.h"
+#include "devices/common/SystemBlocks.h"
 #include "devices/common/UsiChannelBlocks.h"
 
 class CDev_Tavel02 : public CDev_GroupedPart {
@@ -23,12 +24,6 @@ class CDev_Tavel02 : public CDev_GroupedPart {
     bool use = false;
     bool interrupt = false;
     int period = 5;  // 0.512 ms .. 65.536 ms
-  };
-  struct BuzzerSettings {
-    bool use = false;
-    double frequency = 0.0;  // Hz; the search replaces it by the achieved one
-    int count = 0;           // computed
-    int divisor = 0;         // computed: 32, 64, 128 or 256
   };
   struct I2cSettings {
     bool use = false;
@@ -96,7 +91,6 @@ class CDev_Tavel02 : public CDev_GroupedPart {
   bool BuildPeripheralProperties(CPropertyGrid* grid) override;
 
   // Register-value searches; each runs at every refresh.
-  void BestFitBuzzer(double fx);
   void BestFitScl(double fx, int channel);
   void BestFitBaud(double fx, int channel);
   void BestFitTimer0(double fx);
@@ -118,7 +112,7 @@ class CDev_Tavel02 : public CDev_GroupedPart {
 
   AdcSettings adc;
   BitSettings bit;
-  BuzzerSettings buzzer;
+  common::BuzzerBlock buzzer;
   common::DetectionInput extInt[8];
   I2cSettings i2c[2];
   common::PinEnableSpi spi;
