@@ -258,11 +258,7 @@ void CDev_Tavel01::StoreEdit(CGridProperty* prop) {
   } else if (EqualsNoCase(group, "System clock")) {
     if (is("Int. Freq. (MHz)")) clkMode = index;
   } else if (EqualsNoCase(group, "A/D convertor")) {
-    if (is("Use or not")) adc.inUse = on;
-    else if (is("Interrupt")) adc.interrupt = on;
-    else if (is("Data align (12bit)")) adc.alignLow = on;
-    else if (is("External trigger")) adc.trigger = index;
-    else if (is("Sampling Freq.")) adc.sampling = index;
+    common::StoreAdcItem(prop, adc.inUse, adc.interrupt, adc.alignLow, adc.sampling, &adc.trigger);
   } else if (common::StoreExtIntEdit(extInt, prop, "INT")) {
     // an "INTn" sub-group
   } else if (EqualsNoCase(group, "Basic interval timer")) {

@@ -10,6 +10,7 @@
 #include "devices/common/PortPinChange.h"
 #include "devices/common/Searches.h"
 #include "devices/common/SingleAddressI2c.h"
+#include "devices/common/SystemFieldBlocks.h"
 #include "devices/common/UsiChannelBlocks.h"
 #include "framework/DeviceKit.h"
 #include "framework/Refresh.h"
@@ -261,11 +262,7 @@ void CDev_Tavel03::StoreEdit(CGridProperty* prop) {
       else if (EqualsNoCase(name, "Ext. Freq. (MHz)") && ReadItemLeadingDouble(prop, real))
         externalHz = ClampReal(real, 1.0, 20.0) * 1000000.0;
     } else if (EqualsNoCase(group, "A/D convertor")) {
-      if (EqualsNoCase(name, "Use or not")) adcUse = flag;
-      else if (EqualsNoCase(name, "Interrupt")) adcInterrupt = flag;
-      else if (EqualsNoCase(name, "Data align (12bit)")) adcAlignRight = flag;
-      else if (EqualsNoCase(name, "External trigger")) adcTrigger = index;
-      else if (EqualsNoCase(name, "Sampling Freq.")) adcSampling = index;
+      common::StoreAdcItem(prop, adcUse, adcInterrupt, adcAlignRight, adcSampling, &adcTrigger);
     } else if (int n = StartsWithNoCase(group, "INT") ? ChannelDigit(group, 3, 4) : -1; n >= 0) {
       if (EqualsNoCase(name, "Use or not")) extInt[n].use = flag;
       else if (EqualsNoCase(name, "Interrupt")) extInt[n].interrupt = flag;
