@@ -7,6 +7,7 @@
 #include <span>
 
 #include "devices/common/AdcBlocks.h"
+#include "devices/common/AdccrlAdcBlock.h"
 #include "devices/common/PortFunctionSelects.h"
 #include "devices/common/ClockRecords.h"
 #include "devices/common/RcPllClock.h"
@@ -813,14 +814,8 @@ void CDev_Tavel05::EmitClockInit() {
 }
 
 void CDev_Tavel05::EmitADCInit() {
-  if (!adcUse) return;
-  const FuncHeader h("void ADC_init()");
-  OpenInitFunction(h, "initialize A/D convertor");
-  AddCodeLine("setting", h, Fmt("ADCCRL = 0x%02X;", FindPinBySelectedFunction("AVref") != -1 ? 0xA0 : 0x80));
-  int crh = (ClampIndex(adcTrigger, 6, 0) * 8) | (adcAlignLow ? 0x04 : 0) | (adcSampling & 3);
-  AddCodeLine("trigger source, alignment, frequency", h, Fmt("ADCCRH = 0x%02X;", crh));
-  if (adcInterrupt) EmitIrqEnable(*this, h, {"IE3", 0x01, kVecAdc}, "enable ADC interrupt");
-  common::EmitAdccrlStartRead(adcAlignLow);
+  // Its trigger and sampling are kept within their lists on reading and on every edit.
+  common::AdccrlAdcBlock{adcUse, adcInterrupt, adcAlignLow, adcTrigger, adcSampling}.Emit(*this);
 }
 
 void CDev_Tavel05::EmitExINTInit() {
