@@ -74,12 +74,10 @@ CDev_Tavel01::~CDev_Tavel01() = default;
 bool CDev_Tavel01::ReadRecords(const CDataReader* in) {
   // The clock record is the common one; only its low two bits select a frequency here.
   clkMode &= 3;
-  if (auto rest = in->FindFirst("ADC")) {
-    int trigger = adc.trigger, sampling = adc.sampling;
-    ScanRecord(*rest, "%d %d %d %d %d", {adc.inUse, adc.interrupt, adc.alignLow, trigger, sampling});
+  if (common::ReadAdcRecord(in, adc.inUse, adc.interrupt, adc.alignLow, adc.sampling, &adc.trigger)) {
     // Older files hold the trigger in three bits; the codes 5..7 name no source.
-    adc.trigger = ClampIndex(trigger & 7, 5, 0);
-    adc.sampling = sampling & 3;
+    adc.trigger = ClampIndex(adc.trigger & 7, 5, 0);
+    adc.sampling &= 3;
   }
   if (auto rest = in->FindFirst("BIT")) {
     int period = bit.period, period64k = bit.period64k;
@@ -117,8 +115,7 @@ bool CDev_Tavel01::ReadRecords(const CDataReader* in) {
 }
 
 bool CDev_Tavel01::WriteRecords(CDataWriter* out) {
-  out->Printf("ADC %d %d %d %d %d\n", adc.inUse ? 1 : 0, adc.interrupt ? 1 : 0, adc.alignLow ? 1 : 0, adc.trigger,
-              adc.sampling);
+  common::WriteAdcRecord(out, adc.inUse, adc.interrupt, adc.alignLow, adc.sampling, &adc.trigger);
   out->Printf("BIT %d %d %d %d %d\n", bit.inUse ? 1 : 0, bit.interrupt ? 1 : 0, bit.use64k ? 1 : 0, bit.period,
               bit.period64k);
   out->Printf("Bod %d %d %d %d %d\n", bod.lvr ? 1 : 0, bod.inUse ? 1 : 0, bod.interrupt ? 1 : 0, bod.inStop ? 1 : 0,

@@ -115,8 +115,7 @@ void CDev_Tavel03::InitVectorTable() {
 // ==== Records ==============================================================================
 
 bool CDev_Tavel03::ReadRecords(const CDataReader* in) {
-  if (auto rest = in->FindFirst("ADC")) {
-    ScanRecord(*rest, "%d %d %d %d %d", {adcUse, adcInterrupt, adcAlignRight, adcTrigger, adcSampling});
+  if (common::ReadAdcRecord(in, adcUse, adcInterrupt, adcAlignRight, adcSampling, &adcTrigger)) {
     // The trigger is written as a register code; only the sources the grid offers have one.
     adcTrigger = ClampIndex(adcTrigger, 4, 0);
     adcSampling &= 0x03;
@@ -151,8 +150,7 @@ bool CDev_Tavel03::ReadRecords(const CDataReader* in) {
 }
 
 bool CDev_Tavel03::WriteRecords(CDataWriter* out) {
-  out->Printf("ADC %d %d %d %d %d\n", adcUse ? 1 : 0, adcInterrupt ? 1 : 0, adcAlignRight ? 1 : 0, adcTrigger,
-              adcSampling);
+  common::WriteAdcRecord(out, adcUse, adcInterrupt, adcAlignRight, adcSampling, &adcTrigger);
   for (int n = 0; n < 4; ++n)
     out->Printf("EXTINT%d %d %d %d\n", n, extInt[n].use ? 1 : 0, extInt[n].interrupt ? 1 : 0, extInt[n].detection);
   out->Printf("I2C %d %d %d %d %lf %lf\n", i2c.use ? 1 : 0, i2c.interrupt ? 1 : 0, i2c.master ? 1 : 0, i2c.address,

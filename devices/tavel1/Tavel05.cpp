@@ -13,6 +13,7 @@
 #include "devices/common/RcPllClock.h"
 #include "devices/common/SpiBlocks.h"
 #include "devices/common/SixteenBitTimerLines.h"
+#include "devices/common/SystemFieldBlocks.h"
 #include "devices/common/EightBitTimer0.h"
 #include "devices/common/TimerQuadBlocks.h"
 #include "devices/tavel1/Tavel1Blocks.h"
@@ -116,7 +117,7 @@ bool CDev_Tavel05::ReadRecords(const CDataReader* in) {
 }
 
 bool CDev_Tavel05::WriteRecords(CDataWriter* out) {
-  out->Printf("ADC %d %d %d %d %d\n", adcUse, adcInterrupt, adcAlignLow, adcTrigger, adcSampling);
+  common::WriteAdcRecord(out, adcUse, adcInterrupt, adcAlignLow, adcSampling, &adcTrigger);
   bit.Write(out);
   bod.Write(out);
   buz.Write(out);
@@ -149,8 +150,7 @@ bool CDev_Tavel05::WriteClock(CDataWriter* out) {
 
 bool CDev_Tavel05::ReadADC(const CDataReader* in) {
   if (!in) return false;
-  if (auto rest = in->FindFirst("ADC")) {
-    ScanRecord(*rest, "%d %d %d %d %d", {adcUse, adcInterrupt, adcAlignLow, adcTrigger, adcSampling});
+  if (common::ReadAdcRecord(in, adcUse, adcInterrupt, adcAlignLow, adcSampling, &adcTrigger)) {
     adcTrigger = ClampIndex(adcTrigger, 6, 0);
     adcSampling &= 3;
   }
