@@ -21,7 +21,7 @@ void BM_RefreshTavel02(benchmark::State& state) {
     d->timer[t].function = t - 2;
     d->timer[t].period = 123.456;
   }
-  d->i2c[0].use = d->uart[0].use = d->buzzer.use = d->ir.use = true;
+  d->i2c[0].use = d->uart[0].use = d->buzzer.buzUse = d->ir.use = true;
   for (auto _ : state) {
     f.Refresh();
     benchmark::DoNotOptimize(sourceSections[SECTION_PERIPHERALS].funcLines.size());

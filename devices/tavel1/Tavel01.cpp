@@ -71,71 +71,64 @@ bool IsTimerUnit(std::string_view name) { return name.size() >= 6 && StartsWithN
 
 CDev_Tavel01::~CDev_Tavel01() = default;
 
-bool CDev_Tavel01::LoadProject() {
-  return LoadWith([this](const CDataReader* in) {
-    // The clock record is the common one; only its low two bits select a frequency here.
-    clkMode &= 3;
-    if (auto rest = in->FindFirst("ADC")) {
-      int trigger = adc.trigger, sampling = adc.sampling;
-      ScanRecord(*rest, "%d %d %d %d %d", {adc.inUse, adc.interrupt, adc.alignLow, trigger, sampling});
-      // Older files hold the trigger in three bits; the codes 5..7 name no source.
-      adc.trigger = ClampIndex(trigger & 7, 5, 0);
-      adc.sampling = sampling & 3;
-    }
-    if (auto rest = in->FindFirst("BIT")) {
-      int period = bit.period, period64k = bit.period64k;
-      ScanRecord(*rest, "%d %d %d %d %d", {bit.inUse, bit.interrupt, bit.use64k, period, period64k});
-      bit.period = period & 7;
-      bit.period64k = period64k & 7;
-    }
-    if (auto rest = in->FindFirst("Bod")) {
-      int level = bod.level;
-      ScanRecord(*rest, "%d %d %d %d %d", {bod.lvr, bod.inUse, bod.interrupt, bod.inStop, level});
-      bod.level = ClampIndex(level, 3, 0);
-    }
-    common::ReadDetectionInputs(in, "EXTINT", extInt);
-    in->ForEach("TMR", [&](std::string_view rest, std::string_view) {
-      int n = -1;
-      if (ScanRecord(rest, "%d", {n}) != 1 || n < 0 || n > 1) return;
-      TimerSettings& t = timer[n];
-      int trigger = t.trigger, function = t.function, tdr = t.tdr;
-      double period = t.periodMs, duty = t.duty;
-      ScanRecord(rest, "%d %d %d %d %d %d %d %lf %lf",
-                 {n, t.inUse, t.interrupt, trigger, function, tdr, t.highFirst, period, duty});
-      t.trigger = ClampIndex(trigger, kCaptureTriggers, 0);
-      t.function = ClampIndex(function, 3, FN_TIMER);
-      t.tdr = tdr & 0xFFFF;
-      t.periodMs = period;  // the refresh limits it to what the timer reaches
-      t.duty = ClampReal(duty, 0.0, 100.0);
-    });
-    if (common::ReadWdtRecord(in, wdt.inUse, wdt.reset, wdt.wdtr)) wdt.wdtr &= 0xFF;
-    if (auto rest = in->FindFirst("PCI")) {
-      int mask = pciMask;
-      ScanRecord(*rest, "%d", {mask});
-      pciMask = mask & 0xFF;
-    }
-    return true;
+bool CDev_Tavel01::ReadRecords(const CDataReader* in) {
+  // The clock record is the common one; only its low two bits select a frequency here.
+  clkMode &= 3;
+  if (common::ReadAdcRecord(in, adc.inUse, adc.interrupt, adc.alignLow, adc.sampling, &adc.trigger)) {
+    // Older files hold the trigger in three bits; the codes 5..7 name no source.
+    adc.trigger = ClampIndex(adc.trigger & 7, 5, 0);
+    adc.sampling &= 3;
+  }
+  if (auto rest = in->FindFirst("BIT")) {
+    int period = bit.period, period64k = bit.period64k;
+    ScanRecord(*rest, "%d %d %d %d %d", {bit.inUse, bit.interrupt, bit.use64k, period, period64k});
+    bit.period = period & 7;
+    bit.period64k = period64k & 7;
+  }
+  if (auto rest = in->FindFirst("Bod")) {
+    int level = bod.level;
+    ScanRecord(*rest, "%d %d %d %d %d", {bod.lvr, bod.inUse, bod.interrupt, bod.inStop, level});
+    bod.level = ClampIndex(level, 3, 0);
+  }
+  common::ReadDetectionInputs(in, "EXTINT", extInt);
+  in->ForEach("TMR", [&](std::string_view rest, std::string_view) {
+    int n = -1;
+    if (ScanRecord(rest, "%d", {n}) != 1 || n < 0 || n > 1) return;
+    TimerSettings& t = timer[n];
+    int trigger = t.trigger, function = t.function, tdr = t.tdr;
+    double period = t.periodMs, duty = t.duty;
+    ScanRecord(rest, "%d %d %d %d %d %d %d %lf %lf",
+               {n, t.inUse, t.interrupt, trigger, function, tdr, t.highFirst, period, duty});
+    t.trigger = ClampIndex(trigger, kCaptureTriggers, 0);
+    t.function = ClampIndex(function, 3, FN_TIMER);
+    t.tdr = tdr & 0xFFFF;
+    t.periodMs = period;  // the refresh limits it to what the timer reaches
+    t.duty = ClampReal(duty, 0.0, 100.0);
   });
+  if (common::ReadWdtRecord(in, wdt.inUse, wdt.reset, wdt.wdtr)) wdt.wdtr &= 0xFF;
+  if (auto rest = in->FindFirst("PCI")) {
+    int mask = pciMask;
+    ScanRecord(*rest, "%d", {mask});
+    pciMask = mask & 0xFF;
+  }
+  return true;
 }
 
-bool CDev_Tavel01::SaveProject() {
-  return SaveWith([this](CDataWriter* out) {
-    out->Printf("ADC %d %d %d %d %d\n", adc.inUse ? 1 : 0, adc.interrupt ? 1 : 0, adc.alignLow ? 1 : 0, adc.trigger,
-                adc.sampling);
-    out->Printf("BIT %d %d %d %d %d\n", bit.inUse ? 1 : 0, bit.interrupt ? 1 : 0, bit.use64k ? 1 : 0, bit.period,
-                bit.period64k);
-    out->Printf("Bod %d %d %d %d %d\n", bod.lvr ? 1 : 0, bod.inUse ? 1 : 0, bod.interrupt ? 1 : 0, bod.inStop ? 1 : 0,
-                bod.level);
-    common::WriteDetectionInputs(out, "EXTINT", extInt);
-    for (int n = 0; n < 2; ++n) {
-      const TimerSettings& t = timer[n];
-      out->Printf("TMR%d %d %d %d %d %d %d %lf %lf\n", n, t.inUse ? 1 : 0, t.interrupt ? 1 : 0, t.trigger, t.function,
-                  t.tdr, t.highFirst ? 1 : 0, t.periodMs, t.duty);
-    }
-    common::WriteWdtRecord(out, wdt.inUse, wdt.reset, wdt.wdtr);
-    out->Printf("PCI %d\n", pciMask);
-    return true;
-  });
+bool CDev_Tavel01::WriteRecords(CDataWriter* out) {
+  common::WriteAdcRecord(out, adc.inUse, adc.interrupt, adc.alignLow, adc.sampling, &adc.trigger);
+  out->Printf("BIT %d %d %d %d %d\n", bit.inUse ? 1 : 0, bit.interrupt ? 1 : 0, bit.use64k ? 1 : 0, bit.period,
+              bit.period64k);
+  out->Printf("Bod %d %d %d %d %d\n", bod.lvr ? 1 : 0, bod.inUse ? 1 : 0, bod.interrupt ? 1 : 0, bod.inStop ? 1 : 0,
+              bod.level);
+  common::WriteDetectionInputs(out, "EXTINT", extInt);
+  for (int n = 0; n < 2; ++n) {
+    const TimerSettings& t = timer[n];
+    out->Printf("TMR%d %d %d %d %d %d %d %lf %lf\n", n, t.inUse ? 1 : 0, t.interrupt ? 1 : 0, t.trigger, t.function,
+                t.tdr, t.highFirst ? 1 : 0, t.periodMs, t.duty);
+  }
+  common::WriteWdtRecord(out, wdt.inUse, wdt.reset, wdt.wdtr);
+  out->Printf("PCI %d\n", pciMask);
+  return true;
 }
 
 // ---- Defaults, vectors, clock and pins -------------------------------------------------------
@@ -242,8 +235,7 @@ void CDev_Tavel01::BuildTimerUnitProperties(int n, CGridProperty* group) {
 
 // ---- Edits and refresh -----------------------------------------------------------------------
 
-bool CDev_Tavel01::OnPropertyChanged(CGridProperty* prop) {
-  if (!prop || !prop->GetParent()) return true;
+void CDev_Tavel01::StoreEdit(CGridProperty* prop) {
   const std::string& group = prop->GetParent()->GetName();
   const std::string& name = prop->GetName();
   const int index = GetComboIndex(prop);
@@ -263,11 +255,7 @@ bool CDev_Tavel01::OnPropertyChanged(CGridProperty* prop) {
   } else if (EqualsNoCase(group, "System clock")) {
     if (is("Int. Freq. (MHz)")) clkMode = index;
   } else if (EqualsNoCase(group, "A/D convertor")) {
-    if (is("Use or not")) adc.inUse = on;
-    else if (is("Interrupt")) adc.interrupt = on;
-    else if (is("Data align (12bit)")) adc.alignLow = on;
-    else if (is("External trigger")) adc.trigger = index;
-    else if (is("Sampling Freq.")) adc.sampling = index;
+    common::StoreAdcItem(prop, adc.inUse, adc.interrupt, adc.alignLow, adc.sampling, &adc.trigger);
   } else if (common::StoreExtIntEdit(extInt, prop, "INT")) {
     // an "INTn" sub-group
   } else if (EqualsNoCase(group, "Basic interval timer")) {
@@ -290,8 +278,6 @@ bool CDev_Tavel01::OnPropertyChanged(CGridProperty* prop) {
       if (ReadHexItem(prop, v)) wdt.wdtr = (v & 0xFF) == 0 ? 1 : (v & 0xFF);
     }
   }
-  RefreshAll();
-  return true;
 }
 
 void CDev_Tavel01::StoreTimerItem(int n, const CGridProperty* prop) {
@@ -317,7 +303,7 @@ void CDev_Tavel01::StoreTimerItem(int n, const CGridProperty* prop) {
   }
 }
 
-void CDev_Tavel01::ComputeSettings() {
+void CDev_Tavel01::Compute() {
   const double fx = GetSystemClock();
   if (wdt.wdtr < 1) wdt.wdtr = 1;
   for (int n = 0; n < 2; ++n) {
@@ -331,26 +317,20 @@ void CDev_Tavel01::ComputeSettings() {
   BestFitTimer1(fx);
 }
 
-bool CDev_Tavel01::UpdatePropertyValues(CPropertyGrid* grid) {
-  ComputeSettings();
-  if (!grid) return true;
-  RefreshIoPortProperties(grid);
-  for (int i = 0; i < grid->GetPropertyCount(); ++i) {
-    CGridProperty* g = grid->GetProperty(i);
-    const std::string& name = g->GetName();
-    if (EqualsNoCase(name, "Basic interval timer")) {
-      if (CGridProperty* normal = g->GetSubItem(3)) normal->Show(!bit.use64k);
-      if (CGridProperty* fast = g->GetSubItem(4)) fast->Show(bit.use64k);
-    } else if (StartsWithNoCase(name, "Timer")) {
-      for (int k = 0; k < g->GetSubItemsCount(); ++k) {
-        CGridProperty* unit = g->GetSubItem(k);
-        if (IsTimerUnit(unit->GetName())) ShowTimerUnit(unit->GetName()[5] - '0', unit);
-      }
-    } else if (EqualsNoCase(name, "Watch-dog timer")) {
-      if (CGridProperty* item = g->GetSubItem(2)) item->SetValue(Fmt("0x%02X", wdt.wdtr));
+void CDev_Tavel01::ShowGroup(CPropertyGrid* grid, CGridProperty* g, const std::string& name) {
+  if (EqualsNoCase(name, "I/O ports")) {
+    RefreshIoPortProperties(grid);
+  } else if (EqualsNoCase(name, "Basic interval timer")) {
+    if (CGridProperty* normal = g->GetSubItem(3)) normal->Show(!bit.use64k);
+    if (CGridProperty* fast = g->GetSubItem(4)) fast->Show(bit.use64k);
+  } else if (StartsWithNoCase(name, "Timer")) {
+    for (int k = 0; k < g->GetSubItemsCount(); ++k) {
+      CGridProperty* unit = g->GetSubItem(k);
+      if (IsTimerUnit(unit->GetName())) ShowTimerUnit(unit->GetName()[5] - '0', unit);
     }
+  } else if (EqualsNoCase(name, "Watch-dog timer")) {
+    if (CGridProperty* item = g->GetSubItem(2)) item->SetValue(Fmt("0x%02X", wdt.wdtr));
   }
-  return true;
 }
 
 void CDev_Tavel01::ShowTimerUnit(int n, CGridProperty* unit) {

@@ -4,9 +4,10 @@
 #pragma once
 
 #include <span>
+#include <string>
 
 #include "devices/common/DetectionInputs.h"
-#include "framework/Device.h"
+#include "devices/common/GroupedPart.h"
 
 namespace tavel01 {
 
@@ -34,7 +35,7 @@ PeriodFit FitPeriod(double seconds, std::span<const TimerClock> clocks);
 
 }  // namespace tavel01
 
-class CDev_Tavel01 : public CDev_Parent {
+class CDev_Tavel01 : public CDev_GroupedPart {
  public:
   struct AdcSettings {
     bool inUse = false;
@@ -78,10 +79,6 @@ class CDev_Tavel01 : public CDev_Parent {
   };
 
   ~CDev_Tavel01() override;
-  bool LoadProject() override;
-  bool SaveProject() override;
-  bool OnPropertyChanged(CGridProperty* prop) override;
-  bool UpdatePropertyValues(CPropertyGrid* grid) override;
   double GetSystemClock() override;
   bool PinHasFeature(int pin, int feature) override;
   void InitVectorTable() override;
@@ -115,8 +112,11 @@ class CDev_Tavel01 : public CDev_Parent {
   void AddPinExtraItems(CGridProperty* pinGroup, int pin) override;
 
  private:
-  // The compute step of a refresh: settings made consistent and every search run.
-  void ComputeSettings();
+  void Compute() override;
+  bool ReadRecords(const CDataReader* in) override;
+  bool WriteRecords(CDataWriter* out) override;
+  void StoreEdit(CGridProperty* prop) override;
+  void ShowGroup(CPropertyGrid* grid, CGridProperty* group, const std::string& name) override;
   void BestFitTimer(int n, double fx, std::span<const tavel01::TimerClock> ascending, double shortest);
   void StoreTimerItem(int n, const CGridProperty* prop);
   void ShowTimerUnit(int n, CGridProperty* unit);

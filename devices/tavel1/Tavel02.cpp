@@ -35,6 +35,8 @@ const PllRow kPll[17] = {
 constexpr int kPllCount = 17;
 
 const common::PinEnableSpiPart kSpi = {"SPICR0", "SPISR0", "SS0", "MiSo0", "MoSi0", "SCK0", {"IE1", 0x04, 8}, true};
+// A typed buzzer frequency reads from its leading number; the search settles in two passes.
+constexpr common::BuzzerPart kBuzzer{.leadingNumber = true};
 // UART0 and UART1: their Rx/Tx enable bits in IE1 and their vectors.
 const common::UctrlChannelIrqs kUartIrqs[] = {{0x01, 0x02, 6, 7}, {0x10, 0x20, 10, 11}};
 
@@ -141,97 +143,93 @@ void CDev_Tavel02::InitVectorTable() {
 // Records
 // ======================================================================================
 
-bool CDev_Tavel02::LoadProject() {
-  return LoadWith([this](const CDataReader* in) {
-    if (auto rest = in->FindFirst("ADC")) {
-      ScanRecord(*rest, "%d %d %d %d", {adc.use, adc.interrupt, adc.trigger, adc.sampling});
-      adc.trigger = IndexOr(adc.trigger, 9);
-      adc.sampling &= 0x07;  // a 3-bit field of ADCM2
-    }
-    common::ReadBitSelectRecord(in, bit.use, bit.interrupt, bit.period, {.maskOnRead = true});
-    common::ReadBuzzerRecord(in, buzzer.use, buzzer.frequency);
-    common::ReadDetectionInputs(in, "EXTINT", extInt);
-    in->ForEach("I2C", [&](std::string_view rest, std::string_view) {
-      int ch = common::RecordChannel(rest, 2);
-      if (ch < 0) return;
-      I2cSettings c = i2c[ch];
-      ScanRecord(rest, "%d %d %d %d %d %d %lf %lf",
-                 {ch, c.use, c.interrupt, c.master, c.address0, c.address1, c.duty, c.frequency});
-      // Slave addresses are even 8-bit values, as the grid stores them.
-      c.address0 &= 0xFE;
-      c.address1 &= 0xFE;
-      c.duty = ClampReal(c.duty, 0.0, 100.0);
-      i2c[ch] = c;
-    });
-    common::ReadPinEnableSpi(spi, in);
-    in->ForEach("TMR", [&](std::string_view rest, std::string_view) {
-      int t = common::RecordChannel(rest, 5);
-      if (t < 0) return;
-      TimerSettings s = timer[t];
-      ScanRecord(rest, "%d %d %d %d %d %d %lf %d %d %lf",
-                 {t, s.use, s.interrupt, s.wide, s.external, s.function, s.period, s.tdr, s.highFirst, s.duty});
-      s.function = IndexOr(s.function, t == 0 ? 2 : 3);
-      s.tdr &= t == 1 ? 0xFF : 0xFFFF;
-      s.duty = ClampReal(s.duty, 0.0, 100.0);
-      timer[t] = s;
-    });
-    common::ReadUartChannels(in, uart);
-    for (common::UartChannel& u : uart) {
-      u.parity = IndexOr(u.parity, 3);
-      if (u.dataBits < 5 || u.dataBits > 9) u.dataBits = 8;
-      if (u.stopBits < 1 || u.stopBits > 2) u.stopBits = 1;
-    }
-    if (common::ReadWdtRecord(in, wdt.use, wdt.reset, wdt.wdtr)) wdt.wdtr &= 0xFF;
-    if (common::ReadWtRecord(in, wt.use, wt.interrupt, wt.period, wt.source, wt.wtr)) {
-      wt.period = IndexOr(wt.period, 4);
-      wt.source = IndexOr(wt.source, 4);
-      wt.wtr &= 0x7F;
-    }
-    if (auto rest = in->FindFirst("extLvi")) {
-      ScanRecord(*rest, "%d %d %d", {extLvi.use, extLvi.interrupt, extLvi.detection});
-      // The grid shows the first option for anything else; the code follows what it shows.
-      extLvi.detection = IndexOr(extLvi.detection, 3);
-    }
-    in->ForEach("IR", [&](std::string_view rest, std::string_view) {
-      IrSettings r = ir;
-      ScanRecord(rest, "%d %d %d %d %d %d %lf %lf",
-                 {r.use, r.interrupt, r.wakeUp, r.subClock, r.edge, r.filter, r.target, r.frameMs});
-      r.edge = IndexOr(r.edge, 3);
-      r.filter = IndexOr(r.filter, 8);
-      // The grid takes nothing below 1 for either value.
-      if (r.target < 1.0) r.target = 1.0;
-      if (r.frameMs < 1.0) r.frameMs = 1.0;
-      ir = r;
-    });
-    return true;
+bool CDev_Tavel02::ReadRecords(const CDataReader* in) {
+  if (auto rest = in->FindFirst("ADC")) {
+    ScanRecord(*rest, "%d %d %d %d", {adc.use, adc.interrupt, adc.trigger, adc.sampling});
+    adc.trigger = IndexOr(adc.trigger, 9);
+    adc.sampling &= 0x07;  // a 3-bit field of ADCM2
+  }
+  common::ReadBitSelectRecord(in, bit.use, bit.interrupt, bit.period, {.maskOnRead = true});
+  buzzer.Read(in);
+  common::ReadDetectionInputs(in, "EXTINT", extInt);
+  in->ForEach("I2C", [&](std::string_view rest, std::string_view) {
+    int ch = common::RecordChannel(rest, 2);
+    if (ch < 0) return;
+    I2cSettings c = i2c[ch];
+    ScanRecord(rest, "%d %d %d %d %d %d %lf %lf",
+               {ch, c.use, c.interrupt, c.master, c.address0, c.address1, c.duty, c.frequency});
+    // Slave addresses are even 8-bit values, as the grid stores them.
+    c.address0 &= 0xFE;
+    c.address1 &= 0xFE;
+    c.duty = ClampReal(c.duty, 0.0, 100.0);
+    i2c[ch] = c;
   });
+  common::ReadPinEnableSpi(spi, in);
+  in->ForEach("TMR", [&](std::string_view rest, std::string_view) {
+    int t = common::RecordChannel(rest, 5);
+    if (t < 0) return;
+    TimerSettings s = timer[t];
+    ScanRecord(rest, "%d %d %d %d %d %d %lf %d %d %lf",
+               {t, s.use, s.interrupt, s.wide, s.external, s.function, s.period, s.tdr, s.highFirst, s.duty});
+    s.function = IndexOr(s.function, t == 0 ? 2 : 3);
+    s.tdr &= t == 1 ? 0xFF : 0xFFFF;
+    s.duty = ClampReal(s.duty, 0.0, 100.0);
+    timer[t] = s;
+  });
+  common::ReadUartChannels(in, uart);
+  for (common::UartChannel& u : uart) {
+    u.parity = IndexOr(u.parity, 3);
+    if (u.dataBits < 5 || u.dataBits > 9) u.dataBits = 8;
+    if (u.stopBits < 1 || u.stopBits > 2) u.stopBits = 1;
+  }
+  if (common::ReadWdtRecord(in, wdt.use, wdt.reset, wdt.wdtr)) wdt.wdtr &= 0xFF;
+  if (common::ReadWtRecord(in, wt.use, wt.interrupt, wt.period, wt.source, wt.wtr)) {
+    wt.period = IndexOr(wt.period, 4);
+    wt.source = IndexOr(wt.source, 4);
+    wt.wtr &= 0x7F;
+  }
+  if (auto rest = in->FindFirst("extLvi")) {
+    ScanRecord(*rest, "%d %d %d", {extLvi.use, extLvi.interrupt, extLvi.detection});
+    // The grid shows the first option for anything else; the code follows what it shows.
+    extLvi.detection = IndexOr(extLvi.detection, 3);
+  }
+  in->ForEach("IR", [&](std::string_view rest, std::string_view) {
+    IrSettings r = ir;
+    ScanRecord(rest, "%d %d %d %d %d %d %lf %lf",
+               {r.use, r.interrupt, r.wakeUp, r.subClock, r.edge, r.filter, r.target, r.frameMs});
+    r.edge = IndexOr(r.edge, 3);
+    r.filter = IndexOr(r.filter, 8);
+    // The grid takes nothing below 1 for either value.
+    if (r.target < 1.0) r.target = 1.0;
+    if (r.frameMs < 1.0) r.frameMs = 1.0;
+    ir = r;
+  });
+  return true;
 }
 
-bool CDev_Tavel02::SaveProject() {
-  return SaveWith([this](CDataWriter* out) {
-    out->Printf("ADC %d %d %d %d\n", adc.use, adc.interrupt, adc.trigger, adc.sampling);
-    common::WriteBitSelectRecord(out, bit.use, bit.interrupt, bit.period);
-    common::WriteBuzzerRecord(out, buzzer.use, buzzer.frequency);
-    common::WriteDetectionInputs(out, "EXTINT", extInt);
-    for (int n = 0; n < 2; ++n) {
-      const I2cSettings& c = i2c[n];
-      out->Printf("I2C%d %d %d %d %d %d %lf %lf\n", n, c.use, c.interrupt, c.master, c.address0, c.address1, c.duty,
-                  c.frequency);
-    }
-    common::WritePinEnableSpi(spi, out);
-    for (int n = 0; n < 5; ++n) {
-      const TimerSettings& s = timer[n];
-      out->Printf("TMR%d %d %d %d %d %d %lf %d %d %lf\n", n, s.use, s.interrupt, s.wide, s.external, s.function,
-                  s.period, s.tdr, s.highFirst, s.duty);
-    }
-    common::WriteUartChannels(out, uart);
-    common::WriteWdtRecord(out, wdt.use, wdt.reset, wdt.wdtr);
-    common::WriteWtRecord(out, wt.use, wt.interrupt, wt.period, wt.source, wt.wtr);
-    out->Printf("extLvi %d %d %d\n", extLvi.use, extLvi.interrupt, extLvi.detection);
-    out->Printf("IR %d %d %d %d %d %d %lf %lf\n", ir.use, ir.interrupt, ir.wakeUp, ir.subClock, ir.edge, ir.filter,
-                ir.target, ir.frameMs);
-    return true;
-  });
+bool CDev_Tavel02::WriteRecords(CDataWriter* out) {
+  out->Printf("ADC %d %d %d %d\n", adc.use, adc.interrupt, adc.trigger, adc.sampling);
+  common::WriteBitSelectRecord(out, bit.use, bit.interrupt, bit.period);
+  buzzer.Write(out);
+  common::WriteDetectionInputs(out, "EXTINT", extInt);
+  for (int n = 0; n < 2; ++n) {
+    const I2cSettings& c = i2c[n];
+    out->Printf("I2C%d %d %d %d %d %d %lf %lf\n", n, c.use, c.interrupt, c.master, c.address0, c.address1, c.duty,
+                c.frequency);
+  }
+  common::WritePinEnableSpi(spi, out);
+  for (int n = 0; n < 5; ++n) {
+    const TimerSettings& s = timer[n];
+    out->Printf("TMR%d %d %d %d %d %d %lf %d %d %lf\n", n, s.use, s.interrupt, s.wide, s.external, s.function,
+                s.period, s.tdr, s.highFirst, s.duty);
+  }
+  common::WriteUartChannels(out, uart);
+  common::WriteWdtRecord(out, wdt.use, wdt.reset, wdt.wdtr);
+  common::WriteWtRecord(out, wt.use, wt.interrupt, wt.period, wt.source, wt.wtr);
+  out->Printf("extLvi %d %d %d\n", extLvi.use, extLvi.interrupt, extLvi.detection);
+  out->Printf("IR %d %d %d %d %d %d %lf %lf\n", ir.use, ir.interrupt, ir.wakeUp, ir.subClock, ir.edge, ir.filter,
+              ir.target, ir.frameMs);
+  return true;
 }
 
 bool CDev_Tavel02::ReadClock(const CDataReader* in) {
@@ -287,9 +285,7 @@ bool CDev_Tavel02::BuildPeripheralProperties(CPropertyGrid* grid) {
   AddComboProperty(g, adc.trigger, kTriggers, "External trigger", "One of: Not use or trigger source");
   AddComboProperty(g, adc.sampling, kSampling, "Sampling Freq.", "One of: fx/2 ~ fx/256");
   common::BuildBitSelectGroup(*this, grid, bit.use, bit.interrupt, bit.period);
-  g = AddCollapsedGroup(grid, "Buzzer");
-  AddUseProperty(g, buzzer.use);
-  AddTextProperty(g, "Frequency (Hz)", Fmt("%.6lf", buzzer.frequency), "Specifies the buzzer clock frequency");
+  buzzer.Build(*this, grid);
   common::BuildExtIntGroup(*this, grid, extInt, "INT");
   g = AddCollapsedGroup(grid, "Ext. LVI");
   AddUseProperty(g, extLvi.use);
@@ -346,8 +342,7 @@ bool CDev_Tavel02::BuildPeripheralProperties(CPropertyGrid* grid) {
 // Edits and refresh
 // ======================================================================================
 
-bool CDev_Tavel02::OnPropertyChanged(CGridProperty* prop) {
-  if (!prop || !prop->GetParent()) return true;
+void CDev_Tavel02::StoreEdit(CGridProperty* prop) {
   const std::string& parent = prop->GetParent()->GetName();
   const std::string& name = prop->GetName();
   auto is = [&](const char* n) { return EqualsNoCase(name, n); };
@@ -370,10 +365,7 @@ bool CDev_Tavel02::OnPropertyChanged(CGridProperty* prop) {
     else if (is("Sampling Freq.")) adc.sampling = option;
   }
   common::StoreBitSelectEdit(prop, bit.use, bit.interrupt, bit.period);
-  if (EqualsNoCase(parent, "Buzzer")) {
-    if (is("Use or not")) buzzer.use = on;
-    else if (is("Frequency (Hz)")) ReadReal(prop, buzzer.frequency);
-  }
+  if (EqualsNoCase(parent, "Buzzer")) buzzer.Store(prop, kBuzzer);
   common::StoreExtIntEdit(extInt, prop, "INT");
   if (StartsWithNoCase(parent, "I2C") && (At(parent, 3) == '0' || At(parent, 3) == '1')) {
     I2cSettings& c = i2c[At(parent, 3) - '0'];
@@ -443,8 +435,6 @@ bool CDev_Tavel02::OnPropertyChanged(CGridProperty* prop) {
       if (ReadReal(prop, d)) ir.frameMs = d < 1.0 ? 1.0 : d;
     }
   }
-  RefreshAll();
-  return true;
 }
 
 // Every setting the refresh normalises and every search, whether or not a group shows it,
@@ -453,7 +443,7 @@ void CDev_Tavel02::Compute() {
   const double fx = GetSystemClock();
   if (ir.target < 1.0) ir.target = 1.0;
   if (ir.frameMs <= 0.0) ir.frameMs = kShortestFrameMs;
-  BestFitBuzzer(fx);
+  buzzer.BestFit(fx, kBuzzer);
   BestFitScl(fx, 0);
   BestFitScl(fx, 1);
   for (int t = 0; t < 5; ++t) {
@@ -470,37 +460,29 @@ void CDev_Tavel02::Compute() {
   BestFitBaud(fx, 1);
 }
 
-bool CDev_Tavel02::UpdatePropertyValues(CPropertyGrid* grid) {
-  Compute();
-  if (!grid) return true;
-  const double fx = GetSystemClock();
-  for (int i = 0; i < grid->GetPropertyCount(); ++i) {
-    CGridProperty* g = grid->GetProperty(i);
-    const std::string& name = g->GetName();
-    if (EqualsNoCase(name, kClockGroup)) {
-      ShowClock(g);
-    } else if (EqualsNoCase(name, "I/O ports")) {
-      RefreshIoPortProperties(grid);
-    } else if (EqualsNoCase(name, "Buzzer")) {
-      SetItemText(g, 1, Fmt("%.6lf", buzzer.frequency));
-    } else if (StartsWithNoCase(name, "I2C")) {
-      ShowI2C(g, fx);
-    } else if (StartsWithNoCase(name, "SPI")) {
-      common::ShowPinEnableSpiGroup(g, spi, kSpi);
-    } else if (StartsWithNoCase(name, "Timer")) {
-      ShowTimers(g);
-    } else if (StartsWithNoCase(name, "UART")) {
-      ShowUART(g);
-    } else if (EqualsNoCase(name, "Watch-dog timer")) {
-      SetItemText(g, 2, Fmt02(wdt.wdtr));
-    } else if (EqualsNoCase(name, "Watch timer")) {
-      SetItemText(g, 4, Fmt02(wt.wtr));
-    } else if (EqualsNoCase(name, "IR receiver")) {
-      SetItemText(g, 6, Fmt("%.3lf", ir.target));
-      SetItemText(g, 7, Fmt("%.6lf", ir.frameMs));
-    }
+void CDev_Tavel02::ShowGroup(CPropertyGrid* grid, CGridProperty* g, const std::string& name) {
+  if (EqualsNoCase(name, kClockGroup)) {
+    ShowClock(g);
+  } else if (EqualsNoCase(name, "I/O ports")) {
+    RefreshIoPortProperties(grid);
+  } else if (EqualsNoCase(name, "Buzzer")) {
+    buzzer.Show(g);
+  } else if (StartsWithNoCase(name, "I2C")) {
+    ShowI2C(g);
+  } else if (StartsWithNoCase(name, "SPI")) {
+    common::ShowPinEnableSpiGroup(g, spi, kSpi);
+  } else if (StartsWithNoCase(name, "Timer")) {
+    ShowTimers(g);
+  } else if (StartsWithNoCase(name, "UART")) {
+    ShowUART(g);
+  } else if (EqualsNoCase(name, "Watch-dog timer")) {
+    SetItemText(g, 2, Fmt02(wdt.wdtr));
+  } else if (EqualsNoCase(name, "Watch timer")) {
+    SetItemText(g, 4, Fmt02(wt.wtr));
+  } else if (EqualsNoCase(name, "IR receiver")) {
+    SetItemText(g, 6, Fmt("%.3lf", ir.target));
+    SetItemText(g, 7, Fmt("%.6lf", ir.frameMs));
   }
-  return true;
 }
 
 void CDev_Tavel02::ShowClock(CGridProperty* g) {
@@ -509,7 +491,7 @@ void CDev_Tavel02::ShowClock(CGridProperty* g) {
   SetItemText(g, 2, Fmt("%.6lf", extFrequency / 1000000.0));
 }
 
-void CDev_Tavel02::ShowI2C(CGridProperty* g, double) {
+void CDev_Tavel02::ShowI2C(CGridProperty* g) {
   for (int k = 0; k < g->GetSubItemsCount(); ++k) {
     CGridProperty* sub = g->GetSubItem(k);
     char d = At(sub->GetName(), 3);
@@ -588,38 +570,6 @@ double CDev_Tavel02::GetSystemClock() {
     case 2: return (pllIndex >= 0 && pllIndex < kPllCount) ? kPll[pllIndex].hz : 8000000.0;
     default: return 8000000.0;
   }
-}
-
-void CDev_Tavel02::BestFitBuzzer(double fx) {
-  static const int kDivisors[] = {32, 64, 128, 256};
-  auto search = [&](double f, int& divisor, int& count, double& achieved) {
-    if (fx / 131072 > f) f = fx / 131072;
-    if (fx / 64 < f) f = fx / 64;
-    int p = 256;
-    for (int d : kDivisors) {
-      if (fx / (2.0 * d * 256) <= f && f <= fx / (2.0 * d)) {
-        p = d;
-        break;
-      }
-    }
-    NearestFit fit;
-    int best = 256;
-    for (int n = 1; n <= 256; ++n)
-      if (fit.Offer(std::fabs(f - fx / (2.0 * p * n)))) best = n;
-    divisor = p;
-    count = best - 1;
-    achieved = fx / (2.0 * p * best);
-  };
-  int divisor, count;
-  double achieved;
-  search(buzzer.frequency, divisor, count, achieved);
-  // A frequency at the low end of one divisor's range is also the top of the next smaller
-  // divisor's range (fx/16384 is 32 x 256 and 64 x 128). Searching again from the achieved
-  // frequency settles on the registers a reopened project finds.
-  search(achieved, divisor, count, achieved);
-  buzzer.divisor = divisor;
-  buzzer.count = count;
-  buzzer.frequency = achieved;
 }
 
 void CDev_Tavel02::BestFitScl(double fx, int channel) {
@@ -722,7 +672,7 @@ bool CDev_Tavel02::GenerateCode() {
   EmitClockInit();
   EmitADCInit();
   EmitBITInit();
-  common::EmitBUZInit(buzzer.use, buzzer.frequency, buzzer.divisor, buzzer.count);
+  buzzer.Emit();
   EmitExINTInit();
   EmitI2CInit();
   common::EmitPinEnableSpiInit(*this, spi, kSpi);

@@ -4,12 +4,15 @@
 // infrared receiver.
 #pragma once
 
-#include "devices/common/DetectionInputs.h"
-#include "devices/common/PinEnableSpi.h"
-#include "devices/common/UsiChannelBlocks.h"
-#include "framework/Device.h"
+#include <string>
 
-class CDev_Tavel02 : public CDev_Parent {
+#include "devices/common/DetectionInputs.h"
+#include "devices/common/GroupedPart.h"
+#include "devices/common/PinEnableSpi.h"
+#include "devices/common/SystemBlocks.h"
+#include "devices/common/UsiChannelBlocks.h"
+
+class CDev_Tavel02 : public CDev_GroupedPart {
  public:
   struct AdcSettings {
     bool use = false;
@@ -21,12 +24,6 @@ class CDev_Tavel02 : public CDev_Parent {
     bool use = false;
     bool interrupt = false;
     int period = 5;  // 0.512 ms .. 65.536 ms
-  };
-  struct BuzzerSettings {
-    bool use = false;
-    double frequency = 0.0;  // Hz; the search replaces it by the achieved one
-    int count = 0;           // computed
-    int divisor = 0;         // computed: 32, 64, 128 or 256
   };
   struct I2cSettings {
     bool use = false;
@@ -84,10 +81,6 @@ class CDev_Tavel02 : public CDev_Parent {
   CDev_Tavel02();
   ~CDev_Tavel02() override;
 
-  bool LoadProject() override;
-  bool SaveProject() override;
-  bool OnPropertyChanged(CGridProperty* prop) override;
-  bool UpdatePropertyValues(CPropertyGrid* grid) override;
   double GetSystemClock() override;
   void InitVectorTable() override;
   bool GenerateCode() override;
@@ -98,7 +91,6 @@ class CDev_Tavel02 : public CDev_Parent {
   bool BuildPeripheralProperties(CPropertyGrid* grid) override;
 
   // Register-value searches; each runs at every refresh.
-  void BestFitBuzzer(double fx);
   void BestFitScl(double fx, int channel);
   void BestFitBaud(double fx, int channel);
   void BestFitTimer0(double fx);
@@ -120,7 +112,7 @@ class CDev_Tavel02 : public CDev_Parent {
 
   AdcSettings adc;
   BitSettings bit;
-  BuzzerSettings buzzer;
+  common::BuzzerBlock buzzer;
   common::DetectionInput extInt[8];
   I2cSettings i2c[2];
   common::PinEnableSpi spi;
@@ -132,9 +124,13 @@ class CDev_Tavel02 : public CDev_Parent {
   IrSettings ir;
 
  private:
-  void Compute();
+  void Compute() override;
+  bool ReadRecords(const CDataReader* in) override;
+  bool WriteRecords(CDataWriter* out) override;
+  void StoreEdit(CGridProperty* prop) override;
+  void ShowGroup(CPropertyGrid* grid, CGridProperty* group, const std::string& name) override;
   void ShowClock(CGridProperty* group);
-  void ShowI2C(CGridProperty* group, double fx);
+  void ShowI2C(CGridProperty* group);
   void ShowTimers(CGridProperty* group);
   void ShowUART(CGridProperty* group);
 

@@ -7,8 +7,10 @@
 
 #include "devices/common/AdcBlocks.h"
 #include "devices/common/ClockRecords.h"
+#include "devices/common/PortPinChange.h"
 #include "devices/common/Searches.h"
 #include "devices/common/SingleAddressI2c.h"
+#include "devices/common/SystemFieldBlocks.h"
 #include "devices/common/UsiChannelBlocks.h"
 #include "framework/DeviceKit.h"
 #include "framework/Refresh.h"
@@ -112,58 +114,52 @@ void CDev_Tavel03::InitVectorTable() {
 
 // ==== Records ==============================================================================
 
-bool CDev_Tavel03::LoadProject() {
-  return LoadWith([this](const CDataReader* in) {
-    if (auto rest = in->FindFirst("ADC")) {
-      ScanRecord(*rest, "%d %d %d %d %d", {adcUse, adcInterrupt, adcAlignRight, adcTrigger, adcSampling});
-      // The trigger is written as a register code; only the sources the grid offers have one.
-      adcTrigger = ClampIndex(adcTrigger, 4, 0);
-      adcSampling &= 0x03;
-    }
-    // Indexed records: the fields a line holds replace those of its channel.
-    in->ForEach("EXTINT", [this](std::string_view rest, std::string_view) {
-      int index = common::RecordChannel(rest, 4);
-      if (index < 0) return;
-      ExtInterrupt& e = extInt[index];
-      if (ScanRecord(rest, "%d %d %d %d", {index, e.use, e.interrupt, e.detection}) == 4)
-        e.detection = ClampIndex(e.detection, 3, 0);
-    });
-    in->ForEach("I2C", [this](std::string_view rest, std::string_view) {
-      double duty = i2c.highDuty;
-      int n =
-          ScanRecord(rest, "%d %d %d %d %lf %lf", {i2c.use, i2c.interrupt, i2c.master, i2c.address, duty, i2c.sclHz});
-      if (n >= 5) {
-        i2c.highDuty = ClampReal(duty, 0.0, 100.0);
-        i2c.dutyTyped = false;
-      }
-    });
-    i2c.address &= 0xFE;
-    in->ForEach("TMR", [this](std::string_view rest, std::string_view) {
-      int index = common::RecordChannel(rest, 4);
-      if (index < 0) return;
-      Timer& t = timers[index];
-      ScanRecord(rest, "%d %d %d %lf", {index, t.use, t.interrupt, t.periodMs});
-    });
-    if (auto rest = in->FindFirst("WDT")) ScanRecord(*rest, "%d %d %lf", {wdtUse, wdtReset, wdtPeriodMs});
-    if (auto rest = in->FindFirst("WT")) ScanRecord(*rest, "%d %d %lf", {wtUse, wtInterrupt, wtPeriodMs});
-    return true;
+bool CDev_Tavel03::ReadRecords(const CDataReader* in) {
+  if (common::ReadAdcRecord(in, adcUse, adcInterrupt, adcAlignRight, adcSampling, &adcTrigger)) {
+    // The trigger is written as a register code; only the sources the grid offers have one.
+    adcTrigger = ClampIndex(adcTrigger, 4, 0);
+    adcSampling &= 0x03;
+  }
+  // Indexed records: the fields a line holds replace those of its channel.
+  in->ForEach("EXTINT", [this](std::string_view rest, std::string_view) {
+    int index = common::RecordChannel(rest, 4);
+    if (index < 0) return;
+    ExtInterrupt& e = extInt[index];
+    if (ScanRecord(rest, "%d %d %d %d", {index, e.use, e.interrupt, e.detection}) == 4)
+      e.detection = ClampIndex(e.detection, 3, 0);
   });
+  in->ForEach("I2C", [this](std::string_view rest, std::string_view) {
+    double duty = i2c.highDuty;
+    int n =
+        ScanRecord(rest, "%d %d %d %d %lf %lf", {i2c.use, i2c.interrupt, i2c.master, i2c.address, duty, i2c.sclHz});
+    if (n >= 5) {
+      i2c.highDuty = ClampReal(duty, 0.0, 100.0);
+      i2c.dutyTyped = false;
+    }
+  });
+  i2c.address &= 0xFE;
+  in->ForEach("TMR", [this](std::string_view rest, std::string_view) {
+    int index = common::RecordChannel(rest, 4);
+    if (index < 0) return;
+    Timer& t = timers[index];
+    ScanRecord(rest, "%d %d %d %lf", {index, t.use, t.interrupt, t.periodMs});
+  });
+  if (auto rest = in->FindFirst("WDT")) ScanRecord(*rest, "%d %d %lf", {wdtUse, wdtReset, wdtPeriodMs});
+  if (auto rest = in->FindFirst("WT")) ScanRecord(*rest, "%d %d %lf", {wtUse, wtInterrupt, wtPeriodMs});
+  return true;
 }
 
-bool CDev_Tavel03::SaveProject() {
-  return SaveWith([this](CDataWriter* out) {
-    out->Printf("ADC %d %d %d %d %d\n", adcUse ? 1 : 0, adcInterrupt ? 1 : 0, adcAlignRight ? 1 : 0, adcTrigger,
-                adcSampling);
-    for (int n = 0; n < 4; ++n)
-      out->Printf("EXTINT%d %d %d %d\n", n, extInt[n].use ? 1 : 0, extInt[n].interrupt ? 1 : 0, extInt[n].detection);
-    out->Printf("I2C %d %d %d %d %lf %lf\n", i2c.use ? 1 : 0, i2c.interrupt ? 1 : 0, i2c.master ? 1 : 0, i2c.address,
-                i2c.highDuty, i2c.sclHz);
-    for (int n = 0; n < 4; ++n)
-      out->Printf("TMR%d %d %d %lf\n", n, timers[n].use ? 1 : 0, timers[n].interrupt ? 1 : 0, timers[n].periodMs);
-    out->Printf("WDT %d %d %lf\n", wdtUse ? 1 : 0, wdtReset ? 1 : 0, wdtPeriodMs);
-    out->Printf("WT %d %d %lf\n", wtUse ? 1 : 0, wtInterrupt ? 1 : 0, wtPeriodMs);
-    return true;
-  });
+bool CDev_Tavel03::WriteRecords(CDataWriter* out) {
+  common::WriteAdcRecord(out, adcUse, adcInterrupt, adcAlignRight, adcSampling, &adcTrigger);
+  for (int n = 0; n < 4; ++n)
+    out->Printf("EXTINT%d %d %d %d\n", n, extInt[n].use ? 1 : 0, extInt[n].interrupt ? 1 : 0, extInt[n].detection);
+  out->Printf("I2C %d %d %d %d %lf %lf\n", i2c.use ? 1 : 0, i2c.interrupt ? 1 : 0, i2c.master ? 1 : 0, i2c.address,
+              i2c.highDuty, i2c.sclHz);
+  for (int n = 0; n < 4; ++n)
+    out->Printf("TMR%d %d %d %lf\n", n, timers[n].use ? 1 : 0, timers[n].interrupt ? 1 : 0, timers[n].periodMs);
+  out->Printf("WDT %d %d %lf\n", wdtUse ? 1 : 0, wdtReset ? 1 : 0, wdtPeriodMs);
+  out->Printf("WT %d %d %lf\n", wtUse ? 1 : 0, wtInterrupt ? 1 : 0, wtPeriodMs);
+  return true;
 }
 
 bool CDev_Tavel03::ReadClock(const CDataReader* in) {
@@ -242,8 +238,7 @@ void CDev_Tavel03::BuildTimerUnitProperties(int n, CGridProperty* group) {
 
 // ==== Edits and refresh ====================================================================
 
-bool CDev_Tavel03::OnPropertyChanged(CGridProperty* prop) {
-  if (!prop || !prop->GetParent()) return true;
+void CDev_Tavel03::StoreEdit(CGridProperty* prop) {
   if (!StoreIoPortProperty(prop)) {
     const std::string& group = prop->GetParent()->GetName();
     const std::string& name = prop->GetName();
@@ -265,11 +260,7 @@ bool CDev_Tavel03::OnPropertyChanged(CGridProperty* prop) {
       else if (EqualsNoCase(name, "Ext. Freq. (MHz)") && ReadItemLeadingDouble(prop, real))
         externalHz = ClampReal(real, 1.0, 20.0) * 1000000.0;
     } else if (EqualsNoCase(group, "A/D convertor")) {
-      if (EqualsNoCase(name, "Use or not")) adcUse = flag;
-      else if (EqualsNoCase(name, "Interrupt")) adcInterrupt = flag;
-      else if (EqualsNoCase(name, "Data align (12bit)")) adcAlignRight = flag;
-      else if (EqualsNoCase(name, "External trigger")) adcTrigger = index;
-      else if (EqualsNoCase(name, "Sampling Freq.")) adcSampling = index;
+      common::StoreAdcItem(prop, adcUse, adcInterrupt, adcAlignRight, adcSampling, &adcTrigger);
     } else if (int n = StartsWithNoCase(group, "INT") ? ChannelDigit(group, 3, 4) : -1; n >= 0) {
       if (EqualsNoCase(name, "Use or not")) extInt[n].use = flag;
       else if (EqualsNoCase(name, "Interrupt")) extInt[n].interrupt = flag;
@@ -295,11 +286,9 @@ bool CDev_Tavel03::OnPropertyChanged(CGridProperty* prop) {
       else if (EqualsNoCase(name, "Period (ms)")) readPeriod(wtPeriodMs);
     }
   }
-  RefreshAll();
-  return true;
 }
 
-void CDev_Tavel03::ComputeSettings() {
+void CDev_Tavel03::Compute() {
   const double fx = GetSystemClock();
   BestFitScl(fx);
   for (int n = 0; n < 4; ++n) {
@@ -310,38 +299,31 @@ void CDev_Tavel03::ComputeSettings() {
   BestFitWt();
 }
 
-bool CDev_Tavel03::UpdatePropertyValues(CPropertyGrid* grid) {
-  ComputeSettings();
-  if (!grid) return true;
-  for (int g = 0; g < grid->GetPropertyCount(); ++g) {
-    CGridProperty* group = grid->GetProperty(g);
-    const std::string& name = group->GetName();
-    if (EqualsNoCase(name, "System clock")) {
-      if (clockSource >= 0 && clockSource <= 2) {
-        ShowItem(group, 1, clockSource == 0);
-        ShowItem(group, 2, clockSource == 1);
-        ShowItem(group, 3, clockSource == 2);
-      }
-      SetItemText(group, 3, Real6(externalHz / 1000000.0));
-    } else if (EqualsNoCase(name, "I/O ports")) {
-      RefreshIoPortProperties(grid);
-    } else if (EqualsNoCase(name, "I2C interface")) {
-      common::ShowSingleAddressI2cGroup(group, i2c);
-    } else if (StartsWithNoCase(name, "Timer")) {
-      for (int s = 0; s < group->GetSubItemsCount(); ++s) {
-        CGridProperty* sub = group->GetSubItem(s);
-        int n = ChannelDigit(sub->GetName(), 5, 4);
-        if (n < 0 || !StartsWithNoCase(sub->GetName(), "Timer")) continue;
-        SetItemText(sub, 2, Real6(timers[n].periodMs));
-        SetItemText(sub, 3, Real6(1000.0 / timers[n].periodMs));
-      }
-    } else if (EqualsNoCase(name, "Watch-dog timer")) {
-      SetItemText(group, 2, Real6(wdtPeriodMs));
-    } else if (EqualsNoCase(name, "Watch timer")) {
-      SetItemText(group, 2, Real6(wtPeriodMs));
+void CDev_Tavel03::ShowGroup(CPropertyGrid* grid, CGridProperty* group, const std::string& name) {
+  if (EqualsNoCase(name, "System clock")) {
+    if (clockSource >= 0 && clockSource <= 2) {
+      ShowItem(group, 1, clockSource == 0);
+      ShowItem(group, 2, clockSource == 1);
+      ShowItem(group, 3, clockSource == 2);
     }
+    SetItemText(group, 3, Real6(externalHz / 1000000.0));
+  } else if (EqualsNoCase(name, "I/O ports")) {
+    RefreshIoPortProperties(grid);
+  } else if (EqualsNoCase(name, "I2C interface")) {
+    common::ShowSingleAddressI2cGroup(group, i2c);
+  } else if (StartsWithNoCase(name, "Timer")) {
+    for (int s = 0; s < group->GetSubItemsCount(); ++s) {
+      CGridProperty* sub = group->GetSubItem(s);
+      int n = ChannelDigit(sub->GetName(), 5, 4);
+      if (n < 0 || !StartsWithNoCase(sub->GetName(), "Timer")) continue;
+      SetItemText(sub, 2, Real6(timers[n].periodMs));
+      SetItemText(sub, 3, Real6(1000.0 / timers[n].periodMs));
+    }
+  } else if (EqualsNoCase(name, "Watch-dog timer")) {
+    SetItemText(group, 2, Real6(wdtPeriodMs));
+  } else if (EqualsNoCase(name, "Watch timer")) {
+    SetItemText(group, 2, Real6(wtPeriodMs));
   }
-  return true;
 }
 
 double CDev_Tavel03::GetSystemClock() {
@@ -398,15 +380,8 @@ bool CDev_Tavel03::GenerateCode() {
 void CDev_Tavel03::EmitPortInit() {
   OpenInitFunction(kPortInit, "initialize ports");
   EmitPortInitComments();
-  for (int p = 0; p <= 2; ++p) {
-    PortMasks m = PortMasksOf(*this, p);
-    AddCodeLine("direction", kPortInit, Fmt("P%XIO = 0x%02X;", p, m.direction));
-    AddCodeLine("pullup", kPortInit, Fmt("P%XPU = 0x%02X;", p, m.pullUp));
-    AddCodeLine("open drain", kPortInit, Fmt("P%XOD = 0x%02X;", p, m.openDrain));
-    AddCodeLine("debounce", kPortInit, Fmt("P%XDB = 0x%02X;", p, m.debounce));
-    AddCodeLine("port initial value", kPortInit, Fmt("P%X   = 0x%02X;", p, 0));
-    AddCodeLine(nullptr, kPortInit, nullptr);
-  }
+  static constexpr int kPorts[] = {0, 1, 2};
+  common::EmitPortRegisters(*this, kPorts);
   EmitPortSelection();
 }
 

@@ -2,10 +2,12 @@
 // to the miscellaneous set-up.
 #pragma once
 
-#include "devices/common/SingleAddressI2c.h"
-#include "framework/Device.h"
+#include <string>
 
-class CDev_Tavel03 : public CDev_Parent {
+#include "devices/common/GroupedPart.h"
+#include "devices/common/SingleAddressI2c.h"
+
+class CDev_Tavel03 : public CDev_GroupedPart {
  public:
   struct ExtInterrupt {
     bool use = false;
@@ -21,10 +23,6 @@ class CDev_Tavel03 : public CDev_Parent {
   };
 
   ~CDev_Tavel03() override;
-  bool LoadProject() override;
-  bool SaveProject() override;
-  bool OnPropertyChanged(CGridProperty* prop) override;
-  bool UpdatePropertyValues(CPropertyGrid* grid) override;
   double GetSystemClock() override;
   void InitVectorTable() override;
   bool GenerateCode() override;
@@ -33,7 +31,6 @@ class CDev_Tavel03 : public CDev_Parent {
   bool WriteClock(CDataWriter* out) override;
   bool BuildClockProperties(CPropertyGrid* grid) override;
   bool BuildPeripheralProperties(CPropertyGrid* grid) override;
-
 
   void BuildTimerUnitProperties(int n, CGridProperty* group);
 
@@ -85,6 +82,9 @@ class CDev_Tavel03 : public CDev_Parent {
   int wtCount = 0;
 
  private:
-  // The compute step of a refresh: settings made consistent and every search run.
-  void ComputeSettings();
+  void Compute() override;
+  bool ReadRecords(const CDataReader* in) override;
+  bool WriteRecords(CDataWriter* out) override;
+  void StoreEdit(CGridProperty* prop) override;
+  void ShowGroup(CPropertyGrid* grid, CGridProperty* group, const std::string& name) override;
 };

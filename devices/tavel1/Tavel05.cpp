@@ -4,13 +4,16 @@
 #include <cctype>
 #include <cmath>
 #include <functional>
+#include <span>
 
 #include "devices/common/AdcBlocks.h"
+#include "devices/common/AdccrlAdcBlock.h"
 #include "devices/common/PortFunctionSelects.h"
 #include "devices/common/ClockRecords.h"
 #include "devices/common/RcPllClock.h"
 #include "devices/common/SpiBlocks.h"
 #include "devices/common/SixteenBitTimerLines.h"
+#include "devices/common/SystemFieldBlocks.h"
 #include "devices/common/EightBitTimer0.h"
 #include "devices/common/TimerQuadBlocks.h"
 #include "devices/tavel1/Tavel1Blocks.h"
@@ -98,43 +101,39 @@ void CDev_Tavel05::InitDefaults() {
   }
 }
 
-bool CDev_Tavel05::LoadProject() {
-  return LoadWith([&](const CDataReader* in) {
-    ReadADC(in);
-    bit.Read(in);
-    bod.Read(in);
-    buz.Read(in);
-    ext.Read(in);
-    ReadI2C(in);
-    ReadLCD(in);
-    ReadSPI(in);
-    ReadTMR(in);
-    ReadUART(in);
-    wdt.Read(in);
-    return wt.Read(in);
-  });
+bool CDev_Tavel05::ReadRecords(const CDataReader* in) {
+  ReadADC(in);
+  bit.Read(in);
+  bod.Read(in);
+  buz.Read(in);
+  ext.Read(in);
+  ReadI2C(in);
+  ReadLCD(in);
+  ReadSPI(in);
+  ReadTMR(in);
+  ReadUART(in);
+  wdt.Read(in);
+  return wt.Read(in);
 }
 
-bool CDev_Tavel05::SaveProject() {
-  return SaveWith([&](CDataWriter* out) {
-    out->Printf("ADC %d %d %d %d %d\n", adcUse, adcInterrupt, adcAlignLow, adcTrigger, adcSampling);
-    bit.Write(out);
-    bod.Write(out);
-    buz.Write(out);
-    ext.Write(out);
-    common::WriteI2cChannels(out, i2c);
-    out->Printf("LCD %d %d %d %d %d %d %d\n", lcdComMoved, lcdExternalBias, lcdDisplay, lcdDutyBias, lcdClock,
-                lcdContrastOn, lcdContrast);
-    common::WriteSpiChannels(out, spi, true);
-    for (int n = 0; n < 5; ++n) {
-      const Tavel05Timer& t = timers[n];
-      out->Printf("TMR%d %d %d %d %d %d %lf %d %d %lf %lf %lf\n", n, t.use, t.interrupt, t.bits16, t.external,
-                  t.function, t.periodMs, t.tdr, t.highFirst, t.duty[0], t.duty[1], t.duty[2]);
-    }
-    common::WriteUartChannels(out, uart);
-    wdt.Write(out);
-    return wt.Write(out);
-  });
+bool CDev_Tavel05::WriteRecords(CDataWriter* out) {
+  common::WriteAdcRecord(out, adcUse, adcInterrupt, adcAlignLow, adcSampling, &adcTrigger);
+  bit.Write(out);
+  bod.Write(out);
+  buz.Write(out);
+  ext.Write(out);
+  common::WriteI2cChannels(out, i2c);
+  out->Printf("LCD %d %d %d %d %d %d %d\n", lcdComMoved, lcdExternalBias, lcdDisplay, lcdDutyBias, lcdClock,
+              lcdContrastOn, lcdContrast);
+  common::WriteSpiChannels(out, spi, true);
+  for (int n = 0; n < 5; ++n) {
+    const Tavel05Timer& t = timers[n];
+    out->Printf("TMR%d %d %d %d %d %d %lf %d %d %lf %lf %lf\n", n, t.use, t.interrupt, t.bits16, t.external,
+                t.function, t.periodMs, t.tdr, t.highFirst, t.duty[0], t.duty[1], t.duty[2]);
+  }
+  common::WriteUartChannels(out, uart);
+  wdt.Write(out);
+  return wt.Write(out);
 }
 
 bool CDev_Tavel05::ReadClock(const CDataReader* in) {
@@ -151,8 +150,7 @@ bool CDev_Tavel05::WriteClock(CDataWriter* out) {
 
 bool CDev_Tavel05::ReadADC(const CDataReader* in) {
   if (!in) return false;
-  if (auto rest = in->FindFirst("ADC")) {
-    ScanRecord(*rest, "%d %d %d %d %d", {adcUse, adcInterrupt, adcAlignLow, adcTrigger, adcSampling});
+  if (common::ReadAdcRecord(in, adcUse, adcInterrupt, adcAlignLow, adcSampling, &adcTrigger)) {
     adcTrigger = ClampIndex(adcTrigger, 6, 0);
     adcSampling &= 3;
   }
@@ -303,8 +301,7 @@ bool CDev_Tavel05::BuildPeripheralProperties(CPropertyGrid* grid) {
 
 // ---- Edits and refresh -------------------------------------------------------------------------
 
-bool CDev_Tavel05::OnPropertyChanged(CGridProperty* prop) {
-  if (!prop || !prop->GetParent()) return true;
+void CDev_Tavel05::StoreEdit(CGridProperty* prop) {
   const std::string& parent = prop->GetParent()->GetName();
   if (EqualsNoCase(parent, "System clock")) {
     if (IsNamed(prop, "Clock source")) {
@@ -356,8 +353,6 @@ bool CDev_Tavel05::OnPropertyChanged(CGridProperty* prop) {
   }
   if (EqualsNoCase(parent, "Watch-dog timer")) wdt.Store(*this, prop);
   if (EqualsNoCase(parent, "Watch timer")) wt.Store(prop);
-  RefreshAll();
-  return true;
 }
 
 void CDev_Tavel05::StoreI2C(const CGridProperty* prop, int n) {
@@ -443,30 +438,23 @@ void ForEachChannelGroup(CGridProperty* group, size_t pos, int count,
 }
 }  // namespace
 
-bool CDev_Tavel05::UpdatePropertyValues(CPropertyGrid* grid) {
-  Compute();
-  if (!grid) return true;
-  for (int i = 0; i < grid->GetPropertyCount(); ++i) {
-    CGridProperty* g = grid->GetProperty(i);
-    const std::string& name = g->GetName();
-    if (EqualsNoCase(name, "System clock")) {
-      ShowItem(g, 1, clockSource == 0);
-      ShowItem(g, 2, clockSource == 1);
-      SetItemText(g, 2, Fmt("%.6lf", externalClockHz / 1000000.0));
-    }
-    if (EqualsNoCase(name, "I/O ports")) RefreshIoPortProperties(grid);
-    if (StartsWithNoCase(name, "Basic")) bit.Show(g);
-    if (EqualsNoCase(name, "Buzzer")) buz.Show(g);
-    if (EqualsNoCase(name, "I2C interface")) common::ShowI2cChannels(g, i2c);
-    if (StartsWithNoCase(name, "LCD")) SetItemText(g, 5, Fmt("%.6lf", lcdFrameHz));
-    if (StartsWithNoCase(name, "SPI")) common::ShowSpiChannels(g, spi, 2);
-    if (StartsWithNoCase(name, "Timer"))
-      ForEachChannelGroup(g, 5, 5, [&](CGridProperty* sub, int n) { ShowTimer(sub, n); });
-    if (StartsWithNoCase(name, "UART")) common::ShowUartChannels(g, uart, 2);
-    if (EqualsNoCase(name, "Watch-dog timer")) wdt.Show(g);
-    if (EqualsNoCase(name, "Watch timer")) wt.Show(g);
+void CDev_Tavel05::ShowGroup(CPropertyGrid* grid, CGridProperty* g, const std::string& name) {
+  if (EqualsNoCase(name, "System clock")) {
+    ShowItem(g, 1, clockSource == 0);
+    ShowItem(g, 2, clockSource == 1);
+    SetItemText(g, 2, Fmt("%.6lf", externalClockHz / 1000000.0));
   }
-  return true;
+  if (EqualsNoCase(name, "I/O ports")) RefreshIoPortProperties(grid);
+  if (StartsWithNoCase(name, "Basic")) bit.Show(g);
+  if (EqualsNoCase(name, "Buzzer")) buz.Show(g);
+  if (EqualsNoCase(name, "I2C interface")) common::ShowI2cChannels(g, i2c);
+  if (StartsWithNoCase(name, "LCD")) SetItemText(g, 5, Fmt("%.6lf", lcdFrameHz));
+  if (StartsWithNoCase(name, "SPI")) common::ShowSpiChannels(g, spi, 2);
+  if (StartsWithNoCase(name, "Timer"))
+    ForEachChannelGroup(g, 5, 5, [&](CGridProperty* sub, int n) { ShowTimer(sub, n); });
+  if (StartsWithNoCase(name, "UART")) common::ShowUartChannels(g, uart, 2);
+  if (EqualsNoCase(name, "Watch-dog timer")) wdt.Show(g);
+  if (EqualsNoCase(name, "Watch timer")) wt.Show(g);
 }
 
 void CDev_Tavel05::ShowTimer(CGridProperty* sub, int n) {
@@ -826,14 +814,8 @@ void CDev_Tavel05::EmitClockInit() {
 }
 
 void CDev_Tavel05::EmitADCInit() {
-  if (!adcUse) return;
-  const FuncHeader h("void ADC_init()");
-  OpenInitFunction(h, "initialize A/D convertor");
-  AddCodeLine("setting", h, Fmt("ADCCRL = 0x%02X;", FindPinBySelectedFunction("AVref") != -1 ? 0xA0 : 0x80));
-  int crh = (ClampIndex(adcTrigger, 6, 0) * 8) | (adcAlignLow ? 0x04 : 0) | (adcSampling & 3);
-  AddCodeLine("trigger source, alignment, frequency", h, Fmt("ADCCRH = 0x%02X;", crh));
-  if (adcInterrupt) EmitIrqEnable(*this, h, {"IE3", 0x01, kVecAdc}, "enable ADC interrupt");
-  common::EmitAdccrlStartRead(adcAlignLow);
+  // Its trigger and sampling are kept within their lists on reading and on every edit.
+  common::AdccrlAdcBlock{adcUse, adcInterrupt, adcAlignLow, adcTrigger, adcSampling}.Emit(*this);
 }
 
 void CDev_Tavel05::EmitExINTInit() {
@@ -892,16 +874,26 @@ void CDev_Tavel05::EnableUsiRxTx(const FuncHeader& h, int n, const char* functio
                                 Fmt("enable %s%d interrupt", function, n));
 }
 
-void CDev_Tavel05::EmitSPIInit() {
-  if (!spi[0].use && !spi[1].use && !spi[2].use) return;
-  const FuncHeader h("void SPI_init()");
-  OpenInitFunction(h, "initialize SPI interface");
+namespace {
+// Opens `h` at the first used channel and emits each used one, a blank line between two; false
+// when no channel is used.
+template <class Channel, class Emit>
+bool EmitUsedChannels(std::span<const Channel> channels, const FuncHeader& h, const char* comment, Emit emit) {
   bool first = true;
-  for (int n = 0; n < 3; ++n) {
-    const common::SpiChannel& c = spi[n];
-    if (!c.use) continue;
-    if (!first) AddCodeLine(nullptr, h, nullptr);
+  for (size_t n = 0; n < channels.size(); ++n) {
+    if (!channels[n].use) continue;
+    if (first) OpenInitFunction(h, comment);
+    else AddCodeLine(nullptr, h, nullptr);
     first = false;
+    emit(static_cast<int>(n), channels[n]);
+  }
+  return !first;
+}
+}  // namespace
+
+void CDev_Tavel05::EmitSPIInit() {
+  const FuncHeader h("void SPI_init()");
+  EmitUsedChannels<common::SpiChannel>(spi, h, "initialize SPI interface", [&](int n, const common::SpiChannel& c) {
     const std::string owner = Fmt("SPI%d", n);
     if (c.ssPin) RequirePinFunction(Fmt("SS%d", n), owner);
     for (const char* name : {"MiSo", "MoSi", "SCK"}) RequirePinFunction(Fmt("%s%d", name, n), owner);
@@ -914,7 +906,7 @@ void CDev_Tavel05::EmitSPIInit() {
                                   common::SpiControlValue(c.master, c.msbFirst, c.edge, c.speedIndex), c.ssPin,
                                   c.interrupt != 0, {"IE3", 0x02, kVecSpi2});
     }
-  }
+  });
 }
 
 namespace {
@@ -1079,17 +1071,11 @@ void CDev_Tavel05::EmitTimer4Init() {
 }
 
 void CDev_Tavel05::EmitUARTInit() {
-  if (!uart[0].use && !uart[1].use) return;
   const FuncHeader h("void UART_init()");
-  OpenInitFunction(h, "initialize UART interface");
-  bool first = true;
-  for (int n = 0; n < 2; ++n) {
-    const common::UartChannel& u = uart[n];
-    if (!u.use) continue;
-    if (!first) AddCodeLine(nullptr, h, nullptr);
-    first = false;
-    common::EmitUsiUartChannelLines(*this, h, n, u);
-    EnableUsiRxTx(h, n, "UART", u.rxInterrupt, u.txInterrupt);
-  }
-  common::EmitUartAccessFunctions(uart);
+  const bool used = EmitUsedChannels<common::UartChannel>(
+      uart, h, "initialize UART interface", [&](int n, const common::UartChannel& u) {
+        common::EmitUsiUartChannelLines(*this, h, n, u);
+        EnableUsiRxTx(h, n, "UART", u.rxInterrupt, u.txInterrupt);
+      });
+  if (used) common::EmitUartAccessFunctions(uart);
 }

@@ -4,13 +4,15 @@
 // 10-bit PWM), watchdog and watch timer.
 #pragma once
 
+#include <string>
+
+#include "devices/common/GroupedPart.h"
 #include "devices/common/Searches.h"
 #include "devices/common/SerialBlocks.h"
 #include "devices/common/SystemBlocks.h"
 #include "devices/common/TimerBlocks.h"
 #include "devices/common/UsiChannelBlocks.h"
 #include "devices/common/WatchBlocks.h"
-#include "framework/Device.h"
 
 class FuncHeader;
 
@@ -29,14 +31,10 @@ struct Tavel05Timer {
   int dutyCount[3] = {0, 0, 0};
 };
 
-class CDev_Tavel05 : public CDev_Parent {
+class CDev_Tavel05 : public CDev_GroupedPart {
  public:
   CDev_Tavel05() = default;
 
-  bool LoadProject() override;
-  bool SaveProject() override;
-  bool OnPropertyChanged(CGridProperty* prop) override;
-  bool UpdatePropertyValues(CPropertyGrid* grid) override;
   double GetSystemClock() override;
   bool PinHasFeature(int pin, int feature) override;
   void InitVectorTable() override;
@@ -66,7 +64,7 @@ class CDev_Tavel05 : public CDev_Parent {
   void BestFitTimer3(double fx);
   void BestFitTimer4(double fx);
   // Normalises the settings and runs every search, on the settings alone.
-  void Compute();
+  void Compute() override;
 
   // Clock
   int clockSource = 0;  // 0 internal RC, 1 external, 2 sub clock
@@ -102,6 +100,10 @@ class CDev_Tavel05 : public CDev_Parent {
   Tavel05Timer timers[5];
 
  private:
+  bool ReadRecords(const CDataReader* in) override;
+  bool WriteRecords(CDataWriter* out) override;
+  void StoreEdit(CGridProperty* prop) override;
+  void ShowGroup(CPropertyGrid* grid, CGridProperty* group, const std::string& name) override;
   // The clock source and RC index as every reader of the clock sees them.
   int ClockSourceCode() const;
   int RcIndex() const;

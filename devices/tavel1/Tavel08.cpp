@@ -7,6 +7,7 @@
 
 #include "devices/common/AdcBlocks.h"
 #include "devices/common/SixteenBitTimerLines.h"
+#include "devices/common/SystemFieldBlocks.h"
 #include "framework/DeviceKit.h"
 #include "framework/Source.h"
 
@@ -77,16 +78,13 @@ void CDev_Tavel08::ResetOwn() {
 }
 
 void CDev_Tavel08::ReadOwn(const CDataReader* in) {
-  if (auto rest = in->FindFirst("ADC")) {
-    ScanRecord(*rest, "%d %d %d %d", {adcUse, adcInterrupt, adcAlignLow, adcClock});
-    // A clock index beyond the four options would spill into the alignment bit of ADCCRH.
-    adcClock = ClampIndex(adcClock, 4, 0);
-  }
+  // A clock index beyond the four options would spill into the alignment bit of ADCCRH.
+  if (common::ReadAdcRecord(in, adcUse, adcInterrupt, adcAlignLow, adcClock)) adcClock = ClampIndex(adcClock, 4, 0);
   common::ReadQuadTimersAndTimer4(in, timers);
 }
 
 void CDev_Tavel08::WriteLeading(CDataWriter* out) {
-  out->Printf("ADC %d %d %d %d\n", adcUse, adcInterrupt, adcAlignLow, adcClock);
+  common::WriteAdcRecord(out, adcUse, adcInterrupt, adcAlignLow, adcClock);
 }
 
 void CDev_Tavel08::WriteTimers(CDataWriter* out) { common::WriteQuadTimersAndTimer4(out, timers); }
@@ -126,12 +124,7 @@ void CDev_Tavel08::BuildTimers(CPropertyGrid* grid) {
 
 void CDev_Tavel08::StoreOwn(const CGridProperty* prop) {
   const std::string& parent = prop->GetParent()->GetName();
-  if (EqualsNoCase(parent, "A/D convertor")) {
-    if (IsNamed(prop, "Use or not")) adcUse = IsSecondChoice(prop);
-    else if (IsNamed(prop, "Interrupt")) adcInterrupt = IsSecondChoice(prop);
-    else if (IsNamed(prop, "Data align (12bit)")) adcAlignLow = IsSecondChoice(prop);
-    else if (IsNamed(prop, "Sampling Freq.")) adcClock = GetComboIndex(prop);
-  }
+  if (EqualsNoCase(parent, "A/D convertor")) common::StoreAdcItem(prop, adcUse, adcInterrupt, adcAlignLow, adcClock);
   int n = TimerNumber(parent);
   if (n >= 0) common::StoreTimerItem(*this, timers[n], n, prop, kTypedMinimum);
 }

@@ -28,7 +28,7 @@ TEST(Tavel02Compile, DefaultsAndTestedConfigurations) {
   d.pllIndex = 12;
   d.adc = {true, true, 8, 7};
   d.bit = {true, true, 5};
-  d.buzzer.use = true;
+  d.buzzer.buzUse = true;
   for (auto& e : d.extInt) e = {true, true, 4};
   for (auto& c : d.i2c) c.use = c.interrupt = true;
   d.i2c[0].master = true;

@@ -364,16 +364,16 @@ TEST_F(Tavel02, BuzzerSearch) {
       {11042816.0, 2000.0, 0x00, 0x55, 11042816.0 / (64.0 * 86)},
   };
   for (const BuzzerCase& c : cases) {
-    d.buzzer.frequency = c.request;
-    d.BestFitBuzzer(c.fx);
-    int code = d.buzzer.divisor == 32 ? 0 : d.buzzer.divisor == 64 ? 1 : d.buzzer.divisor == 128 ? 2 : 3;
+    d.buzzer.buzFrequencyHz = c.request;
+    d.buzzer.BestFit(c.fx);
+    int code = d.buzzer.buzPrescaler == 32 ? 0 : d.buzzer.buzPrescaler == 64 ? 1 : d.buzzer.buzPrescaler == 128 ? 2 : 3;
     EXPECT_EQ(code * 2, c.buzcr) << c.request;
-    EXPECT_EQ(d.buzzer.count, c.buzdr) << c.request;
-    EXPECT_NEAR(d.buzzer.frequency, c.achieved, 1e-9) << c.request;
-    int divisor = d.buzzer.divisor, count = d.buzzer.count;
-    d.BestFitBuzzer(c.fx);  // the achieved value finds the same registers
-    EXPECT_EQ(d.buzzer.divisor, divisor);
-    EXPECT_EQ(d.buzzer.count, count);
+    EXPECT_EQ(d.buzzer.buzCount, c.buzdr) << c.request;
+    EXPECT_NEAR(d.buzzer.buzFrequencyHz, c.achieved, 1e-9) << c.request;
+    int divisor = d.buzzer.buzPrescaler, count = d.buzzer.buzCount;
+    d.buzzer.BestFit(c.fx);  // the achieved value finds the same registers
+    EXPECT_EQ(d.buzzer.buzPrescaler, divisor);
+    EXPECT_EQ(d.buzzer.buzCount, count);
   }
 }
 
