@@ -36,6 +36,8 @@ void WriteI2cRecord(const I2cSettings& s, CDataWriter* out);
 // The group "I2C interface": "Use or not", "Interrupt", "Mode", the two addresses and the two
 // SCL items, added collapsed.
 CGridProperty* BuildI2cGroup(CDev_Parent& dev, CPropertyGrid* grid, const I2cSettings& s);
+// The same items in `group`, for a part that gives each of its I2C channels a sub-group.
+void AddI2cItems(CDev_Parent& dev, CGridProperty* group, const I2cSettings& s);
 // Stores an edited item of that group ("Use or not" included; a device whose I2C shares pins
 // with another block switches that block off itself).
 void StoreI2cEdit(I2cSettings& s, const CGridProperty* prop);

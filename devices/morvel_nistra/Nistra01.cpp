@@ -7,6 +7,7 @@
 #include "devices/common/BitBuzzerAdcGroups.h"
 #include "devices/common/EightBitTimer0.h"
 #include "devices/common/Searches.h"
+#include "devices/common/SpiControl.h"
 #include "devices/common/SystemFieldBlocks.h"
 #include "devices/common/WatchBlocks.h"
 #include "framework/DeviceKit.h"
@@ -23,10 +24,6 @@ const double kRcHz[] = {1000000.0, 2000000.0, 4000000.0, 8000000.0, 16000000.0};
 const char* const kAdcTrigger[] = {"Not use",          "Ext. INT0",        "Ext. INT1",
                                    "Comparator",       "Timer2 interrupt", "Timer3 interrupt",
                                    "Timer4 interrupt", "Timer5 interrupt", "Timer6 interrupt"};
-const char* const kMode[] = {"Slave", "Master"};
-const char* const kBitOrder[] = {"LSB first", "MSB first"};
-const char* const kEdge[] = {"Sample(R), Setup(F)", "Sample(F), Setup(R)", "Setup(R), Sample(F)", "Setup(F), Sample(R)"};
-const char* const kSpiSpeed[] = {"fx/2", "fx/4", "fx/8", "fx/16", "fx/32", "fx/64", "fx/128"};
 const char* const kFunction[] = {"Timer", "Capture", "PWM"};
 const char* const kInput[] = {"Clock", "External"};
 const char* const kPolarity[] = {"Low first", "High first"};
@@ -42,8 +39,6 @@ const char* const kHour[] = {"12hour", "24hour"};
 
 // Timer2..Timer6 clock-select codes 0..6.
 const int kWidePrescalers[] = {2048, 512, 64, 8, 4, 2, 1};
-// SPICR clock codes of the speeds fx/2 .. fx/128.
-const int kSpiSpeedCode[] = {4, 0, 5, 1, 6, 2, 3};
 
 // The protected registers (SCCR, BCCR, LVIR) take a write only between these two writes to
 // AUTHORITY. Placeholders until the part's documentation gives the codes; generated code and
@@ -109,8 +104,8 @@ void CDev_Nistra01::InitDefaults() {
   buzzerFrequency = 0.0;
   buzzerCount = buzzerPrescaler = 0;
   for (auto& e : extInts) e = morvel::ExtIntSetting{};
-  for (auto& i : i2cs) i = i2cSetting{};
-  for (auto& s : spis) s = spiSetting{};
+  for (auto& i : i2cs) i = I2cChannel{};
+  for (auto& s : spis) s = common::PinEnableSpi{};
   for (int n = 0; n < 7; ++n) {
     timers[n] = timerSetting{};
     timers[n].bitCount = n >= 2;
@@ -236,14 +231,14 @@ bool CDev_Nistra01::ReadI2C(const CDataReader* in) {
   in->ForEach("I2C", [&](std::string_view rest, std::string_view) {
     int n = -1;
     if (ScanRecord(rest, "%d", {n}) != 1 || n < 0 || n > 1) return;
-    i2cSetting& s = i2cs[n];
-    const int read =
-        ScanRecord(rest, "%d %d %d %d %d %d %d %lf %lf",
-                   {n, s.use, s.interrupt, s.master, s.sdaHold, s.address0, s.address1, s.sclHighDuty, s.sclFrequency});
-    if (read >= 8) s.sclDutyTyped = false;
-    s.address0 &= 0xFE;
-    s.address1 &= 0xFE;
-    s.sclHighDuty = ClampReal(s.sclHighDuty, 0.0, 100.0);
+    I2cChannel& s = i2cs[n];
+    const int read = ScanRecord(rest, "%d %d %d %d %d %d %d %lf %lf",
+                                {n, s.i2cUse, s.i2cInterrupt, s.i2cMaster, s.sdaHold, s.i2cAddress0, s.i2cAddress1,
+                                 s.i2cHighDuty, s.i2cSclFrequency});
+    if (read >= 8) s.i2cDutyTyped = false;
+    s.i2cAddress0 &= 0xFE;
+    s.i2cAddress1 &= 0xFE;
+    s.i2cHighDuty = ClampReal(s.i2cHighDuty, 0.0, 100.0);
   });
   return true;
 }
@@ -251,9 +246,9 @@ bool CDev_Nistra01::ReadI2C(const CDataReader* in) {
 bool CDev_Nistra01::WriteI2C(CDataWriter* out) {
   if (!out) return false;
   for (int n = 0; n < 2; ++n) {
-    const i2cSetting& s = i2cs[n];
-    out->Printf("I2C%d %d %d %d %d %d %d %lf %lf\n", n, s.use, s.interrupt, s.master, s.sdaHold, s.address0,
-                s.address1, s.sclHighDuty, s.sclFrequency);
+    const I2cChannel& s = i2cs[n];
+    out->Printf("I2C%d %d %d %d %d %d %d %lf %lf\n", n, s.i2cUse, s.i2cInterrupt, s.i2cMaster, s.sdaHold, s.i2cAddress0,
+                s.i2cAddress1, s.i2cHighDuty, s.i2cSclFrequency);
   }
   return true;
 }
@@ -263,10 +258,9 @@ bool CDev_Nistra01::ReadSPI(const CDataReader* in) {
   in->ForEach("SPI", [&](std::string_view rest, std::string_view) {
     int n = -1;
     if (ScanRecord(rest, "%d", {n}) != 1 || n < 0 || n > 1) return;
-    spiSetting& s = spis[n];
+    common::PinEnableSpi& s = spis[n];
     ScanRecord(rest, "%d %d %d %d %d %d %d %d %d %d %d",
-               {n, s.use, s.interrupt, s.master, s.msbFirst, s.edge, s.speed, s.twoPin, s.ssPin, s.txEnable,
-                s.rxEnable});
+               {n, s.use, s.interrupt, s.master, s.msbFirst, s.edge, s.speed, s.twoPin, s.ssPin, s.tx, s.rx});
     s.edge = ClampIndex(s.edge, 4, 0);
     s.speed = ClampIndex(s.speed, 7, 0);
   });
@@ -276,9 +270,9 @@ bool CDev_Nistra01::ReadSPI(const CDataReader* in) {
 bool CDev_Nistra01::WriteSPI(CDataWriter* out) {
   if (!out) return false;
   for (int n = 0; n < 2; ++n) {
-    const spiSetting& s = spis[n];
+    const common::PinEnableSpi& s = spis[n];
     out->Printf("SPI%d %d %d %d %d %d %d %d %d %d %d\n", n, s.use, s.interrupt, s.master, s.msbFirst, s.edge, s.speed,
-                s.twoPin, s.ssPin, s.txEnable, s.rxEnable);
+                s.twoPin, s.ssPin, s.tx, s.rx);
   }
   return true;
 }
@@ -350,17 +344,9 @@ bool CDev_Nistra01::BuildI2CProperties(CPropertyGrid* grid) {
   if (!g) return false;
   for (int n = 0; n < 2; ++n) {
     if (FindPinByName(Fmt("SDA%d", n)) < 1) continue;
-    const i2cSetting& s = i2cs[n];
     CGridProperty* sub = AddCollapsedSubGroup(g, Fmt("I2C%d", n));
-    AddUseProperty(sub, s.use);
-    AddEnableProperty("Interrupt", sub, s.interrupt);
-    AddComboProperty(sub, s.master ? 1 : 0, kMode, "Mode", "One of: Slave or Master");
-    AddTextProperty(sub, "Address 0 (even only)", Fmt("0x%02X", s.address0), "Specifies the I2C slave address 0");
-    AddTextProperty(sub, "Address 1 (even only)", Fmt("0x%02X", s.address1), "Specifies the I2C slave address 1");
-    AddTextProperty(sub, "SCLK Freq. (Hz)", Fmt("%.6lf", s.sclFrequency), "Specifies the timer or PWM frequency");
-    AddTextProperty(sub, "SCLK High duty (%)", Fmt("%.6lf", s.sclHighDuty),
-                    "Specifies the PWM duty. 20 means -> 20 vs 80");
-    AddEnableProperty("SDA hold time", sub, s.sdaHold);
+    common::AddI2cItems(*this, sub, i2cs[n]);
+    AddEnableProperty("SDA hold time", sub, i2cs[n].sdaHold);
   }
   return true;
 }
@@ -370,18 +356,7 @@ bool CDev_Nistra01::BuildSPIProperties(CPropertyGrid* grid) {
   if (!g) return false;
   for (int n = 0; n < 2; ++n) {
     if (FindPinByName(Fmt("MiSo%d", n)) < 1) continue;
-    const spiSetting& s = spis[n];
-    CGridProperty* sub = AddCollapsedSubGroup(g, Fmt("SPI%d", n));
-    AddUseProperty(sub, s.use);
-    AddEnableProperty("Interrupt", sub, s.interrupt);
-    AddComboProperty(sub, s.master ? 1 : 0, kMode, "Mode", "One of: Slave or Master");
-    AddComboProperty(sub, s.msbFirst ? 1 : 0, kBitOrder, "Bit order", "One of: MSB or LSB first");
-    AddComboProperty(sub, ClampIndex(s.edge, 4, 0), kEdge, "Leading/Trailing edge", "Select (R)ising or (F)alling");
-    AddComboProperty(sub, ClampIndex(s.speed, 7, 0), kSpiSpeed, "Speed", "Select interface speed, fx is system clock");
-    AddEnableProperty("2pin in master mode", sub, s.twoPin);
-    AddEnableProperty("SS pin", sub, s.ssPin);
-    AddEnableProperty("Tx) transmission", sub, s.txEnable);
-    AddEnableProperty("Rx) reception", sub, s.rxEnable);
+    common::AddPinEnableSpiItems(*this, AddCollapsedSubGroup(g, Fmt("SPI%d", n)), spis[n]);
   }
   return true;
 }
@@ -527,36 +502,12 @@ void CDev_Nistra01::StoreEdit(const std::string& group, const CGridProperty* pro
   }
   if (StartsWithNoCase(group, "I2C")) {
     const int n = ChannelDigit(group, 3, 2);
-    if (n >= 0) {
-      i2cSetting& s = i2cs[n];
-      if (IsNamed(prop, "Use or not")) s.use = on;
-      else if (IsNamed(prop, "Interrupt")) s.interrupt = on;
-      else if (IsNamed(prop, "Mode")) s.master = on;
-      else if (IsNamed(prop, "Address 0 (even only)") && ReadHexItem(prop, hex)) s.address0 = hex & 0xFE;
-      else if (IsNamed(prop, "Address 1 (even only)") && ReadHexItem(prop, hex)) s.address1 = hex & 0xFE;
-      else if (IsNamed(prop, "SCLK Freq. (Hz)") && ReadItemLeadingDouble(prop, real)) s.sclFrequency = real;
-      else if (IsNamed(prop, "SCLK High duty (%)") && ReadItemLeadingDouble(prop, real)) {
-        s.sclHighDuty = ClampReal(real, 0.0, 100.0);
-        s.sclDutyTyped = true;
-      }
-      else if (IsNamed(prop, "SDA hold time")) s.sdaHold = on;
-    }
+    if (n >= 0) common::StoreI2cEdit(i2cs[n], prop);
+    if (n >= 0 && IsNamed(prop, "SDA hold time")) i2cs[n].sdaHold = on;
   }
   if (StartsWithNoCase(group, "SPI")) {
     const int n = ChannelDigit(group, 3, 2);
-    if (n >= 0) {
-      spiSetting& s = spis[n];
-      if (IsNamed(prop, "Use or not")) s.use = on;
-      else if (IsNamed(prop, "Interrupt")) s.interrupt = on;
-      else if (IsNamed(prop, "Mode")) s.master = on;
-      else if (IsNamed(prop, "Bit order")) s.msbFirst = on;
-      else if (IsNamed(prop, "Leading/Trailing edge")) s.edge = index;
-      else if (IsNamed(prop, "Speed")) s.speed = index;
-      else if (IsNamed(prop, "2pin in master mode")) s.twoPin = on;
-      else if (IsNamed(prop, "SS pin")) s.ssPin = on;
-      else if (IsNamed(prop, "Tx) transmission")) s.txEnable = on;
-      else if (IsNamed(prop, "Rx) reception")) s.rxEnable = on;
-    }
+    if (n >= 0) common::StorePinEnableSpiItem(spis[n], prop);
   }
   if (StartsWithNoCase(group, "Timer")) {
     const int n = ChannelDigit(group, 5, 7);
@@ -709,16 +660,8 @@ void CDev_Nistra01::ShowGroup(CGridProperty* g, const std::string& name) {
       CGridProperty* sub = g->GetSubItem(s);
       const int n = ChannelDigit(sub->GetName(), 3, 2);
       if (!sub->IsGroup() || n < 0) continue;
-      const i2cSetting& c = i2cs[n];
-      SetItemText(sub, 3, Fmt("0x%02X", c.address0));
-      SetItemText(sub, 4, Fmt("0x%02X", c.address1));
-      SetItemText(sub, 5, Fmt("%.6lf", c.sclFrequency));
-      SetItemText(sub, 6, Fmt("%.6lf", c.sclHighDuty));
-      ShowItem(sub, 3, !c.master);
-      ShowItem(sub, 4, !c.master);
-      ShowItem(sub, 5, c.master);
-      ShowItem(sub, 6, c.master);
-      ShowItem(sub, 7, c.master);
+      common::ShowI2cGroup(sub, i2cs[n], false);
+      ShowItem(sub, 7, i2cs[n].i2cMaster);
     }
   } else if (StartsWithNoCase(name, "SPI")) {
     for (int s = 0; s < g->GetSubItemsCount(); ++s) {
@@ -782,14 +725,7 @@ void CDev_Nistra01::BestFitBuzzer(double fx) {
 }
 
 void CDev_Nistra01::BestFitScl(double fx, int n) {
-  if (n < 0 || n > 1) return;
-  i2cSetting& s = i2cs[n];
-  const common::SclFit r = common::FitSclQuad(fx, s.sclFrequency, s.sclHighDuty, s.sclDutyTyped);
-  s.sclFrequency = r.sclHz;
-  s.sclLowCount = r.lowCount;
-  s.sclHighCount = r.highCount;
-  s.sclHighDuty = r.highDuty;
-  s.sclDutyTyped = false;
+  if (n >= 0 && n <= 1) common::BestFitScl(i2cs[n], fx);
 }
 
 // Timer0 and Timer1 are the 8-bit timer; a period on EC is kept as the working data file holds it,
@@ -1034,30 +970,30 @@ void CDev_Nistra01::EmitExINTInit() {
 }
 
 void CDev_Nistra01::EmitI2CInit() {
-  if (!i2cs[0].use && !i2cs[1].use) return;
+  if (!i2cs[0].i2cUse && !i2cs[1].i2cUse) return;
   const FuncHeader h("void I2C_init()");
   OpenInitFunction(h, "initialize I2C interface");
   bool first = true;
   for (int n = 0; n < 2; ++n) {
-    const i2cSetting& s = i2cs[n];
-    if (!s.use) continue;
+    const I2cChannel& s = i2cs[n];
+    if (!s.i2cUse) continue;
     if (!first) Empty(h);
     first = false;
-    if (s.master) {
-      Comment(h, Fmt("I2C%d Master : Frequency(Hz) = %lf", n, s.sclFrequency));
-      Comment(h, Fmt("High duty = %lf(%%)", s.sclHighDuty));
-      Line(h, Fmt("I2CSCLLR%d = 0x%02X;", n, s.sclLowCount & 0xFF), "low count");
-      Line(h, Fmt("I2CSCLHR%d = 0x%02X;", n, s.sclHighCount & 0xFF), "high count");
+    if (s.i2cMaster) {
+      Comment(h, Fmt("I2C%d Master : Frequency(Hz) = %lf", n, s.i2cSclFrequency));
+      Comment(h, Fmt("High duty = %lf(%%)", s.i2cHighDuty));
+      Line(h, Fmt("I2CSCLLR%d = 0x%02X;", n, s.i2cLowCount & 0xFF), "low count");
+      Line(h, Fmt("I2CSCLHR%d = 0x%02X;", n, s.i2cHighCount & 0xFF), "high count");
     } else {
       Comment(h, Fmt("I2C%d Slave", n));
-      Line(h, Fmt("I2CSAR%d0 = 0x%02X;", n, s.address0 & 0xFE), "I2C address 0");
-      Line(h, Fmt("I2CSAR%d1 = 0x%02X;", n, s.address1 & 0xFE), "I2C address 1");
+      Line(h, Fmt("I2CSAR%d0 = 0x%02X;", n, s.i2cAddress0 & 0xFE), "I2C address 0");
+      Line(h, Fmt("I2CSAR%d1 = 0x%02X;", n, s.i2cAddress1 & 0xFE), "I2C address 1");
     }
-    Line(h, Fmt("I2CMR%d0 = 0x%02X;", n, (s.interrupt ? 0x58 : 0x48) | (s.master ? 0x04 : 0)), "setting");
+    Line(h, Fmt("I2CMR%d0 = 0x%02X;", n, (s.i2cInterrupt ? 0x58 : 0x48) | (s.i2cMaster ? 0x04 : 0)), "setting");
     Line(h, Fmt("I2CMR%d1 = 0x%02X;", n, s.sdaHold ? 0 : 1), "if 0, enable SDA hold time");
     if (FindPinBySelectedFunction(Fmt("SDA%d", n)) < 1 || FindPinBySelectedFunction(Fmt("SCL%d", n)) < 1)
       AddWarning(Fmt("I2C%d : Select one pair of SDA%d/SCL%d", n, n, n), false);
-    if (s.interrupt) {
+    if (s.i2cInterrupt) {
       if (n == 0) EmitIrqEnable(*this, h, {"IE1", 0x08, 9}, "Enable I2C0 interrupt");
       else EmitIrqEnable(*this, h, {"IE", 0x04, 2}, "Enable I2C1 interrupt");
     }
@@ -1070,7 +1006,7 @@ void CDev_Nistra01::EmitSPIInit() {
   OpenInitFunction(h, "initialize SPI interface");
   bool first = true;
   for (int n = 0; n < 2; ++n) {
-    const spiSetting& s = spis[n];
+    const common::PinEnableSpi& s = spis[n];
     if (!s.use) continue;
     if (!first) Empty(h);
     first = false;
@@ -1081,9 +1017,7 @@ void CDev_Nistra01::EmitSPIInit() {
     RequirePinFunction(Fmt("MiSo%d", n), owner);
     RequirePinFunction(Fmt("MoSi%d", n), owner);
     RequirePinFunction(Fmt("SCK%d", n), owner);
-    int control = s.msbFirst ? 0x80 : 0xC0;
-    control |= (s.edge & 3) * 8;
-    if (s.master) control |= 0x20 | (s.speed >= 0 && s.speed <= 6 ? kSpiSpeedCode[s.speed] : 0);
+    const int control = common::SpiControlValue(s.msbFirst, s.edge, s.master, s.speed);
     Line(h, Fmt("SPICR%d = 0x%02X;", n, control & 0xFF), "setting");
     int pins = 0;
     if (s.twoPin) pins |= 0x08;
@@ -1091,11 +1025,11 @@ void CDev_Nistra01::EmitSPIInit() {
       pins |= 0x04;
       RequirePinFunction(Fmt("SS%d", n), "SPI");
     }
-    if (s.txEnable) {
+    if (s.tx) {
       pins |= 0x02;
       RequirePinFunction(Fmt("MiSo%d", n), "SPI");
     }
-    if (s.rxEnable) {
+    if (s.rx) {
       pins |= 0x01;
       RequirePinFunction(Fmt("MoSi%d", n), "SPI");
     }
