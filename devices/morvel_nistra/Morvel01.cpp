@@ -49,7 +49,7 @@ void CDev_Morvel01::InitDefaults() {
   bitUse = bitInterrupt = false;
   bitPeriod = 5;
   for (auto& b : buzzers) b = common::BuzzerBlock{};
-  for (auto& e : extInts) e = morvel::ExtIntSetting{};
+  for (auto& e : extInts) e = common::DetectionInput{};
   frcUse = frcInterrupt = false;
   i2c = common::I2cSettings{};
   for (auto& t : timers) t = morvel::Timer16{};
@@ -74,7 +74,7 @@ bool CDev_Morvel01::ReadRecords(const CDataReader* in) {
   morvel::ReadAdcRecord(in, Adc());
   morvel::ReadBitRecord(in, bitUse, bitInterrupt, bitPeriod);
   common::ReadTwoBuzzers(buzzers, in);
-  morvel::ReadExtIntRecords(in, "EXTINT", extInts);
+  common::ReadDetectionInputs(in, "EXTINT", extInts);
   morvel::ReadFrcRecord(in, frcUse, frcInterrupt);
   common::ReadI2cRecord(i2c, in);
   morvel::ReadTimerRecords(in, timers);
@@ -92,7 +92,7 @@ bool CDev_Morvel01::WriteRecords(CDataWriter* out) {
   morvel::WriteAdcRecord(out, Adc());
   morvel::WriteBitRecord(out, bitUse, bitInterrupt, bitPeriod);
   common::WriteTwoBuzzers(buzzers, out);
-  morvel::WriteExtIntRecords(out, "EXTINT", extInts);
+  common::WriteDetectionInputs(out, "EXTINT", extInts);
   morvel::WriteFrcRecord(out, frcUse, frcInterrupt);
   common::WriteI2cRecord(i2c, out);
   morvel::WriteTimerRecords(out, timers);
@@ -145,7 +145,7 @@ bool CDev_Morvel01::BuildPeripheralProperties(CPropertyGrid* grid) {
   morvel::BuildAdcGroup(*this, grid, Adc(), kAdcTrigger, "One of: fx/2, 4, 8, 16, 32, 64");
   morvel::BuildBitGroup(*this, grid, bitUse, bitInterrupt, bitPeriod);
   common::BuildTwoBuzzersGroup(*this, grid, buzzers);
-  morvel::BuildExtIntGroup(*this, grid, "INT", extInts);
+  common::BuildExtIntGroup(*this, grid, extInts, "INT");
   morvel::BuildFrcGroup(*this, grid, frcUse, frcInterrupt);
   common::BuildI2cGroup(*this, grid, i2c);
   BuildLEDProperties(grid);
@@ -183,7 +183,7 @@ void CDev_Morvel01::StoreEdit(const std::string& group, const CGridProperty* pro
   morvel::StoreAdcEdit(Adc(), group, prop);
   if (EqualsNoCase(group, "Basic interval timer")) morvel::StoreBitEdit(bitUse, bitInterrupt, bitPeriod, prop);
   common::StoreTwoBuzzersEdit(buzzers, group, prop);
-  morvel::StoreExtIntGroupEdit(extInts, "INT", group, prop);
+  common::StoreExtIntEdit(extInts, prop, "INT");
   morvel::StoreFrcEdit(frcUse, frcInterrupt, group, prop);
   if (EqualsNoCase(group, "I2C interface")) common::StoreI2cEdit(i2c, prop);
   morvel::StoreTimerGroupEdit(timers, group, prop);

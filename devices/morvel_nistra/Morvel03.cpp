@@ -32,7 +32,7 @@ void CDev_Morvel03::InitDefaults() { SetDefaults(); }
 
 void CDev_Morvel03::SetDefaults() {
   SetSharedDefaults(kTouchDefaults);
-  for (auto& e : extInt) e = morvel::ExtIntSetting{};
+  for (auto& e : extInt) e = common::DetectionInput{};
   frcUse = frcInterrupt = false;
   for (auto& t : timer) t = morvel::Timer16{};
   uart = morvel::UartSetting{};
@@ -53,7 +53,7 @@ bool CDev_Morvel03::PinHasFeature(int pin, int feature) {
 
 bool CDev_Morvel03::ReadRecords(const CDataReader* in) {
   morvel::ReadBitRecord(in, bitUse, bitInterrupt, bitPeriod);
-  morvel::ReadExtIntRecords(in, "EXTINT", extInt);
+  common::ReadDetectionInputs(in, "EXTINT", extInt);
   morvel::ReadFrcRecord(in, frcUse, frcInterrupt);
   common::ReadI2cRecord(i2c, in);
   morvel::ReadTimerRecords(in, timer);
@@ -69,7 +69,7 @@ bool CDev_Morvel03::ReadRecords(const CDataReader* in) {
 
 bool CDev_Morvel03::WriteRecords(CDataWriter* out) {
   morvel::WriteBitRecord(out, bitUse, bitInterrupt, bitPeriod);
-  morvel::WriteExtIntRecords(out, "EXTINT", extInt);
+  common::WriteDetectionInputs(out, "EXTINT", extInt);
   morvel::WriteFrcRecord(out, frcUse, frcInterrupt);
   common::WriteI2cRecord(i2c, out);
   morvel::WriteTimerRecords(out, timer);
@@ -108,7 +108,7 @@ bool CDev_Morvel03::BuildPeripheralProperties(CPropertyGrid* grid) {
 
 void CDev_Morvel03::BuildGroupsBesideAdc(CPropertyGrid* grid) {
   morvel::BuildBitGroup(*this, grid, bitUse, bitInterrupt, bitPeriod);
-  morvel::BuildExtIntGroup(*this, grid, "INT", extInt);
+  common::BuildExtIntGroup(*this, grid, extInt, "INT");
   morvel::BuildFrcGroup(*this, grid, frcUse, frcInterrupt);
   common::BuildI2cGroup(*this, grid, i2c);
   morvel::BuildLviGroup(*this, grid, lviSetting.values[0]);
@@ -129,7 +129,7 @@ bool CDev_Morvel03::BuildUARTProperties(CPropertyGrid* grid) {
 void CDev_Morvel03::StoreEdit(const std::string& group, const CGridProperty* prop) {
   StoreSharedEdit(group, prop);
   if (EqualsNoCase(group, "Basic interval timer")) morvel::StoreBitEdit(bitUse, bitInterrupt, bitPeriod, prop);
-  morvel::StoreExtIntGroupEdit(extInt, "INT", group, prop);
+  common::StoreExtIntEdit(extInt, prop, "INT");
   morvel::StoreFrcEdit(frcUse, frcInterrupt, group, prop);
   morvel::StoreTimerGroupEdit(timer, group, prop);
   if (StartsWithNoCase(group, "UART")) morvel::StoreUartEdit(uart, prop);

@@ -31,56 +31,20 @@ double FrequencyOf(double periodMs) { return periodMs == 0 ? 1.0 : 1000 / period
 
 // ---- External interrupts ---------------------------------------------------------------------
 
-void ReadExtIntRecords(const CDataReader* in, const char* tag, std::span<ExtIntSetting> inputs) {
-  common::ReadDetectionInputs(in, tag, inputs);
-}
-
-void WriteExtIntRecords(CDataWriter* out, const char* tag, std::span<const ExtIntSetting> inputs) {
-  common::WriteDetectionInputs(out, tag, inputs);
-}
-
-void AddExtIntItems(CDev_Parent& dev, CGridProperty* group, const ExtIntSetting& input) {
-  common::AddDetectionItems(dev, group, input);
-}
-
-void StoreExtIntEdit(ExtIntSetting& input, const CGridProperty* prop) { common::StoreDetectionEdit(input, prop); }
-
-void AddExtIntBits(ExtIntBytes& bytes, int detection, int bit) {
-  bytes.enable |= bit;
-  if (detection == 3 || detection == 4 || detection == 5) bytes.edge |= bit;
-  if (detection == 1 || detection == 4) bytes.polarity |= bit;
-  if (detection == 2 || detection == 5) bytes.both |= bit;
-}
-
-void EmitExtIntByteLines(FuncHeader h, const ExtIntBytes& bytes) {
-  AddCodeLine("level / edge", h, Fmt("EIEDGE = 0x%02X;", bytes.edge & 0xFF));
-  AddCodeLine("polarity", h, Fmt("EIPOLA = 0x%02X;", bytes.polarity & 0xFF));
-  AddCodeLine("both polarity", h, Fmt("EIBOTH = 0x%02X;", bytes.both & 0xFF));
-  AddCodeLine("clear all flags", h, "EIFLAG = 0x00;");
-}
-
-void EmitExtIntEnableLine(FuncHeader h, const ExtIntBytes& bytes) {
-  AddCodeLine("enable INT pin", h, Fmt("EIENAB = 0x%02X;", bytes.enable & 0xFF));
-}
-
-void EmitExtIntInit(CDev_Parent& dev, std::span<const ExtIntSetting> inputs, const char* pin,
+void EmitExtIntInit(CDev_Parent& dev, std::span<const common::DetectionInput> inputs, const char* pin,
                     const std::function<void(FuncHeader, int)>& enables) {
-  bool any = false;
-  for (const ExtIntSetting& e : inputs) any = any || e.use;
-  if (!any) return;
+  const common::DetectionMasks m = common::DetectionMasksOf(inputs);
+  if (m.enable == 0) return;
   const FuncHeader h("void ExINT_init()");
   OpenInitFunction(h, "initialize external interrupt");
-  ExtIntBytes bytes;
-  int interrupts = 0;
-  for (size_t n = 0; n < inputs.size(); ++n) {
-    if (!inputs[n].use) continue;
-    dev.RequirePinFunction(Fmt("%s%d", pin, static_cast<int>(n)), "Ext. interrupt");
-    AddExtIntBits(bytes, inputs[n].detection, 1 << n);
-    if (inputs[n].interrupt) interrupts |= 1 << n;
-  }
-  EmitExtIntByteLines(h, bytes);
-  enables(h, interrupts);
-  EmitExtIntEnableLine(h, bytes);
+  for (size_t n = 0; n < inputs.size(); ++n)
+    if (inputs[n].use) dev.RequirePinFunction(Fmt("%s%d", pin, static_cast<int>(n)), "Ext. interrupt");
+  AddCodeLine("level / edge", h, Fmt("EIEDGE = 0x%02X;", m.edge & 0xFF));
+  AddCodeLine("polarity", h, Fmt("EIPOLA = 0x%02X;", m.polarity & 0xFF));
+  AddCodeLine("both polarity", h, Fmt("EIBOTH = 0x%02X;", m.both & 0xFF));
+  AddCodeLine("clear all flags", h, "EIFLAG = 0x00;");
+  enables(h, m.interrupt);
+  AddCodeLine("enable INT pin", h, Fmt("EIENAB = 0x%02X;", m.enable & 0xFF));
 }
 
 // ---- I2C --------------------------------------------------------------------------------------
@@ -443,20 +407,6 @@ void WriteAdcRecord(CDataWriter* out, AdcFields a) {
 }
 
 // ---- Whole groups ---------------------------------------------------------------------------------
-
-void BuildExtIntGroup(CDev_Parent& dev, CPropertyGrid* grid, const char* prefix, std::span<const ExtIntSetting> inputs) {
-  common::BuildExtIntGroup(dev, grid, inputs, prefix);
-}
-
-bool StoreExtIntGroupEdit(std::span<ExtIntSetting> inputs, const char* prefix, std::string_view group,
-                          const CGridProperty* prop) {
-  const std::string_view p(prefix);
-  if (!StartsWithNoCase(group, p)) return false;
-  const int n = ChannelDigit(group, p.size(), static_cast<int>(inputs.size()));
-  if (n < 0) return false;
-  StoreExtIntEdit(inputs[n], prop);
-  return true;
-}
 
 void BuildTimerGroup(CDev_Parent& dev, CPropertyGrid* grid, std::span<const Timer16> timers) {
   CGridProperty* g = AddCollapsedGroup(grid, "Timer/Capture/PWM");

@@ -28,35 +28,12 @@ struct I2cSettings;
 namespace morvel {
 
 // ---- External interrupts ---------------------------------------------------------------------
-// The inputs are the common level/edge detection inputs (use, interrupt, detection 0..5: level
-// HIGH, level LOW, level BOTH, edge RISING, edge FALLING, edge BOTH).
-using ExtIntSetting = common::DetectionInput;
-// "<tag>%d %d %d %d": every line is read, the number selects the input (a number outside the
-// inputs is skipped), the last line of an input wins; a detection outside the list reads as 0.
-void ReadExtIntRecords(const CDataReader* in, const char* tag, std::span<ExtIntSetting> inputs);
-void WriteExtIntRecords(CDataWriter* out, const char* tag, std::span<const ExtIntSetting> inputs);
-// "Use or not", "Interrupt", "Detection" in the input's sub-group.
-void AddExtIntItems(CDev_Parent& dev, CGridProperty* group, const ExtIntSetting& input);
-void StoreExtIntEdit(ExtIntSetting& input, const CGridProperty* prop);
-
-// The pin bytes of the external interrupt block.
-struct ExtIntBytes {
-  int edge = 0;
-  int polarity = 0;
-  int both = 0;
-  int enable = 0;
-};
-// Adds one used input at `bit`: edge for detections 3..5, polarity for LOW and FALLING, both
-// for the two BOTH choices.
-void AddExtIntBits(ExtIntBytes& bytes, int detection, int bit);
-// "EIEDGE", "EIPOLA", "EIBOTH" and "EIFLAG = 0x00;" in `header`'s function.
-void EmitExtIntByteLines(FuncHeader header, const ExtIntBytes& bytes);
-// "EIENAB = 0x%02X;", the last line of the block.
-void EmitExtIntEnableLine(FuncHeader header, const ExtIntBytes& bytes);
+// The inputs are the common level/edge detection inputs (devices/common/DetectionInputs.h): their
+// "EXTINT<n>" records, the "Ext. interrupt" group and its edits are the common ones.
 // "void ExINT_init()" when an input is used: the pin "<pin><n>" of each used input is checked,
-// the pin bytes are written, then `enables` with bit n set for each used input whose interrupt
-// is on (its enable lines and routines), and EIENAB last.
-void EmitExtIntInit(CDev_Parent& dev, std::span<const ExtIntSetting> inputs, const char* pin,
+// EIEDGE, EIPOLA, EIBOTH and "EIFLAG = 0x00;" are written, then `enables` with bit n set for each
+// used input whose interrupt is on (its enable lines and routines), and EIENAB last.
+void EmitExtIntInit(CDev_Parent& dev, std::span<const common::DetectionInput> inputs, const char* pin,
                     const std::function<void(FuncHeader, int)>& enables);
 
 // ---- I2C --------------------------------------------------------------------------------------
@@ -193,10 +170,6 @@ void WriteAdcRecord(CDataWriter* out, AdcFields a);
 
 // ---- Whole groups ---------------------------------------------------------------------------------
 // Each adds nothing without a grid. An edit function returns false when the group is not its.
-// "Ext. interrupt" with a sub-group "<prefix><n>" for every input whose pin the package has.
-void BuildExtIntGroup(CDev_Parent& dev, CPropertyGrid* grid, const char* prefix, std::span<const ExtIntSetting> inputs);
-bool StoreExtIntGroupEdit(std::span<ExtIntSetting> inputs, const char* prefix, std::string_view group,
-                          const CGridProperty* prop);
 // "Timer/Capture/PWM" with a sub-group "Timer<n>" per timer, and its edits and achieved values.
 void BuildTimerGroup(CDev_Parent& dev, CPropertyGrid* grid, std::span<const Timer16> timers);
 bool StoreTimerGroupEdit(std::span<Timer16> timers, std::string_view group, const CGridProperty* prop);

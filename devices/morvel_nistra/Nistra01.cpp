@@ -68,12 +68,23 @@ void Empty(FuncHeader h) { AddCodeLine(nullptr, h, nullptr); }
 void Unlock(FuncHeader h) { Line(h, Fmt("AUTHORITY = 0x%02X;", kAuthorityUnlock & 0xFF), "Enable authority"); }
 void Relock(FuncHeader h) { Line(h, Fmt("AUTHORITY = 0x%02X;", kAuthorityRelock & 0xFF), "Disable authority"); }
 
-// The number after a sub-group's letters ("EINT12" gives 12), or -1 when none follows.
-int NumberAfter(const std::string& name, size_t pos) {
-  if (pos >= name.size() || name[pos] < '0' || name[pos] > '9') return -1;
-  int n = 0;
-  for (size_t i = pos; i < name.size() && name[i] >= '0' && name[i] <= '9' && n < 1000; ++i) n = n * 10 + (name[i] - '0');
-  return n;
+// IR and CEC: a group with "Use or not" and "Interrupt" (flags 0 and 1), and an init function
+// left for the user to fill.
+void BuildTodoGroup(CDev_Parent& dev, CPropertyGrid* grid, const char* name, const settingStruct& s) {
+  CGridProperty* g = AddCollapsedGroup(grid, name);
+  if (!g) return;
+  dev.AddUseProperty(g, s.flags[0]);
+  dev.AddEnableProperty("Interrupt", g, s.flags[1]);
+}
+
+void EmitTodoInit(CDev_Parent& dev, const char* name, const settingStruct& s, IrqEnable irq) {
+  if (!s.flags[0]) return;
+  const std::string header = Fmt("void %s_init()", name);
+  const FuncHeader h(header);
+  OpenInitFunction(h, Fmt("initialize %s", name));
+  Comment(h, "TODO : do your self!");
+  Comment(h, "Too complex to init");
+  if (s.flags[1]) EmitIrqEnable(dev, h, irq, Fmt("Enable %s interrupt", name));
 }
 
 int SetBits(int value, int mask, int shift, int bits) { return (value & ~(mask << shift)) | ((bits & mask) << shift); }
@@ -103,7 +114,7 @@ void CDev_Nistra01::InitDefaults() {
   buzzerUse = false;
   buzzerFrequency = 0.0;
   buzzerCount = buzzerPrescaler = 0;
-  for (auto& e : extInts) e = morvel::ExtIntSetting{};
+  for (auto& e : extInts) e = common::DetectionInput{};
   for (auto& i : i2cs) i = I2cChannel{};
   for (auto& s : spis) s = common::PinEnableSpi{};
   for (int n = 0; n < 7; ++n) {
@@ -131,9 +142,9 @@ double CDev_Nistra01::GetSystemClock() {
 
 bool CDev_Nistra01::ReadRecords(const CDataReader* in) {
   morvel::ReadAdcRecord(in, Adc());
-  ReadBIT(in);
-  ReadBUZ(in);
-  morvel::ReadExtIntRecords(in, "EXTINT", extInts);
+  common::ReadBitRecord(in, bitUse, bitInterrupt, bitPeriodMs);
+  common::ReadBuzzerRecord(in, buzzerUse, buzzerFrequency);
+  common::ReadDetectionInputs(in, "EXTINT", extInts);
   ReadI2C(in);
   ReadSPI(in);
   ReadTMR(in);
@@ -153,9 +164,9 @@ bool CDev_Nistra01::ReadRecords(const CDataReader* in) {
 
 bool CDev_Nistra01::WriteRecords(CDataWriter* out) {
   morvel::WriteAdcRecord(out, Adc());
-  WriteBIT(out);
-  WriteBUZ(out);
-  morvel::WriteExtIntRecords(out, "EXTINT", extInts);
+  common::WriteBitRecord(out, bitUse, bitInterrupt, bitPeriodMs);
+  common::WriteBuzzerRecord(out, buzzerUse, buzzerFrequency);
+  common::WriteDetectionInputs(out, "EXTINT", extInts);
   WriteI2C(out);
   WriteSPI(out);
   WriteTMR(out);
@@ -199,30 +210,6 @@ bool CDev_Nistra01::ReadClock(const CDataReader* in) {
 bool CDev_Nistra01::WriteClock(CDataWriter* out) {
   if (!out) return false;
   out->Printf("CLK %d %d %lf\n", clockSource, intRcFreqIndex, extClockFreq);
-  return true;
-}
-
-bool CDev_Nistra01::ReadBIT(const CDataReader* in) {
-  if (!in) return false;
-  if (auto rest = in->FindFirst("BIT")) ScanRecord(*rest, "%d %d %lf", {bitUse, bitInterrupt, bitPeriodMs});
-  return true;
-}
-
-bool CDev_Nistra01::WriteBIT(CDataWriter* out) {
-  if (!out) return false;
-  out->Printf("BIT %d %d %lf\n", bitUse, bitInterrupt, bitPeriodMs);
-  return true;
-}
-
-bool CDev_Nistra01::ReadBUZ(const CDataReader* in) {
-  if (!in) return false;
-  common::ReadBuzzerRecord(in, buzzerUse, buzzerFrequency);
-  return true;
-}
-
-bool CDev_Nistra01::WriteBUZ(CDataWriter* out) {
-  if (!out) return false;
-  common::WriteBuzzerRecord(out, buzzerUse, buzzerFrequency);
   return true;
 }
 
@@ -322,15 +309,15 @@ bool CDev_Nistra01::BuildPeripheralProperties(CPropertyGrid* grid) {
   morvel::BuildAdcGroup(*this, grid, Adc(), kAdcTrigger, "One of: fx/divider");
   common::BuildBitGroup(*this, grid, bitUse, bitInterrupt, bitPeriodMs);
   common::BuildBuzzerGroup(*this, grid, buzzerUse, buzzerFrequency);
-  morvel::BuildExtIntGroup(*this, grid, "EINT", extInts);
+  common::BuildExtIntGroup(*this, grid, extInts, "EINT");
   BuildI2CProperties(grid);
   BuildSPIProperties(grid);
   BuildTimerProperties(grid);
   morvel::BuildUartChannelsGroup(*this, grid, uarts);
   wdt.Build(*this, grid);
   wt.Build(*this, grid);
-  BuildIRProperties(grid);
-  BuildCECProperties(grid);
+  BuildTodoGroup(*this, grid, "IR", irSettings);
+  BuildTodoGroup(*this, grid, "CEC", cecSettings);
   BuildStackPointerProperties(grid);
   BuildComparatorProperties(grid);
   BuildLVIProperties(grid);
@@ -387,22 +374,6 @@ void CDev_Nistra01::BuildTimerChannelProperties(CGridProperty* s, int n) {
   AddComboProperty(s, t.pwmHighFirst ? 1 : 0, kPolarity, "PWM polarity", "One of: Low or High first");
   AddTextProperty(s, "PWM duty (%)", Fmt("%.6lf", t.pwmDutyPercent), "Specifies the PWM duty. 20 means -> 20 vs 80");
   if (n >= 2) AddOneShotProperty(s, n);
-}
-
-bool CDev_Nistra01::BuildIRProperties(CPropertyGrid* grid) {
-  CGridProperty* g = AddCollapsedGroup(grid, "IR");
-  if (!g) return false;
-  AddUseProperty(g, irSettings.flags[0]);
-  AddEnableProperty("Interrupt", g, irSettings.flags[1]);
-  return true;
-}
-
-bool CDev_Nistra01::BuildCECProperties(CPropertyGrid* grid) {
-  CGridProperty* g = AddCollapsedGroup(grid, "CEC");
-  if (!g) return false;
-  AddUseProperty(g, cecSettings.flags[0]);
-  AddEnableProperty("Interrupt", g, cecSettings.flags[1]);
-  return true;
 }
 
 bool CDev_Nistra01::BuildStackPointerProperties(CPropertyGrid* grid) {
@@ -496,10 +467,7 @@ void CDev_Nistra01::StoreEdit(const std::string& group, const CGridProperty* pro
     if (IsNamed(prop, "Use or not")) buzzerUse = on;
     else if (IsNamed(prop, "Frequency (Hz)") && ReadItemLeadingDouble(prop, real)) buzzerFrequency = real;
   }
-  if (StartsWithNoCase(group, "EINT")) {
-    const int n = NumberAfter(group, 4);
-    if (n >= 0 && n < 8) morvel::StoreExtIntEdit(extInts[n], prop);
-  }
+  common::StoreExtIntEdit(extInts, prop, "EINT");
   if (StartsWithNoCase(group, "I2C")) {
     const int n = ChannelDigit(group, 3, 2);
     if (n >= 0) common::StoreI2cEdit(i2cs[n], prop);
@@ -842,8 +810,8 @@ bool CDev_Nistra01::GenerateCode() {
   EmitUARTInit();
   wdt.EmitWdtmr(*this, {"IE3", 0x20, 23});
   wt.Emit(*this, {"WTCR", "WTR"}, {"IE3", 0x10, 22});
-  EmitIRInit();
-  EmitCECInit();
+  EmitTodoInit(*this, "IR", irSettings, {"IE", 0x01, 0});
+  EmitTodoInit(*this, "CEC", cecSettings, {"IE", 0x20, 5});
   EmitStackPointerInit();
   EmitCOMPInit();
   EmitLVIInit();
@@ -1164,24 +1132,6 @@ void CDev_Nistra01::EmitUARTInit() {
   static const IrqEnable kTx[] = {{"IE1", 0x02, 7}, {"IE1", 0x20, 11}};
   static const morvel::UartEnableLine kEnables[] = {{"IE1", "enable UART0~1 interrupt"}};
   morvel::EmitUartChannels(*this, uarts, kRx, kTx, kEnables);
-}
-
-void CDev_Nistra01::EmitIRInit() {
-  if (!irSettings.flags[0]) return;
-  const FuncHeader h("void IR_init()");
-  OpenInitFunction(h, "initialize IR");
-  Comment(h, "TODO : do your self!");
-  Comment(h, "Too complex to init");
-  if (irSettings.flags[1]) EmitIrqEnable(*this, h, {"IE", 0x01, 0}, "Enable IR interrupt");
-}
-
-void CDev_Nistra01::EmitCECInit() {
-  if (!cecSettings.flags[0]) return;
-  const FuncHeader h("void CEC_init()");
-  OpenInitFunction(h, "initialize CEC");
-  Comment(h, "TODO : do your self!");
-  Comment(h, "Too complex to init");
-  if (cecSettings.flags[1]) EmitIrqEnable(*this, h, {"IE", 0x20, 5}, "Enable CEC interrupt");
 }
 
 void CDev_Nistra01::EmitStackPointerInit() {

@@ -49,10 +49,6 @@ class CDev_Nistra01 : public morvel::PartDevice {
   bool BuildPeripheralProperties(CPropertyGrid* grid) override;
 
   // ---- Records ----
-  virtual bool ReadBIT(const CDataReader* in);
-  virtual bool WriteBIT(CDataWriter* out);
-  virtual bool ReadBUZ(const CDataReader* in);
-  virtual bool WriteBUZ(CDataWriter* out);
   virtual bool ReadI2C(const CDataReader* in);
   virtual bool WriteI2C(CDataWriter* out);
   virtual bool ReadSPI(const CDataReader* in);
@@ -64,8 +60,6 @@ class CDev_Nistra01 : public morvel::PartDevice {
   virtual bool BuildI2CProperties(CPropertyGrid* grid);
   virtual bool BuildSPIProperties(CPropertyGrid* grid);
   virtual bool BuildTimerProperties(CPropertyGrid* grid);
-  virtual bool BuildIRProperties(CPropertyGrid* grid);
-  virtual bool BuildCECProperties(CPropertyGrid* grid);
   virtual bool BuildStackPointerProperties(CPropertyGrid* grid);
   virtual bool BuildComparatorProperties(CPropertyGrid* grid);
   virtual bool BuildLVIProperties(CPropertyGrid* grid);
@@ -104,7 +98,7 @@ class CDev_Nistra01 : public morvel::PartDevice {
   int buzzerCount = 0;
   int buzzerPrescaler = 0;  // index of 32, 64, 128, 256
 
-  morvel::ExtIntSetting extInts[8];
+  common::DetectionInput extInts[8];
   I2cChannel i2cs[2];
   common::PinEnableSpi spis[2];
   timerSetting timers[7];
@@ -134,8 +128,6 @@ class CDev_Nistra01 : public morvel::PartDevice {
   void EmitTimer01Init();
   void EmitTimer23456Init();
   void EmitUARTInit();
-  void EmitIRInit();
-  void EmitCECInit();
   void EmitStackPointerInit();
   void EmitCOMPInit();
   void EmitLVIInit();
