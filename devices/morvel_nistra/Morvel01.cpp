@@ -79,7 +79,8 @@ bool CDev_Morvel01::ReadRecords(const CDataReader* in) {
   common::ReadI2cRecord(i2c, in);
   morvel::ReadTimerRecords(in, timers);
   common::ReadHexByteRecord(in, "Touch", touchRegisters, common::UnreadByte::Kept);
-  morvel::ReadUartChannels(in, uarts);
+  common::ReadUartRecords(uarts, in);
+  for (auto& u : uarts) common::MakeUartSafe(u);
   wdt.Read(in);
   wt.Read(in);
   ReadSettingRecord(ledSettings, in, "LED");
@@ -97,7 +98,7 @@ bool CDev_Morvel01::WriteRecords(CDataWriter* out) {
   common::WriteI2cRecord(i2c, out);
   morvel::WriteTimerRecords(out, timers);
   common::WriteHexByteRecord(out, "Touch", touchRegisters);
-  morvel::WriteUartChannels(out, uarts);
+  common::WriteUartRecords(uarts, out);
   wdt.Write(out);
   wt.Write(out);
   WriteSettingRecord(ledSettings, out, "LED");
@@ -219,7 +220,7 @@ void CDev_Morvel01::ComputeSettings() {
   bitPeriod = ClampIndex(bitPeriod, 8, 5);
   for (auto& e : extInts) e.detection = ClampIndex(e.detection, 6, 0);
   for (auto& t : timers) t.function = ClampIndex(t.function, 3, 0);
-  for (auto& u : uarts) morvel::NormaliseUart(u);
+  for (auto& u : uarts) common::MakeUartSafe(u);
   wdt.wdtCount = ClampInt(wdt.wdtCount, 1, 255);
   wt.wtPeriod = ClampIndex(wt.wtPeriod, 4, 0);
   wt.wtClockSource = ClampIndex(wt.wtClockSource, 4, 0);

@@ -84,15 +84,15 @@ bool CDev_Morvel03::ReadUART(const CDataReader* in) {
   if (!in) return false;
   if (auto rest = in->FindFirst("UART"))
     ScanRecord(*rest, "%d %d %d %d %lf %d %d %d",
-               {uart.use, uart.rxInterrupt, uart.txInterrupt, uart.synchronous, uart.baudRate, uart.parity,
+               {uart.use, uart.rxInterrupt, uart.txInterrupt, uart.sync, uart.baudRate, uart.parity,
                 uart.dataBits, uart.stopBits});
-  morvel::NormaliseUart(uart);
+  common::MakeUartSafe(uart);
   return true;
 }
 
 bool CDev_Morvel03::WriteUART(CDataWriter* out) {
   if (!out) return false;
-  out->Printf("UART %d %d %d %d %lf %d %d %d\n", uart.use, uart.rxInterrupt, uart.txInterrupt, uart.synchronous,
+  out->Printf("UART %d %d %d %d %lf %d %d %d\n", uart.use, uart.rxInterrupt, uart.txInterrupt, uart.sync,
               uart.baudRate, uart.parity, uart.dataBits, uart.stopBits);
   return true;
 }
@@ -132,14 +132,14 @@ void CDev_Morvel03::StoreEdit(const std::string& group, const CGridProperty* pro
   common::StoreExtIntEdit(extInt, prop, "INT");
   morvel::StoreFrcEdit(frcUse, frcInterrupt, group, prop);
   morvel::StoreTimerGroupEdit(timer, group, prop);
-  if (StartsWithNoCase(group, "UART")) morvel::StoreUartEdit(uart, prop);
+  if (StartsWithNoCase(group, "UART")) common::StoreUartChannelEdit(uart, prop);
   if (EqualsNoCase(group, "LVI")) morvel::StoreLviEdit(lviSetting.values[0], prop);
 }
 
 void CDev_Morvel03::ComputeSettings() {
   for (auto& e : extInt) e.detection = ClampIndex(e.detection, 6, 0);
   for (auto& t : timer) t.function = ClampIndex(t.function, 3, 0);
-  morvel::NormaliseUart(uart);
+  common::MakeUartSafe(uart);
   lviSetting.values[0] &= 0xFF;
   const double fx = ComputeShared();
   for (int n = 0; n < 2; ++n) BestFitTimer(n, fx);
@@ -280,7 +280,7 @@ void CDev_Morvel03::EmitUARTInit() {
   const FuncHeader h("void UART_init()");
   OpenInitFunction(h, "initialize UART interface");
   const char parity = uart.parity == 1 ? 'E' : uart.parity == 2 ? 'O' : 'N';
-  AddCodeLine(Fmt("UART : %s %dbps %c %d %d", uart.synchronous ? "Sync." : "ASync.", static_cast<int>(uart.baudRate),
+  AddCodeLine(Fmt("UART : %s %dbps %c %d %d", uart.sync ? "Sync." : "ASync.", static_cast<int>(uart.baudRate),
                   parity, uart.dataBits, uart.stopBits),
               h, nullptr);
   // Either spelling of each pin counts; the warning names the one the documents use.

@@ -7,6 +7,7 @@
 #include "devices/common/I2cBlock.h"
 #include "devices/common/PortFunctionSelects.h"
 #include "devices/common/Searches.h"
+#include "devices/common/SerialBlocks.h"
 #include "devices/common/TnCrTimerInit.h"
 #include "framework/Device.h"
 #include "framework/Refresh.h"
@@ -159,83 +160,26 @@ void EmitTimer16InitNoPortBits(CDev_Parent& dev, int n, const Timer16& t, IrqEna
 
 // ---- UART channels ----------------------------------------------------------------------------
 
-void NormaliseUart(UartSetting& u) {
-  u.parity = ClampIndex(u.parity, 3, 0);
-  if (u.dataBits < 5 || u.dataBits > 9) u.dataBits = 8;
-  if (u.stopBits < 1 || u.stopBits > 2) u.stopBits = 1;
-}
-
-void ReadUartChannels(const CDataReader* in, std::span<UartSetting> uarts) {
-  if (!in) return;
-  in->ForEach("UART", [&](std::string_view rest, std::string_view) {
-    int n = -1;
-    if (ScanRecord(rest, "%d", {n}) != 1 || n < 0 || n >= static_cast<int>(uarts.size())) return;
-    UartSetting& u = uarts[static_cast<size_t>(n)];
-    ScanRecord(rest, "%d %d %d %d %d %lf %d %d %d",
-               {n, u.use, u.rxInterrupt, u.txInterrupt, u.synchronous, u.baudRate, u.parity, u.dataBits, u.stopBits});
-    NormaliseUart(u);
-  });
-}
-
-void WriteUartChannels(CDataWriter* out, std::span<const UartSetting> uarts) {
-  if (!out) return;
-  for (size_t n = 0; n < uarts.size(); ++n) {
-    const UartSetting& u = uarts[n];
-    out->Printf("UART%d %d %d %d %d %lf %d %d %d\n", static_cast<int>(n), u.use, u.rxInterrupt, u.txInterrupt,
-                u.synchronous, u.baudRate, u.parity, u.dataBits, u.stopBits);
-  }
-}
-
 void AddUartItems(CDev_Parent& dev, CGridProperty* g, const UartSetting& u) {
   if (!g) return;
   dev.AddUseProperty(g, u.use);
   dev.AddEnableProperty("Rx interrupt", g, u.rxInterrupt);
   dev.AddEnableProperty("Tx interrupt", g, u.txInterrupt);
-  dev.AddComboProperty(g, u.synchronous ? 1 : 0, kOperation, "Operation", "One of: Async. or Sync. UART");
+  dev.AddComboProperty(g, u.sync ? 1 : 0, kOperation, "Operation", "One of: Async. or Sync. UART");
   AddTextProperty(g, "Baudrate", Fmt("%.6lf", u.baudRate), "Specifies the communication speed");
   dev.AddComboProperty(g, ClampIndex(u.parity, 3, 0), kParity, "Parity", "One of: Nothing, Even, Odd");
   AddSpinProperty(g, "Data bit count", u.dataBits, 5, 9, "Specifies the data bit length");
   AddSpinProperty(g, "Stop bit count", u.stopBits, 1, 2, "Specifies the stop bit length");
 }
 
-void StoreUartEdit(UartSetting& u, const CGridProperty* prop) {
-  const int index = CDev_Parent::GetComboIndex(prop);
-  double v = 0;
-  int k = 0;
-  if (IsNamed(prop, "Use or not")) u.use = index == 1;
-  else if (IsNamed(prop, "Rx interrupt")) u.rxInterrupt = index == 1;
-  else if (IsNamed(prop, "Tx interrupt")) u.txInterrupt = index == 1;
-  else if (IsNamed(prop, "Operation")) u.synchronous = index == 1;
-  else if (IsNamed(prop, "Parity")) u.parity = index;
-  else if (IsNamed(prop, "Baudrate")) {
-    if (ReadItemLeadingDouble(prop, v)) u.baudRate = v;
-  } else if (IsNamed(prop, "Data bit count")) {
-    if (ParseLeadingInt(prop->GetValue(), k)) u.dataBits = ClampInt(k, 5, 9);
-  } else if (IsNamed(prop, "Stop bit count")) {
-    if (ParseLeadingInt(prop->GetValue(), k)) u.stopBits = ClampInt(k, 1, 2);
-  }
-}
-
 void FitUartBaud(UartSetting& u, double fx) {
-  const common::UartFit r = u.synchronous ? common::FitUartSync(fx, u.baudRate) : common::FitUartAsync(fx, u.baudRate);
+  const common::UartFit r = u.sync ? common::FitUartSync(fx, u.baudRate) : common::FitUartAsync(fx, u.baudRate);
   u.baudCount = r.value;
   u.doubleSpeed = r.doubleSpeed;
   u.baudRate = r.baud;
 }
 
-int UartMode(const UartSetting& u) {
-  int mode = u.synchronous ? 0x40 : 0x00;
-  if (u.parity == 1) mode |= 0x20;
-  else if (u.parity == 2) mode |= 0x30;
-  switch (u.dataBits) {
-    case 6: mode |= 0x02; break;
-    case 7: mode |= 0x04; break;
-    case 8: mode |= 0x06; break;
-    case 9: mode |= 0x0E; break;
-    default: break;
-  }
-  return mode;
-}
+int UartMode(const UartSetting& u) { return common::UartFrameBits(u.parity, u.dataBits) | (u.sync ? 0x40 : 0x00); }
 
 int UartControl(const UartSetting& u) {
   int v = (u.txInterrupt || u.rxInterrupt) ? 0x8C : 0x0C;
@@ -266,7 +210,7 @@ void EmitUartChannels(CDev_Parent& dev, std::span<const UartSetting> uarts, std:
     if (!first) AddCodeLine(nullptr, h, nullptr);
     first = false;
     const char parity = u.parity == 1 ? 'E' : u.parity == 2 ? 'O' : 'N';
-    AddCodeLine(Fmt("UART%d : %s %dbps %c %d %d", n, u.synchronous ? "Sync." : "ASync.", static_cast<int>(u.baudRate),
+    AddCodeLine(Fmt("UART%d : %s %dbps %c %d %d", n, u.sync ? "Sync." : "ASync.", static_cast<int>(u.baudRate),
                     parity, u.dataBits, u.stopBits),
                 h, nullptr);
     dev.RequirePinFunction(Fmt("RxD%d", n), Fmt("UART%d", n));
@@ -444,7 +388,7 @@ bool StoreUartChannelEdit(std::span<UartSetting> uarts, std::string_view group, 
   if (!StartsWithNoCase(group, "UART")) return false;
   const int n = ChannelDigit(group, 4, static_cast<int>(uarts.size()));
   if (n < 0) return false;
-  StoreUartEdit(uarts[n], prop);
+  common::StoreUartChannelEdit(uarts[n], prop);
   return true;
 }
 

@@ -17,6 +17,7 @@
 #include <string_view>
 
 #include "devices/common/DetectionInputs.h"
+#include "devices/common/SerialChannelItems.h"
 #include "framework/Device.h"
 #include "framework/DeviceKit.h"
 
@@ -80,27 +81,11 @@ void EmitTimer16Init(CDev_Parent& dev, int n, const Timer16& t);
 void EmitTimer16InitNoPortBits(CDev_Parent& dev, int n, const Timer16& t, IrqEnable irq);
 
 // ---- UART channels ----------------------------------------------------------------------------
-struct UartSetting {
-  bool use = false;
-  bool rxInterrupt = false;
-  bool txInterrupt = false;
-  bool synchronous = false;
-  double baudRate = 9600.0;  // requested, then achieved
-  int parity = 0;    // none, even, odd
-  int dataBits = 8;  // 5..9
-  int stopBits = 1;  // 1..2
-  // Found by the search at every refresh.
-  int baudCount = 0;
-  int doubleSpeed = 0;
-};
-// Out-of-range values read from a file: parity 0, data bits 8, stop bits 1.
-void NormaliseUart(UartSetting& u);
-// "UART%d %d %d %d %d %lf %d %d %d": every line, the number selects the channel.
-void ReadUartChannels(const CDataReader* in, std::span<UartSetting> uarts);
-void WriteUartChannels(CDataWriter* out, std::span<const UartSetting> uarts);
+// The channels are the common serial UART settings (devices/common/SerialChannelItems.h): their
+// "UART<n>" records, their made-safe frame and their item edits are the common ones.
+using UartSetting = common::SerialUartSettings;
 // The items of one UART (positions 0..7).
 void AddUartItems(CDev_Parent& dev, CGridProperty* group, const UartSetting& u);
-void StoreUartEdit(UartSetting& u, const CGridProperty* prop);
 // Synchronous: fx / 2(v + 1); asynchronous: fx (s + 1) / 16(v + 1). A synchronous channel has
 // no double-speed bit, so it is cleared (the search result is not stored in the file and a
 // reopened project would otherwise write another UCTRL2 value).

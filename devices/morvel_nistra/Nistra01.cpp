@@ -148,7 +148,8 @@ bool CDev_Nistra01::ReadRecords(const CDataReader* in) {
   ReadI2C(in);
   ReadSPI(in);
   ReadTMR(in);
-  morvel::ReadUartChannels(in, uarts);
+  common::ReadUartRecords(uarts, in);
+  for (auto& u : uarts) common::MakeUartSafe(u);
   wdt.Read(in);
   wt.Read(in);
   ReadSettingRecord(irSettings, in, "IR");
@@ -170,7 +171,7 @@ bool CDev_Nistra01::WriteRecords(CDataWriter* out) {
   WriteI2C(out);
   WriteSPI(out);
   WriteTMR(out);
-  morvel::WriteUartChannels(out, uarts);
+  common::WriteUartRecords(uarts, out);
   wdt.Write(out);
   wt.Write(out);
   WriteSettingRecord(irSettings, out, "IR");
@@ -500,7 +501,7 @@ void CDev_Nistra01::StoreEdit(const std::string& group, const CGridProperty* pro
   }
   if (StartsWithNoCase(group, "UART")) {
     const int n = ChannelDigit(group, 4, 2);
-    if (n >= 0) morvel::StoreUartEdit(uarts[n], prop);
+    if (n >= 0) common::StoreUartChannelEdit(uarts[n], prop);
   }
   if (EqualsNoCase(group, "Watch-dog timer")) wdt.Store(*this, prop);
   if (EqualsNoCase(group, "Watch timer")) wt.Store(prop);
@@ -578,7 +579,7 @@ void CDev_Nistra01::ComputeSettings() {
     if (t.periodMs <= 0) t.periodMs = kPeriodFloor;
     if (n >= 2) pwmMode[n] &= 1;
   }
-  for (auto& u : uarts) morvel::NormaliseUart(u);
+  for (auto& u : uarts) common::MakeUartSafe(u);
   if ((wdt.wdtCount & 0xFF) == 0) wdt.wdtCount = 1;
   wdt.wdtCount &= 0xFF;
   wt.wtPeriod = ClampIndex(wt.wtPeriod, 4, 0);

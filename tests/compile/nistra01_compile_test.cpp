@@ -74,7 +74,7 @@ TEST(Nistra01Compile, DefaultsAndTestedConfigurations) {
     d.clockSource = source;
     d.intRcFreqIndex = 4;
     d.wdt.wdtReset = true;
-    d.uarts[0].synchronous = true;
+    d.uarts[0].sync = true;
     d.adcRightAlign = false;
     d.i2cs[1].i2cMaster = true;
     d.timers[5].pwmHighFirst = true;

@@ -241,7 +241,7 @@ TEST_F(Nistra01Test, EmptyFileKeepsDefaultsAndSaveLoadSaveRoundTrips) {
   d().timers[3].use = d().timers[3].externalInput = true;
   d().timers[3].tdr = 0x1234;
   d().timers[0].function = 2;
-  d().uarts[1].use = d().uarts[1].synchronous = true;
+  d().uarts[1].use = d().uarts[1].sync = true;
   d().wdt.wdtCount = 0x40;
   d().wt.wtCount = 0x11;
   d().irSettings.flags[1] = true;
@@ -318,7 +318,7 @@ TEST_F(Nistra01Test, BitBuzzerSclAndBaudSearches) {
                {true, 9600.0, 255, 0, fx / 512},
                {true, 1e9, 1, 0, fx / 4}};
   for (const Baud& b : bauds) {
-    d().uarts[0].synchronous = b.sync;
+    d().uarts[0].sync = b.sync;
     d().uarts[0].baudRate = b.request;
     d().uarts[0].doubleSpeed = 1;
     d().BestFitBaud(fx, 0);
@@ -1086,7 +1086,7 @@ TEST_F(Nistra01Test, RefreshAndReopenChangeNothing) {
   d().timers[4].function = 0;
   d().timers[4].externalInput = true;
   d().timers[4].periodMs = 1.0 / 3;
-  d().uarts[1].use = d().uarts[1].synchronous = true;
+  d().uarts[1].use = d().uarts[1].sync = true;
   d().uarts[1].baudRate = 77777.0;
   d().uarts[0].use = true;
   d().uarts[0].baudRate = 115200.0;
