@@ -3,7 +3,6 @@
 #include <cstring>
 #include <string>
 
-#include "devices/common/UartReadWrite.h"
 #include "framework/DeviceKit.h"
 #include "framework/Refresh.h"
 #include "framework/Source.h"
@@ -276,42 +275,16 @@ void CDev_Morvel03::EmitTimerInit(int n) {
 }
 
 void CDev_Morvel03::EmitUARTInit() {
-  if (!uart.use) return;
-  const FuncHeader h("void UART_init()");
-  OpenInitFunction(h, "initialize UART interface");
-  const char parity = uart.parity == 1 ? 'E' : uart.parity == 2 ? 'O' : 'N';
-  AddCodeLine(Fmt("UART : %s %dbps %c %d %d", uart.sync ? "Sync." : "ASync.", static_cast<int>(uart.baudRate),
-                  parity, uart.dataBits, uart.stopBits),
-              h, nullptr);
-  // Either spelling of each pin counts; the warning names the one the documents use.
-  if (FindPinBySelectedFunction("RxD") < 1 && FindPinBySelectedFunction("RXD1") < 1)
-    AddWarning("UART : Select pin function as RxD", false);
-  if (FindPinBySelectedFunction("TxD") < 1 && FindPinBySelectedFunction("TXD1") < 1)
-    AddWarning("UART : Select pin function as TxD", false);
-  AddCodeLine("activate UART", h, "UCTRL2 = 0x02;");
-  AddCodeLine("Async/Sync, bit count, parity", h, Fmt("UCTRL1 = 0x%02X;", morvel::UartMode(uart)));
-  AddCodeLine("interrupt, speed", h, Fmt("UCTRL2 |= 0x%02X;", morvel::UartControl(uart)));
-  AddCodeLine("enable line when you want to use wake up in STOP mode", h, "//UCTRL2 |= 0x10;");
-  AddCodeLine("stop bit", h, Fmt("UCTRL3 = 0x%02X;", uart.stopBits == 2 ? 0x04 : 0x00));
-  if (uart.dataBits == 9) {
-    AddCodeLine("enable line when you want to set Tx 9th bit", h, "//UCTRL3 |= 0x02;");
-    AddCodeLine("enable line when you want to set Rx 9th bit", h, "//UCTRL3 |= 0x01;");
-  }
-  AddCodeLine("baud rate", h, Fmt("UBAUD = 0x%02X;", uart.baudCount & 0xFF));
-  int ie = 0;
-  if (uart.rxInterrupt) {
-    EmitInterruptRoutine(10);
-    ie = 0x10;
-  }
-  if (uart.txInterrupt) {
-    EmitInterruptRoutine(11);
-    ie |= 0x20;
-  }
-  if (ie) {
-    AddCodeLine(nullptr, h, nullptr);
-    AddCodeLine("enable UART interrupt", h, Fmt("IE1 |= 0x%02X;", ie));
-  }
-  common::EmitUartReadWrite(-1, "UDATA", "USTAT");
+  static const IrqEnable kRx[] = {{"IE1", 0x10, 10}};
+  static const IrqEnable kTx[] = {{"IE1", 0x20, 11}};
+  static const morvel::UartEnableLine kEnables[] = {{"IE1", "enable UART interrupt"}};
+  morvel::EmitUartChannels(*this, std::span(&uart, 1), kRx, kTx, kEnables, [](CDev_Parent& dev) {
+    // Either spelling of each pin counts; the warning names the one the documents use.
+    if (dev.FindPinBySelectedFunction("RxD") < 1 && dev.FindPinBySelectedFunction("RXD1") < 1)
+      AddWarning("UART : Select pin function as RxD", false);
+    if (dev.FindPinBySelectedFunction("TxD") < 1 && dev.FindPinBySelectedFunction("TXD1") < 1)
+      AddWarning("UART : Select pin function as TxD", false);
+  });
 }
 
 void CDev_Morvel03::EmitWDTInit() { morvel::EmitWdtInit(*this, wdtUse, wdtReset, wdtClockDivided, wdtCount); }

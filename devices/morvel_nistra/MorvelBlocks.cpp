@@ -7,6 +7,7 @@
 #include "devices/common/I2cBlock.h"
 #include "devices/common/PortFunctionSelects.h"
 #include "devices/common/Searches.h"
+#include "devices/common/UartReadWrite.h"
 #include "devices/common/SerialBlocks.h"
 #include "devices/common/TnCrTimerInit.h"
 #include "framework/Device.h"
@@ -190,7 +191,8 @@ int UartControl(const UartSetting& u) {
 }
 
 void EmitUartChannels(CDev_Parent& dev, std::span<const UartSetting> uarts, std::span<const IrqEnable> rx,
-                      std::span<const IrqEnable> tx, std::span<const UartEnableLine> enables) {
+                      std::span<const IrqEnable> tx, std::span<const UartEnableLine> enables,
+                      void (*singlePinCheck)(CDev_Parent&)) {
   bool any = false;
   for (const UartSetting& u : uarts) any = any || u.use;
   if (!any) return;
@@ -206,25 +208,30 @@ void EmitUartChannels(CDev_Parent& dev, std::span<const UartSetting> uarts, std:
   for (size_t i = 0; i < uarts.size(); ++i) {
     const UartSetting& u = uarts[i];
     if (!u.use) continue;
-    const int n = static_cast<int>(i);
+    const std::string n = singlePinCheck ? std::string() : Fmt("%d", static_cast<int>(i));
+    const char* d = n.c_str();
     if (!first) AddCodeLine(nullptr, h, nullptr);
     first = false;
     const char parity = u.parity == 1 ? 'E' : u.parity == 2 ? 'O' : 'N';
-    AddCodeLine(Fmt("UART%d : %s %dbps %c %d %d", n, u.sync ? "Sync." : "ASync.", static_cast<int>(u.baudRate),
+    AddCodeLine(Fmt("UART%s : %s %dbps %c %d %d", d, u.sync ? "Sync." : "ASync.", static_cast<int>(u.baudRate),
                     parity, u.dataBits, u.stopBits),
                 h, nullptr);
-    dev.RequirePinFunction(Fmt("RxD%d", n), Fmt("UART%d", n));
-    dev.RequirePinFunction(Fmt("TxD%d", n), Fmt("UART%d", n));
-    AddCodeLine(Fmt("activate UART%d", n), h, Fmt("UCTRL%d2 = 0x02;", n));
-    AddCodeLine("Async/Sync, bit count, parity", h, Fmt("UCTRL%d1 = 0x%02X;", n, UartMode(u)));
-    AddCodeLine("interrupt, speed", h, Fmt("UCTRL%d2 |= 0x%02X;", n, UartControl(u)));
-    AddCodeLine("enable line when you want to use wake up in STOP mode", h, Fmt("//UCTRL%d2 |= 0x10;", n));
-    AddCodeLine("stop bit", h, Fmt("UCTRL%d3 = 0x%02X;", n, u.stopBits == 2 ? 0x04 : 0x00));
-    if (u.dataBits == 9) {
-      AddCodeLine("enable line when you want to set Tx 9th bit", h, Fmt("//UCTRL%d3 |= 0x02;", n));
-      AddCodeLine("enable line when you want to set Rx 9th bit", h, Fmt("//UCTRL%d3 |= 0x01;", n));
+    if (singlePinCheck) {
+      singlePinCheck(dev);
+    } else {
+      dev.RequirePinFunction(Fmt("RxD%s", d), Fmt("UART%s", d));
+      dev.RequirePinFunction(Fmt("TxD%s", d), Fmt("UART%s", d));
     }
-    AddCodeLine("baud rate", h, Fmt("UBAUD%d = 0x%02X;", n, u.baudCount & 0xFF));
+    AddCodeLine(Fmt("activate UART%s", d), h, Fmt("UCTRL%s2 = 0x02;", d));
+    AddCodeLine("Async/Sync, bit count, parity", h, Fmt("UCTRL%s1 = 0x%02X;", d, UartMode(u)));
+    AddCodeLine("interrupt, speed", h, Fmt("UCTRL%s2 |= 0x%02X;", d, UartControl(u)));
+    AddCodeLine("enable line when you want to use wake up in STOP mode", h, Fmt("//UCTRL%s2 |= 0x10;", d));
+    AddCodeLine("stop bit", h, Fmt("UCTRL%s3 = 0x%02X;", d, u.stopBits == 2 ? 0x04 : 0x00));
+    if (u.dataBits == 9) {
+      AddCodeLine("enable line when you want to set Tx 9th bit", h, Fmt("//UCTRL%s3 |= 0x02;", d));
+      AddCodeLine("enable line when you want to set Rx 9th bit", h, Fmt("//UCTRL%s3 |= 0x01;", d));
+    }
+    AddCodeLine("baud rate", h, Fmt("UBAUD%s = 0x%02X;", d, u.baudCount & 0xFF));
     if (u.rxInterrupt && i < rx.size()) mark(rx[i]);
     if (u.txInterrupt && i < tx.size()) mark(tx[i]);
   }
@@ -236,6 +243,10 @@ void EmitUartChannels(CDev_Parent& dev, std::span<const UartSetting> uarts, std:
       if (bits[k]) AddCodeLine(enables[k].comment, h, Fmt("%s |= 0x%02X;", enables[k].reg, bits[k] & 0xFF));
   }
 
+  if (singlePinCheck) {
+    common::EmitUartReadWrite(-1, "UDATA", "USTAT");
+    return;
+  }
   int used = 0;
   for (size_t i = 0; i < uarts.size() && i < std::size(common::kUartNumberInfixes); ++i)
     if (uarts[i].use) used |= 1 << i;

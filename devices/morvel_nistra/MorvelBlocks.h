@@ -102,9 +102,12 @@ struct UartEnableLine {
   const char* comment;
 };
 // "void UART_init()" over the channels (channel n's registers carry the digit n), and the
-// functions UART_write(ch, dat) and UART_read(ch) that pick the channel.
+// functions UART_write(ch, dat) and UART_read(ch) that pick the channel. A part with a single
+// UART passes `singlePinCheck`: its names carry no digit, the check warns of its pins, and
+// UART_write(dat) and UART_read() serve it.
 void EmitUartChannels(CDev_Parent& dev, std::span<const UartSetting> uarts, std::span<const IrqEnable> rx,
-                      std::span<const IrqEnable> tx, std::span<const UartEnableLine> enables);
+                      std::span<const IrqEnable> tx, std::span<const UartEnableLine> enables,
+                      void (*singlePinCheck)(CDev_Parent&) = nullptr);
 
 // ---- Low-voltage indicator and brown-out detector ------------------------------------------------
 // The BODR image: bit 0 BOD on, bits 2..1 LVI voltage (0 none), bit 3 action interrupt.
