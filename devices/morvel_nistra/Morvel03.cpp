@@ -251,7 +251,9 @@ void CDev_Morvel03::EmitPortSelectInit() {
 
 void CDev_Morvel03::EmitClockInit() { morvel::EmitTouchPartClockInit(clockSource, clockDivider); }
 
-void CDev_Morvel03::EmitADCInit() { morvel::EmitTouchAdcInit(*this, adcSetting); }
+void CDev_Morvel03::EmitADCInit() {
+  morvel::EmitTouchAdcInit(*this, adcSetting, morvel::SelectedChannelMask(*this, "AN", 16), {true, false});
+}
 
 void CDev_Morvel03::EmitBITInit() { morvel::EmitBitInit(*this, bitUse, bitInterrupt, bitPeriod); }
 

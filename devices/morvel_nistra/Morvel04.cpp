@@ -25,8 +25,6 @@ const char* const kPolarity[] = {"Low first", "High first"};
 // tables were made with (then clamped up to the shortest period).
 const double kPeriodFloorMs = static_cast<double>(0.0001f);
 
-int AdcByte(const settingStruct& s, int k) { return (static_cast<unsigned>(s.values[0]) >> (8 * k)) & 0xFF; }
-
 // Either pin pair serves the interface, so only a part with neither pair complete is warned.
 void RequireEitherI2cPair(CDev_Parent& dev) {
   const bool first = dev.FindPinBySelectedFunction("SDA") >= 1 && dev.FindPinBySelectedFunction("SCL") >= 1;
@@ -352,34 +350,6 @@ void CDev_Morvel04::EmitWDTInit() {
   common::EmitWdtInit(*this, wdtUse, wdtReset, wdtClockDivided, wdtCount, {"IE", 0x08, 3});
 }
 
-int CDev_Morvel04::TouchChannelMask(int channels) const {
-  int mask = 0;
-  for (int k = 0; k < channels; ++k)
-    if (FindPinBySelectedFunction(Fmt("CS%d", k)) >= 1) mask |= 1 << k;
-  return mask;
-}
-
-void CDev_Morvel04::EmitADCHead(FuncHeader h) {
-  OpenInitFunction(h, "initialize A/D convertor");
-  AddCodeLine("set control", h, Fmt("TS_CON = 0x%02X;", AdcByte(adcSetting, 0)));
-  AddCodeLine("set mode", h, Fmt("TS_MODE = 0x%02X;", AdcByte(adcSetting, 1) | 0x20));
-}
-
-void CDev_Morvel04::EmitADCTail(FuncHeader h) {
-  AddCodeLine("set clock configuration", h, Fmt("TS_CLK_CFG = 0x%02X;", (AdcByte(adcSetting, 2) & 0x7F) | 0x80));
-  AddCodeLine("set trimming", h, Fmt("TRIM_A_OSC = 0x%02X;", AdcByte(adcSetting, 3)));
-  if (adcSetting.flags[1]) {
-    AddCodeLine(nullptr, h, nullptr);
-    EmitIrqEnable(*this, h, {"IE", 0x20, 5}, "enable ADC interrupt");
-  }
-}
-
 void CDev_Morvel04::EmitADCInit() {
-  if (!adcSetting.flags[0]) return;
-  const FuncHeader h("void ADC_init()");
-  EmitADCHead(h);
-  const int mask = TouchChannelMask(9);
-  AddCodeLine("enable channels", h, Fmt("ADC_CH_SELH = 0x%02X;", (mask >> 8) & 0xFF));
-  AddCodeLine("enable channels", h, Fmt("ADC_CH_SELL = 0x%02X;", mask & 0xFF));
-  EmitADCTail(h);
+  morvel::EmitTouchAdcInit(*this, adcSetting, morvel::SelectedChannelMask(*this, "CS", 9), {false, false});
 }

@@ -138,22 +138,26 @@ void ShowTouchAdcGroup(CGridProperty* g, const settingStruct& adc) {
   }
 }
 
-int TouchAdcChannelMask(const CDev_Parent& dev) {
+int SelectedChannelMask(const CDev_Parent& dev, const char* prefix, int channels) {
   int mask = 0;
-  for (int n = 0; n < 16; ++n)
-    if (dev.FindPinBySelectedFunction(Fmt("AN%d", n)) >= 1) mask |= 1 << n;
+  for (int n = 0; n < channels; ++n)
+    if (dev.FindPinBySelectedFunction(Fmt("%s%d", prefix, n)) >= 1) mask |= 1 << n;
   return mask;
 }
 
-void EmitTouchAdcInit(CDev_Parent& dev, const settingStruct& adc) {
+void EmitTouchAdcInit(CDev_Parent& dev, const settingStruct& adc, int channelMask, TouchAdcForm form) {
   if (!adc.flags[0]) return;
   const FuncHeader h("void ADC_init()");
   OpenInitFunction(h, "initialize A/D convertor");
-  AddCodeLine("set control", h, Fmt("TS_CON = 0x%02X;", (Byte(adc, 0) & 0xFD) | 0x02));
+  const int control = form.conversionBit ? (Byte(adc, 0) & 0xFD) | 0x02 : Byte(adc, 0);
+  AddCodeLine("set control", h, Fmt("TS_CON = 0x%02X;", control));
   AddCodeLine("set mode", h, Fmt("TS_MODE = 0x%02X;", Byte(adc, 1) | 0x20));
-  const int mask = TouchAdcChannelMask(dev);
-  AddCodeLine("enable channels", h, Fmt("ADC_CH_SELH = 0x%02X;", (mask >> 8) & 0xFF));
-  AddCodeLine("enable channels", h, Fmt("ADC_CH_SELL = 0x%02X;", mask & 0xFF));
+  if (form.oneChannelRegister) {
+    AddCodeLine("enable channels", h, Fmt("ADC_CH_SEL = 0x%02X;", channelMask & 0xFF));
+  } else {
+    AddCodeLine("enable channels", h, Fmt("ADC_CH_SELH = 0x%02X;", (channelMask >> 8) & 0xFF));
+    AddCodeLine("enable channels", h, Fmt("ADC_CH_SELL = 0x%02X;", channelMask & 0xFF));
+  }
   AddCodeLine("set clock configuration", h, Fmt("TS_CLK_CFG = 0x%02X;", (Byte(adc, 2) & 0x7F) | 0x80));
   AddCodeLine("set trimming", h, Fmt("TRIM_A_OSC = 0x%02X;", Byte(adc, 3)));
   if (adc.flags[1]) {

@@ -43,10 +43,16 @@ void BuildTouchAdcGroup(CDev_Parent& dev, CPropertyGrid* grid, const settingStru
 bool StoreTouchAdcEdit(settingStruct& adc, const CGridProperty* prop);
 // The trim value shown again after the refresh.
 void ShowTouchAdcGroup(CGridProperty* group, const settingStruct& adc);
-// Channels AN0..AN15 selected on some pin, bit n for ANn.
-int TouchAdcChannelMask(const CDev_Parent& dev);
+// Bit n set for each "<prefix><n>", n below `channels`, selected on some pin.
+int SelectedChannelMask(const CDev_Parent& dev, const char* prefix, int channels);
+// How a part's converter init differs: the conversion bit 1 of TS_CON forced on, and the channel
+// register (ADC_CH_SEL alone, or ADC_CH_SELH and ADC_CH_SELL).
+struct TouchAdcForm {
+  bool conversionBit;
+  bool oneChannelRegister;
+};
 // "void ADC_init()" when used; the interrupt enables IE 0x20 and requests vector 5.
-void EmitTouchAdcInit(CDev_Parent& dev, const settingStruct& adc);
+void EmitTouchAdcInit(CDev_Parent& dev, const settingStruct& adc, int channelMask, TouchAdcForm form);
 
 // ---- Watch-dog timer with a clock choice --------------------------------------------------------------
 struct WdtFields {
