@@ -344,26 +344,7 @@ void CDev_Morvel01::EmitPortFunctionSelect() {
 }
 
 void CDev_Morvel01::EmitClockInit() {
-  const FuncHeader h("void clock_init()");
-  DeclareFunction(h.text(), "initialize operation clock");
-  AddMainCall("clock_init()", "initialize operation clock");
-  const double mhz = GetSystemClock() / 1000000;
-  int source;
-  if (clockSource == 0) {
-    AddCodeLine(Fmt("internal RC clock (%.6lfMHz)", mhz), h, nullptr);
-    if (clockDivider == 1) {
-      AddCodeLine("Nothing to do for the default clock", h, nullptr);
-      return;
-    }
-    source = 0;
-  } else if (clockSource == 1) {
-    AddCodeLine(Fmt("Ring OSC. (%.6lfMHz)", mhz), h, nullptr);
-    source = 3;
-  } else {
-    AddCodeLine("Sub OSC. 32768", h, nullptr);
-    source = 2;
-  }
-  AddCodeLine("clock changed", h, Fmt("SCCR = (SCCR & 0x9c) | 0x%02X;", ((clockDivider & 3) << 5) | source));
+  morvel::EmitTouchPartClockInit(clockSource, clockDivider, GetSystemClock(), {0x9C, 3, true, true, 2});
 }
 
 void CDev_Morvel01::EmitADCInit() { morvel::EmitAdcInit(*this, Adc(), 0, {"IE1", 0x02, 7}); }

@@ -249,7 +249,9 @@ void CDev_Morvel03::EmitPortSelectInit() {
   AddCodeLine("selection", h, "//DIMM3 = 0x??;");
 }
 
-void CDev_Morvel03::EmitClockInit() { morvel::EmitTouchPartClockInit(clockSource, clockDivider); }
+void CDev_Morvel03::EmitClockInit() {
+  morvel::EmitTouchPartClockInit(clockSource, clockDivider, GetSystemClock(), morvel::kTouchPartClock);
+}
 
 void CDev_Morvel03::EmitADCInit() {
   morvel::EmitTouchAdcInit(*this, adcSetting, morvel::SelectedChannelMask(*this, "AN", 16), {true, false});

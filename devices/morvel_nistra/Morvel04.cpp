@@ -311,19 +311,7 @@ void CDev_Morvel04::EmitPortSelectInit(FuncHeader h) {
 }
 
 void CDev_Morvel04::EmitClockInit() {
-  const FuncHeader h("void clock_init()");
-  DeclareFunction(h.text(), "initialize operation clock");
-  AddMainCall("clock_init()", "initialize operation clock");
-  const double mhz = GetSystemClock() / 1000000;
-  int value;
-  if (clockSource == 0) {
-    AddCodeLine(Fmt("internal RC clock (%.6lfMHz)", mhz), h, nullptr);
-    value = ClampIndex(clockDivider, 4, 0) * 32;
-  } else {
-    AddCodeLine(Fmt("Ring OSC. (%.6lfMHz)", mhz), h, nullptr);
-    value = 1;
-  }
-  AddCodeLine("clock changed", h, Fmt("SCCR = (SCCR & 0x98) | 0x%02X;", value));
+  morvel::EmitTouchPartClockInit(clockSource, clockDivider, GetSystemClock(), {0x98, 1, false, false});
 }
 
 void CDev_Morvel04::EmitBITInit() {

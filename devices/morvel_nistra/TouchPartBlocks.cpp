@@ -60,25 +60,28 @@ void StoreTouchPartClockEdit(int& clockSource, int& clockDivider, const CGridPro
   else if (IsNamed(prop, "Divider")) clockDivider = index;
 }
 
-void EmitTouchPartClockInit(int clockSource, int clockDivider) {
+void EmitTouchPartClockInit(int clockSource, int clockDivider, double hz, const TouchClockForm& form) {
   const FuncHeader h("void clock_init()");
   DeclareFunction(h.text(), "initialize operation clock");
   AddMainCall("clock_init()", "initialize operation clock");
-  const double mhz = TouchPartClockHz(clockSource, clockDivider) / 1000000;
-  const int divider = ClampIndex(clockDivider, 4, 0);
+  const double mhz = hz / 1000000;
+  const int divider = ClampIndex(clockDivider, 4, 0) * 32;
   int value;
   if (clockSource == 0) {
     AddCodeLine(Fmt("internal RC clock (%.6lfMHz)", mhz), h, nullptr);
-    if (divider == 1) {
+    if (form.defaultWritesNothing && divider == 32) {
       AddCodeLine("Nothing to do for the default clock", h, nullptr);
       return;
     }
-    value = divider * 32;
+    value = divider;
+  } else if (clockSource == 2 && form.subCode >= 0) {
+    AddCodeLine("Sub OSC. 32768", h, nullptr);
+    value = divider | form.subCode;
   } else {
     AddCodeLine(Fmt("Ring OSC. (%.6lfMHz)", mhz), h, nullptr);
-    value = divider * 32 + 1;
+    value = (form.ringDivided ? divider : 0) | form.ringCode;
   }
-  AddCodeLine("clock changed", h, Fmt("SCCR = (SCCR & 0x9e) | 0x%02X;", value));
+  AddCodeLine("clock changed", h, Fmt("SCCR = (SCCR & 0x%02x) | 0x%02X;", form.keptBits, value));
 }
 
 // ---- A/D converter through the touch block --------------------------------------------------------

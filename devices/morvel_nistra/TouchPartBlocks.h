@@ -32,8 +32,19 @@ void WriteTouchPartClock(CDataWriter* out, int clockSource, int clockDivider);
 // "System clock": "Clock source", "Divider", "Sys. Freq. (MHz)" (shown at refresh).
 CGridProperty* BuildTouchPartClockGroup(CDev_Parent& dev, CPropertyGrid* grid, int clockSource, int clockDivider);
 void StoreTouchPartClockEdit(int& clockSource, int& clockDivider, const CGridProperty* prop);
-// "void clock_init()": the clock comment and the SCCR line (nothing more for the 1/2 default).
-void EmitTouchPartClockInit(int clockSource, int clockDivider);
+// How a part's "void clock_init()" writes SCCR: the bits it keeps, the ring oscillator's code,
+// whether the divider applies to the ring oscillator too, whether the 1/2 default of the internal
+// RC writes nothing, and the code of a sub oscillator (source 2), if the part has one.
+struct TouchClockForm {
+  int keptBits;
+  int ringCode;
+  bool ringDivided;
+  bool defaultWritesNothing;
+  int subCode = -1;
+};
+inline constexpr TouchClockForm kTouchPartClock{0x9E, 1, true, true};
+// "void clock_init()": the clock comment (with `hz`) and the SCCR line.
+void EmitTouchPartClockInit(int clockSource, int clockDivider, double hz, const TouchClockForm& form);
 
 // ---- A/D converter through the touch block --------------------------------------------------------
 // flags[0] use, flags[1] interrupt; values[0] bytes TS_CON, TS_MODE, TS_CLK_CFG, TRIM_A_OSC.
