@@ -18,8 +18,6 @@ const int kTouchDefaults[5] = {-15724544, -13500160, 70563840, 50536452, 8212};
 
 const char* const kBitClock[] = {"4KHz", "8KHz"};
 const char* const kBitPeriod[] = {"0.5", "1.0", "2.0", "4.0", "8.0", "16.0", "32.0", "64.0"};
-const char* const kFunction[] = {"Timer", "Capture", "PWM"};
-const char* const kPolarity[] = {"Low first", "High first"};
 
 // A stored period of 0 or below is searched as this, the single-precision 0.1 us the part's
 // tables were made with (then clamped up to the shortest period).
@@ -166,17 +164,7 @@ bool CDev_Morvel04::BuildExtInterruptProperties(CPropertyGrid* grid) {
 bool CDev_Morvel04::BuildTimerProperties(CPropertyGrid* grid) {
   CGridProperty* top = AddCollapsedGroup(grid, "Timer/Capture/PWM");
   if (!top) return false;
-  CGridProperty* g = AddCollapsedSubGroup(top, "Timer0");
-  const TimerRecord& t = timer0;
-  AddUseProperty(g, t.use);
-  AddEnableProperty("Interrupt", g, t.interrupt);
-  AddComboProperty(g, ClampIndex(t.function, 3, 0), kFunction, "Function", "One of: Timer, Capture, PWM");
-  AddTextProperty(g, "Period (ms)", Fmt("%.6lf", t.periodMs), "Specifies the timer or PWM period");
-  AddTextProperty(g, "Frequency (Hz)", Fmt("%.6lf", morvel::FrequencyOf(t.periodMs)),
-                  "Specifies the timer or PWM frequency");
-  AddTextProperty(g, "TDR (CDR)", Fmt("0x%04X", t.tdrValue & 0xFFFF), "Specifies the TDR (CDR) register value");
-  AddComboProperty(g, t.pwmHighFirst ? 1 : 0, kPolarity, "PWM polarity", "One of: Low or High first");
-  AddTextProperty(g, "PWM duty (%)", Fmt("%.6lf", t.pwmDuty), "Specifies the PWM duty. 20 means -> 20 vs 80");
+  morvel::AddTimerItems(*this, AddCollapsedSubGroup(top, "Timer0"), timer0, &timer0.tdrValue);
   return true;
 }
 
@@ -215,16 +203,8 @@ void CDev_Morvel04::ShowGroup(CGridProperty* g, const std::string& name) {
   } else if (StartsWithNoCase(name, "Timer")) {
     for (int s = 0; s < g->GetSubItemsCount(); ++s) {
       CGridProperty* sub = g->GetSubItem(s);
-      if (!sub->IsGroup() || ChannelDigit(sub->GetName(), 5, 1) != 0) continue;
-      const TimerRecord& t = timer0;
-      const bool pwm = t.function == 2;
-      ShowItem(sub, 5, false);
-      ShowItem(sub, 6, pwm);
-      ShowItem(sub, 7, pwm);
-      SetItemText(sub, 7, Fmt("%.6lf", t.pwmDuty));
-      SetItemText(sub, 3, Fmt("%.6lf", t.periodMs));
-      SetItemText(sub, 4, Fmt("%.6lf", morvel::FrequencyOf(t.periodMs)));
-      SetItemText(sub, 5, Fmt("0x%04X", t.tdrValue & 0xFFFF));
+      if (sub->IsGroup() && ChannelDigit(sub->GetName(), 5, 1) == 0)
+        morvel::ShowTimerItems(sub, timer0, &timer0.tdrValue);
     }
   }
 }

@@ -83,13 +83,14 @@ void WriteTimerRecords(CDataWriter* out, std::span<const Timer16> timers) {
   }
 }
 
-void AddTimerItems(CDev_Parent& dev, CGridProperty* g, const Timer16& t) {
+void AddTimerItems(CDev_Parent& dev, CGridProperty* g, const Timer16& t, const int* tdr) {
   if (!g) return;
   dev.AddUseProperty(g, t.use);
   dev.AddEnableProperty("Interrupt", g, t.interrupt);
   dev.AddComboProperty(g, ClampIndex(t.function, 3, 0), kFunction, "Function", "One of: Timer, Capture, PWM");
   AddTextProperty(g, "Period (ms)", Fmt("%.6lf", t.periodMs), "Specifies the timer or PWM period");
   AddTextProperty(g, "Frequency (Hz)", Fmt("%.6lf", FrequencyOf(t.periodMs)), "Specifies the timer or PWM frequency");
+  if (tdr) AddTextProperty(g, "TDR (CDR)", Fmt("0x%04X", *tdr & 0xFFFF), "Specifies the TDR (CDR) register value");
   dev.AddComboProperty(g, t.pwmHighFirst ? 1 : 0, kPolarity, "PWM polarity", "One of: Low or High first");
   AddTextProperty(g, "PWM duty (%)", Fmt("%.6lf", t.pwmDuty), "Specifies the PWM duty. 20 means -> 20 vs 80");
 }
@@ -110,14 +111,17 @@ void StoreTimerEdit(Timer16& t, const CGridProperty* prop) {
   }
 }
 
-void ShowTimerItems(CGridProperty* g, const Timer16& t) {
+void ShowTimerItems(CGridProperty* g, const Timer16& t, const int* tdr) {
   if (!g) return;
   const bool pwm = t.function == 2;
-  ShowItem(g, 5, pwm);
-  ShowItem(g, 6, pwm);
-  SetItemText(g, 6, Fmt("%.6lf", t.pwmDuty));
+  const int k = tdr ? 1 : 0;
+  if (tdr) ShowItem(g, 5, false);
+  ShowItem(g, 5 + k, pwm);
+  ShowItem(g, 6 + k, pwm);
+  SetItemText(g, 6 + k, Fmt("%.6lf", t.pwmDuty));
   SetItemText(g, 3, Fmt("%.6lf", t.periodMs));
   SetItemText(g, 4, Fmt("%.6lf", FrequencyOf(t.periodMs)));
+  if (tdr) SetItemText(g, 5, Fmt("0x%04X", *tdr & 0xFFFF));
 }
 
 namespace {

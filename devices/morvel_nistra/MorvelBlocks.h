@@ -63,11 +63,12 @@ struct Timer16 {
 // A function outside 0..2 reads as 0, the duty is kept within 0..100.
 void ReadTimerRecords(const CDataReader* in, std::span<Timer16> timers);
 void WriteTimerRecords(CDataWriter* out, std::span<const Timer16> timers);
-// The items of one "Timer<n>" sub-group (positions 0..6).
-void AddTimerItems(CDev_Parent& dev, CGridProperty* group, const Timer16& t);
+// The items of one "Timer<n>" sub-group (positions 0..6). A part that keeps a TDR value passes
+// it: its "TDR (CDR)" item follows the frequency (it is shown hidden) and the later items move on.
+void AddTimerItems(CDev_Parent& dev, CGridProperty* group, const Timer16& t, const int* tdr = nullptr);
 void StoreTimerEdit(Timer16& t, const CGridProperty* prop);
 // Achieved period, frequency and duty; the PWM items show for the PWM function only.
-void ShowTimerItems(CGridProperty* group, const Timer16& t);
+void ShowTimerItems(CGridProperty* group, const Timer16& t, const int* tdr = nullptr);
 // Prescaler and count nearest the period (ascending prescalers, descending for PWM; 4..65536
 // counts), then for PWM the duty count.
 void FitTimer16(Timer16& t, double fx);
