@@ -16,7 +16,6 @@ namespace {
 
 const char* const kClockSource[] = {"Int. RC 16MHz", "Ring OSC 128KHz", "Sub OSC 32768"};
 const double kSourceHz[] = {16000000.0, 128000.0, 32768.0};
-const char* const kDivider[] = {"1/1", "1/2", "1/4", "1/8"};
 const char* const kAdcTrigger[] = {"Not use",    "Ext0 INT",   "Ext1 INT", "I2C INT",  "USART RX INT",
                                    "Timer0 INT", "Timer1 INT", "WDT INT",  "Touch INT"};
 const char* const kLedDuty[] = {"1/2", "1/3", "1/4", "1/5", "1/6", "1/7", "1/8"};
@@ -118,27 +117,21 @@ void CDev_Morvel01::CutImages() {
 
 bool CDev_Morvel01::ReadClock(const CDataReader* in) {
   if (!in) return false;
-  if (auto rest = in->FindFirst("CLK")) ScanRecord(*rest, "%d %d", {clockSource, clockDivider});
-  clockSource = ClampIndex(clockSource, 3, 0);
-  clockDivider = ClampIndex(clockDivider, 4, 0);
+  morvel::ReadTouchPartClock(in, clockSource, clockDivider, 3);
   return true;
 }
 
 bool CDev_Morvel01::WriteClock(CDataWriter* out) {
   if (!out) return false;
-  out->Printf("CLK %d %d\n", clockSource, clockDivider);
+  morvel::WriteTouchPartClock(out, clockSource, clockDivider);
   return true;
 }
 
 // ---- Property groups ----------------------------------------------------------------------
 
 bool CDev_Morvel01::BuildClockProperties(CPropertyGrid* grid) {
-  CGridProperty* g = AddCollapsedGroup(grid, "System clock");
-  if (!g) return false;
-  AddComboProperty(g, ClampIndex(clockSource, 3, 0), kClockSource, "Clock source", "One of: Int. RC, Ring OSC, Sub OSC");
-  AddComboProperty(g, ClampIndex(clockDivider, 4, 0), kDivider, "Divider", "One of: 1/1, 1/2, 1/4, 1/8");
-  AddDisplayProperty(g, "Sys. Freq. (MHz)", Fmt("%.6lf", 0.1), "Specifies the timer period");
-  return true;
+  return morvel::BuildTouchPartClockGroup(*this, grid, clockSource, clockDivider, kClockSource,
+                                          "One of: Int. RC, Ring OSC, Sub OSC") != nullptr;
 }
 
 bool CDev_Morvel01::BuildPeripheralProperties(CPropertyGrid* grid) {

@@ -34,10 +34,10 @@ double TouchPartClockHz(int clockSource, int clockDivider) {
   return source / (1 << ClampIndex(clockDivider, 4, 0));
 }
 
-void ReadTouchPartClock(const CDataReader* in, int& clockSource, int& clockDivider) {
+void ReadTouchPartClock(const CDataReader* in, int& clockSource, int& clockDivider, int sources) {
   if (!in) return;
   if (auto rest = in->FindFirst("CLK")) ScanRecord(*rest, "%d %d", {clockSource, clockDivider});
-  clockSource = ClampIndex(clockSource, 2, 0);
+  clockSource = ClampIndex(clockSource, sources, 0);
   clockDivider = ClampIndex(clockDivider, 4, 0);
 }
 
@@ -45,10 +45,15 @@ void WriteTouchPartClock(CDataWriter* out, int clockSource, int clockDivider) {
   if (out) out->Printf("CLK %d %d\n", clockSource, clockDivider);
 }
 
-CGridProperty* BuildTouchPartClockGroup(CDev_Parent& dev, CPropertyGrid* grid, int clockSource, int clockDivider) {
+CGridProperty* BuildTouchPartClockGroup(CDev_Parent& dev, CPropertyGrid* grid, int clockSource, int clockDivider,
+                                        std::span<const char* const> sources, const char* help) {
   CGridProperty* g = AddCollapsedGroup(grid, "System clock");
   if (!g) return nullptr;
-  dev.AddComboProperty(g, ClampIndex(clockSource, 2, 0), kClockSource, "Clock source", "One of: Int. RC or Ring OSC");
+  if (sources.empty()) {
+    sources = kClockSource;
+    help = "One of: Int. RC or Ring OSC";
+  }
+  dev.AddComboProperty(g, ClampIndex(clockSource, static_cast<int>(sources.size()), 0), sources, "Clock source", help);
   dev.AddComboProperty(g, ClampIndex(clockDivider, 4, 0), kDivider, "Divider", "One of: 1/1, 1/2, 1/4, 1/8");
   AddDisplayProperty(g, "Sys. Freq. (MHz)", Fmt("%.6lf", 0.1), "Specifies the timer period");
   return g;

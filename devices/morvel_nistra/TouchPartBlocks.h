@@ -26,11 +26,14 @@ namespace morvel {
 // 16 MHz internal RC (source 0) or the 128 kHz ring oscillator (any other source), divided by
 // 1, 2, 4 or 8; a divider outside 0..3 counts as 0.
 double TouchPartClockHz(int clockSource, int clockDivider);
-// "CLK %d %d", first line; the source is cut to 0..1 and the divider to 0..3 (else 0).
-void ReadTouchPartClock(const CDataReader* in, int& clockSource, int& clockDivider);
+// "CLK %d %d", first line; the source is cut to the part's `sources` (else 0) and the divider
+// to 0..3 (else 0).
+void ReadTouchPartClock(const CDataReader* in, int& clockSource, int& clockDivider, int sources = 2);
 void WriteTouchPartClock(CDataWriter* out, int clockSource, int clockDivider);
 // "System clock": "Clock source", "Divider", "Sys. Freq. (MHz)" (shown at refresh).
-CGridProperty* BuildTouchPartClockGroup(CDev_Parent& dev, CPropertyGrid* grid, int clockSource, int clockDivider);
+// A part with other sources passes their names and the item's help.
+CGridProperty* BuildTouchPartClockGroup(CDev_Parent& dev, CPropertyGrid* grid, int clockSource, int clockDivider,
+                                        std::span<const char* const> sources = {}, const char* help = nullptr);
 void StoreTouchPartClockEdit(int& clockSource, int& clockDivider, const CGridProperty* prop);
 // How a part's "void clock_init()" writes SCCR: the bits it keeps, the ring oscillator's code,
 // whether the divider applies to the ring oscillator too, whether the 1/2 default of the internal
