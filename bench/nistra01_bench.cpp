@@ -24,7 +24,7 @@ void BM_RefreshNistra01(benchmark::State& state) {
   d.buzzerFrequency = 3790.0;
   for (auto& u : d.uarts) u.use = true;
   for (auto& e : d.extInts) e.use = true;
-  for (auto& i : d.i2cs) i.use = i.master = true;
+  for (auto& i : d.i2cs) i.i2cUse = i.i2cMaster = true;
   for (auto& s : d.spis) s.use = true;
   d.adcUse = d.bitUse = d.wdt.wdtUse = d.wt.wtUse = true;
   d.bitPeriodMs = 3.0;

@@ -42,6 +42,11 @@ CGridProperty* BuildI2cGroup(CDev_Parent& dev, CPropertyGrid* grid, const I2cSet
 CGridProperty* BuildI2cGroup(CDev_Parent& dev, CPropertyGrid* grid, const I2cSettings& s, const char* modeHelp) {
   if (!grid) return nullptr;
   CGridProperty* g = AddCollapsedGroup(grid, "I2C interface");
+  AddI2cItems(dev, g, s, modeHelp);
+  return g;
+}
+
+void AddI2cItems(CDev_Parent& dev, CGridProperty* g, const I2cSettings& s, const char* modeHelp) {
   dev.AddUseProperty(g, s.i2cUse);
   dev.AddEnableProperty("Interrupt", g, s.i2cInterrupt);
   dev.AddComboProperty(g, s.i2cMaster ? 1 : 0, kMode, "Mode", modeHelp);
@@ -49,7 +54,6 @@ CGridProperty* BuildI2cGroup(CDev_Parent& dev, CPropertyGrid* grid, const I2cSet
   AddTextProperty(g, "Address 1 (even only)", Fmt("0x%02X", s.i2cAddress1), "Specifies the I2C slave address 1");
   AddTextProperty(g, "SCLK Freq. (Hz)", Fmt("%.6lf", s.i2cSclFrequency), "Specifies the timer or PWM frequency");
   AddTextProperty(g, "SCLK High duty (%)", Fmt("%.6lf", s.i2cHighDuty), "Specifies the PWM duty. 20 means -> 20 vs 80");
-  return g;
 }
 
 void StoreI2cEdit(I2cSettings& s, const CGridProperty* prop) {

@@ -38,6 +38,9 @@ void WriteI2cRecord(const I2cSettings& s, CDataWriter* out);
 CGridProperty* BuildI2cGroup(CDev_Parent& dev, CPropertyGrid* grid, const I2cSettings& s);
 // The same with the part's own help text of "Mode".
 CGridProperty* BuildI2cGroup(CDev_Parent& dev, CPropertyGrid* grid, const I2cSettings& s, const char* modeHelp);
+// The same items in `group`, for a part that gives each of its I2C channels a sub-group.
+void AddI2cItems(CDev_Parent& dev, CGridProperty* group, const I2cSettings& s,
+                 const char* modeHelp = "One of: Slave or Master");
 // Stores an edited item of that group ("Use or not" included; a device whose I2C shares pins
 // with another block switches that block off itself).
 void StoreI2cEdit(I2cSettings& s, const CGridProperty* prop);

@@ -38,6 +38,10 @@ void WritePinEnableSpi(const PinEnableSpi& s, CDataWriter* out) {
 void BuildPinEnableSpiGroup(CDev_Parent& dev, CPropertyGrid* grid, const PinEnableSpi& s) {
   CGridProperty* g = AddCollapsedGroup(grid, "SPI interface");
   if (!g) return;
+  AddPinEnableSpiItems(dev, g, s);
+}
+
+void AddPinEnableSpiItems(CDev_Parent& dev, CGridProperty* g, const PinEnableSpi& s) {
   dev.AddUseProperty(g, s.use);
   dev.AddEnableProperty("Interrupt", g, s.interrupt);
   dev.AddComboProperty(g, s.master ? 1 : 0, kMode, "Mode", "One of: Slave or Master");
@@ -52,6 +56,11 @@ void BuildPinEnableSpiGroup(CDev_Parent& dev, CPropertyGrid* grid, const PinEnab
 
 bool StorePinEnableSpiEdit(PinEnableSpi& s, const CGridProperty* prop) {
   if (!prop || !prop->GetParent() || !EqualsNoCase(prop->GetParent()->GetName(), "SPI interface")) return false;
+  StorePinEnableSpiItem(s, prop);
+  return true;
+}
+
+void StorePinEnableSpiItem(PinEnableSpi& s, const CGridProperty* prop) {
   const int k = CDev_Parent::GetComboIndex(prop);
   const bool on = k == 1;
   if (IsNamed(prop, "Use or not")) s.use = on;
@@ -64,7 +73,6 @@ bool StorePinEnableSpiEdit(PinEnableSpi& s, const CGridProperty* prop) {
   else if (IsNamed(prop, "SS pin")) s.ssPin = on;
   else if (IsNamed(prop, "Tx) transmission")) s.tx = on;
   else if (IsNamed(prop, "Rx) reception")) s.rx = on;
-  return true;
 }
 
 void ShowPinEnableSpiGroup(CGridProperty* group, const PinEnableSpi& s, const PinEnableSpiPart& part) {

@@ -41,6 +41,10 @@ void WritePinEnableSpi(const PinEnableSpi& s, CDataWriter* out);
 void BuildPinEnableSpiGroup(CDev_Parent& dev, CPropertyGrid* grid, const PinEnableSpi& s);
 // Takes an edit of the "SPI interface" group; false for an item of any other group.
 bool StorePinEnableSpiEdit(PinEnableSpi& s, const CGridProperty* prop);
+// The group's items in `group`, and an edit of one of them wherever it sits, for a part that gives
+// each of its SPI channels a sub-group.
+void AddPinEnableSpiItems(CDev_Parent& dev, CGridProperty* group, const PinEnableSpi& s);
+void StorePinEnableSpiItem(PinEnableSpi& s, const CGridProperty* prop);
 void ShowPinEnableSpiGroup(CGridProperty* group, const PinEnableSpi& s, const PinEnableSpiPart& part);
 void EmitPinEnableSpiInit(CDev_Parent& dev, const PinEnableSpi& s, const PinEnableSpiPart& part);
 

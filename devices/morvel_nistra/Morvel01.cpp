@@ -16,7 +16,6 @@ namespace {
 
 const char* const kClockSource[] = {"Int. RC 16MHz", "Ring OSC 128KHz", "Sub OSC 32768"};
 const double kSourceHz[] = {16000000.0, 128000.0, 32768.0};
-const char* const kDivider[] = {"1/1", "1/2", "1/4", "1/8"};
 const char* const kAdcTrigger[] = {"Not use",    "Ext0 INT",   "Ext1 INT", "I2C INT",  "USART RX INT",
                                    "Timer0 INT", "Timer1 INT", "WDT INT",  "Touch INT"};
 const char* const kLedDuty[] = {"1/2", "1/3", "1/4", "1/5", "1/6", "1/7", "1/8"};
@@ -49,7 +48,7 @@ void CDev_Morvel01::InitDefaults() {
   bitUse = bitInterrupt = false;
   bitPeriod = 5;
   for (auto& b : buzzers) b = common::BuzzerBlock{};
-  for (auto& e : extInts) e = morvel::ExtIntSetting{};
+  for (auto& e : extInts) e = common::DetectionInput{};
   frcUse = frcInterrupt = false;
   i2c = common::I2cSettings{};
   for (auto& t : timers) t = morvel::Timer16{};
@@ -74,12 +73,13 @@ bool CDev_Morvel01::ReadRecords(const CDataReader* in) {
   morvel::ReadAdcRecord(in, Adc());
   morvel::ReadBitRecord(in, bitUse, bitInterrupt, bitPeriod);
   common::ReadTwoBuzzers(buzzers, in);
-  morvel::ReadExtIntRecords(in, "EXTINT", extInts);
+  common::ReadDetectionInputs(in, "EXTINT", extInts);
   morvel::ReadFrcRecord(in, frcUse, frcInterrupt);
   common::ReadI2cRecord(i2c, in);
   morvel::ReadTimerRecords(in, timers);
   common::ReadHexByteRecord(in, "Touch", touchRegisters, common::UnreadByte::Kept);
-  morvel::ReadUartChannels(in, uarts);
+  common::ReadUartRecords(uarts, in);
+  for (auto& u : uarts) common::MakeUartSafe(u);
   wdt.Read(in);
   wt.Read(in);
   ReadSettingRecord(ledSettings, in, "LED");
@@ -92,12 +92,12 @@ bool CDev_Morvel01::WriteRecords(CDataWriter* out) {
   morvel::WriteAdcRecord(out, Adc());
   morvel::WriteBitRecord(out, bitUse, bitInterrupt, bitPeriod);
   common::WriteTwoBuzzers(buzzers, out);
-  morvel::WriteExtIntRecords(out, "EXTINT", extInts);
+  common::WriteDetectionInputs(out, "EXTINT", extInts);
   morvel::WriteFrcRecord(out, frcUse, frcInterrupt);
   common::WriteI2cRecord(i2c, out);
   morvel::WriteTimerRecords(out, timers);
   common::WriteHexByteRecord(out, "Touch", touchRegisters);
-  morvel::WriteUartChannels(out, uarts);
+  common::WriteUartRecords(uarts, out);
   wdt.Write(out);
   wt.Write(out);
   WriteSettingRecord(ledSettings, out, "LED");
@@ -117,27 +117,21 @@ void CDev_Morvel01::CutImages() {
 
 bool CDev_Morvel01::ReadClock(const CDataReader* in) {
   if (!in) return false;
-  if (auto rest = in->FindFirst("CLK")) ScanRecord(*rest, "%d %d", {clockSource, clockDivider});
-  clockSource = ClampIndex(clockSource, 3, 0);
-  clockDivider = ClampIndex(clockDivider, 4, 0);
+  morvel::ReadTouchPartClock(in, clockSource, clockDivider, 3);
   return true;
 }
 
 bool CDev_Morvel01::WriteClock(CDataWriter* out) {
   if (!out) return false;
-  out->Printf("CLK %d %d\n", clockSource, clockDivider);
+  morvel::WriteTouchPartClock(out, clockSource, clockDivider);
   return true;
 }
 
 // ---- Property groups ----------------------------------------------------------------------
 
 bool CDev_Morvel01::BuildClockProperties(CPropertyGrid* grid) {
-  CGridProperty* g = AddCollapsedGroup(grid, "System clock");
-  if (!g) return false;
-  AddComboProperty(g, ClampIndex(clockSource, 3, 0), kClockSource, "Clock source", "One of: Int. RC, Ring OSC, Sub OSC");
-  AddComboProperty(g, ClampIndex(clockDivider, 4, 0), kDivider, "Divider", "One of: 1/1, 1/2, 1/4, 1/8");
-  AddDisplayProperty(g, "Sys. Freq. (MHz)", Fmt("%.6lf", 0.1), "Specifies the timer period");
-  return true;
+  return morvel::BuildTouchPartClockGroup(*this, grid, clockSource, clockDivider, kClockSource,
+                                          "One of: Int. RC, Ring OSC, Sub OSC") != nullptr;
 }
 
 bool CDev_Morvel01::BuildPeripheralProperties(CPropertyGrid* grid) {
@@ -145,7 +139,7 @@ bool CDev_Morvel01::BuildPeripheralProperties(CPropertyGrid* grid) {
   morvel::BuildAdcGroup(*this, grid, Adc(), kAdcTrigger, "One of: fx/2, 4, 8, 16, 32, 64");
   morvel::BuildBitGroup(*this, grid, bitUse, bitInterrupt, bitPeriod);
   common::BuildTwoBuzzersGroup(*this, grid, buzzers);
-  morvel::BuildExtIntGroup(*this, grid, "INT", extInts);
+  common::BuildExtIntGroup(*this, grid, extInts, "INT");
   morvel::BuildFrcGroup(*this, grid, frcUse, frcInterrupt);
   common::BuildI2cGroup(*this, grid, i2c);
   BuildLEDProperties(grid);
@@ -183,7 +177,7 @@ void CDev_Morvel01::StoreEdit(const std::string& group, const CGridProperty* pro
   morvel::StoreAdcEdit(Adc(), group, prop);
   if (EqualsNoCase(group, "Basic interval timer")) morvel::StoreBitEdit(bitUse, bitInterrupt, bitPeriod, prop);
   common::StoreTwoBuzzersEdit(buzzers, group, prop);
-  morvel::StoreExtIntGroupEdit(extInts, "INT", group, prop);
+  common::StoreExtIntEdit(extInts, prop, "INT");
   morvel::StoreFrcEdit(frcUse, frcInterrupt, group, prop);
   if (EqualsNoCase(group, "I2C interface")) common::StoreI2cEdit(i2c, prop);
   morvel::StoreTimerGroupEdit(timers, group, prop);
@@ -219,7 +213,7 @@ void CDev_Morvel01::ComputeSettings() {
   bitPeriod = ClampIndex(bitPeriod, 8, 5);
   for (auto& e : extInts) e.detection = ClampIndex(e.detection, 6, 0);
   for (auto& t : timers) t.function = ClampIndex(t.function, 3, 0);
-  for (auto& u : uarts) morvel::NormaliseUart(u);
+  for (auto& u : uarts) common::MakeUartSafe(u);
   wdt.wdtCount = ClampInt(wdt.wdtCount, 1, 255);
   wt.wtPeriod = ClampIndex(wt.wtPeriod, 4, 0);
   wt.wtClockSource = ClampIndex(wt.wtClockSource, 4, 0);
@@ -343,26 +337,7 @@ void CDev_Morvel01::EmitPortFunctionSelect() {
 }
 
 void CDev_Morvel01::EmitClockInit() {
-  const FuncHeader h("void clock_init()");
-  DeclareFunction(h.text(), "initialize operation clock");
-  AddMainCall("clock_init()", "initialize operation clock");
-  const double mhz = GetSystemClock() / 1000000;
-  int source;
-  if (clockSource == 0) {
-    AddCodeLine(Fmt("internal RC clock (%.6lfMHz)", mhz), h, nullptr);
-    if (clockDivider == 1) {
-      AddCodeLine("Nothing to do for the default clock", h, nullptr);
-      return;
-    }
-    source = 0;
-  } else if (clockSource == 1) {
-    AddCodeLine(Fmt("Ring OSC. (%.6lfMHz)", mhz), h, nullptr);
-    source = 3;
-  } else {
-    AddCodeLine("Sub OSC. 32768", h, nullptr);
-    source = 2;
-  }
-  AddCodeLine("clock changed", h, Fmt("SCCR = (SCCR & 0x9c) | 0x%02X;", ((clockDivider & 3) << 5) | source));
+  morvel::EmitTouchPartClockInit(clockSource, clockDivider, GetSystemClock(), {0x9C, 3, true, true, 2});
 }
 
 void CDev_Morvel01::EmitADCInit() { morvel::EmitAdcInit(*this, Adc(), 0, {"IE1", 0x02, 7}); }

@@ -55,7 +55,7 @@ class CDev_Morvel01 : public morvel::PartDevice {
   int bitPeriod = 5;
 
   common::BuzzerBlock buzzers[2];
-  morvel::ExtIntSetting extInts[8];
+  common::DetectionInput extInts[8];
 
   bool frcUse = false;
   bool frcInterrupt = false;

@@ -3,7 +3,6 @@
 #include <cstring>
 #include <string>
 
-#include "devices/common/UartReadWrite.h"
 #include "framework/DeviceKit.h"
 #include "framework/Refresh.h"
 #include "framework/Source.h"
@@ -32,7 +31,7 @@ void CDev_Morvel03::InitDefaults() { SetDefaults(); }
 
 void CDev_Morvel03::SetDefaults() {
   SetSharedDefaults(kTouchDefaults);
-  for (auto& e : extInt) e = morvel::ExtIntSetting{};
+  for (auto& e : extInt) e = common::DetectionInput{};
   frcUse = frcInterrupt = false;
   for (auto& t : timer) t = morvel::Timer16{};
   uart = morvel::UartSetting{};
@@ -53,7 +52,7 @@ bool CDev_Morvel03::PinHasFeature(int pin, int feature) {
 
 bool CDev_Morvel03::ReadRecords(const CDataReader* in) {
   morvel::ReadBitRecord(in, bitUse, bitInterrupt, bitPeriod);
-  morvel::ReadExtIntRecords(in, "EXTINT", extInt);
+  common::ReadDetectionInputs(in, "EXTINT", extInt);
   morvel::ReadFrcRecord(in, frcUse, frcInterrupt);
   common::ReadI2cRecord(i2c, in);
   morvel::ReadTimerRecords(in, timer);
@@ -69,7 +68,7 @@ bool CDev_Morvel03::ReadRecords(const CDataReader* in) {
 
 bool CDev_Morvel03::WriteRecords(CDataWriter* out) {
   morvel::WriteBitRecord(out, bitUse, bitInterrupt, bitPeriod);
-  morvel::WriteExtIntRecords(out, "EXTINT", extInt);
+  common::WriteDetectionInputs(out, "EXTINT", extInt);
   morvel::WriteFrcRecord(out, frcUse, frcInterrupt);
   common::WriteI2cRecord(i2c, out);
   morvel::WriteTimerRecords(out, timer);
@@ -84,15 +83,15 @@ bool CDev_Morvel03::ReadUART(const CDataReader* in) {
   if (!in) return false;
   if (auto rest = in->FindFirst("UART"))
     ScanRecord(*rest, "%d %d %d %d %lf %d %d %d",
-               {uart.use, uart.rxInterrupt, uart.txInterrupt, uart.synchronous, uart.baudRate, uart.parity,
+               {uart.use, uart.rxInterrupt, uart.txInterrupt, uart.sync, uart.baudRate, uart.parity,
                 uart.dataBits, uart.stopBits});
-  morvel::NormaliseUart(uart);
+  common::MakeUartSafe(uart);
   return true;
 }
 
 bool CDev_Morvel03::WriteUART(CDataWriter* out) {
   if (!out) return false;
-  out->Printf("UART %d %d %d %d %lf %d %d %d\n", uart.use, uart.rxInterrupt, uart.txInterrupt, uart.synchronous,
+  out->Printf("UART %d %d %d %d %lf %d %d %d\n", uart.use, uart.rxInterrupt, uart.txInterrupt, uart.sync,
               uart.baudRate, uart.parity, uart.dataBits, uart.stopBits);
   return true;
 }
@@ -108,7 +107,7 @@ bool CDev_Morvel03::BuildPeripheralProperties(CPropertyGrid* grid) {
 
 void CDev_Morvel03::BuildGroupsBesideAdc(CPropertyGrid* grid) {
   morvel::BuildBitGroup(*this, grid, bitUse, bitInterrupt, bitPeriod);
-  morvel::BuildExtIntGroup(*this, grid, "INT", extInt);
+  common::BuildExtIntGroup(*this, grid, extInt, "INT");
   morvel::BuildFrcGroup(*this, grid, frcUse, frcInterrupt);
   common::BuildI2cGroup(*this, grid, i2c);
   morvel::BuildLviGroup(*this, grid, lviSetting.values[0]);
@@ -129,17 +128,17 @@ bool CDev_Morvel03::BuildUARTProperties(CPropertyGrid* grid) {
 void CDev_Morvel03::StoreEdit(const std::string& group, const CGridProperty* prop) {
   StoreSharedEdit(group, prop);
   if (EqualsNoCase(group, "Basic interval timer")) morvel::StoreBitEdit(bitUse, bitInterrupt, bitPeriod, prop);
-  morvel::StoreExtIntGroupEdit(extInt, "INT", group, prop);
+  common::StoreExtIntEdit(extInt, prop, "INT");
   morvel::StoreFrcEdit(frcUse, frcInterrupt, group, prop);
   morvel::StoreTimerGroupEdit(timer, group, prop);
-  if (StartsWithNoCase(group, "UART")) morvel::StoreUartEdit(uart, prop);
+  if (StartsWithNoCase(group, "UART")) common::StoreUartChannelEdit(uart, prop);
   if (EqualsNoCase(group, "LVI")) morvel::StoreLviEdit(lviSetting.values[0], prop);
 }
 
 void CDev_Morvel03::ComputeSettings() {
   for (auto& e : extInt) e.detection = ClampIndex(e.detection, 6, 0);
   for (auto& t : timer) t.function = ClampIndex(t.function, 3, 0);
-  morvel::NormaliseUart(uart);
+  common::MakeUartSafe(uart);
   lviSetting.values[0] &= 0xFF;
   const double fx = ComputeShared();
   for (int n = 0; n < 2; ++n) BestFitTimer(n, fx);
@@ -250,9 +249,13 @@ void CDev_Morvel03::EmitPortSelectInit() {
   AddCodeLine("selection", h, "//DIMM3 = 0x??;");
 }
 
-void CDev_Morvel03::EmitClockInit() { morvel::EmitTouchPartClockInit(clockSource, clockDivider); }
+void CDev_Morvel03::EmitClockInit() {
+  morvel::EmitTouchPartClockInit(clockSource, clockDivider, GetSystemClock(), morvel::kTouchPartClock);
+}
 
-void CDev_Morvel03::EmitADCInit() { morvel::EmitTouchAdcInit(*this, adcSetting); }
+void CDev_Morvel03::EmitADCInit() {
+  morvel::EmitTouchAdcInit(*this, adcSetting, morvel::SelectedChannelMask(*this, "AN", 16), {true, false});
+}
 
 void CDev_Morvel03::EmitBITInit() { morvel::EmitBitInit(*this, bitUse, bitInterrupt, bitPeriod); }
 
@@ -276,42 +279,16 @@ void CDev_Morvel03::EmitTimerInit(int n) {
 }
 
 void CDev_Morvel03::EmitUARTInit() {
-  if (!uart.use) return;
-  const FuncHeader h("void UART_init()");
-  OpenInitFunction(h, "initialize UART interface");
-  const char parity = uart.parity == 1 ? 'E' : uart.parity == 2 ? 'O' : 'N';
-  AddCodeLine(Fmt("UART : %s %dbps %c %d %d", uart.synchronous ? "Sync." : "ASync.", static_cast<int>(uart.baudRate),
-                  parity, uart.dataBits, uart.stopBits),
-              h, nullptr);
-  // Either spelling of each pin counts; the warning names the one the documents use.
-  if (FindPinBySelectedFunction("RxD") < 1 && FindPinBySelectedFunction("RXD1") < 1)
-    AddWarning("UART : Select pin function as RxD", false);
-  if (FindPinBySelectedFunction("TxD") < 1 && FindPinBySelectedFunction("TXD1") < 1)
-    AddWarning("UART : Select pin function as TxD", false);
-  AddCodeLine("activate UART", h, "UCTRL2 = 0x02;");
-  AddCodeLine("Async/Sync, bit count, parity", h, Fmt("UCTRL1 = 0x%02X;", morvel::UartMode(uart)));
-  AddCodeLine("interrupt, speed", h, Fmt("UCTRL2 |= 0x%02X;", morvel::UartControl(uart)));
-  AddCodeLine("enable line when you want to use wake up in STOP mode", h, "//UCTRL2 |= 0x10;");
-  AddCodeLine("stop bit", h, Fmt("UCTRL3 = 0x%02X;", uart.stopBits == 2 ? 0x04 : 0x00));
-  if (uart.dataBits == 9) {
-    AddCodeLine("enable line when you want to set Tx 9th bit", h, "//UCTRL3 |= 0x02;");
-    AddCodeLine("enable line when you want to set Rx 9th bit", h, "//UCTRL3 |= 0x01;");
-  }
-  AddCodeLine("baud rate", h, Fmt("UBAUD = 0x%02X;", uart.baudCount & 0xFF));
-  int ie = 0;
-  if (uart.rxInterrupt) {
-    EmitInterruptRoutine(10);
-    ie = 0x10;
-  }
-  if (uart.txInterrupt) {
-    EmitInterruptRoutine(11);
-    ie |= 0x20;
-  }
-  if (ie) {
-    AddCodeLine(nullptr, h, nullptr);
-    AddCodeLine("enable UART interrupt", h, Fmt("IE1 |= 0x%02X;", ie));
-  }
-  common::EmitUartReadWrite(-1, "UDATA", "USTAT");
+  static const IrqEnable kRx[] = {{"IE1", 0x10, 10}};
+  static const IrqEnable kTx[] = {{"IE1", 0x20, 11}};
+  static const morvel::UartEnableLine kEnables[] = {{"IE1", "enable UART interrupt"}};
+  morvel::EmitUartChannels(*this, std::span(&uart, 1), kRx, kTx, kEnables, [](CDev_Parent& dev) {
+    // Either spelling of each pin counts; the warning names the one the documents use.
+    if (dev.FindPinBySelectedFunction("RxD") < 1 && dev.FindPinBySelectedFunction("RXD1") < 1)
+      AddWarning("UART : Select pin function as RxD", false);
+    if (dev.FindPinBySelectedFunction("TxD") < 1 && dev.FindPinBySelectedFunction("TXD1") < 1)
+      AddWarning("UART : Select pin function as TxD", false);
+  });
 }
 
 void CDev_Morvel03::EmitWDTInit() { morvel::EmitWdtInit(*this, wdtUse, wdtReset, wdtClockDivided, wdtCount); }

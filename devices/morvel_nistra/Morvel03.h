@@ -37,7 +37,7 @@ class CDev_Morvel03 : public morvel::TouchPartDevice {
 
   // ---- Settings ----
 
-  morvel::ExtIntSetting extInt[2];
+  common::DetectionInput extInt[2];
 
   bool frcUse = false;
   bool frcInterrupt = false;

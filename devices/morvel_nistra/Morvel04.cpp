@@ -18,14 +18,10 @@ const int kTouchDefaults[5] = {-15724544, -13500160, 70563840, 50536452, 8212};
 
 const char* const kBitClock[] = {"4KHz", "8KHz"};
 const char* const kBitPeriod[] = {"0.5", "1.0", "2.0", "4.0", "8.0", "16.0", "32.0", "64.0"};
-const char* const kFunction[] = {"Timer", "Capture", "PWM"};
-const char* const kPolarity[] = {"Low first", "High first"};
 
 // A stored period of 0 or below is searched as this, the single-precision 0.1 us the part's
 // tables were made with (then clamped up to the shortest period).
 const double kPeriodFloorMs = static_cast<double>(0.0001f);
-
-int AdcByte(const settingStruct& s, int k) { return (static_cast<unsigned>(s.values[0]) >> (8 * k)) & 0xFF; }
 
 // Either pin pair serves the interface, so only a part with neither pair complete is warned.
 void RequireEitherI2cPair(CDev_Parent& dev) {
@@ -168,17 +164,7 @@ bool CDev_Morvel04::BuildExtInterruptProperties(CPropertyGrid* grid) {
 bool CDev_Morvel04::BuildTimerProperties(CPropertyGrid* grid) {
   CGridProperty* top = AddCollapsedGroup(grid, "Timer/Capture/PWM");
   if (!top) return false;
-  CGridProperty* g = AddCollapsedSubGroup(top, "Timer0");
-  const TimerRecord& t = timer0;
-  AddUseProperty(g, t.use);
-  AddEnableProperty("Interrupt", g, t.interrupt);
-  AddComboProperty(g, ClampIndex(t.function, 3, 0), kFunction, "Function", "One of: Timer, Capture, PWM");
-  AddTextProperty(g, "Period (ms)", Fmt("%.6lf", t.periodMs), "Specifies the timer or PWM period");
-  AddTextProperty(g, "Frequency (Hz)", Fmt("%.6lf", morvel::FrequencyOf(t.periodMs)),
-                  "Specifies the timer or PWM frequency");
-  AddTextProperty(g, "TDR (CDR)", Fmt("0x%04X", t.tdrValue & 0xFFFF), "Specifies the TDR (CDR) register value");
-  AddComboProperty(g, t.pwmHighFirst ? 1 : 0, kPolarity, "PWM polarity", "One of: Low or High first");
-  AddTextProperty(g, "PWM duty (%)", Fmt("%.6lf", t.pwmDuty), "Specifies the PWM duty. 20 means -> 20 vs 80");
+  morvel::AddTimerItems(*this, AddCollapsedSubGroup(top, "Timer0"), timer0, &timer0.tdrValue);
   return true;
 }
 
@@ -217,16 +203,8 @@ void CDev_Morvel04::ShowGroup(CGridProperty* g, const std::string& name) {
   } else if (StartsWithNoCase(name, "Timer")) {
     for (int s = 0; s < g->GetSubItemsCount(); ++s) {
       CGridProperty* sub = g->GetSubItem(s);
-      if (!sub->IsGroup() || ChannelDigit(sub->GetName(), 5, 1) != 0) continue;
-      const TimerRecord& t = timer0;
-      const bool pwm = t.function == 2;
-      ShowItem(sub, 5, false);
-      ShowItem(sub, 6, pwm);
-      ShowItem(sub, 7, pwm);
-      SetItemText(sub, 7, Fmt("%.6lf", t.pwmDuty));
-      SetItemText(sub, 3, Fmt("%.6lf", t.periodMs));
-      SetItemText(sub, 4, Fmt("%.6lf", morvel::FrequencyOf(t.periodMs)));
-      SetItemText(sub, 5, Fmt("0x%04X", t.tdrValue & 0xFFFF));
+      if (sub->IsGroup() && ChannelDigit(sub->GetName(), 5, 1) == 0)
+        morvel::ShowTimerItems(sub, timer0, &timer0.tdrValue);
     }
   }
 }
@@ -313,19 +291,7 @@ void CDev_Morvel04::EmitPortSelectInit(FuncHeader h) {
 }
 
 void CDev_Morvel04::EmitClockInit() {
-  const FuncHeader h("void clock_init()");
-  DeclareFunction(h.text(), "initialize operation clock");
-  AddMainCall("clock_init()", "initialize operation clock");
-  const double mhz = GetSystemClock() / 1000000;
-  int value;
-  if (clockSource == 0) {
-    AddCodeLine(Fmt("internal RC clock (%.6lfMHz)", mhz), h, nullptr);
-    value = ClampIndex(clockDivider, 4, 0) * 32;
-  } else {
-    AddCodeLine(Fmt("Ring OSC. (%.6lfMHz)", mhz), h, nullptr);
-    value = 1;
-  }
-  AddCodeLine("clock changed", h, Fmt("SCCR = (SCCR & 0x98) | 0x%02X;", value));
+  morvel::EmitTouchPartClockInit(clockSource, clockDivider, GetSystemClock(), {0x98, 1, false, false});
 }
 
 void CDev_Morvel04::EmitBITInit() {
@@ -352,34 +318,6 @@ void CDev_Morvel04::EmitWDTInit() {
   common::EmitWdtInit(*this, wdtUse, wdtReset, wdtClockDivided, wdtCount, {"IE", 0x08, 3});
 }
 
-int CDev_Morvel04::TouchChannelMask(int channels) const {
-  int mask = 0;
-  for (int k = 0; k < channels; ++k)
-    if (FindPinBySelectedFunction(Fmt("CS%d", k)) >= 1) mask |= 1 << k;
-  return mask;
-}
-
-void CDev_Morvel04::EmitADCHead(FuncHeader h) {
-  OpenInitFunction(h, "initialize A/D convertor");
-  AddCodeLine("set control", h, Fmt("TS_CON = 0x%02X;", AdcByte(adcSetting, 0)));
-  AddCodeLine("set mode", h, Fmt("TS_MODE = 0x%02X;", AdcByte(adcSetting, 1) | 0x20));
-}
-
-void CDev_Morvel04::EmitADCTail(FuncHeader h) {
-  AddCodeLine("set clock configuration", h, Fmt("TS_CLK_CFG = 0x%02X;", (AdcByte(adcSetting, 2) & 0x7F) | 0x80));
-  AddCodeLine("set trimming", h, Fmt("TRIM_A_OSC = 0x%02X;", AdcByte(adcSetting, 3)));
-  if (adcSetting.flags[1]) {
-    AddCodeLine(nullptr, h, nullptr);
-    EmitIrqEnable(*this, h, {"IE", 0x20, 5}, "enable ADC interrupt");
-  }
-}
-
 void CDev_Morvel04::EmitADCInit() {
-  if (!adcSetting.flags[0]) return;
-  const FuncHeader h("void ADC_init()");
-  EmitADCHead(h);
-  const int mask = TouchChannelMask(9);
-  AddCodeLine("enable channels", h, Fmt("ADC_CH_SELH = 0x%02X;", (mask >> 8) & 0xFF));
-  AddCodeLine("enable channels", h, Fmt("ADC_CH_SELL = 0x%02X;", mask & 0xFF));
-  EmitADCTail(h);
+  morvel::EmitTouchAdcInit(*this, adcSetting, morvel::SelectedChannelMask(*this, "CS", 9), {false, false});
 }

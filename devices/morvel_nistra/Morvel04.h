@@ -63,13 +63,6 @@ class CDev_Morvel04 : public morvel::TouchPartDevice {
   void EmitPortSelectPsr1(FuncHeader header);
   // Bit k set when pin `names[k]` exists, has alternatives and one of them is selected.
   int AlternativeSelectMask(std::span<const char* const> names) const;
-  // The converter channels that are touch channels: bit k for "CS<k>" selected on some pin.
-  int TouchChannelMask(int channels) const;
-  // "void ADC_init()" up to its channel lines, and from the clock configuration to its end; the
-  // parts differ in the channel registers between them.
-  void EmitADCHead(FuncHeader header);
-  void EmitADCTail(FuncHeader header);
-
   void EmitPortInit();
   void EmitClockInit();
   void EmitBITInit();

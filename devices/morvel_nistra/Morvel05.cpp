@@ -12,9 +12,5 @@ void CDev_Morvel05::EmitPortSelectInit(FuncHeader h) {
 }
 
 void CDev_Morvel05::EmitADCInit() {
-  if (!adcSetting.flags[0]) return;
-  const FuncHeader h("void ADC_init()");
-  EmitADCHead(h);
-  AddCodeLine("enable channels", h, Fmt("ADC_CH_SEL = 0x%02X;", TouchChannelMask(8)));
-  EmitADCTail(h);
+  morvel::EmitTouchAdcInit(*this, adcSetting, morvel::SelectedChannelMask(*this, "CS", 8), {false, true});
 }

@@ -7,6 +7,8 @@
 #include "devices/common/I2cBlock.h"
 #include "devices/common/PortFunctionSelects.h"
 #include "devices/common/Searches.h"
+#include "devices/common/UartReadWrite.h"
+#include "devices/common/SerialBlocks.h"
 #include "devices/common/TnCrTimerInit.h"
 #include "framework/Device.h"
 #include "framework/Refresh.h"
@@ -31,56 +33,20 @@ double FrequencyOf(double periodMs) { return periodMs == 0 ? 1.0 : 1000 / period
 
 // ---- External interrupts ---------------------------------------------------------------------
 
-void ReadExtIntRecords(const CDataReader* in, const char* tag, std::span<ExtIntSetting> inputs) {
-  common::ReadDetectionInputs(in, tag, inputs);
-}
-
-void WriteExtIntRecords(CDataWriter* out, const char* tag, std::span<const ExtIntSetting> inputs) {
-  common::WriteDetectionInputs(out, tag, inputs);
-}
-
-void AddExtIntItems(CDev_Parent& dev, CGridProperty* group, const ExtIntSetting& input) {
-  common::AddDetectionItems(dev, group, input);
-}
-
-void StoreExtIntEdit(ExtIntSetting& input, const CGridProperty* prop) { common::StoreDetectionEdit(input, prop); }
-
-void AddExtIntBits(ExtIntBytes& bytes, int detection, int bit) {
-  bytes.enable |= bit;
-  if (detection == 3 || detection == 4 || detection == 5) bytes.edge |= bit;
-  if (detection == 1 || detection == 4) bytes.polarity |= bit;
-  if (detection == 2 || detection == 5) bytes.both |= bit;
-}
-
-void EmitExtIntByteLines(FuncHeader h, const ExtIntBytes& bytes) {
-  AddCodeLine("level / edge", h, Fmt("EIEDGE = 0x%02X;", bytes.edge & 0xFF));
-  AddCodeLine("polarity", h, Fmt("EIPOLA = 0x%02X;", bytes.polarity & 0xFF));
-  AddCodeLine("both polarity", h, Fmt("EIBOTH = 0x%02X;", bytes.both & 0xFF));
-  AddCodeLine("clear all flags", h, "EIFLAG = 0x00;");
-}
-
-void EmitExtIntEnableLine(FuncHeader h, const ExtIntBytes& bytes) {
-  AddCodeLine("enable INT pin", h, Fmt("EIENAB = 0x%02X;", bytes.enable & 0xFF));
-}
-
-void EmitExtIntInit(CDev_Parent& dev, std::span<const ExtIntSetting> inputs, const char* pin,
+void EmitExtIntInit(CDev_Parent& dev, std::span<const common::DetectionInput> inputs, const char* pin,
                     const std::function<void(FuncHeader, int)>& enables) {
-  bool any = false;
-  for (const ExtIntSetting& e : inputs) any = any || e.use;
-  if (!any) return;
+  const common::DetectionMasks m = common::DetectionMasksOf(inputs);
+  if (m.enable == 0) return;
   const FuncHeader h("void ExINT_init()");
   OpenInitFunction(h, "initialize external interrupt");
-  ExtIntBytes bytes;
-  int interrupts = 0;
-  for (size_t n = 0; n < inputs.size(); ++n) {
-    if (!inputs[n].use) continue;
-    dev.RequirePinFunction(Fmt("%s%d", pin, static_cast<int>(n)), "Ext. interrupt");
-    AddExtIntBits(bytes, inputs[n].detection, 1 << n);
-    if (inputs[n].interrupt) interrupts |= 1 << n;
-  }
-  EmitExtIntByteLines(h, bytes);
-  enables(h, interrupts);
-  EmitExtIntEnableLine(h, bytes);
+  for (size_t n = 0; n < inputs.size(); ++n)
+    if (inputs[n].use) dev.RequirePinFunction(Fmt("%s%d", pin, static_cast<int>(n)), "Ext. interrupt");
+  AddCodeLine("level / edge", h, Fmt("EIEDGE = 0x%02X;", m.edge & 0xFF));
+  AddCodeLine("polarity", h, Fmt("EIPOLA = 0x%02X;", m.polarity & 0xFF));
+  AddCodeLine("both polarity", h, Fmt("EIBOTH = 0x%02X;", m.both & 0xFF));
+  AddCodeLine("clear all flags", h, "EIFLAG = 0x00;");
+  enables(h, m.interrupt);
+  AddCodeLine("enable INT pin", h, Fmt("EIENAB = 0x%02X;", m.enable & 0xFF));
 }
 
 // ---- I2C --------------------------------------------------------------------------------------
@@ -117,13 +83,14 @@ void WriteTimerRecords(CDataWriter* out, std::span<const Timer16> timers) {
   }
 }
 
-void AddTimerItems(CDev_Parent& dev, CGridProperty* g, const Timer16& t) {
+void AddTimerItems(CDev_Parent& dev, CGridProperty* g, const Timer16& t, const int* tdr) {
   if (!g) return;
   dev.AddUseProperty(g, t.use);
   dev.AddEnableProperty("Interrupt", g, t.interrupt);
   dev.AddComboProperty(g, ClampIndex(t.function, 3, 0), kFunction, "Function", "One of: Timer, Capture, PWM");
   AddTextProperty(g, "Period (ms)", Fmt("%.6lf", t.periodMs), "Specifies the timer or PWM period");
   AddTextProperty(g, "Frequency (Hz)", Fmt("%.6lf", FrequencyOf(t.periodMs)), "Specifies the timer or PWM frequency");
+  if (tdr) AddTextProperty(g, "TDR (CDR)", Fmt("0x%04X", *tdr & 0xFFFF), "Specifies the TDR (CDR) register value");
   dev.AddComboProperty(g, t.pwmHighFirst ? 1 : 0, kPolarity, "PWM polarity", "One of: Low or High first");
   AddTextProperty(g, "PWM duty (%)", Fmt("%.6lf", t.pwmDuty), "Specifies the PWM duty. 20 means -> 20 vs 80");
 }
@@ -144,14 +111,17 @@ void StoreTimerEdit(Timer16& t, const CGridProperty* prop) {
   }
 }
 
-void ShowTimerItems(CGridProperty* g, const Timer16& t) {
+void ShowTimerItems(CGridProperty* g, const Timer16& t, const int* tdr) {
   if (!g) return;
   const bool pwm = t.function == 2;
-  ShowItem(g, 5, pwm);
-  ShowItem(g, 6, pwm);
-  SetItemText(g, 6, Fmt("%.6lf", t.pwmDuty));
+  const int k = tdr ? 1 : 0;
+  if (tdr) ShowItem(g, 5, false);
+  ShowItem(g, 5 + k, pwm);
+  ShowItem(g, 6 + k, pwm);
+  SetItemText(g, 6 + k, Fmt("%.6lf", t.pwmDuty));
   SetItemText(g, 3, Fmt("%.6lf", t.periodMs));
   SetItemText(g, 4, Fmt("%.6lf", FrequencyOf(t.periodMs)));
+  if (tdr) SetItemText(g, 5, Fmt("0x%04X", *tdr & 0xFFFF));
 }
 
 namespace {
@@ -195,83 +165,26 @@ void EmitTimer16InitNoPortBits(CDev_Parent& dev, int n, const Timer16& t, IrqEna
 
 // ---- UART channels ----------------------------------------------------------------------------
 
-void NormaliseUart(UartSetting& u) {
-  u.parity = ClampIndex(u.parity, 3, 0);
-  if (u.dataBits < 5 || u.dataBits > 9) u.dataBits = 8;
-  if (u.stopBits < 1 || u.stopBits > 2) u.stopBits = 1;
-}
-
-void ReadUartChannels(const CDataReader* in, std::span<UartSetting> uarts) {
-  if (!in) return;
-  in->ForEach("UART", [&](std::string_view rest, std::string_view) {
-    int n = -1;
-    if (ScanRecord(rest, "%d", {n}) != 1 || n < 0 || n >= static_cast<int>(uarts.size())) return;
-    UartSetting& u = uarts[static_cast<size_t>(n)];
-    ScanRecord(rest, "%d %d %d %d %d %lf %d %d %d",
-               {n, u.use, u.rxInterrupt, u.txInterrupt, u.synchronous, u.baudRate, u.parity, u.dataBits, u.stopBits});
-    NormaliseUart(u);
-  });
-}
-
-void WriteUartChannels(CDataWriter* out, std::span<const UartSetting> uarts) {
-  if (!out) return;
-  for (size_t n = 0; n < uarts.size(); ++n) {
-    const UartSetting& u = uarts[n];
-    out->Printf("UART%d %d %d %d %d %lf %d %d %d\n", static_cast<int>(n), u.use, u.rxInterrupt, u.txInterrupt,
-                u.synchronous, u.baudRate, u.parity, u.dataBits, u.stopBits);
-  }
-}
-
 void AddUartItems(CDev_Parent& dev, CGridProperty* g, const UartSetting& u) {
   if (!g) return;
   dev.AddUseProperty(g, u.use);
   dev.AddEnableProperty("Rx interrupt", g, u.rxInterrupt);
   dev.AddEnableProperty("Tx interrupt", g, u.txInterrupt);
-  dev.AddComboProperty(g, u.synchronous ? 1 : 0, kOperation, "Operation", "One of: Async. or Sync. UART");
+  dev.AddComboProperty(g, u.sync ? 1 : 0, kOperation, "Operation", "One of: Async. or Sync. UART");
   AddTextProperty(g, "Baudrate", Fmt("%.6lf", u.baudRate), "Specifies the communication speed");
   dev.AddComboProperty(g, ClampIndex(u.parity, 3, 0), kParity, "Parity", "One of: Nothing, Even, Odd");
   AddSpinProperty(g, "Data bit count", u.dataBits, 5, 9, "Specifies the data bit length");
   AddSpinProperty(g, "Stop bit count", u.stopBits, 1, 2, "Specifies the stop bit length");
 }
 
-void StoreUartEdit(UartSetting& u, const CGridProperty* prop) {
-  const int index = CDev_Parent::GetComboIndex(prop);
-  double v = 0;
-  int k = 0;
-  if (IsNamed(prop, "Use or not")) u.use = index == 1;
-  else if (IsNamed(prop, "Rx interrupt")) u.rxInterrupt = index == 1;
-  else if (IsNamed(prop, "Tx interrupt")) u.txInterrupt = index == 1;
-  else if (IsNamed(prop, "Operation")) u.synchronous = index == 1;
-  else if (IsNamed(prop, "Parity")) u.parity = index;
-  else if (IsNamed(prop, "Baudrate")) {
-    if (ReadItemLeadingDouble(prop, v)) u.baudRate = v;
-  } else if (IsNamed(prop, "Data bit count")) {
-    if (ParseLeadingInt(prop->GetValue(), k)) u.dataBits = ClampInt(k, 5, 9);
-  } else if (IsNamed(prop, "Stop bit count")) {
-    if (ParseLeadingInt(prop->GetValue(), k)) u.stopBits = ClampInt(k, 1, 2);
-  }
-}
-
 void FitUartBaud(UartSetting& u, double fx) {
-  const common::UartFit r = u.synchronous ? common::FitUartSync(fx, u.baudRate) : common::FitUartAsync(fx, u.baudRate);
+  const common::UartFit r = u.sync ? common::FitUartSync(fx, u.baudRate) : common::FitUartAsync(fx, u.baudRate);
   u.baudCount = r.value;
   u.doubleSpeed = r.doubleSpeed;
   u.baudRate = r.baud;
 }
 
-int UartMode(const UartSetting& u) {
-  int mode = u.synchronous ? 0x40 : 0x00;
-  if (u.parity == 1) mode |= 0x20;
-  else if (u.parity == 2) mode |= 0x30;
-  switch (u.dataBits) {
-    case 6: mode |= 0x02; break;
-    case 7: mode |= 0x04; break;
-    case 8: mode |= 0x06; break;
-    case 9: mode |= 0x0E; break;
-    default: break;
-  }
-  return mode;
-}
+int UartMode(const UartSetting& u) { return common::UartFrameBits(u.parity, u.dataBits) | (u.sync ? 0x40 : 0x00); }
 
 int UartControl(const UartSetting& u) {
   int v = (u.txInterrupt || u.rxInterrupt) ? 0x8C : 0x0C;
@@ -282,7 +195,8 @@ int UartControl(const UartSetting& u) {
 }
 
 void EmitUartChannels(CDev_Parent& dev, std::span<const UartSetting> uarts, std::span<const IrqEnable> rx,
-                      std::span<const IrqEnable> tx, std::span<const UartEnableLine> enables) {
+                      std::span<const IrqEnable> tx, std::span<const UartEnableLine> enables,
+                      void (*singlePinCheck)(CDev_Parent&)) {
   bool any = false;
   for (const UartSetting& u : uarts) any = any || u.use;
   if (!any) return;
@@ -298,25 +212,30 @@ void EmitUartChannels(CDev_Parent& dev, std::span<const UartSetting> uarts, std:
   for (size_t i = 0; i < uarts.size(); ++i) {
     const UartSetting& u = uarts[i];
     if (!u.use) continue;
-    const int n = static_cast<int>(i);
+    const std::string n = singlePinCheck ? std::string() : Fmt("%d", static_cast<int>(i));
+    const char* d = n.c_str();
     if (!first) AddCodeLine(nullptr, h, nullptr);
     first = false;
     const char parity = u.parity == 1 ? 'E' : u.parity == 2 ? 'O' : 'N';
-    AddCodeLine(Fmt("UART%d : %s %dbps %c %d %d", n, u.synchronous ? "Sync." : "ASync.", static_cast<int>(u.baudRate),
+    AddCodeLine(Fmt("UART%s : %s %dbps %c %d %d", d, u.sync ? "Sync." : "ASync.", static_cast<int>(u.baudRate),
                     parity, u.dataBits, u.stopBits),
                 h, nullptr);
-    dev.RequirePinFunction(Fmt("RxD%d", n), Fmt("UART%d", n));
-    dev.RequirePinFunction(Fmt("TxD%d", n), Fmt("UART%d", n));
-    AddCodeLine(Fmt("activate UART%d", n), h, Fmt("UCTRL%d2 = 0x02;", n));
-    AddCodeLine("Async/Sync, bit count, parity", h, Fmt("UCTRL%d1 = 0x%02X;", n, UartMode(u)));
-    AddCodeLine("interrupt, speed", h, Fmt("UCTRL%d2 |= 0x%02X;", n, UartControl(u)));
-    AddCodeLine("enable line when you want to use wake up in STOP mode", h, Fmt("//UCTRL%d2 |= 0x10;", n));
-    AddCodeLine("stop bit", h, Fmt("UCTRL%d3 = 0x%02X;", n, u.stopBits == 2 ? 0x04 : 0x00));
-    if (u.dataBits == 9) {
-      AddCodeLine("enable line when you want to set Tx 9th bit", h, Fmt("//UCTRL%d3 |= 0x02;", n));
-      AddCodeLine("enable line when you want to set Rx 9th bit", h, Fmt("//UCTRL%d3 |= 0x01;", n));
+    if (singlePinCheck) {
+      singlePinCheck(dev);
+    } else {
+      dev.RequirePinFunction(Fmt("RxD%s", d), Fmt("UART%s", d));
+      dev.RequirePinFunction(Fmt("TxD%s", d), Fmt("UART%s", d));
     }
-    AddCodeLine("baud rate", h, Fmt("UBAUD%d = 0x%02X;", n, u.baudCount & 0xFF));
+    AddCodeLine(Fmt("activate UART%s", d), h, Fmt("UCTRL%s2 = 0x02;", d));
+    AddCodeLine("Async/Sync, bit count, parity", h, Fmt("UCTRL%s1 = 0x%02X;", d, UartMode(u)));
+    AddCodeLine("interrupt, speed", h, Fmt("UCTRL%s2 |= 0x%02X;", d, UartControl(u)));
+    AddCodeLine("enable line when you want to use wake up in STOP mode", h, Fmt("//UCTRL%s2 |= 0x10;", d));
+    AddCodeLine("stop bit", h, Fmt("UCTRL%s3 = 0x%02X;", d, u.stopBits == 2 ? 0x04 : 0x00));
+    if (u.dataBits == 9) {
+      AddCodeLine("enable line when you want to set Tx 9th bit", h, Fmt("//UCTRL%s3 |= 0x02;", d));
+      AddCodeLine("enable line when you want to set Rx 9th bit", h, Fmt("//UCTRL%s3 |= 0x01;", d));
+    }
+    AddCodeLine("baud rate", h, Fmt("UBAUD%s = 0x%02X;", d, u.baudCount & 0xFF));
     if (u.rxInterrupt && i < rx.size()) mark(rx[i]);
     if (u.txInterrupt && i < tx.size()) mark(tx[i]);
   }
@@ -328,6 +247,10 @@ void EmitUartChannels(CDev_Parent& dev, std::span<const UartSetting> uarts, std:
       if (bits[k]) AddCodeLine(enables[k].comment, h, Fmt("%s |= 0x%02X;", enables[k].reg, bits[k] & 0xFF));
   }
 
+  if (singlePinCheck) {
+    common::EmitUartReadWrite(-1, "UDATA", "USTAT");
+    return;
+  }
   int used = 0;
   for (size_t i = 0; i < uarts.size() && i < std::size(common::kUartNumberInfixes); ++i)
     if (uarts[i].use) used |= 1 << i;
@@ -444,20 +367,6 @@ void WriteAdcRecord(CDataWriter* out, AdcFields a) {
 
 // ---- Whole groups ---------------------------------------------------------------------------------
 
-void BuildExtIntGroup(CDev_Parent& dev, CPropertyGrid* grid, const char* prefix, std::span<const ExtIntSetting> inputs) {
-  common::BuildExtIntGroup(dev, grid, inputs, prefix);
-}
-
-bool StoreExtIntGroupEdit(std::span<ExtIntSetting> inputs, const char* prefix, std::string_view group,
-                          const CGridProperty* prop) {
-  const std::string_view p(prefix);
-  if (!StartsWithNoCase(group, p)) return false;
-  const int n = ChannelDigit(group, p.size(), static_cast<int>(inputs.size()));
-  if (n < 0) return false;
-  StoreExtIntEdit(inputs[n], prop);
-  return true;
-}
-
 void BuildTimerGroup(CDev_Parent& dev, CPropertyGrid* grid, std::span<const Timer16> timers) {
   CGridProperty* g = AddCollapsedGroup(grid, "Timer/Capture/PWM");
   if (!g) return;
@@ -494,7 +403,7 @@ bool StoreUartChannelEdit(std::span<UartSetting> uarts, std::string_view group, 
   if (!StartsWithNoCase(group, "UART")) return false;
   const int n = ChannelDigit(group, 4, static_cast<int>(uarts.size()));
   if (n < 0) return false;
-  StoreUartEdit(uarts[n], prop);
+  common::StoreUartChannelEdit(uarts[n], prop);
   return true;
 }
 

@@ -17,6 +17,7 @@
 #include <string_view>
 
 #include "devices/common/DetectionInputs.h"
+#include "devices/common/SerialChannelItems.h"
 #include "framework/Device.h"
 #include "framework/DeviceKit.h"
 
@@ -28,35 +29,12 @@ struct I2cSettings;
 namespace morvel {
 
 // ---- External interrupts ---------------------------------------------------------------------
-// The inputs are the common level/edge detection inputs (use, interrupt, detection 0..5: level
-// HIGH, level LOW, level BOTH, edge RISING, edge FALLING, edge BOTH).
-using ExtIntSetting = common::DetectionInput;
-// "<tag>%d %d %d %d": every line is read, the number selects the input (a number outside the
-// inputs is skipped), the last line of an input wins; a detection outside the list reads as 0.
-void ReadExtIntRecords(const CDataReader* in, const char* tag, std::span<ExtIntSetting> inputs);
-void WriteExtIntRecords(CDataWriter* out, const char* tag, std::span<const ExtIntSetting> inputs);
-// "Use or not", "Interrupt", "Detection" in the input's sub-group.
-void AddExtIntItems(CDev_Parent& dev, CGridProperty* group, const ExtIntSetting& input);
-void StoreExtIntEdit(ExtIntSetting& input, const CGridProperty* prop);
-
-// The pin bytes of the external interrupt block.
-struct ExtIntBytes {
-  int edge = 0;
-  int polarity = 0;
-  int both = 0;
-  int enable = 0;
-};
-// Adds one used input at `bit`: edge for detections 3..5, polarity for LOW and FALLING, both
-// for the two BOTH choices.
-void AddExtIntBits(ExtIntBytes& bytes, int detection, int bit);
-// "EIEDGE", "EIPOLA", "EIBOTH" and "EIFLAG = 0x00;" in `header`'s function.
-void EmitExtIntByteLines(FuncHeader header, const ExtIntBytes& bytes);
-// "EIENAB = 0x%02X;", the last line of the block.
-void EmitExtIntEnableLine(FuncHeader header, const ExtIntBytes& bytes);
+// The inputs are the common level/edge detection inputs (devices/common/DetectionInputs.h): their
+// "EXTINT<n>" records, the "Ext. interrupt" group and its edits are the common ones.
 // "void ExINT_init()" when an input is used: the pin "<pin><n>" of each used input is checked,
-// the pin bytes are written, then `enables` with bit n set for each used input whose interrupt
-// is on (its enable lines and routines), and EIENAB last.
-void EmitExtIntInit(CDev_Parent& dev, std::span<const ExtIntSetting> inputs, const char* pin,
+// EIEDGE, EIPOLA, EIBOTH and "EIFLAG = 0x00;" are written, then `enables` with bit n set for each
+// used input whose interrupt is on (its enable lines and routines), and EIENAB last.
+void EmitExtIntInit(CDev_Parent& dev, std::span<const common::DetectionInput> inputs, const char* pin,
                     const std::function<void(FuncHeader, int)>& enables);
 
 // ---- I2C --------------------------------------------------------------------------------------
@@ -85,11 +63,12 @@ struct Timer16 {
 // A function outside 0..2 reads as 0, the duty is kept within 0..100.
 void ReadTimerRecords(const CDataReader* in, std::span<Timer16> timers);
 void WriteTimerRecords(CDataWriter* out, std::span<const Timer16> timers);
-// The items of one "Timer<n>" sub-group (positions 0..6).
-void AddTimerItems(CDev_Parent& dev, CGridProperty* group, const Timer16& t);
+// The items of one "Timer<n>" sub-group (positions 0..6). A part that keeps a TDR value passes
+// it: its "TDR (CDR)" item follows the frequency (it is shown hidden) and the later items move on.
+void AddTimerItems(CDev_Parent& dev, CGridProperty* group, const Timer16& t, const int* tdr = nullptr);
 void StoreTimerEdit(Timer16& t, const CGridProperty* prop);
 // Achieved period, frequency and duty; the PWM items show for the PWM function only.
-void ShowTimerItems(CGridProperty* group, const Timer16& t);
+void ShowTimerItems(CGridProperty* group, const Timer16& t, const int* tdr = nullptr);
 // Prescaler and count nearest the period (ascending prescalers, descending for PWM; 4..65536
 // counts), then for PWM the duty count.
 void FitTimer16(Timer16& t, double fx);
@@ -103,27 +82,11 @@ void EmitTimer16Init(CDev_Parent& dev, int n, const Timer16& t);
 void EmitTimer16InitNoPortBits(CDev_Parent& dev, int n, const Timer16& t, IrqEnable irq);
 
 // ---- UART channels ----------------------------------------------------------------------------
-struct UartSetting {
-  bool use = false;
-  bool rxInterrupt = false;
-  bool txInterrupt = false;
-  bool synchronous = false;
-  double baudRate = 9600.0;  // requested, then achieved
-  int parity = 0;    // none, even, odd
-  int dataBits = 8;  // 5..9
-  int stopBits = 1;  // 1..2
-  // Found by the search at every refresh.
-  int baudCount = 0;
-  int doubleSpeed = 0;
-};
-// Out-of-range values read from a file: parity 0, data bits 8, stop bits 1.
-void NormaliseUart(UartSetting& u);
-// "UART%d %d %d %d %d %lf %d %d %d": every line, the number selects the channel.
-void ReadUartChannels(const CDataReader* in, std::span<UartSetting> uarts);
-void WriteUartChannels(CDataWriter* out, std::span<const UartSetting> uarts);
+// The channels are the common serial UART settings (devices/common/SerialChannelItems.h): their
+// "UART<n>" records, their made-safe frame and their item edits are the common ones.
+using UartSetting = common::SerialUartSettings;
 // The items of one UART (positions 0..7).
 void AddUartItems(CDev_Parent& dev, CGridProperty* group, const UartSetting& u);
-void StoreUartEdit(UartSetting& u, const CGridProperty* prop);
 // Synchronous: fx / 2(v + 1); asynchronous: fx (s + 1) / 16(v + 1). A synchronous channel has
 // no double-speed bit, so it is cleared (the search result is not stored in the file and a
 // reopened project would otherwise write another UCTRL2 value).
@@ -140,9 +103,12 @@ struct UartEnableLine {
   const char* comment;
 };
 // "void UART_init()" over the channels (channel n's registers carry the digit n), and the
-// functions UART_write(ch, dat) and UART_read(ch) that pick the channel.
+// functions UART_write(ch, dat) and UART_read(ch) that pick the channel. A part with a single
+// UART passes `singlePinCheck`: its names carry no digit, the check warns of its pins, and
+// UART_write(dat) and UART_read() serve it.
 void EmitUartChannels(CDev_Parent& dev, std::span<const UartSetting> uarts, std::span<const IrqEnable> rx,
-                      std::span<const IrqEnable> tx, std::span<const UartEnableLine> enables);
+                      std::span<const IrqEnable> tx, std::span<const UartEnableLine> enables,
+                      void (*singlePinCheck)(CDev_Parent&) = nullptr);
 
 // ---- Low-voltage indicator and brown-out detector ------------------------------------------------
 // The BODR image: bit 0 BOD on, bits 2..1 LVI voltage (0 none), bit 3 action interrupt.
@@ -193,10 +159,6 @@ void WriteAdcRecord(CDataWriter* out, AdcFields a);
 
 // ---- Whole groups ---------------------------------------------------------------------------------
 // Each adds nothing without a grid. An edit function returns false when the group is not its.
-// "Ext. interrupt" with a sub-group "<prefix><n>" for every input whose pin the package has.
-void BuildExtIntGroup(CDev_Parent& dev, CPropertyGrid* grid, const char* prefix, std::span<const ExtIntSetting> inputs);
-bool StoreExtIntGroupEdit(std::span<ExtIntSetting> inputs, const char* prefix, std::string_view group,
-                          const CGridProperty* prop);
 // "Timer/Capture/PWM" with a sub-group "Timer<n>" per timer, and its edits and achieved values.
 void BuildTimerGroup(CDev_Parent& dev, CPropertyGrid* grid, std::span<const Timer16> timers);
 bool StoreTimerGroupEdit(std::span<Timer16> timers, std::string_view group, const CGridProperty* prop);

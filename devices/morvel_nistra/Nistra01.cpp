@@ -7,6 +7,7 @@
 #include "devices/common/BitBuzzerAdcGroups.h"
 #include "devices/common/EightBitTimer0.h"
 #include "devices/common/Searches.h"
+#include "devices/common/SpiControl.h"
 #include "devices/common/SystemFieldBlocks.h"
 #include "devices/common/WatchBlocks.h"
 #include "framework/DeviceKit.h"
@@ -23,10 +24,6 @@ const double kRcHz[] = {1000000.0, 2000000.0, 4000000.0, 8000000.0, 16000000.0};
 const char* const kAdcTrigger[] = {"Not use",          "Ext. INT0",        "Ext. INT1",
                                    "Comparator",       "Timer2 interrupt", "Timer3 interrupt",
                                    "Timer4 interrupt", "Timer5 interrupt", "Timer6 interrupt"};
-const char* const kMode[] = {"Slave", "Master"};
-const char* const kBitOrder[] = {"LSB first", "MSB first"};
-const char* const kEdge[] = {"Sample(R), Setup(F)", "Sample(F), Setup(R)", "Setup(R), Sample(F)", "Setup(F), Sample(R)"};
-const char* const kSpiSpeed[] = {"fx/2", "fx/4", "fx/8", "fx/16", "fx/32", "fx/64", "fx/128"};
 const char* const kFunction[] = {"Timer", "Capture", "PWM"};
 const char* const kInput[] = {"Clock", "External"};
 const char* const kPolarity[] = {"Low first", "High first"};
@@ -42,8 +39,6 @@ const char* const kHour[] = {"12hour", "24hour"};
 
 // Timer2..Timer6 clock-select codes 0..6.
 const int kWidePrescalers[] = {2048, 512, 64, 8, 4, 2, 1};
-// SPICR clock codes of the speeds fx/2 .. fx/128.
-const int kSpiSpeedCode[] = {4, 0, 5, 1, 6, 2, 3};
 
 // The protected registers (SCCR, BCCR, LVIR) take a write only between these two writes to
 // AUTHORITY. Placeholders until the part's documentation gives the codes; generated code and
@@ -73,12 +68,23 @@ void Empty(FuncHeader h) { AddCodeLine(nullptr, h, nullptr); }
 void Unlock(FuncHeader h) { Line(h, Fmt("AUTHORITY = 0x%02X;", kAuthorityUnlock & 0xFF), "Enable authority"); }
 void Relock(FuncHeader h) { Line(h, Fmt("AUTHORITY = 0x%02X;", kAuthorityRelock & 0xFF), "Disable authority"); }
 
-// The number after a sub-group's letters ("EINT12" gives 12), or -1 when none follows.
-int NumberAfter(const std::string& name, size_t pos) {
-  if (pos >= name.size() || name[pos] < '0' || name[pos] > '9') return -1;
-  int n = 0;
-  for (size_t i = pos; i < name.size() && name[i] >= '0' && name[i] <= '9' && n < 1000; ++i) n = n * 10 + (name[i] - '0');
-  return n;
+// IR and CEC: a group with "Use or not" and "Interrupt" (flags 0 and 1), and an init function
+// left for the user to fill.
+void BuildTodoGroup(CDev_Parent& dev, CPropertyGrid* grid, const char* name, const settingStruct& s) {
+  CGridProperty* g = AddCollapsedGroup(grid, name);
+  if (!g) return;
+  dev.AddUseProperty(g, s.flags[0]);
+  dev.AddEnableProperty("Interrupt", g, s.flags[1]);
+}
+
+void EmitTodoInit(CDev_Parent& dev, const char* name, const settingStruct& s, IrqEnable irq) {
+  if (!s.flags[0]) return;
+  const std::string header = Fmt("void %s_init()", name);
+  const FuncHeader h(header);
+  OpenInitFunction(h, Fmt("initialize %s", name));
+  Comment(h, "TODO : do your self!");
+  Comment(h, "Too complex to init");
+  if (s.flags[1]) EmitIrqEnable(dev, h, irq, Fmt("Enable %s interrupt", name));
 }
 
 int SetBits(int value, int mask, int shift, int bits) { return (value & ~(mask << shift)) | ((bits & mask) << shift); }
@@ -108,9 +114,9 @@ void CDev_Nistra01::InitDefaults() {
   buzzerUse = false;
   buzzerFrequency = 0.0;
   buzzerCount = buzzerPrescaler = 0;
-  for (auto& e : extInts) e = morvel::ExtIntSetting{};
-  for (auto& i : i2cs) i = i2cSetting{};
-  for (auto& s : spis) s = spiSetting{};
+  for (auto& e : extInts) e = common::DetectionInput{};
+  for (auto& i : i2cs) i = I2cChannel{};
+  for (auto& s : spis) s = common::PinEnableSpi{};
   for (int n = 0; n < 7; ++n) {
     timers[n] = timerSetting{};
     timers[n].bitCount = n >= 2;
@@ -136,13 +142,14 @@ double CDev_Nistra01::GetSystemClock() {
 
 bool CDev_Nistra01::ReadRecords(const CDataReader* in) {
   morvel::ReadAdcRecord(in, Adc());
-  ReadBIT(in);
-  ReadBUZ(in);
-  morvel::ReadExtIntRecords(in, "EXTINT", extInts);
+  common::ReadBitRecord(in, bitUse, bitInterrupt, bitPeriodMs);
+  common::ReadBuzzerRecord(in, buzzerUse, buzzerFrequency);
+  common::ReadDetectionInputs(in, "EXTINT", extInts);
   ReadI2C(in);
   ReadSPI(in);
   ReadTMR(in);
-  morvel::ReadUartChannels(in, uarts);
+  common::ReadUartRecords(uarts, in);
+  for (auto& u : uarts) common::MakeUartSafe(u);
   wdt.Read(in);
   wt.Read(in);
   ReadSettingRecord(irSettings, in, "IR");
@@ -158,13 +165,13 @@ bool CDev_Nistra01::ReadRecords(const CDataReader* in) {
 
 bool CDev_Nistra01::WriteRecords(CDataWriter* out) {
   morvel::WriteAdcRecord(out, Adc());
-  WriteBIT(out);
-  WriteBUZ(out);
-  morvel::WriteExtIntRecords(out, "EXTINT", extInts);
+  common::WriteBitRecord(out, bitUse, bitInterrupt, bitPeriodMs);
+  common::WriteBuzzerRecord(out, buzzerUse, buzzerFrequency);
+  common::WriteDetectionInputs(out, "EXTINT", extInts);
   WriteI2C(out);
   WriteSPI(out);
   WriteTMR(out);
-  morvel::WriteUartChannels(out, uarts);
+  common::WriteUartRecords(uarts, out);
   wdt.Write(out);
   wt.Write(out);
   WriteSettingRecord(irSettings, out, "IR");
@@ -207,43 +214,19 @@ bool CDev_Nistra01::WriteClock(CDataWriter* out) {
   return true;
 }
 
-bool CDev_Nistra01::ReadBIT(const CDataReader* in) {
-  if (!in) return false;
-  if (auto rest = in->FindFirst("BIT")) ScanRecord(*rest, "%d %d %lf", {bitUse, bitInterrupt, bitPeriodMs});
-  return true;
-}
-
-bool CDev_Nistra01::WriteBIT(CDataWriter* out) {
-  if (!out) return false;
-  out->Printf("BIT %d %d %lf\n", bitUse, bitInterrupt, bitPeriodMs);
-  return true;
-}
-
-bool CDev_Nistra01::ReadBUZ(const CDataReader* in) {
-  if (!in) return false;
-  common::ReadBuzzerRecord(in, buzzerUse, buzzerFrequency);
-  return true;
-}
-
-bool CDev_Nistra01::WriteBUZ(CDataWriter* out) {
-  if (!out) return false;
-  common::WriteBuzzerRecord(out, buzzerUse, buzzerFrequency);
-  return true;
-}
-
 bool CDev_Nistra01::ReadI2C(const CDataReader* in) {
   if (!in) return false;
   in->ForEach("I2C", [&](std::string_view rest, std::string_view) {
     int n = -1;
     if (ScanRecord(rest, "%d", {n}) != 1 || n < 0 || n > 1) return;
-    i2cSetting& s = i2cs[n];
-    const int read =
-        ScanRecord(rest, "%d %d %d %d %d %d %d %lf %lf",
-                   {n, s.use, s.interrupt, s.master, s.sdaHold, s.address0, s.address1, s.sclHighDuty, s.sclFrequency});
-    if (read >= 8) s.sclDutyTyped = false;
-    s.address0 &= 0xFE;
-    s.address1 &= 0xFE;
-    s.sclHighDuty = ClampReal(s.sclHighDuty, 0.0, 100.0);
+    I2cChannel& s = i2cs[n];
+    const int read = ScanRecord(rest, "%d %d %d %d %d %d %d %lf %lf",
+                                {n, s.i2cUse, s.i2cInterrupt, s.i2cMaster, s.sdaHold, s.i2cAddress0, s.i2cAddress1,
+                                 s.i2cHighDuty, s.i2cSclFrequency});
+    if (read >= 8) s.i2cDutyTyped = false;
+    s.i2cAddress0 &= 0xFE;
+    s.i2cAddress1 &= 0xFE;
+    s.i2cHighDuty = ClampReal(s.i2cHighDuty, 0.0, 100.0);
   });
   return true;
 }
@@ -251,9 +234,9 @@ bool CDev_Nistra01::ReadI2C(const CDataReader* in) {
 bool CDev_Nistra01::WriteI2C(CDataWriter* out) {
   if (!out) return false;
   for (int n = 0; n < 2; ++n) {
-    const i2cSetting& s = i2cs[n];
-    out->Printf("I2C%d %d %d %d %d %d %d %lf %lf\n", n, s.use, s.interrupt, s.master, s.sdaHold, s.address0,
-                s.address1, s.sclHighDuty, s.sclFrequency);
+    const I2cChannel& s = i2cs[n];
+    out->Printf("I2C%d %d %d %d %d %d %d %lf %lf\n", n, s.i2cUse, s.i2cInterrupt, s.i2cMaster, s.sdaHold, s.i2cAddress0,
+                s.i2cAddress1, s.i2cHighDuty, s.i2cSclFrequency);
   }
   return true;
 }
@@ -263,10 +246,9 @@ bool CDev_Nistra01::ReadSPI(const CDataReader* in) {
   in->ForEach("SPI", [&](std::string_view rest, std::string_view) {
     int n = -1;
     if (ScanRecord(rest, "%d", {n}) != 1 || n < 0 || n > 1) return;
-    spiSetting& s = spis[n];
+    common::PinEnableSpi& s = spis[n];
     ScanRecord(rest, "%d %d %d %d %d %d %d %d %d %d %d",
-               {n, s.use, s.interrupt, s.master, s.msbFirst, s.edge, s.speed, s.twoPin, s.ssPin, s.txEnable,
-                s.rxEnable});
+               {n, s.use, s.interrupt, s.master, s.msbFirst, s.edge, s.speed, s.twoPin, s.ssPin, s.tx, s.rx});
     s.edge = ClampIndex(s.edge, 4, 0);
     s.speed = ClampIndex(s.speed, 7, 0);
   });
@@ -276,9 +258,9 @@ bool CDev_Nistra01::ReadSPI(const CDataReader* in) {
 bool CDev_Nistra01::WriteSPI(CDataWriter* out) {
   if (!out) return false;
   for (int n = 0; n < 2; ++n) {
-    const spiSetting& s = spis[n];
+    const common::PinEnableSpi& s = spis[n];
     out->Printf("SPI%d %d %d %d %d %d %d %d %d %d %d\n", n, s.use, s.interrupt, s.master, s.msbFirst, s.edge, s.speed,
-                s.twoPin, s.ssPin, s.txEnable, s.rxEnable);
+                s.twoPin, s.ssPin, s.tx, s.rx);
   }
   return true;
 }
@@ -328,15 +310,15 @@ bool CDev_Nistra01::BuildPeripheralProperties(CPropertyGrid* grid) {
   morvel::BuildAdcGroup(*this, grid, Adc(), kAdcTrigger, "One of: fx/divider");
   common::BuildBitGroup(*this, grid, bitUse, bitInterrupt, bitPeriodMs);
   common::BuildBuzzerGroup(*this, grid, buzzerUse, buzzerFrequency);
-  morvel::BuildExtIntGroup(*this, grid, "EINT", extInts);
+  common::BuildExtIntGroup(*this, grid, extInts, "EINT");
   BuildI2CProperties(grid);
   BuildSPIProperties(grid);
   BuildTimerProperties(grid);
   morvel::BuildUartChannelsGroup(*this, grid, uarts);
   wdt.Build(*this, grid);
   wt.Build(*this, grid);
-  BuildIRProperties(grid);
-  BuildCECProperties(grid);
+  BuildTodoGroup(*this, grid, "IR", irSettings);
+  BuildTodoGroup(*this, grid, "CEC", cecSettings);
   BuildStackPointerProperties(grid);
   BuildComparatorProperties(grid);
   BuildLVIProperties(grid);
@@ -350,17 +332,9 @@ bool CDev_Nistra01::BuildI2CProperties(CPropertyGrid* grid) {
   if (!g) return false;
   for (int n = 0; n < 2; ++n) {
     if (FindPinByName(Fmt("SDA%d", n)) < 1) continue;
-    const i2cSetting& s = i2cs[n];
     CGridProperty* sub = AddCollapsedSubGroup(g, Fmt("I2C%d", n));
-    AddUseProperty(sub, s.use);
-    AddEnableProperty("Interrupt", sub, s.interrupt);
-    AddComboProperty(sub, s.master ? 1 : 0, kMode, "Mode", "One of: Slave or Master");
-    AddTextProperty(sub, "Address 0 (even only)", Fmt("0x%02X", s.address0), "Specifies the I2C slave address 0");
-    AddTextProperty(sub, "Address 1 (even only)", Fmt("0x%02X", s.address1), "Specifies the I2C slave address 1");
-    AddTextProperty(sub, "SCLK Freq. (Hz)", Fmt("%.6lf", s.sclFrequency), "Specifies the timer or PWM frequency");
-    AddTextProperty(sub, "SCLK High duty (%)", Fmt("%.6lf", s.sclHighDuty),
-                    "Specifies the PWM duty. 20 means -> 20 vs 80");
-    AddEnableProperty("SDA hold time", sub, s.sdaHold);
+    common::AddI2cItems(*this, sub, i2cs[n]);
+    AddEnableProperty("SDA hold time", sub, i2cs[n].sdaHold);
   }
   return true;
 }
@@ -370,18 +344,7 @@ bool CDev_Nistra01::BuildSPIProperties(CPropertyGrid* grid) {
   if (!g) return false;
   for (int n = 0; n < 2; ++n) {
     if (FindPinByName(Fmt("MiSo%d", n)) < 1) continue;
-    const spiSetting& s = spis[n];
-    CGridProperty* sub = AddCollapsedSubGroup(g, Fmt("SPI%d", n));
-    AddUseProperty(sub, s.use);
-    AddEnableProperty("Interrupt", sub, s.interrupt);
-    AddComboProperty(sub, s.master ? 1 : 0, kMode, "Mode", "One of: Slave or Master");
-    AddComboProperty(sub, s.msbFirst ? 1 : 0, kBitOrder, "Bit order", "One of: MSB or LSB first");
-    AddComboProperty(sub, ClampIndex(s.edge, 4, 0), kEdge, "Leading/Trailing edge", "Select (R)ising or (F)alling");
-    AddComboProperty(sub, ClampIndex(s.speed, 7, 0), kSpiSpeed, "Speed", "Select interface speed, fx is system clock");
-    AddEnableProperty("2pin in master mode", sub, s.twoPin);
-    AddEnableProperty("SS pin", sub, s.ssPin);
-    AddEnableProperty("Tx) transmission", sub, s.txEnable);
-    AddEnableProperty("Rx) reception", sub, s.rxEnable);
+    common::AddPinEnableSpiItems(*this, AddCollapsedSubGroup(g, Fmt("SPI%d", n)), spis[n]);
   }
   return true;
 }
@@ -412,22 +375,6 @@ void CDev_Nistra01::BuildTimerChannelProperties(CGridProperty* s, int n) {
   AddComboProperty(s, t.pwmHighFirst ? 1 : 0, kPolarity, "PWM polarity", "One of: Low or High first");
   AddTextProperty(s, "PWM duty (%)", Fmt("%.6lf", t.pwmDutyPercent), "Specifies the PWM duty. 20 means -> 20 vs 80");
   if (n >= 2) AddOneShotProperty(s, n);
-}
-
-bool CDev_Nistra01::BuildIRProperties(CPropertyGrid* grid) {
-  CGridProperty* g = AddCollapsedGroup(grid, "IR");
-  if (!g) return false;
-  AddUseProperty(g, irSettings.flags[0]);
-  AddEnableProperty("Interrupt", g, irSettings.flags[1]);
-  return true;
-}
-
-bool CDev_Nistra01::BuildCECProperties(CPropertyGrid* grid) {
-  CGridProperty* g = AddCollapsedGroup(grid, "CEC");
-  if (!g) return false;
-  AddUseProperty(g, cecSettings.flags[0]);
-  AddEnableProperty("Interrupt", g, cecSettings.flags[1]);
-  return true;
 }
 
 bool CDev_Nistra01::BuildStackPointerProperties(CPropertyGrid* grid) {
@@ -521,42 +468,15 @@ void CDev_Nistra01::StoreEdit(const std::string& group, const CGridProperty* pro
     if (IsNamed(prop, "Use or not")) buzzerUse = on;
     else if (IsNamed(prop, "Frequency (Hz)") && ReadItemLeadingDouble(prop, real)) buzzerFrequency = real;
   }
-  if (StartsWithNoCase(group, "EINT")) {
-    const int n = NumberAfter(group, 4);
-    if (n >= 0 && n < 8) morvel::StoreExtIntEdit(extInts[n], prop);
-  }
+  common::StoreExtIntEdit(extInts, prop, "EINT");
   if (StartsWithNoCase(group, "I2C")) {
     const int n = ChannelDigit(group, 3, 2);
-    if (n >= 0) {
-      i2cSetting& s = i2cs[n];
-      if (IsNamed(prop, "Use or not")) s.use = on;
-      else if (IsNamed(prop, "Interrupt")) s.interrupt = on;
-      else if (IsNamed(prop, "Mode")) s.master = on;
-      else if (IsNamed(prop, "Address 0 (even only)") && ReadHexItem(prop, hex)) s.address0 = hex & 0xFE;
-      else if (IsNamed(prop, "Address 1 (even only)") && ReadHexItem(prop, hex)) s.address1 = hex & 0xFE;
-      else if (IsNamed(prop, "SCLK Freq. (Hz)") && ReadItemLeadingDouble(prop, real)) s.sclFrequency = real;
-      else if (IsNamed(prop, "SCLK High duty (%)") && ReadItemLeadingDouble(prop, real)) {
-        s.sclHighDuty = ClampReal(real, 0.0, 100.0);
-        s.sclDutyTyped = true;
-      }
-      else if (IsNamed(prop, "SDA hold time")) s.sdaHold = on;
-    }
+    if (n >= 0) common::StoreI2cEdit(i2cs[n], prop);
+    if (n >= 0 && IsNamed(prop, "SDA hold time")) i2cs[n].sdaHold = on;
   }
   if (StartsWithNoCase(group, "SPI")) {
     const int n = ChannelDigit(group, 3, 2);
-    if (n >= 0) {
-      spiSetting& s = spis[n];
-      if (IsNamed(prop, "Use or not")) s.use = on;
-      else if (IsNamed(prop, "Interrupt")) s.interrupt = on;
-      else if (IsNamed(prop, "Mode")) s.master = on;
-      else if (IsNamed(prop, "Bit order")) s.msbFirst = on;
-      else if (IsNamed(prop, "Leading/Trailing edge")) s.edge = index;
-      else if (IsNamed(prop, "Speed")) s.speed = index;
-      else if (IsNamed(prop, "2pin in master mode")) s.twoPin = on;
-      else if (IsNamed(prop, "SS pin")) s.ssPin = on;
-      else if (IsNamed(prop, "Tx) transmission")) s.txEnable = on;
-      else if (IsNamed(prop, "Rx) reception")) s.rxEnable = on;
-    }
+    if (n >= 0) common::StorePinEnableSpiItem(spis[n], prop);
   }
   if (StartsWithNoCase(group, "Timer")) {
     const int n = ChannelDigit(group, 5, 7);
@@ -581,7 +501,7 @@ void CDev_Nistra01::StoreEdit(const std::string& group, const CGridProperty* pro
   }
   if (StartsWithNoCase(group, "UART")) {
     const int n = ChannelDigit(group, 4, 2);
-    if (n >= 0) morvel::StoreUartEdit(uarts[n], prop);
+    if (n >= 0) common::StoreUartChannelEdit(uarts[n], prop);
   }
   if (EqualsNoCase(group, "Watch-dog timer")) wdt.Store(*this, prop);
   if (EqualsNoCase(group, "Watch timer")) wt.Store(prop);
@@ -659,7 +579,7 @@ void CDev_Nistra01::ComputeSettings() {
     if (t.periodMs <= 0) t.periodMs = kPeriodFloor;
     if (n >= 2) pwmMode[n] &= 1;
   }
-  for (auto& u : uarts) morvel::NormaliseUart(u);
+  for (auto& u : uarts) common::MakeUartSafe(u);
   if ((wdt.wdtCount & 0xFF) == 0) wdt.wdtCount = 1;
   wdt.wdtCount &= 0xFF;
   wt.wtPeriod = ClampIndex(wt.wtPeriod, 4, 0);
@@ -709,16 +629,8 @@ void CDev_Nistra01::ShowGroup(CGridProperty* g, const std::string& name) {
       CGridProperty* sub = g->GetSubItem(s);
       const int n = ChannelDigit(sub->GetName(), 3, 2);
       if (!sub->IsGroup() || n < 0) continue;
-      const i2cSetting& c = i2cs[n];
-      SetItemText(sub, 3, Fmt("0x%02X", c.address0));
-      SetItemText(sub, 4, Fmt("0x%02X", c.address1));
-      SetItemText(sub, 5, Fmt("%.6lf", c.sclFrequency));
-      SetItemText(sub, 6, Fmt("%.6lf", c.sclHighDuty));
-      ShowItem(sub, 3, !c.master);
-      ShowItem(sub, 4, !c.master);
-      ShowItem(sub, 5, c.master);
-      ShowItem(sub, 6, c.master);
-      ShowItem(sub, 7, c.master);
+      common::ShowI2cGroup(sub, i2cs[n], false);
+      ShowItem(sub, 7, i2cs[n].i2cMaster);
     }
   } else if (StartsWithNoCase(name, "SPI")) {
     for (int s = 0; s < g->GetSubItemsCount(); ++s) {
@@ -782,14 +694,7 @@ void CDev_Nistra01::BestFitBuzzer(double fx) {
 }
 
 void CDev_Nistra01::BestFitScl(double fx, int n) {
-  if (n < 0 || n > 1) return;
-  i2cSetting& s = i2cs[n];
-  const common::SclFit r = common::FitSclQuad(fx, s.sclFrequency, s.sclHighDuty, s.sclDutyTyped);
-  s.sclFrequency = r.sclHz;
-  s.sclLowCount = r.lowCount;
-  s.sclHighCount = r.highCount;
-  s.sclHighDuty = r.highDuty;
-  s.sclDutyTyped = false;
+  if (n >= 0 && n <= 1) common::BestFitScl(i2cs[n], fx);
 }
 
 // Timer0 and Timer1 are the 8-bit timer; a period on EC is kept as the working data file holds it,
@@ -906,8 +811,8 @@ bool CDev_Nistra01::GenerateCode() {
   EmitUARTInit();
   wdt.EmitWdtmr(*this, {"IE3", 0x20, 23});
   wt.Emit(*this, {"WTCR", "WTR"}, {"IE3", 0x10, 22});
-  EmitIRInit();
-  EmitCECInit();
+  EmitTodoInit(*this, "IR", irSettings, {"IE", 0x01, 0});
+  EmitTodoInit(*this, "CEC", cecSettings, {"IE", 0x20, 5});
   EmitStackPointerInit();
   EmitCOMPInit();
   EmitLVIInit();
@@ -1034,30 +939,30 @@ void CDev_Nistra01::EmitExINTInit() {
 }
 
 void CDev_Nistra01::EmitI2CInit() {
-  if (!i2cs[0].use && !i2cs[1].use) return;
+  if (!i2cs[0].i2cUse && !i2cs[1].i2cUse) return;
   const FuncHeader h("void I2C_init()");
   OpenInitFunction(h, "initialize I2C interface");
   bool first = true;
   for (int n = 0; n < 2; ++n) {
-    const i2cSetting& s = i2cs[n];
-    if (!s.use) continue;
+    const I2cChannel& s = i2cs[n];
+    if (!s.i2cUse) continue;
     if (!first) Empty(h);
     first = false;
-    if (s.master) {
-      Comment(h, Fmt("I2C%d Master : Frequency(Hz) = %lf", n, s.sclFrequency));
-      Comment(h, Fmt("High duty = %lf(%%)", s.sclHighDuty));
-      Line(h, Fmt("I2CSCLLR%d = 0x%02X;", n, s.sclLowCount & 0xFF), "low count");
-      Line(h, Fmt("I2CSCLHR%d = 0x%02X;", n, s.sclHighCount & 0xFF), "high count");
+    if (s.i2cMaster) {
+      Comment(h, Fmt("I2C%d Master : Frequency(Hz) = %lf", n, s.i2cSclFrequency));
+      Comment(h, Fmt("High duty = %lf(%%)", s.i2cHighDuty));
+      Line(h, Fmt("I2CSCLLR%d = 0x%02X;", n, s.i2cLowCount & 0xFF), "low count");
+      Line(h, Fmt("I2CSCLHR%d = 0x%02X;", n, s.i2cHighCount & 0xFF), "high count");
     } else {
       Comment(h, Fmt("I2C%d Slave", n));
-      Line(h, Fmt("I2CSAR%d0 = 0x%02X;", n, s.address0 & 0xFE), "I2C address 0");
-      Line(h, Fmt("I2CSAR%d1 = 0x%02X;", n, s.address1 & 0xFE), "I2C address 1");
+      Line(h, Fmt("I2CSAR%d0 = 0x%02X;", n, s.i2cAddress0 & 0xFE), "I2C address 0");
+      Line(h, Fmt("I2CSAR%d1 = 0x%02X;", n, s.i2cAddress1 & 0xFE), "I2C address 1");
     }
-    Line(h, Fmt("I2CMR%d0 = 0x%02X;", n, (s.interrupt ? 0x58 : 0x48) | (s.master ? 0x04 : 0)), "setting");
+    Line(h, Fmt("I2CMR%d0 = 0x%02X;", n, (s.i2cInterrupt ? 0x58 : 0x48) | (s.i2cMaster ? 0x04 : 0)), "setting");
     Line(h, Fmt("I2CMR%d1 = 0x%02X;", n, s.sdaHold ? 0 : 1), "if 0, enable SDA hold time");
     if (FindPinBySelectedFunction(Fmt("SDA%d", n)) < 1 || FindPinBySelectedFunction(Fmt("SCL%d", n)) < 1)
       AddWarning(Fmt("I2C%d : Select one pair of SDA%d/SCL%d", n, n, n), false);
-    if (s.interrupt) {
+    if (s.i2cInterrupt) {
       if (n == 0) EmitIrqEnable(*this, h, {"IE1", 0x08, 9}, "Enable I2C0 interrupt");
       else EmitIrqEnable(*this, h, {"IE", 0x04, 2}, "Enable I2C1 interrupt");
     }
@@ -1070,7 +975,7 @@ void CDev_Nistra01::EmitSPIInit() {
   OpenInitFunction(h, "initialize SPI interface");
   bool first = true;
   for (int n = 0; n < 2; ++n) {
-    const spiSetting& s = spis[n];
+    const common::PinEnableSpi& s = spis[n];
     if (!s.use) continue;
     if (!first) Empty(h);
     first = false;
@@ -1081,9 +986,7 @@ void CDev_Nistra01::EmitSPIInit() {
     RequirePinFunction(Fmt("MiSo%d", n), owner);
     RequirePinFunction(Fmt("MoSi%d", n), owner);
     RequirePinFunction(Fmt("SCK%d", n), owner);
-    int control = s.msbFirst ? 0x80 : 0xC0;
-    control |= (s.edge & 3) * 8;
-    if (s.master) control |= 0x20 | (s.speed >= 0 && s.speed <= 6 ? kSpiSpeedCode[s.speed] : 0);
+    const int control = common::SpiControlValue(s.msbFirst, s.edge, s.master, s.speed);
     Line(h, Fmt("SPICR%d = 0x%02X;", n, control & 0xFF), "setting");
     int pins = 0;
     if (s.twoPin) pins |= 0x08;
@@ -1091,11 +994,11 @@ void CDev_Nistra01::EmitSPIInit() {
       pins |= 0x04;
       RequirePinFunction(Fmt("SS%d", n), "SPI");
     }
-    if (s.txEnable) {
+    if (s.tx) {
       pins |= 0x02;
       RequirePinFunction(Fmt("MiSo%d", n), "SPI");
     }
-    if (s.rxEnable) {
+    if (s.rx) {
       pins |= 0x01;
       RequirePinFunction(Fmt("MoSi%d", n), "SPI");
     }
@@ -1230,24 +1133,6 @@ void CDev_Nistra01::EmitUARTInit() {
   static const IrqEnable kTx[] = {{"IE1", 0x02, 7}, {"IE1", 0x20, 11}};
   static const morvel::UartEnableLine kEnables[] = {{"IE1", "enable UART0~1 interrupt"}};
   morvel::EmitUartChannels(*this, uarts, kRx, kTx, kEnables);
-}
-
-void CDev_Nistra01::EmitIRInit() {
-  if (!irSettings.flags[0]) return;
-  const FuncHeader h("void IR_init()");
-  OpenInitFunction(h, "initialize IR");
-  Comment(h, "TODO : do your self!");
-  Comment(h, "Too complex to init");
-  if (irSettings.flags[1]) EmitIrqEnable(*this, h, {"IE", 0x01, 0}, "Enable IR interrupt");
-}
-
-void CDev_Nistra01::EmitCECInit() {
-  if (!cecSettings.flags[0]) return;
-  const FuncHeader h("void CEC_init()");
-  OpenInitFunction(h, "initialize CEC");
-  Comment(h, "TODO : do your self!");
-  Comment(h, "Too complex to init");
-  if (cecSettings.flags[1]) EmitIrqEnable(*this, h, {"IE", 0x20, 5}, "Enable CEC interrupt");
 }
 
 void CDev_Nistra01::EmitStackPointerInit() {

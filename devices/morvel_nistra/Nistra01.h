@@ -5,38 +5,17 @@
 // stack-pointer monitor, two comparators, LVI/LVR, RTC and CRC.
 #pragma once
 
+#include "devices/common/I2cBlock.h"
+#include "devices/common/PinEnableSpi.h"
 #include "devices/common/WatchBlocks.h"
 #include "devices/morvel_nistra/MorvelBlocks.h"
 #include "framework/Device.h"
 
 class CDev_Nistra01 : public morvel::PartDevice {
  public:
-  struct i2cSetting {
-    bool use = false;
-    bool interrupt = false;
-    bool master = false;
+  // An I2C channel: the shared interface settings and the SDA hold time.
+  struct I2cChannel : common::I2cSettings {
     bool sdaHold = true;
-    int address0 = 0;  // even
-    int address1 = 0;  // even
-    double sclHighDuty = 50.0;     // per cent; requested, then achieved
-    double sclFrequency = 10000.0;  // Hz; requested, then achieved
-    int sclLowCount = 0;   // found by the search
-    int sclHighCount = 0;  // found by the search
-    // Set for the default and a typed duty: only these go through the rounding of the SCL
-    // split; a duty the search wrote back (or the file stored) keeps the high count it came from.
-    bool sclDutyTyped = true;
-  };
-  struct spiSetting {
-    bool use = false;
-    bool interrupt = false;
-    bool master = false;
-    bool msbFirst = false;
-    int edge = 0;   // 0..3
-    int speed = 0;  // fx/2 .. fx/128
-    bool twoPin = false;
-    bool ssPin = false;
-    bool txEnable = false;
-    bool rxEnable = false;
   };
   struct timerSetting {
     bool use = false;
@@ -70,10 +49,6 @@ class CDev_Nistra01 : public morvel::PartDevice {
   bool BuildPeripheralProperties(CPropertyGrid* grid) override;
 
   // ---- Records ----
-  virtual bool ReadBIT(const CDataReader* in);
-  virtual bool WriteBIT(CDataWriter* out);
-  virtual bool ReadBUZ(const CDataReader* in);
-  virtual bool WriteBUZ(CDataWriter* out);
   virtual bool ReadI2C(const CDataReader* in);
   virtual bool WriteI2C(CDataWriter* out);
   virtual bool ReadSPI(const CDataReader* in);
@@ -85,8 +60,6 @@ class CDev_Nistra01 : public morvel::PartDevice {
   virtual bool BuildI2CProperties(CPropertyGrid* grid);
   virtual bool BuildSPIProperties(CPropertyGrid* grid);
   virtual bool BuildTimerProperties(CPropertyGrid* grid);
-  virtual bool BuildIRProperties(CPropertyGrid* grid);
-  virtual bool BuildCECProperties(CPropertyGrid* grid);
   virtual bool BuildStackPointerProperties(CPropertyGrid* grid);
   virtual bool BuildComparatorProperties(CPropertyGrid* grid);
   virtual bool BuildLVIProperties(CPropertyGrid* grid);
@@ -125,9 +98,9 @@ class CDev_Nistra01 : public morvel::PartDevice {
   int buzzerCount = 0;
   int buzzerPrescaler = 0;  // index of 32, 64, 128, 256
 
-  morvel::ExtIntSetting extInts[8];
-  i2cSetting i2cs[2];
-  spiSetting spis[2];
+  common::DetectionInput extInts[8];
+  I2cChannel i2cs[2];
+  common::PinEnableSpi spis[2];
   timerSetting timers[7];
   morvel::UartSetting uarts[2];
 
@@ -155,8 +128,6 @@ class CDev_Nistra01 : public morvel::PartDevice {
   void EmitTimer01Init();
   void EmitTimer23456Init();
   void EmitUARTInit();
-  void EmitIRInit();
-  void EmitCECInit();
   void EmitStackPointerInit();
   void EmitCOMPInit();
   void EmitLVIInit();

@@ -34,10 +34,10 @@ double TouchPartClockHz(int clockSource, int clockDivider) {
   return source / (1 << ClampIndex(clockDivider, 4, 0));
 }
 
-void ReadTouchPartClock(const CDataReader* in, int& clockSource, int& clockDivider) {
+void ReadTouchPartClock(const CDataReader* in, int& clockSource, int& clockDivider, int sources) {
   if (!in) return;
   if (auto rest = in->FindFirst("CLK")) ScanRecord(*rest, "%d %d", {clockSource, clockDivider});
-  clockSource = ClampIndex(clockSource, 2, 0);
+  clockSource = ClampIndex(clockSource, sources, 0);
   clockDivider = ClampIndex(clockDivider, 4, 0);
 }
 
@@ -45,10 +45,15 @@ void WriteTouchPartClock(CDataWriter* out, int clockSource, int clockDivider) {
   if (out) out->Printf("CLK %d %d\n", clockSource, clockDivider);
 }
 
-CGridProperty* BuildTouchPartClockGroup(CDev_Parent& dev, CPropertyGrid* grid, int clockSource, int clockDivider) {
+CGridProperty* BuildTouchPartClockGroup(CDev_Parent& dev, CPropertyGrid* grid, int clockSource, int clockDivider,
+                                        std::span<const char* const> sources, const char* help) {
   CGridProperty* g = AddCollapsedGroup(grid, "System clock");
   if (!g) return nullptr;
-  dev.AddComboProperty(g, ClampIndex(clockSource, 2, 0), kClockSource, "Clock source", "One of: Int. RC or Ring OSC");
+  if (sources.empty()) {
+    sources = kClockSource;
+    help = "One of: Int. RC or Ring OSC";
+  }
+  dev.AddComboProperty(g, ClampIndex(clockSource, static_cast<int>(sources.size()), 0), sources, "Clock source", help);
   dev.AddComboProperty(g, ClampIndex(clockDivider, 4, 0), kDivider, "Divider", "One of: 1/1, 1/2, 1/4, 1/8");
   AddDisplayProperty(g, "Sys. Freq. (MHz)", Fmt("%.6lf", 0.1), "Specifies the timer period");
   return g;
@@ -60,25 +65,28 @@ void StoreTouchPartClockEdit(int& clockSource, int& clockDivider, const CGridPro
   else if (IsNamed(prop, "Divider")) clockDivider = index;
 }
 
-void EmitTouchPartClockInit(int clockSource, int clockDivider) {
+void EmitTouchPartClockInit(int clockSource, int clockDivider, double hz, const TouchClockForm& form) {
   const FuncHeader h("void clock_init()");
   DeclareFunction(h.text(), "initialize operation clock");
   AddMainCall("clock_init()", "initialize operation clock");
-  const double mhz = TouchPartClockHz(clockSource, clockDivider) / 1000000;
-  const int divider = ClampIndex(clockDivider, 4, 0);
+  const double mhz = hz / 1000000;
+  const int divider = ClampIndex(clockDivider, 4, 0) * 32;
   int value;
   if (clockSource == 0) {
     AddCodeLine(Fmt("internal RC clock (%.6lfMHz)", mhz), h, nullptr);
-    if (divider == 1) {
+    if (form.defaultWritesNothing && divider == 32) {
       AddCodeLine("Nothing to do for the default clock", h, nullptr);
       return;
     }
-    value = divider * 32;
+    value = divider;
+  } else if (clockSource == 2 && form.subCode >= 0) {
+    AddCodeLine("Sub OSC. 32768", h, nullptr);
+    value = divider | form.subCode;
   } else {
     AddCodeLine(Fmt("Ring OSC. (%.6lfMHz)", mhz), h, nullptr);
-    value = divider * 32 + 1;
+    value = (form.ringDivided ? divider : 0) | form.ringCode;
   }
-  AddCodeLine("clock changed", h, Fmt("SCCR = (SCCR & 0x9e) | 0x%02X;", value));
+  AddCodeLine("clock changed", h, Fmt("SCCR = (SCCR & 0x%02x) | 0x%02X;", form.keptBits, value));
 }
 
 // ---- A/D converter through the touch block --------------------------------------------------------
@@ -138,22 +146,26 @@ void ShowTouchAdcGroup(CGridProperty* g, const settingStruct& adc) {
   }
 }
 
-int TouchAdcChannelMask(const CDev_Parent& dev) {
+int SelectedChannelMask(const CDev_Parent& dev, const char* prefix, int channels) {
   int mask = 0;
-  for (int n = 0; n < 16; ++n)
-    if (dev.FindPinBySelectedFunction(Fmt("AN%d", n)) >= 1) mask |= 1 << n;
+  for (int n = 0; n < channels; ++n)
+    if (dev.FindPinBySelectedFunction(Fmt("%s%d", prefix, n)) >= 1) mask |= 1 << n;
   return mask;
 }
 
-void EmitTouchAdcInit(CDev_Parent& dev, const settingStruct& adc) {
+void EmitTouchAdcInit(CDev_Parent& dev, const settingStruct& adc, int channelMask, TouchAdcForm form) {
   if (!adc.flags[0]) return;
   const FuncHeader h("void ADC_init()");
   OpenInitFunction(h, "initialize A/D convertor");
-  AddCodeLine("set control", h, Fmt("TS_CON = 0x%02X;", (Byte(adc, 0) & 0xFD) | 0x02));
+  const int control = form.conversionBit ? (Byte(adc, 0) & 0xFD) | 0x02 : Byte(adc, 0);
+  AddCodeLine("set control", h, Fmt("TS_CON = 0x%02X;", control));
   AddCodeLine("set mode", h, Fmt("TS_MODE = 0x%02X;", Byte(adc, 1) | 0x20));
-  const int mask = TouchAdcChannelMask(dev);
-  AddCodeLine("enable channels", h, Fmt("ADC_CH_SELH = 0x%02X;", (mask >> 8) & 0xFF));
-  AddCodeLine("enable channels", h, Fmt("ADC_CH_SELL = 0x%02X;", mask & 0xFF));
+  if (form.oneChannelRegister) {
+    AddCodeLine("enable channels", h, Fmt("ADC_CH_SEL = 0x%02X;", channelMask & 0xFF));
+  } else {
+    AddCodeLine("enable channels", h, Fmt("ADC_CH_SELH = 0x%02X;", (channelMask >> 8) & 0xFF));
+    AddCodeLine("enable channels", h, Fmt("ADC_CH_SELL = 0x%02X;", channelMask & 0xFF));
+  }
   AddCodeLine("set clock configuration", h, Fmt("TS_CLK_CFG = 0x%02X;", (Byte(adc, 2) & 0x7F) | 0x80));
   AddCodeLine("set trimming", h, Fmt("TRIM_A_OSC = 0x%02X;", Byte(adc, 3)));
   if (adc.flags[1]) {

@@ -26,14 +26,28 @@ namespace morvel {
 // 16 MHz internal RC (source 0) or the 128 kHz ring oscillator (any other source), divided by
 // 1, 2, 4 or 8; a divider outside 0..3 counts as 0.
 double TouchPartClockHz(int clockSource, int clockDivider);
-// "CLK %d %d", first line; the source is cut to 0..1 and the divider to 0..3 (else 0).
-void ReadTouchPartClock(const CDataReader* in, int& clockSource, int& clockDivider);
+// "CLK %d %d", first line; the source is cut to the part's `sources` (else 0) and the divider
+// to 0..3 (else 0).
+void ReadTouchPartClock(const CDataReader* in, int& clockSource, int& clockDivider, int sources = 2);
 void WriteTouchPartClock(CDataWriter* out, int clockSource, int clockDivider);
 // "System clock": "Clock source", "Divider", "Sys. Freq. (MHz)" (shown at refresh).
-CGridProperty* BuildTouchPartClockGroup(CDev_Parent& dev, CPropertyGrid* grid, int clockSource, int clockDivider);
+// A part with other sources passes their names and the item's help.
+CGridProperty* BuildTouchPartClockGroup(CDev_Parent& dev, CPropertyGrid* grid, int clockSource, int clockDivider,
+                                        std::span<const char* const> sources = {}, const char* help = nullptr);
 void StoreTouchPartClockEdit(int& clockSource, int& clockDivider, const CGridProperty* prop);
-// "void clock_init()": the clock comment and the SCCR line (nothing more for the 1/2 default).
-void EmitTouchPartClockInit(int clockSource, int clockDivider);
+// How a part's "void clock_init()" writes SCCR: the bits it keeps, the ring oscillator's code,
+// whether the divider applies to the ring oscillator too, whether the 1/2 default of the internal
+// RC writes nothing, and the code of a sub oscillator (source 2), if the part has one.
+struct TouchClockForm {
+  int keptBits;
+  int ringCode;
+  bool ringDivided;
+  bool defaultWritesNothing;
+  int subCode = -1;
+};
+inline constexpr TouchClockForm kTouchPartClock{0x9E, 1, true, true};
+// "void clock_init()": the clock comment (with `hz`) and the SCCR line.
+void EmitTouchPartClockInit(int clockSource, int clockDivider, double hz, const TouchClockForm& form);
 
 // ---- A/D converter through the touch block --------------------------------------------------------
 // flags[0] use, flags[1] interrupt; values[0] bytes TS_CON, TS_MODE, TS_CLK_CFG, TRIM_A_OSC.
@@ -43,10 +57,16 @@ void BuildTouchAdcGroup(CDev_Parent& dev, CPropertyGrid* grid, const settingStru
 bool StoreTouchAdcEdit(settingStruct& adc, const CGridProperty* prop);
 // The trim value shown again after the refresh.
 void ShowTouchAdcGroup(CGridProperty* group, const settingStruct& adc);
-// Channels AN0..AN15 selected on some pin, bit n for ANn.
-int TouchAdcChannelMask(const CDev_Parent& dev);
+// Bit n set for each "<prefix><n>", n below `channels`, selected on some pin.
+int SelectedChannelMask(const CDev_Parent& dev, const char* prefix, int channels);
+// How a part's converter init differs: the conversion bit 1 of TS_CON forced on, and the channel
+// register (ADC_CH_SEL alone, or ADC_CH_SELH and ADC_CH_SELL).
+struct TouchAdcForm {
+  bool conversionBit;
+  bool oneChannelRegister;
+};
 // "void ADC_init()" when used; the interrupt enables IE 0x20 and requests vector 5.
-void EmitTouchAdcInit(CDev_Parent& dev, const settingStruct& adc);
+void EmitTouchAdcInit(CDev_Parent& dev, const settingStruct& adc, int channelMask, TouchAdcForm form);
 
 // ---- Watch-dog timer with a clock choice --------------------------------------------------------------
 struct WdtFields {

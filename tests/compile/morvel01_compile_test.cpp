@@ -61,7 +61,7 @@ TEST(Morvel01Compile, DefaultsAndTestedConfigurations) {
   d.clockDivider = 1;
   d.i2c.i2cMaster = true;
   d.wdt.wdtReset = true;
-  d.uarts[0].synchronous = true;
+  d.uarts[0].sync = true;
   d.adcRightAlign = false;
   d.uarts[0].use = false;
   d.buzzers[0].buzUse = false;

@@ -54,7 +54,7 @@ TEST(Morvel03Compile, DefaultsAndTestedConfigurations) {
     d.clockDivider = 1;
     d.i2c.i2cMaster = true;
     d.wdtReset = true;
-    d.uart.synchronous = true;
+    d.uart.sync = true;
     d.timer[0].function = 0;
     f.Refresh();
     ExpectCurrentDeviceCompiles(header);

@@ -35,9 +35,9 @@ TEST(Nistra01Compile, DefaultsAndTestedConfigurations) {
   d.buzzerUse = true;
   d.buzzerFrequency = 2000.0;
   for (int n = 0; n < 8; ++n) d.extInts[n] = {true, true, n % 6};
-  for (auto& i : d.i2cs) i.use = i.interrupt = true;
-  d.i2cs[0].master = true;
-  for (auto& s : d.spis) s.use = s.interrupt = s.master = s.ssPin = s.txEnable = s.rxEnable = true;
+  for (auto& i : d.i2cs) i.i2cUse = i.i2cInterrupt = true;
+  d.i2cs[0].i2cMaster = true;
+  for (auto& s : d.spis) s.use = s.interrupt = s.master = s.ssPin = s.tx = s.rx = true;
   for (int n = 0; n < 7; ++n) {
     d.timers[n].use = d.timers[n].interrupt = true;
     d.timers[n].function = n % 3;
@@ -74,9 +74,9 @@ TEST(Nistra01Compile, DefaultsAndTestedConfigurations) {
     d.clockSource = source;
     d.intRcFreqIndex = 4;
     d.wdt.wdtReset = true;
-    d.uarts[0].synchronous = true;
+    d.uarts[0].sync = true;
     d.adcRightAlign = false;
-    d.i2cs[1].master = true;
+    d.i2cs[1].i2cMaster = true;
     d.timers[5].pwmHighFirst = true;
     f.Refresh();
     ExpectCurrentDeviceCompiles("Nistra01.h");

@@ -230,7 +230,7 @@ TEST_F(Morvel01Test, SearchResultsAt16MHz) {
                {false, 1e9, 0, 1, fx / 8},
                {true, 1e9, 1, 0, fx / 4}};
   for (const Baud& b : bauds) {
-    d().uarts[1].synchronous = b.sync;
+    d().uarts[1].sync = b.sync;
     d().uarts[1].baudRate = b.request;
     d().uarts[1].doubleSpeed = 1;
     d().BestFitBaud(fx, 1);
@@ -702,7 +702,7 @@ TEST_F(Morvel01Test, RefreshAndReopenChangeNothing) {
     t.periodMs = 0.3333;
     t.pwmDuty = 12.345;
   }
-  d().uarts[1].use = d().uarts[1].synchronous = true;
+  d().uarts[1].use = d().uarts[1].sync = true;
   d().uarts[1].baudRate = 77777.0;
   d().buzzers[0].buzUse = true;
   d().buzzers[0].buzFrequencyHz = 3906.25;  // a band edge reached by two dividers

@@ -132,7 +132,7 @@ TEST_F(Morvel03Test, RecordsFirstOrLastLineAndMadeSafe) {
   EXPECT_DOUBLE_EQ(d().timer[1].periodMs, 7.5);
   EXPECT_FALSE(d().timer[0].use);
   EXPECT_TRUE(d().uart.use);
-  EXPECT_TRUE(d().uart.synchronous);
+  EXPECT_TRUE(d().uart.sync);
   EXPECT_EQ(d().uart.parity, 0);
   EXPECT_EQ(d().uart.dataBits, 8);
   EXPECT_EQ(d().uart.stopBits, 1);

@@ -171,15 +171,15 @@ TEST_F(Nistra01Test, RecordsReadFirstOrLastLineAndMadeSafe) {
   EXPECT_EQ(d().wt.wtPeriod, 2);
   EXPECT_EQ(d().wt.wtClockSource, 3);
   EXPECT_EQ(d().wt.wtCount, 200 & 0x7F);
-  EXPECT_TRUE(d().i2cs[1].master);
+  EXPECT_TRUE(d().i2cs[1].i2cMaster);
   EXPECT_FALSE(d().i2cs[1].sdaHold);
-  EXPECT_EQ(d().i2cs[1].address0, 0x50);
-  EXPECT_EQ(d().i2cs[1].address1, 0xFE);
-  EXPECT_DOUBLE_EQ(d().i2cs[1].sclHighDuty, 100.0);
-  EXPECT_FALSE(d().i2cs[0].use);
+  EXPECT_EQ(d().i2cs[1].i2cAddress0, 0x50);
+  EXPECT_EQ(d().i2cs[1].i2cAddress1, 0xFE);
+  EXPECT_DOUBLE_EQ(d().i2cs[1].i2cHighDuty, 100.0);
+  EXPECT_FALSE(d().i2cs[0].i2cUse);
   EXPECT_EQ(d().spis[0].edge, 0);
   EXPECT_EQ(d().spis[0].speed, 0);
-  EXPECT_TRUE(d().spis[0].rxEnable);
+  EXPECT_TRUE(d().spis[0].rx);
   EXPECT_EQ(d().timers[1].function, 0);
   EXPECT_EQ(d().timers[1].tdr, 74565 & 0xFFFF);
   EXPECT_DOUBLE_EQ(d().timers[1].pwmDutyPercent, 0.0);
@@ -223,7 +223,7 @@ TEST_F(Nistra01Test, EmptyFileKeepsDefaultsAndSaveLoadSaveRoundTrips) {
   EXPECT_DOUBLE_EQ(d().GetSystemClock(), 8000000.0);
   EXPECT_TRUE(d().timers[2].bitCount);
   EXPECT_TRUE(d().i2cs[0].sdaHold);
-  EXPECT_DOUBLE_EQ(d().i2cs[1].sclFrequency, 10000.0);
+  EXPECT_DOUBLE_EQ(d().i2cs[1].i2cSclFrequency, 10000.0);
   EXPECT_EQ(d().uarts[0].dataBits, 8);
 
   d().clockSource = 1;
@@ -234,14 +234,14 @@ TEST_F(Nistra01Test, EmptyFileKeepsDefaultsAndSaveLoadSaveRoundTrips) {
   d().bitPeriodMs = 16.0;
   d().buzzerFrequency = 2000.0;
   d().extInts[5] = {true, true, 5};
-  d().i2cs[1] = {true, true, true, false, 0x20, 0x40, 30.0, 100000.0, 0, 0};
+  d().i2cs[1] = {{true, true, true, 0x20, 0x40, 30.0, 100000.0, 0, 0}, false};  // SDA hold off
   d().spis[1].use = d().spis[1].ssPin = true;
   d().spis[1].edge = 3;
   d().spis[1].speed = 6;
   d().timers[3].use = d().timers[3].externalInput = true;
   d().timers[3].tdr = 0x1234;
   d().timers[0].function = 2;
-  d().uarts[1].use = d().uarts[1].synchronous = true;
+  d().uarts[1].use = d().uarts[1].sync = true;
   d().wdt.wdtCount = 0x40;
   d().wt.wtCount = 0x11;
   d().irSettings.flags[1] = true;
@@ -297,13 +297,13 @@ TEST_F(Nistra01Test, BitBuzzerSclAndBaudSearches) {
               {1e9, 50.0, 0, 0, fx / 4, 75.0},
               {0.0, 50.0, 255, 255, fx / 2044, 1023.0 * 100 / 2044}};
   for (const Scl& s : scls) {
-    d().i2cs[1].sclFrequency = s.hz;
-    d().i2cs[1].sclHighDuty = s.duty;
+    d().i2cs[1].i2cSclFrequency = s.hz;
+    d().i2cs[1].i2cHighDuty = s.duty;
     d().BestFitScl(fx, 1);
-    EXPECT_EQ(d().i2cs[1].sclHighCount, s.high) << s.hz;
-    EXPECT_EQ(d().i2cs[1].sclLowCount, s.low) << s.hz;
-    EXPECT_DOUBLE_EQ(d().i2cs[1].sclFrequency, s.achievedHz) << s.hz;
-    EXPECT_DOUBLE_EQ(d().i2cs[1].sclHighDuty, s.achievedDuty) << s.hz;
+    EXPECT_EQ(d().i2cs[1].i2cHighCount, s.high) << s.hz;
+    EXPECT_EQ(d().i2cs[1].i2cLowCount, s.low) << s.hz;
+    EXPECT_DOUBLE_EQ(d().i2cs[1].i2cSclFrequency, s.achievedHz) << s.hz;
+    EXPECT_DOUBLE_EQ(d().i2cs[1].i2cHighDuty, s.achievedDuty) << s.hz;
   }
 
   struct Baud {
@@ -318,7 +318,7 @@ TEST_F(Nistra01Test, BitBuzzerSclAndBaudSearches) {
                {true, 9600.0, 255, 0, fx / 512},
                {true, 1e9, 1, 0, fx / 4}};
   for (const Baud& b : bauds) {
-    d().uarts[0].synchronous = b.sync;
+    d().uarts[0].sync = b.sync;
     d().uarts[0].baudRate = b.request;
     d().uarts[0].doubleSpeed = 1;
     d().BestFitBaud(fx, 0);
@@ -496,7 +496,7 @@ TEST_F(Nistra01SmallPackage, SubGroupsOnlyForPinsThatExist) {
   EXPECT_TRUE(d().extInts[5].use);  // kept as loaded
   // Searches run whether or not a group shows them.
   EXPECT_DOUBLE_EQ(d().uarts[1].baudRate, 8000000.0 / 832);
-  EXPECT_DOUBLE_EQ(d().i2cs[1].sclHighDuty, 50.375);
+  EXPECT_DOUBLE_EQ(d().i2cs[1].i2cHighDuty, 50.375);
 }
 
 TEST_F(Nistra01Test, EditsStoredAsTheGridShowsThem) {
@@ -538,7 +538,7 @@ TEST_F(Nistra01Test, EditsStoredAsTheGridShowsThem) {
   EXPECT_DOUBLE_EQ(d().extClockFreq, 16000000.0);
 
   f.Edit({"I2C interface", "I2C1", "SCLK High duty (%)"}, "120");
-  EXPECT_DOUBLE_EQ(d().i2cs[1].sclHighDuty, 799.0 * 100 / 800);  // all 199 counts high
+  EXPECT_DOUBLE_EQ(d().i2cs[1].i2cHighDuty, 799.0 * 100 / 800);  // all 199 counts high
   f.Edit({"I2C interface", "I2C1", "Mode"}, "Master");
   EXPECT_FALSE(f.Item({"I2C interface", "I2C1", "Address 0 (even only)"})->IsVisible());
   EXPECT_FALSE(f.Item({"I2C interface", "I2C1", "Address 1 (even only)"})->IsVisible());
@@ -811,9 +811,9 @@ TEST_F(Nistra01Test, ConverterBitBuzzerAndExternalInterrupts) {
 
 TEST_F(Nistra01Test, I2cAndSpiLines) {
   f.Load();
-  d().i2cs[1].use = d().i2cs[1].interrupt = true;
-  d().i2cs[1].address0 = 0x50;
-  d().i2cs[1].address1 = 0xA2;
+  d().i2cs[1].i2cUse = d().i2cs[1].i2cInterrupt = true;
+  d().i2cs[1].i2cAddress0 = 0x50;
+  d().i2cs[1].i2cAddress1 = 0xA2;
   d().spis[1].use = d().spis[1].master = d().spis[1].msbFirst = true;
   d().spis[1].edge = 2;
   d().spis[1].speed = 2;
@@ -831,14 +831,14 @@ TEST_F(Nistra01Test, I2cAndSpiLines) {
     EXPECT_TRUE(HasWarning(w)) << w;
   EXPECT_FALSE(HasWarning("SPI : Select pin function as MiSo1"));
 
-  d().i2cs[0].use = d().i2cs[0].master = d().i2cs[0].interrupt = true;
+  d().i2cs[0].i2cUse = d().i2cs[0].i2cMaster = d().i2cs[0].i2cInterrupt = true;
   d().i2cs[0].sdaHold = false;
-  d().i2cs[0].sclFrequency = 100000.0;
-  d().i2cs[1].interrupt = false;
+  d().i2cs[0].i2cSclFrequency = 100000.0;
+  d().i2cs[1].i2cInterrupt = false;
   Select("SDA1");
   Select("SCL1");
   d().spis[0].use = d().spis[0].interrupt = true;
-  d().spis[0].twoPin = d().spis[0].ssPin = d().spis[0].txEnable = d().spis[0].rxEnable = true;
+  d().spis[0].twoPin = d().spis[0].ssPin = d().spis[0].tx = d().spis[0].rx = true;
   d().spis[0].speed = 6;  // no clock code for a slave
   f.Refresh();
   EXPECT_EQ(f.Body("void I2C_init()"),
@@ -1072,9 +1072,9 @@ TEST_F(Nistra01Test, RefreshAndReopenChangeNothing) {
   d().buzzerUse = true;
   d().buzzerFrequency = 3906.25;
   for (auto& i : d().i2cs) {
-    i.use = i.master = true;
-    i.sclHighDuty = 3.0;
-    i.sclFrequency = 123456.0;
+    i.i2cUse = i.i2cMaster = true;
+    i.i2cHighDuty = 3.0;
+    i.i2cSclFrequency = 123456.0;
   }
   for (int n = 0; n < 7; ++n) {
     CDev_Nistra01::timerSetting& t = d().timers[n];
@@ -1086,7 +1086,7 @@ TEST_F(Nistra01Test, RefreshAndReopenChangeNothing) {
   d().timers[4].function = 0;
   d().timers[4].externalInput = true;
   d().timers[4].periodMs = 1.0 / 3;
-  d().uarts[1].use = d().uarts[1].synchronous = true;
+  d().uarts[1].use = d().uarts[1].sync = true;
   d().uarts[1].baudRate = 77777.0;
   d().uarts[0].use = true;
   d().uarts[0].baudRate = 115200.0;
