@@ -1,6 +1,10 @@
 #include "devices/common/SerialChannelItems.h"
 
+#include "devices/common/SerialBlocks.h"
+#include "devices/common/UartReadWrite.h"
+#include "devices/common/UsiSerialLines.h"
 #include "framework/DeviceKit.h"
+#include "framework/Source.h"
 #include "platform/Text.h"
 
 namespace common {
@@ -197,6 +201,30 @@ void StoreUartChannelEdit(SerialUartSettings& u, const CGridProperty* prop) {
   else if (is("Parity")) u.parity = CDev_Parent::GetComboIndex(prop);
   else if (is("Data bit count") && ParseLeadingInt(text, whole)) u.dataBits = ClampInt(whole, 5, 9);
   else if (is("Stop bit count") && ParseLeadingInt(text, whole)) u.stopBits = ClampInt(whole, 1, 2);
+}
+
+std::string UartInitTitle(int n, bool sync, double baudRate, int parity, int dataBits, int stopBits) {
+  const std::string name = n < 0 ? std::string("UART") : Fmt("UART%d", n);
+  return Fmt("%s : %s %dbps %c %d %d", name.c_str(), sync ? "Sync." : "ASync.", static_cast<int>(baudRate),
+             UartParityLetter(parity), dataBits, stopBits);
+}
+
+std::string UartInitTitle(int n, const SerialUartSettings& u) {
+  return UartInitTitle(n, u.sync, u.baudRate, u.parity, u.dataBits, u.stopBits);
+}
+
+void EmitUsiUartInit(CDev_Parent& dev, int n, const SerialUartSettings& u, const char* enableFormat, int rxVector,
+                     int txVector, void (*pinCheck)(CDev_Parent& dev, int n)) {
+  const std::string header = Fmt("void UART%d_init()", n);
+  const FuncHeader h(header);
+  OpenInitFunction(h, Fmt("initialize UART%d interface", n));
+  AddCodeLine(UartInitTitle(n, u), h, nullptr);
+  pinCheck(dev, n);
+  EmitUartControlLines(h, Fmt("USI%dCR", n).c_str(), Fmt("activate USI%d", n), Fmt("USI%dBD", n).c_str(),
+                       UartFrameOf(u, u.sync));
+  EmitRxTxInterruptBits(dev, h, u.rxInterrupt, u.txInterrupt, enableFormat, rxVector, txVector,
+                        Fmt("enable UART%d interrupt", n));
+  EmitUartReadWrite(n, Fmt("USI%dDR", n).c_str(), Fmt("USI%dST1", n).c_str());
 }
 
 }  // namespace common

@@ -99,4 +99,15 @@ void BuildUartChannel(CDev_Parent& dev, CGridProperty* parent, int n, const Seri
 // An edit of one of that sub-group's items.
 void StoreUartChannelEdit(SerialUartSettings& u, const CGridProperty* prop);
 
+// The line that opens a UART's init function: "UART<n> : ASync. 9600bps N 8 1" ("UART : ..."
+// for n < 0).
+std::string UartInitTitle(int n, bool sync, double baudRate, int parity, int dataBits, int stopBits);
+std::string UartInitTitle(int n, const SerialUartSettings& u);
+
+// "void UART<n>_init()" of USI<n> working as a UART: the title, the part's pin check, the
+// USI<n>CR and USI<n>BD lines, the Rx and Tx interrupt bits (`enableFormat`, vectors `rxVector`
+// and `txVector`) and the read and write functions.
+void EmitUsiUartInit(CDev_Parent& dev, int n, const SerialUartSettings& u, const char* enableFormat, int rxVector,
+                     int txVector, void (*pinCheck)(CDev_Parent& dev, int n));
+
 }  // namespace common

@@ -755,8 +755,7 @@ void CDev_Hastel01::EmitUARTInit() {
   if (!uartUse) return;
   const FuncHeader h("void UART_init()");
   OpenInitFunction(h, "initialize UART interface");
-  Comment(h, Fmt("UART : %s %dbps %c %d %d", uartSync ? "Sync." : "ASync.", static_cast<int>(uartBaud),
-                 common::UartParityLetter(uartParity), uartDataBits, uartStopBits));
+  Comment(h, common::UartInitTitle(-1, uartSync, uartBaud, uartParity, uartDataBits, uartStopBits));
   RequirePinFunction("RxD", "UART");
   RequirePinFunction("TxD", "UART");
   Line(h, "UCTRL2 = 0x02;", "activate UART");

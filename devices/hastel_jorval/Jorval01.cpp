@@ -52,10 +52,6 @@ const jorval::UsartRegisters kUsart2{"UCTRL", "UBAUD", "|=", "FPCR"};
 
 // USI0's interrupts are enabled in IE1, USI1's in IE.
 const char* UsiEnable(int n) { return n == 0 ? "IE1 |= 0x%02X;" : "IE |= 0x%02X;"; }
-std::string UartTitle(int n, const jorval::uartStruct& u) {
-  return Fmt("UART%d : %s %dbps %c %d %d", n, u.sync ? "Sync." : "ASync.", static_cast<int>(u.baudRate),
-             common::UartParityLetter(u.parity), u.dataBits, u.stopBits);
-}
 
 // Compared with their letter case: a lower-case name is no debounce pin.
 const char* const kDebouncePins[] = {"P07", "P06", "P05", "P04", "P03", "P02",
@@ -272,7 +268,13 @@ void CDev_Jorval01::EmitOwn(bool last) {
     switch (usiTarget[n]) {
       case 1: EmitI2CInit(n); break;
       case 2: EmitSPIInit(n); break;
-      case 3: EmitUARTInit(n); break;
+      case 3:
+        common::EmitUsiUartInit(*this, n, uart[n], UsiEnable(n), n == 0 ? 9 : 3, n == 0 ? 10 : 4,
+                                [](CDev_Parent& dev, int c) {
+                                  dev.RequirePinFunction(Fmt("RxD%d", c), Fmt("UART%d", c));
+                                  dev.RequirePinFunction(Fmt("TxD%d", c), Fmt("UART%d", c));
+                                });
+        break;
       default: break;
     }
   }
@@ -377,21 +379,6 @@ void CDev_Jorval01::EmitSPIInit(int n) {
                                 n == 0 ? 10 : 4, Fmt("enable SPI%d interrupt", n));
 }
 
-void CDev_Jorval01::EmitUARTInit(int n) {
-  const jorval::uartStruct& u = uart[n];
-  const std::string header = Fmt("void UART%d_init()", n);
-  const FuncHeader h(header);
-  OpenInitFunction(h, Fmt("initialize UART%d interface", n));
-  Comment(h, UartTitle(n, u));
-  RequirePinFunction(Fmt("RxD%d", n), Fmt("UART%d", n));
-  RequirePinFunction(Fmt("TxD%d", n), Fmt("UART%d", n));
-  common::EmitUartControlLines(h, Fmt("USI%dCR", n).c_str(), Fmt("activate USI%d", n), Fmt("USI%dBD", n).c_str(),
-                               common::UartFrameOf(u, u.sync));
-  common::EmitRxTxInterruptBits(*this, h, u.rxInterrupt, u.txInterrupt, UsiEnable(n), n == 0 ? 9 : 3, n == 0 ? 10 : 4,
-                                Fmt("enable UART%d interrupt", n));
-  common::EmitUartReadWrite(n, Fmt("USI%dDR", n).c_str(), Fmt("USI%dST1", n).c_str());
-}
-
 void CDev_Jorval01::EmitUSART2SPIInit() {
   const jorval::spiStruct& s = spi[2];
   const FuncHeader h("void SPI2_init()");
@@ -417,7 +404,7 @@ void CDev_Jorval01::EmitUSART2UARTInit() {
   const jorval::uartStruct& u = uart[2];
   const FuncHeader h("void UART2_init()");
   OpenInitFunction(h, "initialize UART2 interface");
-  Comment(h, UartTitle(2, u));
+  Comment(h, common::UartInitTitle(2, u));
   RequirePinFunction("RxD2", "UART2");
   RequirePinFunction("TxD2", "UART2");
   jorval::EmitUsartUartLines(h, kUsart2, u);

@@ -402,8 +402,7 @@ void CDev_Jorval02::EmitUARTInit(int n) {
   const std::string header = Fmt("void UART%d_init()", n);
   const FuncHeader h(header);
   OpenInitFunction(h, Fmt("initialize UART%d interface", n));
-  Comment(h, Fmt("UART%d : %s %dbps %c %d %d", n, u.sync ? "Sync." : "ASync.", static_cast<int>(u.baudRate),
-                 common::UartParityLetter(u.parity), u.dataBits, u.stopBits));
+  Comment(h, common::UartInitTitle(n, u));
   RequirePinFunction(Fmt("RxD%d", n), Fmt("UART%d", n));
   RequirePinFunction(Fmt("TxD%d", n), Fmt("UART%d", n));
   jorval::EmitUsartUartLines(h, UsartRegisters(n), u);

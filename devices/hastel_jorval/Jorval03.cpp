@@ -244,8 +244,7 @@ void CDev_Jorval03::EmitSPIInit(const jorval::spiStruct& r) {
 void CDev_Jorval03::EmitUARTInit(const jorval::uartStruct& r) {
   const FuncHeader h("void UART_init()");
   OpenInitFunction(h, "initialize UART interface");
-  Comment(h, Fmt("UART : %s %dbps %c %d %d", r.sync ? "Sync." : "ASync.", static_cast<int>(r.baudRate),
-                 common::UartParityLetter(r.parity), r.dataBits, r.stopBits));
+  Comment(h, common::UartInitTitle(-1, r));
   RequirePinFunction("RxD", "UART");
   RequirePinFunction("TxD", "UART");
   jorval::EmitUsartUartLines(h, {"UCTRL", "UBAUD", "|=", "FPCR"}, r);

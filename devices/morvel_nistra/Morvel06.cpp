@@ -64,6 +64,14 @@ void Bare(const FuncHeader& h, const std::string& statement) { AddCodeLine(nullp
 void Comment(const FuncHeader& h, const std::string& comment) { AddCodeLine(comment, h, nullptr); }
 void Empty(const FuncHeader& h) { AddCodeLine(nullptr, h, nullptr); }
 
+// Whether one pair of `a` and `b`, plain or bracketed, is selected.
+bool PairSelected(const CDev_Parent& dev, const char* a, const char* b) {
+  const bool plain = dev.FindPinBySelectedFunction(a) > 0 && dev.FindPinBySelectedFunction(b) > 0;
+  const bool bracketed =
+      dev.FindPinBySelectedFunction(Fmt("(%s)", a)) > 0 && dev.FindPinBySelectedFunction(Fmt("(%s)", b)) > 0;
+  return plain != bracketed;
+}
+
 // Compared with their letter case: a lower-case name is no debounce pin.
 const char* const kDebouncePins[] = {"P07", "P06", "P05", "P04", "P03", "P12", "P11", "P26", "P25", "P31"};
 
@@ -580,7 +588,11 @@ bool CDev_Morvel06::GenerateCode() {
   EmitLEDInit();
   EmitSPIInit();
   timers.Emit(*this, ext, kTimers);
-  EmitUART0Init();
+  if (uarts[0].use) {
+    common::EmitUsiUartInit(*this, 0, uarts[0], "IE1 |= 0x%02X;", 9, 10, [](CDev_Parent& dev, int) {
+      if (!PairSelected(dev, "RxD0", "TxD0")) AddWarning("UART0 : Select pair of RxD0, TxD0 or (RxD0), (TxD0)", false);
+    });
+  }
   EmitUART1Init();
   wdt.Emit(*this, 21);
   wt.Emit(*this, 20);
@@ -681,13 +693,6 @@ void CDev_Morvel06::EmitBITInit() {
 }
 
 // One of the two pin pairs (plain or bracketed) must be selected, not both and not neither.
-bool CDev_Morvel06::PairSelected(const char* a, const char* b) const {
-  const bool plain = FindPinBySelectedFunction(a) > 0 && FindPinBySelectedFunction(b) > 0;
-  const bool bracketed =
-      FindPinBySelectedFunction(Fmt("(%s)", a)) > 0 && FindPinBySelectedFunction(Fmt("(%s)", b)) > 0;
-  return plain != bracketed;
-}
-
 void CDev_Morvel06::EmitI2CInit() {
   if (!i2c.use) return;
   const FuncHeader h("void I2C_init()");
@@ -703,7 +708,7 @@ void CDev_Morvel06::EmitI2CInit() {
     Line(h, Fmt("USI0SAR = 0x%02X;", i2c.slaveAddress & 0xFE), "I2C address");
   }
   Line(h, "USI0CR1 = 0x80;", "select I2C");
-  if (!PairSelected("SDA0", "SCL0")) AddWarning("I2C0 : Select pair of SDA0, SCL0 or (SDA0), (SCL0)", false);
+  if (!PairSelected(*this, "SDA0", "SCL0")) AddWarning("I2C0 : Select pair of SDA0, SCL0 or (SDA0), (SCL0)", false);
   if (i2c.interrupt) {
     Line(h, "USI0CR4 = 0x18;", "Enable INT and ACK");
     Line(h, "IE1 |= 0x04;", "Enable I2C0 interrupt");
@@ -755,7 +760,7 @@ void CDev_Morvel06::EmitSPIInit() {
   OpenInitFunction(h, "initialize SPI interface");
   if (FindPinBySelectedFunction("SS0") < 0) AddWarning("SPI0 : SS0 is not selected yet", false);
   if (FindPinBySelectedFunction("SCK0") < 0) AddWarning("SPI0 : SCK0 is not selected yet", false);
-  if (!PairSelected("MiSo0", "MoSi0")) AddWarning("SPI0 : Select pair of MiSo0, MoSi0 or (MiSo0), (MoSi0)", false);
+  if (!PairSelected(*this, "MiSo0", "MoSi0")) AddWarning("SPI0 : Select pair of MiSo0, MoSi0 or (MiSo0), (MoSi0)", false);
   common::EmitUsiSpiLines(h, 0, spi.interruptSource, spi.msbFirst, spi.edgeMode, spi.master, spi.ssPin, spi.baudCount);
   common::EmitRxTxInterruptBits(*this, h, spi.interruptSource & 1, spi.interruptSource > 1, "IE1 |= 0x%02X;", 9, 10,
                                 "enable SPI0 interrupt");
@@ -777,34 +782,16 @@ void EmitUartCommon(const UartRegisters& r, const CDev_Morvel06::uartSetting& u,
   common::EmitUartControlLines(h, r.cr, r.active, r.baud, common::UartFrameOf(u, u.sync));
 }
 
-std::string UartTitle(int n, const CDev_Morvel06::uartSetting& u) {
-  return Fmt("UART%d : %s %dbps %c %d %d", n, u.sync ? "Sync." : "ASync.", static_cast<int>(u.baudRate),
-             common::UartParityLetter(u.parity), u.dataBits, u.stopBits);
-}
 
 }  // namespace
-
-void CDev_Morvel06::EmitUART0Init() {
-  const uartSetting& u = uarts[0];
-  if (!u.use) return;
-  const FuncHeader h("void UART0_init()");
-  OpenInitFunction(h, "initialize UART0 interface");
-  Comment(h, UartTitle(0, u));
-  if (!PairSelected("RxD0", "TxD0")) AddWarning("UART0 : Select pair of RxD0, TxD0 or (RxD0), (TxD0)", false);
-  const UartRegisters r{0, "USI0CR", "activate USI0", "USI0BD", "USI0ST1", "USI0DR"};
-  EmitUartCommon(r, u, h);
-  common::EmitRxTxInterruptBits(*this, h, u.rxInterrupt, u.txInterrupt, "IE1 |= 0x%02X;", 9, 10,
-                                "enable UART0 interrupt");
-  common::EmitUartReadWrite(r.n, r.data, r.status);
-}
 
 void CDev_Morvel06::EmitUART1Init() {
   const uartSetting& u = uarts[1];
   if (!u.use) return;
   const FuncHeader h("void UART1_init()");
   OpenInitFunction(h, "initialize UART1 interface");
-  Comment(h, UartTitle(1, u));
-  if (!PairSelected("RxD1", "TxD1")) AddWarning("UART1 : Select pair of RxD1, TxD1 or (RxD1), (TxD1)", false);
+  Comment(h, common::UartInitTitle(1, u));
+  if (!PairSelected(*this, "RxD1", "TxD1")) AddWarning("UART1 : Select pair of RxD1, TxD1 or (RxD1), (TxD1)", false);
   const UartRegisters r{1, "UCTRL", "activate UART", "UBAUD", "USTAT", "UDATA"};
   EmitUartCommon(r, u, h);
   if (u.rxInterrupt) {
