@@ -278,8 +278,11 @@ void CDev_Jorval01::EmitOwn(bool last) {
       default: break;
     }
   }
-  if (usart2Target == 1) EmitUSART2SPIInit();
-  else if (usart2Target == 2) EmitUSART2UARTInit();
+  // USART2's clock pin is spelt "SCK2" or "XCK"; its Tx enable, vector 7, is bit 1 of IE1 (IE1
+  // holds vectors 6 to 11).
+  const jorval::UsartIrqs usart2Irqs{"IE3 |= 0x02;", 19, "IE1 |= 0x02;", 7};
+  if (usart2Target == 1) jorval::EmitUsartSpiInit(*this, 2, kUsart2, spi[2], usart2Irqs, "XCK");
+  else if (usart2Target == 2) jorval::EmitUsartUartInit(*this, 2, kUsart2, uart[2], usart2Irqs);
   wdt.Emit(*this, 21);
 }
 
@@ -377,45 +380,4 @@ void CDev_Jorval01::EmitSPIInit(int n) {
   common::EmitUsiSpiLines(h, n, s.interruptSource, s.msbFirst, s.edgeMode, s.master, s.ssPin, s.baudCount);
   common::EmitRxTxInterruptBits(*this, h, s.interruptSource & 1, s.interruptSource >= 2, UsiEnable(n), n == 0 ? 9 : 3,
                                 n == 0 ? 10 : 4, Fmt("enable SPI%d interrupt", n));
-}
-
-void CDev_Jorval01::EmitUSART2SPIInit() {
-  const jorval::spiStruct& s = spi[2];
-  const FuncHeader h("void SPI2_init()");
-  OpenInitFunction(h, "initialize SPI2 interface");
-  if (s.ssPin) jorval::RequireSpiPinFunction(*this, 2, "SS");
-  jorval::RequireSpiPinFunction(*this, 2, "MiSo");
-  jorval::RequireSpiPinFunction(*this, 2, "MoSi");
-  // USART2's clock pin is spelt "SCK2" or "XCK".
-  if (FindPinBySelectedFunction("XCK") < 1) jorval::RequireSpiPinFunction(*this, 2, "SCK");
-  jorval::EmitUsartSpiLines(h, kUsart2, s);
-  if (s.interruptSource & 1) {
-    Line(h, "IE3 |= 0x02;", "Enable Rx interrupt");
-    EmitInterruptRoutine(19);
-  }
-  if (s.interruptSource >= 2) {
-    // Vector 7 is bit 1 of IE1 (IE1 holds vectors 6 to 11).
-    Line(h, "IE1 |= 0x02;", "Enable Tx interrupt");
-    EmitInterruptRoutine(7);
-  }
-}
-
-void CDev_Jorval01::EmitUSART2UARTInit() {
-  const jorval::uartStruct& u = uart[2];
-  const FuncHeader h("void UART2_init()");
-  OpenInitFunction(h, "initialize UART2 interface");
-  Comment(h, common::UartInitTitle(2, u));
-  RequirePinFunction("RxD2", "UART2");
-  RequirePinFunction("TxD2", "UART2");
-  jorval::EmitUsartUartLines(h, kUsart2, u);
-  if (u.rxInterrupt) {
-    Line(h, "IE3 |= 0x02;", "Enable Rx interrupt");
-    EmitInterruptRoutine(19);
-  }
-  if (u.txInterrupt) {
-    // Vector 7 is bit 1 of IE1 (IE1 holds vectors 6 to 11).
-    Line(h, "IE1 |= 0x02;", "Enable Tx interrupt");
-    EmitInterruptRoutine(7);
-  }
-  common::EmitUartReadWrite(2, "UDATA", "USTAT");
 }

@@ -258,8 +258,12 @@ void CDev_Jorval02::EmitOwn(bool last) {
   common::EmitI2cInit(*this, i2c, IrqEnable{"IE1", 0x04, 8}, &common::RequireI2cSdaSclPair);
   jorval::EmitThreeTimers(*this, timer, extInt, kTimers);
   for (int n = 0; n < 2; ++n) {
-    if (usartTarget[n] == 1) EmitSPIInit(n);
-    else if (usartTarget[n] == 2) EmitUARTInit(n);
+    // A channel's clock pin is spelt "SCKn" or "XCKn".
+    const jorval::UsartIrqs irqs = n == 0 ? jorval::UsartIrqs{"IE1 |= 0x20;", 11, "IE2 |= 0x01;", 12}
+                                          : jorval::UsartIrqs{"IE1 |= 0x08;", 9, "IE1 |= 0x10;", 10};
+    const std::string xck = Fmt("XCK%d", n);
+    if (usartTarget[n] == 1) jorval::EmitUsartSpiInit(*this, n, UsartRegisters(n), spi[n], irqs, xck.c_str());
+    else if (usartTarget[n] == 2) jorval::EmitUsartUartInit(*this, n, UsartRegisters(n), uart[n], irqs);
   }
   EmitWDTInit();
 }
@@ -369,46 +373,6 @@ void CDev_Jorval02::EmitExINTInit() {
     Line(h, g.statement, g.comment);
     EmitInterruptRoutine(g.vector);
   }
-}
-
-void CDev_Jorval02::EmitUsartInterrupts(const std::string& header, int n, bool rx, bool tx) {
-  const FuncHeader h(header);
-  if (rx) {
-    Line(h, n == 0 ? "IE1 |= 0x20;" : "IE1 |= 0x08;", "Enable Rx interrupt");
-    EmitInterruptRoutine(n == 0 ? 11 : 9);
-  }
-  if (tx) {
-    Line(h, n == 0 ? "IE2 |= 0x01;" : "IE1 |= 0x10;", "Enable Tx interrupt");
-    EmitInterruptRoutine(n == 0 ? 12 : 10);
-  }
-}
-
-void CDev_Jorval02::EmitSPIInit(int n) {
-  const jorval::spiStruct& s = spi[n];
-  const std::string header = Fmt("void SPI%d_init()", n);
-  const FuncHeader h(header);
-  OpenInitFunction(h, Fmt("initialize SPI%d interface", n));
-  if (s.ssPin) jorval::RequireSpiPinFunction(*this, n, "SS");
-  jorval::RequireSpiPinFunction(*this, n, "MiSo");
-  jorval::RequireSpiPinFunction(*this, n, "MoSi");
-  // The clock pin is spelt "SCKn" or "XCKn".
-  if (FindPinBySelectedFunction(Fmt("XCK%d", n)) < 1) jorval::RequireSpiPinFunction(*this, n, "SCK");
-  jorval::EmitUsartSpiLines(h, UsartRegisters(n), s);
-  EmitUsartInterrupts(header, n, (s.interruptSource & 1) != 0, s.interruptSource > 1);
-}
-
-void CDev_Jorval02::EmitUARTInit(int n) {
-  const jorval::uartStruct& u = uart[n];
-  const std::string header = Fmt("void UART%d_init()", n);
-  const FuncHeader h(header);
-  OpenInitFunction(h, Fmt("initialize UART%d interface", n));
-  Comment(h, common::UartInitTitle(n, u));
-  RequirePinFunction(Fmt("RxD%d", n), Fmt("UART%d", n));
-  RequirePinFunction(Fmt("TxD%d", n), Fmt("UART%d", n));
-  jorval::EmitUsartUartLines(h, UsartRegisters(n), u);
-  EmitUsartInterrupts(header, n, u.rxInterrupt, u.txInterrupt);
-
-  common::EmitUartReadWrite(n, "UDATA", "USTAT");
 }
 
 void CDev_Jorval02::EmitWDTInit() {
