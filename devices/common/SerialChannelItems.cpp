@@ -111,6 +111,36 @@ void WriteSpiRecords(std::span<const SerialSpiSettings> spi, CDataWriter* out) {
   }
 }
 
+void ReadSpiRecord(SerialSpiSettings& s, const CDataReader* in) {
+  if (!in) return;
+  in->ForEach("SPI", [&](std::string_view rest, std::string_view) {
+    ScanRecord(rest, "%d %d %d %d %d %d %d %d %d %d %lf",
+               {s.use, s.interruptSource, s.master, s.msbFirst, s.edgeMode, s.reserved, s.twoPinMaster, s.ssPin,
+                s.txEnable, s.rxEnable, s.speedHz});
+  });
+}
+
+void WriteSpiRecord(const SerialSpiSettings& s, CDataWriter* out) {
+  if (!out) return;
+  out->Printf("SPI %d %d %d %d %d %d %d %d %d %d %lf\n", s.use, s.interruptSource, s.master, s.msbFirst, s.edgeMode,
+              s.reserved, s.twoPinMaster, s.ssPin, s.txEnable, s.rxEnable, s.speedHz);
+}
+
+void ReadUartRecord(SerialUartSettings& u, const CDataReader* in) {
+  if (!in) return;
+  // Found by its first four characters: a "USART" line is never a "UART" line.
+  in->ForEach("UART", [&](std::string_view rest, std::string_view) {
+    ScanRecord(rest, " %d %d %d %d %lf %d %d %d",
+               {u.use, u.rxInterrupt, u.txInterrupt, u.sync, u.baudRate, u.parity, u.dataBits, u.stopBits});
+  });
+}
+
+void WriteUartRecord(const SerialUartSettings& u, CDataWriter* out) {
+  if (!out) return;
+  out->Printf("UART %d %d %d %d %lf %d %d %d\n", u.use, u.rxInterrupt, u.txInterrupt, u.sync, u.baudRate, u.parity,
+              u.dataBits, u.stopBits);
+}
+
 void MakeSpiSafe(SerialSpiSettings& s) {
   s.interruptSource = ClampIndex(s.interruptSource, 4, 0);
   s.edgeMode = ClampIndex(s.edgeMode, 4, 0);

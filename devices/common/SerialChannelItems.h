@@ -62,6 +62,10 @@ struct SerialSpiSettings {
 // line is read, the last line of a channel wins, a number outside the channels is skipped.
 void ReadSpiRecords(std::span<SerialSpiSettings> spi, const CDataReader* in);
 void WriteSpiRecords(std::span<const SerialSpiSettings> spi, CDataWriter* out);
+// The unnumbered "SPI ..." record of a part with one SPI channel: every line is read, the last
+// line wins.
+void ReadSpiRecord(SerialSpiSettings& s, const CDataReader* in);
+void WriteSpiRecord(const SerialSpiSettings& s, CDataWriter* out);
 // Option indexes outside their lists become the first.
 void MakeSpiSafe(SerialSpiSettings& s);
 
@@ -90,6 +94,10 @@ struct SerialUartSettings {
 // the last line of a channel wins, a number outside the channels is skipped.
 void ReadUartRecords(std::span<SerialUartSettings> uart, const CDataReader* in);
 void WriteUartRecords(std::span<const SerialUartSettings> uart, CDataWriter* out);
+// The unnumbered "UART use rx tx sync baud parity data stop" record of a part with one UART:
+// every line is read, the last line wins.
+void ReadUartRecord(SerialUartSettings& u, const CDataReader* in);
+void WriteUartRecord(const SerialUartSettings& u, CDataWriter* out);
 // A parity outside its list becomes none; a frame outside 5..9 data or 1..2 stop bits becomes 8N1's.
 void MakeUartSafe(SerialUartSettings& u);
 

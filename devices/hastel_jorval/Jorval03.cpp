@@ -80,19 +80,9 @@ void CDev_Jorval03::MakeOwnSettingsSafe() {
 bool CDev_Jorval03::ReadOwnRecords(const CDataReader* in, jorval::RcSlot slot) {
   if (slot == jorval::RcSlot::AfterExtInt) {
     common::ReadI2cRecord(i2c, in);
-    jorval::spiStruct& s = spi;
-    in->ForEach("SPI", [&](std::string_view rest, std::string_view) {
-      ScanRecord(rest, "%d %d %d %d %d %d %d %d %d %d %lf",
-                 {s.use, s.interruptSource, s.master, s.msbFirst, s.edgeMode, s.reserved, s.twoPinMaster, s.ssPin,
-                  s.txEnable, s.rxEnable, s.speedHz});
-    });
+    common::ReadSpiRecord(spi, in);
   } else if (slot == jorval::RcSlot::AfterTimers) {
-    jorval::uartStruct& u = uart;
-    // Found by its first four characters: a "USART" line is never a "UART" line.
-    in->ForEach("UART", [&](std::string_view rest, std::string_view) {
-      ScanRecord(rest, " %d %d %d %d %lf %d %d %d",
-                 {u.use, u.rxInterrupt, u.txInterrupt, u.sync, u.baudRate, u.parity, u.dataBits, u.stopBits});
-    });
+    common::ReadUartRecord(uart, in);
   } else {
     in->ForEach("USART", [&](std::string_view rest, std::string_view) { ScanRecord(rest, "%d", {usartTarget}); });
   }
@@ -102,13 +92,9 @@ bool CDev_Jorval03::ReadOwnRecords(const CDataReader* in, jorval::RcSlot slot) {
 bool CDev_Jorval03::WriteOwnRecords(CDataWriter* out, jorval::RcSlot slot) {
   if (slot == jorval::RcSlot::AfterExtInt) {
     common::WriteI2cRecord(i2c, out);
-    const jorval::spiStruct& s = spi;
-    out->Printf("SPI %d %d %d %d %d %d %d %d %d %d %lf\n", s.use, s.interruptSource, s.master, s.msbFirst, s.edgeMode,
-                s.reserved, s.twoPinMaster, s.ssPin, s.txEnable, s.rxEnable, s.speedHz);
+    common::WriteSpiRecord(spi, out);
   } else if (slot == jorval::RcSlot::AfterTimers) {
-    const jorval::uartStruct& u = uart;
-    out->Printf("UART %d %d %d %d %lf %d %d %d\n", u.use, u.rxInterrupt, u.txInterrupt, u.sync, u.baudRate, u.parity,
-                u.dataBits, u.stopBits);
+    common::WriteUartRecord(uart, out);
   } else {
     out->Printf("USART %d\n", usartTarget);
   }

@@ -177,11 +177,7 @@ bool CDev_Morvel06::ReadRecords(const CDataReader* in) {
     ScanRecord(rest, "%d %d %d %d %lf %lf",
                {i2c.use, i2c.interrupt, i2c.master, i2c.slaveAddress, i2c.sclHighDutyPercent, i2c.sclFreqHz});
   });
-  in->ForEach("SPI", [&](std::string_view rest, std::string_view) {
-    ScanRecord(rest, "%d %d %d %d %d %d %d %d %d %d %lf",
-               {spi.use, spi.interruptSource, spi.master, spi.msbFirst, spi.edgeMode, spi.reserved, spi.twoPinMaster,
-                spi.ssPin, spi.txEnable, spi.rxEnable, spi.speedHz});
-  });
+  common::ReadSpiRecord(spi, in);
   timers.Read(in);
   common::ReadUartRecords(uarts, in);
   wdt.Read(in);
@@ -204,8 +200,7 @@ bool CDev_Morvel06::WriteRecords(CDataWriter* out) {
   ext.Write(out);
   out->Printf("I2C %d %d %d %d %lf %lf\n", i2c.use, i2c.interrupt, i2c.master, i2c.slaveAddress, i2c.sclHighDutyPercent,
               i2c.sclFreqHz);
-  out->Printf("SPI %d %d %d %d %d %d %d %d %d %d %lf\n", spi.use, spi.interruptSource, spi.master, spi.msbFirst,
-              spi.edgeMode, spi.reserved, spi.twoPinMaster, spi.ssPin, spi.txEnable, spi.rxEnable, spi.speedHz);
+  common::WriteSpiRecord(spi, out);
   timers.Write(out);
   common::WriteUartRecords(uarts, out);
   wdt.Write(out);
