@@ -3,6 +3,7 @@
 #include <cmath>
 
 #include "devices/common/ClockRecords.h"
+#include "devices/common/PortPinChange.h"
 #include "devices/common/Searches.h"
 #include "devices/common/SerialBlocks.h"
 #include "devices/common/TimerBlocks.h"
@@ -572,16 +573,8 @@ void CDev_Hastel01::EmitPortInit() {
   const FuncHeader h("void port_init()");
   OpenInitFunction(h, "initialize ports");
   EmitPortInitComments();
-  PortMasks m[3];
-  for (int x = 0; x < 3; ++x) m[x] = PortMasksOf(*this, x);
-  for (int x = 0; x < 3; ++x) {
-    Line(h, Fmt("P%XIO = 0x%02X;", x, m[x].direction), "direction");
-    Line(h, Fmt("P%XPU = 0x%02X;", x, m[x].pullUp), "pullup");
-    Line(h, Fmt("P%XOD = 0x%02X;", x, m[x].openDrain), "open drain");
-    Line(h, Fmt("P%XDB = 0x%02X;", x, m[x].debounce), "debounce");
-    Line(h, Fmt("P%X   = 0x%02X;", x, 0), "port initial value");
-    Empty(h);
-  }
+  static const int kPorts[] = {0, 1, 2};
+  common::EmitPortRegisters(*this, kPorts);
   EmitPortFunctionSelect();
 }
 

@@ -3,6 +3,7 @@
 #include <cmath>
 
 #include "devices/common/PinFeatures.h"
+#include "devices/common/PortFunctionSelects.h"
 #include "devices/common/Searches.h"
 #include "devices/common/SerialBlocks.h"
 #include "devices/common/SystemBlocks.h"
@@ -272,21 +273,15 @@ void CDev_Jorval02::EmitPortInit() {
   const FuncHeader h("void port_init()");
   OpenInitFunction(h, "initialize ports");
   EmitPortInitComments();
-  PortMasks m[4];
-  for (int x = 0; x < 4; ++x) m[x] = PortMasksOf(*this, x);
-  for (int x = 0; x < 4; ++x) {
-    Line(h, Fmt("P%XIO = 0x%02X;", x, m[x].direction), "direction");
-    Line(h, Fmt("P%XPU = 0x%02X;", x, m[x].pullUp), "pullup");
-    Line(h, Fmt("P%XOD = 0x%02X;", x, m[x].openDrain), "open drain");
-    if (x == 0)
-      Line(h, Fmt("P0DB = 0x%02X;", ((m[0].debounce >> 2) & 0x1F) | (m[3].debounce & 0x20)),
-           "bit7~6(debounce clock), bit5~0=P35,P06~02 debounce");
-    if (x == 1)
-      Line(h, Fmt("P1DB = 0x%02X;", ((m[2].debounce & 0x0F) << 4) | (m[1].debounce & 0x0F)),
-           "debounce : P23~20,P13~10");
-    Line(h, Fmt("P%X   = 0x%02X;", x, 0), "port initial value");
-    Empty(h);
-  }
+  const PortMasks masks[4] = {PortMasksOf(*this, 0), PortMasksOf(*this, 1), PortMasksOf(*this, 2),
+                             PortMasksOf(*this, 3)};
+  // P0DB holds P35 and P06..P02, P1DB P23..P20 and P13..P10.
+  static const common::PortDebounceLine kDebounce[] = {
+      {0, "bit7~6(debounce clock), bit5~0=P35,P06~02 debounce", "P0DB = 0x%02X;",
+       [](std::span<const PortMasks> m) { return ((m[0].debounce >> 2) & 0x1F) | (m[3].debounce & 0x20); }},
+      {1, "debounce : P23~20,P13~10", "P1DB = 0x%02X;",
+       [](std::span<const PortMasks> m) { return ((m[2].debounce & 0x0F) << 4) | (m[1].debounce & 0x0F); }}};
+  common::EmitPortMaskLines(h, masks, kDebounce);
   EmitPortFunctionInit();
 }
 
