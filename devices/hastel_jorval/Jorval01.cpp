@@ -4,6 +4,7 @@
 
 #include "devices/common/EipolExtInts.h"
 #include "devices/common/PinFeatures.h"
+#include "devices/common/PortFunctionSelects.h"
 #include "devices/common/Searches.h"
 #include "devices/common/SerialBlocks.h"
 #include "devices/common/UartReadWrite.h"
@@ -45,7 +46,6 @@ void Line(const FuncHeader& h, const std::string& statement, const std::string& 
   AddCodeLine(comment, h, statement);
 }
 void Comment(const FuncHeader& h, const std::string& comment) { AddCodeLine(comment, h, nullptr); }
-void Empty(const FuncHeader& h) { AddCodeLine(nullptr, h, nullptr); }
 
 // USART2's registers.
 const jorval::UsartRegisters kUsart2{"UCTRL", "UBAUD", "|=", "FPCR"};
@@ -290,23 +290,18 @@ void CDev_Jorval01::EmitPortInit() {
   const FuncHeader h("void port_init()");
   OpenInitFunction(h, "initialize ports");
   EmitPortInitComments();
-  PortMasks m[6];
-  for (int x = 0; x < 6; ++x) m[x] = PortMasksOf(*this, x);
-  for (int x = 0; x < 6; ++x) {
-    Line(h, Fmt("P%XIO = 0x%02X;", x, m[x].direction), "direction");
-    Line(h, Fmt("P%XPU = 0x%02X;", x, m[x].pullUp), "pullup");
-    if (x <= 2 || x == 4) Line(h, Fmt("P%XOD = 0x%02X;", x, m[x].openDrain), "open drain");
-    if (x == 0)
-      Line(h, Fmt("P0DB = 0x%02X;", (m[0].debounce >> 2) & 0x3F), "bit7~6(debounce clock), bit5~0=P07~02 debounce");
-    if (x == 1) {
-      const int db1 = m[1].debounce, db5 = m[5].debounce;
-      const int p15 = ((db5 >> 4) & 1) << 5 | ((db5 >> 2) & 1) << 4 | ((db1 >> 7) & 1) << 3 | ((db1 >> 6) & 1) << 2 |
-                      ((db1 >> 2) & 1) << 1 | ((db1 >> 1) & 1);
-      Line(h, Fmt("P15DB = 0x%02X;", p15), "debounce : P54, 52, 17, 16, 12, 11");
-    }
-    Line(h, Fmt("P%X   = 0x%02X;", x, 0), "port initial value");
-    Empty(h);
-  }
+  PortMasks masks[6];
+  for (int x = 0; x < 6; ++x) masks[x] = PortMasksOf(*this, x);
+  // P0DB holds P07..P02; P15DB P54, P52, P17, P16, P12 and P11. Ports 3 and 5 have no open drain.
+  static const common::PortDebounceLine kDebounce[] = {
+      {0, "bit7~6(debounce clock), bit5~0=P07~02 debounce", "P0DB = 0x%02X;",
+       [](std::span<const PortMasks> m) { return (m[0].debounce >> 2) & 0x3F; }},
+      {1, "debounce : P54, 52, 17, 16, 12, 11", "P15DB = 0x%02X;", [](std::span<const PortMasks> m) {
+         const int db1 = m[1].debounce, db5 = m[5].debounce;
+         return ((db5 >> 4) & 1) << 5 | ((db5 >> 2) & 1) << 4 | ((db1 >> 7) & 1) << 3 | ((db1 >> 6) & 1) << 2 |
+                ((db1 >> 2) & 1) << 1 | ((db1 >> 1) & 1);
+       }}};
+  common::EmitPortMaskLines(h, masks, kDebounce, -1, 0x28);
 
   Comment(h, "Set port functions");
   static const char* const p0h[] = {"AN5", "AN4", "PWM5o", "T5o", "(EC3)", "AN3", "AN2", "(PWM3o)", "(T3o)"};

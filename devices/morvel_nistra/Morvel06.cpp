@@ -7,6 +7,7 @@
 #include "devices/common/EipolExtInts.h"
 #include "devices/common/OsccrClockSteps.h"
 #include "devices/common/PinFeatures.h"
+#include "devices/common/PortFunctionSelects.h"
 #include "devices/common/Searches.h"
 #include "devices/common/SerialBlocks.h"
 #include "devices/common/SystemBlocks.h"
@@ -598,23 +599,18 @@ void CDev_Morvel06::EmitPortInit() {
   const FuncHeader h("void port_init()");
   OpenInitFunction(h, "initialize ports");
   EmitPortInitComments();
-  PortMasks m[4];
-  for (int x = 0; x < 4; ++x) m[x] = PortMasksOf(*this, x);
-  for (int x = 0; x < 4; ++x) {
-    Line(h, Fmt("P%XIO = 0x%02X;", x, m[x].direction), "direction");
-    Line(h, Fmt("P%XPU = 0x%02X;", x, m[x].pullUp), "pullup");
-    if (x <= 2) Line(h, Fmt("P%XOD = 0x%02X;", x, m[x].openDrain), "open drain");
-    if (x == 0)
-      Line(h, Fmt("P0DB = 0x%02X;", (m[0].debounce >> 3) & 0x1F), "bit7~6(debounce clock), bit4~0=P07~03 debounce");
-    if (x == 1) {
-      const int db1 = m[1].debounce, db2 = m[2].debounce, db3 = m[3].debounce;
-      const int p123 = ((db3 >> 1) & 1) << 4 | ((db2 >> 6) & 1) << 3 | (((db2 >> 5) | (db2 >> 4)) & 1) << 2 |
-                       ((db1 >> 2) & 1) << 1 | ((db1 >> 1) & 1);
-      Line(h, Fmt("P123DB = 0x%02X;", p123), "debounce : P31, 26, 25, 12, 11");
-    }
-    Line(h, Fmt("P%X   = 0x%02X;", x, 0), "port initial value");
-    Empty(h);
-  }
+  const PortMasks masks[4] = {PortMasksOf(*this, 0), PortMasksOf(*this, 1), PortMasksOf(*this, 2),
+                             PortMasksOf(*this, 3)};
+  // P0DB holds P07..P03; P123DB P31, P26, P25 (or P24), P12 and P11. Port 3 has no open drain.
+  static const common::PortDebounceLine kDebounce[] = {
+      {0, "bit7~6(debounce clock), bit4~0=P07~03 debounce", "P0DB = 0x%02X;",
+       [](std::span<const PortMasks> m) { return (m[0].debounce >> 3) & 0x1F; }},
+      {1, "debounce : P31, 26, 25, 12, 11", "P123DB = 0x%02X;", [](std::span<const PortMasks> m) {
+         const int db1 = m[1].debounce, db2 = m[2].debounce, db3 = m[3].debounce;
+         return ((db3 >> 1) & 1) << 4 | ((db2 >> 6) & 1) << 3 | (((db2 >> 5) | (db2 >> 4)) & 1) << 2 |
+                ((db1 >> 2) & 1) << 1 | ((db1 >> 1) & 1);
+       }}};
+  common::EmitPortMaskLines(h, masks, kDebounce, -1, 0x08);
   EmitPortFunctionSelect();
 }
 
