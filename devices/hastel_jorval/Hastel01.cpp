@@ -6,6 +6,7 @@
 #include "devices/common/PortPinChange.h"
 #include "devices/common/Searches.h"
 #include "devices/common/SerialBlocks.h"
+#include "devices/common/SystemFieldBlocks.h"
 #include "devices/common/TimerBlocks.h"
 #include "devices/common/UartReadWrite.h"
 #include "devices/common/UnlockKeys.h"
@@ -170,7 +171,7 @@ void CDev_Hastel01::MakeSettingsSafe() {
 bool CDev_Hastel01::ReadRecords(const CDataReader* in) {
   if (auto rest = in->FindFirst("ADC"))
     ScanRecord(*rest, "%d %d %d %d %d %d", {adcUse, adcInterrupt, adcAlign, adcTrigger, adcSampling, adcReference});
-  if (auto rest = in->FindFirst("BIT")) ScanRecord(*rest, "%d %d %lf", {bitUse, bitInterrupt, bitPeriodMs});
+  common::ReadBitRecord(in, bitUse, bitInterrupt, bitPeriodMs);
   jorval::ReadExtIntRecords(extInt, in);
   in->ForEach("I2C", [&](std::string_view rest, std::string_view) {
     ScanRecord(rest, "%d %d %d %d %d %d %lf %lf",
@@ -189,7 +190,7 @@ bool CDev_Hastel01::ReadRecords(const CDataReader* in) {
 
 bool CDev_Hastel01::WriteRecords(CDataWriter* out) {
   out->Printf("ADC %d %d %d %d %d %d\n", adcUse, adcInterrupt, adcAlign, adcTrigger, adcSampling, adcReference);
-  out->Printf("BIT %d %d %lf\n", bitUse, bitInterrupt, bitPeriodMs);
+  common::WriteBitRecord(out, bitUse, bitInterrupt, bitPeriodMs);
   jorval::WriteExtIntRecords(extInt, out);
   out->Printf("I2C %d %d %d %d %d %d %lf %lf\n", i2cUse, i2cInterrupt, i2cMaster, i2cSdaHold, i2cAddress0,
               i2cAddress1, i2cHighDuty, i2cSclHz);
