@@ -206,7 +206,10 @@ void MakeUartSafe(SerialUartSettings& u) {
 }
 
 void BuildUartChannel(CDev_Parent& dev, CGridProperty* parent, int n, const SerialUartSettings& u, bool useItem) {
-  CGridProperty* g = AddCollapsedSubGroup(parent, n < 0 ? std::string("UART") : Fmt("UART%d", n));
+  AddUartItems(dev, AddCollapsedSubGroup(parent, n < 0 ? std::string("UART") : Fmt("UART%d", n)), u, useItem);
+}
+
+void AddUartItems(CDev_Parent& dev, CGridProperty* g, const SerialUartSettings& u, bool useItem) {
   if (useItem) dev.AddUseProperty(g, u.use);
   dev.AddEnableProperty("Rx interrupt", g, u.rxInterrupt);
   dev.AddEnableProperty("Tx interrupt", g, u.txInterrupt);

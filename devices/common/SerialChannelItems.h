@@ -106,6 +106,8 @@ void BuildUartChannel(CDev_Parent& dev, CGridProperty* parent, int n, const Seri
                       bool useItem = false);
 // An edit of one of that sub-group's items.
 void StoreUartChannelEdit(SerialUartSettings& u, const CGridProperty* prop);
+// The items of that sub-group, for a part that puts them straight into a group of its own.
+void AddUartItems(CDev_Parent& dev, CGridProperty* group, const SerialUartSettings& u, bool useItem);
 
 // The line that opens a UART's init function: "UART<n> : ASync. 9600bps N 8 1" ("UART : ..."
 // for n < 0).
