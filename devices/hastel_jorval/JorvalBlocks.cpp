@@ -178,19 +178,21 @@ void BitBlock::Store(const CGridProperty* prop) {
   else if (IsNamed(prop, "Period (ms)") && ParseLeadingDouble(prop->GetValue(), v)) bitPeriodMs = v;
 }
 
-void BitBlock::BestFit(double fx) {
-  if (bitUseLsirc) {
-    BitLsircFit r = FitBitLsirc(bitPeriodMs);
-    bitDividerIndex = r.dividerIndex;
-    bitPrescalerIndex = 4;
-    bitPeriodMs = r.periodMs;
+void FitBitPeriod(double fx, bool lsirc, double& periodMs, int& dividerIndex, int& prescalerIndex) {
+  if (lsirc) {
+    BitLsircFit r = FitBitLsirc(periodMs);
+    dividerIndex = r.dividerIndex;
+    prescalerIndex = 4;
+    periodMs = r.periodMs;
     return;
   }
-  common::BitPrescaledFit r = common::FitBitPrescaled(fx, bitPeriodMs);
-  bitDividerIndex = r.multiplierIndex;
-  bitPrescalerIndex = r.prescalerIndex;
-  bitPeriodMs = r.periodMs;
+  common::BitPrescaledFit r = common::FitBitPrescaled(fx, periodMs);
+  dividerIndex = r.multiplierIndex;
+  prescalerIndex = r.prescalerIndex;
+  periodMs = r.periodMs;
 }
+
+void BitBlock::BestFit(double fx) { FitBitPeriod(fx, bitUseLsirc, bitPeriodMs, bitDividerIndex, bitPrescalerIndex); }
 
 void BitBlock::Show(CGridProperty* group) const { SetItemText(group, 3, Fmt("%.6lf", bitPeriodMs)); }
 

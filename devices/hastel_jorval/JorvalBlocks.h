@@ -111,6 +111,9 @@ struct BitLsircFit {
   double periodMs = 0.5;
 };
 BitLsircFit FitBitLsirc(double periodMs);
+// The BIT search on the low-speed RC or on fx: the achieved period is written back with the
+// divider and prescaler indexes (prescaler 4 for the low-speed RC).
+void FitBitPeriod(double fx, bool lsirc, double& periodMs, int& dividerIndex, int& prescalerIndex);
 
 struct BitBlock {
   bool bitUse = false;

@@ -339,17 +339,7 @@ bool ShowRcGroup(CDev_Parent& dev, CPropertyGrid* grid, CGridProperty* g, const 
 // ---- Searches ---------------------------------------------------------------------------------
 
 void BestFitRcBit(RcPartSettings& s, double fx) {
-  if (s.bitUseLsirc) {
-    BitLsircFit r = FitBitLsirc(s.bitPeriodMs);
-    s.bitCountIndex = r.dividerIndex;
-    s.bitPrescalerIndex = 4;
-    s.bitPeriodMs = r.periodMs;
-    return;
-  }
-  common::BitPrescaledFit r = common::FitBitPrescaled(fx, s.bitPeriodMs);
-  s.bitCountIndex = r.multiplierIndex;
-  s.bitPrescalerIndex = r.prescalerIndex;
-  s.bitPeriodMs = r.periodMs;
+  FitBitPeriod(fx, s.bitUseLsirc, s.bitPeriodMs, s.bitCountIndex, s.bitPrescalerIndex);
 }
 
 // ---- Emitters ---------------------------------------------------------------------------------
