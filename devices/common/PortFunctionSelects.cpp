@@ -13,11 +13,16 @@ int P46Debounce(std::span<const PortMasks> m) {
 
 void EmitPortMaskLines(const FuncHeader& h, std::span<const PortMasks> masks, std::span<const PortDebounceLine> debounce,
                        int absent) {
+  EmitPortMaskLines(h, masks, debounce, absent, 0);
+}
+
+void EmitPortMaskLines(const FuncHeader& h, std::span<const PortMasks> masks, std::span<const PortDebounceLine> debounce,
+                       int absent, int noOpenDrain) {
   for (int i = 0; i < static_cast<int>(masks.size()); ++i) {
     if (i == absent) continue;
     AddCodeLine("direction", h, Fmt("P%XIO = 0x%02X;", i, masks[i].direction));
     AddCodeLine("pullup", h, Fmt("P%XPU = 0x%02X;", i, masks[i].pullUp));
-    AddCodeLine("open drain", h, Fmt("P%XOD = 0x%02X;", i, masks[i].openDrain));
+    if (!((noOpenDrain >> i) & 1)) AddCodeLine("open drain", h, Fmt("P%XOD = 0x%02X;", i, masks[i].openDrain));
     for (const PortDebounceLine& d : debounce)
       if (d.port == i) AddCodeLine(d.comment, h, Fmt(d.statement, d.value ? d.value(masks) : masks[i].debounce));
     AddCodeLine("port initial value", h, Fmt("P%X   = 0x%02X;", i, 0));

@@ -34,6 +34,9 @@ int P46Debounce(std::span<const PortMasks> masks);
 // in `h`, each followed by a blank line; port `absent` has none.
 void EmitPortMaskLines(const FuncHeader& h, std::span<const PortMasks> masks, std::span<const PortDebounceLine> debounce,
                        int absent = -1);
+// The same, where a port whose bit is set in `noOpenDrain` has no open-drain line.
+void EmitPortMaskLines(const FuncHeader& h, std::span<const PortMasks> masks, std::span<const PortDebounceLine> debounce,
+                       int absent, int noOpenDrain);
 
 // "Set port functions", then a line for each register of `selects` in `header`'s function.
 void EmitPortFunctionSelects(const CDev_Parent& dev, const char* header, std::span<const PortFunctionSelect> selects);

@@ -1,6 +1,10 @@
 #include "devices/common/SerialChannelItems.h"
 
+#include "devices/common/SerialBlocks.h"
+#include "devices/common/UartReadWrite.h"
+#include "devices/common/UsiSerialLines.h"
 #include "framework/DeviceKit.h"
+#include "framework/Source.h"
 #include "platform/Text.h"
 
 namespace common {
@@ -107,6 +111,36 @@ void WriteSpiRecords(std::span<const SerialSpiSettings> spi, CDataWriter* out) {
   }
 }
 
+void ReadSpiRecord(SerialSpiSettings& s, const CDataReader* in) {
+  if (!in) return;
+  in->ForEach("SPI", [&](std::string_view rest, std::string_view) {
+    ScanRecord(rest, "%d %d %d %d %d %d %d %d %d %d %lf",
+               {s.use, s.interruptSource, s.master, s.msbFirst, s.edgeMode, s.reserved, s.twoPinMaster, s.ssPin,
+                s.txEnable, s.rxEnable, s.speedHz});
+  });
+}
+
+void WriteSpiRecord(const SerialSpiSettings& s, CDataWriter* out) {
+  if (!out) return;
+  out->Printf("SPI %d %d %d %d %d %d %d %d %d %d %lf\n", s.use, s.interruptSource, s.master, s.msbFirst, s.edgeMode,
+              s.reserved, s.twoPinMaster, s.ssPin, s.txEnable, s.rxEnable, s.speedHz);
+}
+
+void ReadUartRecord(SerialUartSettings& u, const CDataReader* in) {
+  if (!in) return;
+  // Found by its first four characters: a "USART" line is never a "UART" line.
+  in->ForEach("UART", [&](std::string_view rest, std::string_view) {
+    ScanRecord(rest, " %d %d %d %d %lf %d %d %d",
+               {u.use, u.rxInterrupt, u.txInterrupt, u.sync, u.baudRate, u.parity, u.dataBits, u.stopBits});
+  });
+}
+
+void WriteUartRecord(const SerialUartSettings& u, CDataWriter* out) {
+  if (!out) return;
+  out->Printf("UART %d %d %d %d %lf %d %d %d\n", u.use, u.rxInterrupt, u.txInterrupt, u.sync, u.baudRate, u.parity,
+              u.dataBits, u.stopBits);
+}
+
 void MakeSpiSafe(SerialSpiSettings& s) {
   s.interruptSource = ClampIndex(s.interruptSource, 4, 0);
   s.edgeMode = ClampIndex(s.edgeMode, 4, 0);
@@ -172,7 +206,10 @@ void MakeUartSafe(SerialUartSettings& u) {
 }
 
 void BuildUartChannel(CDev_Parent& dev, CGridProperty* parent, int n, const SerialUartSettings& u, bool useItem) {
-  CGridProperty* g = AddCollapsedSubGroup(parent, n < 0 ? std::string("UART") : Fmt("UART%d", n));
+  AddUartItems(dev, AddCollapsedSubGroup(parent, n < 0 ? std::string("UART") : Fmt("UART%d", n)), u, useItem);
+}
+
+void AddUartItems(CDev_Parent& dev, CGridProperty* g, const SerialUartSettings& u, bool useItem) {
   if (useItem) dev.AddUseProperty(g, u.use);
   dev.AddEnableProperty("Rx interrupt", g, u.rxInterrupt);
   dev.AddEnableProperty("Tx interrupt", g, u.txInterrupt);
@@ -197,6 +234,30 @@ void StoreUartChannelEdit(SerialUartSettings& u, const CGridProperty* prop) {
   else if (is("Parity")) u.parity = CDev_Parent::GetComboIndex(prop);
   else if (is("Data bit count") && ParseLeadingInt(text, whole)) u.dataBits = ClampInt(whole, 5, 9);
   else if (is("Stop bit count") && ParseLeadingInt(text, whole)) u.stopBits = ClampInt(whole, 1, 2);
+}
+
+std::string UartInitTitle(int n, bool sync, double baudRate, int parity, int dataBits, int stopBits) {
+  const std::string name = n < 0 ? std::string("UART") : Fmt("UART%d", n);
+  return Fmt("%s : %s %dbps %c %d %d", name.c_str(), sync ? "Sync." : "ASync.", static_cast<int>(baudRate),
+             UartParityLetter(parity), dataBits, stopBits);
+}
+
+std::string UartInitTitle(int n, const SerialUartSettings& u) {
+  return UartInitTitle(n, u.sync, u.baudRate, u.parity, u.dataBits, u.stopBits);
+}
+
+void EmitUsiUartInit(CDev_Parent& dev, int n, const SerialUartSettings& u, const char* enableFormat, int rxVector,
+                     int txVector, void (*pinCheck)(CDev_Parent& dev, int n)) {
+  const std::string header = Fmt("void UART%d_init()", n);
+  const FuncHeader h(header);
+  OpenInitFunction(h, Fmt("initialize UART%d interface", n));
+  AddCodeLine(UartInitTitle(n, u), h, nullptr);
+  pinCheck(dev, n);
+  EmitUartControlLines(h, Fmt("USI%dCR", n).c_str(), Fmt("activate USI%d", n), Fmt("USI%dBD", n).c_str(),
+                       UartFrameOf(u, u.sync));
+  EmitRxTxInterruptBits(dev, h, u.rxInterrupt, u.txInterrupt, enableFormat, rxVector, txVector,
+                        Fmt("enable UART%d interrupt", n));
+  EmitUartReadWrite(n, Fmt("USI%dDR", n).c_str(), Fmt("USI%dST1", n).c_str());
 }
 
 }  // namespace common

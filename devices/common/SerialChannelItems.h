@@ -62,6 +62,10 @@ struct SerialSpiSettings {
 // line is read, the last line of a channel wins, a number outside the channels is skipped.
 void ReadSpiRecords(std::span<SerialSpiSettings> spi, const CDataReader* in);
 void WriteSpiRecords(std::span<const SerialSpiSettings> spi, CDataWriter* out);
+// The unnumbered "SPI ..." record of a part with one SPI channel: every line is read, the last
+// line wins.
+void ReadSpiRecord(SerialSpiSettings& s, const CDataReader* in);
+void WriteSpiRecord(const SerialSpiSettings& s, CDataWriter* out);
 // Option indexes outside their lists become the first.
 void MakeSpiSafe(SerialSpiSettings& s);
 
@@ -90,6 +94,10 @@ struct SerialUartSettings {
 // the last line of a channel wins, a number outside the channels is skipped.
 void ReadUartRecords(std::span<SerialUartSettings> uart, const CDataReader* in);
 void WriteUartRecords(std::span<const SerialUartSettings> uart, CDataWriter* out);
+// The unnumbered "UART use rx tx sync baud parity data stop" record of a part with one UART:
+// every line is read, the last line wins.
+void ReadUartRecord(SerialUartSettings& u, const CDataReader* in);
+void WriteUartRecord(const SerialUartSettings& u, CDataWriter* out);
 // A parity outside its list becomes none; a frame outside 5..9 data or 1..2 stop bits becomes 8N1's.
 void MakeUartSafe(SerialUartSettings& u);
 
@@ -98,5 +106,18 @@ void BuildUartChannel(CDev_Parent& dev, CGridProperty* parent, int n, const Seri
                       bool useItem = false);
 // An edit of one of that sub-group's items.
 void StoreUartChannelEdit(SerialUartSettings& u, const CGridProperty* prop);
+// The items of that sub-group, for a part that puts them straight into a group of its own.
+void AddUartItems(CDev_Parent& dev, CGridProperty* group, const SerialUartSettings& u, bool useItem);
+
+// The line that opens a UART's init function: "UART<n> : ASync. 9600bps N 8 1" ("UART : ..."
+// for n < 0).
+std::string UartInitTitle(int n, bool sync, double baudRate, int parity, int dataBits, int stopBits);
+std::string UartInitTitle(int n, const SerialUartSettings& u);
+
+// "void UART<n>_init()" of USI<n> working as a UART: the title, the part's pin check, the
+// USI<n>CR and USI<n>BD lines, the Rx and Tx interrupt bits (`enableFormat`, vectors `rxVector`
+// and `txVector`) and the read and write functions.
+void EmitUsiUartInit(CDev_Parent& dev, int n, const SerialUartSettings& u, const char* enableFormat, int rxVector,
+                     int txVector, void (*pinCheck)(CDev_Parent& dev, int n));
 
 }  // namespace common

@@ -3,8 +3,10 @@
 #include <cmath>
 
 #include "devices/common/ClockRecords.h"
+#include "devices/common/PortPinChange.h"
 #include "devices/common/Searches.h"
 #include "devices/common/SerialBlocks.h"
+#include "devices/common/SystemFieldBlocks.h"
 #include "devices/common/TimerBlocks.h"
 #include "devices/common/UartReadWrite.h"
 #include "devices/common/UnlockKeys.h"
@@ -27,8 +29,6 @@ const char* const kDataAlign[] = {"0xNNN0", "0x0NNN"};
 const char* const kSampling[] = {"fx/4", "fx/8", "fx/16", "fx/32"};
 const char* const kReference[] = {"VDD", "LDO"};
 const char* const kI2cMode[] = {"Slave", "Master"};
-const char* const kOperation[] = {"Async. UART", "Sync. UART"};
-const char* const kParity[] = {"Nothing", "Even", "Odd"};
 const char* const kPowerRef[] = {"LDO 2.5V", "AVDD"};
 const char* const kCompRef[] = {"External", "Int. 1.6V", "Int. 2.2V"};
 const char* const kCompInput[] = {"CMN1", "CMN0"};
@@ -119,12 +119,7 @@ void CDev_Hastel01::InitDefaults() {
     timer[n].recordFlag = n > 0;
     timer[n].polarityHigh = n > 0;
   }
-  uartUse = uartRxInterrupt = uartTxInterrupt = uartSync = false;
-  uartBaud = 9600.0;
-  uartParity = 0;
-  uartDataBits = 8;
-  uartStopBits = 1;
-  uartBaudDivider = uartDoubleSpeed = 0;
+  uart = jorval::uartStruct{};
   compSetting = settingStruct{};
   lviSetting = settingStruct{};
   crcSetting = settingStruct{};
@@ -143,9 +138,7 @@ void CDev_Hastel01::MakeSettingsSafe() {
   i2cAddress1 &= 0xFE;
   i2cHighDuty = ClampReal(i2cHighDuty, 0.0, 100.0);
   jorval::MakeThreeTimersSafe(timer, kTimers);
-  uartParity = ClampIndex(uartParity, 3, 0);
-  if (uartDataBits < 5 || uartDataBits > 9) uartDataBits = 8;
-  if (uartStopBits < 1 || uartStopBits > 2) uartStopBits = 1;
+  jorval::MakeUartSafe(uart);
 
   int32_t* comp = compSetting.values;
   comp[0] &= 0xFF;
@@ -169,17 +162,14 @@ void CDev_Hastel01::MakeSettingsSafe() {
 bool CDev_Hastel01::ReadRecords(const CDataReader* in) {
   if (auto rest = in->FindFirst("ADC"))
     ScanRecord(*rest, "%d %d %d %d %d %d", {adcUse, adcInterrupt, adcAlign, adcTrigger, adcSampling, adcReference});
-  if (auto rest = in->FindFirst("BIT")) ScanRecord(*rest, "%d %d %lf", {bitUse, bitInterrupt, bitPeriodMs});
+  common::ReadBitRecord(in, bitUse, bitInterrupt, bitPeriodMs);
   jorval::ReadExtIntRecords(extInt, in);
   in->ForEach("I2C", [&](std::string_view rest, std::string_view) {
     ScanRecord(rest, "%d %d %d %d %d %d %lf %lf",
                {i2cUse, i2cInterrupt, i2cMaster, i2cSdaHold, i2cAddress0, i2cAddress1, i2cHighDuty, i2cSclHz});
   });
   jorval::ReadThreeTimers(timer, in, true);
-  in->ForEach("UART", [&](std::string_view rest, std::string_view) {
-    ScanRecord(rest, " %d %d %d %d %lf %d %d %d",
-               {uartUse, uartRxInterrupt, uartTxInterrupt, uartSync, uartBaud, uartParity, uartDataBits, uartStopBits});
-  });
+  common::ReadUartRecord(uart, in);
   ReadSettingRecord(compSetting, in, "Comp");
   ReadSettingRecord(lviSetting, in, "LVI");
   ReadSettingRecord(crcSetting, in, "CRC");
@@ -188,13 +178,12 @@ bool CDev_Hastel01::ReadRecords(const CDataReader* in) {
 
 bool CDev_Hastel01::WriteRecords(CDataWriter* out) {
   out->Printf("ADC %d %d %d %d %d %d\n", adcUse, adcInterrupt, adcAlign, adcTrigger, adcSampling, adcReference);
-  out->Printf("BIT %d %d %lf\n", bitUse, bitInterrupt, bitPeriodMs);
+  common::WriteBitRecord(out, bitUse, bitInterrupt, bitPeriodMs);
   jorval::WriteExtIntRecords(extInt, out);
   out->Printf("I2C %d %d %d %d %d %d %lf %lf\n", i2cUse, i2cInterrupt, i2cMaster, i2cSdaHold, i2cAddress0,
               i2cAddress1, i2cHighDuty, i2cSclHz);
   jorval::WriteThreeTimers(timer, out, true);
-  out->Printf("UART %d %d %d %d %lf %d %d %d\n", uartUse, uartRxInterrupt, uartTxInterrupt, uartSync, uartBaud,
-              uartParity, uartDataBits, uartStopBits);
+  common::WriteUartRecord(uart, out);
   WriteSettingRecord(compSetting, out, "Comp");
   WriteSettingRecord(lviSetting, out, "LVI");
   WriteSettingRecord(crcSetting, out, "CRC");
@@ -258,15 +247,7 @@ bool CDev_Hastel01::BuildPeripheralProperties(CPropertyGrid* grid) {
 
   jorval::BuildThreeTimerGroup(*this, grid, timer, kTimers);
 
-  g = AddCollapsedGroup(grid, "UART interface");
-  AddUseProperty(g, uartUse);
-  AddEnableProperty("Rx interrupt", g, uartRxInterrupt);
-  AddEnableProperty("Tx interrupt", g, uartTxInterrupt);
-  AddComboProperty(g, uartSync ? 1 : 0, kOperation, "Operation", "One of: Async. or Sync. UART");
-  AddTextProperty(g, "Baudrate", Fmt("%.6lf", uartBaud), "Specifies the communication speed");
-  AddComboProperty(g, uartParity, kParity, "Parity", "One of: Nothing, Even, Odd");
-  AddCounterItem(g, "Data bit count", uartDataBits, 5, 9, "Specifies the data bit length");
-  AddCounterItem(g, "Stop bit count", uartStopBits, 1, 2, "Specifies the stop bit length");
+  common::AddUartItems(*this, AddCollapsedGroup(grid, "UART interface"), uart, true);
 
   BuildComparatorGroup(grid);
   BuildLviGroup(grid);
@@ -323,8 +304,6 @@ void CDev_Hastel01::StoreEdit(const std::string& group, CGridProperty* prop) {
   auto is = [&](const char* n) { return IsNamed(prop, n); };
   double real = 0;
   auto readReal = [&]() { return ParseLeadingDouble(text, real); };
-  int whole = 0;
-  auto readInt = [&]() { return ParseLeadingInt(text, whole); };
 
   if (EqualsNoCase(group, "System clock")) {
     if (is("Clock source")) {
@@ -362,16 +341,7 @@ void CDev_Hastel01::StoreEdit(const std::string& group, CGridProperty* prop) {
     else if (is("SDA hold time")) i2cSdaHold = on;
   }
   jorval::StoreThreeTimerEdit(*this, timer, group, prop, kTimers);
-  if (StartsWithNoCase(group, "UART")) {
-    if (is("Use or not")) uartUse = on;
-    else if (is("Rx interrupt")) uartRxInterrupt = on;
-    else if (is("Tx interrupt")) uartTxInterrupt = on;
-    else if (is("Operation")) uartSync = on;
-    else if (is("Baudrate") && readReal()) uartBaud = real;
-    else if (is("Parity")) uartParity = index;
-    else if (is("Data bit count") && readInt()) uartDataBits = ClampInt(whole, 5, 9);
-    else if (is("Stop bit count") && readInt()) uartStopBits = ClampInt(whole, 1, 2);
-  }
+  if (StartsWithNoCase(group, "UART")) common::StoreUartChannelEdit(uart, prop);
   if (EqualsNoCase(group, "Comparator")) StoreComparatorEdit(prop);
   if (EqualsNoCase(group, "LVI/LVR")) StoreLviEdit(prop);
   if (EqualsNoCase(group, "CRC")) jorval::StoreCrcEdit(crcSetting, prop);
@@ -424,7 +394,7 @@ void CDev_Hastel01::ComputeSettings() {
   BestFitBit(fx);
   BestFitScl(fx);
   jorval::FitThreeTimers(timer, fx, kTimers);
-  BestFitBaud(fx);
+  jorval::FitUsartBaud(uart, fx);
   BestFitWdt();
 }
 
@@ -448,7 +418,7 @@ void CDev_Hastel01::ShowGroup(CPropertyGrid* grid, CGridProperty* g) {
   } else if (StartsWithNoCase(name, "Timer")) {
     jorval::ShowThreeTimerGroup(g, timer, kTimers);
   } else if (StartsWithNoCase(name, "UART")) {
-    SetItemText(g, 4, Fmt("%.6lf", uartBaud));
+    SetItemText(g, 4, Fmt("%.6lf", uart.baudRate));
   } else if (EqualsNoCase(name, "Watch-dog timer")) {
     SetItemText(g, 3, Fmt("%.6lf", wdtSetting.reals[0]));
   }
@@ -469,22 +439,6 @@ void CDev_Hastel01::BestFitScl(double fx) {
   i2cLowCount = r.lowCount;
   i2cHighCount = r.highCount;
   i2cHighDuty = r.highDuty;
-}
-
-void CDev_Hastel01::BestFitBaud(double fx) {
-  if (uartSync) {
-    // The synchronous divider has no double speed. The bit is not stored, so the last
-    // asynchronous choice would not come back with a reopened project: it is cleared.
-    uartDoubleSpeed = 0;
-    common::UartFit r = common::FitUartSync(fx, uartBaud);
-    uartBaudDivider = r.value;
-    uartBaud = r.baud;
-    return;
-  }
-  common::UartFit r = common::FitUartAsync(fx, uartBaud);
-  uartDoubleSpeed = r.doubleSpeed;
-  uartBaudDivider = r.value;
-  uartBaud = r.baud;
 }
 
 void CDev_Hastel01::BestFitWdt() {
@@ -572,16 +526,8 @@ void CDev_Hastel01::EmitPortInit() {
   const FuncHeader h("void port_init()");
   OpenInitFunction(h, "initialize ports");
   EmitPortInitComments();
-  PortMasks m[3];
-  for (int x = 0; x < 3; ++x) m[x] = PortMasksOf(*this, x);
-  for (int x = 0; x < 3; ++x) {
-    Line(h, Fmt("P%XIO = 0x%02X;", x, m[x].direction), "direction");
-    Line(h, Fmt("P%XPU = 0x%02X;", x, m[x].pullUp), "pullup");
-    Line(h, Fmt("P%XOD = 0x%02X;", x, m[x].openDrain), "open drain");
-    Line(h, Fmt("P%XDB = 0x%02X;", x, m[x].debounce), "debounce");
-    Line(h, Fmt("P%X   = 0x%02X;", x, 0), "port initial value");
-    Empty(h);
-  }
+  static const int kPorts[] = {0, 1, 2};
+  common::EmitPortRegisters(*this, kPorts);
   EmitPortFunctionSelect();
 }
 
@@ -752,35 +698,34 @@ void CDev_Hastel01::EmitI2CInit() {
 }
 
 void CDev_Hastel01::EmitUARTInit() {
-  if (!uartUse) return;
+  if (!uart.use) return;
   const FuncHeader h("void UART_init()");
   OpenInitFunction(h, "initialize UART interface");
-  Comment(h, Fmt("UART : %s %dbps %c %d %d", uartSync ? "Sync." : "ASync.", static_cast<int>(uartBaud),
-                 common::UartParityLetter(uartParity), uartDataBits, uartStopBits));
+  Comment(h, common::UartInitTitle(-1, uart.sync, uart.baudRate, uart.parity, uart.dataBits, uart.stopBits));
   RequirePinFunction("RxD", "UART");
   RequirePinFunction("TxD", "UART");
   Line(h, "UCTRL2 = 0x02;", "activate UART");
-  Line(h, Fmt("UCTRL1 = 0x%02X;", (uartSync ? 0x40 : 0x00) | common::UartFrameBits(uartParity, uartDataBits)),
+  Line(h, Fmt("UCTRL1 = 0x%02X;", (uart.sync ? 0x40 : 0x00) | common::UartFrameBits(uart.parity, uart.dataBits)),
        "Async/Sync, bit count, parity");
-  int ctrl2 = (uartRxInterrupt || uartTxInterrupt) ? 0x8C : 0x0C;
-  if (uartTxInterrupt) ctrl2 |= 0x40;
-  if (uartRxInterrupt) ctrl2 |= 0x20;
-  if (uartDoubleSpeed != 0) ctrl2 |= 0x01;
+  int ctrl2 = (uart.rxInterrupt || uart.txInterrupt) ? 0x8C : 0x0C;
+  if (uart.txInterrupt) ctrl2 |= 0x40;
+  if (uart.rxInterrupt) ctrl2 |= 0x20;
+  if (uart.doubleSpeed != 0) ctrl2 |= 0x01;
   Line(h, Fmt("UCTRL2 |= 0x%02X;", ctrl2), "interrupt, speed");
   Line(h, "//UCTRL2 |= 0x10;", "enable line when you want to use wake up in STOP mode");
-  Line(h, Fmt("UCTRL3 = 0x%02X;", uartStopBits == 2 ? 0x04 : 0x00), "stop bit");
-  if (uartDataBits == 9) {
+  Line(h, Fmt("UCTRL3 = 0x%02X;", uart.stopBits == 2 ? 0x04 : 0x00), "stop bit");
+  if (uart.dataBits == 9) {
     Line(h, "//UCTRL3 |= 0x02;", "enable line when you want to set Tx 9th bit");
     Line(h, "//UCTRL3 |= 0x01;", "enable line when you want to set Rx 9th bit");
   }
   Line(h, "//UCTRL4 |= 0x\?\?;", "Set USART control Reg.4");
   Line(h, "//FPCR |= 0x\?\?;", "Set baudrate : floating point");
-  Line(h, Fmt("UBAUD = 0x%02X;", uartBaudDivider & 0xFF), "baud rate");
-  if (uartRxInterrupt) {
+  Line(h, Fmt("UBAUD = 0x%02X;", uart.baudCount & 0xFF), "baud rate");
+  if (uart.rxInterrupt) {
     Line(h, "IE1 |= 0x02;", "Enable Rx interrupt");
     EmitInterruptRoutine(6);
   }
-  if (uartTxInterrupt) {
+  if (uart.txInterrupt) {
     Line(h, "IE1 |= 0x04;", "Enable Tx interrupt");
     EmitInterruptRoutine(7);
   }

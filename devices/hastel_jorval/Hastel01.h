@@ -27,7 +27,6 @@ class CDev_Hastel01 : public common::HookedDevice {
   // Searches (every refresh, the BIT before the watchdog, which may count BIT overflows).
   void BestFitBit(double fx);
   void BestFitScl(double fx);
-  void BestFitBaud(double fx);
   void BestFitWdt();
 
   // ---- Settings ----
@@ -63,16 +62,7 @@ class CDev_Hastel01 : public common::HookedDevice {
 
   jorval::tmrStruct timer[3];
 
-  bool uartUse = false;
-  bool uartRxInterrupt = false;
-  bool uartTxInterrupt = false;
-  bool uartSync = false;
-  double uartBaud = 9600.0;
-  int uartParity = 0;
-  int uartDataBits = 8;
-  int uartStopBits = 1;
-  int uartBaudDivider = 0;
-  int uartDoubleSpeed = 0;
+  jorval::uartStruct uart;
 
   settingStruct compSetting;  // comparator and LDO
   settingStruct lviSetting;   // LVI and LVR

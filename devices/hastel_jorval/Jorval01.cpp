@@ -4,6 +4,7 @@
 
 #include "devices/common/EipolExtInts.h"
 #include "devices/common/PinFeatures.h"
+#include "devices/common/PortFunctionSelects.h"
 #include "devices/common/Searches.h"
 #include "devices/common/SerialBlocks.h"
 #include "devices/common/UartReadWrite.h"
@@ -45,17 +46,12 @@ void Line(const FuncHeader& h, const std::string& statement, const std::string& 
   AddCodeLine(comment, h, statement);
 }
 void Comment(const FuncHeader& h, const std::string& comment) { AddCodeLine(comment, h, nullptr); }
-void Empty(const FuncHeader& h) { AddCodeLine(nullptr, h, nullptr); }
 
 // USART2's registers.
 const jorval::UsartRegisters kUsart2{"UCTRL", "UBAUD", "|=", "FPCR"};
 
 // USI0's interrupts are enabled in IE1, USI1's in IE.
 const char* UsiEnable(int n) { return n == 0 ? "IE1 |= 0x%02X;" : "IE |= 0x%02X;"; }
-std::string UartTitle(int n, const jorval::uartStruct& u) {
-  return Fmt("UART%d : %s %dbps %c %d %d", n, u.sync ? "Sync." : "ASync.", static_cast<int>(u.baudRate),
-             common::UartParityLetter(u.parity), u.dataBits, u.stopBits);
-}
 
 // Compared with their letter case: a lower-case name is no debounce pin.
 const char* const kDebouncePins[] = {"P07", "P06", "P05", "P04", "P03", "P02",
@@ -272,12 +268,21 @@ void CDev_Jorval01::EmitOwn(bool last) {
     switch (usiTarget[n]) {
       case 1: EmitI2CInit(n); break;
       case 2: EmitSPIInit(n); break;
-      case 3: EmitUARTInit(n); break;
+      case 3:
+        common::EmitUsiUartInit(*this, n, uart[n], UsiEnable(n), n == 0 ? 9 : 3, n == 0 ? 10 : 4,
+                                [](CDev_Parent& dev, int c) {
+                                  dev.RequirePinFunction(Fmt("RxD%d", c), Fmt("UART%d", c));
+                                  dev.RequirePinFunction(Fmt("TxD%d", c), Fmt("UART%d", c));
+                                });
+        break;
       default: break;
     }
   }
-  if (usart2Target == 1) EmitUSART2SPIInit();
-  else if (usart2Target == 2) EmitUSART2UARTInit();
+  // USART2's clock pin is spelt "SCK2" or "XCK"; its Tx enable, vector 7, is bit 1 of IE1 (IE1
+  // holds vectors 6 to 11).
+  const jorval::UsartIrqs usart2Irqs{"IE3 |= 0x02;", 19, "IE1 |= 0x02;", 7};
+  if (usart2Target == 1) jorval::EmitUsartSpiInit(*this, 2, kUsart2, spi[2], usart2Irqs, "XCK");
+  else if (usart2Target == 2) jorval::EmitUsartUartInit(*this, 2, kUsart2, uart[2], usart2Irqs);
   wdt.Emit(*this, 21);
 }
 
@@ -285,23 +290,18 @@ void CDev_Jorval01::EmitPortInit() {
   const FuncHeader h("void port_init()");
   OpenInitFunction(h, "initialize ports");
   EmitPortInitComments();
-  PortMasks m[6];
-  for (int x = 0; x < 6; ++x) m[x] = PortMasksOf(*this, x);
-  for (int x = 0; x < 6; ++x) {
-    Line(h, Fmt("P%XIO = 0x%02X;", x, m[x].direction), "direction");
-    Line(h, Fmt("P%XPU = 0x%02X;", x, m[x].pullUp), "pullup");
-    if (x <= 2 || x == 4) Line(h, Fmt("P%XOD = 0x%02X;", x, m[x].openDrain), "open drain");
-    if (x == 0)
-      Line(h, Fmt("P0DB = 0x%02X;", (m[0].debounce >> 2) & 0x3F), "bit7~6(debounce clock), bit5~0=P07~02 debounce");
-    if (x == 1) {
-      const int db1 = m[1].debounce, db5 = m[5].debounce;
-      const int p15 = ((db5 >> 4) & 1) << 5 | ((db5 >> 2) & 1) << 4 | ((db1 >> 7) & 1) << 3 | ((db1 >> 6) & 1) << 2 |
-                      ((db1 >> 2) & 1) << 1 | ((db1 >> 1) & 1);
-      Line(h, Fmt("P15DB = 0x%02X;", p15), "debounce : P54, 52, 17, 16, 12, 11");
-    }
-    Line(h, Fmt("P%X   = 0x%02X;", x, 0), "port initial value");
-    Empty(h);
-  }
+  PortMasks masks[6];
+  for (int x = 0; x < 6; ++x) masks[x] = PortMasksOf(*this, x);
+  // P0DB holds P07..P02; P15DB P54, P52, P17, P16, P12 and P11. Ports 3 and 5 have no open drain.
+  static const common::PortDebounceLine kDebounce[] = {
+      {0, "bit7~6(debounce clock), bit5~0=P07~02 debounce", "P0DB = 0x%02X;",
+       [](std::span<const PortMasks> m) { return (m[0].debounce >> 2) & 0x3F; }},
+      {1, "debounce : P54, 52, 17, 16, 12, 11", "P15DB = 0x%02X;", [](std::span<const PortMasks> m) {
+         const int db1 = m[1].debounce, db5 = m[5].debounce;
+         return ((db5 >> 4) & 1) << 5 | ((db5 >> 2) & 1) << 4 | ((db1 >> 7) & 1) << 3 | ((db1 >> 6) & 1) << 2 |
+                ((db1 >> 2) & 1) << 1 | ((db1 >> 1) & 1);
+       }}};
+  common::EmitPortMaskLines(h, masks, kDebounce, -1, 0x28);
 
   Comment(h, "Set port functions");
   static const char* const p0h[] = {"AN5", "AN4", "PWM5o", "T5o", "(EC3)", "AN3", "AN2", "(PWM3o)", "(T3o)"};
@@ -375,60 +375,4 @@ void CDev_Jorval01::EmitSPIInit(int n) {
   common::EmitUsiSpiLines(h, n, s.interruptSource, s.msbFirst, s.edgeMode, s.master, s.ssPin, s.baudCount);
   common::EmitRxTxInterruptBits(*this, h, s.interruptSource & 1, s.interruptSource >= 2, UsiEnable(n), n == 0 ? 9 : 3,
                                 n == 0 ? 10 : 4, Fmt("enable SPI%d interrupt", n));
-}
-
-void CDev_Jorval01::EmitUARTInit(int n) {
-  const jorval::uartStruct& u = uart[n];
-  const std::string header = Fmt("void UART%d_init()", n);
-  const FuncHeader h(header);
-  OpenInitFunction(h, Fmt("initialize UART%d interface", n));
-  Comment(h, UartTitle(n, u));
-  RequirePinFunction(Fmt("RxD%d", n), Fmt("UART%d", n));
-  RequirePinFunction(Fmt("TxD%d", n), Fmt("UART%d", n));
-  common::EmitUartControlLines(h, Fmt("USI%dCR", n).c_str(), Fmt("activate USI%d", n), Fmt("USI%dBD", n).c_str(),
-                               common::UartFrameOf(u, u.sync));
-  common::EmitRxTxInterruptBits(*this, h, u.rxInterrupt, u.txInterrupt, UsiEnable(n), n == 0 ? 9 : 3, n == 0 ? 10 : 4,
-                                Fmt("enable UART%d interrupt", n));
-  common::EmitUartReadWrite(n, Fmt("USI%dDR", n).c_str(), Fmt("USI%dST1", n).c_str());
-}
-
-void CDev_Jorval01::EmitUSART2SPIInit() {
-  const jorval::spiStruct& s = spi[2];
-  const FuncHeader h("void SPI2_init()");
-  OpenInitFunction(h, "initialize SPI2 interface");
-  if (s.ssPin) jorval::RequireSpiPinFunction(*this, 2, "SS");
-  jorval::RequireSpiPinFunction(*this, 2, "MiSo");
-  jorval::RequireSpiPinFunction(*this, 2, "MoSi");
-  // USART2's clock pin is spelt "SCK2" or "XCK".
-  if (FindPinBySelectedFunction("XCK") < 1) jorval::RequireSpiPinFunction(*this, 2, "SCK");
-  jorval::EmitUsartSpiLines(h, kUsart2, s);
-  if (s.interruptSource & 1) {
-    Line(h, "IE3 |= 0x02;", "Enable Rx interrupt");
-    EmitInterruptRoutine(19);
-  }
-  if (s.interruptSource >= 2) {
-    // Vector 7 is bit 1 of IE1 (IE1 holds vectors 6 to 11).
-    Line(h, "IE1 |= 0x02;", "Enable Tx interrupt");
-    EmitInterruptRoutine(7);
-  }
-}
-
-void CDev_Jorval01::EmitUSART2UARTInit() {
-  const jorval::uartStruct& u = uart[2];
-  const FuncHeader h("void UART2_init()");
-  OpenInitFunction(h, "initialize UART2 interface");
-  Comment(h, UartTitle(2, u));
-  RequirePinFunction("RxD2", "UART2");
-  RequirePinFunction("TxD2", "UART2");
-  jorval::EmitUsartUartLines(h, kUsart2, u);
-  if (u.rxInterrupt) {
-    Line(h, "IE3 |= 0x02;", "Enable Rx interrupt");
-    EmitInterruptRoutine(19);
-  }
-  if (u.txInterrupt) {
-    // Vector 7 is bit 1 of IE1 (IE1 holds vectors 6 to 11).
-    Line(h, "IE1 |= 0x02;", "Enable Tx interrupt");
-    EmitInterruptRoutine(7);
-  }
-  common::EmitUartReadWrite(2, "UDATA", "USTAT");
 }

@@ -53,8 +53,5 @@ class CDev_Jorval01 : public jorval::ClockPartDevice {
  private:
   void EmitI2CInit(int n);
   void EmitSPIInit(int n);
-  void EmitUARTInit(int n);
-  void EmitUSART2SPIInit();
-  void EmitUSART2UARTInit();
   void ShowChannelGroup(CGridProperty* group, int target);
 };

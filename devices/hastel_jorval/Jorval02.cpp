@@ -3,6 +3,7 @@
 #include <cmath>
 
 #include "devices/common/PinFeatures.h"
+#include "devices/common/PortFunctionSelects.h"
 #include "devices/common/Searches.h"
 #include "devices/common/SerialBlocks.h"
 #include "devices/common/SystemBlocks.h"
@@ -258,8 +259,12 @@ void CDev_Jorval02::EmitOwn(bool last) {
   common::EmitI2cInit(*this, i2c, IrqEnable{"IE1", 0x04, 8}, &common::RequireI2cSdaSclPair);
   jorval::EmitThreeTimers(*this, timer, extInt, kTimers);
   for (int n = 0; n < 2; ++n) {
-    if (usartTarget[n] == 1) EmitSPIInit(n);
-    else if (usartTarget[n] == 2) EmitUARTInit(n);
+    // A channel's clock pin is spelt "SCKn" or "XCKn".
+    const jorval::UsartIrqs irqs = n == 0 ? jorval::UsartIrqs{"IE1 |= 0x20;", 11, "IE2 |= 0x01;", 12}
+                                          : jorval::UsartIrqs{"IE1 |= 0x08;", 9, "IE1 |= 0x10;", 10};
+    const std::string xck = Fmt("XCK%d", n);
+    if (usartTarget[n] == 1) jorval::EmitUsartSpiInit(*this, n, UsartRegisters(n), spi[n], irqs, xck.c_str());
+    else if (usartTarget[n] == 2) jorval::EmitUsartUartInit(*this, n, UsartRegisters(n), uart[n], irqs);
   }
   EmitWDTInit();
 }
@@ -268,21 +273,15 @@ void CDev_Jorval02::EmitPortInit() {
   const FuncHeader h("void port_init()");
   OpenInitFunction(h, "initialize ports");
   EmitPortInitComments();
-  PortMasks m[4];
-  for (int x = 0; x < 4; ++x) m[x] = PortMasksOf(*this, x);
-  for (int x = 0; x < 4; ++x) {
-    Line(h, Fmt("P%XIO = 0x%02X;", x, m[x].direction), "direction");
-    Line(h, Fmt("P%XPU = 0x%02X;", x, m[x].pullUp), "pullup");
-    Line(h, Fmt("P%XOD = 0x%02X;", x, m[x].openDrain), "open drain");
-    if (x == 0)
-      Line(h, Fmt("P0DB = 0x%02X;", ((m[0].debounce >> 2) & 0x1F) | (m[3].debounce & 0x20)),
-           "bit7~6(debounce clock), bit5~0=P35,P06~02 debounce");
-    if (x == 1)
-      Line(h, Fmt("P1DB = 0x%02X;", ((m[2].debounce & 0x0F) << 4) | (m[1].debounce & 0x0F)),
-           "debounce : P23~20,P13~10");
-    Line(h, Fmt("P%X   = 0x%02X;", x, 0), "port initial value");
-    Empty(h);
-  }
+  const PortMasks masks[4] = {PortMasksOf(*this, 0), PortMasksOf(*this, 1), PortMasksOf(*this, 2),
+                             PortMasksOf(*this, 3)};
+  // P0DB holds P35 and P06..P02, P1DB P23..P20 and P13..P10.
+  static const common::PortDebounceLine kDebounce[] = {
+      {0, "bit7~6(debounce clock), bit5~0=P35,P06~02 debounce", "P0DB = 0x%02X;",
+       [](std::span<const PortMasks> m) { return ((m[0].debounce >> 2) & 0x1F) | (m[3].debounce & 0x20); }},
+      {1, "debounce : P23~20,P13~10", "P1DB = 0x%02X;",
+       [](std::span<const PortMasks> m) { return ((m[2].debounce & 0x0F) << 4) | (m[1].debounce & 0x0F); }}};
+  common::EmitPortMaskLines(h, masks, kDebounce);
   EmitPortFunctionInit();
 }
 
@@ -369,47 +368,6 @@ void CDev_Jorval02::EmitExINTInit() {
     Line(h, g.statement, g.comment);
     EmitInterruptRoutine(g.vector);
   }
-}
-
-void CDev_Jorval02::EmitUsartInterrupts(const std::string& header, int n, bool rx, bool tx) {
-  const FuncHeader h(header);
-  if (rx) {
-    Line(h, n == 0 ? "IE1 |= 0x20;" : "IE1 |= 0x08;", "Enable Rx interrupt");
-    EmitInterruptRoutine(n == 0 ? 11 : 9);
-  }
-  if (tx) {
-    Line(h, n == 0 ? "IE2 |= 0x01;" : "IE1 |= 0x10;", "Enable Tx interrupt");
-    EmitInterruptRoutine(n == 0 ? 12 : 10);
-  }
-}
-
-void CDev_Jorval02::EmitSPIInit(int n) {
-  const jorval::spiStruct& s = spi[n];
-  const std::string header = Fmt("void SPI%d_init()", n);
-  const FuncHeader h(header);
-  OpenInitFunction(h, Fmt("initialize SPI%d interface", n));
-  if (s.ssPin) jorval::RequireSpiPinFunction(*this, n, "SS");
-  jorval::RequireSpiPinFunction(*this, n, "MiSo");
-  jorval::RequireSpiPinFunction(*this, n, "MoSi");
-  // The clock pin is spelt "SCKn" or "XCKn".
-  if (FindPinBySelectedFunction(Fmt("XCK%d", n)) < 1) jorval::RequireSpiPinFunction(*this, n, "SCK");
-  jorval::EmitUsartSpiLines(h, UsartRegisters(n), s);
-  EmitUsartInterrupts(header, n, (s.interruptSource & 1) != 0, s.interruptSource > 1);
-}
-
-void CDev_Jorval02::EmitUARTInit(int n) {
-  const jorval::uartStruct& u = uart[n];
-  const std::string header = Fmt("void UART%d_init()", n);
-  const FuncHeader h(header);
-  OpenInitFunction(h, Fmt("initialize UART%d interface", n));
-  Comment(h, Fmt("UART%d : %s %dbps %c %d %d", n, u.sync ? "Sync." : "ASync.", static_cast<int>(u.baudRate),
-                 common::UartParityLetter(u.parity), u.dataBits, u.stopBits));
-  RequirePinFunction(Fmt("RxD%d", n), Fmt("UART%d", n));
-  RequirePinFunction(Fmt("TxD%d", n), Fmt("UART%d", n));
-  jorval::EmitUsartUartLines(h, UsartRegisters(n), u);
-  EmitUsartInterrupts(header, n, u.rxInterrupt, u.txInterrupt);
-
-  common::EmitUartReadWrite(n, "UDATA", "USTAT");
 }
 
 void CDev_Jorval02::EmitWDTInit() {

@@ -56,9 +56,5 @@ class CDev_Jorval02 : public jorval::ClockPartDevice {
  private:
   void EmitPortFunctionInit();
   void EmitExINTInit();
-  void EmitSPIInit(int n);
-  void EmitUARTInit(int n);
   void EmitWDTInit();
-  // Interrupt enable lines of USART channel n.
-  void EmitUsartInterrupts(const std::string& header, int n, bool rx, bool tx);
 };

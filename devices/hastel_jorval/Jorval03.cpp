@@ -41,10 +41,6 @@ const jorval::RcPartDescription kPart{.timerOrder = {common::CandidateOrder::Quo
                                       .port1DebounceComment = "debounce : P17~10",
                                       .clockAfterSafeValues = true};
 
-void Line(const FuncHeader& h, const std::string& statement, const std::string& comment) {
-  AddCodeLine(comment, h, statement);
-}
-void Comment(const FuncHeader& h, const std::string& comment) { AddCodeLine(comment, h, nullptr); }
 
 // Compared with their letter case: a lower-case name is no debounce pin.
 const char* const kDebouncePins[] = {"P07", "P06", "P05", "P04", "P03", "P02", "P17", "P16", "P15", "P14",
@@ -84,19 +80,9 @@ void CDev_Jorval03::MakeOwnSettingsSafe() {
 bool CDev_Jorval03::ReadOwnRecords(const CDataReader* in, jorval::RcSlot slot) {
   if (slot == jorval::RcSlot::AfterExtInt) {
     common::ReadI2cRecord(i2c, in);
-    jorval::spiStruct& s = spi;
-    in->ForEach("SPI", [&](std::string_view rest, std::string_view) {
-      ScanRecord(rest, "%d %d %d %d %d %d %d %d %d %d %lf",
-                 {s.use, s.interruptSource, s.master, s.msbFirst, s.edgeMode, s.reserved, s.twoPinMaster, s.ssPin,
-                  s.txEnable, s.rxEnable, s.speedHz});
-    });
+    common::ReadSpiRecord(spi, in);
   } else if (slot == jorval::RcSlot::AfterTimers) {
-    jorval::uartStruct& u = uart;
-    // Found by its first four characters: a "USART" line is never a "UART" line.
-    in->ForEach("UART", [&](std::string_view rest, std::string_view) {
-      ScanRecord(rest, " %d %d %d %d %lf %d %d %d",
-                 {u.use, u.rxInterrupt, u.txInterrupt, u.sync, u.baudRate, u.parity, u.dataBits, u.stopBits});
-    });
+    common::ReadUartRecord(uart, in);
   } else {
     in->ForEach("USART", [&](std::string_view rest, std::string_view) { ScanRecord(rest, "%d", {usartTarget}); });
   }
@@ -106,13 +92,9 @@ bool CDev_Jorval03::ReadOwnRecords(const CDataReader* in, jorval::RcSlot slot) {
 bool CDev_Jorval03::WriteOwnRecords(CDataWriter* out, jorval::RcSlot slot) {
   if (slot == jorval::RcSlot::AfterExtInt) {
     common::WriteI2cRecord(i2c, out);
-    const jorval::spiStruct& s = spi;
-    out->Printf("SPI %d %d %d %d %d %d %d %d %d %d %lf\n", s.use, s.interruptSource, s.master, s.msbFirst, s.edgeMode,
-                s.reserved, s.twoPinMaster, s.ssPin, s.txEnable, s.rxEnable, s.speedHz);
+    common::WriteSpiRecord(spi, out);
   } else if (slot == jorval::RcSlot::AfterTimers) {
-    const jorval::uartStruct& u = uart;
-    out->Printf("UART %d %d %d %d %lf %d %d %d\n", u.use, u.rxInterrupt, u.txInterrupt, u.sync, u.baudRate, u.parity,
-                u.dataBits, u.stopBits);
+    common::WriteUartRecord(uart, out);
   } else {
     out->Printf("USART %d\n", usartTarget);
   }
@@ -218,44 +200,9 @@ void CDev_Jorval03::EmitOwn(jorval::RcSlot slot) {
   if (slot == jorval::RcSlot::AfterExtInt) {
     common::EmitI2cInit(*this, i2c, IrqEnable{"IE1", 0x01, 6}, &common::RequireI2cSdaSclPair);
   } else if (slot == jorval::RcSlot::AfterTimers) {
-    if (usartTarget == 1) EmitSPIInit(*usartSpi);
-    else if (usartTarget == 2) EmitUARTInit(*usartUart);
+    const jorval::UsartRegisters registers{"UCTRL", "UBAUD", "|=", "FPCR"};
+    const jorval::UsartIrqs irqs{"IE |= 0x10;", 4, "IE |= 0x20;", 5};
+    if (usartTarget == 1) jorval::EmitUsartSpiInit(*this, -1, registers, *usartSpi, irqs, nullptr);
+    else if (usartTarget == 2) jorval::EmitUsartUartInit(*this, -1, registers, *usartUart, irqs);
   }
-}
-
-void CDev_Jorval03::EmitSPIInit(const jorval::spiStruct& r) {
-  const FuncHeader h("void SPI_init()");
-  OpenInitFunction(h, "initialize SPI interface");
-  if (r.ssPin) RequirePinFunction("SS", "SPI");
-  RequirePinFunction("MiSo", "SPI");
-  RequirePinFunction("MoSi", "SPI");
-  RequirePinFunction("SCK", "SPI");
-  jorval::EmitUsartSpiLines(h, {"UCTRL", "UBAUD", "|=", "FPCR"}, r);
-  if (r.interruptSource & 1) {
-    Line(h, "IE |= 0x10;", "Enable Rx interrupt");
-    EmitInterruptRoutine(4);
-  }
-  if (r.interruptSource > 1) {
-    Line(h, "IE |= 0x20;", "Enable Tx interrupt");
-    EmitInterruptRoutine(5);
-  }
-}
-
-void CDev_Jorval03::EmitUARTInit(const jorval::uartStruct& r) {
-  const FuncHeader h("void UART_init()");
-  OpenInitFunction(h, "initialize UART interface");
-  Comment(h, Fmt("UART : %s %dbps %c %d %d", r.sync ? "Sync." : "ASync.", static_cast<int>(r.baudRate),
-                 common::UartParityLetter(r.parity), r.dataBits, r.stopBits));
-  RequirePinFunction("RxD", "UART");
-  RequirePinFunction("TxD", "UART");
-  jorval::EmitUsartUartLines(h, {"UCTRL", "UBAUD", "|=", "FPCR"}, r);
-  if (r.rxInterrupt) {
-    Line(h, "IE |= 0x10;", "Enable Rx interrupt");
-    EmitInterruptRoutine(4);
-  }
-  if (r.txInterrupt) {
-    Line(h, "IE |= 0x20;", "Enable Tx interrupt");
-    EmitInterruptRoutine(5);
-  }
-  common::EmitUartReadWrite(-1, "UDATA", "USTAT");
 }

@@ -39,8 +39,4 @@ class CDev_Jorval03 : public jorval::RcPartDevice {
   void FitOwn(double fx) override;
   void ShowOwnGroup(CGridProperty* group) override;
   void EmitOwn(jorval::RcSlot slot) override;
-
- private:
-  void EmitSPIInit(const jorval::spiStruct& r);
-  void EmitUARTInit(const jorval::uartStruct& r);
 };

@@ -7,6 +7,7 @@
 #include "devices/common/SystemBlocks.h"
 #include "devices/common/Searches.h"
 #include "devices/common/SerialBlocks.h"
+#include "devices/common/UartReadWrite.h"
 #include "framework/DeviceKit.h"
 #include "framework/Source.h"
 #include "platform/Text.h"
@@ -177,19 +178,21 @@ void BitBlock::Store(const CGridProperty* prop) {
   else if (IsNamed(prop, "Period (ms)") && ParseLeadingDouble(prop->GetValue(), v)) bitPeriodMs = v;
 }
 
-void BitBlock::BestFit(double fx) {
-  if (bitUseLsirc) {
-    BitLsircFit r = FitBitLsirc(bitPeriodMs);
-    bitDividerIndex = r.dividerIndex;
-    bitPrescalerIndex = 4;
-    bitPeriodMs = r.periodMs;
+void FitBitPeriod(double fx, bool lsirc, double& periodMs, int& dividerIndex, int& prescalerIndex) {
+  if (lsirc) {
+    BitLsircFit r = FitBitLsirc(periodMs);
+    dividerIndex = r.dividerIndex;
+    prescalerIndex = 4;
+    periodMs = r.periodMs;
     return;
   }
-  common::BitPrescaledFit r = common::FitBitPrescaled(fx, bitPeriodMs);
-  bitDividerIndex = r.multiplierIndex;
-  bitPrescalerIndex = r.prescalerIndex;
-  bitPeriodMs = r.periodMs;
+  common::BitPrescaledFit r = common::FitBitPrescaled(fx, periodMs);
+  dividerIndex = r.multiplierIndex;
+  prescalerIndex = r.prescalerIndex;
+  periodMs = r.periodMs;
 }
+
+void BitBlock::BestFit(double fx) { FitBitPeriod(fx, bitUseLsirc, bitPeriodMs, bitDividerIndex, bitPrescalerIndex); }
 
 void BitBlock::Show(CGridProperty* group) const { SetItemText(group, 3, Fmt("%.6lf", bitPeriodMs)); }
 
@@ -221,7 +224,8 @@ UsartSpiFit FitUsartSpi(double fx, double speedHz) {
 }
 
 void RequireSpiPinFunction(CDev_Parent& dev, int channel, const char* name) {
-  dev.RequirePinFunction(Fmt("%s%d", name, channel), Fmt("SPI%d", channel));
+  if (channel < 0) dev.RequirePinFunction(name, "SPI");
+  else dev.RequirePinFunction(Fmt("%s%d", name, channel), Fmt("SPI%d", channel));
 }
 
 // ---- The device shape ---------------------------------------------------------------------------
@@ -471,6 +475,46 @@ void EmitUsartUartLines(const FuncHeader& h, const UsartRegisters& r, const uart
   AddCodeLine("Set USART control Reg.4", h, Fmt("//%s4 %s 0x\?\?;", c, r.ctrl4Op));
   AddCodeLine("Set baudrate : floating point", h, Fmt("//%s |= 0x\?\?;", r.fpcr.c_str()));
   AddCodeLine("baud rate", h, Fmt("%s = 0x%02X;", r.baud.c_str(), u.baudCount & 0xFF));
+}
+
+namespace {
+void EmitUsartInterrupts(CDev_Parent& dev, const FuncHeader& h, const UsartIrqs& irq, bool rx, bool tx) {
+  if (rx) {
+    AddCodeLine("Enable Rx interrupt", h, irq.rxEnable);
+    dev.EmitInterruptRoutine(irq.rxVector);
+  }
+  if (tx) {
+    AddCodeLine("Enable Tx interrupt", h, irq.txEnable);
+    dev.EmitInterruptRoutine(irq.txVector);
+  }
+}
+}  // namespace
+
+void EmitUsartSpiInit(CDev_Parent& dev, int n, const UsartRegisters& r, const spiStruct& s, const UsartIrqs& irq,
+                      const char* xckName) {
+  const std::string name = ChannelName("SPI", n);
+  const std::string header = Fmt("void %s_init()", name.c_str());
+  const FuncHeader h(header);
+  OpenInitFunction(h, Fmt("initialize %s interface", name.c_str()));
+  if (s.ssPin) RequireSpiPinFunction(dev, n, "SS");
+  RequireSpiPinFunction(dev, n, "MiSo");
+  RequireSpiPinFunction(dev, n, "MoSi");
+  if (!xckName || dev.FindPinBySelectedFunction(xckName) < 1) RequireSpiPinFunction(dev, n, "SCK");
+  EmitUsartSpiLines(h, r, s);
+  EmitUsartInterrupts(dev, h, irq, (s.interruptSource & 1) != 0, s.interruptSource > 1);
+}
+
+void EmitUsartUartInit(CDev_Parent& dev, int n, const UsartRegisters& r, const uartStruct& u, const UsartIrqs& irq) {
+  const std::string name = ChannelName("UART", n);
+  const std::string header = Fmt("void %s_init()", name.c_str());
+  const FuncHeader h(header);
+  OpenInitFunction(h, Fmt("initialize %s interface", name.c_str()));
+  AddCodeLine(common::UartInitTitle(n, u), h, nullptr);
+  dev.RequirePinFunction(ChannelName("RxD", n), name);
+  dev.RequirePinFunction(ChannelName("TxD", n), name);
+  EmitUsartUartLines(h, r, u);
+  EmitUsartInterrupts(dev, h, irq, u.rxInterrupt, u.txInterrupt);
+  common::EmitUartReadWrite(n, "UDATA", "USTAT");
 }
 
 }  // namespace jorval

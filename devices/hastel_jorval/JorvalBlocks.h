@@ -111,6 +111,9 @@ struct BitLsircFit {
   double periodMs = 0.5;
 };
 BitLsircFit FitBitLsirc(double periodMs);
+// The BIT search on the low-speed RC or on fx: the achieved period is written back with the
+// divider and prescaler indexes (prescaler 4 for the low-speed RC).
+void FitBitPeriod(double fx, bool lsirc, double& periodMs, int& dividerIndex, int& prescalerIndex);
 
 struct BitBlock {
   bool bitUse = false;
@@ -201,7 +204,8 @@ struct UsartSpiFit {
 };
 UsartSpiFit FitUsartSpi(double fx, double speedHz);
 
-// The SPI channel's pin check: owner "SPI<n>", function "<name><n>".
+// The SPI channel's pin check: owner "SPI<n>", function "<name><n>" ("SPI" and "<name>" for
+// n < 0).
 void RequireSpiPinFunction(CDev_Parent& dev, int channel, const char* name);
 
 // ---- Serial channels: a USI or USART used as SPI or UART ----------------------------------------
@@ -244,5 +248,21 @@ struct UsartRegisters {
 // The SPI and UART settings lines, from "<ctrl>2 = 0x02;" to the baud register.
 void EmitUsartSpiLines(const FuncHeader& h, const UsartRegisters& r, const spiStruct& s);
 void EmitUsartUartLines(const FuncHeader& h, const UsartRegisters& r, const uartStruct& u);
+
+// A USART's Rx and Tx interrupt enable statements and vectors.
+struct UsartIrqs {
+  const char* rxEnable;
+  int rxVector;
+  const char* txEnable;
+  int txVector;
+};
+// "void SPI<n>_init()" ("void SPI_init()" for n < 0) of a USART working as SPI: the pin checks
+// (a clock pin also spelt `xckName`, where the part has that spelling, needs no "SCK"), the
+// settings lines and the interrupts.
+void EmitUsartSpiInit(CDev_Parent& dev, int n, const UsartRegisters& r, const spiStruct& s, const UsartIrqs& irq,
+                      const char* xckName);
+// "void UART<n>_init()" ("void UART_init()" for n < 0) of a USART working as UART: the title,
+// the pin checks, the settings lines, the interrupts and the read and write functions.
+void EmitUsartUartInit(CDev_Parent& dev, int n, const UsartRegisters& r, const uartStruct& u, const UsartIrqs& irq);
 
 }  // namespace jorval

@@ -4,6 +4,7 @@
 
 #include "devices/common/AdcBlocks.h"
 #include "devices/common/OsccrClockSteps.h"
+#include "devices/common/PortFunctionSelects.h"
 #include "devices/common/SystemBlocks.h"
 #include "devices/common/UnlockKeys.h"
 #include "devices/hastel_jorval/JorvalTimers.h"
@@ -338,17 +339,7 @@ bool ShowRcGroup(CDev_Parent& dev, CPropertyGrid* grid, CGridProperty* g, const 
 // ---- Searches ---------------------------------------------------------------------------------
 
 void BestFitRcBit(RcPartSettings& s, double fx) {
-  if (s.bitUseLsirc) {
-    BitLsircFit r = FitBitLsirc(s.bitPeriodMs);
-    s.bitCountIndex = r.dividerIndex;
-    s.bitPrescalerIndex = 4;
-    s.bitPeriodMs = r.periodMs;
-    return;
-  }
-  common::BitPrescaledFit r = common::FitBitPrescaled(fx, s.bitPeriodMs);
-  s.bitCountIndex = r.multiplierIndex;
-  s.bitPrescalerIndex = r.prescalerIndex;
-  s.bitPeriodMs = r.periodMs;
+  FitBitPeriod(fx, s.bitUseLsirc, s.bitPeriodMs, s.bitCountIndex, s.bitPrescalerIndex);
 }
 
 // ---- Emitters ---------------------------------------------------------------------------------
@@ -358,16 +349,12 @@ void EmitRcPortInit(CDev_Parent& dev, const RcPartSettings& s, std::span<const P
   const FuncHeader h("void port_init()");
   OpenInitFunction(h, "initialize ports");
   dev.EmitPortInitComments();
-  for (int x = 0; x < 3; ++x) {
-    const PortMasks m = PortMasksOf(dev, x);
-    Line(h, Fmt("P%XIO = 0x%02X;", x, m.direction), "direction");
-    Line(h, Fmt("P%XPU = 0x%02X;", x, m.pullUp), "pullup");
-    Line(h, Fmt("P%XOD = 0x%02X;", x, m.openDrain), "open drain");
-    if (x == 0) Line(h, Fmt("P0DB = 0x%02X;", (m.debounce >> 2) & 0xFF), port0DebounceComment);
-    if (x == 1) Line(h, Fmt("P1DB = 0x%02X;", m.debounce & 0xFF), port1DebounceComment);
-    Line(h, Fmt("P%X   = 0x%02X;", x, 0), "port initial value");
-    Empty(h);
-  }
+  const PortMasks masks[3] = {PortMasksOf(dev, 0), PortMasksOf(dev, 1), PortMasksOf(dev, 2)};
+  // P0DB holds P07..P02, P1DB all of port 1.
+  const common::PortDebounceLine debounce[] = {
+      {0, port0DebounceComment, "P0DB = 0x%02X;", [](std::span<const PortMasks> m) { return (m[0].debounce >> 2) & 0xFF; }},
+      {1, port1DebounceComment, "P1DB = 0x%02X;", [](std::span<const PortMasks> m) { return m[1].debounce & 0xFF; }}};
+  common::EmitPortMaskLines(h, masks, debounce);
   Comment(h, "Set port functions");
   for (const PortSelectTable& t : selects)
     Line(h, Fmt(t.statement, dev.PinFunctionMask(t.names, t.values)), t.comment);

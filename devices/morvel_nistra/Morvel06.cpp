@@ -7,6 +7,7 @@
 #include "devices/common/EipolExtInts.h"
 #include "devices/common/OsccrClockSteps.h"
 #include "devices/common/PinFeatures.h"
+#include "devices/common/PortFunctionSelects.h"
 #include "devices/common/Searches.h"
 #include "devices/common/SerialBlocks.h"
 #include "devices/common/SystemBlocks.h"
@@ -63,6 +64,14 @@ void Line(const FuncHeader& h, const std::string& statement, const std::string& 
 void Bare(const FuncHeader& h, const std::string& statement) { AddCodeLine(nullptr, h, statement); }
 void Comment(const FuncHeader& h, const std::string& comment) { AddCodeLine(comment, h, nullptr); }
 void Empty(const FuncHeader& h) { AddCodeLine(nullptr, h, nullptr); }
+
+// Whether one pair of `a` and `b`, plain or bracketed, is selected.
+bool PairSelected(const CDev_Parent& dev, const char* a, const char* b) {
+  const bool plain = dev.FindPinBySelectedFunction(a) > 0 && dev.FindPinBySelectedFunction(b) > 0;
+  const bool bracketed =
+      dev.FindPinBySelectedFunction(Fmt("(%s)", a)) > 0 && dev.FindPinBySelectedFunction(Fmt("(%s)", b)) > 0;
+  return plain != bracketed;
+}
 
 // Compared with their letter case: a lower-case name is no debounce pin.
 const char* const kDebouncePins[] = {"P07", "P06", "P05", "P04", "P03", "P12", "P11", "P26", "P25", "P31"};
@@ -169,11 +178,7 @@ bool CDev_Morvel06::ReadRecords(const CDataReader* in) {
     ScanRecord(rest, "%d %d %d %d %lf %lf",
                {i2c.use, i2c.interrupt, i2c.master, i2c.slaveAddress, i2c.sclHighDutyPercent, i2c.sclFreqHz});
   });
-  in->ForEach("SPI", [&](std::string_view rest, std::string_view) {
-    ScanRecord(rest, "%d %d %d %d %d %d %d %d %d %d %lf",
-               {spi.use, spi.interruptSource, spi.master, spi.msbFirst, spi.edgeMode, spi.reserved, spi.twoPinMaster,
-                spi.ssPin, spi.txEnable, spi.rxEnable, spi.speedHz});
-  });
+  common::ReadSpiRecord(spi, in);
   timers.Read(in);
   common::ReadUartRecords(uarts, in);
   wdt.Read(in);
@@ -196,8 +201,7 @@ bool CDev_Morvel06::WriteRecords(CDataWriter* out) {
   ext.Write(out);
   out->Printf("I2C %d %d %d %d %lf %lf\n", i2c.use, i2c.interrupt, i2c.master, i2c.slaveAddress, i2c.sclHighDutyPercent,
               i2c.sclFreqHz);
-  out->Printf("SPI %d %d %d %d %d %d %d %d %d %d %lf\n", spi.use, spi.interruptSource, spi.master, spi.msbFirst,
-              spi.edgeMode, spi.reserved, spi.twoPinMaster, spi.ssPin, spi.txEnable, spi.rxEnable, spi.speedHz);
+  common::WriteSpiRecord(spi, out);
   timers.Write(out);
   common::WriteUartRecords(uarts, out);
   wdt.Write(out);
@@ -580,7 +584,11 @@ bool CDev_Morvel06::GenerateCode() {
   EmitLEDInit();
   EmitSPIInit();
   timers.Emit(*this, ext, kTimers);
-  EmitUART0Init();
+  if (uarts[0].use) {
+    common::EmitUsiUartInit(*this, 0, uarts[0], "IE1 |= 0x%02X;", 9, 10, [](CDev_Parent& dev, int) {
+      if (!PairSelected(dev, "RxD0", "TxD0")) AddWarning("UART0 : Select pair of RxD0, TxD0 or (RxD0), (TxD0)", false);
+    });
+  }
   EmitUART1Init();
   wdt.Emit(*this, 21);
   wt.Emit(*this, 20);
@@ -591,23 +599,18 @@ void CDev_Morvel06::EmitPortInit() {
   const FuncHeader h("void port_init()");
   OpenInitFunction(h, "initialize ports");
   EmitPortInitComments();
-  PortMasks m[4];
-  for (int x = 0; x < 4; ++x) m[x] = PortMasksOf(*this, x);
-  for (int x = 0; x < 4; ++x) {
-    Line(h, Fmt("P%XIO = 0x%02X;", x, m[x].direction), "direction");
-    Line(h, Fmt("P%XPU = 0x%02X;", x, m[x].pullUp), "pullup");
-    if (x <= 2) Line(h, Fmt("P%XOD = 0x%02X;", x, m[x].openDrain), "open drain");
-    if (x == 0)
-      Line(h, Fmt("P0DB = 0x%02X;", (m[0].debounce >> 3) & 0x1F), "bit7~6(debounce clock), bit4~0=P07~03 debounce");
-    if (x == 1) {
-      const int db1 = m[1].debounce, db2 = m[2].debounce, db3 = m[3].debounce;
-      const int p123 = ((db3 >> 1) & 1) << 4 | ((db2 >> 6) & 1) << 3 | (((db2 >> 5) | (db2 >> 4)) & 1) << 2 |
-                       ((db1 >> 2) & 1) << 1 | ((db1 >> 1) & 1);
-      Line(h, Fmt("P123DB = 0x%02X;", p123), "debounce : P31, 26, 25, 12, 11");
-    }
-    Line(h, Fmt("P%X   = 0x%02X;", x, 0), "port initial value");
-    Empty(h);
-  }
+  const PortMasks masks[4] = {PortMasksOf(*this, 0), PortMasksOf(*this, 1), PortMasksOf(*this, 2),
+                             PortMasksOf(*this, 3)};
+  // P0DB holds P07..P03; P123DB P31, P26, P25 (or P24), P12 and P11. Port 3 has no open drain.
+  static const common::PortDebounceLine kDebounce[] = {
+      {0, "bit7~6(debounce clock), bit4~0=P07~03 debounce", "P0DB = 0x%02X;",
+       [](std::span<const PortMasks> m) { return (m[0].debounce >> 3) & 0x1F; }},
+      {1, "debounce : P31, 26, 25, 12, 11", "P123DB = 0x%02X;", [](std::span<const PortMasks> m) {
+         const int db1 = m[1].debounce, db2 = m[2].debounce, db3 = m[3].debounce;
+         return ((db3 >> 1) & 1) << 4 | ((db2 >> 6) & 1) << 3 | (((db2 >> 5) | (db2 >> 4)) & 1) << 2 |
+                ((db1 >> 2) & 1) << 1 | ((db1 >> 1) & 1);
+       }}};
+  common::EmitPortMaskLines(h, masks, kDebounce, -1, 0x08);
   EmitPortFunctionSelect();
 }
 
@@ -681,13 +684,6 @@ void CDev_Morvel06::EmitBITInit() {
 }
 
 // One of the two pin pairs (plain or bracketed) must be selected, not both and not neither.
-bool CDev_Morvel06::PairSelected(const char* a, const char* b) const {
-  const bool plain = FindPinBySelectedFunction(a) > 0 && FindPinBySelectedFunction(b) > 0;
-  const bool bracketed =
-      FindPinBySelectedFunction(Fmt("(%s)", a)) > 0 && FindPinBySelectedFunction(Fmt("(%s)", b)) > 0;
-  return plain != bracketed;
-}
-
 void CDev_Morvel06::EmitI2CInit() {
   if (!i2c.use) return;
   const FuncHeader h("void I2C_init()");
@@ -703,7 +699,7 @@ void CDev_Morvel06::EmitI2CInit() {
     Line(h, Fmt("USI0SAR = 0x%02X;", i2c.slaveAddress & 0xFE), "I2C address");
   }
   Line(h, "USI0CR1 = 0x80;", "select I2C");
-  if (!PairSelected("SDA0", "SCL0")) AddWarning("I2C0 : Select pair of SDA0, SCL0 or (SDA0), (SCL0)", false);
+  if (!PairSelected(*this, "SDA0", "SCL0")) AddWarning("I2C0 : Select pair of SDA0, SCL0 or (SDA0), (SCL0)", false);
   if (i2c.interrupt) {
     Line(h, "USI0CR4 = 0x18;", "Enable INT and ACK");
     Line(h, "IE1 |= 0x04;", "Enable I2C0 interrupt");
@@ -755,7 +751,7 @@ void CDev_Morvel06::EmitSPIInit() {
   OpenInitFunction(h, "initialize SPI interface");
   if (FindPinBySelectedFunction("SS0") < 0) AddWarning("SPI0 : SS0 is not selected yet", false);
   if (FindPinBySelectedFunction("SCK0") < 0) AddWarning("SPI0 : SCK0 is not selected yet", false);
-  if (!PairSelected("MiSo0", "MoSi0")) AddWarning("SPI0 : Select pair of MiSo0, MoSi0 or (MiSo0), (MoSi0)", false);
+  if (!PairSelected(*this, "MiSo0", "MoSi0")) AddWarning("SPI0 : Select pair of MiSo0, MoSi0 or (MiSo0), (MoSi0)", false);
   common::EmitUsiSpiLines(h, 0, spi.interruptSource, spi.msbFirst, spi.edgeMode, spi.master, spi.ssPin, spi.baudCount);
   common::EmitRxTxInterruptBits(*this, h, spi.interruptSource & 1, spi.interruptSource > 1, "IE1 |= 0x%02X;", 9, 10,
                                 "enable SPI0 interrupt");
@@ -777,34 +773,16 @@ void EmitUartCommon(const UartRegisters& r, const CDev_Morvel06::uartSetting& u,
   common::EmitUartControlLines(h, r.cr, r.active, r.baud, common::UartFrameOf(u, u.sync));
 }
 
-std::string UartTitle(int n, const CDev_Morvel06::uartSetting& u) {
-  return Fmt("UART%d : %s %dbps %c %d %d", n, u.sync ? "Sync." : "ASync.", static_cast<int>(u.baudRate),
-             common::UartParityLetter(u.parity), u.dataBits, u.stopBits);
-}
 
 }  // namespace
-
-void CDev_Morvel06::EmitUART0Init() {
-  const uartSetting& u = uarts[0];
-  if (!u.use) return;
-  const FuncHeader h("void UART0_init()");
-  OpenInitFunction(h, "initialize UART0 interface");
-  Comment(h, UartTitle(0, u));
-  if (!PairSelected("RxD0", "TxD0")) AddWarning("UART0 : Select pair of RxD0, TxD0 or (RxD0), (TxD0)", false);
-  const UartRegisters r{0, "USI0CR", "activate USI0", "USI0BD", "USI0ST1", "USI0DR"};
-  EmitUartCommon(r, u, h);
-  common::EmitRxTxInterruptBits(*this, h, u.rxInterrupt, u.txInterrupt, "IE1 |= 0x%02X;", 9, 10,
-                                "enable UART0 interrupt");
-  common::EmitUartReadWrite(r.n, r.data, r.status);
-}
 
 void CDev_Morvel06::EmitUART1Init() {
   const uartSetting& u = uarts[1];
   if (!u.use) return;
   const FuncHeader h("void UART1_init()");
   OpenInitFunction(h, "initialize UART1 interface");
-  Comment(h, UartTitle(1, u));
-  if (!PairSelected("RxD1", "TxD1")) AddWarning("UART1 : Select pair of RxD1, TxD1 or (RxD1), (TxD1)", false);
+  Comment(h, common::UartInitTitle(1, u));
+  if (!PairSelected(*this, "RxD1", "TxD1")) AddWarning("UART1 : Select pair of RxD1, TxD1 or (RxD1), (TxD1)", false);
   const UartRegisters r{1, "UCTRL", "activate UART", "UBAUD", "USTAT", "UDATA"};
   EmitUartCommon(r, u, h);
   if (u.rxInterrupt) {

@@ -98,12 +98,10 @@ class CDev_Morvel06 : public common::HookedDevice {
   void EmitLEDInit();
   void EmitLEDPinSelect();
   void EmitSPIInit();
-  void EmitUART0Init();
   void EmitUART1Init();
   void BuildBITProperties(CPropertyGrid* grid);
   void BuildLEDProperties(CPropertyGrid* grid);
   void SettleLedOnStoredCounts();
   void StoreSerialEdit(const std::string& group, const CGridProperty* prop);
   void StoreLedEdit(const CGridProperty* prop);
-  bool PairSelected(const char* a, const char* b) const;
 };

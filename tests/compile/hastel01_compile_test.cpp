@@ -28,8 +28,8 @@ TEST(Hastel01Compile, DefaultsAndTestedConfigurations) {
   d.timer[2].function = 2;
   d.timer[2].inputSource = 2;
   d.pwmMode[1] = d.pwmMode[2] = 1;
-  d.uartUse = d.uartRxInterrupt = d.uartTxInterrupt = true;
-  d.uartDataBits = 9;
+  d.uart.use = d.uart.rxInterrupt = d.uart.txInterrupt = true;
+  d.uart.dataBits = 9;
   d.compSetting.flags[0] = d.compSetting.flags[1] = true;
   d.compSetting.values[0] = 0x20;
   d.lviSetting.values[0] = 0x02;
@@ -48,7 +48,7 @@ TEST(Hastel01Compile, DefaultsAndTestedConfigurations) {
     d.timer[n].inputSource = 1;
   }
   d.i2cMaster = false;
-  d.uartSync = true;
+  d.uart.sync = true;
   d.wdtSetting.values[2] = 2;
   f.Refresh();
   ExpectCurrentDeviceCompiles("Hastel01.h");

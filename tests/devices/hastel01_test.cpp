@@ -129,10 +129,10 @@ TEST_F(Hastel01Test, RecordsReadAndMadeSafe) {
   EXPECT_DOUBLE_EQ(d.timer[1].matchMs[1], 0.2);
   EXPECT_TRUE(d.timer[2].use);      // a short line changes only what it holds
   EXPECT_DOUBLE_EQ(d.timer[2].periodMs, 7.0);
-  EXPECT_TRUE(d.uartSync);
-  EXPECT_EQ(d.uartParity, 0);
-  EXPECT_EQ(d.uartDataBits, 8);
-  EXPECT_EQ(d.uartStopBits, 1);
+  EXPECT_TRUE(d.uart.sync);
+  EXPECT_EQ(d.uart.parity, 0);
+  EXPECT_EQ(d.uart.dataBits, 8);
+  EXPECT_EQ(d.uart.stopBits, 1);
   EXPECT_EQ(d.compSetting.values[0], 0xFF);
   EXPECT_EQ(d.compSetting.values[2], 4);   // CMPDBT keeps four bits
   EXPECT_EQ(d.compSetting.values[3], 3);
@@ -347,22 +347,22 @@ TEST_F(Hastel01Test, SclAndBaudSearches) {
   };
   for (const Baud& c : baud) {
     SCOPED_TRACE(Fmt("UART %s %g", c.sync ? "sync" : "async", c.baud));
-    dev().uartSync = c.sync;
-    dev().uartBaud = c.baud;
+    dev().uart.sync = c.sync;
+    dev().uart.baudRate = c.baud;
     dev().UpdatePropertyValues(nullptr);
-    EXPECT_EQ(dev().uartBaudDivider, c.divider);
-    EXPECT_EQ(dev().uartDoubleSpeed, c.doubleSpeed);
-    EXPECT_DOUBLE_EQ(dev().uartBaud, c.achieved);
+    EXPECT_EQ(dev().uart.baudCount, c.divider);
+    EXPECT_EQ(dev().uart.doubleSpeed, c.doubleSpeed);
+    EXPECT_DOUBLE_EQ(dev().uart.baudRate, c.achieved);
   }
   // The synchronous search clears the last asynchronous double-speed choice: no record keeps
   // it, so a reopened project would generate the line without it.
-  dev().uartSync = false;
-  dev().uartBaud = 1e9;
+  dev().uart.sync = false;
+  dev().uart.baudRate = 1e9;
   dev().UpdatePropertyValues(nullptr);
-  EXPECT_EQ(dev().uartDoubleSpeed, 1);
-  dev().uartSync = true;
+  EXPECT_EQ(dev().uart.doubleSpeed, 1);
+  dev().uart.sync = true;
   dev().UpdatePropertyValues(nullptr);
-  EXPECT_EQ(dev().uartDoubleSpeed, 0);
+  EXPECT_EQ(dev().uart.doubleSpeed, 0);
 }
 
 TEST_F(Hastel01Test, TimerSearches) {
@@ -540,7 +540,7 @@ TEST_F(Hastel01Test, NumberEdits) {
     f.Edit({"Timer/Capture/PWM", "Timer2", "Frequency (Hz)"}, text);
     EXPECT_DOUBLE_EQ(dev().timer[2].periodMs, 12.5) << text;
     f.Edit({"UART interface", "Baudrate"}, text);
-    EXPECT_DOUBLE_EQ(dev().uartBaud, 16e6 / (16.0 * 104)) << text;
+    EXPECT_DOUBLE_EQ(dev().uart.baudRate, 16e6 / (16.0 * 104)) << text;
     f.Edit({"Watch-dog timer", "Period (ms)"}, text);
     EXPECT_DOUBLE_EQ(dev().wdtSetting.reals[0], wdt) << text;
   }
