@@ -8,6 +8,7 @@
 // make damaged records safe each in their own way.
 #pragma once
 
+#include <span>
 #include <string>
 
 #include "framework/DeviceKit.h"
@@ -193,6 +194,39 @@ inline constexpr int kPeVectorPci = 21;
 
 // The pin-change lines that close port_init when some pin of port 0 has its interrupt on.
 void EmitPort0PinChange(CDev_Parent& dev, int mask, int vector);
+
+// ---- Six external interrupts, each on one of the pins P00..P17 -------------------------------
+// The "Detection" options of every external interrupt of these parts.
+inline constexpr const char* kExtIntDetection[] = {"level HIGH", "level LOW", "edge RISING", "edge FALLING"};
+inline constexpr const char* kSixteenPins[] = {"P00", "P01", "P02", "P03", "P04", "P05", "P06", "P07",
+                                              "P10", "P11", "P12", "P13", "P14", "P15", "P16", "P17"};
+
+struct PinExtIntSettings {
+  bool use = false;
+  bool interrupt = false;
+  int detection = 0;  // 0 level HIGH, 1 level LOW, 2 edge RISING, 3 edge FALLING
+  int pin = 0;        // port x 8 + bit: 0..7 P00..P07, 8..15 P10..P17
+};
+
+struct PinExtIntVariant {
+  // True: an "INTn" sub-group only where the package has that pin, and the pin item lists the
+  // package's port pins; false: all six sub-groups, each with the `pins` list.
+  bool fromPackage = false;
+  // Without `fromPackage`: the pins a stored index names, P00..P17 unless the part has fewer.
+  std::span<const char* const> pins = kSixteenPins;
+  const char* pinItem = "";
+  const char* pinHelp = "";
+  const char* pinComment = "";      // "%d" the interrupt, "%s" its pin
+  const char* edgeComments[2] = {};  // of EIEDGE0 and EIEDGE1
+  const char* enableComment = "";
+};
+
+void ReadPinExtIntRecords(const CDataReader* in, PinExtIntSettings* ext, const PinExtIntVariant& v);
+void WritePinExtIntRecords(CDataWriter* out, const PinExtIntSettings* ext);
+void BuildPinExtIntGroup(CDev_Parent& dev, CPropertyGrid* grid, const PinExtIntSettings* ext,
+                         const PinExtIntVariant& v);
+bool StorePinExtIntEdit(PinExtIntSettings* ext, const CGridProperty* prop, const PinExtIntVariant& v);
+void EmitPinExtInts(CDev_Parent& dev, const PinExtIntSettings* ext, const PinExtIntVariant& v);
 
 // ---- System clock: the 12 MHz ring oscillator or an external 1..12 MHz clock -----------------
 // Divided by 1, 1.5, 2 or 3; it lives in the base clock record (clkFlag the external clock,

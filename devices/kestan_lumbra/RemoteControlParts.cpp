@@ -20,11 +20,8 @@ namespace rp = common::remote_part;
 
 namespace {
 
-const char* const kDetection[] = {"level HIGH", "level LOW", "edge RISING", "edge FALLING", ""};
-const char* const kTriggerPorts[] = {"P00", "P01", "P02", "P03", "P04", "P05", "P10", "P11",
-                                     "P12", "P13", "P14", "P15", ""};
-const char* const kTriggerPorts16[] = {"P00", "P01", "P02", "P03", "P04", "P05", "P06", "P07", "P10",
-                                       "P11", "P12", "P13", "P14", "P15", "P16", "P17", ""};
+const char* const kTwelvePins[] = {"P00", "P01", "P02", "P03", "P04", "P05",
+                                   "P10", "P11", "P12", "P13", "P14", "P15"};
 const char* const kIrInterrupt[] = {"Disable", "Falling edge", "Risiing edge", "Both edge", ""};
 const char* const kIrPolarity[] = {"inverted", " Not inverted", ""};
 const char* const kIrCapture[] = {"continue", " single", ""};
@@ -45,6 +42,20 @@ void Empty(FuncHeader h) { AddCodeLine(nullptr, h, nullptr); }
 
 bool Selected(const CDev_Parent& dev, std::string_view function) { return dev.FindPinBySelectedFunction(function) != -1; }
 
+// The external interrupts sit on twelve trigger ports, or on all sixteen of ports 0 and 1.
+constexpr rp::PinExtIntVariant kExtInt12{.pins = kTwelvePins,
+                                         .pinItem = "Trigger port",
+                                         .pinHelp = "Assign external interrupt port",
+                                         .pinComment = "INT.%d = %s",
+                                         .edgeComments = {"INT.3~0 : level / edge", "INT.5~4 : level / edge"},
+                                         .enableComment = "INT. 5,4,3,2,1,0"};
+constexpr rp::PinExtIntVariant kExtInt16{.pinItem = kExtInt12.pinItem,
+                                         .pinHelp = kExtInt12.pinHelp,
+                                         .pinComment = kExtInt12.pinComment,
+                                         .edgeComments = {kExtInt12.edgeComments[0], kExtInt12.edgeComments[1]},
+                                         .enableComment = kExtInt12.enableComment};
+const rp::PinExtIntVariant& ExtIntVariant(const RemoteTraits& t) { return t.triggerPorts > 12 ? kExtInt16 : kExtInt12; }
+
 int KeyScanPins(const CDev_Parent& dev) {
   int ks = 0;
   for (int n = 0; n < 16; ++n)
@@ -55,7 +66,7 @@ int KeyScanPins(const CDev_Parent& dev) {
 }  // namespace
 
 RemoteSettings::RemoteSettings() {
-  for (int n = 0; n < 6; ++n) extInts[n].triggerPort = n;
+  for (int n = 0; n < 6; ++n) extInts[n].pin = n;
   for (int n = 0; n < 4; ++n) timers[n].sixteenBit = n >= 2;
   bit.bitPrescalerSelect = bit.bitIntervalSelect = 7;
 }
@@ -66,14 +77,7 @@ bool ReadRecords(RemoteSettings& s, const CDataReader* in, const RemoteTraits& t
   if (!in) return false;
   s.bit.Read(in);
   if (auto rest = in->FindFirst("Bod")) ScanRecord(*rest, "%d %d", {s.bodUse, s.bodInterrupt});
-  in->ForEach("EXTINT", [&](std::string_view rest, std::string_view) {
-    int n = -1;
-    if (ScanRecord(rest, "%d", {n}) != 1 || n < 0 || n > 5) return;
-    ExtIntSetting& e = s.extInts[n];
-    ScanRecord(rest, "%d %d %d %d %d", {n, e.use, e.interrupt, e.detection, e.triggerPort});
-    e.detection = ClampIndex(e.detection, 4, 0);
-    e.triggerPort = ClampIndex(e.triggerPort, t.triggerPorts, n);
-  });
+  rp::ReadPinExtIntRecords(in, s.extInts, ExtIntVariant(t));
   in->ForEach("I2C", [&](std::string_view rest, std::string_view) {
     common::I2cSettings& c = s.i2c;
     int read;
@@ -125,10 +129,7 @@ bool WriteRecords(const RemoteSettings& s, CDataWriter* out, const RemoteTraits&
   if (!out) return false;
   s.bit.Write(out);
   out->Printf("Bod %d %d \n", s.bodUse, s.bodInterrupt);
-  for (int n = 0; n < 6; ++n) {
-    const ExtIntSetting& e = s.extInts[n];
-    out->Printf("EXTINT%d %d %d %d %d\n", n, e.use, e.interrupt, e.detection, e.triggerPort);
-  }
+  rp::WritePinExtIntRecords(out, s.extInts);
   const common::I2cSettings& c = s.i2c;
   if (t.sdaHoldRegister)
     out->Printf("I2C %d %d %d %d %d %d %lf %lf\n", c.i2cUse, c.i2cInterrupt, c.i2cMaster, c.i2cAddress0, c.i2cAddress1,
@@ -159,18 +160,7 @@ void BuildPeripheralGroups(CDev_Parent& dev, RemoteSettings& s, CPropertyGrid* g
   dev.AddUseProperty(g, s.bodUse);
   dev.AddEnableProperty("Interrupt", g, s.bodInterrupt);
 
-  g = AddCollapsedGroup(grid, "Ext. interrupt");
-  for (int n = 0; n < 6; ++n) {
-    const ExtIntSetting& e = s.extInts[n];
-    CGridProperty* sub = AddCollapsedSubGroup(g, Fmt("INT%d", n));
-    dev.AddUseProperty(sub, e.use);
-    dev.AddEnableProperty("Interrupt", sub, e.interrupt);
-    dev.AddComboProperty(sub, e.detection, kDetection, "Detection", "One of: level or edge");
-    if (t.triggerPorts > 12)
-      dev.AddComboProperty(sub, e.triggerPort, kTriggerPorts16, "Trigger port", "Assign external interrupt port");
-    else
-      dev.AddComboProperty(sub, e.triggerPort, kTriggerPorts, "Trigger port", "Assign external interrupt port");
-  }
+  rp::BuildPinExtIntGroup(dev, grid, s.extInts, ExtIntVariant(t));
 
   g = common::BuildI2cGroup(dev, grid, s.i2c);
   if (t.sdaHoldRegister) dev.AddEnableProperty("SDA hold (Slave)", g, (s.i2cControl1 & 1) == 0);
@@ -257,12 +247,7 @@ void StoreItem(CDev_Parent& dev, RemoteSettings& s, const CGridProperty* prop, c
   } else if (StartsWithNoCase(group, "BOD")) {
     if (IsNamed(prop, "Use or not")) s.bodUse = second;
     else if (IsNamed(prop, "Interrupt")) s.bodInterrupt = second;
-  } else if (StartsWithNoCase(group, "INT") && ChannelDigit(group, 3, 6) >= 0) {
-    ExtIntSetting& e = s.extInts[ChannelDigit(group, 3, 6)];
-    if (IsNamed(prop, "Use or not")) e.use = second;
-    else if (IsNamed(prop, "Interrupt")) e.interrupt = second;
-    else if (IsNamed(prop, "Detection")) e.detection = index;
-    else if (IsNamed(prop, "Trigger port")) e.triggerPort = index;
+  } else if (rp::StorePinExtIntEdit(s.extInts, prop, ExtIntVariant(t))) {
   } else if (EqualsNoCase(group, "I2C interface")) {
     if (IsNamed(prop, "Use or not")) s.i2c.i2cUse = second;
     else if (IsNamed(prop, "Interrupt")) s.i2c.i2cInterrupt = second;
@@ -452,36 +437,6 @@ void EmitBODInit(CDev_Parent& dev, const RemoteSettings& s) {
   }
 }
 
-void EmitExINTInit(CDev_Parent& dev, const RemoteSettings& s, const RemoteTraits& t) {
-  bool any = false;
-  for (const ExtIntSetting& e : s.extInts) any = any || e.use;
-  if (!any) return;
-  const FuncHeader h("void ExINT_init()");
-  OpenInitFunction(h, "initialize external interrupt");
-  const char* const* ports = t.triggerPorts > 12 ? kTriggerPorts16 : kTriggerPorts;
-  int enab = 0, edge = 0, pola = 0, ie = 0;
-  for (int n = 0; n < 6; ++n) {
-    const ExtIntSetting& e = s.extInts[n];
-    if (!e.use) continue;
-    enab |= 1 << n;
-    if (e.detection > 1) edge |= 3 << (2 * n);
-    if (e.detection & 1) pola |= 1 << n;
-    if (e.interrupt) {
-      ie |= 1 << n;
-      dev.EmitInterruptRoutine(n);
-    }
-    if (e.triggerPort >= 0 && e.triggerPort < t.triggerPorts)
-      Line(h, Fmt("EIPS%d = 0x%02X;", n, e.triggerPort), Fmt("INT.%d = %s", n, ports[e.triggerPort]));
-  }
-  Empty(h);
-  Line(h, Fmt("EIEDGE0 = 0x%02X;", edge & 0xFF), "INT.3~0 : level / edge");
-  Line(h, Fmt("EIEDGE1 = 0x%02X;", edge >> 8), "INT.5~4 : level / edge");
-  Line(h, Fmt("EIPOLA = 0x%02X;", pola), "polarity");
-  Line(h, "EIFLAG = 0x00;", "clear all flags");
-  if (ie) Line(h, Fmt("IE |= 0x%02X;", ie), "INT. 5,4,3,2,1,0");
-  Line(h, Fmt("EIENAB = 0x%02X;", enab), "enable INT pin");
-}
-
 void EmitRemoteI2CInit(CDev_Parent& dev, const RemoteSettings& s, const RemoteTraits& t) {
   if (!s.i2c.i2cUse) return;
   const FuncHeader h("void I2C_init()");
@@ -628,7 +583,7 @@ void Generate(CDev_Parent& dev, const RemoteSettings& s, const RemoteTraits& t) 
   rp::EmitRingOrExternalInit(dev, true, rp::kPeVectorBit);
   EmitRemoteBITInit(dev, s);
   EmitBODInit(dev, s);
-  EmitExINTInit(dev, s, t);
+  rp::EmitPinExtInts(dev, s.extInts, ExtIntVariant(t));
   EmitRemoteI2CInit(dev, s, t);
   EmitIRInit(dev, s, t);
   EmitKeyScanInit(dev, s, t);
