@@ -684,6 +684,38 @@ void EmitPort0PinChange(CDev_Parent& dev, int mask, int vector) {
   common::EmitPinChange(dev, mask, IeOfVector(vector), kPort0);
 }
 
+// ---- Brown-out detector ---------------------------------------------------------------------
+
+void ReadBodRecord(const CDataReader* in, BodSettings& bod) {
+  if (auto rest = in->FindFirst("Bod")) ScanRecord(*rest, "%d %d", {bod.use, bod.interrupt});
+}
+
+void WriteBodRecord(CDataWriter* out, const BodSettings& bod) { out->Printf("Bod %d %d \n", bod.use, bod.interrupt); }
+
+void BuildBodGroup(CDev_Parent& dev, CPropertyGrid* grid, const BodSettings& bod) {
+  CGridProperty* g = AddCollapsedGroup(grid, "BOD (Brown out detector)");
+  if (!g) return;
+  dev.AddUseProperty(g, bod.use);
+  dev.AddEnableProperty("Interrupt", g, bod.interrupt);
+}
+
+bool StoreBodEdit(BodSettings& bod, const CGridProperty* prop) {
+  if (!prop || !prop->GetParent() || !StartsWithNoCase(prop->GetParent()->GetName(), "BOD")) return false;
+  if (IsNamed(prop, "Use or not")) bod.use = IsSecondChoice(prop);
+  else if (IsNamed(prop, "Interrupt")) bod.interrupt = IsSecondChoice(prop);
+  return true;
+}
+
+void EmitBod(CDev_Parent& dev, const BodSettings& bod, int vector, const char* selectionComment,
+             const char* enableComment) {
+  const FuncHeader h("void BOD_init()");
+  OpenInitFunction(h, "initialize BOD (Brown out detector)");
+  AddCodeLine(selectionComment, h, nullptr);
+  AddCodeLine("- default is 00 (BODout1)", h, nullptr);
+  AddCodeLine("setting", h, Fmt("BODR = 0x%02X;", bod.use ? 1 : 0));
+  if (bod.interrupt) EmitEnable(dev, h, vector, enableComment);
+}
+
 // ---- System clock ----------------------------------------------------------------------------
 
 namespace {

@@ -228,6 +228,21 @@ void BuildPinExtIntGroup(CDev_Parent& dev, CPropertyGrid* grid, const PinExtIntS
 bool StorePinExtIntEdit(PinExtIntSettings* ext, const CGridProperty* prop, const PinExtIntVariant& v);
 void EmitPinExtInts(CDev_Parent& dev, const PinExtIntSettings* ext, const PinExtIntVariant& v);
 
+// ---- Brown-out detector: "Bod %d %d", group "BOD (Brown out detector)" ------------------------
+struct BodSettings {
+  bool use = true;
+  bool interrupt = false;
+};
+void ReadBodRecord(const CDataReader* in, BodSettings& bod);
+void WriteBodRecord(CDataWriter* out, const BodSettings& bod);
+void BuildBodGroup(CDev_Parent& dev, CPropertyGrid* grid, const BodSettings& bod);
+bool StoreBodEdit(BodSettings& bod, const CGridProperty* prop);
+// BOD_init; `selectionComment` names the bits that select BODout (on some parts also BODSR.6),
+// `enableComment` the interrupt enable's line.
+void EmitBod(CDev_Parent& dev, const BodSettings& bod, int vector,
+             const char* selectionComment = "BODR bit2~1 = BODout selection",
+             const char* enableComment = "Enable BOD interrupt");
+
 // ---- System clock: the 12 MHz ring oscillator or an external 1..12 MHz clock -----------------
 // Divided by 1, 1.5, 2 or 3; it lives in the base clock record (clkFlag the external clock,
 // clkMode the divider, clkFreq the external frequency in Hz). Edits stay with each family.

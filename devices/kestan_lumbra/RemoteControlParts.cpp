@@ -76,7 +76,7 @@ RemoteSettings::RemoteSettings() {
 bool ReadRecords(RemoteSettings& s, const CDataReader* in, const RemoteTraits& t) {
   if (!in) return false;
   s.bit.Read(in);
-  if (auto rest = in->FindFirst("Bod")) ScanRecord(*rest, "%d %d", {s.bodUse, s.bodInterrupt});
+  rp::ReadBodRecord(in, s.bod);
   rp::ReadPinExtIntRecords(in, s.extInts, ExtIntVariant(t));
   in->ForEach("I2C", [&](std::string_view rest, std::string_view) {
     common::I2cSettings& c = s.i2c;
@@ -128,7 +128,7 @@ bool ReadRecords(RemoteSettings& s, const CDataReader* in, const RemoteTraits& t
 bool WriteRecords(const RemoteSettings& s, CDataWriter* out, const RemoteTraits& t) {
   if (!out) return false;
   s.bit.Write(out);
-  out->Printf("Bod %d %d \n", s.bodUse, s.bodInterrupt);
+  rp::WriteBodRecord(out, s.bod);
   rp::WritePinExtIntRecords(out, s.extInts);
   const common::I2cSettings& c = s.i2c;
   if (t.sdaHoldRegister)
@@ -156,13 +156,10 @@ void BuildPeripheralGroups(CDev_Parent& dev, RemoteSettings& s, CPropertyGrid* g
   if (!grid) return;
   s.bit.Build(dev, grid, "Specifies the timer period");
 
-  CGridProperty* g = AddCollapsedGroup(grid, "BOD (Brown out detector)");
-  dev.AddUseProperty(g, s.bodUse);
-  dev.AddEnableProperty("Interrupt", g, s.bodInterrupt);
-
+  rp::BuildBodGroup(dev, grid, s.bod);
   rp::BuildPinExtIntGroup(dev, grid, s.extInts, ExtIntVariant(t));
 
-  g = common::BuildI2cGroup(dev, grid, s.i2c);
+  CGridProperty* g = common::BuildI2cGroup(dev, grid, s.i2c);
   if (t.sdaHoldRegister) dev.AddEnableProperty("SDA hold (Slave)", g, (s.i2cControl1 & 1) == 0);
   else dev.AddEnableProperty("SDA hold time", g, s.i2cSdaHold);
 
@@ -244,10 +241,7 @@ void StoreItem(CDev_Parent& dev, RemoteSettings& s, const CGridProperty* prop, c
     else dev.StoreIoPortProperty(prop);
   } else if (EqualsNoCase(group, "Basic interval timer")) {
     s.bit.Store(prop);
-  } else if (StartsWithNoCase(group, "BOD")) {
-    if (IsNamed(prop, "Use or not")) s.bodUse = second;
-    else if (IsNamed(prop, "Interrupt")) s.bodInterrupt = second;
-  } else if (rp::StorePinExtIntEdit(s.extInts, prop, ExtIntVariant(t))) {
+  } else if (rp::StoreBodEdit(s.bod, prop) || rp::StorePinExtIntEdit(s.extInts, prop, ExtIntVariant(t))) {
   } else if (EqualsNoCase(group, "I2C interface")) {
     if (IsNamed(prop, "Use or not")) s.i2c.i2cUse = second;
     else if (IsNamed(prop, "Interrupt")) s.i2c.i2cInterrupt = second;
@@ -425,18 +419,6 @@ void EmitRemoteBITInit(CDev_Parent& dev, const RemoteSettings& s) {
   }
 }
 
-void EmitBODInit(CDev_Parent& dev, const RemoteSettings& s) {
-  const FuncHeader h("void BOD_init()");
-  OpenInitFunction(h, "initialize BOD (Brown out detector)");
-  Comment(h, "BODR bit2~1 = BODout selection");
-  Comment(h, "- default is 00 (BODout1)");
-  Line(h, Fmt("BODR = 0x%02X;", s.bodUse ? 1 : 0), "setting");
-  if (s.bodInterrupt) {
-    Line(h, "IE1 |= 0x02;", "Enable BIT interrupt");
-    dev.EmitInterruptRoutine(7);
-  }
-}
-
 void EmitRemoteI2CInit(CDev_Parent& dev, const RemoteSettings& s, const RemoteTraits& t) {
   if (!s.i2c.i2cUse) return;
   const FuncHeader h("void I2C_init()");
@@ -582,7 +564,8 @@ void Generate(CDev_Parent& dev, const RemoteSettings& s, const RemoteTraits& t) 
   EmitPortInit(dev, s, t);
   rp::EmitRingOrExternalInit(dev, true, rp::kPeVectorBit);
   EmitRemoteBITInit(dev, s);
-  EmitBODInit(dev, s);
+  // These parts comment their BOD interrupt's enable as the BIT's.
+  rp::EmitBod(dev, s.bod, rp::kPeVectorBod, "BODR bit2~1 = BODout selection", "Enable BIT interrupt");
   rp::EmitPinExtInts(dev, s.extInts, ExtIntVariant(t));
   EmitRemoteI2CInit(dev, s, t);
   EmitIRInit(dev, s, t);

@@ -38,8 +38,7 @@ using TimerSetting = common::remote_part::TimerSettings;
 struct RemoteSettings {
   kestan::BitBlock bit;  // its own search; both selections start at 7
 
-  bool bodUse = true;
-  bool bodInterrupt = false;
+  common::remote_part::BodSettings bod;
 
   ExtIntSetting extInts[6];
 

@@ -36,12 +36,6 @@ bool ReadFrequency(const CGridProperty* prop, double& periodMs) {
 
 // ---- Records ---------------------------------------------------------------------------------
 
-void ReadBodRecord(const CDataReader* in, BodSettings& bod) {
-  if (auto rest = in->FindFirst("Bod")) ScanRecord(*rest, "%d %d", {bod.use, bod.interrupt});
-}
-
-void WriteBodRecord(CDataWriter* out, const BodSettings& bod) { out->Printf("Bod %d %d \n", bod.use, bod.interrupt); }
-
 void ReadTimerRecords(const CDataReader* in, TimerSettings* timers) {
   in->ForEach("TMR", [&](std::string_view rest, std::string_view) {
     int n = -1;
@@ -83,13 +77,6 @@ void WriteWdtRecord(CDataWriter* out, const WdtSettings& wdt) {
 
 // ---- Groups ----------------------------------------------------------------------------------
 
-void BuildBodGroup(CDev_Parent& dev, CPropertyGrid* grid, const BodSettings& bod) {
-  CGridProperty* g = AddCollapsedGroup(grid, "BOD (Brown out detector)");
-  if (!g) return;
-  dev.AddUseProperty(g, bod.use);
-  dev.AddEnableProperty("Interrupt", g, bod.interrupt);
-}
-
 void BuildWdtGroup(CDev_Parent& dev, CPropertyGrid* grid, WdtSettings& wdt) {
   if (!grid) return;
   if (wdt.count < 1) wdt.count = 1;
@@ -100,13 +87,6 @@ void BuildWdtGroup(CDev_Parent& dev, CPropertyGrid* grid, WdtSettings& wdt) {
 }
 
 // ---- Edits -----------------------------------------------------------------------------------
-
-bool StoreBodEdit(BodSettings& bod, const CGridProperty* prop) {
-  if (!prop || !prop->GetParent() || !StartsWithNoCase(prop->GetParent()->GetName(), "BOD")) return false;
-  if (IsNamed(prop, "Use or not")) bod.use = IsSecondChoice(prop);
-  else if (IsNamed(prop, "Interrupt")) bod.interrupt = IsSecondChoice(prop);
-  return true;
-}
 
 bool StoreTimerEdit(TimerSettings* timers, const CGridProperty* prop) {
   if (!prop || !prop->GetParent()) return false;
@@ -208,7 +188,6 @@ void FitSclInto(double fx, I2cSettings& i2c) {
   common::BestFitScl(i2c, fx);
 }
 
-
 // ---- Refresh of the computed items -----------------------------------------------------------
 
 void ShowUartGroup(CPropertyGrid* grid, const UartSettings& uart) {
@@ -221,17 +200,6 @@ void ShowUartGroup(CPropertyGrid* grid, const UartSettings& uart) {
 void ShowWdtGroup(CPropertyGrid* grid, const WdtSettings& wdt) {
   CGridProperty* g = grid ? grid->FindProperty("Watch-dog timer") : nullptr;
   if (g) SetItemText(g, 2, Fmt("0x%02X", wdt.count));
-}
-
-// ---- Emitters --------------------------------------------------------------------------------
-
-void EmitBod(CDev_Parent& dev, const BodSettings& bod, int vector, const char* selectionComment) {
-  const FuncHeader h("void BOD_init()");
-  OpenInitFunction(h, "initialize BOD (Brown out detector)");
-  AddCodeLine(selectionComment, h, nullptr);
-  AddCodeLine("- default is 00 (BODout1)", h, nullptr);
-  AddCodeLine("setting", h, Fmt("BODR = 0x%02X;", bod.use ? 1 : 0));
-  if (bod.interrupt) EmitEnable(dev, h, vector, "Enable BOD interrupt");
 }
 
 }  // namespace cumbar
