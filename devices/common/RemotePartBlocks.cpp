@@ -684,6 +684,28 @@ void EmitPort0PinChange(CDev_Parent& dev, int mask, int vector) {
   common::EmitPinChange(dev, mask, IeOfVector(vector), kPort0);
 }
 
+// ---- Key scan ----------------------------------------------------------------------------------
+
+void EmitKeyScan(CDev_Parent& dev, const KeySettings& key, int vector, std::span<const InitLine> tKeyLines) {
+  int mask = 0;
+  for (int n = 0; n < 16; ++n)
+    if (dev.FindPinBySelectedFunction(Fmt("KS%d", n)) > 0) mask |= 1 << n;
+  if (mask == 0) return;
+  const FuncHeader h("void KeyScan_init()");
+  OpenInitFunction(h, "initialize Key Scan");
+  const int levels = mask & key.highLevels;
+  AddCodeLine("set KS7 ~ 0", h, Fmt("SMRR0 = 0x%02X;", mask & 0xFF));
+  AddCodeLine("set KS15 ~ 8", h, Fmt("SMRR1 = 0x%02X;", mask >> 8));
+  AddCodeLine("trigger KS7 ~ 0", h, Fmt("SRLC0 = 0x%02X;", levels & 0xFF));
+  AddCodeLine("trigger KS15 ~ 8", h, Fmt("SRLC1 = 0x%02X;", (levels >> 8) & 0xFF));
+  AddCodeLine("trigger condition", h, Fmt("KITSR = 0x%02X;", key.edgeTrigger ? 1 : 0));
+  for (const InitLine& l : tKeyLines) AddCodeLine(l.comment, h, l.statement);
+  if (key.interrupt) {
+    AddCodeLine(nullptr, h, nullptr);
+    EmitEnable(dev, h, vector, "Enable KeyScan interrupt");
+  }
+}
+
 // ---- Brown-out detector ---------------------------------------------------------------------
 
 void ReadBodRecord(const CDataReader* in, BodSettings& bod) {

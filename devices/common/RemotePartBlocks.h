@@ -228,6 +228,16 @@ void BuildPinExtIntGroup(CDev_Parent& dev, CPropertyGrid* grid, const PinExtIntS
 bool StorePinExtIntEdit(PinExtIntSettings* ext, const CGridProperty* prop, const PinExtIntVariant& v);
 void EmitPinExtInts(CDev_Parent& dev, const PinExtIntSettings* ext, const PinExtIntVariant& v);
 
+// ---- Key scan code ---------------------------------------------------------------------------
+// A line a part adds to an init function: `statement` (nullptr: an empty line) and its comment.
+struct InitLine {
+  const char* statement;
+  const char* comment;
+};
+// KeyScan_init: nothing when no pin has a "KSn" function selected; the part's T-key lines follow
+// the trigger condition.
+void EmitKeyScan(CDev_Parent& dev, const KeySettings& key, int vector, std::span<const InitLine> tKeyLines = {});
+
 // ---- Brown-out detector: "Bod %d %d", group "BOD (Brown out detector)" ------------------------
 struct BodSettings {
   bool use = true;

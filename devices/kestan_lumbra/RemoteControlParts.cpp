@@ -56,11 +56,16 @@ constexpr rp::PinExtIntVariant kExtInt16{.pinItem = kExtInt12.pinItem,
                                          .enableComment = kExtInt12.enableComment};
 const rp::PinExtIntVariant& ExtIntVariant(const RemoteTraits& t) { return t.triggerPorts > 12 ? kExtInt16 : kExtInt12; }
 
-int KeyScanPins(const CDev_Parent& dev) {
-  int ks = 0;
-  for (int n = 0; n < 16; ++n)
-    if (Selected(dev, Fmt("KS%d", n))) ks |= 1 << n;
-  return ks;
+// The T-key lines of the key scan: the strobe registers only, or with the STOP-mode matrix.
+constexpr rp::InitLine kStrobeLines[] = {{"//P0STR = 0x??;", "P0 T-key enable SFR"},
+                                         {"//P1STR = 0x??;", "P1 T-key enable SFR"}};
+constexpr rp::InitLine kTKeyLines[] = {{nullptr, nullptr},
+                                       {"//TK_CTRL = 0x??;", "Enable T-Key matrix in STOP mode"},
+                                       {"//P0STR = 0x??;", "Enable T-Key strobe @P0"},
+                                       {"//P1STR = 0x??;", "Enable T-Key strobe @P1"}};
+std::span<const rp::InitLine> TKeyLines(const RemoteTraits& t) {
+  if (t.keyStrobeOnly) return kStrobeLines;
+  return kTKeyLines;
 }
 
 }  // namespace
@@ -462,32 +467,6 @@ void EmitIRInit(CDev_Parent& dev, const RemoteSettings& s, const RemoteTraits& t
   }
 }
 
-void EmitKeyScanInit(CDev_Parent& dev, const RemoteSettings& s, const RemoteTraits& t) {
-  const int ks = KeyScanPins(dev);
-  if (!ks) return;
-  const FuncHeader h("void KeyScan_init()");
-  OpenInitFunction(h, "initialize Key Scan");
-  Line(h, Fmt("SMRR0 = 0x%02X;", ks & 0xFF), "set KS7 ~ 0");
-  Line(h, Fmt("SMRR1 = 0x%02X;", ks >> 8), "set KS15 ~ 8");
-  Line(h, Fmt("SRLC0 = 0x%02X;", (ks & s.key.highLevels) & 0xFF), "trigger KS7 ~ 0");
-  Line(h, Fmt("SRLC1 = 0x%02X;", ((ks & s.key.highLevels) >> 8) & 0xFF), "trigger KS15 ~ 8");
-  Line(h, Fmt("KITSR = 0x%02X;", s.key.edgeTrigger ? 1 : 0), "trigger condition");
-  if (t.keyStrobeOnly) {
-    Line(h, "//P0STR = 0x??;", "P0 T-key enable SFR");
-    Line(h, "//P1STR = 0x??;", "P1 T-key enable SFR");
-  } else {
-    Empty(h);
-    Line(h, "//TK_CTRL = 0x??;", "Enable T-Key matrix in STOP mode");
-    Line(h, "//P0STR = 0x??;", "Enable T-Key strobe @P0");
-    Line(h, "//P1STR = 0x??;", "Enable T-Key strobe @P1");
-  }
-  if (s.key.interrupt) {
-    Empty(h);
-    Line(h, "IE3 |= 0x04;", "Enable KeyScan interrupt");
-    dev.EmitInterruptRoutine(20);
-  }
-}
-
 // The timers' emitters with this part's vectors and capture triggers. Timer3's PWM counts the
 // clock whatever input a stored record still names.
 void EmitTimersInit(CDev_Parent& dev, const RemoteSettings& s) {
@@ -569,12 +548,12 @@ void Generate(CDev_Parent& dev, const RemoteSettings& s, const RemoteTraits& t) 
   rp::EmitPinExtInts(dev, s.extInts, ExtIntVariant(t));
   EmitRemoteI2CInit(dev, s, t);
   EmitIRInit(dev, s, t);
-  EmitKeyScanInit(dev, s, t);
-  rp::EmitRemocon(dev, s.rem, 15, "- RDBH/L, RDCH/L, RDRH/L, RoDR, RoB");
+  rp::EmitKeyScan(dev, s.key, rp::kPeVectorKeyScan, TKeyLines(t));
+  rp::EmitRemocon(dev, s.rem, rp::kPeVectorRemocon, "- RDBH/L, RDCH/L, RDRH/L, RoDR, RoB");
   EmitTimersInit(dev, s);
   EmitRemoteUARTInit(dev, s, t);
   EmitWDTInit(dev, s, t);
-  rp::EmitWtOrIrCapture(dev, s.wt, s.ircUse, 16);
+  rp::EmitWtOrIrCapture(dev, s.wt, s.ircUse, rp::kPeVectorWt);
 }
 
 // ---- The device frame ------------------------------------------------------------------

@@ -54,9 +54,6 @@ BitFit FitBitRing(double periodMs);
 
 // ---- Emitters --------------------------------------------------------------------------------
 
-// Key scan: nothing when no pin has a "KSn" function selected.
-void EmitKeyScan(CDev_Parent& dev, const KeySettings& key, int vector);
-
 // The "UCTRL" and "UBAUD" lines of one channel (registers "UCTRL<channel>1" and so on), from
 // "activate" to the rate; `activateComment` is the part's comment of the first line.
 int UartControlBits(const UartSettings& u);
