@@ -221,6 +221,14 @@ struct PinExtIntVariant {
   const char* enableComment = "";
 };
 
+// Six interrupts, each on one of the sixteen trigger ports of ports 0 and 1.
+inline constexpr PinExtIntVariant kTriggerPortExtInts{
+    .pinItem = "Trigger port",
+    .pinHelp = "Assign external interrupt port",
+    .pinComment = "INT.%d = %s",
+    .edgeComments = {"INT.3~0 : level / edge", "INT.5~4 : level / edge"},
+    .enableComment = "INT. 5,4,3,2,1,0"};
+
 void ReadPinExtIntRecords(const CDataReader* in, PinExtIntSettings* ext, const PinExtIntVariant& v);
 void WritePinExtIntRecords(CDataWriter* out, const PinExtIntSettings* ext);
 void BuildPinExtIntGroup(CDev_Parent& dev, CPropertyGrid* grid, const PinExtIntSettings* ext,

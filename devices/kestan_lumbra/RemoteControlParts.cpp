@@ -43,18 +43,14 @@ void Empty(FuncHeader h) { AddCodeLine(nullptr, h, nullptr); }
 bool Selected(const CDev_Parent& dev, std::string_view function) { return dev.FindPinBySelectedFunction(function) != -1; }
 
 // The external interrupts sit on twelve trigger ports, or on all sixteen of ports 0 and 1.
-constexpr rp::PinExtIntVariant kExtInt12{.pins = kTwelvePins,
-                                         .pinItem = "Trigger port",
-                                         .pinHelp = "Assign external interrupt port",
-                                         .pinComment = "INT.%d = %s",
-                                         .edgeComments = {"INT.3~0 : level / edge", "INT.5~4 : level / edge"},
-                                         .enableComment = "INT. 5,4,3,2,1,0"};
-constexpr rp::PinExtIntVariant kExtInt16{.pinItem = kExtInt12.pinItem,
-                                         .pinHelp = kExtInt12.pinHelp,
-                                         .pinComment = kExtInt12.pinComment,
-                                         .edgeComments = {kExtInt12.edgeComments[0], kExtInt12.edgeComments[1]},
-                                         .enableComment = kExtInt12.enableComment};
-const rp::PinExtIntVariant& ExtIntVariant(const RemoteTraits& t) { return t.triggerPorts > 12 ? kExtInt16 : kExtInt12; }
+constexpr rp::PinExtIntVariant kExtInt12 = [] {
+  rp::PinExtIntVariant v = rp::kTriggerPortExtInts;
+  v.pins = kTwelvePins;
+  return v;
+}();
+const rp::PinExtIntVariant& ExtIntVariant(const RemoteTraits& t) {
+  return t.triggerPorts > 12 ? rp::kTriggerPortExtInts : kExtInt12;
+}
 
 // The T-key lines of the key scan: the strobe registers only, or with the STOP-mode matrix.
 constexpr rp::InitLine kStrobeLines[] = {{"//P0STR = 0x??;", "P0 T-key enable SFR"},
