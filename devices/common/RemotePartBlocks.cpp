@@ -61,6 +61,25 @@ void SetBit(int& mask, int bit, bool on) {
   else mask &= ~(1 << bit);
 }
 
+bool ReadReal(const CGridProperty* prop, const EditRules& rules, double& out) {
+  return rules.leadingNumber ? ParseLeadingDouble(prop->GetValue(), out) : ReadItemDouble(prop, out);
+}
+
+// A typed period (or frequency) of 0 or below stands for the shortest period there is.
+bool ReadPeriod(const CGridProperty* prop, const EditRules& rules, double& periodMs) {
+  double v = 0;
+  if (!ReadReal(prop, rules, v)) return false;
+  periodMs = v <= 0 ? rules.periodFloor : v;
+  return true;
+}
+
+bool ReadFrequency(const CGridProperty* prop, const EditRules& rules, double& periodMs) {
+  double v = 0;
+  if (!ReadReal(prop, rules, v)) return false;
+  periodMs = 1000 / (v <= 0 ? rules.periodFloor : v);
+  return true;
+}
+
 }  // namespace
 
 // ---- Records, groups and searches -----------------------------------------------------------
@@ -171,6 +190,64 @@ void BuildWtGroup(CDev_Parent& dev, CPropertyGrid* grid, const WtSettings& wt) {
   AddTextProperty(g, "WT Frequency (Hz)", Fmt("%.6lf", FrequencyOf(wt.period)), "Specifies the watch timer frequency");
   AddTextProperty(g, "IR Period (ms)", Fmt("%.6lf", wt.irPeriod), "Specifies the IR capture period");
   AddTextProperty(g, "IR Frequency (Hz)", Fmt("%.6lf", FrequencyOf(wt.irPeriod)), "Specifies the IR capture frequency");
+}
+
+bool StoreTimerEdit(TimerSettings* timers, const CGridProperty* prop, const EditRules& rules) {
+  if (!prop || !prop->GetParent()) return false;
+  const std::string& group = prop->GetParent()->GetName();
+  const int n = ChannelDigit(group, 5, 4);
+  if (!StartsWithNoCase(group, "Timer") || n < 0) return false;
+  TimerSettings& t = timers[n];
+  const int index = CDev_Parent::GetComboIndex(prop);
+  const bool second = index == 1;
+  double v = 0;
+  int x = 0;
+  if (IsNamed(prop, "Use or not")) {
+    t.use = second;
+  } else if (IsNamed(prop, "Interrupt")) {
+    t.interrupt = second;
+  } else if (IsNamed(prop, "bit count")) {
+    t.sixteenBit = second;
+  } else if (IsNamed(prop, "PWM polarity")) {
+    t.pwmPolarity = second;
+  } else if (IsNamed(prop, "Function")) {
+    t.function = index;
+    if (index == 2) t.inputSource = 0;
+  } else if (IsNamed(prop, "input source")) {
+    t.inputSource = index;
+  } else if (IsNamed(prop, "Period (ms)")) {
+    ReadPeriod(prop, rules, t.period);
+  } else if (IsNamed(prop, "Frequency (Hz)")) {
+    ReadFrequency(prop, rules, t.period);
+  } else if (IsNamed(prop, "TDR (CDR)")) {
+    // The register (pair) holds its bits; a longer typed value would reach the next register.
+    if (ReadHexItem(prop, x)) t.tdr = x & (n == 1 ? rules.timer1TdrMask : 0xFFFF);
+  } else if (IsNamed(prop, "PWM duty (%)")) {
+    if (ReadReal(prop, rules, v)) t.pwmDuty = ClampReal(v, 0.0, 100.0);
+  }
+  return true;
+}
+
+bool StoreRemoconEdit(RemSettings& rem, const CGridProperty* prop, const EditRules& rules) {
+  if (!ParentIs(prop, "REMOCON")) return false;
+  double v = 0;
+  if (IsNamed(prop, "Use or not")) rem.use = IsSecondChoice(prop);
+  else if (IsNamed(prop, "Interrupt")) rem.interrupt = IsSecondChoice(prop);
+  else if (IsNamed(prop, "Carrier (kHz)") && ReadReal(prop, rules, v)) rem.carrierFreq = v * 1000;
+  else if (IsNamed(prop, "Carrier H duty (%)") && ReadReal(prop, rules, v)) rem.carrierDuty = ClampReal(v, 0.0, 100.0);
+  else if (IsNamed(prop, "Data counter input")) rem.dataCounterInput = CDev_Parent::GetComboIndex(prop);
+  return true;
+}
+
+bool StoreWtEdit(WtSettings& wt, const CGridProperty* prop, const EditRules& rules) {
+  if (!ParentIs(prop, "Watch timer")) return false;
+  if (IsNamed(prop, "Use or not")) wt.use = IsSecondChoice(prop);
+  else if (IsNamed(prop, "Interrupt")) wt.interrupt = IsSecondChoice(prop);
+  else if (IsNamed(prop, "WT Period (ms)")) ReadPeriod(prop, rules, wt.period);
+  else if (IsNamed(prop, "IR Period (ms)")) ReadPeriod(prop, rules, wt.irPeriod);
+  else if (IsNamed(prop, "WT Frequency (Hz)")) ReadFrequency(prop, rules, wt.period);
+  else if (IsNamed(prop, "IR Frequency (Hz)")) ReadFrequency(prop, rules, wt.irPeriod);
+  return true;
 }
 
 bool StoreKeyScanEdit(KeySettings& key, const CGridProperty* prop) {

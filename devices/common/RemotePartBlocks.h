@@ -89,7 +89,16 @@ void BuildTimerGroup(CDev_Parent& dev, CPropertyGrid* grid, const TimerSettings*
 void BuildKeyScanGroup(CDev_Parent& dev, CPropertyGrid* grid, const KeySettings& key);
 void BuildRemoconGroup(CDev_Parent& dev, CPropertyGrid* grid, const RemSettings& rem);
 void BuildWtGroup(CDev_Parent& dev, CPropertyGrid* grid, const WtSettings& wt);
-// True when the edited item belongs to the key scan group.
+// How a family reads what is typed into the timer, REMOCON and watch-timer items.
+struct EditRules {
+  bool leadingNumber = true;  // "12 ms" reads as 12; false: only a number and nothing else reads
+  double periodFloor = static_cast<double>(1e-8f);  // stands for a typed period of 0 or below
+  int timer1TdrMask = 0xFFFF;                        // Timer1's TDR bits
+};
+// The edits: true when the edited item belongs to the block.
+bool StoreTimerEdit(TimerSettings* timers, const CGridProperty* prop, const EditRules& rules = {});
+bool StoreRemoconEdit(RemSettings& rem, const CGridProperty* prop, const EditRules& rules = {});
+bool StoreWtEdit(WtSettings& wt, const CGridProperty* prop, const EditRules& rules = {});
 bool StoreKeyScanEdit(KeySettings& key, const CGridProperty* prop);
 
 // ---- Searches --------------------------------------------------------------------------------

@@ -28,8 +28,9 @@ const char* const kIrCapture[] = {"continue", " single", ""};
 const char* const kIrPhase[] = {"Fall->Rise->Fall", " Rise->Fall->Rise", ""};
 const char* const kIrEdge[] = {"No capture", "Falling edge", "Risiing edge", "Both edge", ""};
 
-// The stand-in for a typed period of 0 or below; the refresh puts in rp::kRefreshPeriodFloor.
-constexpr double kTypedPeriodFloor = 1e-8;
+// Typed numbers read only when the text is a number alone; a typed period of 0 or below stands
+// as 1e-8 ms (the refresh then puts in rp::kRefreshPeriodFloor); Timer1's TDR has eight bits.
+constexpr rp::EditRules kEditRules{false, 1e-8, 0xFF};
 
 // Function and input-source choices and the TDR width per timer.
 constexpr int kFunctions[4] = {2, 3, 2, 3};
@@ -190,41 +191,6 @@ void BuildPeripheralGroups(CDev_Parent& dev, RemoteSettings& s, CPropertyGrid* g
 
 // ---- Edits ------------------------------------------------------------------------------------
 
-namespace {
-
-// A period typed directly, or through its frequency; false when the text does not read.
-bool ReadPeriod(const CGridProperty* prop, bool frequency, double& periodMs) {
-  double v = 0;
-  if (!ReadItemDouble(prop, v)) return false;
-  if (v <= 0) v = kTypedPeriodFloor;
-  periodMs = frequency ? 1000 / v : v;
-  return true;
-}
-
-void StoreTimer(CDev_Parent& dev, TimerSetting& x, int n, const CGridProperty* prop) {
-  const int index = CDev_Parent::GetComboIndex(prop);
-  int hex = 0;
-  double v = 0;
-  if (IsNamed(prop, "Use or not")) x.use = index == 1;
-  else if (IsNamed(prop, "Interrupt")) x.interrupt = index == 1;
-  else if (IsNamed(prop, "bit count")) x.sixteenBit = index == 1;
-  else if (IsNamed(prop, "PWM polarity")) x.pwmPolarity = index == 1;
-  else if (IsNamed(prop, "Function")) {
-    x.function = index;
-    if (x.function == 2) x.inputSource = 0;
-  } else if (IsNamed(prop, "input source")) x.inputSource = index;
-  else if (IsNamed(prop, "Period (ms)")) ReadPeriod(prop, false, x.period);
-  else if (IsNamed(prop, "Frequency (Hz)")) ReadPeriod(prop, true, x.period);
-  else if (IsNamed(prop, "TDR (CDR)")) {
-    if (ReadHexItem(prop, hex)) x.tdr = hex & kTdrMask[n];
-  } else if (IsNamed(prop, "PWM duty (%)")) {
-    if (ReadItemDouble(prop, v)) x.pwmDuty = ClampReal(v, 0.0, 100.0);
-  }
-  (void)dev;
-}
-
-}  // namespace
-
 void StoreItem(CDev_Parent& dev, RemoteSettings& s, const CGridProperty* prop, const RemoteTraits& t) {
   if (!prop || !prop->GetParent()) return;
   const std::string& group = prop->GetParent()->GetName();
@@ -270,26 +236,12 @@ void StoreItem(CDev_Parent& dev, RemoteSettings& s, const CGridProperty* prop, c
     else if (IsNamed(prop, "IRRX input")) s.ircRxInput = second;
     else if (IsNamed(prop, "Filter count") && ReadHexItem(prop, hex)) s.ircFilterCount = hex & 0x1F;
   } else if (rp::StoreKeyScanEdit(s.key, prop)) {
-  } else if (EqualsNoCase(group, "REMOCON")) {
-    if (IsNamed(prop, "Use or not")) s.rem.use = second;
-    else if (IsNamed(prop, "Interrupt")) s.rem.interrupt = second;
-    else if (IsNamed(prop, "Carrier (kHz)") && ReadItemDouble(prop, v)) s.rem.carrierFreq = v * 1000;
-    else if (IsNamed(prop, "Carrier H duty (%)") && ReadItemDouble(prop, v)) s.rem.carrierDuty = ClampReal(v, 0.0, 100.0);
-    else if (IsNamed(prop, "Data counter input")) s.rem.dataCounterInput = index;
-  } else if (StartsWithNoCase(group, "Timer") && ChannelDigit(group, 5, 4) >= 0) {
-    const int n = ChannelDigit(group, 5, 4);
-    StoreTimer(dev, s.timers[n], n, prop);
+  } else if (rp::StoreRemoconEdit(s.rem, prop, kEditRules) || rp::StoreTimerEdit(s.timers, prop, kEditRules) ||
+             rp::StoreWtEdit(s.wt, prop, kEditRules)) {
   } else if (StartsWithNoCase(group, "UART")) {
     kestan::StoreUartItem(s.uart, prop);
   } else if (EqualsNoCase(group, "Watch-dog timer")) {
     s.wdt.Store(dev, prop);
-  } else if (EqualsNoCase(group, "Watch timer")) {
-    if (IsNamed(prop, "Use or not")) s.wt.use = second;
-    else if (IsNamed(prop, "Interrupt")) s.wt.interrupt = second;
-    else if (IsNamed(prop, "WT Period (ms)")) ReadPeriod(prop, false, s.wt.period);
-    else if (IsNamed(prop, "WT Frequency (Hz)")) ReadPeriod(prop, true, s.wt.period);
-    else if (IsNamed(prop, "IR Period (ms)")) ReadPeriod(prop, false, s.wt.irPeriod);
-    else if (IsNamed(prop, "IR Frequency (Hz)")) ReadPeriod(prop, true, s.wt.irPeriod);
   }
 }
 

@@ -17,21 +17,6 @@ bool ParentIs(const CGridProperty* prop, const char* name) {
 
 bool ReadReal(const CGridProperty* prop, double& out) { return ParseLeadingDouble(prop->GetValue(), out); }
 
-// A typed period (or frequency) of 0 or below stands for the shortest period there is.
-bool ReadPeriod(const CGridProperty* prop, double& periodMs) {
-  double v = 0;
-  if (!ReadReal(prop, v)) return false;
-  periodMs = v <= 0 ? kEditPeriodFloor : v;
-  return true;
-}
-
-bool ReadFrequency(const CGridProperty* prop, double& periodMs) {
-  double v = 0;
-  if (!ReadReal(prop, v)) return false;
-  periodMs = 1000 / (v <= 0 ? kEditPeriodFloor : v);
-  return true;
-}
-
 }  // namespace
 
 // ---- Records ---------------------------------------------------------------------------------
@@ -88,56 +73,9 @@ void BuildWdtGroup(CDev_Parent& dev, CPropertyGrid* grid, WdtSettings& wdt) {
 
 // ---- Edits -----------------------------------------------------------------------------------
 
-bool StoreTimerEdit(TimerSettings* timers, const CGridProperty* prop) {
-  if (!prop || !prop->GetParent()) return false;
-  const std::string& group = prop->GetParent()->GetName();
-  const int n = ChannelDigit(group, 5, 4);
-  if (!StartsWithNoCase(group, "Timer") || n < 0) return false;
-  TimerSettings& t = timers[n];
-  const int index = CDev_Parent::GetComboIndex(prop);
-  const bool second = index == 1;
-  double v = 0;
-  int x = 0;
-  if (IsNamed(prop, "Use or not")) {
-    t.use = second;
-  } else if (IsNamed(prop, "Interrupt")) {
-    t.interrupt = second;
-  } else if (IsNamed(prop, "bit count")) {
-    t.sixteenBit = second;
-  } else if (IsNamed(prop, "PWM polarity")) {
-    t.pwmPolarity = second;
-  } else if (IsNamed(prop, "Function")) {
-    t.function = index;
-    if (index == 2) t.inputSource = 0;
-  } else if (IsNamed(prop, "input source")) {
-    t.inputSource = index;
-  } else if (IsNamed(prop, "Period (ms)")) {
-    ReadPeriod(prop, t.period);
-  } else if (IsNamed(prop, "Frequency (Hz)")) {
-    ReadFrequency(prop, t.period);
-  } else if (IsNamed(prop, "TDR (CDR)")) {
-    // The register pair holds 16 bits; a longer typed value would reach the next register.
-    if (ReadHexItem(prop, x)) t.tdr = x & 0xFFFF;
-  } else if (IsNamed(prop, "PWM duty (%)")) {
-    if (ReadReal(prop, v)) t.pwmDuty = ClampReal(v, 0.0, 100.0);
-  }
-  return true;
-}
-
 bool StoreI2cInterfaceEdit(I2cSettings& i2c, const CGridProperty* prop) {
   if (!ParentIs(prop, "I2C interface")) return false;
   common::StoreI2cEdit(i2c, prop);
-  return true;
-}
-
-bool StoreRemoconEdit(RemSettings& rem, const CGridProperty* prop) {
-  if (!ParentIs(prop, "REMOCON")) return false;
-  double v = 0;
-  if (IsNamed(prop, "Use or not")) rem.use = IsSecondChoice(prop);
-  else if (IsNamed(prop, "Interrupt")) rem.interrupt = IsSecondChoice(prop);
-  else if (IsNamed(prop, "Carrier (kHz)") && ReadReal(prop, v)) rem.carrierFreq = v * 1000;
-  else if (IsNamed(prop, "Carrier H duty (%)") && ReadReal(prop, v)) rem.carrierDuty = ClampReal(v, 0.0, 100.0);
-  else if (IsNamed(prop, "Data counter input")) rem.dataCounterInput = CDev_Parent::GetComboIndex(prop);
   return true;
 }
 
@@ -167,17 +105,6 @@ bool StoreWdtEdit(WdtSettings& wdt, const CGridProperty* prop) {
   if (IsNamed(prop, "Use or not")) wdt.use = IsSecondChoice(prop);
   else if (IsNamed(prop, "Action")) wdt.reset = IsSecondChoice(prop);
   else if (IsNamed(prop, "WDTR (8bit Hex)") && ReadHexItem(prop, x)) wdt.count = (x & 0xFF) ? (x & 0xFF) : 1;
-  return true;
-}
-
-bool StoreWtEdit(WtSettings& wt, const CGridProperty* prop) {
-  if (!ParentIs(prop, "Watch timer")) return false;
-  if (IsNamed(prop, "Use or not")) wt.use = IsSecondChoice(prop);
-  else if (IsNamed(prop, "Interrupt")) wt.interrupt = IsSecondChoice(prop);
-  else if (IsNamed(prop, "WT Period (ms)")) ReadPeriod(prop, wt.period);
-  else if (IsNamed(prop, "IR Period (ms)")) ReadPeriod(prop, wt.irPeriod);
-  else if (IsNamed(prop, "WT Frequency (Hz)")) ReadFrequency(prop, wt.period);
-  else if (IsNamed(prop, "IR Frequency (Hz)")) ReadFrequency(prop, wt.irPeriod);
   return true;
 }
 

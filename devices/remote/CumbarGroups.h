@@ -31,12 +31,9 @@ void StoreUartItem(UartSettings& uart, const CGridProperty* prop);
 void BuildWdtGroup(CDev_Parent& dev, CPropertyGrid* grid, WdtSettings& wdt);
 
 // ---- Edits: true when the edited item belongs to the block -----------------------------------
-bool StoreTimerEdit(TimerSettings* timers, const CGridProperty* prop);
 bool StoreI2cInterfaceEdit(I2cSettings& i2c, const CGridProperty* prop);
-bool StoreRemoconEdit(RemSettings& rem, const CGridProperty* prop);
 bool StoreUartEdit(UartSettings& uart, const CGridProperty* prop);
 bool StoreWdtEdit(WdtSettings& wdt, const CGridProperty* prop);
-bool StoreWtEdit(WtSettings& wt, const CGridProperty* prop);
 
 // ---- Searches of the shared blocks -------------------------------------------------------------
 void FitSclInto(double fx, I2cSettings& i2c);
