@@ -1,6 +1,8 @@
 #include "devices/common/RemotePartBlocks.h"
 
 #include <cmath>
+#include <string>
+#include <vector>
 
 #include "devices/common/PortPinChange.h"
 #include "devices/common/Searches.h"
@@ -39,6 +41,14 @@ bool ParentIs(const CGridProperty* prop, const char* name) {
 
 const char* const kBpc[] = {"Keep prev. status", "Input & Pullup-R"};
 
+// Port x 8 + bit of a port pin name "Pxy" (hex digits): ((v >> 1) & 0x78) | (v & 7).
+int PinCodeOf(std::string_view name) {
+  if (name.size() < 3) return -1;
+  int v = 0;
+  if (ScanRecord(name.substr(name.size() - 2), "%x", {v}) != 1) return -1;
+  return ((v >> 1) & 0x78) | (v & 7);
+}
+
 // The pin number of a pin group "#12  : P11/KS1".
 int PinOfGroup(const std::string& name) {
   int pin = 0;
@@ -49,6 +59,25 @@ int PinOfGroup(const std::string& name) {
 void SetBit(int& mask, int bit, bool on) {
   if (on) mask |= 1 << bit;
   else mask &= ~(1 << bit);
+}
+
+bool ReadReal(const CGridProperty* prop, const EditRules& rules, double& out) {
+  return rules.leadingNumber ? ParseLeadingDouble(prop->GetValue(), out) : ReadItemDouble(prop, out);
+}
+
+// A typed period (or frequency) of 0 or below stands for the shortest period there is.
+bool ReadPeriod(const CGridProperty* prop, const EditRules& rules, double& periodMs) {
+  double v = 0;
+  if (!ReadReal(prop, rules, v)) return false;
+  periodMs = v <= 0 ? rules.periodFloor : v;
+  return true;
+}
+
+bool ReadFrequency(const CGridProperty* prop, const EditRules& rules, double& periodMs) {
+  double v = 0;
+  if (!ReadReal(prop, rules, v)) return false;
+  periodMs = 1000 / (v <= 0 ? rules.periodFloor : v);
+  return true;
 }
 
 }  // namespace
@@ -161,6 +190,64 @@ void BuildWtGroup(CDev_Parent& dev, CPropertyGrid* grid, const WtSettings& wt) {
   AddTextProperty(g, "WT Frequency (Hz)", Fmt("%.6lf", FrequencyOf(wt.period)), "Specifies the watch timer frequency");
   AddTextProperty(g, "IR Period (ms)", Fmt("%.6lf", wt.irPeriod), "Specifies the IR capture period");
   AddTextProperty(g, "IR Frequency (Hz)", Fmt("%.6lf", FrequencyOf(wt.irPeriod)), "Specifies the IR capture frequency");
+}
+
+bool StoreTimerEdit(TimerSettings* timers, const CGridProperty* prop, const EditRules& rules) {
+  if (!prop || !prop->GetParent()) return false;
+  const std::string& group = prop->GetParent()->GetName();
+  const int n = ChannelDigit(group, 5, 4);
+  if (!StartsWithNoCase(group, "Timer") || n < 0) return false;
+  TimerSettings& t = timers[n];
+  const int index = CDev_Parent::GetComboIndex(prop);
+  const bool second = index == 1;
+  double v = 0;
+  int x = 0;
+  if (IsNamed(prop, "Use or not")) {
+    t.use = second;
+  } else if (IsNamed(prop, "Interrupt")) {
+    t.interrupt = second;
+  } else if (IsNamed(prop, "bit count")) {
+    t.sixteenBit = second;
+  } else if (IsNamed(prop, "PWM polarity")) {
+    t.pwmPolarity = second;
+  } else if (IsNamed(prop, "Function")) {
+    t.function = index;
+    if (index == 2) t.inputSource = 0;
+  } else if (IsNamed(prop, "input source")) {
+    t.inputSource = index;
+  } else if (IsNamed(prop, "Period (ms)")) {
+    ReadPeriod(prop, rules, t.period);
+  } else if (IsNamed(prop, "Frequency (Hz)")) {
+    ReadFrequency(prop, rules, t.period);
+  } else if (IsNamed(prop, "TDR (CDR)")) {
+    // The register (pair) holds its bits; a longer typed value would reach the next register.
+    if (ReadHexItem(prop, x)) t.tdr = x & (n == 1 ? rules.timer1TdrMask : 0xFFFF);
+  } else if (IsNamed(prop, "PWM duty (%)")) {
+    if (ReadReal(prop, rules, v)) t.pwmDuty = ClampReal(v, 0.0, 100.0);
+  }
+  return true;
+}
+
+bool StoreRemoconEdit(RemSettings& rem, const CGridProperty* prop, const EditRules& rules) {
+  if (!ParentIs(prop, "REMOCON")) return false;
+  double v = 0;
+  if (IsNamed(prop, "Use or not")) rem.use = IsSecondChoice(prop);
+  else if (IsNamed(prop, "Interrupt")) rem.interrupt = IsSecondChoice(prop);
+  else if (IsNamed(prop, "Carrier (kHz)") && ReadReal(prop, rules, v)) rem.carrierFreq = v * 1000;
+  else if (IsNamed(prop, "Carrier H duty (%)") && ReadReal(prop, rules, v)) rem.carrierDuty = ClampReal(v, 0.0, 100.0);
+  else if (IsNamed(prop, "Data counter input")) rem.dataCounterInput = CDev_Parent::GetComboIndex(prop);
+  return true;
+}
+
+bool StoreWtEdit(WtSettings& wt, const CGridProperty* prop, const EditRules& rules) {
+  if (!ParentIs(prop, "Watch timer")) return false;
+  if (IsNamed(prop, "Use or not")) wt.use = IsSecondChoice(prop);
+  else if (IsNamed(prop, "Interrupt")) wt.interrupt = IsSecondChoice(prop);
+  else if (IsNamed(prop, "WT Period (ms)")) ReadPeriod(prop, rules, wt.period);
+  else if (IsNamed(prop, "IR Period (ms)")) ReadPeriod(prop, rules, wt.irPeriod);
+  else if (IsNamed(prop, "WT Frequency (Hz)")) ReadFrequency(prop, rules, wt.period);
+  else if (IsNamed(prop, "IR Frequency (Hz)")) ReadFrequency(prop, rules, wt.irPeriod);
+  return true;
 }
 
 bool StoreKeyScanEdit(KeySettings& key, const CGridProperty* prop) {
@@ -674,6 +761,60 @@ void EmitPort0PinChange(CDev_Parent& dev, int mask, int vector) {
   common::EmitPinChange(dev, mask, IeOfVector(vector), kPort0);
 }
 
+// ---- Key scan ----------------------------------------------------------------------------------
+
+void EmitKeyScan(CDev_Parent& dev, const KeySettings& key, int vector, std::span<const InitLine> tKeyLines) {
+  int mask = 0;
+  for (int n = 0; n < 16; ++n)
+    if (dev.FindPinBySelectedFunction(Fmt("KS%d", n)) > 0) mask |= 1 << n;
+  if (mask == 0) return;
+  const FuncHeader h("void KeyScan_init()");
+  OpenInitFunction(h, "initialize Key Scan");
+  const int levels = mask & key.highLevels;
+  AddCodeLine("set KS7 ~ 0", h, Fmt("SMRR0 = 0x%02X;", mask & 0xFF));
+  AddCodeLine("set KS15 ~ 8", h, Fmt("SMRR1 = 0x%02X;", mask >> 8));
+  AddCodeLine("trigger KS7 ~ 0", h, Fmt("SRLC0 = 0x%02X;", levels & 0xFF));
+  AddCodeLine("trigger KS15 ~ 8", h, Fmt("SRLC1 = 0x%02X;", (levels >> 8) & 0xFF));
+  AddCodeLine("trigger condition", h, Fmt("KITSR = 0x%02X;", key.edgeTrigger ? 1 : 0));
+  for (const InitLine& l : tKeyLines) AddCodeLine(l.comment, h, l.statement);
+  if (key.interrupt) {
+    AddCodeLine(nullptr, h, nullptr);
+    EmitEnable(dev, h, vector, "Enable KeyScan interrupt");
+  }
+}
+
+// ---- Brown-out detector ---------------------------------------------------------------------
+
+void ReadBodRecord(const CDataReader* in, BodSettings& bod) {
+  if (auto rest = in->FindFirst("Bod")) ScanRecord(*rest, "%d %d", {bod.use, bod.interrupt});
+}
+
+void WriteBodRecord(CDataWriter* out, const BodSettings& bod) { out->Printf("Bod %d %d \n", bod.use, bod.interrupt); }
+
+void BuildBodGroup(CDev_Parent& dev, CPropertyGrid* grid, const BodSettings& bod) {
+  CGridProperty* g = AddCollapsedGroup(grid, "BOD (Brown out detector)");
+  if (!g) return;
+  dev.AddUseProperty(g, bod.use);
+  dev.AddEnableProperty("Interrupt", g, bod.interrupt);
+}
+
+bool StoreBodEdit(BodSettings& bod, const CGridProperty* prop) {
+  if (!prop || !prop->GetParent() || !StartsWithNoCase(prop->GetParent()->GetName(), "BOD")) return false;
+  if (IsNamed(prop, "Use or not")) bod.use = IsSecondChoice(prop);
+  else if (IsNamed(prop, "Interrupt")) bod.interrupt = IsSecondChoice(prop);
+  return true;
+}
+
+void EmitBod(CDev_Parent& dev, const BodSettings& bod, int vector, const char* selectionComment,
+             const char* enableComment) {
+  const FuncHeader h("void BOD_init()");
+  OpenInitFunction(h, "initialize BOD (Brown out detector)");
+  AddCodeLine(selectionComment, h, nullptr);
+  AddCodeLine("- default is 00 (BODout1)", h, nullptr);
+  AddCodeLine("setting", h, Fmt("BODR = 0x%02X;", bod.use ? 1 : 0));
+  if (bod.interrupt) EmitEnable(dev, h, vector, enableComment);
+}
+
 // ---- System clock ----------------------------------------------------------------------------
 
 namespace {
@@ -744,6 +885,113 @@ void EmitRingOrExternalInit(CDev_Parent& dev, bool titleLine, int bitVector) {
   AddCodeLine("Disable Ring OSC", h, "//SCCR &= 0x7f;");
   AddCodeLine("Disable BIT interrupt", h, "IE3 &= ~0x01;");
   dev.EmitInterruptRoutine(bitVector);
+}
+
+// ---- Six movable external interrupts -----------------------------------------------------------
+
+void ReadPinExtIntRecords(const CDataReader* in, PinExtIntSettings* ext, const PinExtIntVariant& v) {
+  in->ForEach("EXTINT", [&](std::string_view rest, std::string_view) {
+    int n = -1;
+    if (ScanRecord(rest, "%d", {n}) != 1 || n < 0 || n > 5) return;
+    PinExtIntSettings& e = ext[n];
+    ScanRecord(rest, "%d %d %d %d %d", {n, e.use, e.interrupt, e.detection, e.pin});
+    e.detection = ClampIndex(e.detection, 4, 0);
+    e.pin = ClampIndex(e.pin, static_cast<int>(v.pins.size()), n);
+  });
+}
+
+void WritePinExtIntRecords(CDataWriter* out, const PinExtIntSettings* ext) {
+  for (int n = 0; n < 6; ++n) {
+    const PinExtIntSettings& e = ext[n];
+    out->Printf("EXTINT%d %d %d %d %d\n", n, e.use, e.interrupt, e.detection, e.pin);
+  }
+}
+
+void BuildPinExtIntGroup(CDev_Parent& dev, CPropertyGrid* grid, const PinExtIntSettings* ext,
+                         const PinExtIntVariant& v) {
+  CGridProperty* g = AddCollapsedGroup(grid, "Ext. interrupt");
+  if (!g) return;
+  std::vector<std::string> ports;
+  std::vector<int> codes;
+  if (v.fromPackage)
+    for (int p = 0; p < 16; ++p)
+      for (int b = 0; b < 8; ++b) {
+        std::string name = Fmt("P%X%X", p, b);
+        if (dev.FindPinByName(name) < 1 || static_cast<int>(ports.size()) >= dev.pinCount) continue;
+        codes.push_back(PinCodeOf(name));
+        ports.push_back(std::move(name));
+      }
+  for (int n = 0; n < 6; ++n) {
+    if (v.fromPackage && dev.FindPinByName(Fmt("INT%d", n)) < 1) continue;
+    CGridProperty* s = AddCollapsedSubGroup(g, Fmt("INT%d", n));
+    const PinExtIntSettings& e = ext[n];
+    dev.AddUseProperty(s, e.use);
+    dev.AddEnableProperty("Interrupt", s, e.interrupt);
+    dev.AddComboProperty(s, ClampIndex(e.detection, 4, 0), kExtIntDetection, "Detection", "One of: level or edge");
+    if (!v.fromPackage) {
+      dev.AddComboProperty(s, ClampIndex(e.pin, static_cast<int>(v.pins.size()), 0), v.pins, v.pinItem, v.pinHelp);
+      continue;
+    }
+    int index = -1;
+    for (size_t k = 0; k < codes.size(); ++k)
+      if (codes[k] == e.pin) index = static_cast<int>(k);
+    std::string value = index >= 0 ? ports[static_cast<size_t>(index)]
+                                   : (n < static_cast<int>(ports.size()) ? ports[static_cast<size_t>(n)] : "");
+    CGridProperty* item = AddTextProperty(s, v.pinItem, value, v.pinHelp);
+    if (item) {
+      item->SetOptions(ports);
+      item->AllowEdit(false);
+    }
+  }
+}
+
+bool StorePinExtIntEdit(PinExtIntSettings* ext, const CGridProperty* prop, const PinExtIntVariant& v) {
+  if (!prop || !prop->GetParent()) return false;
+  const std::string& group = prop->GetParent()->GetName();
+  const int n = ChannelDigit(group, 3, 6);
+  if (!StartsWithNoCase(group, "INT") || n < 0) return false;
+  PinExtIntSettings& e = ext[n];
+  if (IsNamed(prop, "Use or not")) e.use = IsSecondChoice(prop);
+  else if (IsNamed(prop, "Interrupt")) e.interrupt = IsSecondChoice(prop);
+  else if (IsNamed(prop, "Detection")) e.detection = CDev_Parent::GetComboIndex(prop);
+  else if (IsNamed(prop, v.pinItem)) {
+    if (!v.fromPackage) {
+      e.pin = CDev_Parent::GetComboIndex(prop);
+    } else {
+      // EIPSn selects one of the sixteen pins P00..P17.
+      const int code = PinCodeOf(prop->GetValue());
+      if (code >= 0 && code < 16) e.pin = code;
+    }
+  }
+  return true;
+}
+
+void EmitPinExtInts(CDev_Parent& dev, const PinExtIntSettings* ext, const PinExtIntVariant& v) {
+  bool any = false;
+  for (int n = 0; n < 6; ++n) any = any || ext[n].use;
+  if (!any) return;
+  const FuncHeader h("void ExINT_init()");
+  OpenInitFunction(h, "initialize external interrupt");
+  int enable = 0, edge = 0, polarity = 0, ie = 0;
+  for (int n = 0; n < 6; ++n) {
+    const PinExtIntSettings& e = ext[n];
+    if (!e.use) continue;
+    const int to = e.pin & 0x0F;
+    AddCodeLine(Fmt(v.pinComment, n, v.pins[to]), h, Fmt("EIPS%d = 0x%02X;", n, to));
+    enable |= 1 << n;
+    if (e.detection > 1) edge |= 3 << (2 * n);
+    if (e.detection & 1) polarity |= 1 << n;
+    if (e.interrupt) ie |= 1 << n;
+  }
+  AddCodeLine(nullptr, h, nullptr);
+  AddCodeLine(v.edgeComments[0], h, Fmt("EIEDGE0 = 0x%02X;", edge & 0xFF));
+  AddCodeLine(v.edgeComments[1], h, Fmt("EIEDGE1 = 0x%02X;", (edge >> 8) & 0xFF));
+  AddCodeLine("polarity", h, Fmt("EIPOLA = 0x%02X;", polarity));
+  AddCodeLine("clear all flags", h, "EIFLAG = 0x00;");
+  if (ie) AddCodeLine(v.enableComment, h, Fmt("IE |= 0x%02X;", ie));
+  AddCodeLine("enable INT pin", h, Fmt("EIENAB = 0x%02X;", enable));
+  for (int n = 0; n < 6; ++n)
+    if (ie & (1 << n)) dev.EmitInterruptRoutine(n);
 }
 
 }  // namespace common::remote_part

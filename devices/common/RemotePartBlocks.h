@@ -8,6 +8,7 @@
 // make damaged records safe each in their own way.
 #pragma once
 
+#include <span>
 #include <string>
 
 #include "framework/DeviceKit.h"
@@ -88,7 +89,16 @@ void BuildTimerGroup(CDev_Parent& dev, CPropertyGrid* grid, const TimerSettings*
 void BuildKeyScanGroup(CDev_Parent& dev, CPropertyGrid* grid, const KeySettings& key);
 void BuildRemoconGroup(CDev_Parent& dev, CPropertyGrid* grid, const RemSettings& rem);
 void BuildWtGroup(CDev_Parent& dev, CPropertyGrid* grid, const WtSettings& wt);
-// True when the edited item belongs to the key scan group.
+// How a family reads what is typed into the timer, REMOCON and watch-timer items.
+struct EditRules {
+  bool leadingNumber = true;  // "12 ms" reads as 12; false: only a number and nothing else reads
+  double periodFloor = static_cast<double>(1e-8f);  // stands for a typed period of 0 or below
+  int timer1TdrMask = 0xFFFF;                        // Timer1's TDR bits
+};
+// The edits: true when the edited item belongs to the block.
+bool StoreTimerEdit(TimerSettings* timers, const CGridProperty* prop, const EditRules& rules = {});
+bool StoreRemoconEdit(RemSettings& rem, const CGridProperty* prop, const EditRules& rules = {});
+bool StoreWtEdit(WtSettings& wt, const CGridProperty* prop, const EditRules& rules = {});
 bool StoreKeyScanEdit(KeySettings& key, const CGridProperty* prop);
 
 // ---- Searches --------------------------------------------------------------------------------
@@ -193,6 +203,72 @@ inline constexpr int kPeVectorPci = 21;
 
 // The pin-change lines that close port_init when some pin of port 0 has its interrupt on.
 void EmitPort0PinChange(CDev_Parent& dev, int mask, int vector);
+
+// ---- Six external interrupts, each on one of the pins P00..P17 -------------------------------
+// The "Detection" options of every external interrupt of these parts.
+inline constexpr const char* kExtIntDetection[] = {"level HIGH", "level LOW", "edge RISING", "edge FALLING"};
+inline constexpr const char* kSixteenPins[] = {"P00", "P01", "P02", "P03", "P04", "P05", "P06", "P07",
+                                              "P10", "P11", "P12", "P13", "P14", "P15", "P16", "P17"};
+
+struct PinExtIntSettings {
+  bool use = false;
+  bool interrupt = false;
+  int detection = 0;  // 0 level HIGH, 1 level LOW, 2 edge RISING, 3 edge FALLING
+  int pin = 0;        // port x 8 + bit: 0..7 P00..P07, 8..15 P10..P17
+};
+
+struct PinExtIntVariant {
+  // True: an "INTn" sub-group only where the package has that pin, and the pin item lists the
+  // package's port pins; false: all six sub-groups, each with the `pins` list.
+  bool fromPackage = false;
+  // Without `fromPackage`: the pins a stored index names, P00..P17 unless the part has fewer.
+  std::span<const char* const> pins = kSixteenPins;
+  const char* pinItem = "";
+  const char* pinHelp = "";
+  const char* pinComment = "";      // "%d" the interrupt, "%s" its pin
+  const char* edgeComments[2] = {};  // of EIEDGE0 and EIEDGE1
+  const char* enableComment = "";
+};
+
+// Six interrupts, each on one of the sixteen trigger ports of ports 0 and 1.
+inline constexpr PinExtIntVariant kTriggerPortExtInts{
+    .pinItem = "Trigger port",
+    .pinHelp = "Assign external interrupt port",
+    .pinComment = "INT.%d = %s",
+    .edgeComments = {"INT.3~0 : level / edge", "INT.5~4 : level / edge"},
+    .enableComment = "INT. 5,4,3,2,1,0"};
+
+void ReadPinExtIntRecords(const CDataReader* in, PinExtIntSettings* ext, const PinExtIntVariant& v);
+void WritePinExtIntRecords(CDataWriter* out, const PinExtIntSettings* ext);
+void BuildPinExtIntGroup(CDev_Parent& dev, CPropertyGrid* grid, const PinExtIntSettings* ext,
+                         const PinExtIntVariant& v);
+bool StorePinExtIntEdit(PinExtIntSettings* ext, const CGridProperty* prop, const PinExtIntVariant& v);
+void EmitPinExtInts(CDev_Parent& dev, const PinExtIntSettings* ext, const PinExtIntVariant& v);
+
+// ---- Key scan code ---------------------------------------------------------------------------
+// A line a part adds to an init function: `statement` (nullptr: an empty line) and its comment.
+struct InitLine {
+  const char* statement;
+  const char* comment;
+};
+// KeyScan_init: nothing when no pin has a "KSn" function selected; the part's T-key lines follow
+// the trigger condition.
+void EmitKeyScan(CDev_Parent& dev, const KeySettings& key, int vector, std::span<const InitLine> tKeyLines = {});
+
+// ---- Brown-out detector: "Bod %d %d", group "BOD (Brown out detector)" ------------------------
+struct BodSettings {
+  bool use = true;
+  bool interrupt = false;
+};
+void ReadBodRecord(const CDataReader* in, BodSettings& bod);
+void WriteBodRecord(CDataWriter* out, const BodSettings& bod);
+void BuildBodGroup(CDev_Parent& dev, CPropertyGrid* grid, const BodSettings& bod);
+bool StoreBodEdit(BodSettings& bod, const CGridProperty* prop);
+// BOD_init; `selectionComment` names the bits that select BODout (on some parts also BODSR.6),
+// `enableComment` the interrupt enable's line.
+void EmitBod(CDev_Parent& dev, const BodSettings& bod, int vector,
+             const char* selectionComment = "BODR bit2~1 = BODout selection",
+             const char* enableComment = "Enable BOD interrupt");
 
 // ---- System clock: the 12 MHz ring oscillator or an external 1..12 MHz clock -----------------
 // Divided by 1, 1.5, 2 or 3; it lives in the base clock record (clkFlag the external clock,

@@ -20,19 +20,17 @@ namespace rp = common::remote_part;
 
 namespace {
 
-const char* const kDetection[] = {"level HIGH", "level LOW", "edge RISING", "edge FALLING", ""};
-const char* const kTriggerPorts[] = {"P00", "P01", "P02", "P03", "P04", "P05", "P10", "P11",
-                                     "P12", "P13", "P14", "P15", ""};
-const char* const kTriggerPorts16[] = {"P00", "P01", "P02", "P03", "P04", "P05", "P06", "P07", "P10",
-                                       "P11", "P12", "P13", "P14", "P15", "P16", "P17", ""};
+const char* const kTwelvePins[] = {"P00", "P01", "P02", "P03", "P04", "P05",
+                                   "P10", "P11", "P12", "P13", "P14", "P15"};
 const char* const kIrInterrupt[] = {"Disable", "Falling edge", "Risiing edge", "Both edge", ""};
 const char* const kIrPolarity[] = {"inverted", " Not inverted", ""};
 const char* const kIrCapture[] = {"continue", " single", ""};
 const char* const kIrPhase[] = {"Fall->Rise->Fall", " Rise->Fall->Rise", ""};
 const char* const kIrEdge[] = {"No capture", "Falling edge", "Risiing edge", "Both edge", ""};
 
-// The stand-in for a typed period of 0 or below; the refresh puts in rp::kRefreshPeriodFloor.
-constexpr double kTypedPeriodFloor = 1e-8;
+// Typed numbers read only when the text is a number alone; a typed period of 0 or below stands
+// as 1e-8 ms (the refresh then puts in rp::kRefreshPeriodFloor); Timer1's TDR has eight bits.
+constexpr rp::EditRules kEditRules{false, 1e-8, 0xFF};
 
 // Function and input-source choices and the TDR width per timer.
 constexpr int kFunctions[4] = {2, 3, 2, 3};
@@ -45,17 +43,32 @@ void Empty(FuncHeader h) { AddCodeLine(nullptr, h, nullptr); }
 
 bool Selected(const CDev_Parent& dev, std::string_view function) { return dev.FindPinBySelectedFunction(function) != -1; }
 
-int KeyScanPins(const CDev_Parent& dev) {
-  int ks = 0;
-  for (int n = 0; n < 16; ++n)
-    if (Selected(dev, Fmt("KS%d", n))) ks |= 1 << n;
-  return ks;
+// The external interrupts sit on twelve trigger ports, or on all sixteen of ports 0 and 1.
+constexpr rp::PinExtIntVariant kExtInt12 = [] {
+  rp::PinExtIntVariant v = rp::kTriggerPortExtInts;
+  v.pins = kTwelvePins;
+  return v;
+}();
+const rp::PinExtIntVariant& ExtIntVariant(const RemoteTraits& t) {
+  return t.triggerPorts > 12 ? rp::kTriggerPortExtInts : kExtInt12;
+}
+
+// The T-key lines of the key scan: the strobe registers only, or with the STOP-mode matrix.
+constexpr rp::InitLine kStrobeLines[] = {{"//P0STR = 0x??;", "P0 T-key enable SFR"},
+                                         {"//P1STR = 0x??;", "P1 T-key enable SFR"}};
+constexpr rp::InitLine kTKeyLines[] = {{nullptr, nullptr},
+                                       {"//TK_CTRL = 0x??;", "Enable T-Key matrix in STOP mode"},
+                                       {"//P0STR = 0x??;", "Enable T-Key strobe @P0"},
+                                       {"//P1STR = 0x??;", "Enable T-Key strobe @P1"}};
+std::span<const rp::InitLine> TKeyLines(const RemoteTraits& t) {
+  if (t.keyStrobeOnly) return kStrobeLines;
+  return kTKeyLines;
 }
 
 }  // namespace
 
 RemoteSettings::RemoteSettings() {
-  for (int n = 0; n < 6; ++n) extInts[n].triggerPort = n;
+  for (int n = 0; n < 6; ++n) extInts[n].pin = n;
   for (int n = 0; n < 4; ++n) timers[n].sixteenBit = n >= 2;
   bit.bitPrescalerSelect = bit.bitIntervalSelect = 7;
 }
@@ -65,15 +78,8 @@ RemoteSettings::RemoteSettings() {
 bool ReadRecords(RemoteSettings& s, const CDataReader* in, const RemoteTraits& t) {
   if (!in) return false;
   s.bit.Read(in);
-  if (auto rest = in->FindFirst("Bod")) ScanRecord(*rest, "%d %d", {s.bodUse, s.bodInterrupt});
-  in->ForEach("EXTINT", [&](std::string_view rest, std::string_view) {
-    int n = -1;
-    if (ScanRecord(rest, "%d", {n}) != 1 || n < 0 || n > 5) return;
-    ExtIntSetting& e = s.extInts[n];
-    ScanRecord(rest, "%d %d %d %d %d", {n, e.use, e.interrupt, e.detection, e.triggerPort});
-    e.detection = ClampIndex(e.detection, 4, 0);
-    e.triggerPort = ClampIndex(e.triggerPort, t.triggerPorts, n);
-  });
+  rp::ReadBodRecord(in, s.bod);
+  rp::ReadPinExtIntRecords(in, s.extInts, ExtIntVariant(t));
   in->ForEach("I2C", [&](std::string_view rest, std::string_view) {
     common::I2cSettings& c = s.i2c;
     int read;
@@ -124,11 +130,8 @@ bool ReadRecords(RemoteSettings& s, const CDataReader* in, const RemoteTraits& t
 bool WriteRecords(const RemoteSettings& s, CDataWriter* out, const RemoteTraits& t) {
   if (!out) return false;
   s.bit.Write(out);
-  out->Printf("Bod %d %d \n", s.bodUse, s.bodInterrupt);
-  for (int n = 0; n < 6; ++n) {
-    const ExtIntSetting& e = s.extInts[n];
-    out->Printf("EXTINT%d %d %d %d %d\n", n, e.use, e.interrupt, e.detection, e.triggerPort);
-  }
+  rp::WriteBodRecord(out, s.bod);
+  rp::WritePinExtIntRecords(out, s.extInts);
   const common::I2cSettings& c = s.i2c;
   if (t.sdaHoldRegister)
     out->Printf("I2C %d %d %d %d %d %d %lf %lf\n", c.i2cUse, c.i2cInterrupt, c.i2cMaster, c.i2cAddress0, c.i2cAddress1,
@@ -155,24 +158,10 @@ void BuildPeripheralGroups(CDev_Parent& dev, RemoteSettings& s, CPropertyGrid* g
   if (!grid) return;
   s.bit.Build(dev, grid, "Specifies the timer period");
 
-  CGridProperty* g = AddCollapsedGroup(grid, "BOD (Brown out detector)");
-  dev.AddUseProperty(g, s.bodUse);
-  dev.AddEnableProperty("Interrupt", g, s.bodInterrupt);
+  rp::BuildBodGroup(dev, grid, s.bod);
+  rp::BuildPinExtIntGroup(dev, grid, s.extInts, ExtIntVariant(t));
 
-  g = AddCollapsedGroup(grid, "Ext. interrupt");
-  for (int n = 0; n < 6; ++n) {
-    const ExtIntSetting& e = s.extInts[n];
-    CGridProperty* sub = AddCollapsedSubGroup(g, Fmt("INT%d", n));
-    dev.AddUseProperty(sub, e.use);
-    dev.AddEnableProperty("Interrupt", sub, e.interrupt);
-    dev.AddComboProperty(sub, e.detection, kDetection, "Detection", "One of: level or edge");
-    if (t.triggerPorts > 12)
-      dev.AddComboProperty(sub, e.triggerPort, kTriggerPorts16, "Trigger port", "Assign external interrupt port");
-    else
-      dev.AddComboProperty(sub, e.triggerPort, kTriggerPorts, "Trigger port", "Assign external interrupt port");
-  }
-
-  g = common::BuildI2cGroup(dev, grid, s.i2c);
+  CGridProperty* g = common::BuildI2cGroup(dev, grid, s.i2c);
   if (t.sdaHoldRegister) dev.AddEnableProperty("SDA hold (Slave)", g, (s.i2cControl1 & 1) == 0);
   else dev.AddEnableProperty("SDA hold time", g, s.i2cSdaHold);
 
@@ -202,41 +191,6 @@ void BuildPeripheralGroups(CDev_Parent& dev, RemoteSettings& s, CPropertyGrid* g
 
 // ---- Edits ------------------------------------------------------------------------------------
 
-namespace {
-
-// A period typed directly, or through its frequency; false when the text does not read.
-bool ReadPeriod(const CGridProperty* prop, bool frequency, double& periodMs) {
-  double v = 0;
-  if (!ReadItemDouble(prop, v)) return false;
-  if (v <= 0) v = kTypedPeriodFloor;
-  periodMs = frequency ? 1000 / v : v;
-  return true;
-}
-
-void StoreTimer(CDev_Parent& dev, TimerSetting& x, int n, const CGridProperty* prop) {
-  const int index = CDev_Parent::GetComboIndex(prop);
-  int hex = 0;
-  double v = 0;
-  if (IsNamed(prop, "Use or not")) x.use = index == 1;
-  else if (IsNamed(prop, "Interrupt")) x.interrupt = index == 1;
-  else if (IsNamed(prop, "bit count")) x.sixteenBit = index == 1;
-  else if (IsNamed(prop, "PWM polarity")) x.pwmPolarity = index == 1;
-  else if (IsNamed(prop, "Function")) {
-    x.function = index;
-    if (x.function == 2) x.inputSource = 0;
-  } else if (IsNamed(prop, "input source")) x.inputSource = index;
-  else if (IsNamed(prop, "Period (ms)")) ReadPeriod(prop, false, x.period);
-  else if (IsNamed(prop, "Frequency (Hz)")) ReadPeriod(prop, true, x.period);
-  else if (IsNamed(prop, "TDR (CDR)")) {
-    if (ReadHexItem(prop, hex)) x.tdr = hex & kTdrMask[n];
-  } else if (IsNamed(prop, "PWM duty (%)")) {
-    if (ReadItemDouble(prop, v)) x.pwmDuty = ClampReal(v, 0.0, 100.0);
-  }
-  (void)dev;
-}
-
-}  // namespace
-
 void StoreItem(CDev_Parent& dev, RemoteSettings& s, const CGridProperty* prop, const RemoteTraits& t) {
   if (!prop || !prop->GetParent()) return;
   const std::string& group = prop->GetParent()->GetName();
@@ -254,15 +208,7 @@ void StoreItem(CDev_Parent& dev, RemoteSettings& s, const CGridProperty* prop, c
     else dev.StoreIoPortProperty(prop);
   } else if (EqualsNoCase(group, "Basic interval timer")) {
     s.bit.Store(prop);
-  } else if (StartsWithNoCase(group, "BOD")) {
-    if (IsNamed(prop, "Use or not")) s.bodUse = second;
-    else if (IsNamed(prop, "Interrupt")) s.bodInterrupt = second;
-  } else if (StartsWithNoCase(group, "INT") && ChannelDigit(group, 3, 6) >= 0) {
-    ExtIntSetting& e = s.extInts[ChannelDigit(group, 3, 6)];
-    if (IsNamed(prop, "Use or not")) e.use = second;
-    else if (IsNamed(prop, "Interrupt")) e.interrupt = second;
-    else if (IsNamed(prop, "Detection")) e.detection = index;
-    else if (IsNamed(prop, "Trigger port")) e.triggerPort = index;
+  } else if (rp::StoreBodEdit(s.bod, prop) || rp::StorePinExtIntEdit(s.extInts, prop, ExtIntVariant(t))) {
   } else if (EqualsNoCase(group, "I2C interface")) {
     if (IsNamed(prop, "Use or not")) s.i2c.i2cUse = second;
     else if (IsNamed(prop, "Interrupt")) s.i2c.i2cInterrupt = second;
@@ -290,26 +236,12 @@ void StoreItem(CDev_Parent& dev, RemoteSettings& s, const CGridProperty* prop, c
     else if (IsNamed(prop, "IRRX input")) s.ircRxInput = second;
     else if (IsNamed(prop, "Filter count") && ReadHexItem(prop, hex)) s.ircFilterCount = hex & 0x1F;
   } else if (rp::StoreKeyScanEdit(s.key, prop)) {
-  } else if (EqualsNoCase(group, "REMOCON")) {
-    if (IsNamed(prop, "Use or not")) s.rem.use = second;
-    else if (IsNamed(prop, "Interrupt")) s.rem.interrupt = second;
-    else if (IsNamed(prop, "Carrier (kHz)") && ReadItemDouble(prop, v)) s.rem.carrierFreq = v * 1000;
-    else if (IsNamed(prop, "Carrier H duty (%)") && ReadItemDouble(prop, v)) s.rem.carrierDuty = ClampReal(v, 0.0, 100.0);
-    else if (IsNamed(prop, "Data counter input")) s.rem.dataCounterInput = index;
-  } else if (StartsWithNoCase(group, "Timer") && ChannelDigit(group, 5, 4) >= 0) {
-    const int n = ChannelDigit(group, 5, 4);
-    StoreTimer(dev, s.timers[n], n, prop);
+  } else if (rp::StoreRemoconEdit(s.rem, prop, kEditRules) || rp::StoreTimerEdit(s.timers, prop, kEditRules) ||
+             rp::StoreWtEdit(s.wt, prop, kEditRules)) {
   } else if (StartsWithNoCase(group, "UART")) {
     kestan::StoreUartItem(s.uart, prop);
   } else if (EqualsNoCase(group, "Watch-dog timer")) {
     s.wdt.Store(dev, prop);
-  } else if (EqualsNoCase(group, "Watch timer")) {
-    if (IsNamed(prop, "Use or not")) s.wt.use = second;
-    else if (IsNamed(prop, "Interrupt")) s.wt.interrupt = second;
-    else if (IsNamed(prop, "WT Period (ms)")) ReadPeriod(prop, false, s.wt.period);
-    else if (IsNamed(prop, "WT Frequency (Hz)")) ReadPeriod(prop, true, s.wt.period);
-    else if (IsNamed(prop, "IR Period (ms)")) ReadPeriod(prop, false, s.wt.irPeriod);
-    else if (IsNamed(prop, "IR Frequency (Hz)")) ReadPeriod(prop, true, s.wt.irPeriod);
   }
 }
 
@@ -440,48 +372,6 @@ void EmitRemoteBITInit(CDev_Parent& dev, const RemoteSettings& s) {
   }
 }
 
-void EmitBODInit(CDev_Parent& dev, const RemoteSettings& s) {
-  const FuncHeader h("void BOD_init()");
-  OpenInitFunction(h, "initialize BOD (Brown out detector)");
-  Comment(h, "BODR bit2~1 = BODout selection");
-  Comment(h, "- default is 00 (BODout1)");
-  Line(h, Fmt("BODR = 0x%02X;", s.bodUse ? 1 : 0), "setting");
-  if (s.bodInterrupt) {
-    Line(h, "IE1 |= 0x02;", "Enable BIT interrupt");
-    dev.EmitInterruptRoutine(7);
-  }
-}
-
-void EmitExINTInit(CDev_Parent& dev, const RemoteSettings& s, const RemoteTraits& t) {
-  bool any = false;
-  for (const ExtIntSetting& e : s.extInts) any = any || e.use;
-  if (!any) return;
-  const FuncHeader h("void ExINT_init()");
-  OpenInitFunction(h, "initialize external interrupt");
-  const char* const* ports = t.triggerPorts > 12 ? kTriggerPorts16 : kTriggerPorts;
-  int enab = 0, edge = 0, pola = 0, ie = 0;
-  for (int n = 0; n < 6; ++n) {
-    const ExtIntSetting& e = s.extInts[n];
-    if (!e.use) continue;
-    enab |= 1 << n;
-    if (e.detection > 1) edge |= 3 << (2 * n);
-    if (e.detection & 1) pola |= 1 << n;
-    if (e.interrupt) {
-      ie |= 1 << n;
-      dev.EmitInterruptRoutine(n);
-    }
-    if (e.triggerPort >= 0 && e.triggerPort < t.triggerPorts)
-      Line(h, Fmt("EIPS%d = 0x%02X;", n, e.triggerPort), Fmt("INT.%d = %s", n, ports[e.triggerPort]));
-  }
-  Empty(h);
-  Line(h, Fmt("EIEDGE0 = 0x%02X;", edge & 0xFF), "INT.3~0 : level / edge");
-  Line(h, Fmt("EIEDGE1 = 0x%02X;", edge >> 8), "INT.5~4 : level / edge");
-  Line(h, Fmt("EIPOLA = 0x%02X;", pola), "polarity");
-  Line(h, "EIFLAG = 0x00;", "clear all flags");
-  if (ie) Line(h, Fmt("IE |= 0x%02X;", ie), "INT. 5,4,3,2,1,0");
-  Line(h, Fmt("EIENAB = 0x%02X;", enab), "enable INT pin");
-}
-
 void EmitRemoteI2CInit(CDev_Parent& dev, const RemoteSettings& s, const RemoteTraits& t) {
   if (!s.i2c.i2cUse) return;
   const FuncHeader h("void I2C_init()");
@@ -522,32 +412,6 @@ void EmitIRInit(CDev_Parent& dev, const RemoteSettings& s, const RemoteTraits& t
   if (s.ircInterrupt > 0) {
     Line(h, "IE1 |= 0x01;", "Enable IR interrupt");
     dev.EmitInterruptRoutine(6);
-  }
-}
-
-void EmitKeyScanInit(CDev_Parent& dev, const RemoteSettings& s, const RemoteTraits& t) {
-  const int ks = KeyScanPins(dev);
-  if (!ks) return;
-  const FuncHeader h("void KeyScan_init()");
-  OpenInitFunction(h, "initialize Key Scan");
-  Line(h, Fmt("SMRR0 = 0x%02X;", ks & 0xFF), "set KS7 ~ 0");
-  Line(h, Fmt("SMRR1 = 0x%02X;", ks >> 8), "set KS15 ~ 8");
-  Line(h, Fmt("SRLC0 = 0x%02X;", (ks & s.key.highLevels) & 0xFF), "trigger KS7 ~ 0");
-  Line(h, Fmt("SRLC1 = 0x%02X;", ((ks & s.key.highLevels) >> 8) & 0xFF), "trigger KS15 ~ 8");
-  Line(h, Fmt("KITSR = 0x%02X;", s.key.edgeTrigger ? 1 : 0), "trigger condition");
-  if (t.keyStrobeOnly) {
-    Line(h, "//P0STR = 0x??;", "P0 T-key enable SFR");
-    Line(h, "//P1STR = 0x??;", "P1 T-key enable SFR");
-  } else {
-    Empty(h);
-    Line(h, "//TK_CTRL = 0x??;", "Enable T-Key matrix in STOP mode");
-    Line(h, "//P0STR = 0x??;", "Enable T-Key strobe @P0");
-    Line(h, "//P1STR = 0x??;", "Enable T-Key strobe @P1");
-  }
-  if (s.key.interrupt) {
-    Empty(h);
-    Line(h, "IE3 |= 0x04;", "Enable KeyScan interrupt");
-    dev.EmitInterruptRoutine(20);
   }
 }
 
@@ -627,16 +491,17 @@ void Generate(CDev_Parent& dev, const RemoteSettings& s, const RemoteTraits& t) 
   EmitPortInit(dev, s, t);
   rp::EmitRingOrExternalInit(dev, true, rp::kPeVectorBit);
   EmitRemoteBITInit(dev, s);
-  EmitBODInit(dev, s);
-  EmitExINTInit(dev, s, t);
+  // These parts comment their BOD interrupt's enable as the BIT's.
+  rp::EmitBod(dev, s.bod, rp::kPeVectorBod, "BODR bit2~1 = BODout selection", "Enable BIT interrupt");
+  rp::EmitPinExtInts(dev, s.extInts, ExtIntVariant(t));
   EmitRemoteI2CInit(dev, s, t);
   EmitIRInit(dev, s, t);
-  EmitKeyScanInit(dev, s, t);
-  rp::EmitRemocon(dev, s.rem, 15, "- RDBH/L, RDCH/L, RDRH/L, RoDR, RoB");
+  rp::EmitKeyScan(dev, s.key, rp::kPeVectorKeyScan, TKeyLines(t));
+  rp::EmitRemocon(dev, s.rem, rp::kPeVectorRemocon, "- RDBH/L, RDCH/L, RDRH/L, RoDR, RoB");
   EmitTimersInit(dev, s);
   EmitRemoteUARTInit(dev, s, t);
   EmitWDTInit(dev, s, t);
-  rp::EmitWtOrIrCapture(dev, s.wt, s.ircUse, 16);
+  rp::EmitWtOrIrCapture(dev, s.wt, s.ircUse, rp::kPeVectorWt);
 }
 
 // ---- The device frame ------------------------------------------------------------------

@@ -29,12 +29,7 @@ struct RemoteTraits {
 inline constexpr RemoteTraits kLumbra01Traits{3, 12, false, false, true, false, false};
 inline constexpr RemoteTraits kLumbra02Traits{4, 16, true, true, false, true, true};
 
-struct ExtIntSetting {
-  bool use = false;
-  bool interrupt = false;
-  int detection = 0;    // level HIGH, level LOW, edge RISING, edge FALLING
-  int triggerPort = 0;  // index into the trigger port list
-};
+using ExtIntSetting = common::remote_part::PinExtIntSettings;  // `pin` indexes the trigger ports
 
 // The four timers, the carrier, the key scan and the watch timer are the blocks these parts
 // share with the other remote-control family.
@@ -43,8 +38,7 @@ using TimerSetting = common::remote_part::TimerSettings;
 struct RemoteSettings {
   kestan::BitBlock bit;  // its own search; both selections start at 7
 
-  bool bodUse = true;
-  bool bodInterrupt = false;
+  common::remote_part::BodSettings bod;
 
   ExtIntSetting extInts[6];
 

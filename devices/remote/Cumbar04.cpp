@@ -12,12 +12,6 @@ const char* const kVref[] = {"56/64Vdd_IR", "57/64Vdd_IR", "58/64Vdd_IR", "59/64
 
 constexpr cumbar::BitVariant kBit{.selectFsys = true, .vector = cumbar::kPeVectorBit};
 constexpr cumbar::IrCaptureVariant kIrCapture{.amp = true, .filter = true, .vrefs = kVref, .vector = cumbar::kPeVectorIr};
-constexpr cumbar::PinExtIntVariant kExtInt{.fromPackage = false,
-                                           .pinItem = "Trigger port",
-                                           .pinHelp = "Assign external interrupt port",
-                                           .pinComment = "INT.%d = %s",
-                                           .edgeComments = {"INT.3~0 : level / edge", "INT.5~4 : level / edge"},
-                                           .enableComment = "INT. 5,4,3,2,1,0"};
 
 constexpr cumbar::SingleUartVariant kUart{.rxPin = "MiSo", .txPin = "MoSi", .rxVector = cumbar::kPeVectorUartRx};
 constexpr cumbar::PinExtIntPart kPart{.bpcPorts = 0,
@@ -26,7 +20,7 @@ constexpr cumbar::PinExtIntPart kPart{.bpcPorts = 0,
                                       .remoconSfrs = "- RDBH/L, RDCH/L, RDRH/L, RoDR, RoB",
                                       .bit = kBit,
                                       .irc = kIrCapture,
-                                      .ext = kExtInt,
+                                      .ext = cumbar::kTriggerPortExtInts,
                                       .uart = kUart};
 
 }  // namespace

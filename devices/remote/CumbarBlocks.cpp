@@ -23,21 +23,11 @@ const char* const kPhase[] = {"Fall->Rise->Fall", " Rise->Fall->Rise"};
 const char* const kTimerEdge[] = {"No capture", "Falling edge", "Risiing edge", "Both edge"};
 const char* const kVrefSource[] = {"internal", "external"};
 const char* const kBitSource[] = {"fSystem", "Ring OSC 1MHz"};
-const char* const kSixteenPins[] = {"P00", "P01", "P02", "P03", "P04", "P05", "P06", "P07",
-                                    "P10", "P11", "P12", "P13", "P14", "P15", "P16", "P17"};
 const char* const kOdStrength[] = {"x4", "x3", "x2", "x1"};
 const char* const kPullStrength[] = {"Disable", "30Kohm", "35Kohm", "40Kohm", "45Kohm", "50Kohm", "55Kohm", "60Kohm"};
 
 bool ParentIs(const CGridProperty* prop, const char* name) {
   return prop && prop->GetParent() && EqualsNoCase(prop->GetParent()->GetName(), name);
-}
-
-// Port x 8 + bit of a port pin name "Pxy" (hex digits): ((v >> 1) & 0x78) | (v & 7).
-int PinCodeOf(std::string_view name) {
-  if (name.size() < 3) return -1;
-  int v = 0;
-  if (ScanRecord(name.substr(name.size() - 2), "%x", {v}) != 1) return -1;
-  return ((v >> 1) & 0x78) | (v & 7);
 }
 
 }  // namespace
@@ -240,113 +230,6 @@ void EmitBitOnBccr(CDev_Parent& dev, const BitSettings& bit, const BitVariant& v
   if (bit.interrupt) EmitEnable(dev, h, v.vector, "Enable BIT interrupt");
 }
 
-// ---- Six movable external interrupts -----------------------------------------------------------
-
-void ReadPinExtIntRecords(const CDataReader* in, PinExtIntSettings* ext) {
-  in->ForEach("EXTINT", [&](std::string_view rest, std::string_view) {
-    int n = -1;
-    if (ScanRecord(rest, "%d", {n}) != 1 || n < 0 || n > 5) return;
-    PinExtIntSettings& e = ext[n];
-    ScanRecord(rest, "%d %d %d %d %d", {n, e.use, e.interrupt, e.detection, e.pin});
-    e.detection = ClampIndex(e.detection, 4, 0);
-    e.pin = ClampIndex(e.pin, 16, n);
-  });
-}
-
-void WritePinExtIntRecords(CDataWriter* out, const PinExtIntSettings* ext) {
-  for (int n = 0; n < 6; ++n) {
-    const PinExtIntSettings& e = ext[n];
-    out->Printf("EXTINT%d %d %d %d %d\n", n, e.use, e.interrupt, e.detection, e.pin);
-  }
-}
-
-void BuildPinExtIntGroup(CDev_Parent& dev, CPropertyGrid* grid, const PinExtIntSettings* ext,
-                         const PinExtIntVariant& v) {
-  CGridProperty* g = AddCollapsedGroup(grid, "Ext. interrupt");
-  if (!g) return;
-  std::vector<std::string> ports;
-  std::vector<int> codes;
-  if (v.fromPackage)
-    for (int p = 0; p < 16; ++p)
-      for (int b = 0; b < 8; ++b) {
-        std::string name = Fmt("P%X%X", p, b);
-        if (dev.FindPinByName(name) < 1 || static_cast<int>(ports.size()) >= dev.pinCount) continue;
-        codes.push_back(PinCodeOf(name));
-        ports.push_back(std::move(name));
-      }
-  for (int n = 0; n < 6; ++n) {
-    if (v.fromPackage && dev.FindPinByName(Fmt("INT%d", n)) < 1) continue;
-    CGridProperty* s = AddCollapsedSubGroup(g, Fmt("INT%d", n));
-    const PinExtIntSettings& e = ext[n];
-    dev.AddUseProperty(s, e.use);
-    dev.AddEnableProperty("Interrupt", s, e.interrupt);
-    dev.AddComboProperty(s, ClampIndex(e.detection, 4, 0), kExtIntDetection, "Detection", "One of: level or edge");
-    if (!v.fromPackage) {
-      dev.AddComboProperty(s, ClampIndex(e.pin, 16, 0), kSixteenPins, v.pinItem, v.pinHelp);
-      continue;
-    }
-    int index = -1;
-    for (size_t k = 0; k < codes.size(); ++k)
-      if (codes[k] == e.pin) index = static_cast<int>(k);
-    std::string value = index >= 0 ? ports[static_cast<size_t>(index)]
-                                   : (n < static_cast<int>(ports.size()) ? ports[static_cast<size_t>(n)] : "");
-    CGridProperty* item = AddTextProperty(s, v.pinItem, value, v.pinHelp);
-    if (item) {
-      item->SetOptions(ports);
-      item->AllowEdit(false);
-    }
-  }
-}
-
-bool StorePinExtIntEdit(PinExtIntSettings* ext, const CGridProperty* prop, const PinExtIntVariant& v) {
-  if (!prop || !prop->GetParent()) return false;
-  const std::string& group = prop->GetParent()->GetName();
-  const int n = ChannelDigit(group, 3, 6);
-  if (!StartsWithNoCase(group, "INT") || n < 0) return false;
-  PinExtIntSettings& e = ext[n];
-  if (IsNamed(prop, "Use or not")) e.use = IsSecondChoice(prop);
-  else if (IsNamed(prop, "Interrupt")) e.interrupt = IsSecondChoice(prop);
-  else if (IsNamed(prop, "Detection")) e.detection = CDev_Parent::GetComboIndex(prop);
-  else if (IsNamed(prop, v.pinItem)) {
-    if (!v.fromPackage) {
-      e.pin = CDev_Parent::GetComboIndex(prop);
-    } else {
-      // EIPSn selects one of the sixteen pins P00..P17.
-      const int code = PinCodeOf(prop->GetValue());
-      if (code >= 0 && code < 16) e.pin = code;
-    }
-  }
-  return true;
-}
-
-void EmitPinExtInts(CDev_Parent& dev, const PinExtIntSettings* ext, const PinExtIntVariant& v) {
-  bool any = false;
-  for (int n = 0; n < 6; ++n) any = any || ext[n].use;
-  if (!any) return;
-  const FuncHeader h("void ExINT_init()");
-  OpenInitFunction(h, "initialize external interrupt");
-  int enable = 0, edge = 0, polarity = 0, ie = 0;
-  for (int n = 0; n < 6; ++n) {
-    const PinExtIntSettings& e = ext[n];
-    if (!e.use) continue;
-    const int to = e.pin & 0x0F;
-    AddCodeLine(Fmt(v.pinComment, n, kSixteenPins[to]), h, Fmt("EIPS%d = 0x%02X;", n, to));
-    enable |= 1 << n;
-    if (e.detection > 1) edge |= 3 << (2 * n);
-    if (e.detection & 1) polarity |= 1 << n;
-    if (e.interrupt) ie |= 1 << n;
-  }
-  AddCodeLine(nullptr, h, nullptr);
-  AddCodeLine(v.edgeComments[0], h, Fmt("EIEDGE0 = 0x%02X;", edge & 0xFF));
-  AddCodeLine(v.edgeComments[1], h, Fmt("EIEDGE1 = 0x%02X;", (edge >> 8) & 0xFF));
-  AddCodeLine("polarity", h, Fmt("EIPOLA = 0x%02X;", polarity));
-  AddCodeLine("clear all flags", h, "EIFLAG = 0x00;");
-  if (ie) AddCodeLine(v.enableComment, h, Fmt("IE |= 0x%02X;", ie));
-  AddCodeLine("enable INT pin", h, Fmt("EIENAB = 0x%02X;", enable));
-  for (int n = 0; n < 6; ++n)
-    if (ie & (1 << n)) dev.EmitInterruptRoutine(n);
-}
-
 // ---- REMout stage -------------------------------------------------------------------------------
 
 void ReadRemoutRecord(const CDataReader* in, RemoutSettings& r) {
@@ -431,7 +314,7 @@ void EmitSingleUart(CDev_Parent& dev, const UartSettings& u, const SingleUartVar
 void PinExtIntBlocks::Read(const CDataReader* in, const PinExtIntPart& p) {
   ReadBitRecord(in, bit, p.bit);
   ReadBodRecord(in, bod);
-  ReadPinExtIntRecords(in, extInt);
+  ReadPinExtIntRecords(in, extInt, p.ext);
   common::ReadI2cRecord(i2c, in);
   ReadIrCaptureRecord(in, irc, p.irc);
   ReadKeyRecord(in, key);

@@ -78,35 +78,6 @@ void FitBitInto(double fx, BitSettings& bit);
 void ShowBitGroup(CPropertyGrid* grid, const BitSettings& bit, const BitVariant& v);
 void EmitBitOnBccr(CDev_Parent& dev, const BitSettings& bit, const BitVariant& v);
 
-// ---- Six external interrupts, each on one of the pins P00..P17 -------------------------------
-// The "Detection" options of every external interrupt of the family.
-inline constexpr const char* kExtIntDetection[] = {"level HIGH", "level LOW", "edge RISING", "edge FALLING"};
-
-struct PinExtIntSettings {
-  bool use = false;
-  bool interrupt = false;
-  int detection = 0;  // 0 level HIGH, 1 level LOW, 2 edge RISING, 3 edge FALLING
-  int pin = 0;        // port x 8 + bit: 0..7 P00..P07, 8..15 P10..P17
-};
-
-struct PinExtIntVariant {
-  // True: an "INTn" sub-group only where the package has that pin, and the pin item lists the
-  // package's port pins; false: all six sub-groups, each with the sixteen pins.
-  bool fromPackage = false;
-  const char* pinItem = "";
-  const char* pinHelp = "";
-  const char* pinComment = "";      // "%d" the interrupt, "%s" its pin
-  const char* edgeComments[2] = {};  // of EIEDGE0 and EIEDGE1
-  const char* enableComment = "";
-};
-
-void ReadPinExtIntRecords(const CDataReader* in, PinExtIntSettings* ext);
-void WritePinExtIntRecords(CDataWriter* out, const PinExtIntSettings* ext);
-void BuildPinExtIntGroup(CDev_Parent& dev, CPropertyGrid* grid, const PinExtIntSettings* ext,
-                         const PinExtIntVariant& v);
-bool StorePinExtIntEdit(PinExtIntSettings* ext, const CGridProperty* prop, const PinExtIntVariant& v);
-void EmitPinExtInts(CDev_Parent& dev, const PinExtIntSettings* ext, const PinExtIntVariant& v);
-
 // ---- UART_init and the access functions of the parts with one UART ---------------------------
 struct SingleUartVariant {
   const char* rxPin = "";

@@ -57,25 +57,6 @@ BitFit FitBitRing(double periodMs) {
 
 // ---- Emitters --------------------------------------------------------------------------------
 
-void EmitKeyScan(CDev_Parent& dev, const KeySettings& key, int vector) {
-  int mask = 0;
-  for (int n = 0; n < 16; ++n)
-    if (dev.FindPinBySelectedFunction(Fmt("KS%d", n)) > 0) mask |= 1 << n;
-  if (mask == 0) return;
-  const FuncHeader h("void KeyScan_init()");
-  OpenInitFunction(h, "initialize Key Scan");
-  const int levels = mask & key.highLevels;
-  AddCodeLine("set KS7 ~ 0", h, Fmt("SMRR0 = 0x%02X;", mask & 0xFF));
-  AddCodeLine("set KS15 ~ 8", h, Fmt("SMRR1 = 0x%02X;", mask >> 8));
-  AddCodeLine("trigger KS7 ~ 0", h, Fmt("SRLC0 = 0x%02X;", levels & 0xFF));
-  AddCodeLine("trigger KS15 ~ 8", h, Fmt("SRLC1 = 0x%02X;", (levels >> 8) & 0xFF));
-  AddCodeLine("trigger condition", h, Fmt("KITSR = 0x%02X;", key.edgeTrigger ? 1 : 0));
-  if (key.interrupt) {
-    AddCodeLine(nullptr, h, nullptr);
-    EmitEnable(dev, h, vector, "Enable KeyScan interrupt");
-  }
-}
-
 int UartControlBits(const UartSettings& u) {
   int bits = u.sync ? 0x40 : 0;
   if (u.parity == 1) bits |= 0x20;

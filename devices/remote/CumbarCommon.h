@@ -30,10 +30,6 @@ struct WdtSettings {
   int count = 0;  // WDTR
 };
 
-// The stand-in an edit takes for a period of 0 or below, 1e-8 ms as the single-precision
-// constant that stored projects carry; the refresh takes kRefreshPeriodFloor.
-inline const double kEditPeriodFloor = static_cast<double>(1e-8f);
-
 // Makes a timer record read from a file safe: options inside their lists, the count 16 bits.
 // `functions` is how many functions the timer offers (2 or 3), `inputs` how many inputs.
 void MakeTimerSafe(TimerSettings& t, int functions, int inputs);
@@ -53,9 +49,6 @@ BitFit FitBitSystem(double fx, double periodMs);
 BitFit FitBitRing(double periodMs);
 
 // ---- Emitters --------------------------------------------------------------------------------
-
-// Key scan: nothing when no pin has a "KSn" function selected.
-void EmitKeyScan(CDev_Parent& dev, const KeySettings& key, int vector);
 
 // The "UCTRL" and "UBAUD" lines of one channel (registers "UCTRL<channel>1" and so on), from
 // "activate" to the rate; `activateComment` is the part's comment of the first line.

@@ -17,30 +17,9 @@ bool ParentIs(const CGridProperty* prop, const char* name) {
 
 bool ReadReal(const CGridProperty* prop, double& out) { return ParseLeadingDouble(prop->GetValue(), out); }
 
-// A typed period (or frequency) of 0 or below stands for the shortest period there is.
-bool ReadPeriod(const CGridProperty* prop, double& periodMs) {
-  double v = 0;
-  if (!ReadReal(prop, v)) return false;
-  periodMs = v <= 0 ? kEditPeriodFloor : v;
-  return true;
-}
-
-bool ReadFrequency(const CGridProperty* prop, double& periodMs) {
-  double v = 0;
-  if (!ReadReal(prop, v)) return false;
-  periodMs = 1000 / (v <= 0 ? kEditPeriodFloor : v);
-  return true;
-}
-
 }  // namespace
 
 // ---- Records ---------------------------------------------------------------------------------
-
-void ReadBodRecord(const CDataReader* in, BodSettings& bod) {
-  if (auto rest = in->FindFirst("Bod")) ScanRecord(*rest, "%d %d", {bod.use, bod.interrupt});
-}
-
-void WriteBodRecord(CDataWriter* out, const BodSettings& bod) { out->Printf("Bod %d %d \n", bod.use, bod.interrupt); }
 
 void ReadTimerRecords(const CDataReader* in, TimerSettings* timers) {
   in->ForEach("TMR", [&](std::string_view rest, std::string_view) {
@@ -83,13 +62,6 @@ void WriteWdtRecord(CDataWriter* out, const WdtSettings& wdt) {
 
 // ---- Groups ----------------------------------------------------------------------------------
 
-void BuildBodGroup(CDev_Parent& dev, CPropertyGrid* grid, const BodSettings& bod) {
-  CGridProperty* g = AddCollapsedGroup(grid, "BOD (Brown out detector)");
-  if (!g) return;
-  dev.AddUseProperty(g, bod.use);
-  dev.AddEnableProperty("Interrupt", g, bod.interrupt);
-}
-
 void BuildWdtGroup(CDev_Parent& dev, CPropertyGrid* grid, WdtSettings& wdt) {
   if (!grid) return;
   if (wdt.count < 1) wdt.count = 1;
@@ -101,63 +73,9 @@ void BuildWdtGroup(CDev_Parent& dev, CPropertyGrid* grid, WdtSettings& wdt) {
 
 // ---- Edits -----------------------------------------------------------------------------------
 
-bool StoreBodEdit(BodSettings& bod, const CGridProperty* prop) {
-  if (!prop || !prop->GetParent() || !StartsWithNoCase(prop->GetParent()->GetName(), "BOD")) return false;
-  if (IsNamed(prop, "Use or not")) bod.use = IsSecondChoice(prop);
-  else if (IsNamed(prop, "Interrupt")) bod.interrupt = IsSecondChoice(prop);
-  return true;
-}
-
-bool StoreTimerEdit(TimerSettings* timers, const CGridProperty* prop) {
-  if (!prop || !prop->GetParent()) return false;
-  const std::string& group = prop->GetParent()->GetName();
-  const int n = ChannelDigit(group, 5, 4);
-  if (!StartsWithNoCase(group, "Timer") || n < 0) return false;
-  TimerSettings& t = timers[n];
-  const int index = CDev_Parent::GetComboIndex(prop);
-  const bool second = index == 1;
-  double v = 0;
-  int x = 0;
-  if (IsNamed(prop, "Use or not")) {
-    t.use = second;
-  } else if (IsNamed(prop, "Interrupt")) {
-    t.interrupt = second;
-  } else if (IsNamed(prop, "bit count")) {
-    t.sixteenBit = second;
-  } else if (IsNamed(prop, "PWM polarity")) {
-    t.pwmPolarity = second;
-  } else if (IsNamed(prop, "Function")) {
-    t.function = index;
-    if (index == 2) t.inputSource = 0;
-  } else if (IsNamed(prop, "input source")) {
-    t.inputSource = index;
-  } else if (IsNamed(prop, "Period (ms)")) {
-    ReadPeriod(prop, t.period);
-  } else if (IsNamed(prop, "Frequency (Hz)")) {
-    ReadFrequency(prop, t.period);
-  } else if (IsNamed(prop, "TDR (CDR)")) {
-    // The register pair holds 16 bits; a longer typed value would reach the next register.
-    if (ReadHexItem(prop, x)) t.tdr = x & 0xFFFF;
-  } else if (IsNamed(prop, "PWM duty (%)")) {
-    if (ReadReal(prop, v)) t.pwmDuty = ClampReal(v, 0.0, 100.0);
-  }
-  return true;
-}
-
 bool StoreI2cInterfaceEdit(I2cSettings& i2c, const CGridProperty* prop) {
   if (!ParentIs(prop, "I2C interface")) return false;
   common::StoreI2cEdit(i2c, prop);
-  return true;
-}
-
-bool StoreRemoconEdit(RemSettings& rem, const CGridProperty* prop) {
-  if (!ParentIs(prop, "REMOCON")) return false;
-  double v = 0;
-  if (IsNamed(prop, "Use or not")) rem.use = IsSecondChoice(prop);
-  else if (IsNamed(prop, "Interrupt")) rem.interrupt = IsSecondChoice(prop);
-  else if (IsNamed(prop, "Carrier (kHz)") && ReadReal(prop, v)) rem.carrierFreq = v * 1000;
-  else if (IsNamed(prop, "Carrier H duty (%)") && ReadReal(prop, v)) rem.carrierDuty = ClampReal(v, 0.0, 100.0);
-  else if (IsNamed(prop, "Data counter input")) rem.dataCounterInput = CDev_Parent::GetComboIndex(prop);
   return true;
 }
 
@@ -190,24 +108,12 @@ bool StoreWdtEdit(WdtSettings& wdt, const CGridProperty* prop) {
   return true;
 }
 
-bool StoreWtEdit(WtSettings& wt, const CGridProperty* prop) {
-  if (!ParentIs(prop, "Watch timer")) return false;
-  if (IsNamed(prop, "Use or not")) wt.use = IsSecondChoice(prop);
-  else if (IsNamed(prop, "Interrupt")) wt.interrupt = IsSecondChoice(prop);
-  else if (IsNamed(prop, "WT Period (ms)")) ReadPeriod(prop, wt.period);
-  else if (IsNamed(prop, "IR Period (ms)")) ReadPeriod(prop, wt.irPeriod);
-  else if (IsNamed(prop, "WT Frequency (Hz)")) ReadFrequency(prop, wt.period);
-  else if (IsNamed(prop, "IR Frequency (Hz)")) ReadFrequency(prop, wt.irPeriod);
-  return true;
-}
-
 // ---- Searches of the shared blocks -------------------------------------------------------------
 
 void FitSclInto(double fx, I2cSettings& i2c) {
   i2c.i2cDutyTyped = false;
   common::BestFitScl(i2c, fx);
 }
-
 
 // ---- Refresh of the computed items -----------------------------------------------------------
 
@@ -221,17 +127,6 @@ void ShowUartGroup(CPropertyGrid* grid, const UartSettings& uart) {
 void ShowWdtGroup(CPropertyGrid* grid, const WdtSettings& wdt) {
   CGridProperty* g = grid ? grid->FindProperty("Watch-dog timer") : nullptr;
   if (g) SetItemText(g, 2, Fmt("0x%02X", wdt.count));
-}
-
-// ---- Emitters --------------------------------------------------------------------------------
-
-void EmitBod(CDev_Parent& dev, const BodSettings& bod, int vector, const char* selectionComment) {
-  const FuncHeader h("void BOD_init()");
-  OpenInitFunction(h, "initialize BOD (Brown out detector)");
-  AddCodeLine(selectionComment, h, nullptr);
-  AddCodeLine("- default is 00 (BODout1)", h, nullptr);
-  AddCodeLine("setting", h, Fmt("BODR = 0x%02X;", bod.use ? 1 : 0));
-  if (bod.interrupt) EmitEnable(dev, h, vector, "Enable BOD interrupt");
 }
 
 }  // namespace cumbar

@@ -17,14 +17,7 @@ namespace cumbar {
 // The I2C interface is the shared block; these parts round no typed SCL duty (FitSclInto).
 using I2cSettings = common::I2cSettings;
 
-struct BodSettings {
-  bool use = true;
-  bool interrupt = false;
-};
-
 // ---- Records ---------------------------------------------------------------------------------
-void ReadBodRecord(const CDataReader* in, BodSettings& bod);
-void WriteBodRecord(CDataWriter* out, const BodSettings& bod);
 void ReadTimerRecords(const CDataReader* in, TimerSettings* timers);
 void ReadUartRecord(const CDataReader* in, UartSettings& uart);
 void WriteUartRecord(CDataWriter* out, const UartSettings& uart);
@@ -32,20 +25,15 @@ void ReadWdtRecord(const CDataReader* in, WdtSettings& wdt);
 void WriteWdtRecord(CDataWriter* out, const WdtSettings& wdt);
 
 // ---- Groups ----------------------------------------------------------------------------------
-void BuildBodGroup(CDev_Parent& dev, CPropertyGrid* grid, const BodSettings& bod);
 // Stores an edit of one of the eight UART items; the caller has matched the group.
 void StoreUartItem(UartSettings& uart, const CGridProperty* prop);
 // Raises a count below 1 to 1, as building the group always has.
 void BuildWdtGroup(CDev_Parent& dev, CPropertyGrid* grid, WdtSettings& wdt);
 
 // ---- Edits: true when the edited item belongs to the block -----------------------------------
-bool StoreBodEdit(BodSettings& bod, const CGridProperty* prop);
-bool StoreTimerEdit(TimerSettings* timers, const CGridProperty* prop);
 bool StoreI2cInterfaceEdit(I2cSettings& i2c, const CGridProperty* prop);
-bool StoreRemoconEdit(RemSettings& rem, const CGridProperty* prop);
 bool StoreUartEdit(UartSettings& uart, const CGridProperty* prop);
 bool StoreWdtEdit(WdtSettings& wdt, const CGridProperty* prop);
-bool StoreWtEdit(WtSettings& wt, const CGridProperty* prop);
 
 // ---- Searches of the shared blocks -------------------------------------------------------------
 void FitSclInto(double fx, I2cSettings& i2c);
@@ -55,8 +43,5 @@ void ShowUartGroup(CPropertyGrid* grid, const UartSettings& uart);
 void ShowWdtGroup(CPropertyGrid* grid, const WdtSettings& wdt);
 
 // ---- Emitters --------------------------------------------------------------------------------
-// BOD_init; `selectionComment` names the bits that select BODout (on some parts also BODSR.6).
-void EmitBod(CDev_Parent& dev, const BodSettings& bod, int vector,
-             const char* selectionComment = "BODR bit2~1 = BODout selection");
 
 }  // namespace cumbar

@@ -31,7 +31,7 @@ TEST(LumbraRemoteCompile, DefaultsAndTestedConfigurations) {
     lumbra::RemoteSettings& s = std::string(part) == "Lumbra01" ? static_cast<CDev_Lumbra01&>(f.dev()).settings
                                                                 : static_cast<CDev_Lumbra02&>(f.dev()).settings;
     s.bit.bitUse = s.bit.bitInterrupt = true;
-    s.bodInterrupt = true;
+    s.bod.interrupt = true;
     for (auto& e : s.extInts) e = {true, true, 3, 1};
     s.i2c.i2cUse = s.i2c.i2cInterrupt = true;
     s.ircUse = true;

@@ -117,7 +117,7 @@ TEST_F(Lumbra01Test, RecordsReadAndMadeSafe) {
   EXPECT_TRUE(s().timers[1].pwmPolarity);
   EXPECT_FALSE(s().extInts[5].use);  // EXTINT6 is ignored
   EXPECT_EQ(s().extInts[2].detection, 0);
-  EXPECT_EQ(s().extInts[2].triggerPort, 2);
+  EXPECT_EQ(s().extInts[2].pin, 2);
   EXPECT_TRUE(s().wt.use);  // lower-case tag
   EXPECT_DOUBLE_EQ(s().wt.irPeriod, 3.5);
   EXPECT_EQ(s().ircInterrupt, 0);

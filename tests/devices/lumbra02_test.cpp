@@ -116,7 +116,7 @@ TEST_F(Lumbra02Test, TriggerPortsPortsAndTwinLines) {
   EXPECT_EQ(f.Item({"Ext. interrupt", "INT4", "Trigger port"})->GetOptions().size(), 16u);
   f.Edit({"Ext. interrupt", "INT4", "Use or not"}, "Use");
   f.Edit({"Ext. interrupt", "INT4", "Trigger port"}, "P17");
-  EXPECT_EQ(s().extInts[4].triggerPort, 15);
+  EXPECT_EQ(s().extInts[4].pin, 15);
   EXPECT_TRUE(Has("void ExINT_init()", L("EIPS4 = 0x0F;", "INT.4 = P17")));
 
   Lines port = f.Body("void port_init()");
