@@ -7,6 +7,7 @@
 #include "devices/common/SerialBlocks.h"
 #include "devices/common/TypedPeriod.h"
 #include "devices/early/WatchCountGroups.h"
+#include "devices/early/CrTimerInit.h"
 #include "devices/early/ExtInts.h"
 #include "devices/early/UsartChannels.h"
 #include "framework/DeviceKit.h"
@@ -39,7 +40,6 @@ constexpr int kVecPci = 5, kVecUartRx = 9, kVecUartTx = 10, kVecTimer0 = 13, kVe
 const double kDefaultCarrierDuty = static_cast<double>(33.3f);
 
 int MaxFunction(int n) { return (n == 1 || n == 3) ? 2 : 1; }
-double FrequencyOf(double periodMs) { return periodMs == 0 ? 1.0 : 1000 / periodMs; }
 
 int PinOfGroup(std::string_view name) {
   int pin = 0;
@@ -617,43 +617,14 @@ void CDev_Rusko01::EmitTimer2Init() {
 
 void CDev_Rusko01::EmitTimer3Init() {
   const common::JoinedTimer& t = tmr[3];
-  if (!t.use) return;
-  const FuncHeader h("void Timer3_init()");
-  OpenInitFunction(h, "initialize Timer3");
-  const int c = ((t.prescalerSelect & 7) << 2) | 0x82;
-  int q = FindPinBySelectedFunction("T3") > 0 ? 0x02 : 0;
-  auto counts = [&]() {
-    AddCodeLine("period count Low", h, Fmt("T3DRL = 0x%02X;", t.periodCount & 0xFF));
-    AddCodeLine("period count High", h, Fmt("T3DRH = 0x%02X;", (t.periodCount >> 8) & 0xFF));
-  };
-  if (t.function == 0) {
-    AddCodeLine(t.externalInput ? std::string("16bit timer, use Carrier") : Fmt("16bit timer, period = %lfmS", t.periodMs),
-                h, nullptr);
-    AddCodeLine("timer setting", h, Fmt("T3CR = 0x%02X;", c));
-    counts();
-  } else if (t.function == 1) {
-    AddCodeLine(
-        t.externalInput ? std::string("16bit capture, use Carrier") : Fmt("16bit capture, period = %lfmS", t.periodMs),
-        h, nullptr);
-    AddCodeLine("capture setting", h, Fmt("T3CR = 0x%02X;", c | 0x20));
-    counts();
-    if (!(extInt[3].use && extInt[3].interrupt)) AddWarning("Capture3 : You have to enable Ext.interrupt 3", false);
-  } else if (t.function == 2) {
-    AddCodeLine(Fmt("16bit PWM, period = %lfmS ( %lfHz )", t.periodMs, 1000 / t.periodMs), h, nullptr);
-    AddCodeLine(Fmt("    PWM duty = %lf%%", t.dutyPercent[0]), h, nullptr);
-    AddCodeLine("PWM setting", h, Fmt("T3CR = 0x%02X;", c | 0x40));
-    if (t.highFirst) q |= 0x01;
-    AddCodeLine("period count Low", h, Fmt("PWM3PRL = 0x%02X;", t.periodCount & 0xFF));
-    AddCodeLine("period count High", h, Fmt("PWM3PRH = 0x%02X;", (t.periodCount >> 8) & 0xFF));
-    AddCodeLine("duty count Low", h, Fmt("PWM3DRL = 0x%02X;", t.dutyCount[0] & 0xFF));
-    AddCodeLine("duty count High", h, Fmt("PWM3DRH = 0x%02X;", (t.dutyCount[0] >> 8) & 0xFF));
-  }
-  AddCodeLine("port setting", h, Fmt("T3CR2 = 0x%02X;", q));
-  AddCodeLine("clear counter", h, "T3CR |= 0x01;");
-  if (t.interrupt) {
-    AddCodeLine("Enable Timer3 interrupt", h, "IE2 |= 0x10;");
-    EmitInterruptRoutine(kVecTimer0 + 3);
-  }
+  static const early::CrTimerRegs kRegs = {"T%dDRL = 0x%02X;",  "T%dDRH = 0x%02X;",  "PWM%dPRL = 0x%02X;",
+                                           "PWM%dPRH = 0x%02X;", "PWM%dDRL = 0x%02X;", "PWM%dDRH = 0x%02X;",
+                                           "T%dCR2 = 0x%02X;",  "Carrier",           false};
+  early::EmitCrTimerInit(*this,
+                         {3, t.use, t.interrupt, t.function, t.externalInput, t.periodMs, t.dutyPercent[0],
+                          t.highFirst, t.prescalerSelect, t.periodCount, t.dutyCount[0],
+                          extInt[3].use && extInt[3].interrupt},
+                         kRegs, {"IE2", 0x10, kVecTimer0 + 3});
 }
 
 void CDev_Rusko01::EmitUARTInit() {
