@@ -444,14 +444,7 @@ void CDev_Rusko01::BestFitTimer3(double fx) {
   common::FitPairTimer(tmr[3], nullptr, fx, rule, 65535);
 }
 
-void CDev_Rusko01::BestFitBaud(double fx) {
-  // The synchronous rate has no double-speed bit; a value left from an earlier asynchronous
-  // search would reach UCTRL2 and be lost on reopening.
-  common::UartFit r = uart.sync ? common::FitUartSync(fx, uart.baud) : common::FitUartAsync(fx, uart.baud);
-  uart.baudValue = r.value;
-  uart.doubleSpeed = r.doubleSpeed;
-  uart.baud = r.baud;
-}
+void CDev_Rusko01::BestFitBaud(double fx) { uart.Fit(fx); }
 
 // ---- Code generation ------------------------------------------------------------------
 
