@@ -105,8 +105,6 @@ CDev_Orvan01::CDev_Orvan01() {
   InitVectorTable();
 }
 
-CDev_Orvan01::~CDev_Orvan01() = default;
-
 // ---- Settings, records, clock -----------------------------------------------------------
 
 void CDev_Orvan01::InitDefaults() {

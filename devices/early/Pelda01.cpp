@@ -61,8 +61,6 @@ CDev_Pelda01::CDev_Pelda01() {
   InitVectorTable();
 }
 
-CDev_Pelda01::~CDev_Pelda01() = default;
-
 // ---- Settings, records, clock -----------------------------------------------------------
 
 void CDev_Pelda01::InitDefaults() {

@@ -56,8 +56,6 @@ CDev_Quist02::CDev_Quist02() : JoinedTimerPartDevice(kDesc) {
   InitVectorTable();
 }
 
-CDev_Quist02::~CDev_Quist02() = default;
-
 // ---- Settings, records -------------------------------------------------------------------
 
 void CDev_Quist02::InitOwnDefaults() {

@@ -17,7 +17,6 @@ class CDev_Quist02 : public common::JoinedTimerPartDevice {
   using uartSetting = early::UsartChannel;
 
   CDev_Quist02();
-  ~CDev_Quist02() override;
 
   void InitVectorTable() override;
 

@@ -54,8 +54,6 @@ CDev_Rusko01::CDev_Rusko01() {
   InitVectorTable();
 }
 
-CDev_Rusko01::~CDev_Rusko01() = default;
-
 // ---- Settings, records, clock and pin features ------------------------------------------
 
 void CDev_Rusko01::InitDefaults() {

@@ -45,8 +45,6 @@ CDev_Selmo01::CDev_Selmo01() {
   InitVectorTable();
 }
 
-CDev_Selmo01::~CDev_Selmo01() = default;
-
 // ---- Settings, records, clock -----------------------------------------------------------
 
 void CDev_Selmo01::InitDefaults() {

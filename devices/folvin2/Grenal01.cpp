@@ -48,8 +48,6 @@ CDev_Grenal01::CDev_Grenal01() : JoinedTimerPartDevice(kDesc) {
   InitVectorTable();
 }
 
-CDev_Grenal01::~CDev_Grenal01() = default;
-
 // ---- Settings and records -----------------------------------------------------------------
 
 void CDev_Grenal01::InitOwnDefaults() {

@@ -15,7 +15,6 @@
 class CDev_Grenal01 : public common::JoinedTimerPartDevice {
  public:
   CDev_Grenal01();
-  ~CDev_Grenal01() override;
 
   void InitVectorTable() override;
   bool EmitInterruptRoutine(int vector) override;
