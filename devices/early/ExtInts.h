@@ -6,11 +6,7 @@
 
 #include <span>
 
-class CDataReader;
-class CDataWriter;
-class CDev_Parent;
-class CGridProperty;
-class CPropertyGrid;
+#include "framework/DeviceKit.h"
 
 namespace early {
 
