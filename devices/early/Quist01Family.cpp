@@ -12,6 +12,7 @@
 #include "devices/common/Stop1ClockSwitch.h"
 #include "devices/common/WatchCountTimer.h"
 #include "devices/early/CrTimerInit.h"
+#include "devices/early/PairTimerGroup.h"
 #include "devices/early/WatchCountGroups.h"
 #include "framework/DeviceKit.h"
 #include "framework/Refresh.h"
@@ -424,11 +425,7 @@ void Quist01Family::Update(CDev_Parent& dev, CPropertyGrid* grid) {
         EnableItem(sub, 5, spi[n].master);
       }
     } else if (StartsWithNoCase(name, "Timer")) {
-      for (int s = 0; s < g->GetSubItemsCount(); ++s) {
-        CGridProperty* sub = g->GetSubItem(s);
-        const int n = ChannelDigit(sub->GetName(), 5, 6);
-        if (sub->IsGroup() && n >= 0) ShowTimerGroup(sub, n);
-      }
+      ShowPairTimerGroup(g, timer, 0x3C, false);
     } else if (StartsWithNoCase(name, "UART")) {
       ShowUsartGroup(g, uart);
     } else if (EqualsNoCase(name, "Watch-dog timer")) {
@@ -437,19 +434,6 @@ void Quist01Family::Update(CDev_Parent& dev, CPropertyGrid* grid) {
       wt.Show(g);
     }
   }
-}
-
-void Quist01Family::ShowTimerGroup(CGridProperty* g, int n) {
-  const common::JoinedTimer& t = timer[n];
-  if (n == 0) {
-    common::ShowLowerTimerItems(g, t, false);
-    return;
-  }
-  if (n == 1) {
-    common::ShowUpperTimerItems(g, t, timer[0], 1, common::UpperUse::Reshow, false);
-    return;
-  }
-  common::ShowWideTimerItems(g, t, true, false);
 }
 
 // ---- Searches ---------------------------------------------------------------------------

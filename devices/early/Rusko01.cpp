@@ -8,6 +8,7 @@
 #include "devices/common/TypedPeriod.h"
 #include "devices/early/WatchCountGroups.h"
 #include "devices/early/CrTimerInit.h"
+#include "devices/early/PairTimerGroup.h"
 #include "devices/early/ExtInts.h"
 #include "devices/early/UsartChannels.h"
 #include "framework/DeviceKit.h"
@@ -351,11 +352,7 @@ bool CDev_Rusko01::UpdatePropertyValues(CPropertyGrid* grid) {
     } else if (EqualsNoCase(name, "Key scan")) {
       for (int n = 0; n < 16; ++n) ShowItem(g, n + 1, FindPinBySelectedFunction(Fmt("KS%d", n)) > 0);
     } else if (StartsWithNoCase(name, "Timer")) {
-      for (int s = 0; s < g->GetSubItemsCount(); ++s) {
-        CGridProperty* sub = g->GetSubItem(s);
-        const int n = ChannelDigit(sub->GetName(), 5, 4);
-        if (sub->IsGroup() && n >= 0) ShowTimerGroup(sub, n);
-      }
+      early::ShowPairTimerGroup(g, tmr, 0x08, true);
     } else if (StartsWithNoCase(name, "UART")) {
       uart.Show(g);
     } else if (EqualsNoCase(name, "Watch-dog timer")) {
@@ -363,19 +360,6 @@ bool CDev_Rusko01::UpdatePropertyValues(CPropertyGrid* grid) {
     }
   }
   return true;
-}
-
-void CDev_Rusko01::ShowTimerGroup(CGridProperty* g, int n) {
-  const common::JoinedTimer& t = tmr[n];
-  if (n == 0) {
-    common::ShowLowerTimerItems(g, t, true);
-    return;
-  }
-  if (n == 1) {
-    common::ShowUpperTimerItems(g, t, tmr[0], 1, common::UpperUse::Reshow, true);
-    return;
-  }
-  common::ShowWideTimerItems(g, t, n == 3, true);
 }
 
 // ---- Searches ---------------------------------------------------------------------------

@@ -88,5 +88,4 @@ class CDev_Rusko01 : public CDev_Parent {
  private:
   void ComputeSettings();
   void StoreTimerEdit(int n, const CGridProperty* prop);
-  void ShowTimerGroup(CGridProperty* group, int n);
 };
