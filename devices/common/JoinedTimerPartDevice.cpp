@@ -30,6 +30,7 @@ void JoinedTimerPartDevice::InitDefaults() {
   bitPeriodSelect = 5;
   spi = PinEnableSpi{};
   InitJoinedTimers(timer);
+  for (auto& u : uart) u = UctrlUart{};
   wt = WatchCountTimer{};
   pciMask = 0;
   InitOwnDefaults();
@@ -50,6 +51,7 @@ bool JoinedTimerPartDevice::LoadProject() {
     ReadOwn(in, Slot::AfterBit);
     ReadPinEnableSpi(spi, in);
     ReadJoinedTimers(timer, in, desc_.timers);
+    ReadUctrlChannels(uart, in);
     ReadOwn(in, Slot::AfterTimers);
     wt.Read(in);
     ReadPinChangeRecord(pciMask, in);
@@ -65,6 +67,7 @@ bool JoinedTimerPartDevice::SaveProject() {
     WriteOwn(out, Slot::AfterBit);
     WritePinEnableSpi(spi, out);
     WriteJoinedTimers(timer, out);
+    WriteUctrlChannels(uart, out);
     WriteOwn(out, Slot::AfterTimers);
     wt.Write(out);
     WritePinChangeRecord(pciMask, out);
@@ -92,6 +95,7 @@ bool JoinedTimerPartDevice::BuildPeripheralProperties(CPropertyGrid* grid) {
   BuildOwn(grid, Slot::AfterBit);
   BuildPinEnableSpiGroup(*this, grid, spi);
   BuildJoinedTimerGroup(*this, grid, timer, desc_.timers);
+  BuildUctrlChannelGroup(*this, grid, uart);
   BuildOwn(grid, Slot::AfterTimers);
   wt.Build(*this, grid);
   return true;
@@ -119,7 +123,16 @@ bool JoinedTimerPartDevice::OnPropertyChanged(CGridProperty* prop) {
 void JoinedTimerPartDevice::ComputeSettings() {
   ComputeOwn();
   if (wt.count < 1) wt.count = 1;
-  FitJoinedTimers(timer, GetSystemClock(), desc_.timers);
+  const double fx = GetSystemClock();
+  FitJoinedTimers(timer, fx, desc_.timers);
+  // Both channels are searched whether or not the package shows their group.
+  BestFitBaud(fx, 0);
+  BestFitBaud(fx, 1);
+}
+
+void JoinedTimerPartDevice::BestFitBaud(double fx, int channel) {
+  if (channel < 0 || channel > 1) return;
+  uart[channel].Fit(fx);
 }
 
 bool JoinedTimerPartDevice::UpdatePropertyValues(CPropertyGrid* grid) {

@@ -1,10 +1,11 @@
 // The device shape of the parts built around the five joined timers: an internal RC of four
 // frequencies or an external clock (switched in STOP1), the analog comparator, the ADCM2 A/D
-// converter, the eight-period basic interval timer, the pin-enabled SPI, Timer0..Timer4, the
-// 7-bit watch timer and the pin change interrupt of port 0. This shape reads, writes, builds,
-// stores, computes, shows and emits those blocks; the part adds its buzzer, external interrupts,
-// I2C, UART channels and watchdog (each part has its own kind of these) at two places of every
-// pass, and keeps its vectors and port function lines.
+// converter, the eight-period basic interval timer, the pin-enabled SPI, Timer0..Timer4, two
+// UCTRL UART channels, the 7-bit watch timer and the pin change interrupt of port 0. This shape
+// reads, writes, builds, stores, computes, shows and emits those blocks (the UARTs' records,
+// group and rate search; their edits, refresh and code are the part's); the part adds its
+// buzzer, external interrupts, I2C and watchdog (each part has its own kind of these) at two
+// places of every pass, and keeps its vectors and port function lines.
 #pragma once
 
 #include "devices/common/Adcm2Converter.h"
@@ -12,6 +13,7 @@
 #include "devices/common/JoinedTimers.h"
 #include "devices/common/PinEnableSpi.h"
 #include "devices/common/RcOrExternalClock.h"
+#include "devices/common/UctrlUart.h"
 #include "devices/common/WatchCountTimer.h"
 #include "framework/Device.h"
 
@@ -49,6 +51,9 @@ class JoinedTimerPartDevice : public CDev_Parent {
   bool BuildClockProperties(CPropertyGrid* grid) override;
   bool BuildPeripheralProperties(CPropertyGrid* grid) override;
 
+  // The rate search of UART channel 0 or 1 (runs at every refresh, shown or not).
+  void BestFitBaud(double fx, int channel);
+
   // ---- Settings ----
   AnalogComparator acomp;
   Adcm2Converter adc;
@@ -60,6 +65,7 @@ class JoinedTimerPartDevice : public CDev_Parent {
 
   PinEnableSpi spi;
   JoinedTimer timer[5];
+  UctrlUart uart[2];
   WatchCountTimer wt;
 
   int pciMask = 0;  // bit n: pin change interrupt of P0n
@@ -69,7 +75,7 @@ class JoinedTimerPartDevice : public CDev_Parent {
   void AddPinExtraItems(CGridProperty* pinGroup, int pin) override;
 
   // Where the part's own blocks stand in the record, group and code order: after the basic
-  // interval timer (buzzer, external interrupts, I2C) and after the timers (UART, watchdog).
+  // interval timer (buzzer, external interrupts, I2C) and after the UARTs (watchdog).
   enum class Slot { AfterBit, AfterTimers };
   virtual void InitOwnDefaults() = 0;
   virtual void ReadOwn(const CDataReader* in, Slot slot) = 0;

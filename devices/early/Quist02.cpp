@@ -62,7 +62,6 @@ void CDev_Quist02::InitOwnDefaults() {
   buzzer = common::BuzzerBlock{};
   for (auto& e : extInt) e = extIntSetting{};
   i2c = early::TwoAddressI2c{};
-  for (auto& u : uart) u = uartSetting{};
   wdt = early::WdtCount{};
 }
 
@@ -104,7 +103,6 @@ void CDev_Quist02::ReadOwn(const CDataReader* in, Slot slot) {
     early::ReadExtIntRecords(extInt, 6, in);
     early::ReadTwoAddressI2cRecord(i2c, in);
   } else {
-    common::ReadUctrlChannels(uart, in);
     wdt.Read(in);
   }
 }
@@ -115,7 +113,6 @@ void CDev_Quist02::WriteOwn(CDataWriter* out, Slot slot) {
     early::WriteExtIntRecords(extInt, out);
     early::WriteTwoAddressI2cRecord(i2c, out);
   } else {
-    common::WriteUctrlChannels(uart, out);
     wdt.Write(out);
   }
 }
@@ -128,7 +125,6 @@ void CDev_Quist02::BuildOwn(CPropertyGrid* grid, Slot slot) {
     early::BuildExtIntGroup(*this, grid, extInt, kDetection);
     early::BuildTwoAddressI2cGroup(*this, grid, i2c);
   } else {
-    common::BuildUctrlChannelGroup(*this, grid, uart);
     wdt.Build(*this, grid);
   }
 }
@@ -159,8 +155,6 @@ void CDev_Quist02::ComputeOwn() {
   const double fx = GetSystemClock();
   BestFitBuzzer(fx);
   BestFitScl(fx);
-  BestFitBaud(fx, 0);
-  BestFitBaud(fx, 1);
 }
 
 void CDev_Quist02::ShowOwn(CGridProperty* g) {
@@ -177,10 +171,6 @@ void CDev_Quist02::BestFitBuzzer(double fx) { buzzer.BestFit(fx, common::kBuzzer
 
 void CDev_Quist02::BestFitScl(double fx) { early::BestFitTwoAddressI2c(i2c, fx); }
 
-void CDev_Quist02::BestFitBaud(double fx, int channel) {
-  if (channel < 0 || channel > 1) return;
-  uart[channel].Fit(fx);
-}
 
 // ---- Code generation ------------------------------------------------------------------
 

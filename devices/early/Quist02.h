@@ -14,7 +14,6 @@
 class CDev_Quist02 : public common::JoinedTimerPartDevice {
  public:
   using extIntSetting = early::ExtIntSetting;  // detection: level HIGH, LOW, BOTH, edge RISING, FALLING, BOTH
-  using uartSetting = early::UsartChannel;
 
   CDev_Quist02();
 
@@ -23,13 +22,11 @@ class CDev_Quist02 : public common::JoinedTimerPartDevice {
   // Searches (run at every refresh by the compute step).
   void BestFitBuzzer(double fx);
   void BestFitScl(double fx);
-  void BestFitBaud(double fx, int channel);
 
   // ---- Settings of its own kind (the shared blocks are the base's) ----
   common::BuzzerBlock buzzer;
   extIntSetting extInt[8];
   early::TwoAddressI2c i2c;
-  uartSetting uart[2];
   early::WdtCount wdt;
 
  protected:

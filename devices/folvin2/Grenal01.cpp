@@ -54,7 +54,6 @@ void CDev_Grenal01::InitOwnDefaults() {
   buzzer = common::BuzzerPairBlock{};
   for (auto& e : extInt) e = common::DetectionInput{};
   i2c = common::I2cSettings{};
-  for (auto& u : uart) u = common::UctrlUart{};
   wdt = common::WindowWdt{};
 }
 
@@ -64,7 +63,6 @@ void CDev_Grenal01::ReadOwn(const CDataReader* in, Slot slot) {
     common::ReadDetectionInputs(in, "EXTINT", extInt);
     common::ReadI2cRecord(i2c, in);
   } else {
-    common::ReadUctrlChannels(uart, in);
     wdt.Read(in);
   }
 }
@@ -75,7 +73,6 @@ void CDev_Grenal01::WriteOwn(CDataWriter* out, Slot slot) {
     common::WriteDetectionInputs(out, "EXTINT", extInt);
     common::WriteI2cRecord(i2c, out);
   } else {
-    common::WriteUctrlChannels(uart, out);
     wdt.Write(out);
   }
 }
@@ -84,7 +81,6 @@ void CDev_Grenal01::WriteOwn(CDataWriter* out, Slot slot) {
 
 void CDev_Grenal01::BuildOwn(CPropertyGrid* grid, Slot slot) {
   if (slot == Slot::AfterTimers) {
-    common::BuildUctrlChannelGroup(*this, grid, uart);
     wdt.Build(*this, grid);
     return;
   }
@@ -112,9 +108,6 @@ void CDev_Grenal01::ComputeOwn() {
   const double fx = GetSystemClock();
   BestFitBuzzer(fx);
   BestFitScl(fx);
-  // Both channels are searched whether or not the package shows their group.
-  BestFitBaud(fx, 0);
-  BestFitBaud(fx, 1);
 }
 
 void CDev_Grenal01::ShowOwn(CGridProperty* g) {
@@ -137,11 +130,6 @@ void CDev_Grenal01::ShowOwn(CGridProperty* g) {
 void CDev_Grenal01::BestFitBuzzer(double fx) { buzzer.BestFit(fx); }
 
 void CDev_Grenal01::BestFitScl(double fx) { common::BestFitScl(i2c, fx); }
-
-void CDev_Grenal01::BestFitBaud(double fx, int n) {
-  if (n < 0 || n > 1) return;
-  uart[n].Fit(fx);
-}
 
 // ---- Vectors and generated code -------------------------------------------------------------
 

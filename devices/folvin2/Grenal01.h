@@ -22,13 +22,11 @@ class CDev_Grenal01 : public common::JoinedTimerPartDevice {
   // ---- Searches (every one runs at every refresh) ----
   void BestFitBuzzer(double fx);
   void BestFitScl(double fx);
-  void BestFitBaud(double fx, int n);
 
   // ---- Settings of its own kind (the shared blocks are the base's) ----
   common::BuzzerPairBlock buzzer;
   common::DetectionInput extInt[8];
   common::I2cSettings i2c;
-  common::UctrlUart uart[2];
   common::WindowWdt wdt;
 
  protected:
