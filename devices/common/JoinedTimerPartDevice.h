@@ -75,7 +75,8 @@ class JoinedTimerPartDevice : public CDev_Parent {
   void AddPinExtraItems(CGridProperty* pinGroup, int pin) override;
 
   // Where the part's own blocks stand in the record, group and code order: after the basic
-  // interval timer (buzzer, external interrupts, I2C) and after the UARTs (watchdog).
+  // interval timer (buzzer, external interrupts, I2C), and after the timers and the UARTs'
+  // records and group (the watchdog, and in the code the UARTs' init before it).
   enum class Slot { AfterBit, AfterTimers };
   virtual void InitOwnDefaults() = 0;
   virtual void ReadOwn(const CDataReader* in, Slot slot) = 0;
