@@ -13,7 +13,6 @@
 
 class CDev_Quist02 : public common::JoinedTimerPartDevice {
  public:
-  using extIntSetting = early::ExtIntSetting;  // detection: level HIGH, LOW, BOTH, edge RISING, FALLING, BOTH
 
   CDev_Quist02();
 
@@ -25,7 +24,6 @@ class CDev_Quist02 : public common::JoinedTimerPartDevice {
 
   // ---- Settings of its own kind (the shared blocks are the base's) ----
   common::BuzzerBlock buzzer;
-  extIntSetting extInt[8];
   early::TwoAddressI2c i2c;
   early::WdtCount wdt;
 
@@ -38,6 +36,5 @@ class CDev_Quist02 : public common::JoinedTimerPartDevice {
   void ComputeOwn() override;
   void ShowOwn(CGridProperty* group) override;
   void EmitOwn(Slot slot) override;
-  int CaptureArmedInputs() const override;
   void EmitPortFunctions(const FuncHeader& h, int analog) override;
 };

@@ -52,41 +52,28 @@ CDev_Grenal01::CDev_Grenal01() : JoinedTimerPartDevice(kDesc) {
 
 void CDev_Grenal01::InitOwnDefaults() {
   buzzer = common::BuzzerPairBlock{};
-  for (auto& e : extInt) e = common::DetectionInput{};
   i2c = common::I2cSettings{};
   wdt = common::WindowWdt{};
 }
 
 void CDev_Grenal01::ReadOwn(const CDataReader* in, Slot slot) {
-  if (slot == Slot::AfterBit) {
-    buzzer.Read(in);
-    common::ReadDetectionInputs(in, "EXTINT", extInt);
-    common::ReadI2cRecord(i2c, in);
-  } else {
-    wdt.Read(in);
-  }
+  if (slot == Slot::AfterBit) buzzer.Read(in);
+  else if (slot == Slot::AfterExtInts) common::ReadI2cRecord(i2c, in);
+  else wdt.Read(in);
 }
 
 void CDev_Grenal01::WriteOwn(CDataWriter* out, Slot slot) {
-  if (slot == Slot::AfterBit) {
-    buzzer.Write(out);
-    common::WriteDetectionInputs(out, "EXTINT", extInt);
-    common::WriteI2cRecord(i2c, out);
-  } else {
-    wdt.Write(out);
-  }
+  if (slot == Slot::AfterBit) buzzer.Write(out);
+  else if (slot == Slot::AfterExtInts) common::WriteI2cRecord(i2c, out);
+  else wdt.Write(out);
 }
 
 // ---- Property groups ----------------------------------------------------------------------
 
 void CDev_Grenal01::BuildOwn(CPropertyGrid* grid, Slot slot) {
-  if (slot == Slot::AfterTimers) {
-    wdt.Build(*this, grid);
-    return;
-  }
-  buzzer.Build(*this, grid);
-  common::BuildExtIntGroup(*this, grid, extInt, "INT");
-  common::BuildI2cGroup(*this, grid, i2c);
+  if (slot == Slot::AfterBit) buzzer.Build(*this, grid);
+  else if (slot == Slot::AfterExtInts) common::BuildI2cGroup(*this, grid, i2c);
+  else wdt.Build(*this, grid);
 }
 
 // ---- Edits and refresh --------------------------------------------------------------------
@@ -94,7 +81,6 @@ void CDev_Grenal01::BuildOwn(CPropertyGrid* grid, Slot slot) {
 void CDev_Grenal01::StoreOwn(CGridProperty* prop) {
   const std::string& group = prop->GetParent()->GetName();
   if (EqualsNoCase(group, "Buzzer")) buzzer.Store(prop);
-  common::StoreExtIntEdit(extInt, prop, "INT");
   if (EqualsNoCase(group, "I2C interface")) common::StoreI2cEdit(i2c, prop);
   if (StartsWithNoCase(group, "UART")) {
     common::UctrlUart& u = uart[group.size() > 4 && group[4] == '0' ? 0 : 1];
@@ -175,6 +161,7 @@ bool CDev_Grenal01::EmitInterruptRoutine(int vector) {
 void CDev_Grenal01::EmitOwn(Slot slot) {
   if (slot == Slot::AfterBit) {
     buzzer.Emit(*this);
+  } else if (slot == Slot::AfterExtInts) {
     EmitExINTInit();
     common::EmitI2cInit(*this, i2c, {"IE1", 0x08, 9}, common::RequireI2cSdaSclPair);
   } else {
@@ -182,13 +169,6 @@ void CDev_Grenal01::EmitOwn(Slot slot) {
     common::EmitUctrlUartChannels(*this, channels, kUarts);
     wdt.Emit(*this, {"IE3", 0x08, 21});
   }
-}
-
-int CDev_Grenal01::CaptureArmedInputs() const {
-  int armed = 0;
-  for (int n = 0; n < 5; ++n)
-    if (extInt[n].use && extInt[n].interrupt) armed |= 1 << n;
-  return armed;
 }
 
 void CDev_Grenal01::EmitPortFunctions(const FuncHeader& h, int analog) {

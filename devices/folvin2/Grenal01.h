@@ -25,7 +25,6 @@ class CDev_Grenal01 : public common::JoinedTimerPartDevice {
 
   // ---- Settings of its own kind (the shared blocks are the base's) ----
   common::BuzzerPairBlock buzzer;
-  common::DetectionInput extInt[8];
   common::I2cSettings i2c;
   common::WindowWdt wdt;
 
@@ -38,7 +37,6 @@ class CDev_Grenal01 : public common::JoinedTimerPartDevice {
   void ComputeOwn() override;
   void ShowOwn(CGridProperty* group) override;
   void EmitOwn(Slot slot) override;
-  int CaptureArmedInputs() const override;
   void EmitPortFunctions(const FuncHeader& h, int analog) override;
 
  private:
