@@ -28,8 +28,10 @@ void JoinedTimerPartDevice::InitDefaults() {
   bitUse = bitInterrupt = false;
   bitSource = 0;
   bitPeriodSelect = 5;
+  for (auto& e : extInt) e = DetectionInput{};
   spi = PinEnableSpi{};
   InitJoinedTimers(timer);
+  for (auto& u : uart) u = UctrlUart{};
   wt = WatchCountTimer{};
   pciMask = 0;
   InitOwnDefaults();
@@ -48,8 +50,11 @@ bool JoinedTimerPartDevice::LoadProject() {
     ReadAdcm2Converter(adc, in, desc_.adc);
     ReadBitSelectRecord(in, bitUse, bitInterrupt, bitPeriodSelect, {}, BitSource());
     ReadOwn(in, Slot::AfterBit);
+    ReadDetectionInputs(in, "EXTINT", extInt);
+    ReadOwn(in, Slot::AfterExtInts);
     ReadPinEnableSpi(spi, in);
     ReadJoinedTimers(timer, in, desc_.timers);
+    ReadUctrlChannels(uart, in);
     ReadOwn(in, Slot::AfterTimers);
     wt.Read(in);
     ReadPinChangeRecord(pciMask, in);
@@ -63,8 +68,11 @@ bool JoinedTimerPartDevice::SaveProject() {
     WriteAdcm2Converter(adc, out, desc_.adc);
     WriteBitSelectRecord(out, bitUse, bitInterrupt, bitPeriodSelect, BitSource());
     WriteOwn(out, Slot::AfterBit);
+    WriteDetectionInputs(out, "EXTINT", extInt);
+    WriteOwn(out, Slot::AfterExtInts);
     WritePinEnableSpi(spi, out);
     WriteJoinedTimers(timer, out);
+    WriteUctrlChannels(uart, out);
     WriteOwn(out, Slot::AfterTimers);
     wt.Write(out);
     WritePinChangeRecord(pciMask, out);
@@ -90,8 +98,11 @@ bool JoinedTimerPartDevice::BuildPeripheralProperties(CPropertyGrid* grid) {
   BuildAdcm2ConverterGroup(*this, grid, adc, desc_.adc);
   BuildBitSelectGroup(*this, grid, bitUse, bitInterrupt, bitPeriodSelect, BitSource());
   BuildOwn(grid, Slot::AfterBit);
+  BuildExtIntGroup(*this, grid, extInt, "INT");
+  BuildOwn(grid, Slot::AfterExtInts);
   BuildPinEnableSpiGroup(*this, grid, spi);
   BuildJoinedTimerGroup(*this, grid, timer, desc_.timers);
+  BuildUctrlChannelGroup(*this, grid, uart);
   BuildOwn(grid, Slot::AfterTimers);
   wt.Build(*this, grid);
   return true;
@@ -108,6 +119,7 @@ bool JoinedTimerPartDevice::OnPropertyChanged(CGridProperty* prop) {
   StoreAnalogComparatorEdit(acomp, prop);
   StoreAdcm2ConverterEdit(adc, prop);
   StoreBitSelectEdit(prop, bitUse, bitInterrupt, bitPeriodSelect, BitSource());
+  StoreExtIntEdit(extInt, prop, "INT");
   StorePinEnableSpiEdit(spi, prop);
   StoreJoinedTimerEdit(timer, prop, desc_.timers);
   wt.Store(prop);
@@ -119,7 +131,16 @@ bool JoinedTimerPartDevice::OnPropertyChanged(CGridProperty* prop) {
 void JoinedTimerPartDevice::ComputeSettings() {
   ComputeOwn();
   if (wt.count < 1) wt.count = 1;
-  FitJoinedTimers(timer, GetSystemClock(), desc_.timers);
+  const double fx = GetSystemClock();
+  FitJoinedTimers(timer, fx, desc_.timers);
+  // Both channels are searched whether or not the package shows their group.
+  BestFitBaud(fx, 0);
+  BestFitBaud(fx, 1);
+}
+
+void JoinedTimerPartDevice::BestFitBaud(double fx, int channel) {
+  if (channel < 0 || channel > 1) return;
+  uart[channel].Fit(fx);
 }
 
 bool JoinedTimerPartDevice::UpdatePropertyValues(CPropertyGrid* grid) {
@@ -155,8 +176,13 @@ bool JoinedTimerPartDevice::GenerateCode() {
   EmitAdcm2ConverterInit(*this, adc, desc_.adc);
   EmitBitSelectInit(*this, bitUse, bitInterrupt, bitPeriodSelect, desc_.bit, BitSource());
   EmitOwn(Slot::AfterBit);
+  EmitOwn(Slot::AfterExtInts);
   EmitPinEnableSpiInit(*this, spi, desc_.spi);
-  EmitJoinedTimers(*this, timer, CaptureArmedInputs(), desc_.timers);
+  // A capture on Timer n needs external interrupt n with its interrupt.
+  int captureArmed = 0;
+  for (int n = 0; n < 5; ++n)
+    if (extInt[n].use && extInt[n].interrupt) captureArmed |= 1 << n;
+  EmitJoinedTimers(*this, timer, captureArmed, desc_.timers);
   EmitOwn(Slot::AfterTimers);
   wt.Emit(*this, desc_.wt);
   return true;

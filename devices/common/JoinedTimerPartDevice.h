@@ -1,17 +1,21 @@
 // The device shape of the parts built around the five joined timers: an internal RC of four
 // frequencies or an external clock (switched in STOP1), the analog comparator, the ADCM2 A/D
-// converter, the eight-period basic interval timer, the pin-enabled SPI, Timer0..Timer4, the
-// 7-bit watch timer and the pin change interrupt of port 0. This shape reads, writes, builds,
-// stores, computes, shows and emits those blocks; the part adds its buzzer, external interrupts,
-// I2C, UART channels and watchdog (each part has its own kind of these) at two places of every
+// converter, the eight-period basic interval timer, the pin-enabled SPI, Timer0..Timer4, two
+// UCTRL UART channels, the 7-bit watch timer and the pin change interrupt of port 0. This shape
+// reads, writes, builds, stores, computes, shows and emits those blocks, and keeps the records,
+// group and edits of the eight external interrupts and the UARTs' records, group and rate
+// search (the code of both, and the UARTs' edits and refresh, are the part's); the part adds
+// its buzzer, I2C and watchdog (each part has its own kind of these) at three places of every
 // pass, and keeps its vectors and port function lines.
 #pragma once
 
 #include "devices/common/Adcm2Converter.h"
 #include "devices/common/AnalogComparator.h"
+#include "devices/common/DetectionInputs.h"
 #include "devices/common/JoinedTimers.h"
 #include "devices/common/PinEnableSpi.h"
 #include "devices/common/RcOrExternalClock.h"
+#include "devices/common/UctrlUart.h"
 #include "devices/common/WatchCountTimer.h"
 #include "framework/Device.h"
 
@@ -49,6 +53,9 @@ class JoinedTimerPartDevice : public CDev_Parent {
   bool BuildClockProperties(CPropertyGrid* grid) override;
   bool BuildPeripheralProperties(CPropertyGrid* grid) override;
 
+  // The rate search of UART channel 0 or 1 (runs at every refresh, shown or not).
+  void BestFitBaud(double fx, int channel);
+
   // ---- Settings ----
   AnalogComparator acomp;
   Adcm2Converter adc;
@@ -58,8 +65,10 @@ class JoinedTimerPartDevice : public CDev_Parent {
   int bitSource = 0;        // IRC 1 MHz, IRC 16 MHz (where the part has the item)
   int bitPeriodSelect = 5;  // 0.512 .. 65.536 ms
 
+  DetectionInput extInt[8];
   PinEnableSpi spi;
   JoinedTimer timer[5];
+  UctrlUart uart[2];
   WatchCountTimer wt;
 
   int pciMask = 0;  // bit n: pin change interrupt of P0n
@@ -69,8 +78,10 @@ class JoinedTimerPartDevice : public CDev_Parent {
   void AddPinExtraItems(CGridProperty* pinGroup, int pin) override;
 
   // Where the part's own blocks stand in the record, group and code order: after the basic
-  // interval timer (buzzer, external interrupts, I2C) and after the timers (UART, watchdog).
-  enum class Slot { AfterBit, AfterTimers };
+  // interval timer (the buzzer), after the external interrupts (the I2C; in the code the
+  // external interrupts' init before it), and after the timers and the UARTs' records and group
+  // (the watchdog; in the code the UARTs' init before it).
+  enum class Slot { AfterBit, AfterExtInts, AfterTimers };
   virtual void InitOwnDefaults() = 0;
   virtual void ReadOwn(const CDataReader* in, Slot slot) = 0;
   virtual void WriteOwn(CDataWriter* out, Slot slot) = 0;
@@ -82,8 +93,6 @@ class JoinedTimerPartDevice : public CDev_Parent {
   // Shows a top-level group the shared blocks do not show.
   virtual void ShowOwn(CGridProperty* group) = 0;
   virtual void EmitOwn(Slot slot) = 0;
-  // The external interrupts among INT0..INT4 whose interrupt is on: a capture timer's input.
-  virtual int CaptureArmedInputs() const = 0;
   // The lines of "void port_init()" after "Set port function"; `analog` has bit n for ANn.
   virtual void EmitPortFunctions(const FuncHeader& h, int analog) = 0;
 

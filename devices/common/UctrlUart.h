@@ -10,12 +10,6 @@
 #include "devices/common/SerialBlocks.h"
 #include "framework/DeviceKit.h"
 
-class CDataReader;
-class CDataWriter;
-class CDev_Parent;
-class CGridProperty;
-class CPropertyGrid;
-
 namespace common {
 
 // What "void UART_init()" differs in between the parts.

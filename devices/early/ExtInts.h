@@ -6,19 +6,13 @@
 
 #include <span>
 
-class CDataReader;
-class CDataWriter;
-class CDev_Parent;
-class CGridProperty;
-class CPropertyGrid;
+#include "devices/common/DetectionInputs.h"
+#include "framework/DeviceKit.h"
 
 namespace early {
 
-struct ExtIntSetting {
-  bool use = false;
-  bool interrupt = false;
-  int detection = 0;  // index into the part's detection choices
-};
+// An input's use, interrupt and detection (an index into the part's detection choices).
+using ExtIntSetting = common::DetectionInput;
 
 // "EXTINT%d %d %d %d": a line for an interrupt beyond the part's is passed over; a detection
 // outside the part's `detections` choices becomes the first.

@@ -55,37 +55,34 @@ struct SpiBitItem {
 #define CHECKSUM "XOR", "ADD", "Select XOR or ADD"
 #define NONE nullptr, nullptr, nullptr
 
-const SpiBitItem kSlaveBits[] = {
-    {"Invert CSB pol.", BitKind::YesNo, kCon, 7, NONE},
+// The items in group order, as runs: both ports share the frame and packing runs.
+const SpiBitItem kFrameBits[] = {
     {"Clock edge", BitKind::Combo, kCon, 6, EDGE},
     {"Clock phase", BitKind::Combo, kCon, 5, PHASE},
     {"Bit order", BitKind::Combo, kCon, 4, ORDER},
     {"SPI mode", BitKind::Combo, kCon, 3, SPIMODE},
-    {"CSB port", BitKind::Combo, kCon, 2, "P02(SPI_SL_CSB)", "P01(VSYNC_I)", "One of: SPI_SL_CSB or VSYNC_I"},
-    {"Connection", BitKind::Combo, kCon, 1, CONNECTION},
+};
+const SpiBitItem kConnectionBit[] = {{"Connection", BitKind::Combo, kCon, 1, CONNECTION}};
+const SpiBitItem kPackingBits[] = {
     {"P12 packing", BitKind::Enable, kCon2, 2, NONE},
     {"P10 packing", BitKind::Enable, kCon2, 1, NONE},
     {"P8 packing", BitKind::Enable, kCon2, 0, NONE},
     {"Checksum type", BitKind::Combo, kConf, 7, CHECKSUM},
 };
-
-const SpiBitItem kMasterBits[] = {
-    {"Clock edge", BitKind::Combo, kCon, 6, EDGE},
-    {"Clock phase", BitKind::Combo, kCon, 5, PHASE},
-    {"Bit order", BitKind::Combo, kCon, 4, ORDER},
-    {"SPI mode", BitKind::Combo, kCon, 3, SPIMODE},
-    {"Endian", BitKind::Combo, kCon, 2, "Little", "Big", "One of: Little or Big endian"},
-    {"Connection", BitKind::Combo, kCon, 1, CONNECTION},
+const SpiBitItem kSlaveCsbInvert[] = {{"Invert CSB pol.", BitKind::YesNo, kCon, 7, NONE}};
+const SpiBitItem kSlaveCsbPort[] = {
+    {"CSB port", BitKind::Combo, kCon, 2, "P02(SPI_SL_CSB)", "P01(VSYNC_I)", "One of: SPI_SL_CSB or VSYNC_I"}};
+const SpiBitItem kMasterEndian[] = {{"Endian", BitKind::Combo, kCon, 2, "Little", "Big", "One of: Little or Big endian"}};
+const SpiBitItem kMasterMemory[] = {
     {"Indirect addressing", BitKind::YesNo, kCon2, 7, NONE},
     {"IADR LUT target", BitKind::Combo, kCon2, 6, TARGET},
     {"Body mem. target", BitKind::Combo, kCon2, 5, TARGET},
     {"Head mem. target", BitKind::Combo, kCon2, 4, TARGET},
     {"Header data", BitKind::Combo, kCon2, 3, "byte", "bits", "One of: byte or 8~16bits"},
-    {"P12 packing", BitKind::Enable, kCon2, 2, NONE},
-    {"P10 packing", BitKind::Enable, kCon2, 1, NONE},
-    {"P8 packing", BitKind::Enable, kCon2, 0, NONE},
-    {"Checksum type", BitKind::Combo, kConf, 7, CHECKSUM},
 };
+using SpiBitRun = std::span<const SpiBitItem>;
+const SpiBitRun kSlaveBits[] = {kSlaveCsbInvert, kFrameBits, kSlaveCsbPort, kConnectionBit, kPackingBits};
+const SpiBitRun kMasterBits[] = {kFrameBits, kMasterEndian, kConnectionBit, kMasterMemory, kPackingBits};
 
 #undef EDGE
 #undef PHASE
@@ -107,8 +104,6 @@ CDev_Orvan01::CDev_Orvan01() {
   InitDefaults();
   InitVectorTable();
 }
-
-CDev_Orvan01::~CDev_Orvan01() = default;
 
 // ---- Settings, records, clock -----------------------------------------------------------
 
@@ -164,7 +159,7 @@ namespace {
 struct SpiPortPart {
   const char* tag;  // record
   const char* group;
-  std::span<const SpiBitItem> bits;
+  std::span<const SpiBitRun> bits;
   const char* function;
   const char* comment;
   const char* prefix;  // of the registers
@@ -222,15 +217,17 @@ void BuildSpiPort(CDev_Parent& dev, CGridProperty* parent, SpiPort& p, const Spi
   CGridProperty* g = AddCollapsedSubGroup(parent, part.group);
   dev.AddUseProperty(g, p.use);
   dev.AddEnableProperty("Interrupt", g, p.interrupt);
-  for (const SpiBitItem& it : part.bits) {
-    const bool on = (Image(p, it.image) >> it.bit) & 1;
-    if (it.kind == BitKind::Enable) {
-      dev.AddEnableProperty(it.name, g, on);
-    } else if (it.kind == BitKind::YesNo) {
-      dev.AddYesNoProperty(it.name, g, on);
-    } else {
-      const char* const options[] = {it.option0, it.option1};
-      dev.AddComboProperty(g, on ? 1 : 0, options, it.name, it.help);
+  for (SpiBitRun run : part.bits) {
+    for (const SpiBitItem& it : run) {
+      const bool on = (Image(p, it.image) >> it.bit) & 1;
+      if (it.kind == BitKind::Enable) {
+        dev.AddEnableProperty(it.name, g, on);
+      } else if (it.kind == BitKind::YesNo) {
+        dev.AddYesNoProperty(it.name, g, on);
+      } else {
+        const char* const options[] = {it.option0, it.option1};
+        dev.AddComboProperty(g, on ? 1 : 0, options, it.name, it.help);
+      }
     }
   }
   AddSpinProperty(g, "Header byte count", HeaderByteCount(p.conf), 1, 4, "Specifies the header byte count");
@@ -253,11 +250,13 @@ void StoreSpiPortEdit(SpiPort& p, const SpiPortPart& part, const CGridProperty* 
     if (n < 8 || n > 16) n = 8;
     p.conf = static_cast<uint8_t>((p.conf & 0xF0) | (n - 8));
   } else {
-    for (const SpiBitItem& it : part.bits) {
-      if (!IsNamed(prop, it.name)) continue;
-      uint8_t& image = Image(p, it.image);
-      image = static_cast<uint8_t>(on ? (image | (1 << it.bit)) : (image & ~(1 << it.bit)));
-      return;
+    for (SpiBitRun run : part.bits) {
+      for (const SpiBitItem& it : run) {
+        if (!IsNamed(prop, it.name)) continue;
+        uint8_t& image = Image(p, it.image);
+        image = static_cast<uint8_t>(on ? (image | (1 << it.bit)) : (image & ~(1 << it.bit)));
+        return;
+      }
     }
   }
 }
@@ -781,10 +780,5 @@ void CDev_Orvan01::EmitWDTInit() {
   if (!wdt.use) return;
   const FuncHeader h("void WDT_init()");
   OpenInitFunction(h, Fmt("initialize WDT %lfms", wdt.periodMs));
-  AddCodeLine("period", h, Fmt("WDTR = 0x%02X;", wdt.countReg & 0xFF));
-  AddCodeLine("setting", h, Fmt("WDTMR = 0x%02X;", ((wdt.clockSelect & 0x0F) << 4) | (wdt.reset ? 7 : 5)));
-  if (!wdt.reset) EmitIrqEnable(*this, h, IrqEnable{"IE1", 0x08, kVecWdt}, "Enable WDT interrupt");
-  const FuncHeader clear("void WDT_clear()");
-  DeclareFunction(clear.text(), "Clear Watch-dog timer");
-  AddCodeLine("Clear Watch-dog timer", clear, "WDTMR |= 0x04;");
+  early::EmitWdtPeriodLines(*this, wdt, {"IE1", 0x08, kVecWdt});
 }

@@ -35,7 +35,6 @@ class CDev_Orvan01 : public CDev_Parent {
   };
 
   CDev_Orvan01();
-  ~CDev_Orvan01() override;
 
   bool LoadProject() override;
   bool SaveProject() override;

@@ -61,8 +61,6 @@ CDev_Pelda01::CDev_Pelda01() {
   InitVectorTable();
 }
 
-CDev_Pelda01::~CDev_Pelda01() = default;
-
 // ---- Settings, records, clock -----------------------------------------------------------
 
 void CDev_Pelda01::InitDefaults() {
@@ -536,10 +534,5 @@ void CDev_Pelda01::EmitWDTInit() {
     AddCodeLine("disable WDT", h, "WDTMR &= 0xFE;");
     return;
   }
-  AddCodeLine("period", h, Fmt("WDTR = 0x%02X;", wdt.countReg & 0xFF));
-  AddCodeLine("setting", h, Fmt("WDTMR = 0x%02X;", ((wdt.clockSelect & 0x0F) << 4) | (wdt.reset ? 7 : 5)));
-  if (!wdt.reset) EmitIrqEnable(*this, h, IrqEnable{"IE1", 0x01, kVecWdt}, "Enable WDT interrupt");
-  const FuncHeader clear("void WDT_clear()");
-  DeclareFunction(clear.text(), "Clear Watch-dog timer");
-  AddCodeLine("Clear Watch-dog timer", clear, "WDTMR |= 0x04;");
+  early::EmitWdtPeriodLines(*this, wdt, {"IE1", 0x01, kVecWdt});
 }

@@ -31,7 +31,6 @@ class CDev_Pelda01 : public CDev_Parent {
   static constexpr const char* const triggerSources[] = {"Clock", "EC0", "EC1", "EINT0", "EINT1"};
 
   CDev_Pelda01();
-  ~CDev_Pelda01() override;
 
   bool LoadProject() override;
   bool SaveProject() override;

@@ -11,6 +11,8 @@
 #include "devices/common/TypedPeriod.h"
 #include "devices/common/Stop1ClockSwitch.h"
 #include "devices/common/WatchCountTimer.h"
+#include "devices/early/CrTimerInit.h"
+#include "devices/early/PairTimerGroup.h"
 #include "devices/early/WatchCountGroups.h"
 #include "framework/DeviceKit.h"
 #include "framework/Refresh.h"
@@ -67,7 +69,6 @@ constexpr int kVecPci0 = 4, kVecPci7 = 5, kVecSpi0 = 8, kVecI2c = 9, kVecTimer0 
               kVecWdt = 21, kVecBit = 22, kVecSpi1 = 23;
 
 int MaxFunction(int n) { return n == 0 ? 1 : 2; }
-double FrequencyOf(double periodMs) { return periodMs == 0 ? 1.0 : 1000 / periodMs; }
 
 bool Selected(const CDev_Parent& dev, const std::string& name) { return dev.FindPinBySelectedFunction(name) > 0; }
 
@@ -424,11 +425,7 @@ void Quist01Family::Update(CDev_Parent& dev, CPropertyGrid* grid) {
         EnableItem(sub, 5, spi[n].master);
       }
     } else if (StartsWithNoCase(name, "Timer")) {
-      for (int s = 0; s < g->GetSubItemsCount(); ++s) {
-        CGridProperty* sub = g->GetSubItem(s);
-        const int n = ChannelDigit(sub->GetName(), 5, 6);
-        if (sub->IsGroup() && n >= 0) ShowTimerGroup(sub, n);
-      }
+      ShowPairTimerGroup(g, timer, 0x3C, false);
     } else if (StartsWithNoCase(name, "UART")) {
       ShowUsartGroup(g, uart);
     } else if (EqualsNoCase(name, "Watch-dog timer")) {
@@ -437,19 +434,6 @@ void Quist01Family::Update(CDev_Parent& dev, CPropertyGrid* grid) {
       wt.Show(g);
     }
   }
-}
-
-void Quist01Family::ShowTimerGroup(CGridProperty* g, int n) {
-  const common::JoinedTimer& t = timer[n];
-  if (n == 0) {
-    common::ShowLowerTimerItems(g, t, false);
-    return;
-  }
-  if (n == 1) {
-    common::ShowUpperTimerItems(g, t, timer[0], 1, common::UpperUse::Reshow, false);
-    return;
-  }
-  common::ShowWideTimerItems(g, t, true, false);
 }
 
 // ---- Searches ---------------------------------------------------------------------------
@@ -654,54 +638,13 @@ void Quist01Family::EmitSPIInit(CDev_Parent& dev) const {
 void Quist01Family::EmitTimerInit(CDev_Parent& dev, int n) const {
   if (n < 2 || n > 5) return;
   const common::JoinedTimer& t = timer[n];
-  if (!t.use) return;
-  const std::string header = Fmt("void Timer%d_init()", n);
-  const FuncHeader h(header);
-  OpenInitFunction(h, Fmt("initialize Timer%d", n));
-  const int lo = t.periodCount & 0xFF, hi = (t.periodCount >> 8) & 0xFF;
-  int base, c1;
-  if (t.externalInput) {
-    base = 0x82;
-    c1 = 0x04;
-  } else {
-    base = ((t.prescalerSelect & 7) << 2) | 0x82;
-    c1 = 0;
-  }
-  if (Selected(dev, Fmt("T%d", n))) c1 |= 0x02;
-  auto countLines = [&]() {
-    AddCodeLine("period count Low", h, Fmt(t_.timerLowFormat, n, lo));
-    AddCodeLine("period count High", h, Fmt(t_.timerHighFormat, n, hi));
-  };
-  if (t.function == 0) {
-    AddCodeLine(t.externalInput ? Fmt("16bit timer, use external input EC%d", n)
-                                : Fmt("16bit timer, period = %lfmS", t.periodMs),
-                h, nullptr);
-    AddCodeLine("timer setting", h, Fmt("T%dCR = 0x%02X;", n, base));
-    countLines();
-  } else if (t.function == 1) {
-    AddCodeLine(t.externalInput ? Fmt("16bit capture, use external input EC%d", n)
-                                : Fmt("16bit capture, period = %lfmS", t.periodMs),
-                h, nullptr);
-    AddCodeLine("capture setting", h, Fmt("T%dCR = 0x%02X;", n, base | 0x20));
-    countLines();
-    if (!(extInt[n].use && extInt[n].interrupt))
-      AddWarning(Fmt("Capture%d : You have to enable Ext.interrupt %d", n, n), false);
-  } else if (t.function == 2) {
-    AddCodeLine(Fmt("16bit PWM, period = %lfmS ( %lfHz )", t.periodMs, 1000 / t.periodMs), h, nullptr);
-    AddCodeLine(Fmt("    PWM duty = %lf%%", t.dutyPercent[0]), h, nullptr);
-    AddCodeLine("PWM setting", h, Fmt("T%dCR = 0x%02X;", n, base | 0x40));
-    if (t.highFirst) c1 |= 0x01;
-    AddCodeLine("period count Low", h, Fmt("PWM%dLPR = 0x%02X;", n, lo));
-    AddCodeLine("period count High", h, Fmt("PWM%dHPR = 0x%02X;", n, hi));
-    AddCodeLine("duty count Low", h, Fmt("PWM%dLDR = 0x%02X;", n, t.dutyCount[0] & 0xFF));
-    AddCodeLine("duty count High", h, Fmt("PWM%dHDR = 0x%02X;", n, (t.dutyCount[0] >> 8) & 0xFF));
-  }
-  AddCodeLine("port setting", h, Fmt("T%dCR1 = 0x%02X;", n, c1));
-  AddCodeLine("clear counter", h, Fmt("T%dCR |= 0x01;", n));
-  if (t.interrupt) {
-    AddCodeLine(Fmt("Enable Timer%d interrupt", n), h, Fmt("IE2 |= 0x%02X;", 1 << n));
-    dev.EmitInterruptRoutine(kVecTimer0 + n);
-  }
+  const CrTimerRegs regs = {t_.timerLowFormat,      t_.timerHighFormat,     "PWM%dLPR = 0x%02X;",
+                            "PWM%dHPR = 0x%02X;",   "PWM%dLDR = 0x%02X;",   "PWM%dHDR = 0x%02X;",
+                            "T%dCR1 = 0x%02X;",     "external input EC%d", true};
+  EmitCrTimerInit(dev,
+                  {n, t.use, t.interrupt, t.function, t.externalInput, t.periodMs, t.dutyPercent[0], t.highFirst,
+                   t.prescalerSelect, t.periodCount, t.dutyCount[0], extInt[n].use && extInt[n].interrupt},
+                  regs, {"IE2", 1 << n, kVecTimer0 + n});
 }
 
 void Quist01Family::EmitUARTInit(CDev_Parent& dev) const { EmitUsartInit(dev, uart, kUsart); }

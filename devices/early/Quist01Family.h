@@ -141,7 +141,6 @@ class Quist01Family {
  private:
   void Compute(double fx);
   void StoreTimerEdit(int n, const CGridProperty* prop);
-  void ShowTimerGroup(CGridProperty* g, int n);
   void BuildTimer0Properties(CDev_Parent& dev, CGridProperty* g);
 
   // The lines of "void port_init()" after its opening comment.

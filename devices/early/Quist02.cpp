@@ -12,7 +12,6 @@ const char* const kIntFreq[] = {"1.0", "2.0", "4.0", "8.0"};
 const double kIntFreqHz[] = {1000000.0, 2000000.0, 4000000.0, 8000000.0};
 const char* const kAcompEvent[] = {"reserved", "ACOUT falling edge", "ACOUT rising edge", "ACOUT both edge"};
 const char* const kAdcSampling[] = {"fx/2", "fx/4", "fx/8", "fx/32"};
-const char* const kDetection[] = {"level HIGH", "level LOW", "level BOTH", "edge RISING", "edge FALLING", "edge BOTH"};
 // Interrupt vectors (positions in the vector table).
 constexpr int kVecPci = 4;
 constexpr int kVecUsart0Rx = 6, kVecUsart0Tx = 7, kVecSpi = 8, kVecI2c = 9, kVecUsart1Rx = 10, kVecUsart1Tx = 11;
@@ -56,15 +55,11 @@ CDev_Quist02::CDev_Quist02() : JoinedTimerPartDevice(kDesc) {
   InitVectorTable();
 }
 
-CDev_Quist02::~CDev_Quist02() = default;
-
 // ---- Settings, records -------------------------------------------------------------------
 
 void CDev_Quist02::InitOwnDefaults() {
   buzzer = common::BuzzerBlock{};
-  for (auto& e : extInt) e = extIntSetting{};
   i2c = early::TwoAddressI2c{};
-  for (auto& u : uart) u = uartSetting{};
   wdt = early::WdtCount{};
 }
 
@@ -101,38 +96,23 @@ void CDev_Quist02::InitVectorTable() {
 }
 
 void CDev_Quist02::ReadOwn(const CDataReader* in, Slot slot) {
-  if (slot == Slot::AfterBit) {
-    buzzer.Read(in);
-    early::ReadExtIntRecords(extInt, 6, in);
-    early::ReadTwoAddressI2cRecord(i2c, in);
-  } else {
-    common::ReadUctrlChannels(uart, in);
-    wdt.Read(in);
-  }
+  if (slot == Slot::AfterBit) buzzer.Read(in);
+  else if (slot == Slot::AfterExtInts) early::ReadTwoAddressI2cRecord(i2c, in);
+  else wdt.Read(in);
 }
 
 void CDev_Quist02::WriteOwn(CDataWriter* out, Slot slot) {
-  if (slot == Slot::AfterBit) {
-    buzzer.Write(out);
-    early::WriteExtIntRecords(extInt, out);
-    early::WriteTwoAddressI2cRecord(i2c, out);
-  } else {
-    common::WriteUctrlChannels(uart, out);
-    wdt.Write(out);
-  }
+  if (slot == Slot::AfterBit) buzzer.Write(out);
+  else if (slot == Slot::AfterExtInts) early::WriteTwoAddressI2cRecord(i2c, out);
+  else wdt.Write(out);
 }
 
 // ---- Property groups --------------------------------------------------------------------
 
 void CDev_Quist02::BuildOwn(CPropertyGrid* grid, Slot slot) {
-  if (slot == Slot::AfterBit) {
-    buzzer.Build(*this, grid);
-    early::BuildExtIntGroup(*this, grid, extInt, kDetection);
-    early::BuildTwoAddressI2cGroup(*this, grid, i2c);
-  } else {
-    common::BuildUctrlChannelGroup(*this, grid, uart);
-    wdt.Build(*this, grid);
-  }
+  if (slot == Slot::AfterBit) buzzer.Build(*this, grid);
+  else if (slot == Slot::AfterExtInts) early::BuildTwoAddressI2cGroup(*this, grid, i2c);
+  else wdt.Build(*this, grid);
 }
 
 // ---- Edits and refresh --------------------------------------------------------------------
@@ -141,7 +121,6 @@ void CDev_Quist02::StoreOwn(CGridProperty* prop) {
   const std::string& group = prop->GetParent()->GetName();
   const bool useOn = IsNamed(prop, "Use or not") && IsSecondChoice(prop);
   if (EqualsNoCase(group, "Buzzer")) buzzer.Store(prop, common::kBuzzerLeadingOnePass);
-  early::StoreExtIntEdit(extInt, prop);
   early::StoreTwoAddressI2cEdit(i2c, prop);
   // Channel 0 of the USART shares its pins with the SPI: switching one on switches the other off.
   if (EqualsNoCase(group, "SPI interface") && useOn && uart[0].use) {
@@ -161,8 +140,6 @@ void CDev_Quist02::ComputeOwn() {
   const double fx = GetSystemClock();
   BestFitBuzzer(fx);
   BestFitScl(fx);
-  BestFitBaud(fx, 0);
-  BestFitBaud(fx, 1);
 }
 
 void CDev_Quist02::ShowOwn(CGridProperty* g) {
@@ -179,29 +156,19 @@ void CDev_Quist02::BestFitBuzzer(double fx) { buzzer.BestFit(fx, common::kBuzzer
 
 void CDev_Quist02::BestFitScl(double fx) { early::BestFitTwoAddressI2c(i2c, fx); }
 
-void CDev_Quist02::BestFitBaud(double fx, int channel) {
-  if (channel < 0 || channel > 1) return;
-  uart[channel].Fit(fx);
-}
 
 // ---- Code generation ------------------------------------------------------------------
 
 void CDev_Quist02::EmitOwn(Slot slot) {
   if (slot == Slot::AfterBit) {
     buzzer.Emit();
+  } else if (slot == Slot::AfterExtInts) {
     early::EmitEightExtIntInit(*this, extInt, true, {"IEN0", "IEN4", "IEN5"});
     early::EmitTwoAddressI2cInit(*this, i2c, IrqEnable{"IEN1", 0x08, kVecI2c}, common::RequireI2cSdaSclPair);
   } else {
     early::EmitUsartInit(*this, uart, kUsart);
     wdt.Emit(*this, {"IEN3", 0x08, kVecWdt});
   }
-}
-
-int CDev_Quist02::CaptureArmedInputs() const {
-  int armed = 0;
-  for (int n = 0; n < 5; ++n)
-    if (extInt[n].use && extInt[n].interrupt) armed |= 1 << n;
-  return armed;
 }
 
 void CDev_Quist02::EmitPortFunctions(const FuncHeader& h, int analog) {

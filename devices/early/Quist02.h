@@ -13,24 +13,18 @@
 
 class CDev_Quist02 : public common::JoinedTimerPartDevice {
  public:
-  using extIntSetting = early::ExtIntSetting;  // detection: level HIGH, LOW, BOTH, edge RISING, FALLING, BOTH
-  using uartSetting = early::UsartChannel;
 
   CDev_Quist02();
-  ~CDev_Quist02() override;
 
   void InitVectorTable() override;
 
   // Searches (run at every refresh by the compute step).
   void BestFitBuzzer(double fx);
   void BestFitScl(double fx);
-  void BestFitBaud(double fx, int channel);
 
   // ---- Settings of its own kind (the shared blocks are the base's) ----
   common::BuzzerBlock buzzer;
-  extIntSetting extInt[8];
   early::TwoAddressI2c i2c;
-  uartSetting uart[2];
   early::WdtCount wdt;
 
  protected:
@@ -42,6 +36,5 @@ class CDev_Quist02 : public common::JoinedTimerPartDevice {
   void ComputeOwn() override;
   void ShowOwn(CGridProperty* group) override;
   void EmitOwn(Slot slot) override;
-  int CaptureArmedInputs() const override;
   void EmitPortFunctions(const FuncHeader& h, int analog) override;
 };

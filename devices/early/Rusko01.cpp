@@ -7,6 +7,8 @@
 #include "devices/common/SerialBlocks.h"
 #include "devices/common/TypedPeriod.h"
 #include "devices/early/WatchCountGroups.h"
+#include "devices/early/CrTimerInit.h"
+#include "devices/early/PairTimerGroup.h"
 #include "devices/early/ExtInts.h"
 #include "devices/early/UsartChannels.h"
 #include "framework/DeviceKit.h"
@@ -39,7 +41,6 @@ constexpr int kVecPci = 5, kVecUartRx = 9, kVecUartTx = 10, kVecTimer0 = 13, kVe
 const double kDefaultCarrierDuty = static_cast<double>(33.3f);
 
 int MaxFunction(int n) { return (n == 1 || n == 3) ? 2 : 1; }
-double FrequencyOf(double periodMs) { return periodMs == 0 ? 1.0 : 1000 / periodMs; }
 
 int PinOfGroup(std::string_view name) {
   int pin = 0;
@@ -53,8 +54,6 @@ CDev_Rusko01::CDev_Rusko01() {
   InitDefaults();
   InitVectorTable();
 }
-
-CDev_Rusko01::~CDev_Rusko01() = default;
 
 // ---- Settings, records, clock and pin features ------------------------------------------
 
@@ -353,11 +352,7 @@ bool CDev_Rusko01::UpdatePropertyValues(CPropertyGrid* grid) {
     } else if (EqualsNoCase(name, "Key scan")) {
       for (int n = 0; n < 16; ++n) ShowItem(g, n + 1, FindPinBySelectedFunction(Fmt("KS%d", n)) > 0);
     } else if (StartsWithNoCase(name, "Timer")) {
-      for (int s = 0; s < g->GetSubItemsCount(); ++s) {
-        CGridProperty* sub = g->GetSubItem(s);
-        const int n = ChannelDigit(sub->GetName(), 5, 4);
-        if (sub->IsGroup() && n >= 0) ShowTimerGroup(sub, n);
-      }
+      early::ShowPairTimerGroup(g, tmr, 0x08, true);
     } else if (StartsWithNoCase(name, "UART")) {
       uart.Show(g);
     } else if (EqualsNoCase(name, "Watch-dog timer")) {
@@ -365,19 +360,6 @@ bool CDev_Rusko01::UpdatePropertyValues(CPropertyGrid* grid) {
     }
   }
   return true;
-}
-
-void CDev_Rusko01::ShowTimerGroup(CGridProperty* g, int n) {
-  const common::JoinedTimer& t = tmr[n];
-  if (n == 0) {
-    common::ShowLowerTimerItems(g, t, true);
-    return;
-  }
-  if (n == 1) {
-    common::ShowUpperTimerItems(g, t, tmr[0], 1, common::UpperUse::Reshow, true);
-    return;
-  }
-  common::ShowWideTimerItems(g, t, n == 3, true);
 }
 
 // ---- Searches ---------------------------------------------------------------------------
@@ -444,14 +426,7 @@ void CDev_Rusko01::BestFitTimer3(double fx) {
   common::FitPairTimer(tmr[3], nullptr, fx, rule, 65535);
 }
 
-void CDev_Rusko01::BestFitBaud(double fx) {
-  // The synchronous rate has no double-speed bit; a value left from an earlier asynchronous
-  // search would reach UCTRL2 and be lost on reopening.
-  common::UartFit r = uart.sync ? common::FitUartSync(fx, uart.baud) : common::FitUartAsync(fx, uart.baud);
-  uart.baudValue = r.value;
-  uart.doubleSpeed = r.doubleSpeed;
-  uart.baud = r.baud;
-}
+void CDev_Rusko01::BestFitBaud(double fx) { uart.Fit(fx); }
 
 // ---- Code generation ------------------------------------------------------------------
 
@@ -617,43 +592,14 @@ void CDev_Rusko01::EmitTimer2Init() {
 
 void CDev_Rusko01::EmitTimer3Init() {
   const common::JoinedTimer& t = tmr[3];
-  if (!t.use) return;
-  const FuncHeader h("void Timer3_init()");
-  OpenInitFunction(h, "initialize Timer3");
-  const int c = ((t.prescalerSelect & 7) << 2) | 0x82;
-  int q = FindPinBySelectedFunction("T3") > 0 ? 0x02 : 0;
-  auto counts = [&]() {
-    AddCodeLine("period count Low", h, Fmt("T3DRL = 0x%02X;", t.periodCount & 0xFF));
-    AddCodeLine("period count High", h, Fmt("T3DRH = 0x%02X;", (t.periodCount >> 8) & 0xFF));
-  };
-  if (t.function == 0) {
-    AddCodeLine(t.externalInput ? std::string("16bit timer, use Carrier") : Fmt("16bit timer, period = %lfmS", t.periodMs),
-                h, nullptr);
-    AddCodeLine("timer setting", h, Fmt("T3CR = 0x%02X;", c));
-    counts();
-  } else if (t.function == 1) {
-    AddCodeLine(
-        t.externalInput ? std::string("16bit capture, use Carrier") : Fmt("16bit capture, period = %lfmS", t.periodMs),
-        h, nullptr);
-    AddCodeLine("capture setting", h, Fmt("T3CR = 0x%02X;", c | 0x20));
-    counts();
-    if (!(extInt[3].use && extInt[3].interrupt)) AddWarning("Capture3 : You have to enable Ext.interrupt 3", false);
-  } else if (t.function == 2) {
-    AddCodeLine(Fmt("16bit PWM, period = %lfmS ( %lfHz )", t.periodMs, 1000 / t.periodMs), h, nullptr);
-    AddCodeLine(Fmt("    PWM duty = %lf%%", t.dutyPercent[0]), h, nullptr);
-    AddCodeLine("PWM setting", h, Fmt("T3CR = 0x%02X;", c | 0x40));
-    if (t.highFirst) q |= 0x01;
-    AddCodeLine("period count Low", h, Fmt("PWM3PRL = 0x%02X;", t.periodCount & 0xFF));
-    AddCodeLine("period count High", h, Fmt("PWM3PRH = 0x%02X;", (t.periodCount >> 8) & 0xFF));
-    AddCodeLine("duty count Low", h, Fmt("PWM3DRL = 0x%02X;", t.dutyCount[0] & 0xFF));
-    AddCodeLine("duty count High", h, Fmt("PWM3DRH = 0x%02X;", (t.dutyCount[0] >> 8) & 0xFF));
-  }
-  AddCodeLine("port setting", h, Fmt("T3CR2 = 0x%02X;", q));
-  AddCodeLine("clear counter", h, "T3CR |= 0x01;");
-  if (t.interrupt) {
-    AddCodeLine("Enable Timer3 interrupt", h, "IE2 |= 0x10;");
-    EmitInterruptRoutine(kVecTimer0 + 3);
-  }
+  static const early::CrTimerRegs kRegs = {"T%dDRL = 0x%02X;",  "T%dDRH = 0x%02X;",  "PWM%dPRL = 0x%02X;",
+                                           "PWM%dPRH = 0x%02X;", "PWM%dDRL = 0x%02X;", "PWM%dDRH = 0x%02X;",
+                                           "T%dCR2 = 0x%02X;",  "Carrier",           false};
+  early::EmitCrTimerInit(*this,
+                         {3, t.use, t.interrupt, t.function, t.externalInput, t.periodMs, t.dutyPercent[0],
+                          t.highFirst, t.prescalerSelect, t.periodCount, t.dutyCount[0],
+                          extInt[3].use && extInt[3].interrupt},
+                         kRegs, {"IE2", 0x10, kVecTimer0 + 3});
 }
 
 void CDev_Rusko01::EmitUARTInit() {

@@ -14,7 +14,6 @@ class CDev_Rusko01 : public CDev_Parent {
  public:
   using extIntSetting = early::ExtIntSetting;
   CDev_Rusko01();
-  ~CDev_Rusko01() override;
 
   bool LoadProject() override;
   bool SaveProject() override;
@@ -89,5 +88,4 @@ class CDev_Rusko01 : public CDev_Parent {
  private:
   void ComputeSettings();
   void StoreTimerEdit(int n, const CGridProperty* prop);
-  void ShowTimerGroup(CGridProperty* group, int n);
 };

@@ -6,6 +6,7 @@
 #include "devices/common/Searches.h"
 #include "devices/common/Stop1ClockSwitch.h"
 #include "devices/early/WatchCountGroups.h"
+#include "devices/early/CrTimerInit.h"
 #include "devices/early/ExtInts.h"
 #include "devices/early/TwoAddressI2c.h"
 #include "framework/DeviceKit.h"
@@ -43,8 +44,6 @@ CDev_Selmo01::CDev_Selmo01() {
   InitDefaults();
   InitVectorTable();
 }
-
-CDev_Selmo01::~CDev_Selmo01() = default;
 
 // ---- Settings, records, clock -----------------------------------------------------------
 
@@ -357,35 +356,11 @@ void CDev_Selmo01::EmitExINTInit() {
 void CDev_Selmo01::EmitTimerInit(int n) {
   if (n < 0 || n > 3) return;
   const timerSetting& t = timers[n];
-  if (!t.use) return;
-  const std::string header = Fmt("void Timer%d_init()", n);
-  const FuncHeader h(header);
-  OpenInitFunction(h, Fmt("initialize Timer%d", n));
-  const int c = ((t.prescalerSelect & 7) * 4) | 0x82;
-  int port = FindPinBySelectedFunction(Fmt("T%d", n)) > 0 ? 2 : 0;
-  const int lo = t.periodCount & 0xFF, hi = (t.periodCount >> 8) & 0xFF;
-  if (t.function == 0 || t.function == 1) {
-    const bool capture = t.function == 1;
-    AddCodeLine(Fmt(capture ? "16bit capture, period = %lfmS" : "16bit timer, period = %lfmS", t.periodMs), h,
-                nullptr);
-    AddCodeLine(capture ? "capture setting" : "timer setting", h, Fmt("T%dCR = 0x%02X;", n, capture ? c | 0x20 : c));
-    AddCodeLine("period count Low", h, Fmt("T%dDRL = 0x%02X;", n, lo));
-    AddCodeLine("period count High", h, Fmt("T%dDRH = 0x%02X;", n, hi));
-    if (capture && !(extInt[n].use && extInt[n].interrupt))
-      AddWarning(Fmt("Capture%d : You have to enable Ext.interrupt %d", n, n), false);
-  } else if (t.function == 2) {
-    AddCodeLine(Fmt("16bit PWM, period = %lfmS ( %lfHz )", t.periodMs, 1000 / t.periodMs), h, nullptr);
-    AddCodeLine(Fmt("    PWM duty = %lf%%", t.dutyPercent), h, nullptr);
-    AddCodeLine("PWM setting", h, Fmt("T%dCR = 0x%02X;", n, c | 0x40));
-    if (t.highFirst) port |= 1;
-    AddCodeLine("period count Low", h, Fmt("PWM%dPRL = 0x%02X;", n, lo));
-    AddCodeLine("period count High", h, Fmt("PWM%dPRH = 0x%02X;", n, hi));
-    AddCodeLine("duty count Low", h, Fmt("PWM%dDRL = 0x%02X;", n, t.dutyCount & 0xFF));
-    AddCodeLine("duty count High", h, Fmt("PWM%dDRH = 0x%02X;", n, (t.dutyCount >> 8) & 0xFF));
-  }
-  AddCodeLine("port setting", h, Fmt("T%dCR1 = 0x%02X;", n, port));
-  AddCodeLine("clear counter", h, Fmt("T%dCR |= 0x01;", n));
-  if (t.interrupt)
-    EmitIrqEnable(*this, h, IrqEnable{"IE2", 1 << n, kVecTimer0 + n}, Fmt("Enable Timer%d interrupt", n));
+  static const early::CrTimerRegs kRegs = {"T%dDRL = 0x%02X;",  "T%dDRH = 0x%02X;",  "PWM%dPRL = 0x%02X;",
+                                           "PWM%dPRH = 0x%02X;", "PWM%dDRL = 0x%02X;", "PWM%dDRH = 0x%02X;",
+                                           "T%dCR1 = 0x%02X;",  nullptr,             false};
+  early::EmitCrTimerInit(*this,
+                         {n, t.use, t.interrupt, t.function, false, t.periodMs, t.dutyPercent, t.highFirst,
+                          t.prescalerSelect, t.periodCount, t.dutyCount, extInt[n].use && extInt[n].interrupt},
+                         kRegs, {"IE2", 1 << n, kVecTimer0 + n});
 }
-

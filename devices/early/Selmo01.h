@@ -30,7 +30,6 @@ class CDev_Selmo01 : public CDev_Parent {
   };
 
   CDev_Selmo01();
-  ~CDev_Selmo01() override;
 
   bool LoadProject() override;
   bool SaveProject() override;

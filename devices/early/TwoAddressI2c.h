@@ -7,12 +7,6 @@
 
 #include "framework/DeviceKit.h"
 
-class CDataReader;
-class CDataWriter;
-class CDev_Parent;
-class CGridProperty;
-class CPropertyGrid;
-
 namespace early {
 
 struct TwoAddressI2c {

@@ -12,12 +12,6 @@
 #include "devices/common/UctrlUart.h"
 #include "framework/Source.h"
 
-class CDataReader;
-class CDataWriter;
-class CDev_Parent;
-class CGridProperty;
-class CPropertyGrid;
-
 namespace early {
 
 // A channel is the UCTRL UART's settings; its control bytes are the UART's.

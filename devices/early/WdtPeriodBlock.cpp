@@ -2,6 +2,7 @@
 
 #include "framework/Device.h"
 #include "framework/DeviceKit.h"
+#include "framework/Source.h"
 #include "framework/WorkData.h"
 #include "platform/Text.h"
 
@@ -52,6 +53,16 @@ void ShowWdtPeriodGroup(CGridProperty* group, const WdtPeriodSettings& s) {
   ShowOption(SubItem(group, 1), s.reset ? 1 : 0);
   SetItemText(group, 2, Fmt("%.6lf", s.periodMs));
   SetItemText(group, 3, Fmt("%.6lf", FrequencyOf(s.periodMs)));
+}
+
+void EmitWdtPeriodLines(CDev_Parent& dev, const WdtPeriodSettings& s, IrqEnable irq) {
+  const FuncHeader h("void WDT_init()");
+  AddCodeLine("period", h, Fmt("WDTR = 0x%02X;", s.countReg & 0xFF));
+  AddCodeLine("setting", h, Fmt("WDTMR = 0x%02X;", ((s.clockSelect & 0x0F) << 4) | (s.reset ? 7 : 5)));
+  if (!s.reset) EmitIrqEnable(dev, h, irq, "Enable WDT interrupt");
+  const FuncHeader clear("void WDT_clear()");
+  DeclareFunction(clear.text(), "Clear Watch-dog timer");
+  AddCodeLine("Clear Watch-dog timer", clear, "WDTMR |= 0x04;");
 }
 
 }  // namespace early

@@ -4,11 +4,7 @@
 // each device.
 #pragma once
 
-class CDataReader;
-class CDataWriter;
-class CDev_Parent;
-class CGridProperty;
-class CPropertyGrid;
+#include "framework/DeviceKit.h"
 
 namespace early {
 
@@ -34,5 +30,9 @@ CGridProperty* BuildWdtPeriodGroup(CDev_Parent& dev, CPropertyGrid* grid, const 
 void StoreWdtPeriodEdit(WdtPeriodSettings& s, const CGridProperty* prop);
 // The achieved period and its frequency, after the part's search.
 void ShowWdtPeriodGroup(CGridProperty* group, const WdtPeriodSettings& s);
+
+// The lines of "void WDT_init()" (opened by the part) for a used watchdog: WDTR, WDTMR with the
+// clock code and action, the interrupt enable of the interrupt action, and "void WDT_clear()".
+void EmitWdtPeriodLines(CDev_Parent& dev, const WdtPeriodSettings& s, IrqEnable irq);
 
 }  // namespace early

@@ -48,51 +48,32 @@ CDev_Grenal01::CDev_Grenal01() : JoinedTimerPartDevice(kDesc) {
   InitVectorTable();
 }
 
-CDev_Grenal01::~CDev_Grenal01() = default;
-
 // ---- Settings and records -----------------------------------------------------------------
 
 void CDev_Grenal01::InitOwnDefaults() {
   buzzer = common::BuzzerPairBlock{};
-  for (auto& e : extInt) e = common::DetectionInput{};
   i2c = common::I2cSettings{};
-  for (auto& u : uart) u = common::UctrlUart{};
   wdt = common::WindowWdt{};
 }
 
 void CDev_Grenal01::ReadOwn(const CDataReader* in, Slot slot) {
-  if (slot == Slot::AfterBit) {
-    buzzer.Read(in);
-    common::ReadDetectionInputs(in, "EXTINT", extInt);
-    common::ReadI2cRecord(i2c, in);
-  } else {
-    common::ReadUctrlChannels(uart, in);
-    wdt.Read(in);
-  }
+  if (slot == Slot::AfterBit) buzzer.Read(in);
+  else if (slot == Slot::AfterExtInts) common::ReadI2cRecord(i2c, in);
+  else wdt.Read(in);
 }
 
 void CDev_Grenal01::WriteOwn(CDataWriter* out, Slot slot) {
-  if (slot == Slot::AfterBit) {
-    buzzer.Write(out);
-    common::WriteDetectionInputs(out, "EXTINT", extInt);
-    common::WriteI2cRecord(i2c, out);
-  } else {
-    common::WriteUctrlChannels(uart, out);
-    wdt.Write(out);
-  }
+  if (slot == Slot::AfterBit) buzzer.Write(out);
+  else if (slot == Slot::AfterExtInts) common::WriteI2cRecord(i2c, out);
+  else wdt.Write(out);
 }
 
 // ---- Property groups ----------------------------------------------------------------------
 
 void CDev_Grenal01::BuildOwn(CPropertyGrid* grid, Slot slot) {
-  if (slot == Slot::AfterTimers) {
-    common::BuildUctrlChannelGroup(*this, grid, uart);
-    wdt.Build(*this, grid);
-    return;
-  }
-  buzzer.Build(*this, grid);
-  common::BuildExtIntGroup(*this, grid, extInt, "INT");
-  common::BuildI2cGroup(*this, grid, i2c);
+  if (slot == Slot::AfterBit) buzzer.Build(*this, grid);
+  else if (slot == Slot::AfterExtInts) common::BuildI2cGroup(*this, grid, i2c);
+  else wdt.Build(*this, grid);
 }
 
 // ---- Edits and refresh --------------------------------------------------------------------
@@ -100,7 +81,6 @@ void CDev_Grenal01::BuildOwn(CPropertyGrid* grid, Slot slot) {
 void CDev_Grenal01::StoreOwn(CGridProperty* prop) {
   const std::string& group = prop->GetParent()->GetName();
   if (EqualsNoCase(group, "Buzzer")) buzzer.Store(prop);
-  common::StoreExtIntEdit(extInt, prop, "INT");
   if (EqualsNoCase(group, "I2C interface")) common::StoreI2cEdit(i2c, prop);
   if (StartsWithNoCase(group, "UART")) {
     common::UctrlUart& u = uart[group.size() > 4 && group[4] == '0' ? 0 : 1];
@@ -114,9 +94,6 @@ void CDev_Grenal01::ComputeOwn() {
   const double fx = GetSystemClock();
   BestFitBuzzer(fx);
   BestFitScl(fx);
-  // Both channels are searched whether or not the package shows their group.
-  BestFitBaud(fx, 0);
-  BestFitBaud(fx, 1);
 }
 
 void CDev_Grenal01::ShowOwn(CGridProperty* g) {
@@ -139,11 +116,6 @@ void CDev_Grenal01::ShowOwn(CGridProperty* g) {
 void CDev_Grenal01::BestFitBuzzer(double fx) { buzzer.BestFit(fx); }
 
 void CDev_Grenal01::BestFitScl(double fx) { common::BestFitScl(i2c, fx); }
-
-void CDev_Grenal01::BestFitBaud(double fx, int n) {
-  if (n < 0 || n > 1) return;
-  uart[n].Fit(fx);
-}
 
 // ---- Vectors and generated code -------------------------------------------------------------
 
@@ -189,6 +161,7 @@ bool CDev_Grenal01::EmitInterruptRoutine(int vector) {
 void CDev_Grenal01::EmitOwn(Slot slot) {
   if (slot == Slot::AfterBit) {
     buzzer.Emit(*this);
+  } else if (slot == Slot::AfterExtInts) {
     EmitExINTInit();
     common::EmitI2cInit(*this, i2c, {"IE1", 0x08, 9}, common::RequireI2cSdaSclPair);
   } else {
@@ -196,13 +169,6 @@ void CDev_Grenal01::EmitOwn(Slot slot) {
     common::EmitUctrlUartChannels(*this, channels, kUarts);
     wdt.Emit(*this, {"IE3", 0x08, 21});
   }
-}
-
-int CDev_Grenal01::CaptureArmedInputs() const {
-  int armed = 0;
-  for (int n = 0; n < 5; ++n)
-    if (extInt[n].use && extInt[n].interrupt) armed |= 1 << n;
-  return armed;
 }
 
 void CDev_Grenal01::EmitPortFunctions(const FuncHeader& h, int analog) {

@@ -15,7 +15,6 @@
 class CDev_Grenal01 : public common::JoinedTimerPartDevice {
  public:
   CDev_Grenal01();
-  ~CDev_Grenal01() override;
 
   void InitVectorTable() override;
   bool EmitInterruptRoutine(int vector) override;
@@ -23,13 +22,10 @@ class CDev_Grenal01 : public common::JoinedTimerPartDevice {
   // ---- Searches (every one runs at every refresh) ----
   void BestFitBuzzer(double fx);
   void BestFitScl(double fx);
-  void BestFitBaud(double fx, int n);
 
   // ---- Settings of its own kind (the shared blocks are the base's) ----
   common::BuzzerPairBlock buzzer;
-  common::DetectionInput extInt[8];
   common::I2cSettings i2c;
-  common::UctrlUart uart[2];
   common::WindowWdt wdt;
 
  protected:
@@ -41,7 +37,6 @@ class CDev_Grenal01 : public common::JoinedTimerPartDevice {
   void ComputeOwn() override;
   void ShowOwn(CGridProperty* group) override;
   void EmitOwn(Slot slot) override;
-  int CaptureArmedInputs() const override;
   void EmitPortFunctions(const FuncHeader& h, int analog) override;
 
  private:
