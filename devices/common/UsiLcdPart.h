@@ -40,6 +40,11 @@ class CDev_UsiLcdPart : public CDev_LcdWatchPart {
                            std::span<common::UartChannel> uarts, common::TypedNumber typed,
                            common::BitCountEdit bitCounts);
 
+  // "void SPI_init()" for the used channels: each one's pins, then channels 0 and 1 on their
+  // USIs and any further channel through EmitPlainSpiChannel.
+  void EmitSpiInit(std::span<const common::SpiChannel> spis);
+  virtual void EmitPlainSpiChannel(const FuncHeader& h, int n, const common::SpiChannel& s) {}
+
   // The shared items made safe: the I2C channels' address and duty, the LCD driver's lists (with
   // `lcdDutyCount` duty choices) and contrast, the watch timer's lists.
   void NormaliseSharedItems(int lcdDutyCount) {

@@ -799,7 +799,7 @@ bool CDev_Tavel10::GenerateCode() {
   EmitExINTInit();
   EmitI2CInit();
   EmitLCDInit();
-  EmitSPIInit();
+  EmitSpiInit(spis);
   EmitTimer01Init();
   EmitTimer234Init();
   EmitTimer5Init();
@@ -1066,31 +1066,10 @@ void CDev_Tavel10::EmitLCDInit() {
                  (ClampIndex(lcdDutyBias, 9, 0) * 4) | (lcdClockIndex & 3));
 }
 
-void CDev_Tavel10::EmitSPIInit() {
-  if (!spis[0].use && !spis[1].use && !spis[2].use) return;
-  const char* h = "void SPI_init()";
-  OpenInitFunction(FuncHeader(h), "initialize SPI interface");
-  static const IrqEnable kRx[] = {{"IE1", 0x08, 9}, {"IE", 0x08, 3}};
-  static const IrqEnable kTx[] = {{"IE1", 0x10, 10}, {"IE", 0x10, 4}};
-  bool first = true;
-  for (int n = 0; n < 3; ++n) {
-    const Tavel10SpiSettings& s = spis[n];
-    if (!s.use) continue;
-    if (!first) EmptyLine(h);
-    first = false;
-    std::string owner = Fmt("SPI%d", n);
-    if (s.ssPin) RequirePinFunction(Fmt("SS%d", n), owner);
-    for (const char* f : {"MiSo", "MoSi", "SCK"}) RequirePinFunction(Fmt("%s%d", f, n), owner);
-    if (n < 2) {
-      common::EmitUsiSpiChannelOf(*this, n, s, kRx[n], kTx[n]);
-      continue;
-    }
-    static const common::SpiLineTexts kSpi2 = {"SPI2CR", "SPI2SR", "exchange : MiSo2 <-> MoSi2",
-                                               "enable SPI2 interrupt"};
-    common::EmitSpiControlLines(*this, FuncHeader(h), kSpi2,
-                                common::SpiControlValue(s.master, s.msbFirst, s.edge, s.speedIndex), s.ssPin,
-                                s.interrupt != 0, IrqEnable{"IE3", 0x02, 19});
-  }
+void CDev_Tavel10::EmitPlainSpiChannel(const FuncHeader& h, int n, const common::SpiChannel& s) {
+  static const common::SpiLineTexts kSpi2 = {"SPI2CR", "SPI2SR", "exchange : MiSo2 <-> MoSi2", "enable SPI2 interrupt"};
+  common::EmitSpiControlLines(*this, h, kSpi2, common::SpiControlValue(s.master, s.msbFirst, s.edge, s.speedIndex),
+                              s.ssPin, s.interrupt != 0, IrqEnable{"IE3", 0x02, 19});
 }
 
 bool CDev_Tavel10::CaptureReady(int n) const { return extInts[n + 10].use && extInts[n + 10].interrupt; }

@@ -88,7 +88,7 @@ class CDev_Tavel10 : public CDev_UsiLcdPart {
   void CheckExtIntPin(int n);
   void EmitI2CInit();
   void EmitLCDInit();
-  void EmitSPIInit();
+  void EmitPlainSpiChannel(const FuncHeader& h, int n, const common::SpiChannel& s) override;
   void EmitTimer01Init();
   void EmitTimer234Init();
   void EmitTimer5Init();

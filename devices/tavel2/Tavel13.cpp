@@ -758,7 +758,7 @@ bool CDev_Tavel13::GenerateCode() {
   EmitI2CInit();
   EmitLCDInit();
   sio.Emit(*this, 11);
-  EmitSPIInit();
+  EmitSpiInit(spis);
   EmitTimer0Init();
   EmitTimer1Init();
   EmitTimer2Init();
@@ -965,32 +965,6 @@ void CDev_Tavel13::EmitLCDInit() {
   const int duty = (lcdDutyBias > 6 || lcdDutyBias < 0) ? 0 : lcdDutyBias;
   EmitLcdControl(((lcdBias & 3) * 2) | (lcdBias2R ? 0x08 : 0) | (lcdDisplay ? 0x01 : 0),
                  ((lcdBiasResistor & 3) << 6) | (duty * 4) | (lcdClockIndex & 3));
-}
-
-void CDev_Tavel13::RequireSpiPinFunction(int n, const char* function) {
-  std::string name = Fmt("%s%d", function, n);
-  if (FindPinBySelectedFunction(name) == -1)
-    AddWarning(Fmt("SPI%d : Select pin function as %s", n, name.c_str()), false);
-}
-
-void CDev_Tavel13::EmitSPIInit() {
-  if (!spis[0].use && !spis[1].use) return;
-  const char* h = "void SPI_init()";
-  OpenInitFunction(FuncHeader(h), "initialize SPI interface");
-  static const IrqEnable kRx[] = {{"IE1", 0x08, 9}, {"IE", 0x08, 3}};
-  static const IrqEnable kTx[] = {{"IE1", 0x10, 10}, {"IE", 0x10, 4}};
-  bool first = true;
-  for (int n = 0; n < 2; ++n) {
-    const auto& s = spis[n];
-    if (!s.use) continue;
-    if (!first) EmptyLine(h);
-    first = false;
-    if (s.ssPin) RequireSpiPinFunction(n, "SS");
-    RequireSpiPinFunction(n, "MiSo");
-    RequireSpiPinFunction(n, "MoSi");
-    RequireSpiPinFunction(n, "SCK");
-    common::EmitUsiSpiChannelOf(*this, n, s, kRx[n], kTx[n]);
-  }
 }
 
 void CDev_Tavel13::EmitTimer0Init() {

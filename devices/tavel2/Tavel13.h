@@ -110,8 +110,6 @@ class CDev_Tavel13 : public CDev_UsiLcdPart {
   void EmitExINTInit();
   void EmitI2CInit();
   void EmitLCDInit();
-  void EmitSPIInit();
-  void RequireSpiPinFunction(int n, const char* function);
   void EmitTimer0Init();
   void EmitTimer1Init();
   void EmitTimer23Init(int k);

@@ -654,7 +654,7 @@ bool CDev_Tavel14::GenerateCode() {
   EmitI2CInit();
   EmitLCDInit();
   pwmOut.Emit(*this);
-  EmitSPIInit();
+  EmitSpiInit(spis);
   EmitTimer012Init();
   EmitTimer3456Init();
   EmitTimer7Init();
@@ -835,40 +835,21 @@ void CDev_Tavel14::EmitLCDInit() {
   EmitLcdControl(crh, (duty * 4) | (lcdClockIndex & 3));
 }
 
-void CDev_Tavel14::EmitSPIInit() {
-  if (!spis[0].use && !spis[1].use && !spis[2].use && !spis[3].use) return;
-  const FuncHeader h("void SPI_init()");
-  OpenInitFunction(h, "initialize SPI interface");
-  static const IrqEnable kRx[] = {{"IE1", 0x08, 9}, {"IE", 0x08, 3}};
-  static const IrqEnable kTx[] = {{"IE1", 0x10, 10}, {"IE", 0x10, 4}};
-  bool first = true;
-  for (int n = 0; n < 4; ++n) {
-    const auto& s = spis[n];
-    if (!s.use) continue;
-    if (!first) AddCodeLine(nullptr, h, nullptr);
-    first = false;
-    const std::string owner = Fmt("SPI%d", n);
-    if (s.ssPin) RequirePinFunction(Fmt("SS%d", n), owner);
-    for (const char* fn : {"MiSo", "MoSi", "SCK"}) RequirePinFunction(Fmt("%s%d", fn, n), owner);
-    if (n < 2) {
-      common::EmitUsiSpiChannelOf(*this, n, s, kRx[n], kTx[n]);
-      continue;
-    }
-    const std::string cr = Fmt("SPI%dCR", n), sr = Fmt("SPI%dSR", n);
-    const std::string exchange = Fmt("exchange : MiSo%d <-> MoSi%d", n, n);
-    const common::SpiLineTexts texts = {cr.c_str(), sr.c_str(), exchange.c_str(), ""};
-    common::EmitSpiControlLines(*this, h, texts, common::SpiControlValue(s.master, s.msbFirst, s.edge, s.speedIndex),
-                                s.ssPin, false, IrqEnable{"IE3", 0, 0});
-    const bool threeVolt = spi3vInput[n - 2];
-    if (n == 2) {
-      if (threeVolt) AddCodeLine("SPI2 : 3V I/F input", h, "P3FSRH |= 0x80;");
-      else AddCodeLine("SPI2 : normal I/F input", h, "P3FSRH &= ~0x80;");
-      if (s.interrupt != 0) EmitIrqEnable(*this, h, IrqEnable{"IE3", 0x01, 18}, "enable SPI2 interrupt");
-    } else {
-      if (threeVolt) AddCodeLine("SPI3 : 3V I/F input", h, "P2FSRL |= 0x80;");
-      else AddCodeLine("SPI3 : normal I/F input", h, "P2FSRL &= ~0x80;");
-      if (s.interrupt != 0) EmitIrqEnable(*this, h, IrqEnable{"IE3", 0x02, 19}, "enable SPI3 interrupt");
-    }
+void CDev_Tavel14::EmitPlainSpiChannel(const FuncHeader& h, int n, const common::SpiChannel& s) {
+  const std::string cr = Fmt("SPI%dCR", n), sr = Fmt("SPI%dSR", n);
+  const std::string exchange = Fmt("exchange : MiSo%d <-> MoSi%d", n, n);
+  const common::SpiLineTexts texts = {cr.c_str(), sr.c_str(), exchange.c_str(), ""};
+  common::EmitSpiControlLines(*this, h, texts, common::SpiControlValue(s.master, s.msbFirst, s.edge, s.speedIndex),
+                              s.ssPin, false, IrqEnable{"IE3", 0, 0});
+  const bool threeVolt = spi3vInput[n - 2];
+  if (n == 2) {
+    if (threeVolt) AddCodeLine("SPI2 : 3V I/F input", h, "P3FSRH |= 0x80;");
+    else AddCodeLine("SPI2 : normal I/F input", h, "P3FSRH &= ~0x80;");
+    if (s.interrupt != 0) EmitIrqEnable(*this, h, IrqEnable{"IE3", 0x01, 18}, "enable SPI2 interrupt");
+  } else {
+    if (threeVolt) AddCodeLine("SPI3 : 3V I/F input", h, "P2FSRL |= 0x80;");
+    else AddCodeLine("SPI3 : normal I/F input", h, "P2FSRL &= ~0x80;");
+    if (s.interrupt != 0) EmitIrqEnable(*this, h, IrqEnable{"IE3", 0x02, 19}, "enable SPI3 interrupt");
   }
 }
 

@@ -97,7 +97,7 @@ class CDev_Tavel14 : public CDev_UsiLcdPart {
   void EmitExINTInit();
   void EmitI2CInit();
   void EmitLCDInit();
-  void EmitSPIInit();
+  void EmitPlainSpiChannel(const FuncHeader& h, int n, const common::SpiChannel& s) override;
   void EmitTimer012Init();
   void EmitTimer3456Init();
   void EmitTimer7Init();
