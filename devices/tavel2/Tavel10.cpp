@@ -12,6 +12,7 @@
 #include "devices/common/SpiBlocks.h"
 #include "devices/common/SystemBlocks.h"
 #include "devices/common/TimerBlocks.h"
+#include "devices/common/TimerChannelFits.h"
 #include "devices/common/UsiBlocks.h"
 #include "devices/common/WatchBlocks.h"
 #include "framework/DeviceKit.h"
@@ -682,12 +683,6 @@ void CDev_Tavel10::BestFitSpi(double fx, int n) {
 
 namespace {
 
-void TakeClock(Tavel10TimerSettings& t, const common::ClockFit& r) {
-  t.clockSelect = r.index;
-  t.count = r.counts - 1;
-  t.periodMs = r.periodMs;
-}
-
 void TakeSubClock(Tavel10TimerSettings& t, int maxCount) {
   common::MultipleFit r = common::FitMultiple(kSubTickMs, t.periodMs, 4, maxCount);
   t.clockSelect = 6;
@@ -710,7 +705,7 @@ void FitTimerClock(Tavel10TimerSettings& t, double fx, bool eightBit) {
       eightBit ? std::span<const int>(kTimer01Prescalers) : std::span<const int>(kTimer16Prescalers);
   const int maxCount = eightBit ? 256 : 65536;
   if (t.function == 2) {
-    TakeClock(t, eightBit ? common::FitClock(fx, t.periodMs, prescalers, true, 256, 256)
+    common::TakeClockFit(t, eightBit ? common::FitClock(fx, t.periodMs, prescalers, true, 256, 256)
                           : common::FitClock(fx, t.periodMs, prescalers, false, 4, maxCount));
     TakeDuty(t);
   } else if (t.inputSource == 1) {
@@ -720,7 +715,7 @@ void FitTimerClock(Tavel10TimerSettings& t, double fx, bool eightBit) {
   } else if (t.inputSource == 2) {
     TakeSubClock(t, maxCount);
   } else {
-    TakeClock(t, common::FitClock(fx, t.periodMs, prescalers, false, 4, maxCount));
+    common::TakeClockFit(t, common::FitClock(fx, t.periodMs, prescalers, false, 4, maxCount));
   }
 }
 
@@ -1079,20 +1074,8 @@ namespace {
 // The emitters' view of timer n; `inputPin` names its external input where it is not EC<n>.
 common::WideTimerLines LinesOf(int n, const Tavel10TimerSettings& t, bool repeat, bool captureReady,
                                 const char* inputPin) {
-  common::WideTimerLines w;
-  w.n = n;
-  w.use = t.use;
-  w.interrupt = t.interrupt;
+  common::WideTimerLines w = common::TimerLinesOf(n, t, repeat, captureReady);
   w.extInput = t.inputSource == 1;
-  w.function = t.function;
-  w.periodMs = t.periodMs;
-  w.dutyPercent = t.dutyPercent;
-  w.polarityHigh = t.polarityHigh;
-  w.repeat = repeat;
-  w.clockSelect = t.clockSelect;
-  w.count = t.count;
-  w.dutyCount = t.dutyCount;
-  w.captureReady = captureReady;
   w.inputPin = inputPin;
   return w;
 }

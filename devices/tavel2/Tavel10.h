@@ -8,6 +8,7 @@
 #include "devices/common/SystemBlocks.h"
 #include "devices/common/TimerBlocks.h"
 #include "devices/common/UsiChannelBlocks.h"
+#include "devices/common/TimerChannels.h"
 #include "devices/common/UsiLcdPart.h"
 #include "devices/common/WideTimerBlocks.h"
 
@@ -17,19 +18,10 @@ using Tavel10SpiSettings = common::SpiChannel;
 using Tavel10UartSettings = common::UartChannel;
 
 
-struct Tavel10TimerSettings {
-  bool use = false;
-  bool interrupt = false;
-  bool sixteenBit = false;
+// A timer channel whose input is one of four sources rather than clock or external; its
+// clockSelect is prescaler 0..5, 6 fSub, 7 external input or Timer4 match.
+struct Tavel10TimerSettings : common::TimerChannel {
   int inputSource = 0;  // 0 Clock, 1 External (ECn), 2 fSub, 3 Timer4 match (Timer5 only)
-  int function = 0;     // 0 Timer, 1 Capture, 2 PWM
-  double periodMs = 1.0;
-  int tdr = 0;
-  bool polarityHigh = true;
-  double dutyPercent = 50.0;
-  int clockSelect = 0;  // computed: prescaler 0..5, 6 fSub, 7 external input or Timer4 match
-  int count = 0;        // computed
-  int dutyCount = 0;    // computed
 };
 
 class CDev_Tavel10 : public CDev_UsiLcdPart {
