@@ -51,7 +51,7 @@ int SafeTimerFunction(int n, int function) {
 }
 
 // A stored timer brought into what its grid and registers can hold.
-void MakeTimerSafe(int n, Tavel09TimerSettings& t) {
+void MakeTimerSafe(int n, common::TimerChannel& t) {
   t.function = SafeTimerFunction(n, t.function);
   t.tdr &= n < 2 ? 0xFF : 0xFFFF;
   t.dutyPercent = ClampReal(t.dutyPercent, 0.0, 100.0);
@@ -210,13 +210,13 @@ bool CDev_Tavel09::BuildLCDProperties(CPropertyGrid* grid) {
 
 namespace {
 
-void AddPeriodItems(CGridProperty* g, const Tavel09TimerSettings& t) {
+void AddPeriodItems(CGridProperty* g, const common::TimerChannel& t) {
   AddTextProperty(g, "Period (ms)", Fmt("%.6lf", t.periodMs), "Specifies the timer or PWM period");
   AddTextProperty(g, "Frequency (Hz)", Fmt("%.6lf", t.periodMs == 0 ? 1.0 : 1000 / t.periodMs),
                   "Specifies the timer or PWM frequency");
 }
 
-void AddDutyItem(CGridProperty* g, const Tavel09TimerSettings& t) {
+void AddDutyItem(CGridProperty* g, const common::TimerChannel& t) {
   AddTextProperty(g, "PWM duty (%)", Fmt("%.6lf", t.dutyPercent), "Specifies the PWM duty. 20 means -> 20 vs 80");
 }
 
@@ -239,7 +239,7 @@ void CDev_Tavel09::BuildTimer1Properties(CGridProperty* g) {
 }
 
 void CDev_Tavel09::BuildTimer2Properties(CGridProperty* g) {
-  Tavel09TimerSettings& t = timers[2];
+  common::TimerChannel& t = timers[2];
   AddUseProperty(g, t.use);
   AddEnableProperty("Interrupt", g, t.interrupt);
   AddComboProperty(g, 0, kTimer2Function, "Function", "Fixed : Timer/Counter only");
@@ -249,7 +249,7 @@ void CDev_Tavel09::BuildTimer2Properties(CGridProperty* g) {
 }
 
 void CDev_Tavel09::BuildTimer3Properties(CGridProperty* g) {
-  Tavel09TimerSettings& t = timers[3];
+  common::TimerChannel& t = timers[3];
   t.sixteenBit = true;
   t.polarityHigh = false;
   AddUseProperty(g, t.use);
@@ -310,7 +310,7 @@ bool CDev_Tavel09::OnPropertyChanged(CGridProperty* prop) {
   } else if (StartsWithNoCase(G, "Timer")) {
     int n = G.size() > 5 ? G[5] - '0' : -1;
     if (n >= 0 && n <= 3) {
-      Tavel09TimerSettings& t = timers[n];
+      common::TimerChannel& t = timers[n];
       if (is("Use or not")) t.use = flag;
       else if (is("Interrupt")) t.interrupt = flag;
       else if (is("Function")) {
@@ -354,7 +354,7 @@ void CDev_Tavel09::NormaliseSettings() {
   lcdClockIndex = ClampIndex(lcdClockIndex, 4, 0);
   sio.sioMode = ClampIndex(sio.sioMode, 3, 0);
   for (int n = 0; n < 4; ++n) {
-    Tavel09TimerSettings& t = timers[n];
+    common::TimerChannel& t = timers[n];
     t.function = SafeTimerFunction(n, t.function);
     t.tdr &= n < 2 ? 0xFF : 0xFFFF;
     t.dutyPercent = ClampReal(t.dutyPercent, 0.0, 100.0);
@@ -417,7 +417,7 @@ void CDev_Tavel09::ShowValues(CPropertyGrid* grid) {
       const std::string& name = g->GetName();
       int n = name.size() > 5 ? name[5] - '0' : -1;
       if (n < 0 || n > 3) continue;
-      const Tavel09TimerSettings& t = timers[n];
+      const common::TimerChannel& t = timers[n];
       double f = 1000 / t.periodMs;
       auto item = [&](int k) { return g->GetSubItem(k); };
       if (n == 0 || n == 3) {
@@ -463,7 +463,7 @@ void CDev_Tavel09::ShowValues(CPropertyGrid* grid) {
 // ---- Searches ----------------------------------------------------------------------------------
 
 void CDev_Tavel09::BestFitTimer2(double fx) {
-  Tavel09TimerSettings& t = timers[2];
+  common::TimerChannel& t = timers[2];
   if (!t.extInput) {
     // Clock codes 1..7; code 0 is the Timer1 match input.
     common::TakeClockFit(t, common::FitClock(fx, t.periodMs, kTimer2Prescalers, false, 4, 65536), 1);
@@ -473,7 +473,7 @@ void CDev_Tavel09::BestFitTimer2(double fx) {
 }
 
 void CDev_Tavel09::BestFitTimer3(double fx) {
-  Tavel09TimerSettings& t = timers[3];
+  common::TimerChannel& t = timers[3];
   if (t.function == 2) {
     double P = ClampReal(t.periodMs / 1000, 65536 / fx, 67108864 / fx);
     NearestFit fit;
@@ -678,9 +678,8 @@ void CDev_Tavel09::EmitLCDInit() {
   Line(h, Fmt("LCDCRL = 0x%02X;", (lcdBias2R ? 1 : 0) | (lcdUseVlc ? 2 : 0)), "LCD control Low");
 }
 
-
 void CDev_Tavel09::EmitTimer2Init() {
-  const Tavel09TimerSettings& t = timers[2];
+  const common::TimerChannel& t = timers[2];
   if (!t.use) return;
   FuncHeader h("void Timer2_init()");
   OpenInitFunction(h, "initialize Timer2");
@@ -693,7 +692,7 @@ void CDev_Tavel09::EmitTimer2Init() {
 }
 
 void CDev_Tavel09::EmitTimer3Init() {
-  const Tavel09TimerSettings& t = timers[3];
+  const common::TimerChannel& t = timers[3];
   if (!t.use) return;
   FuncHeader h("void Timer3_init()");
   OpenInitFunction(h, "initialize Timer3");

@@ -10,8 +10,6 @@ struct Tavel09ExtIntSettings {
   int detection = 0;  // level HIGH, level LOW, edge RISING, edge FALLING
 };
 
-using Tavel09TimerSettings = common::TimerChannel;
-
 class CDev_Tavel09 : public CDev_FourTimerLcdPart {
  public:
   CDev_Tavel09();

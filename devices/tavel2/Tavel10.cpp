@@ -85,14 +85,14 @@ void CDev_Tavel10::InitDefaults() {
   adcSampleHold = 31;
   adcRefTop = adcRefBottom = adcInputSources = 0;
   buzzer = {};
-  for (auto& e : extInts) e = Tavel10ExtIntSettings{};
+  for (auto& e : extInts) e = common::EdgeExtInt{};
   lcdPtrBias = false;
-  for (auto& s : spis) s = Tavel10SpiSettings{};
+  for (auto& s : spis) s = common::SpiChannel{};
   for (int n = 0; n < 6; ++n) {
     timers[n] = Tavel10TimerSettings{};
     timers[n].sixteenBit = n >= 2;
   }
-  for (auto& u : uarts) u = Tavel10UartSettings{};
+  for (auto& u : uarts) u = common::UartChannel{};
   wdtUse = wdtReset = false;
   wdtCount = 0;
 }
@@ -256,7 +256,7 @@ void CDev_Tavel10::NormaliseSettings() {
   for (auto& e : extInts) e.edge = ClampIndex(e.edge, 3, 0);
   NormaliseSharedItems(9);
   for (int n = 0; n < 3; ++n) {
-    Tavel10SpiSettings& s = spis[n];
+    common::SpiChannel& s = spis[n];
     s.interrupt = n < 2 ? ClampIndex(s.interrupt, 4, 0) : (s.interrupt != 0 ? 1 : 0);
     s.edge = ClampIndex(s.edge, 4, 0);
     s.speedIndex = ClampIndex(s.speedIndex, 7, 0);
@@ -1026,7 +1026,7 @@ void CDev_Tavel10::EmitExINTInit() {
     int shift = 0;
     for (int n : channels) {
       CheckExtIntPin(n);
-      const Tavel10ExtIntSettings& e = extInts[n];
+      const common::EdgeExtInt& e = extInts[n];
       if (e.use) {
         if (e.interrupt) marked[group] = true;
         words[group] |= ((ClampIndex(e.edge, 3, 0) + 1) << shift);

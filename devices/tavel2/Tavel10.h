@@ -6,17 +6,8 @@
 
 #include "devices/common/SerialBlocks.h"
 #include "devices/common/SystemBlocks.h"
-#include "devices/common/TimerBlocks.h"
-#include "devices/common/UsiChannelBlocks.h"
 #include "devices/common/TimerChannels.h"
 #include "devices/common/UsiLcdPart.h"
-#include "devices/common/WideTimerBlocks.h"
-
-using Tavel10ExtIntSettings = common::EdgeExtInt;
-using Tavel10I2cSettings = common::I2cChannel;
-using Tavel10SpiSettings = common::SpiChannel;
-using Tavel10UartSettings = common::UartChannel;
-
 
 // A timer channel whose input is one of four sources rather than clock or external; its
 // clockSelect is prescaler 0..5, 6 fSub, 7 external input or Timer4 match.
@@ -101,11 +92,11 @@ class CDev_Tavel10 : public CDev_UsiLcdPart {
   int adcRefBottom = 0;
   int adcInputSources = 0;
   common::BuzzerBlock buzzer;
-  Tavel10ExtIntSettings extInts[18];  // EINT0..EINT15, EINTA (16), EINTB (17)
+  common::EdgeExtInt extInts[18];  // EINT0..EINT15, EINTA (16), EINTB (17)
   bool lcdPtrBias = false;
-  Tavel10SpiSettings spis[3];
+  common::SpiChannel spis[3];
   Tavel10TimerSettings timers[6];
-  Tavel10UartSettings uarts[3];
+  common::UartChannel uarts[3];
   bool wdtUse = false;
   bool wdtReset = false;
   int wdtCount = 0;

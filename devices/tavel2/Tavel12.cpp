@@ -73,7 +73,7 @@ void CDev_Tavel12::InitDefaults() {
   clkFreq = 4000000.0;
 
   ResetSharedSettings();
-  for (auto& e : extInts) e = Tavel12ExtIntSettings{};
+  for (auto& e : extInts) e = common::EdgeExtInt{};
   lcdBias = lcdContrast = 0;
 }
 
@@ -288,7 +288,7 @@ bool CDev_Tavel12::OnPropertyChanged(CGridProperty* prop) {
 }
 
 void CDev_Tavel12::StoreTimerEdit(int n, const CGridProperty* prop) {
-  Tavel12TimerSettings& t = timers[n];
+  common::TimerChannel& t = timers[n];
   const std::string& name = prop->GetName();
   const std::string& text = prop->GetValue();
   auto is = [&](const char* s) { return EqualsNoCase(name, s); };
@@ -328,7 +328,7 @@ void CDev_Tavel12::ComputeSettings() {
   lcdFrameHz = common::LcdFrameHz(fx, wtClockIndex, lcdClockIndex, kDutyDivisor, lcdDutyBias);
   sio.BestFit(fx);
   for (int n = 0; n < 4; ++n) {
-    Tavel12TimerSettings& t = timers[n];
+    common::TimerChannel& t = timers[n];
     if (t.periodMs <= 0) t.periodMs = kRefreshPeriodFloor;
     // PWM runs from the clock only; the refresh shows the input as "Clock".
     if (t.function == 2 && n != 1) t.extInput = false;
@@ -365,7 +365,7 @@ bool CDev_Tavel12::UpdatePropertyValues(CPropertyGrid* grid) {
 }
 
 void CDev_Tavel12::ShowTimerGroup(CGridProperty* g, int n) {
-  const Tavel12TimerSettings& t = timers[n];
+  const common::TimerChannel& t = timers[n];
   const bool pwm = t.function == 2;
   const std::string period = Fmt("%.6lf", t.periodMs);
   const std::string freq = Fmt("%.6lf", 1000 / t.periodMs);
@@ -519,7 +519,7 @@ void CDev_Tavel12::EmitExINTInit() {
   bool enabledA[4] = {};
   int polarityA = 0;
   for (int k = 0; k < 4; ++k) {
-    const Tavel12ExtIntSettings& e = extInts[kGroupA[k]];
+    const common::EdgeExtInt& e = extInts[kGroupA[k]];
     if (!e.use) continue;
     requirePin(kGroupA[k]);
     enabledA[k] = e.interrupt;
@@ -531,7 +531,7 @@ void CDev_Tavel12::EmitExINTInit() {
   int polarityB = 0;
   bool enabledB = false;
   for (int i = 0; i < 8; ++i) {
-    const Tavel12ExtIntSettings& e = extInts[i];
+    const common::EdgeExtInt& e = extInts[i];
     if (!e.use) continue;
     requirePin(i);
     polarityB |= (ClampIndex(e.edge, 3, 0) + 1) << (2 * i);

@@ -7,10 +7,6 @@
 #include "devices/common/UsiChannelBlocks.h"
 #include "devices/tavel2/FourTimerLcdPart.h"
 
-using Tavel12ExtIntSettings = common::EdgeExtInt;
-
-using Tavel12TimerSettings = common::TimerChannel;
-
 class CDev_Tavel12 : public CDev_FourTimerLcdPart {
  public:
   CDev_Tavel12();
@@ -49,7 +45,7 @@ class CDev_Tavel12 : public CDev_FourTimerLcdPart {
   bool IsTavel12Part() const { return partVariant != 0; }
 
   // ---- Settings of its own ----
-  Tavel12ExtIntSettings extInts[14];
+  common::EdgeExtInt extInts[14];
 
  protected:
   bool CaptureInterruptReady(int n) const override { return extInts[n].use && extInts[n].interrupt; }

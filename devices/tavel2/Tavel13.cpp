@@ -66,16 +66,16 @@ void CDev_Tavel13::InitDefaults() {
   bodResetLevel = 1;
   bodIndicatorLevel = 0;
   buzzer = {};
-  for (auto& e : extInts) e = Tavel13ExtIntSettings{};
+  for (auto& e : extInts) e = common::EdgeExtInt{};
   lcdBias2R = false;
   lcdBiasResistor = 0;
   sio = common::SioBlock{};
-  for (auto& s : spis) s = Tavel13SpiSettings{};
+  for (auto& s : spis) s = common::SpiChannel{};
   for (int n = 0; n < 6; ++n) {
-    timers[n] = Tavel13TimerSettings{};
+    timers[n] = common::TimerChannel{};
     timers[n].sixteenBit = n >= 2;
   }
-  for (auto& u : uarts) u = Tavel13UartSettings{};
+  for (auto& u : uarts) u = common::UartChannel{};
   wdtUse = wdtInterrupt = wdtRunInStop = false;
   wdtWindowIndex = wdtOverflowIndex = 0;
 }
@@ -364,14 +364,12 @@ namespace {
 
 bool ReadReal(const CGridProperty* item, double& out) { return ReadItemLeadingDouble(item, out); }
 
-
 bool ReadInt(const CGridProperty* item, int& out) {
   int v = 0;
   if (ScanRecord(item->GetValue(), "%d", {v}) != 1) return false;
   out = v;
   return true;
 }
-
 
 }  // namespace
 
@@ -638,7 +636,7 @@ void CDev_Tavel13::SearchSixteenBit(const double* prescalers, double T, double f
   n = r.counts;
 }
 
-void CDev_Tavel13::SolveSixteenBitTimer(Tavel13TimerSettings& t, double f, std::span<const int> prescalers, bool pwm) {
+void CDev_Tavel13::SolveSixteenBitTimer(common::TimerChannel& t, double f, std::span<const int> prescalers, bool pwm) {
   // Shared by Timer2..Timer5: the clock-driven search, then the duty in PWM mode.
   common::TakeClockFit(t, common::FitClock(f, t.periodMs, prescalers, false, 4, 65536));
   if (pwm) {

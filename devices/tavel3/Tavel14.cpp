@@ -71,7 +71,6 @@ const char* const kInputSource[] = {"Clock", "External"};
 
 std::string Real(double v) { return Fmt("%.6lf", v); }
 
-
 bool ReadReal(const CGridProperty* item, double& out) { return ReadItemLeadingDouble(item, out); }
 
 bool ReadInt(const CGridProperty* item, int& out) {
@@ -102,17 +101,17 @@ void CDev_Tavel14::InitDefaults() {
   buzUse = false;
   buzFrequency = 0.0;
   buzCount = buzPrescaler = 0;
-  for (auto& e : extInts) e = Tavel14ExtIntSettings{};
+  for (auto& e : extInts) e = common::EdgeExtInt{};
   lcdExtPower = false;
   lcdBiasResistor = 0;
   pwmOut = {};
-  for (auto& s : spis) s = Tavel14SpiSettings{};
+  for (auto& s : spis) s = common::SpiChannel{};
   spi3vInput[0] = spi3vInput[1] = false;
   for (int n = 0; n < 9; ++n) {
-    timers[n] = Tavel14TimerSettings{};
+    timers[n] = common::TimerChannel{};
     timers[n].sixteenBit = n >= 3 && n <= 6;
   }
-  for (auto& u : uarts) u = Tavel14UartSettings{};
+  for (auto& u : uarts) u = common::UartChannel{};
   wdtUse = wdtReset = false;
   wdtCount = 0;
 }

@@ -305,7 +305,7 @@ TEST_F(Tavel12Test, TimerSearches) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(Fmt("Timer%d function %d %g ms %g %%", c.timer, c.function, c.periodMs, c.duty));
-    Tavel12TimerSettings& t = dev().timers[c.timer];
+    common::TimerChannel& t = dev().timers[c.timer];
     t.function = c.function;
     t.periodMs = c.periodMs;
     t.dutyPercent = c.duty;
@@ -324,7 +324,7 @@ TEST_F(Tavel12Test, TimerSearches) {
     EXPECT_EQ(t.clockSelect, cs);
     EXPECT_EQ(t.count, cnt);
     EXPECT_EQ(t.dutyCount, dc);
-    t = Tavel12TimerSettings{};
+    t = common::TimerChannel{};
     t.sixteenBit = c.timer >= 2;
   }
 }
