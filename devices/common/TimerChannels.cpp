@@ -1,6 +1,8 @@
 #include "devices/common/TimerChannels.h"
 
 #include "devices/common/UsiChannelBlocks.h"
+#include "framework/Device.h"
+#include "framework/DeviceKit.h"
 #include "framework/WorkData.h"
 #include "platform/Text.h"
 
@@ -37,6 +39,40 @@ void WriteTimerChannels(CDataWriter* out, std::span<const TimerChannel> timers, 
     else
       out->Printf("TMR%d %d %d %d %d %d %lf %d %d %lf\n", static_cast<int>(n), t.use, t.interrupt, t.sixteenBit,
                   t.extInput, t.function, t.periodMs, t.tdr, t.polarityHigh, t.dutyPercent);
+  }
+}
+
+void StoreTimerChannelEdit(TimerChannel& t, const CGridProperty* prop, int tdrMask, TypedNumber typed) {
+  // The single-precision 1e-8 ms that stored projects carry.
+  const double kTiny = static_cast<double>(1e-8f);
+  const bool second = IsSecondChoice(prop);
+  double v = 0;
+  int x = 0;
+  if (IsNamed(prop, "Use or not")) {
+    t.use = second;
+  } else if (IsNamed(prop, "Interrupt")) {
+    t.interrupt = second;
+  } else if (IsNamed(prop, "Function")) {
+    t.function = EqualsNoCase(prop->GetValue(), "Capture") ? 1 : EqualsNoCase(prop->GetValue(), "PWM") ? 2 : 0;
+    if (t.function == 2) t.extInput = false;
+  } else if (IsNamed(prop, "bit count")) {
+    t.sixteenBit = second;
+  } else if (IsNamed(prop, "input source")) {
+    t.extInput = second;
+  } else if (IsNamed(prop, "Period (ms)")) {
+    if (ReadTypedDouble(prop, v, typed)) t.periodMs = v > 0 ? v : kTiny;
+  } else if (IsNamed(prop, "Frequency (Hz)")) {
+    if (ReadTypedDouble(prop, v, typed)) t.periodMs = 1000 / (v > 0 ? v : kTiny);
+  } else if (IsNamed(prop, "TDR (CDR)")) {
+    if (ReadHexItem(prop, x)) t.tdr = x & tdrMask;
+  } else if (IsNamed(prop, "PWM polarity")) {
+    t.polarityHigh = second;
+  } else if (IsNamed(prop, "PWM duty (%)") || IsNamed(prop, "PWM duty A (%)")) {
+    if (ReadTypedDouble(prop, v, typed)) t.dutyPercent = ClampReal(v, 0.0, 100.0);
+  } else if (IsNamed(prop, "PWM duty B (%)")) {
+    if (ReadTypedDouble(prop, v, typed)) t.dutyPercentB = ClampReal(v, 0.0, 100.0);
+  } else if (IsNamed(prop, "PWM duty C (%)")) {
+    if (ReadTypedDouble(prop, v, typed)) t.dutyPercentC = ClampReal(v, 0.0, 100.0);
   }
 }
 

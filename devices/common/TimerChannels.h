@@ -6,10 +6,12 @@
 #include <span>
 
 #include "devices/common/EightBitTimer0.h"
+#include "devices/common/UsiChannelBlocks.h"
 #include "devices/common/WideTimerBlocks.h"
 
 class CDataReader;
 class CDataWriter;
+class CGridProperty;
 
 namespace common {
 
@@ -40,6 +42,12 @@ struct TimerChannel {
 void ReadTimerChannels(const CDataReader* in, std::span<TimerChannel> timers, bool threeDuties,
                        void (*madeSafe)(int n, TimerChannel& t) = nullptr);
 void WriteTimerChannels(CDataWriter* out, std::span<const TimerChannel> timers, bool threeDuties);
+
+// An edit of a channel's item: "Use or not", "Interrupt", "Function" (by its text: Capture or
+// PWM, else Timer; a PWM counts the clock), "bit count", "input source", "Period (ms)" and
+// "Frequency (Hz)" (zero or less stands for the smallest period the grid holds), "TDR (CDR)"
+// (cut to `tdrMask`), "PWM polarity" and the duties ("PWM duty (%)" or "PWM duty A (%)", B, C).
+void StoreTimerChannelEdit(TimerChannel& t, const CGridProperty* prop, int tdrMask, TypedNumber typed);
 
 // The values the timer emitters take from channel `n`.
 WideTimerLines TimerLinesOf(int n, const TimerChannel& t, bool repeat, bool captureReady);

@@ -32,8 +32,6 @@ const char* const kMatchInput[] = {"Clock", "Timer1 match"};
 const int kTimer2Prescalers[] = {1, 4, 8, 32, 64, 256, 1024};
 const int kTimer3Prescalers[] = {1, 2, 16, 64, 256, 512, 1024};
 
-// A period typed as zero or less; the single-precision value of 1e-8, as stored files hold it.
-constexpr double kTinyTypedPeriod = 9.99999993922529e-09;
 // A period found zero or less at refresh; the single-precision value of 1e-4.
 constexpr double kTinyPeriod = 9.999999747378752e-05;
 
@@ -310,18 +308,7 @@ bool CDev_Tavel09::OnPropertyChanged(CGridProperty* prop) {
   } else if (StartsWithNoCase(G, "Timer")) {
     int n = G.size() > 5 ? G[5] - '0' : -1;
     if (n >= 0 && n <= 3) {
-      common::TimerChannel& t = timers[n];
-      if (is("Use or not")) t.use = flag;
-      else if (is("Interrupt")) t.interrupt = flag;
-      else if (is("Function")) {
-        t.function = EqualsNoCase(V, "Capture") ? 1 : EqualsNoCase(V, "PWM") ? 2 : 0;
-        if (t.function == 2) t.extInput = false;
-      } else if (is("input source")) t.extInput = flag;
-      else if (is("Period (ms)") && ReadItemDouble(prop, x)) t.periodMs = x > 0 ? x : kTinyTypedPeriod;
-      else if (is("Frequency (Hz)") && ReadItemDouble(prop, x)) t.periodMs = 1000 / (x > 0 ? x : kTinyTypedPeriod);
-      else if (is("TDR (CDR)") && ReadHexItem(prop, hex)) t.tdr = hex & (n < 2 ? 0xFF : 0xFFFF);
-      else if (is("PWM polarity")) t.polarityHigh = flag;
-      else if (is("PWM duty (%)") && ReadItemDouble(prop, x)) t.dutyPercent = ClampReal(x, 0.0, 100.0);
+      common::StoreTimerChannelEdit(timers[n], prop, n < 2 ? 0xFF : 0xFFFF, common::TypedNumber::Whole);
       StoreOneShotProperty(I, n, prop);
     }
   } else if (StartsWithNoCase(G, "UART")) {

@@ -31,9 +31,8 @@ const char* const kInputMatch[] = {"Clock", "Timer1 match"};
 // The 16-bit timers' prescalers by clock-select code.
 const int kWidePrescalers[] = {2048, 512, 64, 8, 4, 2, 1};
 
-// The stand-ins for a period of 0 or below: the grid's edit takes 1e-8 ms, the refresh 1e-4 ms,
-// both as the single-precision constants that stored projects carry.
-const double kEditPeriodFloor = static_cast<double>(1e-8f);
+// A period of 0 or below at refresh stands for 1e-4 ms, the single-precision constant that
+// stored projects carry.
 const double kRefreshPeriodFloor = static_cast<double>(1e-4f);
 
 bool StartsNoCase(const std::string& text, const char* prefix) { return StartsWithNoCase(text, prefix); }
@@ -262,7 +261,7 @@ bool CDev_Tavel12::OnPropertyChanged(CGridProperty* prop) {
   if (StartsNoCase(group, "Timer") && group.size() > 5) {
     int n = group[5] - '0';
     if (n >= 0 && n <= 3) {
-      StoreTimerEdit(n, prop);
+      common::StoreTimerChannelEdit(timers[n], prop, n < 2 ? 0xFF : 0xFFFF, common::TypedNumber::Leading);
       StoreOneShotProperty(name, n, prop);
     }
   }
@@ -285,40 +284,6 @@ bool CDev_Tavel12::OnPropertyChanged(CGridProperty* prop) {
   common::StoreWatchTimerEdit(group, prop, wtUse, wtInterrupt, wtPeriodIndex, wtClockIndex, wtCount);
   RefreshAll();
   return true;
-}
-
-void CDev_Tavel12::StoreTimerEdit(int n, const CGridProperty* prop) {
-  common::TimerChannel& t = timers[n];
-  const std::string& name = prop->GetName();
-  const std::string& text = prop->GetValue();
-  auto is = [&](const char* s) { return EqualsNoCase(name, s); };
-  const bool second = GetComboIndex(prop) == 1;
-  double v = 0;
-  if (is("Use or not")) {
-    t.use = second;
-  } else if (is("Interrupt")) {
-    t.interrupt = second;
-  } else if (is("Function")) {
-    t.function = 0;
-    if (EqualsNoCase(text, "Capture")) t.function = 1;
-    if (EqualsNoCase(text, "PWM")) {
-      t.function = 2;
-      t.extInput = false;
-    }
-  } else if (is("input source")) {
-    t.extInput = second;
-  } else if (is("Period (ms)")) {
-    if (ParseLeadingDouble(text, v)) t.periodMs = v <= 0 ? kEditPeriodFloor : v;
-  } else if (is("Frequency (Hz)")) {
-    if (ParseLeadingDouble(text, v)) t.periodMs = 1000 / (v <= 0 ? kEditPeriodFloor : v);
-  } else if (is("TDR (CDR)")) {
-    int x = 0;
-    if (ReadHexItem(prop, x)) t.tdr = x & (n < 2 ? 0xFF : 0xFFFF);
-  } else if (is("PWM polarity")) {
-    t.polarityHigh = second;
-  } else if (is("PWM duty (%)")) {
-    if (ParseLeadingDouble(text, v)) t.dutyPercent = ClampReal(v, 0.0, 100.0);
-  }
 }
 
 void CDev_Tavel12::ComputeSettings() {

@@ -63,7 +63,6 @@ class CDev_Tavel12 : public CDev_FourTimerLcdPart {
   void EmitLCDInit() override;
 
  private:
-  void StoreTimerEdit(int n, const CGridProperty* prop);
   void ShowTimerGroup(CGridProperty* group, int n);
   // Searches and the settings they depend on; needs no grid.
   void ComputeSettings();

@@ -423,34 +423,8 @@ bool CDev_Tavel13::OnPropertyChanged(CGridProperty* prop) {
     else if (is("Input port")) sio.sioInputSo = flag;
   } else if (StartsWithNoCase(group, "Timer") && ChannelDigit(group, 5, 6) >= 0) {
     int n = ChannelDigit(group, 5, 6);
-    auto& t = timers[n];
-    // A typed zero or negative period stands for the smallest value the grid can hold.
-    const double kTiny = static_cast<double>(1e-8f);
-    if (is("Use or not")) t.use = flag;
-    else if (is("Interrupt")) t.interrupt = flag;
-    else if (is("Function")) {
-      // The text decides: Timer1 offers "Timer" and "PWM" only, so indexes differ per timer.
-      t.function = 0;
-      if (EqualsNoCase(prop->GetValue(), "Capture")) t.function = 1;
-      else if (EqualsNoCase(prop->GetValue(), "PWM")) {
-        t.function = 2;
-        t.extInput = false;
-      }
-    } else if (is("input source")) t.extInput = flag;
-    else if (is("Period (ms)")) {
-      double v;
-      if (ReadReal(prop, v)) t.periodMs = v <= 0 ? kTiny : v;
-    } else if (is("Frequency (Hz)")) {
-      double v;
-      if (ReadReal(prop, v)) t.periodMs = 1000 / (v <= 0 ? kTiny : v);
-    } else if (is("TDR (CDR)")) {
-      int v;
-      if (ReadHexItem(prop, v)) t.tdr = v & (n < 2 ? 0xFF : 0xFFFF);
-    } else if (is("PWM polarity")) t.polarityHigh = flag;
-    else if (is("PWM duty (%)")) {
-      double v;
-      if (ReadReal(prop, v)) t.dutyPercent = ClampReal(v, 0.0, 100.0);
-    }
+    // The text decides the function: Timer1 offers "Timer" and "PWM" only, so indexes differ.
+    common::StoreTimerChannelEdit(timers[n], prop, n < 2 ? 0xFF : 0xFFFF, common::TypedNumber::Leading);
     StoreOneShotProperty(name, n, prop);
   } else if (EqualsNoCase(group, "Watch-dog timer")) {
     if (is("Use or not")) wdtUse = flag;

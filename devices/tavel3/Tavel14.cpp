@@ -46,7 +46,6 @@ constexpr int kExternalCode = 7;
 constexpr int kFunctionCapture = 1;
 constexpr int kFunctionPwm = 2;
 
-const double kEditPeriodFloor = static_cast<double>(1e-8f);
 const double kRefreshPeriodFloor = static_cast<double>(1e-4f);
 
 const char* const kClockSource[] = {"Internal RC", "External", "PLL"};
@@ -373,7 +372,8 @@ bool CDev_Tavel14::OnPropertyChanged(CGridProperty* prop) {
     pwmOut.Store(prop);
   } else if (StartsWithNoCase(group, "Timer") && ChannelDigit(group, 5, 9) >= 0) {
     const int n = ChannelDigit(group, 5, 9);
-    StoreTimerEdit(n, prop);
+    // Timer0..Timer2 count in eight bits, the others in sixteen.
+    common::StoreTimerChannelEdit(timers[n], prop, n < 3 ? 0xFF : 0xFFFF, common::TypedNumber::Leading);
     StoreOneShotProperty(name, n, prop);
   } else if (EqualsNoCase(group, "Watch-dog timer")) {
     int v = 0;
@@ -386,45 +386,6 @@ bool CDev_Tavel14::OnPropertyChanged(CGridProperty* prop) {
   }
   RefreshAll();
   return true;
-}
-
-void CDev_Tavel14::StoreTimerEdit(int n, const CGridProperty* prop) {
-  auto& t = timers[n];
-  auto is = [&](const char* s) { return IsNamed(prop, s); };
-  const bool flag = IsSecondChoice(prop);
-  double v = 0;
-  int x = 0;
-  if (is("Use or not")) {
-    t.use = flag;
-  } else if (is("Interrupt")) {
-    t.interrupt = flag;
-  } else if (is("Function")) {
-    t.function = 0;
-    if (EqualsNoCase(prop->GetValue(), "Capture")) t.function = kFunctionCapture;
-    else if (EqualsNoCase(prop->GetValue(), "PWM")) {
-      t.function = kFunctionPwm;
-      t.extInput = false;
-    }
-  } else if (is("bit count")) {
-    t.sixteenBit = flag;
-  } else if (is("input source")) {
-    t.extInput = flag;
-  } else if (is("Period (ms)")) {
-    if (ReadReal(prop, v)) t.periodMs = v <= 0 ? kEditPeriodFloor : v;
-  } else if (is("Frequency (Hz)")) {
-    if (ReadReal(prop, v)) t.periodMs = 1000 / (v <= 0 ? kEditPeriodFloor : v);
-  } else if (is("TDR (CDR)")) {
-    // Timer0..Timer2 count in eight bits, the others in sixteen.
-    if (ReadHexItem(prop, x)) t.tdr = x & (n < 3 ? 0xFF : 0xFFFF);
-  } else if (is("PWM polarity")) {
-    t.polarityHigh = flag;
-  } else if (is("PWM duty (%)") || is("PWM duty A (%)")) {
-    if (ReadReal(prop, v)) t.dutyPercent = ClampReal(v, 0.0, 100.0);
-  } else if (is("PWM duty B (%)")) {
-    if (ReadReal(prop, v)) t.dutyPercentB = ClampReal(v, 0.0, 100.0);
-  } else if (is("PWM duty C (%)")) {
-    if (ReadReal(prop, v)) t.dutyPercentC = ClampReal(v, 0.0, 100.0);
-  }
 }
 
 void CDev_Tavel14::ComputeSettings() {

@@ -78,7 +78,6 @@ class CDev_Tavel14 : public CDev_UsiLcdPart {
   void ComputeSettings();
   void ShowValues(CPropertyGrid* grid);
   void ShowTimerGroup(CGridProperty* group, int n);
-  void StoreTimerEdit(int n, const CGridProperty* prop);
 
   void EmitPortInit();
   void EmitPortFunctionSelect();
