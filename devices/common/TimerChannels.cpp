@@ -4,6 +4,7 @@
 #include "framework/Device.h"
 #include "framework/DeviceKit.h"
 #include "framework/WorkData.h"
+#include "platform/PropertyGrid.h"
 #include "platform/Text.h"
 
 namespace common {
@@ -74,6 +75,31 @@ void StoreTimerChannelEdit(TimerChannel& t, const CGridProperty* prop, int tdrMa
   } else if (IsNamed(prop, "PWM duty C (%)")) {
     if (ReadTypedDouble(prop, v, typed)) t.dutyPercentC = ClampReal(v, 0.0, 100.0);
   }
+}
+
+void ShowTimerChannelItems(CGridProperty* g, const TimerChannel& t, bool pwm, bool clocked, bool wideTdr,
+                           bool showInput) {
+  if (!g) return;
+  auto show = [g](const char* name, bool on) {
+    if (CGridProperty* i = g->FindSubItem(name)) i->Show(on);
+  };
+  auto set = [g](const char* name, const std::string& v) {
+    if (CGridProperty* i = g->FindSubItem(name)) i->SetValue(v);
+  };
+  if (CGridProperty* input = g->FindSubItem("input source")) {
+    if (pwm) ShowOption(input, 0);
+    else if (showInput) ShowOption(input, t.extInput ? 1 : 0);
+    input->Enable(!pwm);
+  }
+  const bool counted = pwm || clocked;
+  show("Period (ms)", counted);
+  show("Frequency (Hz)", counted);
+  show("TDR (CDR)", !counted);
+  for (const char* name : {"PWM duty (%)", "PWM polarity", "One Shot/Repeat"}) show(name, pwm);
+  set("Period (ms)", Fmt("%.6lf", t.periodMs));
+  set("Frequency (Hz)", Fmt("%.6lf", 1000 / t.periodMs));
+  set("TDR (CDR)", wideTdr ? Fmt("0x%04X", t.tdr & 0xFFFF) : Fmt("0x%02X", t.tdr & 0xFF));
+  set("PWM duty (%)", Fmt("%.6lf", t.dutyPercent));
 }
 
 WideTimerLines TimerLinesOf(int n, const TimerChannel& t, bool repeat, bool captureReady) {

@@ -49,6 +49,13 @@ void WriteTimerChannels(CDataWriter* out, std::span<const TimerChannel> timers, 
 // (cut to `tdrMask`), "PWM polarity" and the duties ("PWM duty (%)" or "PWM duty A (%)", B, C).
 void StoreTimerChannelEdit(TimerChannel& t, const CGridProperty* prop, int tdrMask, TypedNumber typed);
 
+// The refresh of a channel's sub-group, by item name. A PWM (`pwm`) counts the clock: its "input
+// source" shows "Clock", disabled; otherwise the input is enabled and, with `showInput`, shows the
+// stored choice. Period and frequency show for a PWM or a count of the clock (`clocked`), the TDR
+// (four hex digits where `wideTdr`, else two) otherwise; polarity, duty and one-shot for a PWM only.
+void ShowTimerChannelItems(CGridProperty* g, const TimerChannel& t, bool pwm, bool clocked, bool wideTdr,
+                           bool showInput);
+
 // The values the timer emitters take from channel `n`.
 WideTimerLines TimerLinesOf(int n, const TimerChannel& t, bool repeat, bool captureReady);
 // The values the shared Timer0 emitter takes from a channel, with the capture's interrupt state;

@@ -504,37 +504,9 @@ void CDev_Tavel13::ShowValues(CPropertyGrid* grid) {
         int n = ChannelDigit(s->GetName(), 5, 6);
         if (n < 0) continue;
         const auto& t = timers[n];
-        const bool pwm = t.function == 2;
-        CGridProperty* input = item(s, "input source");
-        CGridProperty* period = item(s, "Period (ms)");
-        CGridProperty* freq = item(s, "Frequency (Hz)");
-        CGridProperty* tdr = item(s, "TDR (CDR)");
-        CGridProperty* duty = item(s, "PWM duty (%)");
-        if (n == 1) {
-          show(period, true);
-          show(freq, true);
-          show(tdr, false);
-        } else if (pwm) {
-          ShowOption(input, 0);
-          if (input) input->Enable(false);
-          show(period, true);
-          show(freq, true);
-          show(tdr, false);
-        } else {
-          if (input) input->Enable(true);
-          ShowOption(input, t.extInput ? 1 : 0);
-          bool clocked = !t.extInput || (n == 3 && !timers[1].extInput);
-          show(period, clocked);
-          show(freq, clocked);
-          show(tdr, !clocked);
-        }
-        show(duty, pwm);
-        show(item(s, "PWM polarity"), pwm);
-        show(item(s, "One Shot/Repeat"), pwm);
-        set(period, Real(t.periodMs));
-        set(freq, Real(1000 / t.periodMs));
-        set(tdr, n < 2 ? Fmt("0x%02X", t.tdr & 0xFF) : Fmt("0x%04X", t.tdr & 0xFFFF));
-        set(duty, Real(t.dutyPercent));
+        // Timer1 always shows its period; Timer3 counting Timer1's matches follows Timer1's input.
+        const bool clocked = n == 1 || !t.extInput || (n == 3 && !timers[1].extInput);
+        common::ShowTimerChannelItems(s, t, t.function == 2, clocked, n >= 2, true);
       }
     } else if (StartsWithNoCase(gname, "UART")) {
       common::ShowUartChannels(g, uarts, 2);

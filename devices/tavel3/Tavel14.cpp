@@ -451,7 +451,6 @@ void CDev_Tavel14::ShowTimerGroup(CGridProperty* s, int n) {
     if (i) i->SetValue(v);
   };
   const bool pwm = t.function == kFunctionPwm && n != 7;
-  CGridProperty* input = item("input source");
   if (n == 8) {
     const bool off = timers[7].use && timers[7].sixteenBit;
     if (off) ShowOption(item("Use or not"), 0);
@@ -460,26 +459,12 @@ void CDev_Tavel14::ShowTimerGroup(CGridProperty* s, int n) {
     set(item("PWM duty A (%)"), Real(t.dutyPercent));
     set(item("PWM duty B (%)"), Real(t.dutyPercentB));
     set(item("PWM duty C (%)"), Real(t.dutyPercentC));
+    set(item("Period (ms)"), Real(t.periodMs));
+    set(item("Frequency (Hz)"), Real(1000 / t.periodMs));
   } else {
-    if (pwm) {
-      ShowOption(input, 0);
-      if (input) input->Enable(false);
-    } else if (input) {
-      input->Enable(true);
-    }
-    const bool clocked = pwm || !t.extInput;
-    show(item("Period (ms)"), clocked);
-    show(item("Frequency (Hz)"), clocked);
-    show(item("TDR (CDR)"), !clocked);
-    show(item("PWM duty (%)"), pwm);
-    show(item("PWM polarity"), pwm);
-    show(item("One Shot/Repeat"), pwm);
-    set(item("TDR (CDR)"), (n < 3 || (n == 7 && !t.sixteenBit)) ? Fmt("0x%02X", t.tdr & 0xFF)
-                                                                 : Fmt("0x%04X", t.tdr & 0xFFFF));
-    set(item("PWM duty (%)"), Real(t.dutyPercent));
+    const bool wideTdr = !(n < 3 || (n == 7 && !t.sixteenBit));
+    common::ShowTimerChannelItems(s, t, pwm, !t.extInput, wideTdr, false);
   }
-  set(item("Period (ms)"), Real(t.periodMs));
-  set(item("Frequency (Hz)"), Real(1000 / t.periodMs));
 }
 
 // ======================================================================================
