@@ -77,6 +77,16 @@ void StoreTimerChannelEdit(TimerChannel& t, const CGridProperty* prop, int tdrMa
   }
 }
 
+void AddTimerPeriodItems(CGridProperty* g, double periodMs) {
+  AddTextProperty(g, "Period (ms)", Fmt("%.6lf", periodMs), "Specifies the timer or PWM period");
+  AddTextProperty(g, "Frequency (Hz)", Fmt("%.6lf", periodMs == 0 ? 1.0 : 1000 / periodMs),
+                  "Specifies the timer or PWM frequency");
+}
+
+void AddTimerDutyItem(CGridProperty* g, double percent, const char* name) {
+  AddTextProperty(g, name, Fmt("%.6lf", percent), "Specifies the PWM duty. 20 means -> 20 vs 80");
+}
+
 void ShowTimerChannelItems(CGridProperty* g, const TimerChannel& t, bool pwm, bool clocked, bool wideTdr,
                            bool showInput) {
   if (!g) return;

@@ -49,6 +49,11 @@ void WriteTimerChannels(CDataWriter* out, std::span<const TimerChannel> timers, 
 // (cut to `tdrMask`), "PWM polarity" and the duties ("PWM duty (%)" or "PWM duty A (%)", B, C).
 void StoreTimerChannelEdit(TimerChannel& t, const CGridProperty* prop, int tdrMask, TypedNumber typed);
 
+// "Period (ms)" and "Frequency (Hz)" (1 Hz for a zero period) of a channel's sub-group.
+void AddTimerPeriodItems(CGridProperty* g, double periodMs);
+// A duty item of a channel's sub-group.
+void AddTimerDutyItem(CGridProperty* g, double percent, const char* name = "PWM duty (%)");
+
 // The refresh of a channel's sub-group, by item name. A PWM (`pwm`) counts the clock: its "input
 // source" shows "Clock", disabled; otherwise the input is enabled and, with `showInput`, shows the
 // stored choice. Period and frequency show for a PWM or a count of the clock (`clocked`), the TDR

@@ -25,14 +25,8 @@ const char* const kInputExt[] = {"Clock", "External"};
 const char* const kPolarity[] = {"Low first", "High first"};
 
 void AddPeriodItems(CGridProperty* g, const common::TimerChannel& t) {
-  AddTextProperty(g, "Period (ms)", Fmt("%.6lf", t.periodMs), "Specifies the timer or PWM period");
-  AddTextProperty(g, "Frequency (Hz)", Fmt("%.6lf", t.periodMs == 0 ? 1.0 : 1000 / t.periodMs),
-                  "Specifies the timer or PWM frequency");
+  common::AddTimerPeriodItems(g, t.periodMs);
   AddTextProperty(g, "TDR (CDR)", Fmt("0x%02X", t.tdr), "Specifies the TDR (CDR) register value");
-}
-
-void AddDutyItem(CGridProperty* g, const common::TimerChannel& t) {
-  AddTextProperty(g, "PWM duty (%)", Fmt("%.6lf", t.dutyPercent), "Specifies the PWM duty. 20 means -> 20 vs 80");
 }
 }  // namespace
 
@@ -143,7 +137,7 @@ void CDev_FourTimerLcdPart::AddTimer0Items(CGridProperty* g) {
   AddComboProperty(g, ClampIndex(t.function, 3, 0), kFunction3, "Function", "One of: Timer, Capture, PWM");
   AddComboProperty(g, t.extInput ? 1 : 0, kInputExt, "input source", "One of: clock or external input");
   AddPeriodItems(g, t);
-  AddDutyItem(g, t);
+  common::AddTimerDutyItem(g, t.dutyPercent);
 }
 
 void CDev_FourTimerLcdPart::AddTimer1Items(CGridProperty* g, int functionIndex, bool oneShot) {
@@ -153,7 +147,7 @@ void CDev_FourTimerLcdPart::AddTimer1Items(CGridProperty* g, int functionIndex, 
   AddComboProperty(g, functionIndex, kFunction2, "Function", "One of: Timer, PWM");
   AddPeriodItems(g, t);
   AddComboProperty(g, t.polarityHigh ? 1 : 0, kPolarity, "PWM polarity", "One of: Low or High first");
-  AddDutyItem(g, t);
+  common::AddTimerDutyItem(g, t.dutyPercent);
   if (oneShot) AddOneShotProperty(g, 1);
 }
 

@@ -206,20 +206,6 @@ bool CDev_Tavel09::BuildLCDProperties(CPropertyGrid* grid) {
   return true;
 }
 
-namespace {
-
-void AddPeriodItems(CGridProperty* g, const common::TimerChannel& t) {
-  AddTextProperty(g, "Period (ms)", Fmt("%.6lf", t.periodMs), "Specifies the timer or PWM period");
-  AddTextProperty(g, "Frequency (Hz)", Fmt("%.6lf", t.periodMs == 0 ? 1.0 : 1000 / t.periodMs),
-                  "Specifies the timer or PWM frequency");
-}
-
-void AddDutyItem(CGridProperty* g, const common::TimerChannel& t) {
-  AddTextProperty(g, "PWM duty (%)", Fmt("%.6lf", t.dutyPercent), "Specifies the PWM duty. 20 means -> 20 vs 80");
-}
-
-}  // namespace
-
 bool CDev_Tavel09::BuildTimerProperties(CPropertyGrid* grid) {
   if (!grid) return false;
   CGridProperty* g = AddCollapsedGroup(grid, "Timer/Capture/PWM");
@@ -242,7 +228,7 @@ void CDev_Tavel09::BuildTimer2Properties(CGridProperty* g) {
   AddEnableProperty("Interrupt", g, t.interrupt);
   AddComboProperty(g, 0, kTimer2Function, "Function", "Fixed : Timer/Counter only");
   AddComboProperty(g, t.extInput ? 1 : 0, kMatchInput, "input source", "One of: clock or Timer1 match");
-  AddPeriodItems(g, t);
+  common::AddTimerPeriodItems(g, t.periodMs);
   AddTextProperty(g, "TDR (CDR)", Fmt("0x%04X", t.tdr), "Specifies the TDR (CDR) register value");
 }
 
@@ -254,9 +240,9 @@ void CDev_Tavel09::BuildTimer3Properties(CGridProperty* g) {
   AddEnableProperty("Interrupt", g, t.interrupt);
   AddComboProperty(g, SafeTimerFunction(3, t.function), kTimerFunction, "Function", "One of: Timer, Capture, PWM");
   AddComboProperty(g, t.extInput ? 1 : 0, kExtInput, "input source", "One of: clock or external input");
-  AddPeriodItems(g, t);
+  common::AddTimerPeriodItems(g, t.periodMs);
   AddTextProperty(g, "TDR (CDR)", Fmt("0x%04X", t.tdr), "Specifies the TDR (CDR) register value");
-  AddDutyItem(g, t);
+  common::AddTimerDutyItem(g, t.dutyPercent);
 }
 
 // ---- Edits and refresh -----------------------------------------------------------------------

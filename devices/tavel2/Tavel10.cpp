@@ -414,9 +414,7 @@ void AddTimerHead(CDev_Parent& dev, CGridProperty* g, const Tavel10TimerSettings
   else
     dev.AddComboProperty(g, ClampIndex(t.inputSource, 3, 0), kInputSource, "input source",
                          "One of: clock or external input or fSub");
-  AddTextProperty(g, "Period (ms)", Real(t.periodMs), "Specifies the timer or PWM period");
-  AddTextProperty(g, "Frequency (Hz)", Real(t.periodMs == 0 ? 1.0 : 1000 / t.periodMs),
-                  "Specifies the timer or PWM frequency");
+  common::AddTimerPeriodItems(g, t.periodMs);
 }
 
 }  // namespace
@@ -435,7 +433,7 @@ void CDev_Tavel10::BuildTimer01Properties(CGridProperty* g, int n) {
   AddTimerHead(*this, g, t, false);
   AddTextProperty(g, "TDR (CDR)", Fmt("0x%02X", t.tdr & 0xFF), "Specifies the TDR (CDR) register value");
   t.polarityHigh = false;
-  AddTextProperty(g, "PWM duty (%)", Real(t.dutyPercent), "Specifies the PWM duty. 20 means -> 20 vs 80");
+  common::AddTimerDutyItem(g, t.dutyPercent);
 }
 
 void CDev_Tavel10::BuildTimer234Properties(CGridProperty* g, int n) {
@@ -443,7 +441,7 @@ void CDev_Tavel10::BuildTimer234Properties(CGridProperty* g, int n) {
   AddTimerHead(*this, g, t, false);
   AddTextProperty(g, "TDR (CDR)", Fmt("0x%04X", t.tdr & 0xFFFF), "Specifies the TDR (CDR) register value");
   AddComboProperty(g, t.polarityHigh ? 1 : 0, kPolarity, "PWM polarity", "One of: Low or High first");
-  AddTextProperty(g, "PWM duty (%)", Real(t.dutyPercent), "Specifies the PWM duty. 20 means -> 20 vs 80");
+  common::AddTimerDutyItem(g, t.dutyPercent);
   AddOneShotProperty(g, n);
 }
 
@@ -452,7 +450,7 @@ void CDev_Tavel10::BuildTimer5Properties(CGridProperty* g) {
   AddTimerHead(*this, g, t, true);
   AddTextProperty(g, "TDR (CDR)", Fmt("0x%04X", t.tdr & 0xFFFF), "Specifies the TDR (CDR) register value");
   AddComboProperty(g, t.polarityHigh ? 1 : 0, kPolarity, "PWM polarity", "One of: Low or High first");
-  AddTextProperty(g, "PWM duty (%)", Real(t.dutyPercent), "Specifies the PWM duty. 20 means -> 20 vs 80");
+  common::AddTimerDutyItem(g, t.dutyPercent);
   AddOneShotProperty(g, 5);
 }
 

@@ -14,12 +14,10 @@ const char* const kPolarity[] = {"Low first", "High first"};
 
 // The five items after the input source, as on Tavel12 but without the one-shot choice.
 void AddPeriodItems(CDev_Parent& dev, CGridProperty* g, const common::TimerChannel& t) {
-  AddTextProperty(g, "Period (ms)", Fmt("%.6lf", t.periodMs), "Specifies the timer or PWM period");
-  AddTextProperty(g, "Frequency (Hz)", Fmt("%.6lf", t.periodMs == 0 ? 1.0 : 1000 / t.periodMs),
-                  "Specifies the timer or PWM frequency");
+  common::AddTimerPeriodItems(g, t.periodMs);
   AddTextProperty(g, "TDR (CDR)", Fmt("0x%04X", t.tdr), "Specifies the TDR (CDR) register value");
   dev.AddComboProperty(g, t.polarityHigh ? 1 : 0, kPolarity, "PWM polarity", "One of: Low or High first");
-  AddTextProperty(g, "PWM duty (%)", Fmt("%.6lf", t.dutyPercent), "Specifies the PWM duty. 20 means -> 20 vs 80");
+  common::AddTimerDutyItem(g, t.dutyPercent);
 }
 }  // namespace
 

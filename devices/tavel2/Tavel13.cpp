@@ -333,13 +333,11 @@ bool CDev_Tavel13::BuildTimerProperties(CPropertyGrid* grid) {
       AddComboProperty(s, t.extInput ? 1 : 0, kInputSource3, "input source", "One of: clock or Timer1 match");
     else if (n != 1)
       AddComboProperty(s, t.extInput ? 1 : 0, kInputSource, "input source", "One of: clock or external input");
-    AddTextProperty(s, "Period (ms)", Real(t.periodMs), "Specifies the timer or PWM period");
-    AddTextProperty(s, "Frequency (Hz)", Real(t.periodMs == 0 ? 1.0 : 1000 / t.periodMs),
-                    "Specifies the timer or PWM frequency");
+    common::AddTimerPeriodItems(s, t.periodMs);
     AddTextProperty(s, "TDR (CDR)", n < 2 ? Fmt("0x%02X", t.tdr) : Fmt("0x%04X", t.tdr),
                     "Specifies the TDR (CDR) register value");
     if (n != 0) AddComboProperty(s, t.polarityHigh ? 1 : 0, kPolarity, "PWM polarity", "One of: Low or High first");
-    AddTextProperty(s, "PWM duty (%)", Real(t.dutyPercent), "Specifies the PWM duty. 20 means -> 20 vs 80");
+    common::AddTimerDutyItem(s, t.dutyPercent);
     if (n != 0) AddOneShotProperty(s, n);
   }
   return true;

@@ -305,27 +305,25 @@ bool CDev_Tavel14::BuildTimerProperties(CPropertyGrid* grid) {
     }
     if (n != 8)
       AddComboProperty(s, t.extInput ? 1 : 0, kInputSource, "input source", "One of: clock or external input");
-    AddTextProperty(s, "Period (ms)", Real(t.periodMs), "Specifies the timer or PWM period");
-    AddTextProperty(s, "Frequency (Hz)", Real(t.periodMs == 0 ? 1.0 : 1000 / t.periodMs),
-                    "Specifies the timer or PWM frequency");
+    common::AddTimerPeriodItems(s, t.periodMs);
     if (n < 3) {
       // Timer0..Timer2 have no polarity choice.
       t.polarityHigh = false;
       AddTextProperty(s, "TDR (CDR)", Fmt("0x%02X", t.tdr), "Specifies the TDR (CDR) register value");
-      AddTextProperty(s, "PWM duty (%)", Real(t.dutyPercent), "Specifies the PWM duty. 20 means -> 20 vs 80");
+      common::AddTimerDutyItem(s, t.dutyPercent);
     } else if (n <= 6) {
       AddTextProperty(s, "TDR (CDR)", Fmt("0x%04X", t.tdr), "Specifies the TDR (CDR) register value");
       AddComboProperty(s, t.polarityHigh ? 1 : 0, kPolarity, "PWM polarity", "One of: Low or High first");
-      AddTextProperty(s, "PWM duty (%)", Real(t.dutyPercent), "Specifies the PWM duty. 20 means -> 20 vs 80");
+      common::AddTimerDutyItem(s, t.dutyPercent);
       AddOneShotProperty(s, n);
     } else if (n == 7) {
       AddTextProperty(s, "TDR (CDR)", t.sixteenBit ? Fmt("0x%04X", t.tdr) : Fmt("0x%02X", t.tdr),
                       "Specifies the TDR (CDR) register value");
     } else {
       AddComboProperty(s, t.polarityHigh ? 1 : 0, kPolarity, "PWM polarity", "One of: Low or High first");
-      AddTextProperty(s, "PWM duty A (%)", Real(t.dutyPercent), "Specifies the PWM duty. 20 means -> 20 vs 80");
-      AddTextProperty(s, "PWM duty B (%)", Real(t.dutyPercentB), "Specifies the PWM duty. 20 means -> 20 vs 80");
-      AddTextProperty(s, "PWM duty C (%)", Real(t.dutyPercentC), "Specifies the PWM duty. 20 means -> 20 vs 80");
+      common::AddTimerDutyItem(s, t.dutyPercent, "PWM duty A (%)");
+      common::AddTimerDutyItem(s, t.dutyPercentB, "PWM duty B (%)");
+      common::AddTimerDutyItem(s, t.dutyPercentC, "PWM duty C (%)");
     }
   }
   return true;
