@@ -129,6 +129,16 @@ bool CDev_FourTimerLcdPart::BuildUARTProperties(CPropertyGrid* grid) {
   return true;
 }
 
+bool CDev_FourTimerLcdPart::BuildTimerProperties(CPropertyGrid* grid) {
+  if (!grid) return false;
+  CGridProperty* g = AddCollapsedGroup(grid, "Timer/Capture/PWM");
+  AddTimer0Items(AddCollapsedSubGroup(g, "Timer0"));
+  BuildTimer1Properties(AddCollapsedSubGroup(g, "Timer1"));
+  BuildTimer2Properties(AddCollapsedSubGroup(g, "Timer2"));
+  BuildTimer3Properties(AddCollapsedSubGroup(g, "Timer3"));
+  return true;
+}
+
 void CDev_FourTimerLcdPart::AddTimer0Items(CGridProperty* g) {
   TimerSettings& t = timers[0];
   t.polarityHigh = false;

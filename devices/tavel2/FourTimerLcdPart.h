@@ -56,7 +56,10 @@ class CDev_FourTimerLcdPart : public CDev_LcdWatchPart {
 
   virtual bool BuildExtInterruptProperties(CPropertyGrid* grid) = 0;
   virtual bool BuildLCDProperties(CPropertyGrid* grid) = 0;
-  virtual bool BuildTimerProperties(CPropertyGrid* grid) = 0;
+  // "Timer/Capture/PWM" with the sub-groups Timer0..Timer3, each built by the part.
+  virtual bool BuildTimerProperties(CPropertyGrid* grid);
+  virtual bool BuildTimer2Properties(CGridProperty* group) = 0;
+  virtual bool BuildTimer3Properties(CGridProperty* group) = 0;
   virtual bool BuildUARTProperties(CPropertyGrid* grid);
 
   void BestFitTimer0(double fx);
@@ -102,6 +105,7 @@ class CDev_FourTimerLcdPart : public CDev_LcdWatchPart {
   // (0 Timer, 1 PWM) and ends with the one-shot choice where the part has it.
   void AddTimer0Items(CGridProperty* group);
   void AddTimer1Items(CGridProperty* group, int functionIndex, bool oneShot);
+  virtual void BuildTimer1Properties(CGridProperty* group) = 0;
   // The refresh's values of the shared groups: I/O ports, BIT, buzzer, watch timer, SIO, UART and
   // watch-dog timer.
   void ShowSharedValues(CPropertyGrid* grid);

@@ -206,23 +206,11 @@ bool CDev_Tavel09::BuildLCDProperties(CPropertyGrid* grid) {
   return true;
 }
 
-bool CDev_Tavel09::BuildTimerProperties(CPropertyGrid* grid) {
-  if (!grid) return false;
-  CGridProperty* g = AddCollapsedGroup(grid, "Timer/Capture/PWM");
-  BuildTimer0Properties(AddCollapsedSubGroup(g, "Timer0"));
-  BuildTimer1Properties(AddCollapsedSubGroup(g, "Timer1"));
-  BuildTimer2Properties(AddCollapsedSubGroup(g, "Timer2"));
-  BuildTimer3Properties(AddCollapsedSubGroup(g, "Timer3"));
-  return true;
-}
-
-void CDev_Tavel09::BuildTimer0Properties(CGridProperty* g) { AddTimer0Items(g); }
-
 void CDev_Tavel09::BuildTimer1Properties(CGridProperty* g) {
   AddTimer1Items(g, SafeTimerFunction(1, timers[1].function) != 0 ? 1 : 0, true);
 }
 
-void CDev_Tavel09::BuildTimer2Properties(CGridProperty* g) {
+bool CDev_Tavel09::BuildTimer2Properties(CGridProperty* g) {
   common::TimerChannel& t = timers[2];
   AddUseProperty(g, t.use);
   AddEnableProperty("Interrupt", g, t.interrupt);
@@ -230,9 +218,10 @@ void CDev_Tavel09::BuildTimer2Properties(CGridProperty* g) {
   AddComboProperty(g, t.extInput ? 1 : 0, kMatchInput, "input source", "One of: clock or Timer1 match");
   common::AddTimerPeriodItems(g, t.periodMs);
   AddTextProperty(g, "TDR (CDR)", Fmt("0x%04X", t.tdr), "Specifies the TDR (CDR) register value");
+  return true;
 }
 
-void CDev_Tavel09::BuildTimer3Properties(CGridProperty* g) {
+bool CDev_Tavel09::BuildTimer3Properties(CGridProperty* g) {
   common::TimerChannel& t = timers[3];
   t.sixteenBit = true;
   t.polarityHigh = false;
@@ -243,6 +232,7 @@ void CDev_Tavel09::BuildTimer3Properties(CGridProperty* g) {
   common::AddTimerPeriodItems(g, t.periodMs);
   AddTextProperty(g, "TDR (CDR)", Fmt("0x%04X", t.tdr), "Specifies the TDR (CDR) register value");
   common::AddTimerDutyItem(g, t.dutyPercent);
+  return true;
 }
 
 // ---- Edits and refresh -----------------------------------------------------------------------

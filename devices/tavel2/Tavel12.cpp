@@ -179,18 +179,6 @@ bool CDev_Tavel12::BuildLCDProperties(CPropertyGrid* grid) {
   return true;
 }
 
-bool CDev_Tavel12::BuildTimerProperties(CPropertyGrid* grid) {
-  if (!grid) return false;
-  CGridProperty* g = AddCollapsedGroup(grid, "Timer/Capture/PWM");
-  BuildTimer0Properties(AddCollapsedSubGroup(g, "Timer0"));
-  BuildTimer1Properties(AddCollapsedSubGroup(g, "Timer1"));
-  BuildTimer2Properties(AddCollapsedSubGroup(g, "Timer2"));
-  BuildTimer3Properties(AddCollapsedSubGroup(g, "Timer3"));
-  return true;
-}
-
-void CDev_Tavel12::BuildTimer0Properties(CGridProperty* g) { AddTimer0Items(g); }
-
 void CDev_Tavel12::BuildTimer1Properties(CGridProperty* g) { AddTimer1Items(g, timers[1].function == 0 ? 0 : 1, false); }
 
 void CDev_Tavel12::AddSixteenBitTimerItems(CGridProperty* g, int n, const char* const* inputOptions,

@@ -31,9 +31,8 @@ class CDev_Tavel12 : public CDev_FourTimerLcdPart {
   // Property groups.
   bool BuildExtInterruptProperties(CPropertyGrid* grid) override;
   bool BuildLCDProperties(CPropertyGrid* grid) override;
-  bool BuildTimerProperties(CPropertyGrid* grid) override;
-  virtual bool BuildTimer2Properties(CGridProperty* group);
-  virtual bool BuildTimer3Properties(CGridProperty* group);
+  bool BuildTimer2Properties(CGridProperty* group) override;
+  bool BuildTimer3Properties(CGridProperty* group) override;
 
   // The 16-bit timer searches and emitters; Tavel11 replaces the emitters.
   virtual void BestFitTimer2(double fx);
@@ -49,8 +48,7 @@ class CDev_Tavel12 : public CDev_FourTimerLcdPart {
 
  protected:
   bool CaptureInterruptReady(int n) const override { return extInts[n].use && extInts[n].interrupt; }
-  void BuildTimer0Properties(CGridProperty* group);
-  void BuildTimer1Properties(CGridProperty* group);
+  void BuildTimer1Properties(CGridProperty* group) override;
   // The ten items both 16-bit sub-groups share before their one-shot item.
   void AddSixteenBitTimerItems(CGridProperty* group, int n, const char* const* inputOptions, const char* inputHelp);
   // The lines of a 16-bit timer after its function lines: period count, interrupt, enable.
