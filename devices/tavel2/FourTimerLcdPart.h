@@ -81,16 +81,7 @@ class CDev_FourTimerLcdPart : public CDev_LcdWatchPart {
   bool lcdBias2R = false;
   common::SioBlock sio;
   TimerSettings timers[4];
-  bool uartUse = false;
-  bool uartRxInterrupt = false;
-  bool uartTxInterrupt = false;
-  bool uartSync = false;  // stays off where the UART has no synchronous mode
-  double uartBaud = 9600.0;
-  int uartParity = 0;
-  int uartDataBits = 8;
-  int uartStopBits = 1;
-  int uartBaudValue = 0;
-  int uartDoubleSpeed = 0;
+  common::UartChannel uart;  // its sync stays off where the UART has no synchronous mode
   bool wdtUse = false;
   bool wdtReset = false;
   int wdtCount = 0;
@@ -109,6 +100,8 @@ class CDev_FourTimerLcdPart : public CDev_LcdWatchPart {
   // The refresh's values of the shared groups: I/O ports, BIT, buzzer, watch timer, SIO, UART and
   // watch-dog timer.
   void ShowSharedValues(CPropertyGrid* grid);
+  // An edit of the "UART interface" group, with how typed numbers and bit counts are read.
+  void StoreUartItem(const CGridProperty* prop, common::TypedNumber typed, common::BitCountEdit bitCounts);
   // The shared settings back to their defaults (the part resets its own).
   void ResetSharedSettings();
   bool Selected(const char* function) const { return FindPinBySelectedFunction(function) != -1; }

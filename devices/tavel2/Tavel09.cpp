@@ -156,19 +156,19 @@ bool CDev_Tavel09::WriteLCD(CDataWriter* out) {
 bool CDev_Tavel09::ReadUART(const CDataReader* in) {
   if (!in) return false;
   in->ForEach("UART", [this](std::string_view rest, std::string_view) {
-    int parity = uartParity, dataBits = uartDataBits, stopBits = uartStopBits;
+    int parity = uart.parity, dataBits = uart.dataBits, stopBits = uart.stopBits;
     ScanRecord(rest, "%d %d %d %d %lf %d %d %d",
-               {uartUse, uartRxInterrupt, uartTxInterrupt, uartSync, uartBaud, parity, dataBits, stopBits});
-    uartParity = ClampIndex(parity, 3, 0);
-    uartDataBits = (dataBits >= 5 && dataBits <= 9) ? dataBits : 8;
-    uartStopBits = (stopBits == 1 || stopBits == 2) ? stopBits : 1;
+               {uart.use, uart.rxInterrupt, uart.txInterrupt, uart.sync, uart.baud, parity, dataBits, stopBits});
+    uart.parity = ClampIndex(parity, 3, 0);
+    uart.dataBits = (dataBits >= 5 && dataBits <= 9) ? dataBits : 8;
+    uart.stopBits = (stopBits == 1 || stopBits == 2) ? stopBits : 1;
   });
   return true;
 }
 bool CDev_Tavel09::WriteUART(CDataWriter* out) {
   if (!out) return false;
-  out->Printf("UART %d %d %d %d %lf %d %d %d\n", uartUse, uartRxInterrupt, uartTxInterrupt, uartSync, uartBaud,
-              uartParity, uartDataBits, uartStopBits);
+  out->Printf("UART %d %d %d %d %lf %d %d %d\n", uart.use, uart.rxInterrupt, uart.txInterrupt, uart.sync, uart.baud,
+              uart.parity, uart.dataBits, uart.stopBits);
   return true;
 }
 
@@ -288,15 +288,7 @@ bool CDev_Tavel09::OnPropertyChanged(CGridProperty* prop) {
       StoreOneShotProperty(I, n, prop);
     }
   } else if (StartsWithNoCase(G, "UART")) {
-    int v = 0;
-    if (is("Use or not")) uartUse = flag;
-    else if (is("Rx interrupt")) uartRxInterrupt = flag;
-    else if (is("Tx interrupt")) uartTxInterrupt = flag;
-    else if (is("Operation")) uartSync = flag;
-    else if (is("Baudrate") && ReadItemDouble(prop, x)) uartBaud = x;
-    else if (is("Parity")) uartParity = index;
-    else if (is("Data bit count") && ReadItemInt(prop, v) && v >= 5 && v <= 9) uartDataBits = v;
-    else if (is("Stop bit count") && ReadItemInt(prop, v) && v >= 1 && v <= 2) uartStopBits = v;
+    StoreUartItem(prop, common::TypedNumber::Whole, common::BitCountEdit::KeepOutside);
   } else if (EqualsNoCase(G, "Watch-dog timer")) {
     if (is("Use or not")) wdtUse = flag;
     else if (is("Action")) wdtReset = flag;
@@ -330,9 +322,9 @@ void CDev_Tavel09::NormaliseSettings() {
   timers[0].polarityHigh = false;
   timers[3].sixteenBit = true;
   timers[3].polarityHigh = false;
-  uartParity = ClampIndex(uartParity, 3, 0);
-  if (uartDataBits < 5 || uartDataBits > 9) uartDataBits = 8;
-  if (uartStopBits < 1 || uartStopBits > 2) uartStopBits = 1;
+  uart.parity = ClampIndex(uart.parity, 3, 0);
+  if (uart.dataBits < 5 || uart.dataBits > 9) uart.dataBits = 8;
+  if (uart.stopBits < 1 || uart.stopBits > 2) uart.stopBits = 1;
   wdtCount = SafeCount(wdtCount, 0xFF);
   wtPeriodIndex = ClampIndex(wtPeriodIndex, 4, 0);
   wtClockIndex = ClampIndex(wtClockIndex, 4, 0);

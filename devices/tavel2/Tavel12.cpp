@@ -117,18 +117,18 @@ bool CDev_Tavel12::ReadUART(const CDataReader* in) {
   if (!in) return false;
   in->ForEach("UART", [&](std::string_view rest, std::string_view) {
     ScanRecord(rest, "%d %d %d %lf %d %d %d",
-               {uartUse, uartRxInterrupt, uartTxInterrupt, uartBaud, uartParity, uartDataBits, uartStopBits});
-    uartParity = ClampIndex(uartParity, 3, 0);
-    if (uartDataBits < 5 || uartDataBits > 9) uartDataBits = 8;
-    if (uartStopBits < 1 || uartStopBits > 2) uartStopBits = 1;
+               {uart.use, uart.rxInterrupt, uart.txInterrupt, uart.baud, uart.parity, uart.dataBits, uart.stopBits});
+    uart.parity = ClampIndex(uart.parity, 3, 0);
+    if (uart.dataBits < 5 || uart.dataBits > 9) uart.dataBits = 8;
+    if (uart.stopBits < 1 || uart.stopBits > 2) uart.stopBits = 1;
   });
   return true;
 }
 
 bool CDev_Tavel12::WriteUART(CDataWriter* out) {
   if (!out) return false;
-  out->Printf("UART %d %d %d %lf %d %d %d\n", uartUse, uartRxInterrupt, uartTxInterrupt, uartBaud, uartParity,
-              uartDataBits, uartStopBits);
+  out->Printf("UART %d %d %d %lf %d %d %d\n", uart.use, uart.rxInterrupt, uart.txInterrupt, uart.baud, uart.parity,
+              uart.dataBits, uart.stopBits);
   return true;
 }
 
@@ -253,16 +253,7 @@ bool CDev_Tavel12::OnPropertyChanged(CGridProperty* prop) {
       StoreOneShotProperty(name, n, prop);
     }
   }
-  if (StartsNoCase(group, "UART")) {
-    int v = 0;
-    if (is("Use or not")) uartUse = second;
-    else if (is("Rx interrupt")) uartRxInterrupt = second;
-    else if (is("Tx interrupt")) uartTxInterrupt = second;
-    else if (is("Baudrate") && readReal()) uartBaud = real;
-    else if (is("Parity")) uartParity = index;
-    else if (is("Data bit count") && ParseLeadingInt(text, v)) uartDataBits = v < 5 ? 5 : (v > 9 ? 9 : v);
-    else if (is("Stop bit count") && ParseLeadingInt(text, v)) uartStopBits = v < 1 ? 1 : (v > 2 ? 2 : v);
-  }
+  if (StartsNoCase(group, "UART")) StoreUartItem(prop, common::TypedNumber::Leading, common::BitCountEdit::Clamp);
   if (EqualsNoCase(group, "Watch-dog timer")) {
     int v = 0;
     if (is("Use or not")) wdtUse = second;
