@@ -7,6 +7,7 @@
 
 #include "devices/common/AdcBlocks.h"
 #include "devices/common/BitBuzzerAdcGroups.h"
+#include "devices/common/CarrierTimer1.h"
 #include "devices/common/OsccrClockSteps.h"
 #include "devices/common/PortFunctionSelects.h"
 #include "devices/common/Searches.h"
@@ -919,30 +920,12 @@ void CDev_Tavel13::EmitTimer0Init() {
 }
 
 void CDev_Tavel13::EmitTimer1Init() {
-  const auto& t = timers[1];
-  if (!t.use) return;
-  const char* h = "void Timer1_init()";
-  OpenInitFunction(FuncHeader(h), "initialize Timer1");
-  int control = ((t.clockSelect & 3) * 4) | 0x82;
-  if (t.function == 0) {
-    CommentLine(h, Fmt("8bit timer, period = %lfmS", t.periodMs));
-    Code(h, Fmt("T1DRH = 0x%02X;", t.count & 0xFF), "period count");
-  } else if (t.function == 2) {
-    CommentLine(h, Fmt("8bit PWM, period = %lfmS ( %lfHz )", t.periodMs, 1000 / t.periodMs));
-    CommentLine(h, Fmt("    PWM duty = %lf%%", t.dutyPercent));
-    Code(h, Fmt("T1DRL = 0x%02X;", t.dutyCount & 0xFF), "1st period count");
-    Code(h, Fmt("T1DRH = 0x%02X;", t.count & 0xFF), "2nd period count");
-    control |= 0x10;
-    Code(h, Fmt("CARCR = 0x%02X;", t.polarityHigh ? 1 : 0), "set PWM");
-    if (pwmMode[1] != 0) Code(h, "CARCR |= 0x02;", "PWM repeat mode");
-    CommentLine(h, "Output LOW current = CARCR bit7~6");
-    CommentLine(h, "INT. time select   = CARCR bit5~4");
-    CommentLine(h, "Output type select = CARCR bit3");
-    CommentLine(h, "REM signel select  = CARCR bit2");
-  }
-  Code(h, Fmt("T1CR = 0x%02X;", control), "timer setting");
-  Code(h, "T1CR |= 0x01;", "clear counter");
-  if (t.interrupt) EmitIrqEnable(*this, FuncHeader(h), {"IE2", 0x02, 13}, "Enable Timer1 interrupt");
+  static const char* const kNotes[] = {"Output LOW current = CARCR bit7~6", "INT. time select   = CARCR bit5~4",
+                                       "Output type select = CARCR bit3", "REM signel select  = CARCR bit2"};
+  common::CarrierTimer1Part part;
+  part.irq = {"IE2", 0x02, 13};
+  part.pwmNotes = kNotes;
+  common::EmitCarrierTimer1(*this, timers[1], pwmMode[1] != 0, part);
 }
 
 void CDev_Tavel13::EmitTimer23Init(int k) {
