@@ -8,6 +8,7 @@
 #include "devices/common/AdcBlocks.h"
 #include "devices/common/BitBuzzerAdcGroups.h"
 #include "devices/common/CarrierTimer1.h"
+#include "devices/common/FadpcmPartVectors.h"
 #include "devices/common/OsccrClockSteps.h"
 #include "devices/common/PortFunctionSelects.h"
 #include "devices/common/Searches.h"
@@ -660,30 +661,25 @@ void CDev_Tavel13::InitVectorTable() {
   AddVector("INT_Ext12()", "External interrupt 12");
 }
 
+namespace {
+// The flags the shared vectors test and clear, by vector.
+const common::FlagClear kExt0To7Flags[] = {
+    {"EIFLAG1", 0x80, "Ext. INT. 7"}, {"EIFLAG1", 0x40, "Ext. INT. 6"}, {"EIFLAG1", 0x20, "Ext. INT. 5"},
+    {"EIFLAG1", 0x10, "Ext. INT. 4"}, {"EIFLAG1", 0x08, "Ext. INT. 3"}, {"EIFLAG1", 0x04, "Ext. INT. 2"},
+    {"EIFLAG1", 0x02, "Ext. INT. 1"}, {"EIFLAG1", 0x01, "Ext. INT. 0"}};
+const common::FlagClear kTimer0Flags[] = {{"T0INTR", 0x02, "T0 overflow"}, {"T0INTR", 0x01, "T0 match"}};
+const common::FlagClear kTimer45Flags[] = {{"T4CRL", 0x10, "T4 match"}, {"T5CRL", 0x10, "T5 match"}};
+const common::FlagClear kExt13To15Flags[] = {
+    {"EIFLAG0", 0x20, "Ext. INT. 15"}, {"EIFLAG0", 0x10, "Ext. INT. 14"}, {"EIFLAG0", 0x08, "Ext. INT. 13"}};
+}  // namespace
+
 bool CDev_Tavel13::EmitInterruptRoutine(int vector) {
   if (!CDev_Parent::EmitInterruptRoutine(vector)) return false;
-  const std::string header = GetInterruptRoutineHeader(vector);
-  auto add = [&](const std::string& line) { AddSectionFunctionLine(line, SECTION_INTERRUPTS, FuncHeader(header)); };
-  auto clearFlag = [&](const char* reg, int bit, const std::string& what) {
-    add(Fmt("\tif (%s & 0x%02X) %s &= ~0x%02X;\t// clear %s", reg, bit, reg, bit, what.c_str()));
-  };
   switch (vector) {
-    case 5:
-      for (int b = 7; b >= 0; --b) clearFlag("EIFLAG1", 1 << b, Fmt("Ext. INT. %d", b));
-      break;
-    case 12:
-      clearFlag("T0INTR", 0x02, "T0 overflow");
-      clearFlag("T0INTR", 0x01, "T0 match");
-      break;
-    case 16:
-      clearFlag("T4CRL", 0x10, "T4 match");
-      clearFlag("T5CRL", 0x10, "T5 match");
-      break;
-    case 17:
-      clearFlag("EIFLAG0", 0x20, "Ext. INT. 15");
-      clearFlag("EIFLAG0", 0x10, "Ext. INT. 14");
-      clearFlag("EIFLAG0", 0x08, "Ext. INT. 13");
-      break;
+    case 5: common::EmitFlagClears(*this, vector, kExt0To7Flags); break;
+    case 12: common::EmitFlagClears(*this, vector, kTimer0Flags); break;
+    case 16: common::EmitFlagClears(*this, vector, kTimer45Flags); break;
+    case 17: common::EmitFlagClears(*this, vector, kExt13To15Flags); break;
     default: break;
   }
   return true;

@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "devices/common/AdcBlocks.h"
+#include "devices/common/FadpcmPartVectors.h"
 #include "devices/common/PinFeatures.h"
 #include "devices/common/PortFunctionSelects.h"
 #include "devices/common/BitBuzzerAdcGroups.h"
@@ -544,35 +545,25 @@ bool CDev_Tavel14::EmitInterruptRoutine(int vector) {
   if (!CDev_Parent::EmitInterruptRoutine(vector)) return false;
   const std::string header = GetInterruptRoutineHeader(vector);
   auto add = [&](const std::string& line) { AddSectionFunctionLine(line, SECTION_INTERRUPTS, FuncHeader(header)); };
-  auto clearFlag = [&](const char* reg, int bit, const char* what) {
-    add(Fmt("\tif (%s & 0x%02X) %s &= ~0x%02X;\t// clear %s", reg, bit, reg, bit, what));
-  };
+  static const common::FlagClear kTimer012Flags[] = {
+      {"TIFLAG", 0x20, "T2 overflow"}, {"TIFLAG", 0x10, "T2 match"}, {"TIFLAG", 0x08, "T1 overflow"},
+      {"TIFLAG", 0x04, "T1 match"},    {"TIFLAG", 0x02, "T0 overflow"}, {"TIFLAG", 0x01, "T0 match"}};
+  static const common::FlagClear kTimer3456Flags[] = {
+      {"EIFLAG1", 0x40, "T6 match"}, {"EIFLAG1", 0x20, "T5 match"}, {"EIFLAG1", 0x10, "T4 match"},
+      {"EIFLAG1", 0x08, "T3 match"}};
+  // T8ISR is cleared by writing the complement of the flag.
+  static const common::FlagClear kTimer8Flags[] = {
+      {"T8ISR", 0x80, "IOVR"}, {"T8ISR", 0x40, "IBTM"}, {"T8ISR", 0x20, "ICMA"}, {"T8ISR", 0x10, "ICMB"},
+      {"T8ISR", 0x08, "ICMC"}};
   switch (vector) {
-    case 12:
-      clearFlag("TIFLAG", 0x20, "T2 overflow");
-      clearFlag("TIFLAG", 0x10, "T2 match");
-      clearFlag("TIFLAG", 0x08, "T1 overflow");
-      clearFlag("TIFLAG", 0x04, "T1 match");
-      clearFlag("TIFLAG", 0x02, "T0 overflow");
-      clearFlag("TIFLAG", 0x01, "T0 match");
-      break;
-    case 13:
-      clearFlag("EIFLAG1", 0x40, "T6 match");
-      clearFlag("EIFLAG1", 0x20, "T5 match");
-      clearFlag("EIFLAG1", 0x10, "T4 match");
-      clearFlag("EIFLAG1", 0x08, "T3 match");
-      break;
+    case 12: common::EmitFlagClears(*this, vector, kTimer012Flags); break;
+    case 13: common::EmitFlagClears(*this, vector, kTimer3456Flags); break;
     case 14:
       add("");
       add("\t//if (PGIFLAG & 0x04) Emergency Stop");
       add("\t//else Timer7");
       break;
-    case 15:
-      // These assign the complement rather than AND it in.
-      for (const auto& [bit, what] : {std::pair<int, const char*>{0x80, "IOVR"}, {0x40, "IBTM"}, {0x20, "ICMA"},
-                                      {0x10, "ICMB"}, {0x08, "ICMC"}})
-        add(Fmt("\tif (T8ISR & 0x%02X) T8ISR = ~0x%02X;\t// clear %s", bit, bit, what));
-      break;
+    case 15: common::EmitFlagClears(*this, vector, kTimer8Flags); break;
     case 20:
       add("");
       add("\t//if (PGIFLAG & 0x08) PWM overflow");
