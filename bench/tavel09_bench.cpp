@@ -28,7 +28,7 @@ void BM_RefreshTavel09(benchmark::State& state) {
     t.use = true;
     t.periodMs = 37.3;
   }
-  d->uartUse = d->sio.sioUse = d->buzzer.buzUse = d->bitUse = true;
+  d->uart.use = d->sio.sioUse = d->buzzer.buzUse = d->bitUse = true;
   for (auto _ : state) {
     f.Refresh();
     benchmark::DoNotOptimize(sourceSections[SECTION_PERIPHERALS].funcLines.size());

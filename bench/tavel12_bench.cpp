@@ -22,7 +22,7 @@ void BM_RefreshTavel12(benchmark::State& state) {
   d.timers[2].function = 2;
   d.timers[3].extInput = true;
   d.timers[3].periodMs = 777.0;
-  d.uartUse = d.sio.sioUse = d.buzzer.buzUse = d.bitUse = true;
+  d.uart.use = d.sio.sioUse = d.buzzer.buzUse = d.bitUse = true;
   for (auto _ : state) {
     f.Refresh();
     benchmark::DoNotOptimize(sourceSections[SECTION_PERIPHERALS].funcLines.size());
@@ -36,7 +36,7 @@ void BM_RefreshTavel11(benchmark::State& state) {
   auto& d = static_cast<CDev_Tavel11&>(f.dev());
   for (int n = 0; n < 4; ++n) d.timers[n].use = true;
   d.timers[3].extInput = true;
-  d.uartUse = d.sio.sioUse = true;
+  d.uart.use = d.sio.sioUse = true;
   for (auto _ : state) {
     f.Refresh();
     benchmark::DoNotOptimize(sourceSections[SECTION_PERIPHERALS].funcLines.size());

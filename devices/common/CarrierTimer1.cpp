@@ -22,7 +22,7 @@ void EmitCarrierTimer1(CDev_Parent& dev, const TimerChannel& t, bool repeat, con
     c |= part.pwmBit;
     AddCodeLine("set PWM", h, Fmt("CARCR = 0x%02X;", t.polarityHigh ? 1 : 0));
     if (repeat) AddCodeLine("PWM repeat mode", h, "CARCR |= 0x02;");
-    AddCodeLine("INT. time select = CARCR bit5~4", h, nullptr);
+    for (const char* note : part.pwmNotes) AddCodeLine(note, h, nullptr);
   }
   AddCodeLine("timer setting", h, Fmt("T1CR = 0x%02X;", c));
   if (!part.interruptFirst) AddCodeLine("clear counter", h, "T1CR |= 0x01;");

@@ -3,12 +3,16 @@
 // interrupt. The part gives the few bits it sets otherwise.
 #pragma once
 
+#include <span>
+
 #include "devices/common/TimerChannels.h"
 #include "framework/DeviceKit.h"
 
 class CDev_Parent;
 
 namespace common {
+
+inline constexpr const char* kCarrierTimer1Notes[] = {"INT. time select = CARCR bit5~4"};
 
 struct CarrierTimer1Part {
   // T1CR without the clock bits (0xA2 where the remote output is selected) and its PWM bit.
@@ -19,6 +23,8 @@ struct CarrierTimer1Part {
   bool interruptFirst = false;
   // The bits of the clock selection that reach T1CR (from bit 2 on).
   int clockMask = 3;
+  // The comment lines after a PWM's CARCR setting.
+  std::span<const char* const> pwmNotes = kCarrierTimer1Notes;
 };
 
 // `repeat`: CARCR's PWM repeat mode.

@@ -6,10 +6,12 @@
 #include <span>
 
 #include "devices/common/EightBitTimer0.h"
+#include "devices/common/UsiChannelBlocks.h"
 #include "devices/common/WideTimerBlocks.h"
 
 class CDataReader;
 class CDataWriter;
+class CGridProperty;
 
 namespace common {
 
@@ -40,6 +42,24 @@ struct TimerChannel {
 void ReadTimerChannels(const CDataReader* in, std::span<TimerChannel> timers, bool threeDuties,
                        void (*madeSafe)(int n, TimerChannel& t) = nullptr);
 void WriteTimerChannels(CDataWriter* out, std::span<const TimerChannel> timers, bool threeDuties);
+
+// An edit of a channel's item: "Use or not", "Interrupt", "Function" (by its text: Capture or
+// PWM, else Timer; a PWM counts the clock), "bit count", "input source", "Period (ms)" and
+// "Frequency (Hz)" (zero or less stands for the smallest period the grid holds), "TDR (CDR)"
+// (cut to `tdrMask`), "PWM polarity" and the duties ("PWM duty (%)" or "PWM duty A (%)", B, C).
+void StoreTimerChannelEdit(TimerChannel& t, const CGridProperty* prop, int tdrMask, TypedNumber typed);
+
+// "Period (ms)" and "Frequency (Hz)" (1 Hz for a zero period) of a channel's sub-group.
+void AddTimerPeriodItems(CGridProperty* g, double periodMs);
+// A duty item of a channel's sub-group.
+void AddTimerDutyItem(CGridProperty* g, double percent, const char* name = "PWM duty (%)");
+
+// The refresh of a channel's sub-group, by item name. A PWM (`pwm`) counts the clock: its "input
+// source" shows "Clock", disabled; otherwise the input is enabled and, with `showInput`, shows the
+// stored choice. Period and frequency show for a PWM or a count of the clock (`clocked`), the TDR
+// (four hex digits where `wideTdr`, else two) otherwise; polarity, duty and one-shot for a PWM only.
+void ShowTimerChannelItems(CGridProperty* g, const TimerChannel& t, bool pwm, bool clocked, bool wideTdr,
+                           bool showInput);
 
 // The values the timer emitters take from channel `n`.
 WideTimerLines TimerLinesOf(int n, const TimerChannel& t, bool repeat, bool captureReady);

@@ -1,6 +1,7 @@
 #include "devices/common/UsiLcdPart.h"
 
 #include "devices/common/UsiBlocks.h"
+#include "framework/Source.h"
 #include "platform/Text.h"
 
 void CDev_UsiLcdPart::ApplyUsiRule(int kind, int n, bool use, common::SpiChannel* spis, common::UartChannel* uarts) {
@@ -30,4 +31,26 @@ bool CDev_UsiLcdPart::StoreUsiChannelEdit(const std::string& group, const CGridP
     return false;
   }
   return true;
+}
+
+void CDev_UsiLcdPart::EmitSpiInit(std::span<const common::SpiChannel> spis) {
+  bool any = false;
+  for (const auto& s : spis) any = any || s.use;
+  if (!any) return;
+  const FuncHeader h("void SPI_init()");
+  OpenInitFunction(h, "initialize SPI interface");
+  static const IrqEnable kRx[] = {{"IE1", 0x08, 9}, {"IE", 0x08, 3}};
+  static const IrqEnable kTx[] = {{"IE1", 0x10, 10}, {"IE", 0x10, 4}};
+  bool first = true;
+  for (int n = 0; n < static_cast<int>(spis.size()); ++n) {
+    const common::SpiChannel& s = spis[n];
+    if (!s.use) continue;
+    if (!first) AddCodeLine(nullptr, h, nullptr);
+    first = false;
+    const std::string owner = Fmt("SPI%d", n);
+    if (s.ssPin) RequirePinFunction(Fmt("SS%d", n), owner);
+    for (const char* fn : {"MiSo", "MoSi", "SCK"}) RequirePinFunction(Fmt("%s%d", fn, n), owner);
+    if (n < 2) common::EmitUsiSpiChannelOf(*this, n, s, kRx[n], kTx[n]);
+    else EmitPlainSpiChannel(h, n, s);
+  }
 }

@@ -1,7 +1,7 @@
-// The settings the parts with two USI channels (I2C, SPI or UART each), an LCD driver and a
-// watch timer hold alike: the clock source, the A/D converter's basic items, the basic interval
-// timer with its prescaler, the two USI I2C channels, the LCD driver's common items and the
-// watch timer. Each part adds its clock choices, its further blocks and its own LCD items.
+// What the parts with two USI channels (I2C, SPI or UART each), an LCD driver and a watch timer
+// hold and do alike, beyond CDev_LcdWatchPart: the clock source, the basic interval timer's
+// prescaler, the two USI I2C channels, the one-function-per-USI rule with the channel edits, and
+// SPI_init(). Each part adds its clock choices, its further blocks and its own LCD items.
 #pragma once
 
 #include <span>
@@ -22,7 +22,7 @@ class CDev_UsiLcdPart : public CDev_LcdWatchPart {
     if (n >= 0 && n <= 1) common::FitI2cChannel(i2cs[n], fx);
   }
 
-  // Clock
+  // Clock, basic interval timer prescaler
   int clockSource = 0;
   double extClockHz = 8000000.0;
   int bitPrescalerIndex = 0;
@@ -39,6 +39,11 @@ class CDev_UsiLcdPart : public CDev_LcdWatchPart {
   bool StoreUsiChannelEdit(const std::string& group, const CGridProperty* prop, std::span<common::SpiChannel> spis,
                            std::span<common::UartChannel> uarts, common::TypedNumber typed,
                            common::BitCountEdit bitCounts);
+
+  // "void SPI_init()" for the used channels: each one's pins, then channels 0 and 1 on their
+  // USIs and any further channel through EmitPlainSpiChannel.
+  void EmitSpiInit(std::span<const common::SpiChannel> spis);
+  virtual void EmitPlainSpiChannel(const FuncHeader& h, int n, const common::SpiChannel& s) {}
 
   // The shared items made safe: the I2C channels' address and duty, the LCD driver's lists (with
   // `lcdDutyCount` duty choices) and contrast, the watch timer's lists.

@@ -25,14 +25,8 @@ const char* const kInputExt[] = {"Clock", "External"};
 const char* const kPolarity[] = {"Low first", "High first"};
 
 void AddPeriodItems(CGridProperty* g, const common::TimerChannel& t) {
-  AddTextProperty(g, "Period (ms)", Fmt("%.6lf", t.periodMs), "Specifies the timer or PWM period");
-  AddTextProperty(g, "Frequency (Hz)", Fmt("%.6lf", t.periodMs == 0 ? 1.0 : 1000 / t.periodMs),
-                  "Specifies the timer or PWM frequency");
+  common::AddTimerPeriodItems(g, t.periodMs);
   AddTextProperty(g, "TDR (CDR)", Fmt("0x%02X", t.tdr), "Specifies the TDR (CDR) register value");
-}
-
-void AddDutyItem(CGridProperty* g, const common::TimerChannel& t) {
-  AddTextProperty(g, "PWM duty (%)", Fmt("%.6lf", t.dutyPercent), "Specifies the PWM duty. 20 means -> 20 vs 80");
 }
 }  // namespace
 
@@ -47,12 +41,7 @@ void CDev_FourTimerLcdPart::ResetSharedSettings() {
     timers[n] = TimerSettings{};
     timers[n].sixteenBit = n >= 2;
   }
-  uartUse = uartRxInterrupt = uartTxInterrupt = uartSync = false;
-  uartBaud = 9600.0;
-  uartParity = 0;
-  uartDataBits = 8;
-  uartStopBits = 1;
-  uartBaudValue = uartDoubleSpeed = 0;
+  uart = common::UartChannel{};
   wdtUse = wdtReset = false;
   wdtCount = 0;
 }
@@ -122,17 +111,33 @@ bool CDev_FourTimerLcdPart::BuildPeripheralProperties(CPropertyGrid* grid) {
 bool CDev_FourTimerLcdPart::BuildUARTProperties(CPropertyGrid* grid) {
   if (!grid || FindPinByName(part_.uartRxPin) < 1) return false;
   CGridProperty* g = AddCollapsedGroup(grid, "UART interface");
-  AddUseProperty(g, uartUse);
-  AddEnableProperty("Rx interrupt", g, uartRxInterrupt);
-  AddEnableProperty("Tx interrupt", g, uartTxInterrupt);
+  AddUseProperty(g, uart.use);
+  AddEnableProperty("Rx interrupt", g, uart.rxInterrupt);
+  AddEnableProperty("Tx interrupt", g, uart.txInterrupt);
   if (part_.syncUart)
-    AddComboProperty(g, uartSync ? 1 : 0, kUartMode, "Operation", "One of: Async. or Sync. UART");
-  AddTextProperty(g, "Baudrate", Fmt("%.6lf", uartBaud), "Specifies the communication speed");
-  AddComboProperty(g, ClampIndex(uartParity, 3, 0), kParity, "Parity", "One of: Nothing, Even, Odd");
-  for (CGridProperty* item : {AddSpinProperty(g, "Data bit count", uartDataBits, 5, 9, "Specifies the data bit length"),
-                              AddSpinProperty(g, "Stop bit count", uartStopBits, 1, 2, "Specifies the stop bit length")})
+    AddComboProperty(g, uart.sync ? 1 : 0, kUartMode, "Operation", "One of: Async. or Sync. UART");
+  AddTextProperty(g, "Baudrate", Fmt("%.6lf", uart.baud), "Specifies the communication speed");
+  AddComboProperty(g, ClampIndex(uart.parity, 3, 0), kParity, "Parity", "One of: Nothing, Even, Odd");
+  for (CGridProperty* item : {AddSpinProperty(g, "Data bit count", uart.dataBits, 5, 9, "Specifies the data bit length"),
+                              AddSpinProperty(g, "Stop bit count", uart.stopBits, 1, 2, "Specifies the stop bit length")})
     if (item) item->AllowEdit(false);
   return true;
+}
+
+bool CDev_FourTimerLcdPart::BuildTimerProperties(CPropertyGrid* grid) {
+  if (!grid) return false;
+  CGridProperty* g = AddCollapsedGroup(grid, "Timer/Capture/PWM");
+  AddTimer0Items(AddCollapsedSubGroup(g, "Timer0"));
+  BuildTimer1Properties(AddCollapsedSubGroup(g, "Timer1"));
+  BuildTimer2Properties(AddCollapsedSubGroup(g, "Timer2"));
+  BuildTimer3Properties(AddCollapsedSubGroup(g, "Timer3"));
+  return true;
+}
+
+void CDev_FourTimerLcdPart::StoreUartItem(const CGridProperty* prop, common::TypedNumber typed,
+                                          common::BitCountEdit bitCounts) {
+  if (IsNamed(prop, "Use or not")) uart.use = IsSecondChoice(prop);
+  else common::StoreUartChannelItem(uart, prop, typed, bitCounts);
 }
 
 void CDev_FourTimerLcdPart::AddTimer0Items(CGridProperty* g) {
@@ -143,7 +148,7 @@ void CDev_FourTimerLcdPart::AddTimer0Items(CGridProperty* g) {
   AddComboProperty(g, ClampIndex(t.function, 3, 0), kFunction3, "Function", "One of: Timer, Capture, PWM");
   AddComboProperty(g, t.extInput ? 1 : 0, kInputExt, "input source", "One of: clock or external input");
   AddPeriodItems(g, t);
-  AddDutyItem(g, t);
+  common::AddTimerDutyItem(g, t.dutyPercent);
 }
 
 void CDev_FourTimerLcdPart::AddTimer1Items(CGridProperty* g, int functionIndex, bool oneShot) {
@@ -153,7 +158,7 @@ void CDev_FourTimerLcdPart::AddTimer1Items(CGridProperty* g, int functionIndex, 
   AddComboProperty(g, functionIndex, kFunction2, "Function", "One of: Timer, PWM");
   AddPeriodItems(g, t);
   AddComboProperty(g, t.polarityHigh ? 1 : 0, kPolarity, "PWM polarity", "One of: Low or High first");
-  AddDutyItem(g, t);
+  common::AddTimerDutyItem(g, t.dutyPercent);
   if (oneShot) AddOneShotProperty(g, 1);
 }
 
@@ -163,8 +168,8 @@ void CDev_FourTimerLcdPart::ShowSharedValues(CPropertyGrid* grid) {
   if (CGridProperty* g = grid->FindProperty("SIO interface")) sio.Show(g);
   if (CGridProperty* g = grid->FindProperty("UART interface")) {
     // The baud rate follows the "Operation" item where the UART has one.
-    SetItemText(g, part_.syncUart ? 4 : 3, Fmt("%.6lf", uartBaud));
-    if (CGridProperty* use = g->GetSubItem(0)) ShowOption(use, uartUse ? 1 : 0);
+    SetItemText(g, part_.syncUart ? 4 : 3, Fmt("%.6lf", uart.baud));
+    if (CGridProperty* use = g->GetSubItem(0)) ShowOption(use, uart.use ? 1 : 0);
   }
   if (CGridProperty* g = grid->FindProperty("Watch-dog timer")) SetItemText(g, 2, Fmt("0x%02X", wdtCount));
 }
@@ -176,24 +181,24 @@ void CDev_FourTimerLcdPart::BestFitTimer0(double fx) { common::FitEightBitChanne
 void CDev_FourTimerLcdPart::BestFitTimer1(double fx) { common::FitTimer1Channel(timers[1], fx); }
 
 void CDev_FourTimerLcdPart::BestFitBaud(double fx) {
-  if (!uartSync) {
-    common::UartFit r = common::FitUartAsync(fx, uartBaud);
-    uartDoubleSpeed = r.doubleSpeed;
-    uartBaudValue = r.value;
-    uartBaud = r.baud;
+  if (!uart.sync) {
+    common::UartFit r = common::FitUartAsync(fx, uart.baud);
+    uart.doubleSpeed = r.doubleSpeed;
+    uart.baudValue = r.value;
+    uart.baud = r.baud;
     return;
   }
-  double B = ClampReal(uartBaud, fx / 512, fx / 4);
+  double B = ClampReal(uart.baud, fx / 512, fx / 4);
   NearestFit fit;
   fit.bestError = fx / 4;
   int best = 255;
   for (int n = 1; n <= 255; ++n)
     if (fit.Offer(std::fabs(B - fx / (2.0 * (n + 1))))) best = n;
-  uartBaudValue = best;
-  uartBaud = fx / (2.0 * (best + 1));
+  uart.baudValue = best;
+  uart.baud = fx / (2.0 * (best + 1));
   // The synchronous clock has no double-speed setting; a flag left over from the
   // asynchronous mode would still be written into UARTCR2.
-  uartDoubleSpeed = 0;
+  uart.doubleSpeed = 0;
 }
 
 // ---- Vectors and code generation --------------------------------------------------------
@@ -263,21 +268,21 @@ void CDev_FourTimerLcdPart::EmitTimer1Init() {
 }
 
 void CDev_FourTimerLcdPart::EmitUARTInit() {
-  if (!uartUse) return;
-  const common::UartTail tail{uartRxInterrupt, uartTxInterrupt, uartDoubleSpeed, uartStopBits, uartDataBits, uartBaudValue};
+  if (!uart.use) return;
+  const common::UartTail tail{uart.rxInterrupt, uart.txInterrupt, uart.doubleSpeed, uart.stopBits, uart.dataBits, uart.baudValue};
   if (!part_.syncUart) {
-    common::EmitSingleUartInit(*this, tail, false, uartBaud, uartParity, {"UART", "RxD", "TxD", false, true});
+    common::EmitSingleUartInit(*this, tail, false, uart.baud, uart.parity, {"UART", "RxD", "TxD", false, true});
     return;
   }
   const FuncHeader h("void UART_init()");
   OpenInitFunction(h, "initialize UART interface");
-  AddCodeLine(Fmt("UART : %s%dbps %c %d %d", uartSync ? "Sync. " : "ASync. ", static_cast<int>(uartBaud),
-                  common::UartParityLetter(uartParity), uartDataBits, uartStopBits),
+  AddCodeLine(Fmt("UART : %s%dbps %c %d %d", uart.sync ? "Sync. " : "ASync. ", static_cast<int>(uart.baud),
+                  common::UartParityLetter(uart.parity), uart.dataBits, uart.stopBits),
               h, nullptr);
   RequirePinFunction("RxD", "UART");
   RequirePinFunction("TxD", "UART");
   AddCodeLine("activate UART", h, "UARTCR2 = 0x02;");
-  const int cr1 = (uartSync ? 0x40 : 0) | common::UartFrameBits(uartParity, uartDataBits);
+  const int cr1 = (uart.sync ? 0x40 : 0) | common::UartFrameBits(uart.parity, uart.dataBits);
   AddCodeLine("Async/Sync, bit count, parity", h, Fmt("UARTCR1 = 0x%02X;", cr1));
   AddCodeLine("Change ACK polarity @Sync. mode", h, "//UARTCR1 |= 0x01;");
   common::EmitUartTail(*this, tail);

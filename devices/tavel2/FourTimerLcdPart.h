@@ -56,7 +56,10 @@ class CDev_FourTimerLcdPart : public CDev_LcdWatchPart {
 
   virtual bool BuildExtInterruptProperties(CPropertyGrid* grid) = 0;
   virtual bool BuildLCDProperties(CPropertyGrid* grid) = 0;
-  virtual bool BuildTimerProperties(CPropertyGrid* grid) = 0;
+  // "Timer/Capture/PWM" with the sub-groups Timer0..Timer3, each built by the part.
+  virtual bool BuildTimerProperties(CPropertyGrid* grid);
+  virtual bool BuildTimer2Properties(CGridProperty* group) = 0;
+  virtual bool BuildTimer3Properties(CGridProperty* group) = 0;
   virtual bool BuildUARTProperties(CPropertyGrid* grid);
 
   void BestFitTimer0(double fx);
@@ -78,16 +81,7 @@ class CDev_FourTimerLcdPart : public CDev_LcdWatchPart {
   bool lcdBias2R = false;
   common::SioBlock sio;
   TimerSettings timers[4];
-  bool uartUse = false;
-  bool uartRxInterrupt = false;
-  bool uartTxInterrupt = false;
-  bool uartSync = false;  // stays off where the UART has no synchronous mode
-  double uartBaud = 9600.0;
-  int uartParity = 0;
-  int uartDataBits = 8;
-  int uartStopBits = 1;
-  int uartBaudValue = 0;
-  int uartDoubleSpeed = 0;
+  common::UartChannel uart;  // its sync stays off where the UART has no synchronous mode
   bool wdtUse = false;
   bool wdtReset = false;
   int wdtCount = 0;
@@ -102,9 +96,12 @@ class CDev_FourTimerLcdPart : public CDev_LcdWatchPart {
   // (0 Timer, 1 PWM) and ends with the one-shot choice where the part has it.
   void AddTimer0Items(CGridProperty* group);
   void AddTimer1Items(CGridProperty* group, int functionIndex, bool oneShot);
+  virtual void BuildTimer1Properties(CGridProperty* group) = 0;
   // The refresh's values of the shared groups: I/O ports, BIT, buzzer, watch timer, SIO, UART and
   // watch-dog timer.
   void ShowSharedValues(CPropertyGrid* grid);
+  // An edit of the "UART interface" group, with how typed numbers and bit counts are read.
+  void StoreUartItem(const CGridProperty* prop, common::TypedNumber typed, common::BitCountEdit bitCounts);
   // The shared settings back to their defaults (the part resets its own).
   void ResetSharedSettings();
   bool Selected(const char* function) const { return FindPinBySelectedFunction(function) != -1; }

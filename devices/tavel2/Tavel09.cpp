@@ -32,8 +32,6 @@ const char* const kMatchInput[] = {"Clock", "Timer1 match"};
 const int kTimer2Prescalers[] = {1, 4, 8, 32, 64, 256, 1024};
 const int kTimer3Prescalers[] = {1, 2, 16, 64, 256, 512, 1024};
 
-// A period typed as zero or less; the single-precision value of 1e-8, as stored files hold it.
-constexpr double kTinyTypedPeriod = 9.99999993922529e-09;
 // A period found zero or less at refresh; the single-precision value of 1e-4.
 constexpr double kTinyPeriod = 9.999999747378752e-05;
 
@@ -51,7 +49,7 @@ int SafeTimerFunction(int n, int function) {
 }
 
 // A stored timer brought into what its grid and registers can hold.
-void MakeTimerSafe(int n, Tavel09TimerSettings& t) {
+void MakeTimerSafe(int n, common::TimerChannel& t) {
   t.function = SafeTimerFunction(n, t.function);
   t.tdr &= n < 2 ? 0xFF : 0xFFFF;
   t.dutyPercent = ClampReal(t.dutyPercent, 0.0, 100.0);
@@ -158,19 +156,19 @@ bool CDev_Tavel09::WriteLCD(CDataWriter* out) {
 bool CDev_Tavel09::ReadUART(const CDataReader* in) {
   if (!in) return false;
   in->ForEach("UART", [this](std::string_view rest, std::string_view) {
-    int parity = uartParity, dataBits = uartDataBits, stopBits = uartStopBits;
+    int parity = uart.parity, dataBits = uart.dataBits, stopBits = uart.stopBits;
     ScanRecord(rest, "%d %d %d %d %lf %d %d %d",
-               {uartUse, uartRxInterrupt, uartTxInterrupt, uartSync, uartBaud, parity, dataBits, stopBits});
-    uartParity = ClampIndex(parity, 3, 0);
-    uartDataBits = (dataBits >= 5 && dataBits <= 9) ? dataBits : 8;
-    uartStopBits = (stopBits == 1 || stopBits == 2) ? stopBits : 1;
+               {uart.use, uart.rxInterrupt, uart.txInterrupt, uart.sync, uart.baud, parity, dataBits, stopBits});
+    uart.parity = ClampIndex(parity, 3, 0);
+    uart.dataBits = (dataBits >= 5 && dataBits <= 9) ? dataBits : 8;
+    uart.stopBits = (stopBits == 1 || stopBits == 2) ? stopBits : 1;
   });
   return true;
 }
 bool CDev_Tavel09::WriteUART(CDataWriter* out) {
   if (!out) return false;
-  out->Printf("UART %d %d %d %d %lf %d %d %d\n", uartUse, uartRxInterrupt, uartTxInterrupt, uartSync, uartBaud,
-              uartParity, uartDataBits, uartStopBits);
+  out->Printf("UART %d %d %d %d %lf %d %d %d\n", uart.use, uart.rxInterrupt, uart.txInterrupt, uart.sync, uart.baud,
+              uart.parity, uart.dataBits, uart.stopBits);
   return true;
 }
 
@@ -208,57 +206,33 @@ bool CDev_Tavel09::BuildLCDProperties(CPropertyGrid* grid) {
   return true;
 }
 
-namespace {
-
-void AddPeriodItems(CGridProperty* g, const Tavel09TimerSettings& t) {
-  AddTextProperty(g, "Period (ms)", Fmt("%.6lf", t.periodMs), "Specifies the timer or PWM period");
-  AddTextProperty(g, "Frequency (Hz)", Fmt("%.6lf", t.periodMs == 0 ? 1.0 : 1000 / t.periodMs),
-                  "Specifies the timer or PWM frequency");
-}
-
-void AddDutyItem(CGridProperty* g, const Tavel09TimerSettings& t) {
-  AddTextProperty(g, "PWM duty (%)", Fmt("%.6lf", t.dutyPercent), "Specifies the PWM duty. 20 means -> 20 vs 80");
-}
-
-}  // namespace
-
-bool CDev_Tavel09::BuildTimerProperties(CPropertyGrid* grid) {
-  if (!grid) return false;
-  CGridProperty* g = AddCollapsedGroup(grid, "Timer/Capture/PWM");
-  BuildTimer0Properties(AddCollapsedSubGroup(g, "Timer0"));
-  BuildTimer1Properties(AddCollapsedSubGroup(g, "Timer1"));
-  BuildTimer2Properties(AddCollapsedSubGroup(g, "Timer2"));
-  BuildTimer3Properties(AddCollapsedSubGroup(g, "Timer3"));
-  return true;
-}
-
-void CDev_Tavel09::BuildTimer0Properties(CGridProperty* g) { AddTimer0Items(g); }
-
 void CDev_Tavel09::BuildTimer1Properties(CGridProperty* g) {
   AddTimer1Items(g, SafeTimerFunction(1, timers[1].function) != 0 ? 1 : 0, true);
 }
 
-void CDev_Tavel09::BuildTimer2Properties(CGridProperty* g) {
-  Tavel09TimerSettings& t = timers[2];
+bool CDev_Tavel09::BuildTimer2Properties(CGridProperty* g) {
+  common::TimerChannel& t = timers[2];
   AddUseProperty(g, t.use);
   AddEnableProperty("Interrupt", g, t.interrupt);
   AddComboProperty(g, 0, kTimer2Function, "Function", "Fixed : Timer/Counter only");
   AddComboProperty(g, t.extInput ? 1 : 0, kMatchInput, "input source", "One of: clock or Timer1 match");
-  AddPeriodItems(g, t);
+  common::AddTimerPeriodItems(g, t.periodMs);
   AddTextProperty(g, "TDR (CDR)", Fmt("0x%04X", t.tdr), "Specifies the TDR (CDR) register value");
+  return true;
 }
 
-void CDev_Tavel09::BuildTimer3Properties(CGridProperty* g) {
-  Tavel09TimerSettings& t = timers[3];
+bool CDev_Tavel09::BuildTimer3Properties(CGridProperty* g) {
+  common::TimerChannel& t = timers[3];
   t.sixteenBit = true;
   t.polarityHigh = false;
   AddUseProperty(g, t.use);
   AddEnableProperty("Interrupt", g, t.interrupt);
   AddComboProperty(g, SafeTimerFunction(3, t.function), kTimerFunction, "Function", "One of: Timer, Capture, PWM");
   AddComboProperty(g, t.extInput ? 1 : 0, kExtInput, "input source", "One of: clock or external input");
-  AddPeriodItems(g, t);
+  common::AddTimerPeriodItems(g, t.periodMs);
   AddTextProperty(g, "TDR (CDR)", Fmt("0x%04X", t.tdr), "Specifies the TDR (CDR) register value");
-  AddDutyItem(g, t);
+  common::AddTimerDutyItem(g, t.dutyPercent);
+  return true;
 }
 
 // ---- Edits and refresh -----------------------------------------------------------------------
@@ -310,30 +284,11 @@ bool CDev_Tavel09::OnPropertyChanged(CGridProperty* prop) {
   } else if (StartsWithNoCase(G, "Timer")) {
     int n = G.size() > 5 ? G[5] - '0' : -1;
     if (n >= 0 && n <= 3) {
-      Tavel09TimerSettings& t = timers[n];
-      if (is("Use or not")) t.use = flag;
-      else if (is("Interrupt")) t.interrupt = flag;
-      else if (is("Function")) {
-        t.function = EqualsNoCase(V, "Capture") ? 1 : EqualsNoCase(V, "PWM") ? 2 : 0;
-        if (t.function == 2) t.extInput = false;
-      } else if (is("input source")) t.extInput = flag;
-      else if (is("Period (ms)") && ReadItemDouble(prop, x)) t.periodMs = x > 0 ? x : kTinyTypedPeriod;
-      else if (is("Frequency (Hz)") && ReadItemDouble(prop, x)) t.periodMs = 1000 / (x > 0 ? x : kTinyTypedPeriod);
-      else if (is("TDR (CDR)") && ReadHexItem(prop, hex)) t.tdr = hex & (n < 2 ? 0xFF : 0xFFFF);
-      else if (is("PWM polarity")) t.polarityHigh = flag;
-      else if (is("PWM duty (%)") && ReadItemDouble(prop, x)) t.dutyPercent = ClampReal(x, 0.0, 100.0);
+      common::StoreTimerChannelEdit(timers[n], prop, n < 2 ? 0xFF : 0xFFFF, common::TypedNumber::Whole);
       StoreOneShotProperty(I, n, prop);
     }
   } else if (StartsWithNoCase(G, "UART")) {
-    int v = 0;
-    if (is("Use or not")) uartUse = flag;
-    else if (is("Rx interrupt")) uartRxInterrupt = flag;
-    else if (is("Tx interrupt")) uartTxInterrupt = flag;
-    else if (is("Operation")) uartSync = flag;
-    else if (is("Baudrate") && ReadItemDouble(prop, x)) uartBaud = x;
-    else if (is("Parity")) uartParity = index;
-    else if (is("Data bit count") && ReadItemInt(prop, v) && v >= 5 && v <= 9) uartDataBits = v;
-    else if (is("Stop bit count") && ReadItemInt(prop, v) && v >= 1 && v <= 2) uartStopBits = v;
+    StoreUartItem(prop, common::TypedNumber::Whole, common::BitCountEdit::KeepOutside);
   } else if (EqualsNoCase(G, "Watch-dog timer")) {
     if (is("Use or not")) wdtUse = flag;
     else if (is("Action")) wdtReset = flag;
@@ -354,7 +309,7 @@ void CDev_Tavel09::NormaliseSettings() {
   lcdClockIndex = ClampIndex(lcdClockIndex, 4, 0);
   sio.sioMode = ClampIndex(sio.sioMode, 3, 0);
   for (int n = 0; n < 4; ++n) {
-    Tavel09TimerSettings& t = timers[n];
+    common::TimerChannel& t = timers[n];
     t.function = SafeTimerFunction(n, t.function);
     t.tdr &= n < 2 ? 0xFF : 0xFFFF;
     t.dutyPercent = ClampReal(t.dutyPercent, 0.0, 100.0);
@@ -367,9 +322,9 @@ void CDev_Tavel09::NormaliseSettings() {
   timers[0].polarityHigh = false;
   timers[3].sixteenBit = true;
   timers[3].polarityHigh = false;
-  uartParity = ClampIndex(uartParity, 3, 0);
-  if (uartDataBits < 5 || uartDataBits > 9) uartDataBits = 8;
-  if (uartStopBits < 1 || uartStopBits > 2) uartStopBits = 1;
+  uart.parity = ClampIndex(uart.parity, 3, 0);
+  if (uart.dataBits < 5 || uart.dataBits > 9) uart.dataBits = 8;
+  if (uart.stopBits < 1 || uart.stopBits > 2) uart.stopBits = 1;
   wdtCount = SafeCount(wdtCount, 0xFF);
   wtPeriodIndex = ClampIndex(wtPeriodIndex, 4, 0);
   wtClockIndex = ClampIndex(wtClockIndex, 4, 0);
@@ -417,7 +372,7 @@ void CDev_Tavel09::ShowValues(CPropertyGrid* grid) {
       const std::string& name = g->GetName();
       int n = name.size() > 5 ? name[5] - '0' : -1;
       if (n < 0 || n > 3) continue;
-      const Tavel09TimerSettings& t = timers[n];
+      const common::TimerChannel& t = timers[n];
       double f = 1000 / t.periodMs;
       auto item = [&](int k) { return g->GetSubItem(k); };
       if (n == 0 || n == 3) {
@@ -463,7 +418,7 @@ void CDev_Tavel09::ShowValues(CPropertyGrid* grid) {
 // ---- Searches ----------------------------------------------------------------------------------
 
 void CDev_Tavel09::BestFitTimer2(double fx) {
-  Tavel09TimerSettings& t = timers[2];
+  common::TimerChannel& t = timers[2];
   if (!t.extInput) {
     // Clock codes 1..7; code 0 is the Timer1 match input.
     common::TakeClockFit(t, common::FitClock(fx, t.periodMs, kTimer2Prescalers, false, 4, 65536), 1);
@@ -473,7 +428,7 @@ void CDev_Tavel09::BestFitTimer2(double fx) {
 }
 
 void CDev_Tavel09::BestFitTimer3(double fx) {
-  Tavel09TimerSettings& t = timers[3];
+  common::TimerChannel& t = timers[3];
   if (t.function == 2) {
     double P = ClampReal(t.periodMs / 1000, 65536 / fx, 67108864 / fx);
     NearestFit fit;
@@ -678,9 +633,8 @@ void CDev_Tavel09::EmitLCDInit() {
   Line(h, Fmt("LCDCRL = 0x%02X;", (lcdBias2R ? 1 : 0) | (lcdUseVlc ? 2 : 0)), "LCD control Low");
 }
 
-
 void CDev_Tavel09::EmitTimer2Init() {
-  const Tavel09TimerSettings& t = timers[2];
+  const common::TimerChannel& t = timers[2];
   if (!t.use) return;
   FuncHeader h("void Timer2_init()");
   OpenInitFunction(h, "initialize Timer2");
@@ -693,7 +647,7 @@ void CDev_Tavel09::EmitTimer2Init() {
 }
 
 void CDev_Tavel09::EmitTimer3Init() {
-  const Tavel09TimerSettings& t = timers[3];
+  const common::TimerChannel& t = timers[3];
   if (!t.use) return;
   FuncHeader h("void Timer3_init()");
   OpenInitFunction(h, "initialize Timer3");

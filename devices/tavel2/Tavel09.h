@@ -10,8 +10,6 @@ struct Tavel09ExtIntSettings {
   int detection = 0;  // level HIGH, level LOW, edge RISING, edge FALLING
 };
 
-using Tavel09TimerSettings = common::TimerChannel;
-
 class CDev_Tavel09 : public CDev_FourTimerLcdPart {
  public:
   CDev_Tavel09();
@@ -35,7 +33,8 @@ class CDev_Tavel09 : public CDev_FourTimerLcdPart {
   // ---- Property groups ----
   bool BuildExtInterruptProperties(CPropertyGrid* grid) override;
   bool BuildLCDProperties(CPropertyGrid* grid) override;
-  bool BuildTimerProperties(CPropertyGrid* grid) override;
+  bool BuildTimer2Properties(CGridProperty* group) override;
+  bool BuildTimer3Properties(CGridProperty* group) override;
 
   // ---- Searches (fx in Hz) ----
   void BestFitTimer2(double fx);
@@ -58,10 +57,7 @@ class CDev_Tavel09 : public CDev_FourTimerLcdPart {
   bool CaptureInterruptReady(int n) const override { return extInts[n].use && extInts[n].interrupt; }
 
  private:
-  void BuildTimer0Properties(CGridProperty* group);
-  void BuildTimer1Properties(CGridProperty* group);
-  void BuildTimer2Properties(CGridProperty* group);
-  void BuildTimer3Properties(CGridProperty* group);
+  void BuildTimer1Properties(CGridProperty* group) override;
   // The compute step of a refresh: settings made safe, then every search.
   void ComputeValues();
   void NormaliseSettings();

@@ -12,6 +12,7 @@
 #include "devices/common/SpiBlocks.h"
 #include "devices/common/SystemBlocks.h"
 #include "devices/common/TimerBlocks.h"
+#include "devices/common/TimerChannelFits.h"
 #include "devices/common/UsiBlocks.h"
 #include "devices/common/WatchBlocks.h"
 #include "framework/DeviceKit.h"
@@ -84,14 +85,14 @@ void CDev_Tavel10::InitDefaults() {
   adcSampleHold = 31;
   adcRefTop = adcRefBottom = adcInputSources = 0;
   buzzer = {};
-  for (auto& e : extInts) e = Tavel10ExtIntSettings{};
+  for (auto& e : extInts) e = common::EdgeExtInt{};
   lcdPtrBias = false;
-  for (auto& s : spis) s = Tavel10SpiSettings{};
+  for (auto& s : spis) s = common::SpiChannel{};
   for (int n = 0; n < 6; ++n) {
     timers[n] = Tavel10TimerSettings{};
     timers[n].sixteenBit = n >= 2;
   }
-  for (auto& u : uarts) u = Tavel10UartSettings{};
+  for (auto& u : uarts) u = common::UartChannel{};
   wdtUse = wdtReset = false;
   wdtCount = 0;
 }
@@ -255,7 +256,7 @@ void CDev_Tavel10::NormaliseSettings() {
   for (auto& e : extInts) e.edge = ClampIndex(e.edge, 3, 0);
   NormaliseSharedItems(9);
   for (int n = 0; n < 3; ++n) {
-    Tavel10SpiSettings& s = spis[n];
+    common::SpiChannel& s = spis[n];
     s.interrupt = n < 2 ? ClampIndex(s.interrupt, 4, 0) : (s.interrupt != 0 ? 1 : 0);
     s.edge = ClampIndex(s.edge, 4, 0);
     s.speedIndex = ClampIndex(s.speedIndex, 7, 0);
@@ -413,9 +414,7 @@ void AddTimerHead(CDev_Parent& dev, CGridProperty* g, const Tavel10TimerSettings
   else
     dev.AddComboProperty(g, ClampIndex(t.inputSource, 3, 0), kInputSource, "input source",
                          "One of: clock or external input or fSub");
-  AddTextProperty(g, "Period (ms)", Real(t.periodMs), "Specifies the timer or PWM period");
-  AddTextProperty(g, "Frequency (Hz)", Real(t.periodMs == 0 ? 1.0 : 1000 / t.periodMs),
-                  "Specifies the timer or PWM frequency");
+  common::AddTimerPeriodItems(g, t.periodMs);
 }
 
 }  // namespace
@@ -434,7 +433,7 @@ void CDev_Tavel10::BuildTimer01Properties(CGridProperty* g, int n) {
   AddTimerHead(*this, g, t, false);
   AddTextProperty(g, "TDR (CDR)", Fmt("0x%02X", t.tdr & 0xFF), "Specifies the TDR (CDR) register value");
   t.polarityHigh = false;
-  AddTextProperty(g, "PWM duty (%)", Real(t.dutyPercent), "Specifies the PWM duty. 20 means -> 20 vs 80");
+  common::AddTimerDutyItem(g, t.dutyPercent);
 }
 
 void CDev_Tavel10::BuildTimer234Properties(CGridProperty* g, int n) {
@@ -442,7 +441,7 @@ void CDev_Tavel10::BuildTimer234Properties(CGridProperty* g, int n) {
   AddTimerHead(*this, g, t, false);
   AddTextProperty(g, "TDR (CDR)", Fmt("0x%04X", t.tdr & 0xFFFF), "Specifies the TDR (CDR) register value");
   AddComboProperty(g, t.polarityHigh ? 1 : 0, kPolarity, "PWM polarity", "One of: Low or High first");
-  AddTextProperty(g, "PWM duty (%)", Real(t.dutyPercent), "Specifies the PWM duty. 20 means -> 20 vs 80");
+  common::AddTimerDutyItem(g, t.dutyPercent);
   AddOneShotProperty(g, n);
 }
 
@@ -451,7 +450,7 @@ void CDev_Tavel10::BuildTimer5Properties(CGridProperty* g) {
   AddTimerHead(*this, g, t, true);
   AddTextProperty(g, "TDR (CDR)", Fmt("0x%04X", t.tdr & 0xFFFF), "Specifies the TDR (CDR) register value");
   AddComboProperty(g, t.polarityHigh ? 1 : 0, kPolarity, "PWM polarity", "One of: Low or High first");
-  AddTextProperty(g, "PWM duty (%)", Real(t.dutyPercent), "Specifies the PWM duty. 20 means -> 20 vs 80");
+  common::AddTimerDutyItem(g, t.dutyPercent);
   AddOneShotProperty(g, 5);
 }
 
@@ -682,12 +681,6 @@ void CDev_Tavel10::BestFitSpi(double fx, int n) {
 
 namespace {
 
-void TakeClock(Tavel10TimerSettings& t, const common::ClockFit& r) {
-  t.clockSelect = r.index;
-  t.count = r.counts - 1;
-  t.periodMs = r.periodMs;
-}
-
 void TakeSubClock(Tavel10TimerSettings& t, int maxCount) {
   common::MultipleFit r = common::FitMultiple(kSubTickMs, t.periodMs, 4, maxCount);
   t.clockSelect = 6;
@@ -710,7 +703,7 @@ void FitTimerClock(Tavel10TimerSettings& t, double fx, bool eightBit) {
       eightBit ? std::span<const int>(kTimer01Prescalers) : std::span<const int>(kTimer16Prescalers);
   const int maxCount = eightBit ? 256 : 65536;
   if (t.function == 2) {
-    TakeClock(t, eightBit ? common::FitClock(fx, t.periodMs, prescalers, true, 256, 256)
+    common::TakeClockFit(t, eightBit ? common::FitClock(fx, t.periodMs, prescalers, true, 256, 256)
                           : common::FitClock(fx, t.periodMs, prescalers, false, 4, maxCount));
     TakeDuty(t);
   } else if (t.inputSource == 1) {
@@ -720,7 +713,7 @@ void FitTimerClock(Tavel10TimerSettings& t, double fx, bool eightBit) {
   } else if (t.inputSource == 2) {
     TakeSubClock(t, maxCount);
   } else {
-    TakeClock(t, common::FitClock(fx, t.periodMs, prescalers, false, 4, maxCount));
+    common::TakeClockFit(t, common::FitClock(fx, t.periodMs, prescalers, false, 4, maxCount));
   }
 }
 
@@ -799,7 +792,7 @@ bool CDev_Tavel10::GenerateCode() {
   EmitExINTInit();
   EmitI2CInit();
   EmitLCDInit();
-  EmitSPIInit();
+  EmitSpiInit(spis);
   EmitTimer01Init();
   EmitTimer234Init();
   EmitTimer5Init();
@@ -1031,7 +1024,7 @@ void CDev_Tavel10::EmitExINTInit() {
     int shift = 0;
     for (int n : channels) {
       CheckExtIntPin(n);
-      const Tavel10ExtIntSettings& e = extInts[n];
+      const common::EdgeExtInt& e = extInts[n];
       if (e.use) {
         if (e.interrupt) marked[group] = true;
         words[group] |= ((ClampIndex(e.edge, 3, 0) + 1) << shift);
@@ -1066,31 +1059,10 @@ void CDev_Tavel10::EmitLCDInit() {
                  (ClampIndex(lcdDutyBias, 9, 0) * 4) | (lcdClockIndex & 3));
 }
 
-void CDev_Tavel10::EmitSPIInit() {
-  if (!spis[0].use && !spis[1].use && !spis[2].use) return;
-  const char* h = "void SPI_init()";
-  OpenInitFunction(FuncHeader(h), "initialize SPI interface");
-  static const IrqEnable kRx[] = {{"IE1", 0x08, 9}, {"IE", 0x08, 3}};
-  static const IrqEnable kTx[] = {{"IE1", 0x10, 10}, {"IE", 0x10, 4}};
-  bool first = true;
-  for (int n = 0; n < 3; ++n) {
-    const Tavel10SpiSettings& s = spis[n];
-    if (!s.use) continue;
-    if (!first) EmptyLine(h);
-    first = false;
-    std::string owner = Fmt("SPI%d", n);
-    if (s.ssPin) RequirePinFunction(Fmt("SS%d", n), owner);
-    for (const char* f : {"MiSo", "MoSi", "SCK"}) RequirePinFunction(Fmt("%s%d", f, n), owner);
-    if (n < 2) {
-      common::EmitUsiSpiChannelOf(*this, n, s, kRx[n], kTx[n]);
-      continue;
-    }
-    static const common::SpiLineTexts kSpi2 = {"SPI2CR", "SPI2SR", "exchange : MiSo2 <-> MoSi2",
-                                               "enable SPI2 interrupt"};
-    common::EmitSpiControlLines(*this, FuncHeader(h), kSpi2,
-                                common::SpiControlValue(s.master, s.msbFirst, s.edge, s.speedIndex), s.ssPin,
-                                s.interrupt != 0, IrqEnable{"IE3", 0x02, 19});
-  }
+void CDev_Tavel10::EmitPlainSpiChannel(const FuncHeader& h, int n, const common::SpiChannel& s) {
+  static const common::SpiLineTexts kSpi2 = {"SPI2CR", "SPI2SR", "exchange : MiSo2 <-> MoSi2", "enable SPI2 interrupt"};
+  common::EmitSpiControlLines(*this, h, kSpi2, common::SpiControlValue(s.master, s.msbFirst, s.edge, s.speedIndex),
+                              s.ssPin, s.interrupt != 0, IrqEnable{"IE3", 0x02, 19});
 }
 
 bool CDev_Tavel10::CaptureReady(int n) const { return extInts[n + 10].use && extInts[n + 10].interrupt; }
@@ -1100,20 +1072,8 @@ namespace {
 // The emitters' view of timer n; `inputPin` names its external input where it is not EC<n>.
 common::WideTimerLines LinesOf(int n, const Tavel10TimerSettings& t, bool repeat, bool captureReady,
                                 const char* inputPin) {
-  common::WideTimerLines w;
-  w.n = n;
-  w.use = t.use;
-  w.interrupt = t.interrupt;
+  common::WideTimerLines w = common::TimerLinesOf(n, t, repeat, captureReady);
   w.extInput = t.inputSource == 1;
-  w.function = t.function;
-  w.periodMs = t.periodMs;
-  w.dutyPercent = t.dutyPercent;
-  w.polarityHigh = t.polarityHigh;
-  w.repeat = repeat;
-  w.clockSelect = t.clockSelect;
-  w.count = t.count;
-  w.dutyCount = t.dutyCount;
-  w.captureReady = captureReady;
   w.inputPin = inputPin;
   return w;
 }

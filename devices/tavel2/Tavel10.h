@@ -6,30 +6,13 @@
 
 #include "devices/common/SerialBlocks.h"
 #include "devices/common/SystemBlocks.h"
-#include "devices/common/TimerBlocks.h"
-#include "devices/common/UsiChannelBlocks.h"
+#include "devices/common/TimerChannels.h"
 #include "devices/common/UsiLcdPart.h"
-#include "devices/common/WideTimerBlocks.h"
 
-using Tavel10ExtIntSettings = common::EdgeExtInt;
-using Tavel10I2cSettings = common::I2cChannel;
-using Tavel10SpiSettings = common::SpiChannel;
-using Tavel10UartSettings = common::UartChannel;
-
-
-struct Tavel10TimerSettings {
-  bool use = false;
-  bool interrupt = false;
-  bool sixteenBit = false;
+// A timer channel whose input is one of four sources rather than clock or external; its
+// clockSelect is prescaler 0..5, 6 fSub, 7 external input or Timer4 match.
+struct Tavel10TimerSettings : common::TimerChannel {
   int inputSource = 0;  // 0 Clock, 1 External (ECn), 2 fSub, 3 Timer4 match (Timer5 only)
-  int function = 0;     // 0 Timer, 1 Capture, 2 PWM
-  double periodMs = 1.0;
-  int tdr = 0;
-  bool polarityHigh = true;
-  double dutyPercent = 50.0;
-  int clockSelect = 0;  // computed: prescaler 0..5, 6 fSub, 7 external input or Timer4 match
-  int count = 0;        // computed
-  int dutyCount = 0;    // computed
 };
 
 class CDev_Tavel10 : public CDev_UsiLcdPart {
@@ -88,7 +71,7 @@ class CDev_Tavel10 : public CDev_UsiLcdPart {
   void CheckExtIntPin(int n);
   void EmitI2CInit();
   void EmitLCDInit();
-  void EmitSPIInit();
+  void EmitPlainSpiChannel(const FuncHeader& h, int n, const common::SpiChannel& s) override;
   void EmitTimer01Init();
   void EmitTimer234Init();
   void EmitTimer5Init();
@@ -109,11 +92,11 @@ class CDev_Tavel10 : public CDev_UsiLcdPart {
   int adcRefBottom = 0;
   int adcInputSources = 0;
   common::BuzzerBlock buzzer;
-  Tavel10ExtIntSettings extInts[18];  // EINT0..EINT15, EINTA (16), EINTB (17)
+  common::EdgeExtInt extInts[18];  // EINT0..EINT15, EINTA (16), EINTB (17)
   bool lcdPtrBias = false;
-  Tavel10SpiSettings spis[3];
+  common::SpiChannel spis[3];
   Tavel10TimerSettings timers[6];
-  Tavel10UartSettings uarts[3];
+  common::UartChannel uarts[3];
   bool wdtUse = false;
   bool wdtReset = false;
   int wdtCount = 0;

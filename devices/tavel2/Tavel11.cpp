@@ -13,13 +13,11 @@ const char* const kClockOrMatch[] = {"Clock", "Timer1 match"};
 const char* const kPolarity[] = {"Low first", "High first"};
 
 // The five items after the input source, as on Tavel12 but without the one-shot choice.
-void AddPeriodItems(CDev_Parent& dev, CGridProperty* g, const Tavel12TimerSettings& t) {
-  AddTextProperty(g, "Period (ms)", Fmt("%.6lf", t.periodMs), "Specifies the timer or PWM period");
-  AddTextProperty(g, "Frequency (Hz)", Fmt("%.6lf", t.periodMs == 0 ? 1.0 : 1000 / t.periodMs),
-                  "Specifies the timer or PWM frequency");
+void AddPeriodItems(CDev_Parent& dev, CGridProperty* g, const common::TimerChannel& t) {
+  common::AddTimerPeriodItems(g, t.periodMs);
   AddTextProperty(g, "TDR (CDR)", Fmt("0x%04X", t.tdr), "Specifies the TDR (CDR) register value");
   dev.AddComboProperty(g, t.polarityHigh ? 1 : 0, kPolarity, "PWM polarity", "One of: Low or High first");
-  AddTextProperty(g, "PWM duty (%)", Fmt("%.6lf", t.dutyPercent), "Specifies the PWM duty. 20 means -> 20 vs 80");
+  common::AddTimerDutyItem(g, t.dutyPercent);
 }
 }  // namespace
 
@@ -33,7 +31,7 @@ CDev_Tavel11::CDev_Tavel11() {
 // the EC2 input; the single-option items could never undo them, and the searches would
 // still act on them, so they become a clock-driven timer here.
 bool CDev_Tavel11::BuildTimer2Properties(CGridProperty* g) {
-  Tavel12TimerSettings& t = timers[2];
+  common::TimerChannel& t = timers[2];
   t.sixteenBit = true;
   t.function = 0;
   t.extInput = false;
@@ -47,7 +45,7 @@ bool CDev_Tavel11::BuildTimer2Properties(CGridProperty* g) {
 
 // Timer3 keeps Timer and Capture; a stored PWM from a Tavel12 project becomes a timer.
 bool CDev_Tavel11::BuildTimer3Properties(CGridProperty* g) {
-  Tavel12TimerSettings& t = timers[3];
+  common::TimerChannel& t = timers[3];
   t.sixteenBit = true;
   if (t.function < 0 || t.function > 1) t.function = 0;
   AddUseProperty(g, t.use);
@@ -59,7 +57,7 @@ bool CDev_Tavel11::BuildTimer3Properties(CGridProperty* g) {
 }
 
 void CDev_Tavel11::EmitTimer2Init() {
-  const Tavel12TimerSettings& t = timers[2];
+  const common::TimerChannel& t = timers[2];
   if (!t.use) return;
   const FuncHeader h("void Timer2_init()");
   OpenInitFunction(h, "initialize Timer2");
@@ -73,7 +71,7 @@ void CDev_Tavel11::EmitTimer2Init() {
 }
 
 void CDev_Tavel11::EmitTimer3Init() {
-  const Tavel12TimerSettings& t = timers[3];
+  const common::TimerChannel& t = timers[3];
   if (!t.use) return;
   const FuncHeader h("void Timer3_init()");
   OpenInitFunction(h, "initialize Timer3");

@@ -31,9 +31,8 @@ const char* const kInputMatch[] = {"Clock", "Timer1 match"};
 // The 16-bit timers' prescalers by clock-select code.
 const int kWidePrescalers[] = {2048, 512, 64, 8, 4, 2, 1};
 
-// The stand-ins for a period of 0 or below: the grid's edit takes 1e-8 ms, the refresh 1e-4 ms,
-// both as the single-precision constants that stored projects carry.
-const double kEditPeriodFloor = static_cast<double>(1e-8f);
+// A period of 0 or below at refresh stands for 1e-4 ms, the single-precision constant that
+// stored projects carry.
 const double kRefreshPeriodFloor = static_cast<double>(1e-4f);
 
 bool StartsNoCase(const std::string& text, const char* prefix) { return StartsWithNoCase(text, prefix); }
@@ -73,7 +72,7 @@ void CDev_Tavel12::InitDefaults() {
   clkFreq = 4000000.0;
 
   ResetSharedSettings();
-  for (auto& e : extInts) e = Tavel12ExtIntSettings{};
+  for (auto& e : extInts) e = common::EdgeExtInt{};
   lcdBias = lcdContrast = 0;
 }
 
@@ -118,18 +117,18 @@ bool CDev_Tavel12::ReadUART(const CDataReader* in) {
   if (!in) return false;
   in->ForEach("UART", [&](std::string_view rest, std::string_view) {
     ScanRecord(rest, "%d %d %d %lf %d %d %d",
-               {uartUse, uartRxInterrupt, uartTxInterrupt, uartBaud, uartParity, uartDataBits, uartStopBits});
-    uartParity = ClampIndex(uartParity, 3, 0);
-    if (uartDataBits < 5 || uartDataBits > 9) uartDataBits = 8;
-    if (uartStopBits < 1 || uartStopBits > 2) uartStopBits = 1;
+               {uart.use, uart.rxInterrupt, uart.txInterrupt, uart.baud, uart.parity, uart.dataBits, uart.stopBits});
+    uart.parity = ClampIndex(uart.parity, 3, 0);
+    if (uart.dataBits < 5 || uart.dataBits > 9) uart.dataBits = 8;
+    if (uart.stopBits < 1 || uart.stopBits > 2) uart.stopBits = 1;
   });
   return true;
 }
 
 bool CDev_Tavel12::WriteUART(CDataWriter* out) {
   if (!out) return false;
-  out->Printf("UART %d %d %d %lf %d %d %d\n", uartUse, uartRxInterrupt, uartTxInterrupt, uartBaud, uartParity,
-              uartDataBits, uartStopBits);
+  out->Printf("UART %d %d %d %lf %d %d %d\n", uart.use, uart.rxInterrupt, uart.txInterrupt, uart.baud, uart.parity,
+              uart.dataBits, uart.stopBits);
   return true;
 }
 
@@ -179,18 +178,6 @@ bool CDev_Tavel12::BuildLCDProperties(CPropertyGrid* grid) {
   AddLcdDutyItems(g, "Duty Bias R", kDutyBias, "Select one of duty & bias set from the list", true);
   return true;
 }
-
-bool CDev_Tavel12::BuildTimerProperties(CPropertyGrid* grid) {
-  if (!grid) return false;
-  CGridProperty* g = AddCollapsedGroup(grid, "Timer/Capture/PWM");
-  BuildTimer0Properties(AddCollapsedSubGroup(g, "Timer0"));
-  BuildTimer1Properties(AddCollapsedSubGroup(g, "Timer1"));
-  BuildTimer2Properties(AddCollapsedSubGroup(g, "Timer2"));
-  BuildTimer3Properties(AddCollapsedSubGroup(g, "Timer3"));
-  return true;
-}
-
-void CDev_Tavel12::BuildTimer0Properties(CGridProperty* g) { AddTimer0Items(g); }
 
 void CDev_Tavel12::BuildTimer1Properties(CGridProperty* g) { AddTimer1Items(g, timers[1].function == 0 ? 0 : 1, false); }
 
@@ -262,20 +249,11 @@ bool CDev_Tavel12::OnPropertyChanged(CGridProperty* prop) {
   if (StartsNoCase(group, "Timer") && group.size() > 5) {
     int n = group[5] - '0';
     if (n >= 0 && n <= 3) {
-      StoreTimerEdit(n, prop);
+      common::StoreTimerChannelEdit(timers[n], prop, n < 2 ? 0xFF : 0xFFFF, common::TypedNumber::Leading);
       StoreOneShotProperty(name, n, prop);
     }
   }
-  if (StartsNoCase(group, "UART")) {
-    int v = 0;
-    if (is("Use or not")) uartUse = second;
-    else if (is("Rx interrupt")) uartRxInterrupt = second;
-    else if (is("Tx interrupt")) uartTxInterrupt = second;
-    else if (is("Baudrate") && readReal()) uartBaud = real;
-    else if (is("Parity")) uartParity = index;
-    else if (is("Data bit count") && ParseLeadingInt(text, v)) uartDataBits = v < 5 ? 5 : (v > 9 ? 9 : v);
-    else if (is("Stop bit count") && ParseLeadingInt(text, v)) uartStopBits = v < 1 ? 1 : (v > 2 ? 2 : v);
-  }
+  if (StartsNoCase(group, "UART")) StoreUartItem(prop, common::TypedNumber::Leading, common::BitCountEdit::Clamp);
   if (EqualsNoCase(group, "Watch-dog timer")) {
     int v = 0;
     if (is("Use or not")) wdtUse = second;
@@ -287,40 +265,6 @@ bool CDev_Tavel12::OnPropertyChanged(CGridProperty* prop) {
   return true;
 }
 
-void CDev_Tavel12::StoreTimerEdit(int n, const CGridProperty* prop) {
-  Tavel12TimerSettings& t = timers[n];
-  const std::string& name = prop->GetName();
-  const std::string& text = prop->GetValue();
-  auto is = [&](const char* s) { return EqualsNoCase(name, s); };
-  const bool second = GetComboIndex(prop) == 1;
-  double v = 0;
-  if (is("Use or not")) {
-    t.use = second;
-  } else if (is("Interrupt")) {
-    t.interrupt = second;
-  } else if (is("Function")) {
-    t.function = 0;
-    if (EqualsNoCase(text, "Capture")) t.function = 1;
-    if (EqualsNoCase(text, "PWM")) {
-      t.function = 2;
-      t.extInput = false;
-    }
-  } else if (is("input source")) {
-    t.extInput = second;
-  } else if (is("Period (ms)")) {
-    if (ParseLeadingDouble(text, v)) t.periodMs = v <= 0 ? kEditPeriodFloor : v;
-  } else if (is("Frequency (Hz)")) {
-    if (ParseLeadingDouble(text, v)) t.periodMs = 1000 / (v <= 0 ? kEditPeriodFloor : v);
-  } else if (is("TDR (CDR)")) {
-    int x = 0;
-    if (ReadHexItem(prop, x)) t.tdr = x & (n < 2 ? 0xFF : 0xFFFF);
-  } else if (is("PWM polarity")) {
-    t.polarityHigh = second;
-  } else if (is("PWM duty (%)")) {
-    if (ParseLeadingDouble(text, v)) t.dutyPercent = ClampReal(v, 0.0, 100.0);
-  }
-}
-
 void CDev_Tavel12::ComputeSettings() {
   const double fx = GetSystemClock();
   common::FitBitFields(fx, bitPeriodMs, bitMultiplierIndex);
@@ -328,7 +272,7 @@ void CDev_Tavel12::ComputeSettings() {
   lcdFrameHz = common::LcdFrameHz(fx, wtClockIndex, lcdClockIndex, kDutyDivisor, lcdDutyBias);
   sio.BestFit(fx);
   for (int n = 0; n < 4; ++n) {
-    Tavel12TimerSettings& t = timers[n];
+    common::TimerChannel& t = timers[n];
     if (t.periodMs <= 0) t.periodMs = kRefreshPeriodFloor;
     // PWM runs from the clock only; the refresh shows the input as "Clock".
     if (t.function == 2 && n != 1) t.extInput = false;
@@ -365,7 +309,7 @@ bool CDev_Tavel12::UpdatePropertyValues(CPropertyGrid* grid) {
 }
 
 void CDev_Tavel12::ShowTimerGroup(CGridProperty* g, int n) {
-  const Tavel12TimerSettings& t = timers[n];
+  const common::TimerChannel& t = timers[n];
   const bool pwm = t.function == 2;
   const std::string period = Fmt("%.6lf", t.periodMs);
   const std::string freq = Fmt("%.6lf", 1000 / t.periodMs);
@@ -519,7 +463,7 @@ void CDev_Tavel12::EmitExINTInit() {
   bool enabledA[4] = {};
   int polarityA = 0;
   for (int k = 0; k < 4; ++k) {
-    const Tavel12ExtIntSettings& e = extInts[kGroupA[k]];
+    const common::EdgeExtInt& e = extInts[kGroupA[k]];
     if (!e.use) continue;
     requirePin(kGroupA[k]);
     enabledA[k] = e.interrupt;
@@ -531,7 +475,7 @@ void CDev_Tavel12::EmitExINTInit() {
   int polarityB = 0;
   bool enabledB = false;
   for (int i = 0; i < 8; ++i) {
-    const Tavel12ExtIntSettings& e = extInts[i];
+    const common::EdgeExtInt& e = extInts[i];
     if (!e.use) continue;
     requirePin(i);
     polarityB |= (ClampIndex(e.edge, 3, 0) + 1) << (2 * i);

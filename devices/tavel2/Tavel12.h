@@ -7,10 +7,6 @@
 #include "devices/common/UsiChannelBlocks.h"
 #include "devices/tavel2/FourTimerLcdPart.h"
 
-using Tavel12ExtIntSettings = common::EdgeExtInt;
-
-using Tavel12TimerSettings = common::TimerChannel;
-
 class CDev_Tavel12 : public CDev_FourTimerLcdPart {
  public:
   CDev_Tavel12();
@@ -35,9 +31,8 @@ class CDev_Tavel12 : public CDev_FourTimerLcdPart {
   // Property groups.
   bool BuildExtInterruptProperties(CPropertyGrid* grid) override;
   bool BuildLCDProperties(CPropertyGrid* grid) override;
-  bool BuildTimerProperties(CPropertyGrid* grid) override;
-  virtual bool BuildTimer2Properties(CGridProperty* group);
-  virtual bool BuildTimer3Properties(CGridProperty* group);
+  bool BuildTimer2Properties(CGridProperty* group) override;
+  bool BuildTimer3Properties(CGridProperty* group) override;
 
   // The 16-bit timer searches and emitters; Tavel11 replaces the emitters.
   virtual void BestFitTimer2(double fx);
@@ -49,12 +44,11 @@ class CDev_Tavel12 : public CDev_FourTimerLcdPart {
   bool IsTavel12Part() const { return partVariant != 0; }
 
   // ---- Settings of its own ----
-  Tavel12ExtIntSettings extInts[14];
+  common::EdgeExtInt extInts[14];
 
  protected:
   bool CaptureInterruptReady(int n) const override { return extInts[n].use && extInts[n].interrupt; }
-  void BuildTimer0Properties(CGridProperty* group);
-  void BuildTimer1Properties(CGridProperty* group);
+  void BuildTimer1Properties(CGridProperty* group) override;
   // The ten items both 16-bit sub-groups share before their one-shot item.
   void AddSixteenBitTimerItems(CGridProperty* group, int n, const char* const* inputOptions, const char* inputHelp);
   // The lines of a 16-bit timer after its function lines: period count, interrupt, enable.
@@ -67,7 +61,6 @@ class CDev_Tavel12 : public CDev_FourTimerLcdPart {
   void EmitLCDInit() override;
 
  private:
-  void StoreTimerEdit(int n, const CGridProperty* prop);
   void ShowTimerGroup(CGridProperty* group, int n);
   // Searches and the settings they depend on; needs no grid.
   void ComputeSettings();

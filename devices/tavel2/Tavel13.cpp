@@ -7,6 +7,8 @@
 
 #include "devices/common/AdcBlocks.h"
 #include "devices/common/BitBuzzerAdcGroups.h"
+#include "devices/common/CarrierTimer1.h"
+#include "devices/common/FadpcmPartVectors.h"
 #include "devices/common/OsccrClockSteps.h"
 #include "devices/common/PortFunctionSelects.h"
 #include "devices/common/Searches.h"
@@ -66,16 +68,16 @@ void CDev_Tavel13::InitDefaults() {
   bodResetLevel = 1;
   bodIndicatorLevel = 0;
   buzzer = {};
-  for (auto& e : extInts) e = Tavel13ExtIntSettings{};
+  for (auto& e : extInts) e = common::EdgeExtInt{};
   lcdBias2R = false;
   lcdBiasResistor = 0;
   sio = common::SioBlock{};
-  for (auto& s : spis) s = Tavel13SpiSettings{};
+  for (auto& s : spis) s = common::SpiChannel{};
   for (int n = 0; n < 6; ++n) {
-    timers[n] = Tavel13TimerSettings{};
+    timers[n] = common::TimerChannel{};
     timers[n].sixteenBit = n >= 2;
   }
-  for (auto& u : uarts) u = Tavel13UartSettings{};
+  for (auto& u : uarts) u = common::UartChannel{};
   wdtUse = wdtInterrupt = wdtRunInStop = false;
   wdtWindowIndex = wdtOverflowIndex = 0;
 }
@@ -333,13 +335,11 @@ bool CDev_Tavel13::BuildTimerProperties(CPropertyGrid* grid) {
       AddComboProperty(s, t.extInput ? 1 : 0, kInputSource3, "input source", "One of: clock or Timer1 match");
     else if (n != 1)
       AddComboProperty(s, t.extInput ? 1 : 0, kInputSource, "input source", "One of: clock or external input");
-    AddTextProperty(s, "Period (ms)", Real(t.periodMs), "Specifies the timer or PWM period");
-    AddTextProperty(s, "Frequency (Hz)", Real(t.periodMs == 0 ? 1.0 : 1000 / t.periodMs),
-                    "Specifies the timer or PWM frequency");
+    common::AddTimerPeriodItems(s, t.periodMs);
     AddTextProperty(s, "TDR (CDR)", n < 2 ? Fmt("0x%02X", t.tdr) : Fmt("0x%04X", t.tdr),
                     "Specifies the TDR (CDR) register value");
     if (n != 0) AddComboProperty(s, t.polarityHigh ? 1 : 0, kPolarity, "PWM polarity", "One of: Low or High first");
-    AddTextProperty(s, "PWM duty (%)", Real(t.dutyPercent), "Specifies the PWM duty. 20 means -> 20 vs 80");
+    common::AddTimerDutyItem(s, t.dutyPercent);
     if (n != 0) AddOneShotProperty(s, n);
   }
   return true;
@@ -364,14 +364,12 @@ namespace {
 
 bool ReadReal(const CGridProperty* item, double& out) { return ReadItemLeadingDouble(item, out); }
 
-
 bool ReadInt(const CGridProperty* item, int& out) {
   int v = 0;
   if (ScanRecord(item->GetValue(), "%d", {v}) != 1) return false;
   out = v;
   return true;
 }
-
 
 }  // namespace
 
@@ -425,34 +423,8 @@ bool CDev_Tavel13::OnPropertyChanged(CGridProperty* prop) {
     else if (is("Input port")) sio.sioInputSo = flag;
   } else if (StartsWithNoCase(group, "Timer") && ChannelDigit(group, 5, 6) >= 0) {
     int n = ChannelDigit(group, 5, 6);
-    auto& t = timers[n];
-    // A typed zero or negative period stands for the smallest value the grid can hold.
-    const double kTiny = static_cast<double>(1e-8f);
-    if (is("Use or not")) t.use = flag;
-    else if (is("Interrupt")) t.interrupt = flag;
-    else if (is("Function")) {
-      // The text decides: Timer1 offers "Timer" and "PWM" only, so indexes differ per timer.
-      t.function = 0;
-      if (EqualsNoCase(prop->GetValue(), "Capture")) t.function = 1;
-      else if (EqualsNoCase(prop->GetValue(), "PWM")) {
-        t.function = 2;
-        t.extInput = false;
-      }
-    } else if (is("input source")) t.extInput = flag;
-    else if (is("Period (ms)")) {
-      double v;
-      if (ReadReal(prop, v)) t.periodMs = v <= 0 ? kTiny : v;
-    } else if (is("Frequency (Hz)")) {
-      double v;
-      if (ReadReal(prop, v)) t.periodMs = 1000 / (v <= 0 ? kTiny : v);
-    } else if (is("TDR (CDR)")) {
-      int v;
-      if (ReadHexItem(prop, v)) t.tdr = v & (n < 2 ? 0xFF : 0xFFFF);
-    } else if (is("PWM polarity")) t.polarityHigh = flag;
-    else if (is("PWM duty (%)")) {
-      double v;
-      if (ReadReal(prop, v)) t.dutyPercent = ClampReal(v, 0.0, 100.0);
-    }
+    // The text decides the function: Timer1 offers "Timer" and "PWM" only, so indexes differ.
+    common::StoreTimerChannelEdit(timers[n], prop, n < 2 ? 0xFF : 0xFFFF, common::TypedNumber::Leading);
     StoreOneShotProperty(name, n, prop);
   } else if (EqualsNoCase(group, "Watch-dog timer")) {
     if (is("Use or not")) wdtUse = flag;
@@ -532,37 +504,9 @@ void CDev_Tavel13::ShowValues(CPropertyGrid* grid) {
         int n = ChannelDigit(s->GetName(), 5, 6);
         if (n < 0) continue;
         const auto& t = timers[n];
-        const bool pwm = t.function == 2;
-        CGridProperty* input = item(s, "input source");
-        CGridProperty* period = item(s, "Period (ms)");
-        CGridProperty* freq = item(s, "Frequency (Hz)");
-        CGridProperty* tdr = item(s, "TDR (CDR)");
-        CGridProperty* duty = item(s, "PWM duty (%)");
-        if (n == 1) {
-          show(period, true);
-          show(freq, true);
-          show(tdr, false);
-        } else if (pwm) {
-          ShowOption(input, 0);
-          if (input) input->Enable(false);
-          show(period, true);
-          show(freq, true);
-          show(tdr, false);
-        } else {
-          if (input) input->Enable(true);
-          ShowOption(input, t.extInput ? 1 : 0);
-          bool clocked = !t.extInput || (n == 3 && !timers[1].extInput);
-          show(period, clocked);
-          show(freq, clocked);
-          show(tdr, !clocked);
-        }
-        show(duty, pwm);
-        show(item(s, "PWM polarity"), pwm);
-        show(item(s, "One Shot/Repeat"), pwm);
-        set(period, Real(t.periodMs));
-        set(freq, Real(1000 / t.periodMs));
-        set(tdr, n < 2 ? Fmt("0x%02X", t.tdr & 0xFF) : Fmt("0x%04X", t.tdr & 0xFFFF));
-        set(duty, Real(t.dutyPercent));
+        // Timer1 always shows its period; Timer3 counting Timer1's matches follows Timer1's input.
+        const bool clocked = n == 1 || !t.extInput || (n == 3 && !timers[1].extInput);
+        common::ShowTimerChannelItems(s, t, t.function == 2, clocked, n >= 2, true);
       }
     } else if (StartsWithNoCase(gname, "UART")) {
       common::ShowUartChannels(g, uarts, 2);
@@ -638,7 +582,7 @@ void CDev_Tavel13::SearchSixteenBit(const double* prescalers, double T, double f
   n = r.counts;
 }
 
-void CDev_Tavel13::SolveSixteenBitTimer(Tavel13TimerSettings& t, double f, std::span<const int> prescalers, bool pwm) {
+void CDev_Tavel13::SolveSixteenBitTimer(common::TimerChannel& t, double f, std::span<const int> prescalers, bool pwm) {
   // Shared by Timer2..Timer5: the clock-driven search, then the duty in PWM mode.
   common::TakeClockFit(t, common::FitClock(f, t.periodMs, prescalers, false, 4, 65536));
   if (pwm) {
@@ -717,30 +661,25 @@ void CDev_Tavel13::InitVectorTable() {
   AddVector("INT_Ext12()", "External interrupt 12");
 }
 
+namespace {
+// The flags the shared vectors test and clear, by vector.
+const common::FlagClear kExt0To7Flags[] = {
+    {"EIFLAG1", 0x80, "Ext. INT. 7"}, {"EIFLAG1", 0x40, "Ext. INT. 6"}, {"EIFLAG1", 0x20, "Ext. INT. 5"},
+    {"EIFLAG1", 0x10, "Ext. INT. 4"}, {"EIFLAG1", 0x08, "Ext. INT. 3"}, {"EIFLAG1", 0x04, "Ext. INT. 2"},
+    {"EIFLAG1", 0x02, "Ext. INT. 1"}, {"EIFLAG1", 0x01, "Ext. INT. 0"}};
+const common::FlagClear kTimer0Flags[] = {{"T0INTR", 0x02, "T0 overflow"}, {"T0INTR", 0x01, "T0 match"}};
+const common::FlagClear kTimer45Flags[] = {{"T4CRL", 0x10, "T4 match"}, {"T5CRL", 0x10, "T5 match"}};
+const common::FlagClear kExt13To15Flags[] = {
+    {"EIFLAG0", 0x20, "Ext. INT. 15"}, {"EIFLAG0", 0x10, "Ext. INT. 14"}, {"EIFLAG0", 0x08, "Ext. INT. 13"}};
+}  // namespace
+
 bool CDev_Tavel13::EmitInterruptRoutine(int vector) {
   if (!CDev_Parent::EmitInterruptRoutine(vector)) return false;
-  const std::string header = GetInterruptRoutineHeader(vector);
-  auto add = [&](const std::string& line) { AddSectionFunctionLine(line, SECTION_INTERRUPTS, FuncHeader(header)); };
-  auto clearFlag = [&](const char* reg, int bit, const std::string& what) {
-    add(Fmt("\tif (%s & 0x%02X) %s &= ~0x%02X;\t// clear %s", reg, bit, reg, bit, what.c_str()));
-  };
   switch (vector) {
-    case 5:
-      for (int b = 7; b >= 0; --b) clearFlag("EIFLAG1", 1 << b, Fmt("Ext. INT. %d", b));
-      break;
-    case 12:
-      clearFlag("T0INTR", 0x02, "T0 overflow");
-      clearFlag("T0INTR", 0x01, "T0 match");
-      break;
-    case 16:
-      clearFlag("T4CRL", 0x10, "T4 match");
-      clearFlag("T5CRL", 0x10, "T5 match");
-      break;
-    case 17:
-      clearFlag("EIFLAG0", 0x20, "Ext. INT. 15");
-      clearFlag("EIFLAG0", 0x10, "Ext. INT. 14");
-      clearFlag("EIFLAG0", 0x08, "Ext. INT. 13");
-      break;
+    case 5: common::EmitFlagClears(*this, vector, kExt0To7Flags); break;
+    case 12: common::EmitFlagClears(*this, vector, kTimer0Flags); break;
+    case 16: common::EmitFlagClears(*this, vector, kTimer45Flags); break;
+    case 17: common::EmitFlagClears(*this, vector, kExt13To15Flags); break;
     default: break;
   }
   return true;
@@ -758,7 +697,7 @@ bool CDev_Tavel13::GenerateCode() {
   EmitI2CInit();
   EmitLCDInit();
   sio.Emit(*this, 11);
-  EmitSPIInit();
+  EmitSpiInit(spis);
   EmitTimer0Init();
   EmitTimer1Init();
   EmitTimer2Init();
@@ -967,32 +906,6 @@ void CDev_Tavel13::EmitLCDInit() {
                  ((lcdBiasResistor & 3) << 6) | (duty * 4) | (lcdClockIndex & 3));
 }
 
-void CDev_Tavel13::RequireSpiPinFunction(int n, const char* function) {
-  std::string name = Fmt("%s%d", function, n);
-  if (FindPinBySelectedFunction(name) == -1)
-    AddWarning(Fmt("SPI%d : Select pin function as %s", n, name.c_str()), false);
-}
-
-void CDev_Tavel13::EmitSPIInit() {
-  if (!spis[0].use && !spis[1].use) return;
-  const char* h = "void SPI_init()";
-  OpenInitFunction(FuncHeader(h), "initialize SPI interface");
-  static const IrqEnable kRx[] = {{"IE1", 0x08, 9}, {"IE", 0x08, 3}};
-  static const IrqEnable kTx[] = {{"IE1", 0x10, 10}, {"IE", 0x10, 4}};
-  bool first = true;
-  for (int n = 0; n < 2; ++n) {
-    const auto& s = spis[n];
-    if (!s.use) continue;
-    if (!first) EmptyLine(h);
-    first = false;
-    if (s.ssPin) RequireSpiPinFunction(n, "SS");
-    RequireSpiPinFunction(n, "MiSo");
-    RequireSpiPinFunction(n, "MoSi");
-    RequireSpiPinFunction(n, "SCK");
-    common::EmitUsiSpiChannelOf(*this, n, s, kRx[n], kTx[n]);
-  }
-}
-
 void CDev_Tavel13::EmitTimer0Init() {
   common::EightBitTimer0 v = common::Timer0LinesOf(timers[0], extInts[10].use && extInts[10].interrupt);
   v.pwmOverflowInterrupt = true;
@@ -1003,30 +916,12 @@ void CDev_Tavel13::EmitTimer0Init() {
 }
 
 void CDev_Tavel13::EmitTimer1Init() {
-  const auto& t = timers[1];
-  if (!t.use) return;
-  const char* h = "void Timer1_init()";
-  OpenInitFunction(FuncHeader(h), "initialize Timer1");
-  int control = ((t.clockSelect & 3) * 4) | 0x82;
-  if (t.function == 0) {
-    CommentLine(h, Fmt("8bit timer, period = %lfmS", t.periodMs));
-    Code(h, Fmt("T1DRH = 0x%02X;", t.count & 0xFF), "period count");
-  } else if (t.function == 2) {
-    CommentLine(h, Fmt("8bit PWM, period = %lfmS ( %lfHz )", t.periodMs, 1000 / t.periodMs));
-    CommentLine(h, Fmt("    PWM duty = %lf%%", t.dutyPercent));
-    Code(h, Fmt("T1DRL = 0x%02X;", t.dutyCount & 0xFF), "1st period count");
-    Code(h, Fmt("T1DRH = 0x%02X;", t.count & 0xFF), "2nd period count");
-    control |= 0x10;
-    Code(h, Fmt("CARCR = 0x%02X;", t.polarityHigh ? 1 : 0), "set PWM");
-    if (pwmMode[1] != 0) Code(h, "CARCR |= 0x02;", "PWM repeat mode");
-    CommentLine(h, "Output LOW current = CARCR bit7~6");
-    CommentLine(h, "INT. time select   = CARCR bit5~4");
-    CommentLine(h, "Output type select = CARCR bit3");
-    CommentLine(h, "REM signel select  = CARCR bit2");
-  }
-  Code(h, Fmt("T1CR = 0x%02X;", control), "timer setting");
-  Code(h, "T1CR |= 0x01;", "clear counter");
-  if (t.interrupt) EmitIrqEnable(*this, FuncHeader(h), {"IE2", 0x02, 13}, "Enable Timer1 interrupt");
+  static const char* const kNotes[] = {"Output LOW current = CARCR bit7~6", "INT. time select   = CARCR bit5~4",
+                                       "Output type select = CARCR bit3", "REM signel select  = CARCR bit2"};
+  common::CarrierTimer1Part part;
+  part.irq = {"IE2", 0x02, 13};
+  part.pwmNotes = kNotes;
+  common::EmitCarrierTimer1(*this, timers[1], pwmMode[1] != 0, part);
 }
 
 void CDev_Tavel13::EmitTimer23Init(int k) {

@@ -6,19 +6,9 @@
 #include <span>
 
 #include "devices/common/SerialBlocks.h"
-#include "devices/common/SystemFieldBlocks.h"
 #include "devices/common/SystemBlocks.h"
-#include "devices/common/TimerBlocks.h"
-#include "devices/common/UsiChannelBlocks.h"
-#include "devices/common/UsiLcdPart.h"
 #include "devices/common/TimerChannels.h"
-
-using Tavel13ExtIntSettings = common::EdgeExtInt;
-using Tavel13I2cSettings = common::I2cChannel;
-using Tavel13SpiSettings = common::SpiChannel;
-using Tavel13UartSettings = common::UartChannel;
-
-using Tavel13TimerSettings = common::TimerChannel;
+#include "devices/common/UsiLcdPart.h"
 
 class CDev_Tavel13 : public CDev_UsiLcdPart {
  public:
@@ -76,15 +66,15 @@ class CDev_Tavel13 : public CDev_UsiLcdPart {
   int bodResetLevel = 1;
   int bodIndicatorLevel = 0;
   common::BuzzerBlock buzzer;
-  Tavel13ExtIntSettings extInts[16];
+  common::EdgeExtInt extInts[16];
   // LCD driver
   bool lcdBias2R = false;
   int lcdBiasResistor = 0;
   // SIO
   common::SioBlock sio;
-  Tavel13SpiSettings spis[2];
-  Tavel13TimerSettings timers[6];
-  Tavel13UartSettings uarts[3];
+  common::SpiChannel spis[2];
+  common::TimerChannel timers[6];
+  common::UartChannel uarts[3];
   // Watchdog
   bool wdtUse = false;
   bool wdtInterrupt = false;
@@ -99,7 +89,7 @@ class CDev_Tavel13 : public CDev_UsiLcdPart {
   // Brings every stored value into its field's range (one rule for file, grid and code).
   void NormaliseSettings();
   void ShowValues(CPropertyGrid* grid);
-  void SolveSixteenBitTimer(Tavel13TimerSettings& t, double f, std::span<const int> prescalers, bool pwm);
+  void SolveSixteenBitTimer(common::TimerChannel& t, double f, std::span<const int> prescalers, bool pwm);
 
   void EmitPortInit();
   void EmitPortFunctionSelect();
@@ -110,8 +100,6 @@ class CDev_Tavel13 : public CDev_UsiLcdPart {
   void EmitExINTInit();
   void EmitI2CInit();
   void EmitLCDInit();
-  void EmitSPIInit();
-  void RequireSpiPinFunction(int n, const char* function);
   void EmitTimer0Init();
   void EmitTimer1Init();
   void EmitTimer23Init(int k);

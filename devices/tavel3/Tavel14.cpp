@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "devices/common/AdcBlocks.h"
+#include "devices/common/FadpcmPartVectors.h"
 #include "devices/common/PinFeatures.h"
 #include "devices/common/PortFunctionSelects.h"
 #include "devices/common/BitBuzzerAdcGroups.h"
@@ -46,7 +47,6 @@ constexpr int kExternalCode = 7;
 constexpr int kFunctionCapture = 1;
 constexpr int kFunctionPwm = 2;
 
-const double kEditPeriodFloor = static_cast<double>(1e-8f);
 const double kRefreshPeriodFloor = static_cast<double>(1e-4f);
 
 const char* const kClockSource[] = {"Internal RC", "External", "PLL"};
@@ -70,7 +70,6 @@ const char* const kBitCount[] = {"8bit", "16bit"};
 const char* const kInputSource[] = {"Clock", "External"};
 
 std::string Real(double v) { return Fmt("%.6lf", v); }
-
 
 bool ReadReal(const CGridProperty* item, double& out) { return ReadItemLeadingDouble(item, out); }
 
@@ -102,17 +101,17 @@ void CDev_Tavel14::InitDefaults() {
   buzUse = false;
   buzFrequency = 0.0;
   buzCount = buzPrescaler = 0;
-  for (auto& e : extInts) e = Tavel14ExtIntSettings{};
+  for (auto& e : extInts) e = common::EdgeExtInt{};
   lcdExtPower = false;
   lcdBiasResistor = 0;
   pwmOut = {};
-  for (auto& s : spis) s = Tavel14SpiSettings{};
+  for (auto& s : spis) s = common::SpiChannel{};
   spi3vInput[0] = spi3vInput[1] = false;
   for (int n = 0; n < 9; ++n) {
-    timers[n] = Tavel14TimerSettings{};
+    timers[n] = common::TimerChannel{};
     timers[n].sixteenBit = n >= 3 && n <= 6;
   }
-  for (auto& u : uarts) u = Tavel14UartSettings{};
+  for (auto& u : uarts) u = common::UartChannel{};
   wdtUse = wdtReset = false;
   wdtCount = 0;
 }
@@ -307,27 +306,25 @@ bool CDev_Tavel14::BuildTimerProperties(CPropertyGrid* grid) {
     }
     if (n != 8)
       AddComboProperty(s, t.extInput ? 1 : 0, kInputSource, "input source", "One of: clock or external input");
-    AddTextProperty(s, "Period (ms)", Real(t.periodMs), "Specifies the timer or PWM period");
-    AddTextProperty(s, "Frequency (Hz)", Real(t.periodMs == 0 ? 1.0 : 1000 / t.periodMs),
-                    "Specifies the timer or PWM frequency");
+    common::AddTimerPeriodItems(s, t.periodMs);
     if (n < 3) {
       // Timer0..Timer2 have no polarity choice.
       t.polarityHigh = false;
       AddTextProperty(s, "TDR (CDR)", Fmt("0x%02X", t.tdr), "Specifies the TDR (CDR) register value");
-      AddTextProperty(s, "PWM duty (%)", Real(t.dutyPercent), "Specifies the PWM duty. 20 means -> 20 vs 80");
+      common::AddTimerDutyItem(s, t.dutyPercent);
     } else if (n <= 6) {
       AddTextProperty(s, "TDR (CDR)", Fmt("0x%04X", t.tdr), "Specifies the TDR (CDR) register value");
       AddComboProperty(s, t.polarityHigh ? 1 : 0, kPolarity, "PWM polarity", "One of: Low or High first");
-      AddTextProperty(s, "PWM duty (%)", Real(t.dutyPercent), "Specifies the PWM duty. 20 means -> 20 vs 80");
+      common::AddTimerDutyItem(s, t.dutyPercent);
       AddOneShotProperty(s, n);
     } else if (n == 7) {
       AddTextProperty(s, "TDR (CDR)", t.sixteenBit ? Fmt("0x%04X", t.tdr) : Fmt("0x%02X", t.tdr),
                       "Specifies the TDR (CDR) register value");
     } else {
       AddComboProperty(s, t.polarityHigh ? 1 : 0, kPolarity, "PWM polarity", "One of: Low or High first");
-      AddTextProperty(s, "PWM duty A (%)", Real(t.dutyPercent), "Specifies the PWM duty. 20 means -> 20 vs 80");
-      AddTextProperty(s, "PWM duty B (%)", Real(t.dutyPercentB), "Specifies the PWM duty. 20 means -> 20 vs 80");
-      AddTextProperty(s, "PWM duty C (%)", Real(t.dutyPercentC), "Specifies the PWM duty. 20 means -> 20 vs 80");
+      common::AddTimerDutyItem(s, t.dutyPercent, "PWM duty A (%)");
+      common::AddTimerDutyItem(s, t.dutyPercentB, "PWM duty B (%)");
+      common::AddTimerDutyItem(s, t.dutyPercentC, "PWM duty C (%)");
     }
   }
   return true;
@@ -374,7 +371,8 @@ bool CDev_Tavel14::OnPropertyChanged(CGridProperty* prop) {
     pwmOut.Store(prop);
   } else if (StartsWithNoCase(group, "Timer") && ChannelDigit(group, 5, 9) >= 0) {
     const int n = ChannelDigit(group, 5, 9);
-    StoreTimerEdit(n, prop);
+    // Timer0..Timer2 count in eight bits, the others in sixteen.
+    common::StoreTimerChannelEdit(timers[n], prop, n < 3 ? 0xFF : 0xFFFF, common::TypedNumber::Leading);
     StoreOneShotProperty(name, n, prop);
   } else if (EqualsNoCase(group, "Watch-dog timer")) {
     int v = 0;
@@ -387,45 +385,6 @@ bool CDev_Tavel14::OnPropertyChanged(CGridProperty* prop) {
   }
   RefreshAll();
   return true;
-}
-
-void CDev_Tavel14::StoreTimerEdit(int n, const CGridProperty* prop) {
-  auto& t = timers[n];
-  auto is = [&](const char* s) { return IsNamed(prop, s); };
-  const bool flag = IsSecondChoice(prop);
-  double v = 0;
-  int x = 0;
-  if (is("Use or not")) {
-    t.use = flag;
-  } else if (is("Interrupt")) {
-    t.interrupt = flag;
-  } else if (is("Function")) {
-    t.function = 0;
-    if (EqualsNoCase(prop->GetValue(), "Capture")) t.function = kFunctionCapture;
-    else if (EqualsNoCase(prop->GetValue(), "PWM")) {
-      t.function = kFunctionPwm;
-      t.extInput = false;
-    }
-  } else if (is("bit count")) {
-    t.sixteenBit = flag;
-  } else if (is("input source")) {
-    t.extInput = flag;
-  } else if (is("Period (ms)")) {
-    if (ReadReal(prop, v)) t.periodMs = v <= 0 ? kEditPeriodFloor : v;
-  } else if (is("Frequency (Hz)")) {
-    if (ReadReal(prop, v)) t.periodMs = 1000 / (v <= 0 ? kEditPeriodFloor : v);
-  } else if (is("TDR (CDR)")) {
-    // Timer0..Timer2 count in eight bits, the others in sixteen.
-    if (ReadHexItem(prop, x)) t.tdr = x & (n < 3 ? 0xFF : 0xFFFF);
-  } else if (is("PWM polarity")) {
-    t.polarityHigh = flag;
-  } else if (is("PWM duty (%)") || is("PWM duty A (%)")) {
-    if (ReadReal(prop, v)) t.dutyPercent = ClampReal(v, 0.0, 100.0);
-  } else if (is("PWM duty B (%)")) {
-    if (ReadReal(prop, v)) t.dutyPercentB = ClampReal(v, 0.0, 100.0);
-  } else if (is("PWM duty C (%)")) {
-    if (ReadReal(prop, v)) t.dutyPercentC = ClampReal(v, 0.0, 100.0);
-  }
 }
 
 void CDev_Tavel14::ComputeSettings() {
@@ -491,7 +450,6 @@ void CDev_Tavel14::ShowTimerGroup(CGridProperty* s, int n) {
     if (i) i->SetValue(v);
   };
   const bool pwm = t.function == kFunctionPwm && n != 7;
-  CGridProperty* input = item("input source");
   if (n == 8) {
     const bool off = timers[7].use && timers[7].sixteenBit;
     if (off) ShowOption(item("Use or not"), 0);
@@ -500,26 +458,12 @@ void CDev_Tavel14::ShowTimerGroup(CGridProperty* s, int n) {
     set(item("PWM duty A (%)"), Real(t.dutyPercent));
     set(item("PWM duty B (%)"), Real(t.dutyPercentB));
     set(item("PWM duty C (%)"), Real(t.dutyPercentC));
+    set(item("Period (ms)"), Real(t.periodMs));
+    set(item("Frequency (Hz)"), Real(1000 / t.periodMs));
   } else {
-    if (pwm) {
-      ShowOption(input, 0);
-      if (input) input->Enable(false);
-    } else if (input) {
-      input->Enable(true);
-    }
-    const bool clocked = pwm || !t.extInput;
-    show(item("Period (ms)"), clocked);
-    show(item("Frequency (Hz)"), clocked);
-    show(item("TDR (CDR)"), !clocked);
-    show(item("PWM duty (%)"), pwm);
-    show(item("PWM polarity"), pwm);
-    show(item("One Shot/Repeat"), pwm);
-    set(item("TDR (CDR)"), (n < 3 || (n == 7 && !t.sixteenBit)) ? Fmt("0x%02X", t.tdr & 0xFF)
-                                                                 : Fmt("0x%04X", t.tdr & 0xFFFF));
-    set(item("PWM duty (%)"), Real(t.dutyPercent));
+    const bool wideTdr = !(n < 3 || (n == 7 && !t.sixteenBit));
+    common::ShowTimerChannelItems(s, t, pwm, !t.extInput, wideTdr, false);
   }
-  set(item("Period (ms)"), Real(t.periodMs));
-  set(item("Frequency (Hz)"), Real(1000 / t.periodMs));
 }
 
 // ======================================================================================
@@ -601,35 +545,25 @@ bool CDev_Tavel14::EmitInterruptRoutine(int vector) {
   if (!CDev_Parent::EmitInterruptRoutine(vector)) return false;
   const std::string header = GetInterruptRoutineHeader(vector);
   auto add = [&](const std::string& line) { AddSectionFunctionLine(line, SECTION_INTERRUPTS, FuncHeader(header)); };
-  auto clearFlag = [&](const char* reg, int bit, const char* what) {
-    add(Fmt("\tif (%s & 0x%02X) %s &= ~0x%02X;\t// clear %s", reg, bit, reg, bit, what));
-  };
+  static const common::FlagClear kTimer012Flags[] = {
+      {"TIFLAG", 0x20, "T2 overflow"}, {"TIFLAG", 0x10, "T2 match"}, {"TIFLAG", 0x08, "T1 overflow"},
+      {"TIFLAG", 0x04, "T1 match"},    {"TIFLAG", 0x02, "T0 overflow"}, {"TIFLAG", 0x01, "T0 match"}};
+  static const common::FlagClear kTimer3456Flags[] = {
+      {"EIFLAG1", 0x40, "T6 match"}, {"EIFLAG1", 0x20, "T5 match"}, {"EIFLAG1", 0x10, "T4 match"},
+      {"EIFLAG1", 0x08, "T3 match"}};
+  // T8ISR is cleared by writing the complement of the flag.
+  static const common::FlagClear kTimer8Flags[] = {
+      {"T8ISR", 0x80, "IOVR"}, {"T8ISR", 0x40, "IBTM"}, {"T8ISR", 0x20, "ICMA"}, {"T8ISR", 0x10, "ICMB"},
+      {"T8ISR", 0x08, "ICMC"}};
   switch (vector) {
-    case 12:
-      clearFlag("TIFLAG", 0x20, "T2 overflow");
-      clearFlag("TIFLAG", 0x10, "T2 match");
-      clearFlag("TIFLAG", 0x08, "T1 overflow");
-      clearFlag("TIFLAG", 0x04, "T1 match");
-      clearFlag("TIFLAG", 0x02, "T0 overflow");
-      clearFlag("TIFLAG", 0x01, "T0 match");
-      break;
-    case 13:
-      clearFlag("EIFLAG1", 0x40, "T6 match");
-      clearFlag("EIFLAG1", 0x20, "T5 match");
-      clearFlag("EIFLAG1", 0x10, "T4 match");
-      clearFlag("EIFLAG1", 0x08, "T3 match");
-      break;
+    case 12: common::EmitFlagClears(*this, vector, kTimer012Flags); break;
+    case 13: common::EmitFlagClears(*this, vector, kTimer3456Flags); break;
     case 14:
       add("");
       add("\t//if (PGIFLAG & 0x04) Emergency Stop");
       add("\t//else Timer7");
       break;
-    case 15:
-      // These assign the complement rather than AND it in.
-      for (const auto& [bit, what] : {std::pair<int, const char*>{0x80, "IOVR"}, {0x40, "IBTM"}, {0x20, "ICMA"},
-                                      {0x10, "ICMB"}, {0x08, "ICMC"}})
-        add(Fmt("\tif (T8ISR & 0x%02X) T8ISR = ~0x%02X;\t// clear %s", bit, bit, what));
-      break;
+    case 15: common::EmitFlagClears(*this, vector, kTimer8Flags); break;
     case 20:
       add("");
       add("\t//if (PGIFLAG & 0x08) PWM overflow");
@@ -654,7 +588,7 @@ bool CDev_Tavel14::GenerateCode() {
   EmitI2CInit();
   EmitLCDInit();
   pwmOut.Emit(*this);
-  EmitSPIInit();
+  EmitSpiInit(spis);
   EmitTimer012Init();
   EmitTimer3456Init();
   EmitTimer7Init();
@@ -835,40 +769,21 @@ void CDev_Tavel14::EmitLCDInit() {
   EmitLcdControl(crh, (duty * 4) | (lcdClockIndex & 3));
 }
 
-void CDev_Tavel14::EmitSPIInit() {
-  if (!spis[0].use && !spis[1].use && !spis[2].use && !spis[3].use) return;
-  const FuncHeader h("void SPI_init()");
-  OpenInitFunction(h, "initialize SPI interface");
-  static const IrqEnable kRx[] = {{"IE1", 0x08, 9}, {"IE", 0x08, 3}};
-  static const IrqEnable kTx[] = {{"IE1", 0x10, 10}, {"IE", 0x10, 4}};
-  bool first = true;
-  for (int n = 0; n < 4; ++n) {
-    const auto& s = spis[n];
-    if (!s.use) continue;
-    if (!first) AddCodeLine(nullptr, h, nullptr);
-    first = false;
-    const std::string owner = Fmt("SPI%d", n);
-    if (s.ssPin) RequirePinFunction(Fmt("SS%d", n), owner);
-    for (const char* fn : {"MiSo", "MoSi", "SCK"}) RequirePinFunction(Fmt("%s%d", fn, n), owner);
-    if (n < 2) {
-      common::EmitUsiSpiChannelOf(*this, n, s, kRx[n], kTx[n]);
-      continue;
-    }
-    const std::string cr = Fmt("SPI%dCR", n), sr = Fmt("SPI%dSR", n);
-    const std::string exchange = Fmt("exchange : MiSo%d <-> MoSi%d", n, n);
-    const common::SpiLineTexts texts = {cr.c_str(), sr.c_str(), exchange.c_str(), ""};
-    common::EmitSpiControlLines(*this, h, texts, common::SpiControlValue(s.master, s.msbFirst, s.edge, s.speedIndex),
-                                s.ssPin, false, IrqEnable{"IE3", 0, 0});
-    const bool threeVolt = spi3vInput[n - 2];
-    if (n == 2) {
-      if (threeVolt) AddCodeLine("SPI2 : 3V I/F input", h, "P3FSRH |= 0x80;");
-      else AddCodeLine("SPI2 : normal I/F input", h, "P3FSRH &= ~0x80;");
-      if (s.interrupt != 0) EmitIrqEnable(*this, h, IrqEnable{"IE3", 0x01, 18}, "enable SPI2 interrupt");
-    } else {
-      if (threeVolt) AddCodeLine("SPI3 : 3V I/F input", h, "P2FSRL |= 0x80;");
-      else AddCodeLine("SPI3 : normal I/F input", h, "P2FSRL &= ~0x80;");
-      if (s.interrupt != 0) EmitIrqEnable(*this, h, IrqEnable{"IE3", 0x02, 19}, "enable SPI3 interrupt");
-    }
+void CDev_Tavel14::EmitPlainSpiChannel(const FuncHeader& h, int n, const common::SpiChannel& s) {
+  const std::string cr = Fmt("SPI%dCR", n), sr = Fmt("SPI%dSR", n);
+  const std::string exchange = Fmt("exchange : MiSo%d <-> MoSi%d", n, n);
+  const common::SpiLineTexts texts = {cr.c_str(), sr.c_str(), exchange.c_str(), ""};
+  common::EmitSpiControlLines(*this, h, texts, common::SpiControlValue(s.master, s.msbFirst, s.edge, s.speedIndex),
+                              s.ssPin, false, IrqEnable{"IE3", 0, 0});
+  const bool threeVolt = spi3vInput[n - 2];
+  if (n == 2) {
+    if (threeVolt) AddCodeLine("SPI2 : 3V I/F input", h, "P3FSRH |= 0x80;");
+    else AddCodeLine("SPI2 : normal I/F input", h, "P3FSRH &= ~0x80;");
+    if (s.interrupt != 0) EmitIrqEnable(*this, h, IrqEnable{"IE3", 0x01, 18}, "enable SPI2 interrupt");
+  } else {
+    if (threeVolt) AddCodeLine("SPI3 : 3V I/F input", h, "P2FSRL |= 0x80;");
+    else AddCodeLine("SPI3 : normal I/F input", h, "P2FSRL &= ~0x80;");
+    if (s.interrupt != 0) EmitIrqEnable(*this, h, IrqEnable{"IE3", 0x02, 19}, "enable SPI3 interrupt");
   }
 }
 

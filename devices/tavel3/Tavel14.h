@@ -6,18 +6,8 @@
 
 #include "devices/common/FadpcmPartBlocks.h"
 #include "devices/common/SerialBlocks.h"
-#include "devices/common/SystemFieldBlocks.h"
-#include "devices/common/UsiChannelBlocks.h"
-#include "devices/common/UsiLcdPart.h"
 #include "devices/common/TimerChannels.h"
-
-using Tavel14ExtIntSettings = common::EdgeExtInt;
-using Tavel14I2cSettings = common::I2cChannel;
-using Tavel14SpiSettings = common::SpiChannel;
-using Tavel14UartSettings = common::UartChannel;
-
-
-using Tavel14TimerSettings = common::TimerChannel;
+#include "devices/common/UsiLcdPart.h"
 
 class CDev_Tavel14 : public CDev_UsiLcdPart {
  public:
@@ -65,16 +55,16 @@ class CDev_Tavel14 : public CDev_UsiLcdPart {
   double buzFrequency = 0.0;
   int buzCount = 0;
   int buzPrescaler = 0;
-  Tavel14ExtIntSettings extInts[19];
+  common::EdgeExtInt extInts[19];
   // LCD driver
   bool lcdExtPower = false;
   int lcdBiasResistor = 0;
   // PWMout generator (its "PWM" record is not the base's one-shot/repeat record)
   common::fadpcm_part::PwmOutBlock pwmOut;
-  Tavel14SpiSettings spis[4];
+  common::SpiChannel spis[4];
   bool spi3vInput[2] = {};
-  Tavel14TimerSettings timers[9];
-  Tavel14UartSettings uarts[5];
+  common::TimerChannel timers[9];
+  common::UartChannel uarts[5];
   // Watchdog
   bool wdtUse = false;
   bool wdtReset = false;
@@ -88,7 +78,6 @@ class CDev_Tavel14 : public CDev_UsiLcdPart {
   void ComputeSettings();
   void ShowValues(CPropertyGrid* grid);
   void ShowTimerGroup(CGridProperty* group, int n);
-  void StoreTimerEdit(int n, const CGridProperty* prop);
 
   void EmitPortInit();
   void EmitPortFunctionSelect();
@@ -97,7 +86,7 @@ class CDev_Tavel14 : public CDev_UsiLcdPart {
   void EmitExINTInit();
   void EmitI2CInit();
   void EmitLCDInit();
-  void EmitSPIInit();
+  void EmitPlainSpiChannel(const FuncHeader& h, int n, const common::SpiChannel& s) override;
   void EmitTimer012Init();
   void EmitTimer3456Init();
   void EmitTimer7Init();

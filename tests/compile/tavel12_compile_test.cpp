@@ -26,8 +26,8 @@ TEST(Tavel12Compile, DefaultsAndTestedConfigurations) {
     d.timers[n].function = n == 1 ? 2 : n;
   }
   d.pwmMode[1] = d.pwmMode[2] = d.pwmMode[3] = 1;
-  d.uartUse = d.uartRxInterrupt = d.uartTxInterrupt = true;
-  d.uartDataBits = 9;
+  d.uart.use = d.uart.rxInterrupt = d.uart.txInterrupt = true;
+  d.uart.dataBits = 9;
   d.wdtUse = true;
   d.wtUse = d.wtInterrupt = true;
   f.Refresh();

@@ -168,9 +168,9 @@ TEST(Tavel09, RecordReaders) {
   EXPECT_EQ(d.timers[0].function, 1);
   EXPECT_EQ(d.timers[0].dutyPercent, 50.0);
   // No UART line: the defaults stay.
-  EXPECT_DOUBLE_EQ(d.uartBaud, 9615.384615384615);
-  EXPECT_EQ(d.uartDataBits, 8);
-  EXPECT_EQ(d.uartStopBits, 1);
+  EXPECT_DOUBLE_EQ(d.uart.baud, 9615.384615384615);
+  EXPECT_EQ(d.uart.dataBits, 8);
+  EXPECT_EQ(d.uart.stopBits, 1);
   EXPECT_EQ(f.Item({"Ext. interrupt", "EINT13", "Detection"})->GetValue(), "edge FALLING");
 }
 
@@ -202,9 +202,9 @@ TEST(Tavel09, StoredValuesAreMadeSafe) {
   EXPECT_EQ(d.timers[1].function, 0);
   EXPECT_EQ(d.timers[3].function, 0);
   EXPECT_EQ(d.timers[3].tdr, 70000 & 0xFFFF);
-  EXPECT_EQ(d.uartParity, 0);
-  EXPECT_EQ(d.uartDataBits, 8);
-  EXPECT_EQ(d.uartStopBits, 1);
+  EXPECT_EQ(d.uart.parity, 0);
+  EXPECT_EQ(d.uart.dataBits, 8);
+  EXPECT_EQ(d.uart.stopBits, 1);
   EXPECT_EQ(d.wdtCount, 1);
   EXPECT_EQ(d.wtPeriodIndex, 0);
   EXPECT_EQ(d.wtClockIndex, 0);
@@ -315,10 +315,10 @@ TEST(Tavel09, PackageDecidesUartAndExtInterruptGroups) {
   EXPECT_EQ(Names(f.grid().FindProperty("Ext. interrupt")), (Lines{"EINT0", "EINT1", "EINT10"}));
 
   // The UART search runs without its group: the saved baud is the achieved one.
-  f.d().uartBaud = 9600.0;
+  f.d().uart.baud = 9600.0;
   f.Refresh();
-  EXPECT_EQ(f.d().uartBaudValue, 51);
-  EXPECT_DOUBLE_EQ(f.d().uartBaud, 9615.384615384615);
+  EXPECT_EQ(f.d().uart.baudValue, 51);
+  EXPECT_DOUBLE_EQ(f.d().uart.baud, 9615.384615384615);
 }
 
 // ---- Searches ---------------------------------------------------------------------------------------
@@ -358,23 +358,23 @@ TEST(Tavel09, SearchTable) {
        [](auto& d) { return Lines{Fmt("%d", d.sio.sioPrescaler), Fmt("%.6f", d.sio.sioBaud)}; }, {"255", "7812.500000"}},
       {"SIO 1e9 clamped to fx/16", 3, [](auto& d) { d.sio.sioBaud = 1e9; },
        [](auto& d) { return Lines{Fmt("%d", d.sio.sioPrescaler), Fmt("%.6f", d.sio.sioBaud)}; }, {"3", "500000.000000"}},
-      {"UART 9600 tie goes to normal speed", 3, [](auto& d) { d.uartBaud = 9600; },
-       [](auto& d) { return Lines{Fmt("%d", d.uartBaudValue), Fmt("%d", d.uartDoubleSpeed), Fmt("%.6f", d.uartBaud)}; },
+      {"UART 9600 tie goes to normal speed", 3, [](auto& d) { d.uart.baud = 9600; },
+       [](auto& d) { return Lines{Fmt("%d", d.uart.baudValue), Fmt("%d", d.uart.doubleSpeed), Fmt("%.6f", d.uart.baud)}; },
        {"51", "0", "9615.384615"}},
       {"UART sync 100000, double speed cleared", 3,
        [](auto& d) {
-         d.uartSync = true;
-         d.uartBaud = 100000;
-         d.uartDoubleSpeed = 1;
+         d.uart.sync = true;
+         d.uart.baud = 100000;
+         d.uart.doubleSpeed = 1;
        },
-       [](auto& d) { return Lines{Fmt("%d", d.uartBaudValue), Fmt("%d", d.uartDoubleSpeed), Fmt("%.6f", d.uartBaud)}; },
+       [](auto& d) { return Lines{Fmt("%d", d.uart.baudValue), Fmt("%d", d.uart.doubleSpeed), Fmt("%.6f", d.uart.baud)}; },
        {"39", "0", "100000.000000"}},
       {"UART sync 0 clamped to fx/512", 3,
        [](auto& d) {
-         d.uartSync = true;
-         d.uartBaud = 0;
+         d.uart.sync = true;
+         d.uart.baud = 0;
        },
-       [](auto& d) { return Lines{Fmt("%d", d.uartBaudValue), Fmt("%d", d.uartDoubleSpeed), Fmt("%.6f", d.uartBaud)}; },
+       [](auto& d) { return Lines{Fmt("%d", d.uart.baudValue), Fmt("%d", d.uart.doubleSpeed), Fmt("%.6f", d.uart.baud)}; },
        {"255", "0", "15625.000000"}},
       {"Timer0 1ms at 8MHz", 3, [](auto& d) { d.timers[0].periodMs = 1; }, timerOut(0),
        {"3", "249", "0", "1.000000", "50.000000"}},
@@ -547,8 +547,8 @@ TEST(Tavel09, CountAndChannelEdits) {
       {"Watch-dog timer", "WDTR (8bit Hex)", "zz", &d.wdtCount, 0xFF},
       {"Watch timer", "WTR (7bit Hex)", "80", &d.wtCount, 1},
       {"Watch timer", "WTR (7bit Hex)", "0x7E", &d.wtCount, 0x7E},
-      {"UART interface", "Data bit count", "9", &d.uartDataBits, 9},
-      {"UART interface", "Data bit count", "12", &d.uartDataBits, 9},
+      {"UART interface", "Data bit count", "9", &d.uart.dataBits, 9},
+      {"UART interface", "Data bit count", "12", &d.uart.dataBits, 9},
   };
   for (auto& r : rows) {
     f.Edit({r.group, r.item}, r.typed);

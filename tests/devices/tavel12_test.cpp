@@ -88,9 +88,9 @@ TEST_F(Tavel12Test, RecordsReadAndMadeSafe) {
   EXPECT_EQ(dev().clkMode, 3);
   EXPECT_TRUE(dev().adcUse);                            // first ADC line wins
   EXPECT_EQ(dev().adcClockIndex, 2);
-  EXPECT_DOUBLE_EQ(dev().uartBaud, 4800.0);             // last UART line wins
-  EXPECT_EQ(dev().uartParity, 2);
-  EXPECT_EQ(dev().uartStopBits, 2);
+  EXPECT_DOUBLE_EQ(dev().uart.baud, 4800.0);             // last UART line wins
+  EXPECT_EQ(dev().uart.parity, 2);
+  EXPECT_EQ(dev().uart.stopBits, 2);
   EXPECT_TRUE(dev().wtUse);                             // lower-case tag
   EXPECT_EQ(dev().wtCount, 5);
   EXPECT_EQ(dev().timers[3].tdr, 0x1234);               // TMR7 changes nothing
@@ -265,13 +265,13 @@ TEST_F(Tavel12Test, RateSearches) {
   for (const Case& c : cases) {
     SetClock(dev(), c.fx);
     dev().sio.sioBaud = c.sio;
-    dev().uartBaud = c.uart;
+    dev().uart.baud = c.uart;
     dev().UpdatePropertyValues(nullptr);
     EXPECT_EQ(dev().sio.sioPrescaler, c.n) << c.sio;
     EXPECT_DOUBLE_EQ(dev().sio.sioBaud, c.sioAchieved);
-    EXPECT_EQ(dev().uartBaudValue, c.k) << c.uart;
-    EXPECT_EQ(dev().uartDoubleSpeed, c.dbl);
-    EXPECT_DOUBLE_EQ(dev().uartBaud, c.uartAchieved);
+    EXPECT_EQ(dev().uart.baudValue, c.k) << c.uart;
+    EXPECT_EQ(dev().uart.doubleSpeed, c.dbl);
+    EXPECT_DOUBLE_EQ(dev().uart.baud, c.uartAchieved);
   }
   EXPECT_EQ(Fmt("%.6lf", 1e6 / (4.0 * 26)), "9615.384615");
 }
@@ -305,7 +305,7 @@ TEST_F(Tavel12Test, TimerSearches) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(Fmt("Timer%d function %d %g ms %g %%", c.timer, c.function, c.periodMs, c.duty));
-    Tavel12TimerSettings& t = dev().timers[c.timer];
+    common::TimerChannel& t = dev().timers[c.timer];
     t.function = c.function;
     t.periodMs = c.periodMs;
     t.dutyPercent = c.duty;
@@ -324,7 +324,7 @@ TEST_F(Tavel12Test, TimerSearches) {
     EXPECT_EQ(t.clockSelect, cs);
     EXPECT_EQ(t.count, cnt);
     EXPECT_EQ(t.dutyCount, dc);
-    t = Tavel12TimerSettings{};
+    t = common::TimerChannel{};
     t.sixteenBit = c.timer >= 2;
   }
 }
@@ -379,7 +379,7 @@ TEST_F(Tavel12Test, NumericEdits) {
     f.Edit({"Timer/Capture/PWM", "Timer2", "Frequency (Hz)"}, text);
     EXPECT_DOUBLE_EQ(dev().timers[2].periodMs, 12.5) << text;
     f.Edit({"UART interface", "Baudrate"}, text);
-    EXPECT_DOUBLE_EQ(dev().uartBaud, 1e6 * 2 / (16.0 * 13)) << text;
+    EXPECT_DOUBLE_EQ(dev().uart.baud, 1e6 * 2 / (16.0 * 13)) << text;
   }
 
   struct Hex {
