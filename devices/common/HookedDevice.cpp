@@ -16,7 +16,9 @@ bool HookedDevice::SaveProject() {
 
 bool HookedDevice::OnPropertyChanged(CGridProperty* prop) {
   if (!prop || !prop->GetParent()) return true;
-  StoreEdit(prop->GetParent()->GetName(), prop);
+  const std::string& group = prop->GetParent()->GetName();
+  if (pinGroups_ && !group.empty() && group[0] == '#') StoreIoPortProperty(prop);
+  StoreEdit(group, prop);
   RefreshAll();
   return true;
 }
@@ -24,6 +26,7 @@ bool HookedDevice::OnPropertyChanged(CGridProperty* prop) {
 bool HookedDevice::UpdatePropertyValues(CPropertyGrid* grid) {
   ComputeSettings();
   if (!grid) return true;
+  if (pinGroups_) RefreshIoPortProperties(grid);
   for (int i = 0; i < grid->GetPropertyCount(); ++i) ShowGroup(grid, grid->GetProperty(i));
   return true;
 }

@@ -14,6 +14,10 @@ namespace common {
 
 class HookedDevice : public CDev_Parent {
  public:
+  // `pinGroups`: the base itself stores an edit in a pin group ("#...") before the part sees it,
+  // and refreshes the pin items before the groups show their values.
+  explicit HookedDevice(bool pinGroups = false) : pinGroups_(pinGroups) {}
+
   bool LoadProject() override;
   bool SaveProject() override;
   bool OnPropertyChanged(CGridProperty* prop) override;
@@ -33,6 +37,9 @@ class HookedDevice : public CDev_Parent {
   virtual void ComputeSettings() {}
   // The shown values of one top-level group.
   virtual void ShowGroup(CPropertyGrid* grid, CGridProperty* group) = 0;
+
+ private:
+  bool pinGroups_;
 };
 
 }  // namespace common

@@ -31,7 +31,7 @@ const morvel::UartEnableLine kUartEnables[] = {{"IE", "enable UART0 interrupt"},
 
 }  // namespace
 
-CDev_Morvel01::CDev_Morvel01() {
+CDev_Morvel01::CDev_Morvel01() : HookedDevice(true) {
   InitDefaults();
   InitVectorTable();
 }
@@ -172,7 +172,7 @@ bool CDev_Morvel01::BuildLEDProperties(CPropertyGrid* grid) {
 
 // ---- Edits and refresh --------------------------------------------------------------------
 
-void CDev_Morvel01::StoreEdit(const std::string& group, const CGridProperty* prop) {
+void CDev_Morvel01::StoreEdit(const std::string& group, CGridProperty* prop) {
   if (EqualsNoCase(group, "System clock")) morvel::StoreTouchPartClockEdit(clockSource, clockDivider, prop);
   morvel::StoreAdcEdit(Adc(), group, prop);
   if (EqualsNoCase(group, "Basic interval timer")) morvel::StoreBitEdit(bitUse, bitInterrupt, bitPeriod, prop);
@@ -226,7 +226,8 @@ void CDev_Morvel01::ComputeSettings() {
   for (int n = 0; n < 2; ++n) BestFitBaud(fx, n);
 }
 
-void CDev_Morvel01::ShowGroup(CGridProperty* g, const std::string& name) {
+void CDev_Morvel01::ShowGroup(CPropertyGrid*, CGridProperty* g) {
+  const std::string& name = g->GetName();
   if (EqualsNoCase(name, "System clock")) SetItemText(g, 2, Fmt("%.6lf", GetSystemClock() / 1000000));
   else if (EqualsNoCase(name, "Buzzer")) common::ShowTwoBuzzersGroup(g, buzzers);
   else if (EqualsNoCase(name, "I2C interface")) common::ShowI2cGroup(g, i2c);

@@ -7,13 +7,14 @@
 
 #include <cstdint>
 
+#include "devices/common/HookedDevice.h"
 #include "devices/common/I2cBlock.h"
 #include "devices/common/TwoBuzzers.h"
 #include "devices/common/WatchBlocks.h"
 #include "devices/morvel_nistra/MorvelBlocks.h"
 #include "framework/Device.h"
 
-class CDev_Morvel01 : public morvel::PartDevice {
+class CDev_Morvel01 : public common::HookedDevice {
  public:
   static constexpr const char* kWtPeriods[] = {"Fwck/2048", "Fwck/8192", "Fwck/16384", "Fwck/16384*(WTR+1)"};
 
@@ -88,9 +89,9 @@ class CDev_Morvel01 : public morvel::PartDevice {
  private:
   bool ReadRecords(const CDataReader* in) override;
   bool WriteRecords(CDataWriter* out) override;
-  void StoreEdit(const std::string& group, const CGridProperty* prop) override;
+  void StoreEdit(const std::string& group, CGridProperty* prop) override;
   void ComputeSettings() override;
-  void ShowGroup(CGridProperty* group, const std::string& name) override;
+  void ShowGroup(CPropertyGrid* grid, CGridProperty* group) override;
   void StoreLedEdit(const CGridProperty* prop);
   void CutImages();
   morvel::AdcFields Adc() { return {adcUse, adcInterrupt, adcRightAlign, adcTrigger, adcSampling}; }

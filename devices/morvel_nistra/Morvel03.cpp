@@ -125,7 +125,7 @@ bool CDev_Morvel03::BuildUARTProperties(CPropertyGrid* grid) {
 
 // ---- Edits and refresh --------------------------------------------------------------------
 
-void CDev_Morvel03::StoreEdit(const std::string& group, const CGridProperty* prop) {
+void CDev_Morvel03::StoreEdit(const std::string& group, CGridProperty* prop) {
   StoreSharedEdit(group, prop);
   if (EqualsNoCase(group, "Basic interval timer")) morvel::StoreBitEdit(bitUse, bitInterrupt, bitPeriod, prop);
   common::StoreExtIntEdit(extInt, prop, "INT");
@@ -145,7 +145,8 @@ void CDev_Morvel03::ComputeSettings() {
   BestFitBaud(fx);
 }
 
-void CDev_Morvel03::ShowGroup(CGridProperty* g, const std::string& name) {
+void CDev_Morvel03::ShowGroup(CPropertyGrid*, CGridProperty* g) {
+  const std::string& name = g->GetName();
   if (ShowSharedGroup(g, name)) return;
   if (EqualsNoCase(name, "System clock")) SetItemText(g, 2, Fmt("%.6lf", GetSystemClock() / 1000000));
   else if (StartsWithNoCase(name, "Timer")) morvel::ShowTimerGroup(g, timer);

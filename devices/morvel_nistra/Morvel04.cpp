@@ -170,7 +170,7 @@ bool CDev_Morvel04::BuildTimerProperties(CPropertyGrid* grid) {
 
 // ---- Edits and refresh --------------------------------------------------------------------
 
-void CDev_Morvel04::StoreEdit(const std::string& group, const CGridProperty* prop) {
+void CDev_Morvel04::StoreEdit(const std::string& group, CGridProperty* prop) {
   const bool on = GetComboIndex(prop) == 1;
   StoreSharedEdit(group, prop);
   if (EqualsNoCase(group, "Basic interval timer")) {
@@ -194,7 +194,8 @@ void CDev_Morvel04::ComputeSettings() {
   BestFitTimer(ComputeShared());
 }
 
-void CDev_Morvel04::ShowGroup(CGridProperty* g, const std::string& name) {
+void CDev_Morvel04::ShowGroup(CPropertyGrid*, CGridProperty* g) {
+  const std::string& name = g->GetName();
   if (ShowSharedGroup(g, name)) return;
   if (EqualsNoCase(name, "System clock")) {
     // The divider acts on the internal RC only.

@@ -76,7 +76,7 @@ class CDev_Morvel04 : public morvel::TouchPartDevice {
   void FillVectors();
   bool ReadRecords(const CDataReader* in) override;
   bool WriteRecords(CDataWriter* out) override;
-  void StoreEdit(const std::string& group, const CGridProperty* prop) override;
+  void StoreEdit(const std::string& group, CGridProperty* prop) override;
   void ComputeSettings() override;
-  void ShowGroup(CGridProperty* group, const std::string& name) override;
+  void ShowGroup(CPropertyGrid* grid, CGridProperty* group) override;
 };

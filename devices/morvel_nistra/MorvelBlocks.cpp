@@ -453,34 +453,4 @@ bool StoreAdcEdit(AdcFields a, std::string_view group, const CGridProperty* prop
   return true;
 }
 
-// ---- The device shape ------------------------------------------------------------------------------
-
-bool PartDevice::LoadProject() {
-  return LoadWith([this](const CDataReader* in) { return ReadRecords(in); });
-}
-
-bool PartDevice::SaveProject() {
-  return SaveWith([this](CDataWriter* out) { return WriteRecords(out); });
-}
-
-bool PartDevice::OnPropertyChanged(CGridProperty* prop) {
-  if (!prop || !prop->GetParent()) return true;
-  const std::string& group = prop->GetParent()->GetName();
-  if (!group.empty() && group[0] == '#') StoreIoPortProperty(prop);
-  StoreEdit(group, prop);
-  RefreshAll();
-  return true;
-}
-
-bool PartDevice::UpdatePropertyValues(CPropertyGrid* grid) {
-  ComputeSettings();
-  if (!grid) return true;
-  RefreshIoPortProperties(grid);
-  for (int i = 0; i < grid->GetPropertyCount(); ++i) {
-    CGridProperty* g = grid->GetProperty(i);
-    ShowGroup(g, g->GetName());
-  }
-  return true;
-}
-
 }  // namespace morvel

@@ -183,25 +183,4 @@ double FrequencyOf(double periodMs);
 // The stand-in the grid stores for a typed period or frequency of 0 or below.
 inline constexpr double kTimeFloor = 9.99999993922529e-9;
 
-// ---- The device shape ------------------------------------------------------------------------------
-// How every Morvel and Nistra device runs its project and grid: the records are read and written
-// in the part's own order by ReadRecords and WriteRecords; an edit goes to the port items (groups
-// "#...") and to StoreEdit, then the whole refresh follows; a refresh normalises the settings and
-// runs every search (ComputeSettings, with or without a grid), then shows the port items and each
-// top-level group's achieved values through ShowGroup.
-class PartDevice : public CDev_Parent {
- public:
-  bool LoadProject() override;
-  bool SaveProject() override;
-  bool OnPropertyChanged(CGridProperty* prop) override;
-  bool UpdatePropertyValues(CPropertyGrid* grid) override;
-
- protected:
-  virtual bool ReadRecords(const CDataReader* in) = 0;
-  virtual bool WriteRecords(CDataWriter* out) = 0;
-  virtual void StoreEdit(const std::string& group, const CGridProperty* prop) = 0;
-  virtual void ComputeSettings() = 0;
-  virtual void ShowGroup(CGridProperty* group, const std::string& name) = 0;
-};
-
 }  // namespace morvel

@@ -91,7 +91,7 @@ int SetBits(int value, int mask, int shift, int bits) { return (value & ~(mask <
 
 }  // namespace
 
-CDev_Nistra01::CDev_Nistra01() {
+CDev_Nistra01::CDev_Nistra01() : HookedDevice(true) {
   InitDefaults();
   InitVectorTable();
 }
@@ -446,7 +446,7 @@ bool CDev_Nistra01::BuildCRCProperties(CPropertyGrid* grid) {
 
 // ---- Edits and refresh --------------------------------------------------------------------
 
-void CDev_Nistra01::StoreEdit(const std::string& group, const CGridProperty* prop) {
+void CDev_Nistra01::StoreEdit(const std::string& group, CGridProperty* prop) {
   const int index = GetComboIndex(prop);
   const bool on = index == 1;
   double real = 0;
@@ -615,7 +615,8 @@ void CDev_Nistra01::ShowTimerChannel(CGridProperty* sub, int n) {
   SetItemText(sub, 8, Fmt("%.6lf", t.pwmDutyPercent));
 }
 
-void CDev_Nistra01::ShowGroup(CGridProperty* g, const std::string& name) {
+void CDev_Nistra01::ShowGroup(CPropertyGrid*, CGridProperty* g) {
+  const std::string& name = g->GetName();
   if (EqualsNoCase(name, "System clock")) {
     ShowItem(g, 1, clockSource == 0);
     ShowItem(g, 2, clockSource == 1);

@@ -5,13 +5,14 @@
 // stack-pointer monitor, two comparators, LVI/LVR, RTC and CRC.
 #pragma once
 
+#include "devices/common/HookedDevice.h"
 #include "devices/common/I2cBlock.h"
 #include "devices/common/PinEnableSpi.h"
 #include "devices/common/WatchBlocks.h"
 #include "devices/morvel_nistra/MorvelBlocks.h"
 #include "framework/Device.h"
 
-class CDev_Nistra01 : public morvel::PartDevice {
+class CDev_Nistra01 : public common::HookedDevice {
  public:
   // An I2C channel: the shared interface settings and the SDA hold time.
   struct I2cChannel : common::I2cSettings {
@@ -137,9 +138,9 @@ class CDev_Nistra01 : public morvel::PartDevice {
  private:
   bool ReadRecords(const CDataReader* in) override;
   bool WriteRecords(CDataWriter* out) override;
-  void StoreEdit(const std::string& group, const CGridProperty* prop) override;
+  void StoreEdit(const std::string& group, CGridProperty* prop) override;
   void ComputeSettings() override;
-  void ShowGroup(CGridProperty* group, const std::string& name) override;
+  void ShowGroup(CPropertyGrid* grid, CGridProperty* group) override;
   void CutImages();
   void StoreBlockEdit(const std::string& group, const CGridProperty* prop);
   void ShowTimerChannel(CGridProperty* sub, int n);

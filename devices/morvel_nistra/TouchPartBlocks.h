@@ -8,6 +8,7 @@
 #include <span>
 #include <string_view>
 
+#include "devices/common/HookedDevice.h"
 #include "devices/common/I2cBlock.h"
 
 #include "devices/morvel_nistra/MorvelBlocks.h"
@@ -89,8 +90,9 @@ void EmitWdtInit(CDev_Parent& dev, bool use, bool reset, bool clockDivided, int 
 // What these parts' devices share as they are: the clock with its record and group, the basic
 // interval timer's use and period, I2C, the watch-dog timer, the converter and touch register
 // images, and the clock, I2C, watch-dog and converter edits, normalising and shown values.
-class TouchPartDevice : public PartDevice {
+class TouchPartDevice : public common::HookedDevice {
  public:
+  TouchPartDevice() : HookedDevice(true) {}
   bool ReadClock(const CDataReader* in) override;
   bool WriteClock(CDataWriter* out) override;
   bool BuildClockProperties(CPropertyGrid* grid) override;

@@ -235,7 +235,7 @@ void CDev_Tavel01::BuildTimerUnitProperties(int n, CGridProperty* group) {
 
 // ---- Edits and refresh -----------------------------------------------------------------------
 
-void CDev_Tavel01::StoreEdit(CGridProperty* prop) {
+void CDev_Tavel01::StoreEdit(const std::string&, CGridProperty* prop) {
   const std::string& group = prop->GetParent()->GetName();
   const std::string& name = prop->GetName();
   const int index = GetComboIndex(prop);
@@ -303,7 +303,7 @@ void CDev_Tavel01::StoreTimerItem(int n, const CGridProperty* prop) {
   }
 }
 
-void CDev_Tavel01::Compute() {
+void CDev_Tavel01::ComputeSettings() {
   const double fx = GetSystemClock();
   if (wdt.wdtr < 1) wdt.wdtr = 1;
   for (int n = 0; n < 2; ++n) {
@@ -317,7 +317,8 @@ void CDev_Tavel01::Compute() {
   BestFitTimer1(fx);
 }
 
-void CDev_Tavel01::ShowGroup(CPropertyGrid* grid, CGridProperty* g, const std::string& name) {
+void CDev_Tavel01::ShowGroup(CPropertyGrid* grid, CGridProperty* g) {
+  const std::string& name = g->GetName();
   if (EqualsNoCase(name, "I/O ports")) {
     RefreshIoPortProperties(grid);
   } else if (EqualsNoCase(name, "Basic interval timer")) {

@@ -7,7 +7,7 @@
 #include <string>
 
 #include "devices/common/DetectionInputs.h"
-#include "devices/common/GroupedPart.h"
+#include "devices/common/HookedDevice.h"
 
 namespace tavel01 {
 
@@ -35,7 +35,7 @@ PeriodFit FitPeriod(double seconds, std::span<const TimerClock> clocks);
 
 }  // namespace tavel01
 
-class CDev_Tavel01 : public CDev_GroupedPart {
+class CDev_Tavel01 : public common::HookedDevice {
  public:
   struct AdcSettings {
     bool inUse = false;
@@ -112,11 +112,11 @@ class CDev_Tavel01 : public CDev_GroupedPart {
   void AddPinExtraItems(CGridProperty* pinGroup, int pin) override;
 
  private:
-  void Compute() override;
+  void ComputeSettings() override;
   bool ReadRecords(const CDataReader* in) override;
   bool WriteRecords(CDataWriter* out) override;
-  void StoreEdit(CGridProperty* prop) override;
-  void ShowGroup(CPropertyGrid* grid, CGridProperty* group, const std::string& name) override;
+  void StoreEdit(const std::string& group, CGridProperty* prop) override;
+  void ShowGroup(CPropertyGrid* grid, CGridProperty* group) override;
   void BestFitTimer(int n, double fx, std::span<const tavel01::TimerClock> ascending, double shortest);
   void StoreTimerItem(int n, const CGridProperty* prop);
   void ShowTimerUnit(int n, CGridProperty* unit);

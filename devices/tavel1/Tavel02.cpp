@@ -342,7 +342,7 @@ bool CDev_Tavel02::BuildPeripheralProperties(CPropertyGrid* grid) {
 // Edits and refresh
 // ======================================================================================
 
-void CDev_Tavel02::StoreEdit(CGridProperty* prop) {
+void CDev_Tavel02::StoreEdit(const std::string&, CGridProperty* prop) {
   const std::string& parent = prop->GetParent()->GetName();
   const std::string& name = prop->GetName();
   auto is = [&](const char* n) { return EqualsNoCase(name, n); };
@@ -439,7 +439,7 @@ void CDev_Tavel02::StoreEdit(CGridProperty* prop) {
 
 // Every setting the refresh normalises and every search, whether or not a group shows it,
 // so the code always carries what the searches found.
-void CDev_Tavel02::Compute() {
+void CDev_Tavel02::ComputeSettings() {
   const double fx = GetSystemClock();
   if (ir.target < 1.0) ir.target = 1.0;
   if (ir.frameMs <= 0.0) ir.frameMs = kShortestFrameMs;
@@ -460,7 +460,8 @@ void CDev_Tavel02::Compute() {
   BestFitBaud(fx, 1);
 }
 
-void CDev_Tavel02::ShowGroup(CPropertyGrid* grid, CGridProperty* g, const std::string& name) {
+void CDev_Tavel02::ShowGroup(CPropertyGrid* grid, CGridProperty* g) {
+  const std::string& name = g->GetName();
   if (EqualsNoCase(name, kClockGroup)) {
     ShowClock(g);
   } else if (EqualsNoCase(name, "I/O ports")) {

@@ -7,12 +7,12 @@
 #include <string>
 
 #include "devices/common/DetectionInputs.h"
-#include "devices/common/GroupedPart.h"
+#include "devices/common/HookedDevice.h"
 #include "devices/common/PinEnableSpi.h"
 #include "devices/common/SystemBlocks.h"
 #include "devices/common/UsiChannelBlocks.h"
 
-class CDev_Tavel02 : public CDev_GroupedPart {
+class CDev_Tavel02 : public common::HookedDevice {
  public:
   struct AdcSettings {
     bool use = false;
@@ -124,11 +124,11 @@ class CDev_Tavel02 : public CDev_GroupedPart {
   IrSettings ir;
 
  private:
-  void Compute() override;
+  void ComputeSettings() override;
   bool ReadRecords(const CDataReader* in) override;
   bool WriteRecords(CDataWriter* out) override;
-  void StoreEdit(CGridProperty* prop) override;
-  void ShowGroup(CPropertyGrid* grid, CGridProperty* group, const std::string& name) override;
+  void StoreEdit(const std::string& group, CGridProperty* prop) override;
+  void ShowGroup(CPropertyGrid* grid, CGridProperty* group) override;
   void ShowClock(CGridProperty* group);
   void ShowI2C(CGridProperty* group);
   void ShowTimers(CGridProperty* group);

@@ -238,7 +238,7 @@ void CDev_Tavel03::BuildTimerUnitProperties(int n, CGridProperty* group) {
 
 // ==== Edits and refresh ====================================================================
 
-void CDev_Tavel03::StoreEdit(CGridProperty* prop) {
+void CDev_Tavel03::StoreEdit(const std::string&, CGridProperty* prop) {
   if (!StoreIoPortProperty(prop)) {
     const std::string& group = prop->GetParent()->GetName();
     const std::string& name = prop->GetName();
@@ -288,7 +288,7 @@ void CDev_Tavel03::StoreEdit(CGridProperty* prop) {
   }
 }
 
-void CDev_Tavel03::Compute() {
+void CDev_Tavel03::ComputeSettings() {
   const double fx = GetSystemClock();
   BestFitScl(fx);
   for (int n = 0; n < 4; ++n) {
@@ -299,7 +299,8 @@ void CDev_Tavel03::Compute() {
   BestFitWt();
 }
 
-void CDev_Tavel03::ShowGroup(CPropertyGrid* grid, CGridProperty* group, const std::string& name) {
+void CDev_Tavel03::ShowGroup(CPropertyGrid* grid, CGridProperty* group) {
+  const std::string& name = group->GetName();
   if (EqualsNoCase(name, "System clock")) {
     if (clockSource >= 0 && clockSource <= 2) {
       ShowItem(group, 1, clockSource == 0);

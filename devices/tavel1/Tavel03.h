@@ -4,10 +4,10 @@
 
 #include <string>
 
-#include "devices/common/GroupedPart.h"
+#include "devices/common/HookedDevice.h"
 #include "devices/common/SingleAddressI2c.h"
 
-class CDev_Tavel03 : public CDev_GroupedPart {
+class CDev_Tavel03 : public common::HookedDevice {
  public:
   struct ExtInterrupt {
     bool use = false;
@@ -82,9 +82,9 @@ class CDev_Tavel03 : public CDev_GroupedPart {
   int wtCount = 0;
 
  private:
-  void Compute() override;
+  void ComputeSettings() override;
   bool ReadRecords(const CDataReader* in) override;
   bool WriteRecords(CDataWriter* out) override;
-  void StoreEdit(CGridProperty* prop) override;
-  void ShowGroup(CPropertyGrid* grid, CGridProperty* group, const std::string& name) override;
+  void StoreEdit(const std::string& group, CGridProperty* prop) override;
+  void ShowGroup(CPropertyGrid* grid, CGridProperty* group) override;
 };

@@ -301,7 +301,7 @@ bool CDev_Tavel05::BuildPeripheralProperties(CPropertyGrid* grid) {
 
 // ---- Edits and refresh -------------------------------------------------------------------------
 
-void CDev_Tavel05::StoreEdit(CGridProperty* prop) {
+void CDev_Tavel05::StoreEdit(const std::string&, CGridProperty* prop) {
   const std::string& parent = prop->GetParent()->GetName();
   if (EqualsNoCase(parent, "System clock")) {
     if (IsNamed(prop, "Clock source")) {
@@ -398,7 +398,7 @@ double CDev_Tavel05::GetSystemClock() {
   }
 }
 
-void CDev_Tavel05::Compute() {
+void CDev_Tavel05::ComputeSettings() {
   clockSource = ClockSourceCode();
   internalClockIndex = RcIndex();
   double fx = GetSystemClock();
@@ -438,7 +438,8 @@ void ForEachChannelGroup(CGridProperty* group, size_t pos, int count,
 }
 }  // namespace
 
-void CDev_Tavel05::ShowGroup(CPropertyGrid* grid, CGridProperty* g, const std::string& name) {
+void CDev_Tavel05::ShowGroup(CPropertyGrid* grid, CGridProperty* g) {
+  const std::string& name = g->GetName();
   if (EqualsNoCase(name, "System clock")) {
     ShowItem(g, 1, clockSource == 0);
     ShowItem(g, 2, clockSource == 1);

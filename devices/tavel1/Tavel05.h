@@ -6,7 +6,7 @@
 
 #include <string>
 
-#include "devices/common/GroupedPart.h"
+#include "devices/common/HookedDevice.h"
 #include "devices/common/Searches.h"
 #include "devices/common/SerialBlocks.h"
 #include "devices/common/SystemBlocks.h"
@@ -31,7 +31,7 @@ struct Tavel05Timer {
   int dutyCount[3] = {0, 0, 0};
 };
 
-class CDev_Tavel05 : public CDev_GroupedPart {
+class CDev_Tavel05 : public common::HookedDevice {
  public:
   CDev_Tavel05() = default;
 
@@ -64,7 +64,7 @@ class CDev_Tavel05 : public CDev_GroupedPart {
   void BestFitTimer3(double fx);
   void BestFitTimer4(double fx);
   // Normalises the settings and runs every search, on the settings alone.
-  void Compute() override;
+  void ComputeSettings() override;
 
   // Clock
   int clockSource = 0;  // 0 internal RC, 1 external, 2 sub clock
@@ -102,8 +102,8 @@ class CDev_Tavel05 : public CDev_GroupedPart {
  private:
   bool ReadRecords(const CDataReader* in) override;
   bool WriteRecords(CDataWriter* out) override;
-  void StoreEdit(CGridProperty* prop) override;
-  void ShowGroup(CPropertyGrid* grid, CGridProperty* group, const std::string& name) override;
+  void StoreEdit(const std::string& group, CGridProperty* prop) override;
+  void ShowGroup(CPropertyGrid* grid, CGridProperty* group) override;
   // The clock source and RC index as every reader of the clock sees them.
   int ClockSourceCode() const;
   int RcIndex() const;
