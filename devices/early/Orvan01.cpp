@@ -4,7 +4,9 @@
 #include <cstring>
 
 #include "devices/common/Searches.h"
+#include "devices/common/TimerChannels.h"
 #include "devices/common/UnlockKeys.h"
+#include "devices/early/TimerItems.h"
 #include "framework/DeviceKit.h"
 #include "framework/Refresh.h"
 #include "framework/Source.h"
@@ -29,8 +31,6 @@ constexpr int kVecSpiSlave = 0, kVecSpiMaster = 1, kVecAdc = 5, kVecI2c = 6, kVe
               kVecWdt = 9, kVecXint = 10;
 
 const double kRefreshPeriodFloor = static_cast<double>(1e-4f);
-
-double FrequencyOf(double periodMs) { return periodMs == 0 ? 1.0 : 1000 / periodMs; }
 
 // ---- The SPI groups: one item per register bit ------------------------------------------
 
@@ -274,60 +274,56 @@ void EmitSpiPort(CDev_Parent& dev, const SpiPort& p, const SpiPortPart& part) {
 
 }  // namespace
 
-bool CDev_Orvan01::LoadProject() {
-  return LoadWith([this](const CDataReader* in) {
-    // Only the low two bits choose the oscillator; the clock, the grid and SCCR all read them.
-    clkMode &= 3;
-    if (auto rest = in->FindFirst("ADC")) {
-      ScanRecord(*rest, "%d %d %d %d", {adcUse, adcInterrupt, adcSamplingFreq, adcSamplingCount});
-      adcSamplingFreq = ClampIndex(adcSamplingFreq, 5, 0);
-      adcSamplingCount = ClampInt(adcSamplingCount, 3, 15);
-    }
-    early::ReadExtIntRecords(extInt, 3, in);
-    bool found = false;
-    in->ForEach("I2C", [&](std::string_view rest, std::string_view) {
-      found = true;
-      ScanRecord(rest, "%d %d %d %d %lf %lf", {i2cUse, i2cInterrupt, i2cMaster, i2cAddress, i2cHighDuty, i2cSclHz});
-    });
-    i2cAddress &= 0xFE;
-    i2cHighDuty = ClampReal(i2cHighDuty, 0.0, 100.0);
-    // A stored duty is one the search wrote back.
-    if (found) i2cDutyTyped = false;
-    ReadSpiPort(in, spiSlave, kSlave);
-    ReadSpiPort(in, spiMaster, kMaster);
-    in->ForEach("TMR", [&](std::string_view rest, std::string_view) {
-      int n = -1;
-      if (ScanRecord(rest, "%d", {n}) != 1 || n < 0 || n > 1) return;
-      timerSetting& t = timers[n];
-      ScanRecord(rest, "%d %d %d %d %d %lf %lf", {n, t.use, t.interrupt, t.function, t.trigger, t.periodMs,
-                                                 t.dutyPercent});
-      // Timer0 offers timer and capture, Timer1 timer and PWM; anything else is a plain timer.
-      if (n == 0) {
-        t.function = ClampIndex(t.function, 2, 0);
-        t.trigger = ClampIndex(t.trigger, 2, 0);
-      } else if (t.function != 2) {
-        t.function = 0;
-      }
-      t.dutyPercent = ClampReal(t.dutyPercent, 0.0, 100.0);
-    });
-    return early::ReadWdtPeriodRecord(wdt, in);
+bool CDev_Orvan01::ReadRecords(const CDataReader* in) {
+  // Only the low two bits choose the oscillator; the clock, the grid and SCCR all read them.
+  clkMode &= 3;
+  if (auto rest = in->FindFirst("ADC")) {
+    ScanRecord(*rest, "%d %d %d %d", {adcUse, adcInterrupt, adcSamplingFreq, adcSamplingCount});
+    adcSamplingFreq = ClampIndex(adcSamplingFreq, 5, 0);
+    adcSamplingCount = ClampInt(adcSamplingCount, 3, 15);
+  }
+  early::ReadExtIntRecords(extInt, 3, in);
+  bool found = false;
+  in->ForEach("I2C", [&](std::string_view rest, std::string_view) {
+    found = true;
+    ScanRecord(rest, "%d %d %d %d %lf %lf", {i2cUse, i2cInterrupt, i2cMaster, i2cAddress, i2cHighDuty, i2cSclHz});
   });
+  i2cAddress &= 0xFE;
+  i2cHighDuty = ClampReal(i2cHighDuty, 0.0, 100.0);
+  // A stored duty is one the search wrote back.
+  if (found) i2cDutyTyped = false;
+  ReadSpiPort(in, spiSlave, kSlave);
+  ReadSpiPort(in, spiMaster, kMaster);
+  in->ForEach("TMR", [&](std::string_view rest, std::string_view) {
+    int n = -1;
+    if (ScanRecord(rest, "%d", {n}) != 1 || n < 0 || n > 1) return;
+    timerSetting& t = timers[n];
+    ScanRecord(rest, "%d %d %d %d %d %lf %lf", {n, t.use, t.interrupt, t.function, t.trigger, t.periodMs,
+                                               t.dutyPercent});
+    // Timer0 offers timer and capture, Timer1 timer and PWM; anything else is a plain timer.
+    if (n == 0) {
+      t.function = ClampIndex(t.function, 2, 0);
+      t.trigger = ClampIndex(t.trigger, 2, 0);
+    } else if (t.function != 2) {
+      t.function = 0;
+    }
+    t.dutyPercent = ClampReal(t.dutyPercent, 0.0, 100.0);
+  });
+  return early::ReadWdtPeriodRecord(wdt, in);
 }
 
-bool CDev_Orvan01::SaveProject() {
-  return SaveWith([this](CDataWriter* out) {
-    out->Printf("ADC %d %d %d %d\n", adcUse, adcInterrupt, adcSamplingFreq, adcSamplingCount);
-    early::WriteExtIntRecords(extInt, out);
-    out->Printf("I2C %d %d %d %d %lf %lf\n", i2cUse, i2cInterrupt, i2cMaster, i2cAddress, i2cHighDuty, i2cSclHz);
-    WriteSpiPort(out, spiSlave, kSlave);
-    WriteSpiPort(out, spiMaster, kMaster);
-    for (int n = 0; n < 2; ++n) {
-      const timerSetting& t = timers[n];
-      out->Printf("TMR%d %d %d %d %d %lf %lf\n", n, t.use, t.interrupt, t.function, t.trigger, t.periodMs,
-                  t.dutyPercent);
-    }
-    return early::WriteWdtPeriodRecord(wdt, out);
-  });
+bool CDev_Orvan01::WriteRecords(CDataWriter* out) {
+  out->Printf("ADC %d %d %d %d\n", adcUse, adcInterrupt, adcSamplingFreq, adcSamplingCount);
+  early::WriteExtIntRecords(extInt, out);
+  out->Printf("I2C %d %d %d %d %lf %lf\n", i2cUse, i2cInterrupt, i2cMaster, i2cAddress, i2cHighDuty, i2cSclHz);
+  WriteSpiPort(out, spiSlave, kSlave);
+  WriteSpiPort(out, spiMaster, kMaster);
+  for (int n = 0; n < 2; ++n) {
+    const timerSetting& t = timers[n];
+    out->Printf("TMR%d %d %d %d %d %lf %lf\n", n, t.use, t.interrupt, t.function, t.trigger, t.periodMs,
+                t.dutyPercent);
+  }
+  return early::WriteWdtPeriodRecord(wdt, out);
 }
 
 // ---- Property groups --------------------------------------------------------------------
@@ -375,7 +371,7 @@ void CDev_Orvan01::BuildTimer0Properties(CGridProperty* g) {
   AddEnableProperty("Interrupt", g, t.interrupt);
   AddComboProperty(g, ClampIndex(t.function, 2, 0), kTimer0Function, "Function", "One of: Timer or Capture");
   AddTextProperty(g, "Period (ms)", Fmt("%.6lf", t.periodMs), "Specifies the timer or capture period");
-  AddTextProperty(g, "Frequency (Hz)", Fmt("%.6lf", FrequencyOf(t.periodMs)),
+  AddTextProperty(g, "Frequency (Hz)", Fmt("%.6lf", early::FrequencyOf(t.periodMs)),
                   "Specifies the timer or capture frequency");
   AddComboProperty(g, ClampIndex(t.trigger, 2, 0), kTrigger, "Trigger", "One of: XINT4 or XINT5");
 }
@@ -385,16 +381,13 @@ void CDev_Orvan01::BuildTimer1Properties(CGridProperty* g) {
   AddUseProperty(g, t.use);
   AddEnableProperty("Interrupt", g, t.interrupt);
   AddComboProperty(g, t.function != 0 ? 1 : 0, kTimer1Function, "Function", "One of: Timer or PWM");
-  AddTextProperty(g, "Period (ms)", Fmt("%.6lf", t.periodMs), "Specifies the timer or PWM period");
-  AddTextProperty(g, "Frequency (Hz)", Fmt("%.6lf", FrequencyOf(t.periodMs)), "Specifies the timer or PWM frequency");
-  AddTextProperty(g, "PWM duty (%)", Fmt("%.6lf", t.dutyPercent), "Specifies the PWM duty. 20 means -> 20 vs 80");
+  common::AddTimerPeriodItems(g, t.periodMs);
+  common::AddTimerDutyItem(g, t.dutyPercent);
 }
 
 // ---- Edits -------------------------------------------------------------------------------
 
-bool CDev_Orvan01::OnPropertyChanged(CGridProperty* prop) {
-  if (!prop || !prop->GetParent()) return true;
-  const std::string& group = prop->GetParent()->GetName();
+void CDev_Orvan01::StoreEdit(const std::string& group, CGridProperty* prop) {
   const int k = GetComboIndex(prop);
   const bool on = IsSecondChoice(prop);
   auto is = [&](const char* n) { return IsNamed(prop, n); };
@@ -431,28 +424,20 @@ bool CDev_Orvan01::OnPropertyChanged(CGridProperty* prop) {
     const int n = ChannelDigit(group, 5, 2);
     if (n >= 0) {
       timerSetting& t = timers[n];
-      if (is("Use or not")) t.use = on;
-      else if (is("Interrupt")) t.interrupt = on;
-      else if (is("Function")) {
+      if (is("Function")) {
         // By the option text; a text the timer does not offer is a plain timer.
         const std::string& text = prop->GetValue();
         t.function = 0;
         if (n == 0 && EqualsNoCase(text, "Capture")) t.function = 1;
         if (n == 1 && EqualsNoCase(text, "PWM")) t.function = 2;
-      } else if (is("Period (ms)") && readReal()) {
-        t.periodMs = v <= 0 ? early::kTypedPeriodFloor : v;
-      } else if (is("Frequency (Hz)") && readReal()) {
-        t.periodMs = 1000 / (v <= 0 ? early::kTypedPeriodFloor : v);
       } else if (is("Trigger")) {
         t.trigger = k;
-      } else if (is("PWM duty (%)") && readReal()) {
-        t.dutyPercent = ClampReal(v, 0.0, 100.0);
+      } else {
+        early::StoreTimerItem(t, prop, early::kTypedPeriodFloor);
       }
     }
   }
   if (EqualsNoCase(group, "Watch-dog timer")) early::StoreWdtPeriodEdit(wdt, prop);
-  RefreshAll();
-  return true;
 }
 
 // ---- Refresh -----------------------------------------------------------------------------
@@ -468,46 +453,40 @@ void CDev_Orvan01::ComputeSettings() {
   BestFitWdt(fx);
 }
 
-bool CDev_Orvan01::UpdatePropertyValues(CPropertyGrid* grid) {
-  ComputeSettings();
-  if (!grid) return true;
-  for (int i = 0; i < grid->GetPropertyCount(); ++i) {
-    CGridProperty* g = grid->GetProperty(i);
-    const std::string& name = g->GetName();
-    if (EqualsNoCase(name, "System clock")) {
-      ShowOption(SubItem(g, 0), clkMode & 3);
-    } else if (EqualsNoCase(name, "I/O ports")) {
-      RefreshIoPortProperties(grid);
-    } else if (EqualsNoCase(name, "I2C interface")) {
-      SetItemText(g, 3, Fmt("0x%02X", i2cAddress));
-      SetItemText(g, 4, Fmt("%.6lf", i2cSclHz));
-      SetItemText(g, 5, Fmt("%.6lf", i2cHighDuty));
-      ShowItem(g, 3, !i2cMaster);
-      ShowItem(g, 4, i2cMaster);
-      ShowItem(g, 5, i2cMaster);
-    } else if (StartsWithNoCase(name, "Timer")) {
-      for (int s = 0; s < g->GetSubItemsCount(); ++s) {
-        CGridProperty* sub = g->GetSubItem(s);
-        const int n = ChannelDigit(sub->GetName(), 5, 2);
-        if (!sub->IsGroup() || n < 0) continue;
-        const timerSetting& t = timers[n];
-        SetItemText(sub, 3, Fmt("%.6lf", t.periodMs));
-        SetItemText(sub, 4, Fmt("%.6lf", FrequencyOf(t.periodMs)));
-        if (n == 0) {
-          ShowOption(SubItem(sub, 2), t.function);
-          ShowOption(SubItem(sub, 5), t.trigger);
-          ShowItem(sub, 5, t.function == 1);
-        } else {
-          ShowOption(SubItem(sub, 2), t.function != 0 ? 1 : 0);
-          SetItemText(sub, 5, Fmt("%.6lf", t.dutyPercent));
-          ShowItem(sub, 5, t.function == 2);
-        }
+void CDev_Orvan01::ShowGroup(CPropertyGrid* grid, CGridProperty* g) {
+  const std::string& name = g->GetName();
+  if (EqualsNoCase(name, "System clock")) {
+    ShowOption(SubItem(g, 0), clkMode & 3);
+  } else if (EqualsNoCase(name, "I/O ports")) {
+    RefreshIoPortProperties(grid);
+  } else if (EqualsNoCase(name, "I2C interface")) {
+    SetItemText(g, 3, Fmt("0x%02X", i2cAddress));
+    SetItemText(g, 4, Fmt("%.6lf", i2cSclHz));
+    SetItemText(g, 5, Fmt("%.6lf", i2cHighDuty));
+    ShowItem(g, 3, !i2cMaster);
+    ShowItem(g, 4, i2cMaster);
+    ShowItem(g, 5, i2cMaster);
+  } else if (StartsWithNoCase(name, "Timer")) {
+    for (int s = 0; s < g->GetSubItemsCount(); ++s) {
+      CGridProperty* sub = g->GetSubItem(s);
+      const int n = ChannelDigit(sub->GetName(), 5, 2);
+      if (!sub->IsGroup() || n < 0) continue;
+      const timerSetting& t = timers[n];
+      SetItemText(sub, 3, Fmt("%.6lf", t.periodMs));
+      SetItemText(sub, 4, Fmt("%.6lf", early::FrequencyOf(t.periodMs)));
+      if (n == 0) {
+        ShowOption(SubItem(sub, 2), t.function);
+        ShowOption(SubItem(sub, 5), t.trigger);
+        ShowItem(sub, 5, t.function == 1);
+      } else {
+        ShowOption(SubItem(sub, 2), t.function != 0 ? 1 : 0);
+        SetItemText(sub, 5, Fmt("%.6lf", t.dutyPercent));
+        ShowItem(sub, 5, t.function == 2);
       }
-    } else if (EqualsNoCase(name, "Watch-dog timer")) {
-      early::ShowWdtPeriodGroup(g, wdt);
     }
+  } else if (EqualsNoCase(name, "Watch-dog timer")) {
+    early::ShowWdtPeriodGroup(g, wdt);
   }
-  return true;
 }
 
 // ---- Searches ---------------------------------------------------------------------------

@@ -6,11 +6,11 @@
 
 #include <cstdint>
 
+#include "devices/common/HookedDevice.h"
 #include "devices/early/ExtInts.h"
 #include "devices/early/WdtPeriodBlock.h"
-#include "framework/Device.h"
 
-class CDev_Orvan01 : public CDev_Parent {
+class CDev_Orvan01 : public common::HookedDevice {
  public:
   using extIntSetting = early::ExtIntSetting;  // detection: edge RISING, FALLING, BOTH
   // The SPI slave or the SPI master: register images its group edits bit by bit.
@@ -36,10 +36,6 @@ class CDev_Orvan01 : public CDev_Parent {
 
   CDev_Orvan01();
 
-  bool LoadProject() override;
-  bool SaveProject() override;
-  bool OnPropertyChanged(CGridProperty* prop) override;
-  bool UpdatePropertyValues(CPropertyGrid* grid) override;
   double GetSystemClock() override;
   bool PinHasFeature(int pin, int feature) override;
   void InitVectorTable() override;
@@ -91,6 +87,11 @@ class CDev_Orvan01 : public CDev_Parent {
   early::WdtPeriodSettings wdt;
 
  protected:
+  bool ReadRecords(const CDataReader* in) override;
+  bool WriteRecords(CDataWriter* out) override;
+  void StoreEdit(const std::string& group, CGridProperty* prop) override;
+  void ComputeSettings() override;
+  void ShowGroup(CPropertyGrid* grid, CGridProperty* group) override;
   void BuildTimer0Properties(CGridProperty* group);
   void BuildTimer1Properties(CGridProperty* group);
 
@@ -103,7 +104,4 @@ class CDev_Orvan01 : public CDev_Parent {
   void EmitTimer0Init();
   void EmitTimer1Init();
   void EmitWDTInit();
-
- private:
-  void ComputeSettings();
 };

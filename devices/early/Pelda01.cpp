@@ -4,6 +4,8 @@
 
 #include "devices/common/PortPinChange.h"
 #include "devices/common/Searches.h"
+#include "devices/common/TimerChannels.h"
+#include "devices/early/TimerItems.h"
 #include "devices/common/UnlockKeys.h"
 #include "framework/DeviceKit.h"
 #include "framework/Refresh.h"
@@ -47,8 +49,6 @@ const WdtClock kWdtClocks[] = {{8000000.0, 0}, {4000000.0, 1}, {1000000.0, 2}, {
 constexpr int kVecPci = 2, kVecTimer0 = 3, kVecAdc = 5, kVecWdt = 6, kVecBod = 7, kVecTimer2 = 8;
 
 const double kRefreshPeriodFloor = static_cast<double>(1e-4f);
-
-double FrequencyOf(double periodMs) { return periodMs == 0 ? 1.0 : 1000 / periodMs; }
 
 // How many trigger sources a function offers: the clock and the two counter inputs for a
 // timer, also the two external interrupts for a capture.
@@ -94,47 +94,43 @@ void CDev_Pelda01::InitVectorTable() {
 
 double CDev_Pelda01::GetSystemClock() { return kIntFreqMHz[clkMode & 3] * 1000000; }
 
-bool CDev_Pelda01::LoadProject() {
-  return LoadWith([this](const CDataReader* in) {
-    // Only the low two bits choose the RC frequency; the clock, the grid and SCCR all read them.
-    clkMode &= 3;
-    adc.Read(in, 6);
-    if (auto rest = in->FindFirst("Bod")) {
-      ScanRecord(*rest, "%d %d %d %d %d %d", {lvrOff, bodUse, bodInterrupt, bodDebounce, bodInStop, bodLevel});
-      bodLevel = ClampIndex(bodLevel, 3, 0);
-    }
-    early::ReadExtIntRecords(extInt, 3, in);
-    in->ForEach("TMR", [&](std::string_view rest, std::string_view) {
-      int n = -1;
-      if (ScanRecord(rest, "%d", {n}) != 1 || n < 0 || n > 2) return;
-      timerSetting& t = timers[n];
-      ScanRecord(rest, "%d %d %d %d %d %d %d %lf %lf",
-                 {n, t.use, t.interrupt, t.trigger, t.function, t.tdr, t.highFirst, t.periodMs, t.dutyPercent});
-      t.function = ClampIndex(t.function, 3, 0);
-      t.trigger = ClampIndex(t.trigger, 5, 0);
-      t.tdr &= 0xFFFF;
-      t.dutyPercent = ClampReal(t.dutyPercent, 0.0, 100.0);
-    });
-    early::ReadWdtPeriodRecord(wdt, in);
-    common::ReadPinChangeRecord(pciMask, in);
-    return true;
+bool CDev_Pelda01::ReadRecords(const CDataReader* in) {
+  // Only the low two bits choose the RC frequency; the clock, the grid and SCCR all read them.
+  clkMode &= 3;
+  adc.Read(in, 6);
+  if (auto rest = in->FindFirst("Bod")) {
+    ScanRecord(*rest, "%d %d %d %d %d %d", {lvrOff, bodUse, bodInterrupt, bodDebounce, bodInStop, bodLevel});
+    bodLevel = ClampIndex(bodLevel, 3, 0);
+  }
+  early::ReadExtIntRecords(extInt, 3, in);
+  in->ForEach("TMR", [&](std::string_view rest, std::string_view) {
+    int n = -1;
+    if (ScanRecord(rest, "%d", {n}) != 1 || n < 0 || n > 2) return;
+    timerSetting& t = timers[n];
+    ScanRecord(rest, "%d %d %d %d %d %d %d %lf %lf",
+               {n, t.use, t.interrupt, t.trigger, t.function, t.tdr, t.highFirst, t.periodMs, t.dutyPercent});
+    t.function = ClampIndex(t.function, 3, 0);
+    t.trigger = ClampIndex(t.trigger, 5, 0);
+    t.tdr &= 0xFFFF;
+    t.dutyPercent = ClampReal(t.dutyPercent, 0.0, 100.0);
   });
+  early::ReadWdtPeriodRecord(wdt, in);
+  common::ReadPinChangeRecord(pciMask, in);
+  return true;
 }
 
-bool CDev_Pelda01::SaveProject() {
-  return SaveWith([this](CDataWriter* out) {
-    adc.Write(out);
-    out->Printf("Bod %d %d %d %d %d %d\n", lvrOff, bodUse, bodInterrupt, bodDebounce, bodInStop, bodLevel);
-    early::WriteExtIntRecords(extInt, out);
-    for (int n = 0; n < 3; ++n) {
-      const timerSetting& t = timers[n];
-      out->Printf("TMR%d %d %d %d %d %d %d %lf %lf\n", n, t.use, t.interrupt, t.trigger, t.function, t.tdr,
-                  t.highFirst, t.periodMs, t.dutyPercent);
-    }
-    early::WriteWdtPeriodRecord(wdt, out);
-    common::WritePinChangeRecord(pciMask, out);
-    return true;
-  });
+bool CDev_Pelda01::WriteRecords(CDataWriter* out) {
+  adc.Write(out);
+  out->Printf("Bod %d %d %d %d %d %d\n", lvrOff, bodUse, bodInterrupt, bodDebounce, bodInStop, bodLevel);
+  early::WriteExtIntRecords(extInt, out);
+  for (int n = 0; n < 3; ++n) {
+    const timerSetting& t = timers[n];
+    out->Printf("TMR%d %d %d %d %d %d %d %lf %lf\n", n, t.use, t.interrupt, t.trigger, t.function, t.tdr,
+                t.highFirst, t.periodMs, t.dutyPercent);
+  }
+  early::WriteWdtPeriodRecord(wdt, out);
+  common::WritePinChangeRecord(pciMask, out);
+  return true;
 }
 
 // ---- Property groups --------------------------------------------------------------------
@@ -180,11 +176,10 @@ void CDev_Pelda01::BuildTimer01Properties(int n, CGridProperty* g) {
   AddEnableProperty("Interrupt", g, t.interrupt);
   AddComboProperty(g, ClampIndex(t.function, 3, 0), kFunction, "Function", "One of: Timer, Capture, PWM");
   AddComboProperty(g, ClampIndex(t.trigger, 5, 0), triggerSources, "Trigger source", "One of: clock and other inputs");
-  AddTextProperty(g, "Period (ms)", Fmt("%.6lf", t.periodMs), "Specifies the timer or PWM period");
-  AddTextProperty(g, "Frequency (Hz)", Fmt("%.6lf", FrequencyOf(t.periodMs)), "Specifies the timer or PWM frequency");
+  common::AddTimerPeriodItems(g, t.periodMs);
   AddTextProperty(g, "TDR (CDR)", Fmt("0x%04X", t.tdr & 0xFFFF), "Specifies the TDR (CDR) register value");
   AddComboProperty(g, t.highFirst ? 1 : 0, kPolarity, "PWM polarity", "One of: Low or High first");
-  AddTextProperty(g, "PWM duty (%)", Fmt("%.6lf", t.dutyPercent), "Specifies the PWM duty. 20 means -> 20 vs 80");
+  common::AddTimerDutyItem(g, t.dutyPercent);
 }
 
 void CDev_Pelda01::BuildTimer2Properties(CGridProperty* g) {
@@ -192,20 +187,15 @@ void CDev_Pelda01::BuildTimer2Properties(CGridProperty* g) {
   AddUseProperty(g, t.use);
   AddEnableProperty("Interrupt", g, t.interrupt);
   AddComboProperty(g, 0, kTimer2Function, "Function", "Timer function only");
-  AddTextProperty(g, "Period (ms)", Fmt("%.6lf", t.periodMs), "Specifies the timer or PWM period");
-  AddTextProperty(g, "Frequency (Hz)", Fmt("%.6lf", FrequencyOf(t.periodMs)), "Specifies the timer or PWM frequency");
+  common::AddTimerPeriodItems(g, t.periodMs);
 }
 
 // ---- Edits -------------------------------------------------------------------------------
 
-bool CDev_Pelda01::OnPropertyChanged(CGridProperty* prop) {
-  if (!prop || !prop->GetParent()) return true;
-  const std::string& group = prop->GetParent()->GetName();
+void CDev_Pelda01::StoreEdit(const std::string& group, CGridProperty* prop) {
   const int k = GetComboIndex(prop);
   const bool on = IsSecondChoice(prop);
   auto is = [&](const char* n) { return IsNamed(prop, n); };
-  double v = 0;
-  auto readReal = [&]() { return ReadItemLeadingDouble(prop, v); };
 
   if (EqualsNoCase(group, "System clock")) {
     if (is("Int. Freq. (MHz)")) clkMode = k & 3;
@@ -226,20 +216,13 @@ bool CDev_Pelda01::OnPropertyChanged(CGridProperty* prop) {
     if (n >= 0) {
       timerSetting& t = timers[n];
       int hex = 0;
-      if (is("Use or not")) t.use = on;
-      else if (is("Interrupt")) t.interrupt = on;
-      else if (is("Function")) t.function = n == 2 ? 0 : k;
+      if (is("Function")) t.function = n == 2 ? 0 : k;
       else if (is("Trigger source")) t.trigger = n == 2 ? 0 : k;
-      else if (is("Period (ms)") && readReal()) t.periodMs = v <= 0 ? early::kTypedPeriodFloor : v;
-      else if (is("Frequency (Hz)") && readReal()) t.periodMs = 1000 / (v <= 0 ? early::kTypedPeriodFloor : v);
-      else if (is("TDR (CDR)") && ReadHexItem(prop, hex)) t.tdr = hex & 0xFFFF;
-      else if (is("PWM polarity")) t.highFirst = on;
-      else if (is("PWM duty (%)") && readReal()) t.dutyPercent = ClampReal(v, 0.0, 100.0);
+      else if (is("TDR (CDR)")) t.tdr = ReadHexItem(prop, hex) ? hex & 0xFFFF : t.tdr;
+      else early::StoreTimerItem(t, prop, early::kTypedPeriodFloor);
     }
   }
   if (EqualsNoCase(group, "Watch-dog timer")) early::StoreWdtPeriodEdit(wdt, prop);
-  RefreshAll();
-  return true;
 }
 
 // ---- Refresh -----------------------------------------------------------------------------
@@ -261,55 +244,49 @@ void CDev_Pelda01::ComputeSettings() {
   BestFitWdt();
 }
 
-bool CDev_Pelda01::UpdatePropertyValues(CPropertyGrid* grid) {
-  ComputeSettings();
-  if (!grid) return true;
-  for (int i = 0; i < grid->GetPropertyCount(); ++i) {
-    CGridProperty* g = grid->GetProperty(i);
-    const std::string& name = g->GetName();
-    if (EqualsNoCase(name, "System clock")) {
-      ShowOption(SubItem(g, 1), clkMode & 3);
-    } else if (EqualsNoCase(name, "I/O ports")) {
-      RefreshIoPortProperties(grid);
-    } else if (EqualsNoCase(name, "BOD control")) {
-      for (int item = 2; item <= 5; ++item) EnableItem(g, item, bodUse);
-    } else if (StartsWithNoCase(name, "Timer")) {
-      for (int s = 0; s < g->GetSubItemsCount(); ++s) {
-        CGridProperty* sub = g->GetSubItem(s);
-        const int n = ChannelDigit(sub->GetName(), 5, 3);
-        if (!sub->IsGroup() || n < 0) continue;
-        const timerSetting& t = timers[n];
-        if (n == 2) {
-          EnableItem(sub, 2, false);
-          SetItemText(sub, 3, Fmt("%.6lf", t.periodMs));
-          SetItemText(sub, 4, Fmt("%.6lf", FrequencyOf(t.periodMs)));
-          continue;
-        }
-        ShowOption(SubItem(sub, 2), t.function);
-        const bool pwm = t.function == 2;
-        if (pwm) {
-          // A PWM counts the clock; the stored trigger waits for the other functions. The full
-          // list is shown, as a reopened project builds it, whatever the function was before.
-          ReplaceOptions(SubItem(sub, 3), std::span(triggerSources), 0);
-        } else {
-          ReplaceOptions(SubItem(sub, 3), std::span(triggerSources, TriggerCount(t.function)), t.trigger);
-        }
-        EnableItem(sub, 3, !pwm);
-        ShowItem(sub, 4, pwm || t.trigger == 0);
-        ShowItem(sub, 5, pwm || t.trigger == 0);
-        ShowItem(sub, 6, !pwm && t.trigger != 0);
-        ShowItem(sub, 7, pwm);
-        ShowItem(sub, 8, pwm);
-        SetItemText(sub, 4, Fmt("%.6lf", t.periodMs));
-        SetItemText(sub, 5, Fmt("%.6lf", FrequencyOf(t.periodMs)));
-        SetItemText(sub, 6, Fmt("0x%04X", t.tdr & 0xFFFF));
-        SetItemText(sub, 8, Fmt("%.6lf", t.dutyPercent));
+void CDev_Pelda01::ShowGroup(CPropertyGrid* grid, CGridProperty* g) {
+  const std::string& name = g->GetName();
+  if (EqualsNoCase(name, "System clock")) {
+    ShowOption(SubItem(g, 1), clkMode & 3);
+  } else if (EqualsNoCase(name, "I/O ports")) {
+    RefreshIoPortProperties(grid);
+  } else if (EqualsNoCase(name, "BOD control")) {
+    for (int item = 2; item <= 5; ++item) EnableItem(g, item, bodUse);
+  } else if (StartsWithNoCase(name, "Timer")) {
+    for (int s = 0; s < g->GetSubItemsCount(); ++s) {
+      CGridProperty* sub = g->GetSubItem(s);
+      const int n = ChannelDigit(sub->GetName(), 5, 3);
+      if (!sub->IsGroup() || n < 0) continue;
+      const timerSetting& t = timers[n];
+      if (n == 2) {
+        EnableItem(sub, 2, false);
+        SetItemText(sub, 3, Fmt("%.6lf", t.periodMs));
+        SetItemText(sub, 4, Fmt("%.6lf", early::FrequencyOf(t.periodMs)));
+        continue;
       }
-    } else if (EqualsNoCase(name, "Watch-dog timer")) {
-      early::ShowWdtPeriodGroup(g, wdt);
+      ShowOption(SubItem(sub, 2), t.function);
+      const bool pwm = t.function == 2;
+      if (pwm) {
+        // A PWM counts the clock; the stored trigger waits for the other functions. The full
+        // list is shown, as a reopened project builds it, whatever the function was before.
+        ReplaceOptions(SubItem(sub, 3), std::span(triggerSources), 0);
+      } else {
+        ReplaceOptions(SubItem(sub, 3), std::span(triggerSources, TriggerCount(t.function)), t.trigger);
+      }
+      EnableItem(sub, 3, !pwm);
+      ShowItem(sub, 4, pwm || t.trigger == 0);
+      ShowItem(sub, 5, pwm || t.trigger == 0);
+      ShowItem(sub, 6, !pwm && t.trigger != 0);
+      ShowItem(sub, 7, pwm);
+      ShowItem(sub, 8, pwm);
+      SetItemText(sub, 4, Fmt("%.6lf", t.periodMs));
+      SetItemText(sub, 5, Fmt("%.6lf", early::FrequencyOf(t.periodMs)));
+      SetItemText(sub, 6, Fmt("0x%04X", t.tdr & 0xFFFF));
+      SetItemText(sub, 8, Fmt("%.6lf", t.dutyPercent));
     }
+  } else if (EqualsNoCase(name, "Watch-dog timer")) {
+    early::ShowWdtPeriodGroup(g, wdt);
   }
-  return true;
 }
 
 // ---- Searches ---------------------------------------------------------------------------

@@ -5,11 +5,11 @@
 #pragma once
 
 #include "devices/common/AdcmConverter.h"
+#include "devices/common/HookedDevice.h"
 #include "devices/early/ExtInts.h"
 #include "devices/early/WdtPeriodBlock.h"
-#include "framework/Device.h"
 
-class CDev_Pelda01 : public CDev_Parent {
+class CDev_Pelda01 : public common::HookedDevice {
  public:
   using extIntSetting = early::ExtIntSetting;  // detection: edge RISING, FALLING, BOTH
   struct timerSetting {
@@ -32,10 +32,6 @@ class CDev_Pelda01 : public CDev_Parent {
 
   CDev_Pelda01();
 
-  bool LoadProject() override;
-  bool SaveProject() override;
-  bool OnPropertyChanged(CGridProperty* prop) override;
-  bool UpdatePropertyValues(CPropertyGrid* grid) override;
   double GetSystemClock() override;
   void InitVectorTable() override;
   bool GenerateCode() override;
@@ -65,6 +61,11 @@ class CDev_Pelda01 : public CDev_Parent {
   int pciMask = 0;  // bit b: pin change interrupt of P1b
 
  protected:
+  bool ReadRecords(const CDataReader* in) override;
+  bool WriteRecords(CDataWriter* out) override;
+  void StoreEdit(const std::string& group, CGridProperty* prop) override;
+  void ComputeSettings() override;
+  void ShowGroup(CPropertyGrid* grid, CGridProperty* group) override;
   void AddPinExtraItems(CGridProperty* pinGroup, int pin) override;
   void BuildTimer01Properties(int n, CGridProperty* group);
   void BuildTimer2Properties(CGridProperty* group);
@@ -77,7 +78,4 @@ class CDev_Pelda01 : public CDev_Parent {
   void EmitTimerInit(int n);
   void EmitTimer2Init();
   void EmitWDTInit();
-
- private:
-  void ComputeSettings();
 };

@@ -111,56 +111,52 @@ bool CDev_Rusko01::PinHasFeature(int pin, int feature) {
   return name.compare(0, 2, "P0") != 0;
 }
 
-bool CDev_Rusko01::LoadProject() {
-  return LoadWith([this](const CDataReader* in) {
-    if (auto rest = in->FindFirst("BIT")) ScanRecord(*rest, "%d %d %lf", {bitUse, bitInterrupt, bitPeriodMs});
-    early::ReadExtIntRecords(extInt, 4, in);
-    if (auto rest = in->FindFirst("KEY")) {
-      ScanRecord(*rest, "%d %d", {keyInterrupt, keyTriggerHigh});
-      keyTriggerHigh &= 0xFFFF;
-    }
-    if (auto rest = in->FindFirst("REM")) {
-      ScanRecord(*rest, "%d %d %d %lf %lf", {remUse, remInterrupt, remDataClock, carrierHz, carrierDutyPercent});
-      remDataClock = ClampIndex(remDataClock, 8, 0);
-      carrierDutyPercent = ClampReal(carrierDutyPercent, 0.0, 100.0);
-    }
-    static constexpr int kFunctionCounts[] = {2, 3, 2, 3};
-    common::ReadPairTimerRecords(tmr, kFunctionCounts, in);
-    uart.Read(in, false);
-    wdt.Read(in);
-    common::ReadPinChangeRecord(pciMask, in);
-    in->ForEach("BPC", [&](std::string_view rest, std::string_view) {
-      int x = -1, v = 0;
-      if (ScanRecord(rest, "%d", {x}) != 1 || x < 0 || x > 5) return;
-      if (ScanRecord(rest, "%d %d", {x, v}) == 2) bpc[x] = v & 0xFF;
-    });
-    return true;
+bool CDev_Rusko01::ReadRecords(const CDataReader* in) {
+  if (auto rest = in->FindFirst("BIT")) ScanRecord(*rest, "%d %d %lf", {bitUse, bitInterrupt, bitPeriodMs});
+  early::ReadExtIntRecords(extInt, 4, in);
+  if (auto rest = in->FindFirst("KEY")) {
+    ScanRecord(*rest, "%d %d", {keyInterrupt, keyTriggerHigh});
+    keyTriggerHigh &= 0xFFFF;
+  }
+  if (auto rest = in->FindFirst("REM")) {
+    ScanRecord(*rest, "%d %d %d %lf %lf", {remUse, remInterrupt, remDataClock, carrierHz, carrierDutyPercent});
+    remDataClock = ClampIndex(remDataClock, 8, 0);
+    carrierDutyPercent = ClampReal(carrierDutyPercent, 0.0, 100.0);
+  }
+  static constexpr int kFunctionCounts[] = {2, 3, 2, 3};
+  common::ReadPairTimerRecords(tmr, kFunctionCounts, in);
+  uart.Read(in, false);
+  wdt.Read(in);
+  common::ReadPinChangeRecord(pciMask, in);
+  in->ForEach("BPC", [&](std::string_view rest, std::string_view) {
+    int x = -1, v = 0;
+    if (ScanRecord(rest, "%d", {x}) != 1 || x < 0 || x > 5) return;
+    if (ScanRecord(rest, "%d %d", {x, v}) == 2) bpc[x] = v & 0xFF;
   });
+  return true;
 }
 
-bool CDev_Rusko01::SaveProject() {
-  return SaveWith([this](CDataWriter* out) {
-    out->Printf("BIT %d %d %lf\n", bitUse, bitInterrupt, bitPeriodMs);
-    early::WriteExtIntRecords(extInt, out);
-    out->Printf("KEY %d %d\n", keyInterrupt, keyTriggerHigh);
-    out->Printf("REM %d %d %d %lf %lf\n", remUse, remInterrupt, remDataClock, carrierHz, carrierDutyPercent);
-    common::WritePairTimerRecords(tmr, out);
-    uart.Write(out);
-    wdt.Write(out);
-    common::WritePinChangeRecord(pciMask, out);
-    for (int x = 0; x < 6; ++x) out->Printf("BPC%d %d\n", x, bpc[x]);
-    return true;
-  });
+bool CDev_Rusko01::WriteRecords(CDataWriter* out) {
+  out->Printf("BIT %d %d %lf\n", bitUse, bitInterrupt, bitPeriodMs);
+  early::WriteExtIntRecords(extInt, out);
+  out->Printf("KEY %d %d\n", keyInterrupt, keyTriggerHigh);
+  out->Printf("REM %d %d %d %lf %lf\n", remUse, remInterrupt, remDataClock, carrierHz, carrierDutyPercent);
+  common::WritePairTimerRecords(tmr, out);
+  uart.Write(out);
+  wdt.Write(out);
+  common::WritePinChangeRecord(pciMask, out);
+  for (int x = 0; x < 6; ++x) out->Printf("BPC%d %d\n", x, bpc[x]);
+  return true;
 }
 
 bool CDev_Rusko01::ReadClock(const CDataReader* in) {
   if (!in) return false;
   if (auto rest = in->FindFirst("CLK")) {
-    ScanRecord(*rest, "%d %lf", {clockDivider, extClockHz});
-    // A divider beyond the four choices is 1/1: what the clock count and the grid take it for,
-    // and what SCCR then gets.
-    clockDivider = ClampIndex(clockDivider, 4, 0);
-    extClockHz = ClampReal(extClockHz, 1000000.0, 10000000.0);
+  ScanRecord(*rest, "%d %lf", {clockDivider, extClockHz});
+  // A divider beyond the four choices is 1/1: what the clock count and the grid take it for,
+  // and what SCCR then gets.
+  clockDivider = ClampIndex(clockDivider, 4, 0);
+  extClockHz = ClampReal(extClockHz, 1000000.0, 10000000.0);
   }
   return true;
 }
@@ -233,9 +229,7 @@ bool CDev_Rusko01::BuildPeripheralProperties(CPropertyGrid* grid) {
 
 // ---- Edits -------------------------------------------------------------------------------
 
-bool CDev_Rusko01::OnPropertyChanged(CGridProperty* prop) {
-  if (!prop || !prop->GetParent()) return true;
-  const std::string& group = prop->GetParent()->GetName();
+void CDev_Rusko01::StoreEdit(const std::string& group, CGridProperty* prop) {
   const std::string& name = prop->GetName();
   const int k = GetComboIndex(prop);
   const bool on = IsSecondChoice(prop);
@@ -293,8 +287,6 @@ bool CDev_Rusko01::OnPropertyChanged(CGridProperty* prop) {
     else if (is("Stop bit count") && ReadItemInt(prop, count)) uart.stopBits = ClampInt(count, 1, 2);
   }
   wdt.Store(prop);
-  RefreshAll();
-  return true;
 }
 
 void CDev_Rusko01::StoreTimerEdit(int n, const CGridProperty* prop) {
@@ -320,46 +312,40 @@ void CDev_Rusko01::ComputeSettings() {
   BestFitBaud(fx);
 }
 
-bool CDev_Rusko01::UpdatePropertyValues(CPropertyGrid* grid) {
-  ComputeSettings();
-  if (!grid) return true;
+void CDev_Rusko01::ShowGroup(CPropertyGrid* grid, CGridProperty* g) {
   const double fx = GetSystemClock();
-  for (int i = 0; i < grid->GetPropertyCount(); ++i) {
-    CGridProperty* g = grid->GetProperty(i);
-    const std::string& name = g->GetName();
-    if (EqualsNoCase(name, "System clock")) {
-      SetItemText(g, 0, Fmt("%.6lf", extClockHz / 1000000));
-      ShowOption(SubItem(g, 1), clockDivider);
-      SetItemText(g, 2, Fmt("%.6lf", fx / 1000000));
-    } else if (EqualsNoCase(name, "I/O ports")) {
-      RefreshIoPortProperties(grid);
-      for (int p = 0; p < g->GetSubItemsCount(); ++p) {
-        CGridProperty* port = g->GetSubItem(p);
-        for (int s = 0; s < port->GetSubItemsCount(); ++s) {
-          CGridProperty* pinGroup = port->GetSubItem(s);
-          const int portBit = GetPortBit(PinOfGroup(pinGroup->GetName()));
-          if (portBit < 0) continue;
-          const int x = portBit >> 4, b = portBit & 7;
-          if (x <= 5) ShowOption(pinGroup->FindSubItem("BPC"), (bpc[x] >> b) & 1);
-          if (x == 0) ShowOption(pinGroup->FindSubItem("Pin change INT."), (pciMask >> b) & 1);
-        }
+  const std::string& name = g->GetName();
+  if (EqualsNoCase(name, "System clock")) {
+    SetItemText(g, 0, Fmt("%.6lf", extClockHz / 1000000));
+    ShowOption(SubItem(g, 1), clockDivider);
+    SetItemText(g, 2, Fmt("%.6lf", fx / 1000000));
+  } else if (EqualsNoCase(name, "I/O ports")) {
+    RefreshIoPortProperties(grid);
+    for (int p = 0; p < g->GetSubItemsCount(); ++p) {
+      CGridProperty* port = g->GetSubItem(p);
+      for (int s = 0; s < port->GetSubItemsCount(); ++s) {
+        CGridProperty* pinGroup = port->GetSubItem(s);
+        const int portBit = GetPortBit(PinOfGroup(pinGroup->GetName()));
+        if (portBit < 0) continue;
+        const int x = portBit >> 4, b = portBit & 7;
+        if (x <= 5) ShowOption(pinGroup->FindSubItem("BPC"), (bpc[x] >> b) & 1);
+        if (x == 0) ShowOption(pinGroup->FindSubItem("Pin change INT."), (pciMask >> b) & 1);
       }
-    } else if (EqualsNoCase(name, "Basic interval timer")) {
-      SetItemText(g, 2, Fmt("%.6lf", bitPeriodMs));
-    } else if (EqualsNoCase(name, "REMOCON")) {
-      SetItemText(g, 2, Fmt("%.6lf", carrierHz / 1000));
-      SetItemText(g, 3, Fmt("%.6lf", carrierDutyPercent));
-    } else if (EqualsNoCase(name, "Key scan")) {
-      for (int n = 0; n < 16; ++n) ShowItem(g, n + 1, FindPinBySelectedFunction(Fmt("KS%d", n)) > 0);
-    } else if (StartsWithNoCase(name, "Timer")) {
-      early::ShowPairTimerGroup(g, tmr, 0x08, true);
-    } else if (StartsWithNoCase(name, "UART")) {
-      uart.Show(g);
-    } else if (EqualsNoCase(name, "Watch-dog timer")) {
-      wdt.Show(g);
     }
+  } else if (EqualsNoCase(name, "Basic interval timer")) {
+    SetItemText(g, 2, Fmt("%.6lf", bitPeriodMs));
+  } else if (EqualsNoCase(name, "REMOCON")) {
+    SetItemText(g, 2, Fmt("%.6lf", carrierHz / 1000));
+    SetItemText(g, 3, Fmt("%.6lf", carrierDutyPercent));
+  } else if (EqualsNoCase(name, "Key scan")) {
+    for (int n = 0; n < 16; ++n) ShowItem(g, n + 1, FindPinBySelectedFunction(Fmt("KS%d", n)) > 0);
+  } else if (StartsWithNoCase(name, "Timer")) {
+    early::ShowPairTimerGroup(g, tmr, 0x08, true);
+  } else if (StartsWithNoCase(name, "UART")) {
+    uart.Show(g);
+  } else if (EqualsNoCase(name, "Watch-dog timer")) {
+    wdt.Show(g);
   }
-  return true;
 }
 
 // ---- Searches ---------------------------------------------------------------------------

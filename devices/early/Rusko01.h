@@ -4,21 +4,17 @@
 // state of ports 0..5.
 #pragma once
 
+#include "devices/common/HookedDevice.h"
 #include "devices/common/JoinedTimers.h"
 #include "devices/common/UctrlUart.h"
 #include "devices/early/ExtInts.h"
 #include "devices/early/WatchCountGroups.h"
-#include "framework/Device.h"
 
-class CDev_Rusko01 : public CDev_Parent {
+class CDev_Rusko01 : public common::HookedDevice {
  public:
   using extIntSetting = early::ExtIntSetting;
   CDev_Rusko01();
 
-  bool LoadProject() override;
-  bool SaveProject() override;
-  bool OnPropertyChanged(CGridProperty* prop) override;
-  bool UpdatePropertyValues(CPropertyGrid* grid) override;
   double GetSystemClock() override;
   bool PinHasFeature(int pin, int feature) override;
   void InitVectorTable() override;
@@ -72,6 +68,11 @@ class CDev_Rusko01 : public CDev_Parent {
   int bpc[6] = {};
 
  protected:
+  bool ReadRecords(const CDataReader* in) override;
+  bool WriteRecords(CDataWriter* out) override;
+  void StoreEdit(const std::string& group, CGridProperty* prop) override;
+  void ComputeSettings() override;
+  void ShowGroup(CPropertyGrid* grid, CGridProperty* group) override;
   void AddPinExtraItems(CGridProperty* pinGroup, int pin) override;
 
   void EmitPortInit();
@@ -86,6 +87,5 @@ class CDev_Rusko01 : public CDev_Parent {
   void EmitWDTInit();
 
  private:
-  void ComputeSettings();
   void StoreTimerEdit(int n, const CGridProperty* prop);
 };

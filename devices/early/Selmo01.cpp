@@ -5,9 +5,11 @@
 #include "devices/common/RcOrExternalClock.h"
 #include "devices/common/Searches.h"
 #include "devices/common/Stop1ClockSwitch.h"
+#include "devices/common/TimerChannels.h"
 #include "devices/early/WatchCountGroups.h"
 #include "devices/early/CrTimerInit.h"
 #include "devices/early/ExtInts.h"
+#include "devices/early/TimerItems.h"
 #include "devices/early/TwoAddressI2c.h"
 #include "framework/DeviceKit.h"
 #include "framework/Refresh.h"
@@ -33,10 +35,7 @@ constexpr int kVecSpi = 8, kVecI2c = 9, kVecTimer0 = 12, kVecWdt = 21, kVecBit =
 const common::PinEnableSpiPart kSpi = {"SPICR0", "SPISR0", "SS", "MiSo", "MoSi", "SCLK",
                                        {"IE1", 0x04, kVecSpi}, false};
 
-const double kEditPeriodFloor = static_cast<double>(1e-8f);
 const double kRefreshPeriodFloor = static_cast<double>(1e-4f);
-
-double FrequencyOf(double periodMs) { return periodMs == 0 ? 1.0 : 1000 / periodMs; }
 
 }  // namespace
 
@@ -85,52 +84,48 @@ void CDev_Selmo01::InitVectorTable() {
 
 double CDev_Selmo01::GetSystemClock() { return common::RcOrExternalClockHz(*this, kClock); }
 
-bool CDev_Selmo01::LoadProject() {
-  return LoadWith([this](const CDataReader* in) {
-    // An RC choice beyond the five is the 8 MHz the part starts on: the clock count, the grid
-    // and the clock code then agree.
-    clkMode = ClampIndex(clkMode, 5, 0);
-    clkFreq = ClampReal(clkFreq, 1000000.0, 12000000.0);
-    common::ReadBitSelectRecord(in, bitUse, bitInterrupt, bitPeriodSelect);
-    early::ReadExtIntRecords(extInt, 6, in);
-    early::ReadTwoAddressI2cRecord(i2c, in);
-    common::ReadPinEnableSpi(spi, in);
-    in->ForEach("TMR", [&](std::string_view rest, std::string_view) {
-      int n = -1;
-      if (ScanRecord(rest, "%d", {n}) != 1 || n < 0 || n > 3) return;
-      timerSetting& t = timers[n];
-      ScanRecord(rest, "%d %d %d %d %d %lf %d %d %lf",
-                 {n, t.use, t.interrupt, t.reservedFlag, t.function, t.periodMs, t.captureCount, t.highFirst,
-                  t.dutyPercent});
-      t.function = ClampIndex(t.function, 3, 0);
-      t.captureCount &= 0xFFFF;
-      t.dutyPercent = ClampReal(t.dutyPercent, 0.0, 100.0);
-    });
-    if (auto rest = in->FindFirst("Touch")) {
-      int control = touchSwitchControl;
-      ScanRecord(*rest, "%d %d %d", {touchUse, touchInterrupt, control});
-      touchSwitchControl = static_cast<uint8_t>(control & 0xFF);
-    }
-    wdt.Read(in);
-    return true;
+bool CDev_Selmo01::ReadRecords(const CDataReader* in) {
+  // An RC choice beyond the five is the 8 MHz the part starts on: the clock count, the grid
+  // and the clock code then agree.
+  clkMode = ClampIndex(clkMode, 5, 0);
+  clkFreq = ClampReal(clkFreq, 1000000.0, 12000000.0);
+  common::ReadBitSelectRecord(in, bitUse, bitInterrupt, bitPeriodSelect);
+  early::ReadExtIntRecords(extInt, 6, in);
+  early::ReadTwoAddressI2cRecord(i2c, in);
+  common::ReadPinEnableSpi(spi, in);
+  in->ForEach("TMR", [&](std::string_view rest, std::string_view) {
+    int n = -1;
+    if (ScanRecord(rest, "%d", {n}) != 1 || n < 0 || n > 3) return;
+    timerSetting& t = timers[n];
+    ScanRecord(rest, "%d %d %d %d %d %lf %d %d %lf",
+               {n, t.use, t.interrupt, t.reservedFlag, t.function, t.periodMs, t.captureCount, t.highFirst,
+                t.dutyPercent});
+    t.function = ClampIndex(t.function, 3, 0);
+    t.captureCount &= 0xFFFF;
+    t.dutyPercent = ClampReal(t.dutyPercent, 0.0, 100.0);
   });
+  if (auto rest = in->FindFirst("Touch")) {
+    int control = touchSwitchControl;
+    ScanRecord(*rest, "%d %d %d", {touchUse, touchInterrupt, control});
+    touchSwitchControl = static_cast<uint8_t>(control & 0xFF);
+  }
+  wdt.Read(in);
+  return true;
 }
 
-bool CDev_Selmo01::SaveProject() {
-  return SaveWith([this](CDataWriter* out) {
-    common::WriteBitSelectRecord(out, bitUse, bitInterrupt, bitPeriodSelect);
-    early::WriteExtIntRecords(extInt, out);
-    early::WriteTwoAddressI2cRecord(i2c, out);
-    common::WritePinEnableSpi(spi, out);
-    for (int n = 0; n < 4; ++n) {
-      const timerSetting& t = timers[n];
-      out->Printf("TMR%d %d %d %d %d %lf %d %d %lf\n", n, t.use, t.interrupt, t.reservedFlag, t.function, t.periodMs,
-                  t.captureCount, t.highFirst, t.dutyPercent);
-    }
-    out->Printf("Touch %d %d %d\n", touchUse, touchInterrupt, touchSwitchControl);
-    wdt.Write(out);
-    return true;
-  });
+bool CDev_Selmo01::WriteRecords(CDataWriter* out) {
+  common::WriteBitSelectRecord(out, bitUse, bitInterrupt, bitPeriodSelect);
+  early::WriteExtIntRecords(extInt, out);
+  early::WriteTwoAddressI2cRecord(i2c, out);
+  common::WritePinEnableSpi(spi, out);
+  for (int n = 0; n < 4; ++n) {
+    const timerSetting& t = timers[n];
+    out->Printf("TMR%d %d %d %d %d %lf %d %d %lf\n", n, t.use, t.interrupt, t.reservedFlag, t.function, t.periodMs,
+                t.captureCount, t.highFirst, t.dutyPercent);
+  }
+  out->Printf("Touch %d %d %d\n", touchUse, touchInterrupt, touchSwitchControl);
+  wdt.Write(out);
+  return true;
 }
 
 // ---- Property groups --------------------------------------------------------------------
@@ -159,23 +154,17 @@ void CDev_Selmo01::BuildTimerChannelProperties(int n, CGridProperty* g) {
   AddUseProperty(g, t.use);
   AddEnableProperty("Interrupt", g, t.interrupt);
   AddComboProperty(g, t.function, kFunction, "Function", "One of: Timer, Capture, PWM");
-  AddTextProperty(g, "Period (ms)", Fmt("%.6lf", t.periodMs), "Specifies the timer or PWM period");
-  AddTextProperty(g, "Frequency (Hz)", Fmt("%.6lf", FrequencyOf(t.periodMs)), "Specifies the timer or PWM frequency");
+  common::AddTimerPeriodItems(g, t.periodMs);
   AddTextProperty(g, "TDR (CDR)", Fmt("0x%4X", t.captureCount), "Specifies the TDR (CDR) register value");
   AddComboProperty(g, t.highFirst ? 1 : 0, kPolarity, "PWM polarity", "One of: Low or High first");
-  AddTextProperty(g, "PWM duty (%)", Fmt("%.6lf", t.dutyPercent), "Specifies the PWM duty. 20 means -> 20 vs 80");
+  common::AddTimerDutyItem(g, t.dutyPercent);
 }
 
 // ---- Edits -------------------------------------------------------------------------------
 
-bool CDev_Selmo01::OnPropertyChanged(CGridProperty* prop) {
-  if (!prop || !prop->GetParent()) return true;
-  const std::string& group = prop->GetParent()->GetName();
+void CDev_Selmo01::StoreEdit(const std::string& group, CGridProperty* prop) {
   const int k = GetComboIndex(prop);
-  const bool on = IsSecondChoice(prop);
   auto is = [&](const char* n) { return IsNamed(prop, n); };
-  double v = 0;
-  auto readReal = [&]() { return ReadItemLeadingDouble(prop, v); };
   int hex = 0;
   auto readHex = [&]() { return ReadHexItem(prop, hex); };
 
@@ -190,19 +179,12 @@ bool CDev_Selmo01::OnPropertyChanged(CGridProperty* prop) {
     const int n = ChannelDigit(group, 5, 4);
     if (n >= 0) {
       timerSetting& t = timers[n];
-      if (is("Use or not")) t.use = on;
-      else if (is("Interrupt")) t.interrupt = on;
-      else if (is("PWM polarity")) t.highFirst = on;
-      else if (is("Function")) t.function = ClampInt(k, 0, 2);
-      else if (is("Period (ms)") && readReal()) t.periodMs = v <= 0 ? kEditPeriodFloor : v;
-      else if (is("Frequency (Hz)") && readReal()) t.periodMs = 1000 / (v <= 0 ? kEditPeriodFloor : v);
-      else if (is("TDR (CDR)") && readHex()) t.captureCount = hex & 0xFFFF;
-      else if (is("PWM duty (%)") && readReal()) t.dutyPercent = ClampReal(v, 0.0, 100.0);
+      if (is("Function")) t.function = ClampInt(k, 0, 2);
+      else if (is("TDR (CDR)")) t.captureCount = readHex() ? hex & 0xFFFF : t.captureCount;
+      else early::StoreTimerItem(t, prop, early::kTypedPeriodFloor);
     }
   }
   wdt.Store(prop);
-  RefreshAll();
-  return true;
 }
 
 // ---- Refresh -----------------------------------------------------------------------------
@@ -218,39 +200,33 @@ void CDev_Selmo01::ComputeSettings() {
   }
 }
 
-bool CDev_Selmo01::UpdatePropertyValues(CPropertyGrid* grid) {
-  ComputeSettings();
-  if (!grid) return true;
-  for (int i = 0; i < grid->GetPropertyCount(); ++i) {
-    CGridProperty* g = grid->GetProperty(i);
-    const std::string& name = g->GetName();
-    if (EqualsNoCase(name, "System clock")) {
-      common::ShowRcOrExternalClockGroup(*this, g, kClock);
-    } else if (EqualsNoCase(name, "I/O ports")) {
-      RefreshIoPortProperties(grid);
-    } else if (EqualsNoCase(name, "I2C interface")) {
-      early::ShowTwoAddressI2cGroup(g, i2c, false);
-    } else if (StartsWithNoCase(name, "SPI")) {
-      common::ShowPinEnableSpiGroup(g, spi, kSpi);
-    } else if (StartsWithNoCase(name, "Timer")) {
-      for (int s = 0; s < g->GetSubItemsCount(); ++s) {
-        CGridProperty* sub = g->GetSubItem(s);
-        const int n = ChannelDigit(sub->GetName(), 5, 4);
-        if (!sub->IsGroup() || n < 0) continue;
-        const timerSetting& t = timers[n];
-        EnableItem(sub, 6, t.function == 2);
-        EnableItem(sub, 7, t.function == 2);
-        EnableItem(sub, 5, false);
-        SetItemText(sub, 3, Fmt("%.6lf", t.periodMs));
-        SetItemText(sub, 4, Fmt("%.6lf", 1000 / t.periodMs));
-        SetItemText(sub, 7, Fmt("%.6lf", t.dutyPercent));
-        SetItemText(sub, 5, Fmt("0x%04X", t.captureCount & 0xFFFF));
-      }
-    } else if (EqualsNoCase(name, "Watch-dog timer")) {
-      wdt.Show(g);
+void CDev_Selmo01::ShowGroup(CPropertyGrid* grid, CGridProperty* g) {
+  const std::string& name = g->GetName();
+  if (EqualsNoCase(name, "System clock")) {
+    common::ShowRcOrExternalClockGroup(*this, g, kClock);
+  } else if (EqualsNoCase(name, "I/O ports")) {
+    RefreshIoPortProperties(grid);
+  } else if (EqualsNoCase(name, "I2C interface")) {
+    early::ShowTwoAddressI2cGroup(g, i2c, false);
+  } else if (StartsWithNoCase(name, "SPI")) {
+    common::ShowPinEnableSpiGroup(g, spi, kSpi);
+  } else if (StartsWithNoCase(name, "Timer")) {
+    for (int s = 0; s < g->GetSubItemsCount(); ++s) {
+      CGridProperty* sub = g->GetSubItem(s);
+      const int n = ChannelDigit(sub->GetName(), 5, 4);
+      if (!sub->IsGroup() || n < 0) continue;
+      const timerSetting& t = timers[n];
+      EnableItem(sub, 6, t.function == 2);
+      EnableItem(sub, 7, t.function == 2);
+      EnableItem(sub, 5, false);
+      SetItemText(sub, 3, Fmt("%.6lf", t.periodMs));
+      SetItemText(sub, 4, Fmt("%.6lf", 1000 / t.periodMs));
+      SetItemText(sub, 7, Fmt("%.6lf", t.dutyPercent));
+      SetItemText(sub, 5, Fmt("0x%04X", t.captureCount & 0xFFFF));
     }
+  } else if (EqualsNoCase(name, "Watch-dog timer")) {
+    wdt.Show(g);
   }
-  return true;
 }
 
 // ---- Searches ---------------------------------------------------------------------------

@@ -5,13 +5,13 @@
 
 #include <cstdint>
 
+#include "devices/common/HookedDevice.h"
 #include "devices/common/PinEnableSpi.h"
 #include "devices/early/ExtInts.h"
 #include "devices/early/TwoAddressI2c.h"
 #include "devices/early/WatchCountGroups.h"
-#include "framework/Device.h"
 
-class CDev_Selmo01 : public CDev_Parent {
+class CDev_Selmo01 : public common::HookedDevice {
  public:
   using extIntSetting = early::ExtIntSetting;
   struct timerSetting {
@@ -31,10 +31,6 @@ class CDev_Selmo01 : public CDev_Parent {
 
   CDev_Selmo01();
 
-  bool LoadProject() override;
-  bool SaveProject() override;
-  bool OnPropertyChanged(CGridProperty* prop) override;
-  bool UpdatePropertyValues(CPropertyGrid* grid) override;
   double GetSystemClock() override;
   void InitVectorTable() override;
   bool GenerateCode() override;
@@ -66,13 +62,15 @@ class CDev_Selmo01 : public CDev_Parent {
   early::WdtCount wdt;
 
  protected:
+  bool ReadRecords(const CDataReader* in) override;
+  bool WriteRecords(CDataWriter* out) override;
+  void StoreEdit(const std::string& group, CGridProperty* prop) override;
+  void ComputeSettings() override;
+  void ShowGroup(CPropertyGrid* grid, CGridProperty* group) override;
   void BuildTimerChannelProperties(int n, CGridProperty* group);
 
   void EmitPortInit();
   void EmitClockInit();
   void EmitExINTInit();
   void EmitTimerInit(int n);
-
- private:
-  void ComputeSettings();
 };

@@ -12,8 +12,6 @@ namespace {
 
 const char* const kAction[] = {"Interrupt", "Reset"};
 
-double FrequencyOf(double periodMs) { return periodMs == 0 ? 1.0 : 1000 / periodMs; }
-
 }  // namespace
 
 bool ReadWdtPeriodRecord(WdtPeriodSettings& s, const CDataReader* in) {

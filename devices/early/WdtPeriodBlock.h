@@ -4,6 +4,7 @@
 // each device.
 #pragma once
 
+#include "devices/early/TimerItems.h"
 #include "framework/DeviceKit.h"
 
 namespace early {
@@ -15,10 +16,6 @@ struct WdtPeriodSettings {
   int clockSelect = 0;     // computed: the part's WDTMR clock code
   int countReg = 0;        // computed: WDTR, count - 1 (3..255)
 };
-
-// A typed period or frequency of 0 or less becomes this (the single-precision value of 1e-8),
-// so the search then takes its shortest period.
-inline constexpr double kTypedPeriodFloor = static_cast<double>(1e-8f);
 
 // "WDT %d %d %lf": the first line holding the record; a short line changes only what it holds.
 bool ReadWdtPeriodRecord(WdtPeriodSettings& s, const CDataReader* in);
