@@ -678,7 +678,7 @@ void EmitFunctionSelect(CDev_Parent& dev, const FunctionSelect& fs) {
 
 // ---- The body of the parts with buzzer and UART ---------------------------------------------
 
-namespace body {
+inline namespace body {
 
 namespace {
 
@@ -782,7 +782,7 @@ void EmitLcd(const BuzzerUartLcdBody& s) {
 bool ReadClock(BuzzerUartLcdBody& s, const CDataReader* in) { return s.clock.Read(in); }
 bool WriteClock(const BuzzerUartLcdBody& s, CDataWriter* out) { return s.clock.Write(out); }
 
-bool ReadRecords(BuzzerUartLcdBody& s, const CDataReader* in) {
+bool ReadRecords(BuzzerUartLcdBody& s, const CDataReader* in, const Port4Table&) {
   if (!in) return false;
   s.adc.Read(in);
   s.bit.Read(in);
@@ -812,7 +812,7 @@ bool ReadRecords(BuzzerUartLcdBody& s, const CDataReader* in) {
   return s.wt.Read(in);
 }
 
-bool WriteRecords(const BuzzerUartLcdBody& s, CDataWriter* out) {
+bool WriteRecords(const BuzzerUartLcdBody& s, CDataWriter* out, const Port4Table&) {
   if (!out) return false;
   s.adc.Write(out);
   s.bit.Write(out);
@@ -838,7 +838,7 @@ bool PinHasFeature(const CDev_Parent& dev, int pin, int feature) {
 
 void BuildClockGroup(CDev_Parent& dev, const BuzzerUartLcdBody& s, CPropertyGrid* grid) { s.clock.Build(dev, grid); }
 
-void BuildPeripheralGroups(CDev_Parent& dev, BuzzerUartLcdBody& s, CPropertyGrid* grid) {
+void BuildPeripheralGroups(CDev_Parent& dev, BuzzerUartLcdBody& s, CPropertyGrid* grid, const Port4Table&) {
   if (!grid) return;
   s.adc.Build(dev, grid);
   s.bit.Build(dev, grid);
@@ -878,7 +878,7 @@ void BuildPeripheralGroups(CDev_Parent& dev, BuzzerUartLcdBody& s, CPropertyGrid
   s.wt.Build(dev, grid);
 }
 
-void StoreItem(CDev_Parent& dev, BuzzerUartLcdBody& s, const CGridProperty* prop) {
+void StoreItem(CDev_Parent& dev, BuzzerUartLcdBody& s, const CGridProperty* prop, const Port4Table&) {
   if (!prop || !prop->GetParent()) return;
   const std::string& group = prop->GetParent()->GetName();
   const int index = CDev_Parent::GetComboIndex(prop);
@@ -915,7 +915,7 @@ void StoreItem(CDev_Parent& dev, BuzzerUartLcdBody& s, const CGridProperty* prop
   }
 }
 
-void Compute(BuzzerUartLcdBody& s) {
+void Compute(const CDev_Parent&, BuzzerUartLcdBody& s, const Port4Table&) {
   const double fx = SystemClock(s);
   s.bit.BestFit(fx);
   common::BuzzerFit buz = common::FitBuzzer(fx, s.buzFrequency);
@@ -935,7 +935,7 @@ void Compute(BuzzerUartLcdBody& s) {
   s.uart.baud = baud.baud;
 }
 
-void Show(CDev_Parent& dev, const BuzzerUartLcdBody& s, CPropertyGrid* grid) {
+void Show(CDev_Parent& dev, const BuzzerUartLcdBody& s, CPropertyGrid* grid, const Port4Table&) {
   if (!grid) return;
   s.clock.Show(grid->FindProperty("System clock"));
   dev.RefreshIoPortProperties(grid);
@@ -1058,14 +1058,6 @@ void Generate(CDev_Parent& dev, const BuzzerUartLcdBody& s, const Port4Table& po
 
 void BodyDevice::InitDefaults() { settings = BuzzerUartLcdBody{}; }
 
-bool BodyDevice::LoadProject() {
-  return LoadWith([this](const CDataReader* in) { return body::ReadRecords(settings, in); });
-}
-
-bool BodyDevice::SaveProject() {
-  return SaveWith([this](CDataWriter* out) { return body::WriteRecords(settings, out); });
-}
-
 bool BodyDevice::ReadClock(const CDataReader* in) { return body::ReadClock(settings, in); }
 bool BodyDevice::WriteClock(CDataWriter* out) { return body::WriteClock(settings, out); }
 
@@ -1079,30 +1071,6 @@ bool BodyDevice::BuildClockProperties(CPropertyGrid* grid) {
   return true;
 }
 
-bool BodyDevice::BuildPeripheralProperties(CPropertyGrid* grid) {
-  if (!grid) return false;
-  body::BuildPeripheralGroups(*this, settings, grid);
-  return true;
-}
-
-bool BodyDevice::OnPropertyChanged(CGridProperty* prop) {
-  if (!prop || !prop->GetParent()) return true;
-  body::StoreItem(*this, settings, prop);
-  RefreshAll();
-  return true;
-}
-
-bool BodyDevice::UpdatePropertyValues(CPropertyGrid* grid) {
-  body::Compute(settings);
-  body::Show(*this, settings, grid);
-  return true;
-}
-
 void BodyDevice::InitVectorTable() { body::InitVectors(*this); }
-
-bool BodyDevice::GenerateCode() {
-  body::Generate(*this, settings, port4_);
-  return true;
-}
 
 }  // namespace lcddrv

@@ -513,16 +513,8 @@ void RemoteDevice::InitDefaults() {
   settings = RemoteSettings{};
 }
 
-bool RemoteDevice::LoadProject() {
-  return LoadWith([this](const CDataReader* in) {
-    rp::MakeRingOrExternalSafe(*this);
-    return lumbra::ReadRecords(settings, in, traits_);
-  });
-}
-
-bool RemoteDevice::SaveProject() {
-  return SaveWith([this](CDataWriter* out) { return lumbra::WriteRecords(settings, out, traits_); });
-}
+// The ring-or-external clock lives in the base clock record, read before these.
+void RemoteDevice::BeforeRead() { rp::MakeRingOrExternalSafe(*this); }
 
 double RemoteDevice::GetSystemClock() { return rp::RingOrExternalHz(*this); }
 
@@ -534,33 +526,10 @@ bool RemoteDevice::BuildClockProperties(CPropertyGrid* grid) {
   return true;
 }
 
-bool RemoteDevice::BuildPeripheralProperties(CPropertyGrid* grid) {
-  if (!grid) return false;
-  lumbra::BuildPeripheralGroups(*this, settings, grid, traits_);
-  return true;
-}
-
 void RemoteDevice::AddPinExtraItems(CGridProperty* pinGroup, int pin) {
   rp::AddPortPinItems(*this, pinGroup, pin, nullptr, 0, settings.pciMask);
 }
 
-bool RemoteDevice::OnPropertyChanged(CGridProperty* prop) {
-  lumbra::StoreItem(*this, settings, prop, traits_);
-  RefreshAll();
-  return true;
-}
-
-bool RemoteDevice::UpdatePropertyValues(CPropertyGrid* grid) {
-  lumbra::Compute(*this, settings, traits_);
-  lumbra::Show(*this, settings, grid, traits_);
-  return true;
-}
-
 void RemoteDevice::InitVectorTable() { rp::AddPinExtIntVectors(*this); }
-
-bool RemoteDevice::GenerateCode() {
-  lumbra::Generate(*this, settings, traits_);
-  return true;
-}
 
 }  // namespace lumbra
