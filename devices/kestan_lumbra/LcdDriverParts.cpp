@@ -281,10 +281,7 @@ void BodBlock::Emit(CDev_Parent& dev, const BodLevels& levels) const {
   if (levels.lowCurrentLine) Line(h, "//LVRCR = 0x20;", "Enable Low current LVR (LCLVREN)");
   const int lvicr = lviLevel < 1 ? 0 : (0x10 | ((lviLevel - 1) & levels.lviMask));
   Line(h, Fmt("LVICR = 0x%02X;", lvicr), "Set LVI level");
-  if (lviInterrupt) {
-    Line(h, "IE3 |= 0x02;", "Enable LVI interrupt");
-    dev.EmitInterruptRoutine(19);
-  }
+  if (lviInterrupt) EmitIrqEnable(dev, h, {"IE3", 0x02, 19}, "Enable LVI interrupt");
 }
 
 // ---- External interrupts ------------------------------------------------------------------
@@ -360,10 +357,7 @@ void ExtIntBlock::Emit(CDev_Parent& dev, std::span<const int> single) const {
     Line(h, Fmt("IE |= 0x%02X;", 0x02 << pos), Fmt("Enable Ext.INT.%d", kNumbers[pos]));
     dev.EmitInterruptRoutine(pos + 1);
   }
-  if (group) {
-    Line(h, "IE |= 0x20;", "Enable Ext.INT.0~7");
-    dev.EmitInterruptRoutine(5);
-  }
+  if (group) EmitIrqEnable(dev, h, {"IE", 0x20, 5}, "Enable Ext.INT.0~7");
 }
 
 // ---- Timers -------------------------------------------------------------------------------
@@ -580,10 +574,7 @@ void IntervalTimerBlock::Emit(CDev_Parent& dev) const {
   Line(h, Fmt("ITDRL = 0x%02X;", ((intervalPrescalerIndex & 7) * 32) | (intervalClock & 3)), "set control SFR");
   Line(h, Fmt("ITDRH = 0x%02X;", (intervalPeriodCount >> 8) & 0xFF), "period count High");
   Line(h, Fmt("ITDRL = 0x%02X;", intervalPeriodCount & 0xFF), "period count Low");
-  if (intervalInterrupt) {
-    Line(h, "IE2 |= 0x20;", "Enable interval timer interrupt");
-    dev.EmitInterruptRoutine(17);
-  }
+  if (intervalInterrupt) EmitIrqEnable(dev, h, {"IE2", 0x20, 17}, "Enable interval timer interrupt");
   Line(h, "ITCRH = 0x81;", "enable/clear counter");
 }
 
@@ -639,10 +630,7 @@ void WatchTimerBlock::Emit(CDev_Parent& dev) const {
   Line(h, Fmt("WTCR = 0x%02X;", 0x80 | ((wtPeriod & 3) * 4) | clock), "setting");
   Line(h, Fmt("WTDR = 0x%02X;", wtCount & 0x7F), "set duty");
   Line(h, Fmt("WTDR = 0x%02X;", (wtCount & 0x7F) | 0x80), "clear WT");
-  if (wtInterrupt) {
-    Line(h, "IE3 |= 0x04;", "Enable WT interrupt");
-    dev.EmitInterruptRoutine(20);
-  }
+  if (wtInterrupt) EmitIrqEnable(dev, h, {"IE3", 0x04, 20}, "Enable WT interrupt");
 }
 
 // ---- LCD frame frequency and ports ------------------------------------------------------------
@@ -754,14 +742,8 @@ void EmitUart(CDev_Parent& dev, const BuzzerUartLcdBody& s) {
                                   .doubleSpeed = s.uart.doubleSpeed, .baudCount = s.uart.baudValue,
                                   .frameComment = "bit count, parity"};
   common::EmitUartControlLines(h, "UARTCR", "activate UART", "UARTBD", v);
-  if (s.uart.rxInterrupt) {
-    Line(h, "IE1 |= 0x08;", "enable Rx interrupt");
-    dev.EmitInterruptRoutine(9);
-  }
-  if (s.uart.txInterrupt) {
-    Line(h, "IE1 |= 0x10;", "enable Tx interrupt");
-    dev.EmitInterruptRoutine(10);
-  }
+  if (s.uart.rxInterrupt) EmitIrqEnable(dev, h, {"IE1", 0x08, 9}, "enable Rx interrupt");
+  if (s.uart.txInterrupt) EmitIrqEnable(dev, h, {"IE1", 0x10, 10}, "enable Tx interrupt");
   common::EmitUartReadWrite(-1, "UARTDR", "UARTST");
 }
 
