@@ -227,10 +227,7 @@ void CDev_Kestan03::EmitSirenInit() {
   OpenInitFunction(h, "initialize Siren");
   AddCodeLine("TODO : do your self!", h, nullptr);
   for (const SirenLine& l : kSirenLines) AddCodeLine(l.comment, h, l.statement);
-  if (siren.flags[1]) {
-    AddCodeLine("Enable Siren interrupt", h, "IE2 |= 0x04;");
-    EmitInterruptRoutine(14);
-  }
+  if (siren.flags[1]) EmitIrqEnable(*this, h, {"IE2", 0x04, 14}, "Enable Siren interrupt");
 }
 
 void CDev_Kestan03::EmitUartInit() {

@@ -132,10 +132,7 @@ void AdcBlock::Emit(CDev_Parent& dev) const {
   Line(h, Fmt("ADCCRL = 0x%02X;", dev.FindPinBySelectedFunction("AVref") != -1 ? 0xA0 : 0x80), "setting");
   const int high = ((adcTrigger & 0x01) * 8) | (adcRightAlign ? 0x04 : 0) | (adcSampling & 0x03);
   Line(h, Fmt("ADCCRH = 0x%02X;", high), "trigger source, alignment, frequency");
-  if (adcInterrupt) {
-    Line(h, "IE1 |= 0x01;", "enable ADC interrupt");
-    dev.EmitInterruptRoutine(6);
-  }
+  if (adcInterrupt) EmitIrqEnable(dev, h, {"IE1", 0x01, 6}, "enable ADC interrupt");
 
   // A 10-bit result: the left-aligned one shifts down by six.
   common::EmitAdccrlStartRead(adcRightAlign, common::AdcReadSpacer::EmptyStatement, 6);
@@ -372,14 +369,8 @@ void EmitLineIfInterrupts(CDev_Parent& dev, int interrupts) {
   if (interrupts == 0) return;
   const FuncHeader h("void LineIF_init()");
   AddCodeLine(nullptr, h, nullptr);
-  if (interrupts & 1) {
-    AddCodeLine("enable Rx interrupt", h, "IE1 |= 0x04;");
-    dev.EmitInterruptRoutine(8);
-  }
-  if (interrupts & 2) {
-    AddCodeLine("enable Tx interrupt", h, "IE1 |= 0x08;");
-    dev.EmitInterruptRoutine(9);
-  }
+  if (interrupts & 1) EmitIrqEnable(dev, h, {"IE1", 0x04, 8}, "enable Rx interrupt");
+  if (interrupts & 2) EmitIrqEnable(dev, h, {"IE1", 0x08, 9}, "enable Tx interrupt");
 }
 
 }  // namespace kestan

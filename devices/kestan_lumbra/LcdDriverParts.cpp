@@ -281,10 +281,7 @@ void BodBlock::Emit(CDev_Parent& dev, const BodLevels& levels) const {
   if (levels.lowCurrentLine) Line(h, "//LVRCR = 0x20;", "Enable Low current LVR (LCLVREN)");
   const int lvicr = lviLevel < 1 ? 0 : (0x10 | ((lviLevel - 1) & levels.lviMask));
   Line(h, Fmt("LVICR = 0x%02X;", lvicr), "Set LVI level");
-  if (lviInterrupt) {
-    Line(h, "IE3 |= 0x02;", "Enable LVI interrupt");
-    dev.EmitInterruptRoutine(19);
-  }
+  if (lviInterrupt) EmitIrqEnable(dev, h, {"IE3", 0x02, 19}, "Enable LVI interrupt");
 }
 
 // ---- External interrupts ------------------------------------------------------------------
@@ -360,10 +357,7 @@ void ExtIntBlock::Emit(CDev_Parent& dev, std::span<const int> single) const {
     Line(h, Fmt("IE |= 0x%02X;", 0x02 << pos), Fmt("Enable Ext.INT.%d", kNumbers[pos]));
     dev.EmitInterruptRoutine(pos + 1);
   }
-  if (group) {
-    Line(h, "IE |= 0x20;", "Enable Ext.INT.0~7");
-    dev.EmitInterruptRoutine(5);
-  }
+  if (group) EmitIrqEnable(dev, h, {"IE", 0x20, 5}, "Enable Ext.INT.0~7");
 }
 
 // ---- Timers -------------------------------------------------------------------------------
@@ -580,10 +574,7 @@ void IntervalTimerBlock::Emit(CDev_Parent& dev) const {
   Line(h, Fmt("ITDRL = 0x%02X;", ((intervalPrescalerIndex & 7) * 32) | (intervalClock & 3)), "set control SFR");
   Line(h, Fmt("ITDRH = 0x%02X;", (intervalPeriodCount >> 8) & 0xFF), "period count High");
   Line(h, Fmt("ITDRL = 0x%02X;", intervalPeriodCount & 0xFF), "period count Low");
-  if (intervalInterrupt) {
-    Line(h, "IE2 |= 0x20;", "Enable interval timer interrupt");
-    dev.EmitInterruptRoutine(17);
-  }
+  if (intervalInterrupt) EmitIrqEnable(dev, h, {"IE2", 0x20, 17}, "Enable interval timer interrupt");
   Line(h, "ITCRH = 0x81;", "enable/clear counter");
 }
 
@@ -639,10 +630,7 @@ void WatchTimerBlock::Emit(CDev_Parent& dev) const {
   Line(h, Fmt("WTCR = 0x%02X;", 0x80 | ((wtPeriod & 3) * 4) | clock), "setting");
   Line(h, Fmt("WTDR = 0x%02X;", wtCount & 0x7F), "set duty");
   Line(h, Fmt("WTDR = 0x%02X;", (wtCount & 0x7F) | 0x80), "clear WT");
-  if (wtInterrupt) {
-    Line(h, "IE3 |= 0x04;", "Enable WT interrupt");
-    dev.EmitInterruptRoutine(20);
-  }
+  if (wtInterrupt) EmitIrqEnable(dev, h, {"IE3", 0x04, 20}, "Enable WT interrupt");
 }
 
 // ---- LCD frame frequency and ports ------------------------------------------------------------
@@ -678,7 +666,7 @@ void EmitFunctionSelect(CDev_Parent& dev, const FunctionSelect& fs) {
 
 // ---- The body of the parts with buzzer and UART ---------------------------------------------
 
-namespace body {
+inline namespace body {
 
 namespace {
 
@@ -754,14 +742,8 @@ void EmitUart(CDev_Parent& dev, const BuzzerUartLcdBody& s) {
                                   .doubleSpeed = s.uart.doubleSpeed, .baudCount = s.uart.baudValue,
                                   .frameComment = "bit count, parity"};
   common::EmitUartControlLines(h, "UARTCR", "activate UART", "UARTBD", v);
-  if (s.uart.rxInterrupt) {
-    Line(h, "IE1 |= 0x08;", "enable Rx interrupt");
-    dev.EmitInterruptRoutine(9);
-  }
-  if (s.uart.txInterrupt) {
-    Line(h, "IE1 |= 0x10;", "enable Tx interrupt");
-    dev.EmitInterruptRoutine(10);
-  }
+  if (s.uart.rxInterrupt) EmitIrqEnable(dev, h, {"IE1", 0x08, 9}, "enable Rx interrupt");
+  if (s.uart.txInterrupt) EmitIrqEnable(dev, h, {"IE1", 0x10, 10}, "enable Tx interrupt");
   common::EmitUartReadWrite(-1, "UARTDR", "UARTST");
 }
 
@@ -782,7 +764,7 @@ void EmitLcd(const BuzzerUartLcdBody& s) {
 bool ReadClock(BuzzerUartLcdBody& s, const CDataReader* in) { return s.clock.Read(in); }
 bool WriteClock(const BuzzerUartLcdBody& s, CDataWriter* out) { return s.clock.Write(out); }
 
-bool ReadRecords(BuzzerUartLcdBody& s, const CDataReader* in) {
+bool ReadRecords(BuzzerUartLcdBody& s, const CDataReader* in, const Port4Table&) {
   if (!in) return false;
   s.adc.Read(in);
   s.bit.Read(in);
@@ -812,7 +794,7 @@ bool ReadRecords(BuzzerUartLcdBody& s, const CDataReader* in) {
   return s.wt.Read(in);
 }
 
-bool WriteRecords(const BuzzerUartLcdBody& s, CDataWriter* out) {
+bool WriteRecords(const BuzzerUartLcdBody& s, CDataWriter* out, const Port4Table&) {
   if (!out) return false;
   s.adc.Write(out);
   s.bit.Write(out);
@@ -838,7 +820,7 @@ bool PinHasFeature(const CDev_Parent& dev, int pin, int feature) {
 
 void BuildClockGroup(CDev_Parent& dev, const BuzzerUartLcdBody& s, CPropertyGrid* grid) { s.clock.Build(dev, grid); }
 
-void BuildPeripheralGroups(CDev_Parent& dev, BuzzerUartLcdBody& s, CPropertyGrid* grid) {
+void BuildPeripheralGroups(CDev_Parent& dev, BuzzerUartLcdBody& s, CPropertyGrid* grid, const Port4Table&) {
   if (!grid) return;
   s.adc.Build(dev, grid);
   s.bit.Build(dev, grid);
@@ -878,7 +860,7 @@ void BuildPeripheralGroups(CDev_Parent& dev, BuzzerUartLcdBody& s, CPropertyGrid
   s.wt.Build(dev, grid);
 }
 
-void StoreItem(CDev_Parent& dev, BuzzerUartLcdBody& s, const CGridProperty* prop) {
+void StoreItem(CDev_Parent& dev, BuzzerUartLcdBody& s, const CGridProperty* prop, const Port4Table&) {
   if (!prop || !prop->GetParent()) return;
   const std::string& group = prop->GetParent()->GetName();
   const int index = CDev_Parent::GetComboIndex(prop);
@@ -915,7 +897,7 @@ void StoreItem(CDev_Parent& dev, BuzzerUartLcdBody& s, const CGridProperty* prop
   }
 }
 
-void Compute(BuzzerUartLcdBody& s) {
+void Compute(const CDev_Parent&, BuzzerUartLcdBody& s, const Port4Table&) {
   const double fx = SystemClock(s);
   s.bit.BestFit(fx);
   common::BuzzerFit buz = common::FitBuzzer(fx, s.buzFrequency);
@@ -935,7 +917,7 @@ void Compute(BuzzerUartLcdBody& s) {
   s.uart.baud = baud.baud;
 }
 
-void Show(CDev_Parent& dev, const BuzzerUartLcdBody& s, CPropertyGrid* grid) {
+void Show(CDev_Parent& dev, const BuzzerUartLcdBody& s, CPropertyGrid* grid, const Port4Table&) {
   if (!grid) return;
   s.clock.Show(grid->FindProperty("System clock"));
   dev.RefreshIoPortProperties(grid);
@@ -1058,14 +1040,6 @@ void Generate(CDev_Parent& dev, const BuzzerUartLcdBody& s, const Port4Table& po
 
 void BodyDevice::InitDefaults() { settings = BuzzerUartLcdBody{}; }
 
-bool BodyDevice::LoadProject() {
-  return LoadWith([this](const CDataReader* in) { return body::ReadRecords(settings, in); });
-}
-
-bool BodyDevice::SaveProject() {
-  return SaveWith([this](CDataWriter* out) { return body::WriteRecords(settings, out); });
-}
-
 bool BodyDevice::ReadClock(const CDataReader* in) { return body::ReadClock(settings, in); }
 bool BodyDevice::WriteClock(CDataWriter* out) { return body::WriteClock(settings, out); }
 
@@ -1079,30 +1053,6 @@ bool BodyDevice::BuildClockProperties(CPropertyGrid* grid) {
   return true;
 }
 
-bool BodyDevice::BuildPeripheralProperties(CPropertyGrid* grid) {
-  if (!grid) return false;
-  body::BuildPeripheralGroups(*this, settings, grid);
-  return true;
-}
-
-bool BodyDevice::OnPropertyChanged(CGridProperty* prop) {
-  if (!prop || !prop->GetParent()) return true;
-  body::StoreItem(*this, settings, prop);
-  RefreshAll();
-  return true;
-}
-
-bool BodyDevice::UpdatePropertyValues(CPropertyGrid* grid) {
-  body::Compute(settings);
-  body::Show(*this, settings, grid);
-  return true;
-}
-
 void BodyDevice::InitVectorTable() { body::InitVectors(*this); }
-
-bool BodyDevice::GenerateCode() {
-  body::Generate(*this, settings, port4_);
-  return true;
-}
 
 }  // namespace lcddrv

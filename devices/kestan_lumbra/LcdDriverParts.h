@@ -13,6 +13,7 @@
 #include "devices/common/SystemBlocks.h"
 #include "devices/common/TimerChannels.h"
 #include "devices/common/WatchBlocks.h"
+#include "devices/kestan_lumbra/BodyFrame.h"
 #include "devices/kestan_lumbra/KestanBlocks.h"
 #include "framework/Device.h"
 #include "framework/WorkData.h"
@@ -220,48 +221,38 @@ struct Port4Table {
   FunctionSelect low;
 };
 
-namespace body {
+// Inline, so that the device frame finds these beside the settings type.
+inline namespace body {
 bool ReadClock(BuzzerUartLcdBody& s, const CDataReader* in);
 bool WriteClock(const BuzzerUartLcdBody& s, CDataWriter* out);
-bool ReadRecords(BuzzerUartLcdBody& s, const CDataReader* in);
-bool WriteRecords(const BuzzerUartLcdBody& s, CDataWriter* out);
+bool ReadRecords(BuzzerUartLcdBody& s, const CDataReader* in, const Port4Table&);
+bool WriteRecords(const BuzzerUartLcdBody& s, CDataWriter* out, const Port4Table&);
 double SystemClock(const BuzzerUartLcdBody& s);
 // Debounce on P34, P36, P40..P47 and P63.
 bool PinHasFeature(const CDev_Parent& dev, int pin, int feature);
 void BuildClockGroup(CDev_Parent& dev, const BuzzerUartLcdBody& s, CPropertyGrid* grid);
-void BuildPeripheralGroups(CDev_Parent& dev, BuzzerUartLcdBody& s, CPropertyGrid* grid);
-void StoreItem(CDev_Parent& dev, BuzzerUartLcdBody& s, const CGridProperty* prop);
+void BuildPeripheralGroups(CDev_Parent& dev, BuzzerUartLcdBody& s, CPropertyGrid* grid, const Port4Table&);
+void StoreItem(CDev_Parent& dev, BuzzerUartLcdBody& s, const CGridProperty* prop, const Port4Table&);
 // Runs every search on the settings alone.
-void Compute(BuzzerUartLcdBody& s);
-void Show(CDev_Parent& dev, const BuzzerUartLcdBody& s, CPropertyGrid* grid);
+void Compute(const CDev_Parent&, BuzzerUartLcdBody& s, const Port4Table&);
+void Show(CDev_Parent& dev, const BuzzerUartLcdBody& s, CPropertyGrid* grid, const Port4Table&);
 void InitVectors(CDev_Parent& dev);
 void Generate(CDev_Parent& dev, const BuzzerUartLcdBody& s, const Port4Table& port4);
 }  // namespace body
 
-// The device frame of the parts built on this body (Lumbra03, Lumbra05): every operation is the
-// body's, with the part's port 4 table.
-class BodyDevice : public CDev_Parent {
+// The device frame of the parts built on this body (Lumbra03, Lumbra05), with the part's port 4
+// table.
+class BodyDevice : public kestan::BodyFrame<BuzzerUartLcdBody, Port4Table> {
  public:
-  explicit BodyDevice(const Port4Table& port4) : port4_(port4) {}
+  using BodyFrame::BodyFrame;
 
-  bool LoadProject() override;
-  bool SaveProject() override;
-  bool OnPropertyChanged(CGridProperty* prop) override;
-  bool UpdatePropertyValues(CPropertyGrid* grid) override;
   double GetSystemClock() override;
   bool PinHasFeature(int pin, int feature) override;
   void InitVectorTable() override;
-  bool GenerateCode() override;
   void InitDefaults() override;
   bool ReadClock(const CDataReader* in) override;
   bool WriteClock(CDataWriter* out) override;
   bool BuildClockProperties(CPropertyGrid* grid) override;
-  bool BuildPeripheralProperties(CPropertyGrid* grid) override;
-
-  BuzzerUartLcdBody settings;
-
- private:
-  const Port4Table& port4_;
 };
 
 }  // namespace lcddrv

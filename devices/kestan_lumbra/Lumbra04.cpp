@@ -360,9 +360,6 @@ void CDev_Lumbra04::EmitTimer0Init() {
   Comment(h, Fmt("8bit timer, period = %lfmS", t.periodMs));
   Line(h, Fmt("T0CR = 0x%02X;", ((t.clockSelect & 7) * 2) | 1), "timer setting");
   Line(h, Fmt("T0DR = 0x%02X;", t.count & 0xFF), "period count");
-  if (t.interrupt) {
-    Line(h, "IE2 |= 0x02;", "Enable Timer0 match interrupt");
-    EmitInterruptRoutine(13);
-  }
+  if (t.interrupt) EmitIrqEnable(*this, h, {"IE2", 0x02, 13}, "Enable Timer0 match interrupt");
   Line(h, "T0CR |= 0x80;", "enable counter 0");
 }

@@ -366,10 +366,7 @@ void EmitRemoteBITInit(CDev_Parent& dev, const RemoteSettings& s) {
   Comment(h, Fmt("period = %lfmS", s.bit.bitPeriodMs));
   Line(h, "SCCR &= ~0x10;", "use fSys");
   Line(h, Fmt("BCCR = 0x%02X;", ((s.bit.bitPrescalerSelect & 7) << 4) | (s.bit.bitIntervalSelect & 7) | 0x08), "setting");
-  if (s.bit.bitInterrupt) {
-    Line(h, "IE3 |= 0x01;", "Enable BIT interrupt");
-    dev.EmitInterruptRoutine(18);
-  }
+  if (s.bit.bitInterrupt) EmitIrqEnable(dev, h, {"IE3", 0x01, 18}, "Enable BIT interrupt");
 }
 
 void EmitRemoteI2CInit(CDev_Parent& dev, const RemoteSettings& s, const RemoteTraits& t) {
@@ -390,10 +387,7 @@ void EmitRemoteI2CInit(CDev_Parent& dev, const RemoteSettings& s, const RemoteTr
   Line(h, Fmt("I2CMR = 0x%02X;", (s.i2c.i2cInterrupt ? 0x58 : 0x48) | (s.i2c.i2cMaster ? 0x04 : 0)), "setting");
   if (t.sdaHoldRegister)
     Line(h, Fmt("I2CCR1 = 0x%02X;", s.i2cControl1 & 1), "Enable/Disable SDA hold time @slave mode");
-  if (s.i2c.i2cInterrupt) {
-    Line(h, "IE1 |= 0x10;", "Enable I2C interrupt");
-    dev.EmitInterruptRoutine(10);
-  }
+  if (s.i2c.i2cInterrupt) EmitIrqEnable(dev, h, {"IE1", 0x10, 10}, "Enable I2C interrupt");
 }
 
 void EmitIRInit(CDev_Parent& dev, const RemoteSettings& s, const RemoteTraits& t) {
@@ -409,10 +403,7 @@ void EmitIRInit(CDev_Parent& dev, const RemoteSettings& s, const RemoteTraits& t
                   (s.ircTimer2Edge & 3);
   Line(h, Fmt("IRCC2 = 0x%02X;", cc2), "Timer2 & 3");
   Line(h, Fmt("IRCC3 = 0x%02X;", s.ircFilterCount & 0x1F), "noise filter");
-  if (s.ircInterrupt > 0) {
-    Line(h, "IE1 |= 0x01;", "Enable IR interrupt");
-    dev.EmitInterruptRoutine(6);
-  }
+  if (s.ircInterrupt > 0) EmitIrqEnable(dev, h, {"IE1", 0x01, 6}, "Enable IR interrupt");
 }
 
 // The timers' emitters with this part's vectors and capture triggers. Timer3's PWM counts the
@@ -453,14 +444,8 @@ void EmitRemoteUARTInit(CDev_Parent& dev, const RemoteSettings& s, const RemoteT
   else
     Line(h, "//UCTRL04 |= 0x??;", "Change sampling rate, 0x01=X13, 0x03=X6");
   Line(h, Fmt("UBAUD0 = 0x%02X;", s.uart.baudValue & 0xFF), "baud rate");
-  if (s.uart.rxInterrupt) {
-    Line(h, "IE1 |= 0x04;", "enable UART Rx interrupt");
-    dev.EmitInterruptRoutine(8);
-  }
-  if (s.uart.txInterrupt) {
-    Line(h, "IE1 |= 0x08;", "enable UART Tx interrupt");
-    dev.EmitInterruptRoutine(9);
-  }
+  if (s.uart.rxInterrupt) EmitIrqEnable(dev, h, {"IE1", 0x04, 8}, "enable UART Rx interrupt");
+  if (s.uart.txInterrupt) EmitIrqEnable(dev, h, {"IE1", 0x08, 9}, "enable UART Tx interrupt");
   common::EmitUartReadWrite(-1, "UDATA0", "USTAT0");
 }
 
@@ -476,10 +461,7 @@ void EmitWDTInit(CDev_Parent& dev, const RemoteSettings& s, const RemoteTraits& 
     Line(h, Fmt("WDTMR = 0x%02X;", s.wdt.wdtResetAction ? 0xC0 : 0x80), "setting");
   }
   AddCodeLine(nullptr, h, "WDT_clear();");
-  if (!s.wdt.wdtResetAction) {
-    Line(h, "IE2 |= 0x20;", "Enable WDT interrupt");
-    dev.EmitInterruptRoutine(17);
-  }
+  if (!s.wdt.wdtResetAction) EmitIrqEnable(dev, h, {"IE2", 0x20, 17}, "Enable WDT interrupt");
   const FuncHeader clear("void WDT_clear()");
   DeclareFunction(clear.text(), "Clear Watch-dog timer");
   Line(clear, "WDTMR |= 0x20;", "Clear Watch-dog timer");
@@ -513,16 +495,8 @@ void RemoteDevice::InitDefaults() {
   settings = RemoteSettings{};
 }
 
-bool RemoteDevice::LoadProject() {
-  return LoadWith([this](const CDataReader* in) {
-    rp::MakeRingOrExternalSafe(*this);
-    return lumbra::ReadRecords(settings, in, traits_);
-  });
-}
-
-bool RemoteDevice::SaveProject() {
-  return SaveWith([this](CDataWriter* out) { return lumbra::WriteRecords(settings, out, traits_); });
-}
+// The ring-or-external clock lives in the base clock record, read before these.
+void RemoteDevice::BeforeRead() { rp::MakeRingOrExternalSafe(*this); }
 
 double RemoteDevice::GetSystemClock() { return rp::RingOrExternalHz(*this); }
 
@@ -534,33 +508,10 @@ bool RemoteDevice::BuildClockProperties(CPropertyGrid* grid) {
   return true;
 }
 
-bool RemoteDevice::BuildPeripheralProperties(CPropertyGrid* grid) {
-  if (!grid) return false;
-  lumbra::BuildPeripheralGroups(*this, settings, grid, traits_);
-  return true;
-}
-
 void RemoteDevice::AddPinExtraItems(CGridProperty* pinGroup, int pin) {
   rp::AddPortPinItems(*this, pinGroup, pin, nullptr, 0, settings.pciMask);
 }
 
-bool RemoteDevice::OnPropertyChanged(CGridProperty* prop) {
-  lumbra::StoreItem(*this, settings, prop, traits_);
-  RefreshAll();
-  return true;
-}
-
-bool RemoteDevice::UpdatePropertyValues(CPropertyGrid* grid) {
-  lumbra::Compute(*this, settings, traits_);
-  lumbra::Show(*this, settings, grid, traits_);
-  return true;
-}
-
 void RemoteDevice::InitVectorTable() { rp::AddPinExtIntVectors(*this); }
-
-bool RemoteDevice::GenerateCode() {
-  lumbra::Generate(*this, settings, traits_);
-  return true;
-}
 
 }  // namespace lumbra

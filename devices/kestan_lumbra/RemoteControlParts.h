@@ -10,6 +10,7 @@
 #include "devices/common/I2cBlock.h"
 #include "devices/common/RemotePartBlocks.h"
 #include "devices/common/SerialBlocks.h"
+#include "devices/kestan_lumbra/BodyFrame.h"
 #include "devices/kestan_lumbra/KestanBlocks.h"
 #include "framework/Device.h"
 #include "framework/WorkData.h"
@@ -105,31 +106,20 @@ struct SamplingFit {
 };
 SamplingFit FitSamplingBaud(double fsys, double baud);
 
-// The device frame of the two remote-control parts (Lumbra01, Lumbra02): every operation is the
-// shared body's, with the part's traits.
-class RemoteDevice : public CDev_Parent {
+// The device frame of the two remote-control parts (Lumbra01, Lumbra02), with the part's traits.
+class RemoteDevice : public kestan::BodyFrame<RemoteSettings, RemoteTraits> {
  public:
-  explicit RemoteDevice(const RemoteTraits& traits) : traits_(traits) {}
+  using BodyFrame::BodyFrame;
 
-  bool LoadProject() override;
-  bool SaveProject() override;
-  bool OnPropertyChanged(CGridProperty* prop) override;
-  bool UpdatePropertyValues(CPropertyGrid* grid) override;
   double GetSystemClock() override;
   bool PinHasFeature(int pin, int feature) override;
   void InitVectorTable() override;
-  bool GenerateCode() override;
   void InitDefaults() override;
   bool BuildClockProperties(CPropertyGrid* grid) override;
-  bool BuildPeripheralProperties(CPropertyGrid* grid) override;
-
-  RemoteSettings settings;
 
  protected:
   void AddPinExtraItems(CGridProperty* pinGroup, int pin) override;
-
- private:
-  const RemoteTraits& traits_;
+  void BeforeRead() override;
 };
 
 }  // namespace lumbra

@@ -27,7 +27,7 @@ class CDev_Cumbar01 : public cumbar::PinExtIntDevice {
   ClockSettings clk;
 
  protected:
-  void StoreClockEdit(const CGridProperty* prop) override;
+  bool StoreClockEdit(const CGridProperty* prop) override;
   bool ExternalClock() const override { return clk.external; }
   double ExternalHz() const override { return clk.extFreq; }
   void EmitClockInit() override;

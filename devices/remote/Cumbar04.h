@@ -18,7 +18,7 @@ class CDev_Cumbar04 : public cumbar::PinExtIntDevice {
   bool BuildClockProperties(CPropertyGrid* grid) override;
 
  protected:
-  void StoreClockEdit(const CGridProperty* prop) override;
+  bool StoreClockEdit(const CGridProperty* prop) override;
   bool ExternalClock() const override { return clkFlag; }
   double ExternalHz() const override { return clkFreq; }
   void EmitClockInit() override;

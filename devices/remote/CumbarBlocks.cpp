@@ -376,7 +376,7 @@ bool PinExtIntBlocks::StoreEdit(const CDev_Parent& dev, const CGridProperty* pro
          StoreWdtEdit(wdt, prop) || StoreWtEdit(wt, prop);
 }
 
-void PinExtIntBlocks::Compute(double fx) {
+void PinExtIntBlocks::Compute(double fx, const PinExtIntPart&) {
   FitBitInto(fx, bit);
   FitSclInto(fx, i2c);
   FitCarrierInto(fx, rem);

@@ -142,7 +142,7 @@ struct PinExtIntBlocks {
   // True when the edit was a block's (a pin group's own items included); the caller has let the
   // framework and its own items try first.
   bool StoreEdit(const CDev_Parent& dev, const CGridProperty* prop, const PinExtIntPart& p);
-  void Compute(double fx);
+  void Compute(double fx, const PinExtIntPart& p);
   void Show(const CDev_Parent& dev, CPropertyGrid* grid, const PinExtIntPart& p) const;
   // port_init's register lines; the part adds its own lines, then calls EmitPinChange.
   FuncHeader EmitPortInit(CDev_Parent& dev, int ports, const PinExtIntPart& p) const;

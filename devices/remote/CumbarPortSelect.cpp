@@ -344,7 +344,7 @@ void PortSelectBlocks::Write(CDataWriter* out, const PortSelectPart& p) const {
   WriteBpcRecords(out, bpc, kBpcPorts);
 }
 
-void PortSelectBlocks::AddPinItems(CDev_Parent& dev, CGridProperty* pinGroup, int pin) const {
+void PortSelectBlocks::AddPinItems(CDev_Parent& dev, CGridProperty* pinGroup, int pin, const PortSelectPart&) const {
   AddPortPinItems(dev, pinGroup, pin, bpc, kBpcPorts, pinChangeMask);
 }
 
@@ -362,7 +362,7 @@ void PortSelectBlocks::Build(CDev_Parent& dev, CPropertyGrid* grid, const PortSe
   BuildWtGroup(dev, grid, wt);
 }
 
-bool PortSelectBlocks::StoreEdit(const CDev_Parent& dev, const CGridProperty* prop) {
+bool PortSelectBlocks::StoreEdit(const CDev_Parent& dev, const CGridProperty* prop, const PortSelectPart&) {
   const std::string& group = prop->GetParent()->GetName();
   if (!group.empty() && group[0] == '#') {
     StorePortPinItem(dev, prop, bpc, kBpcPorts, pinChangeMask);

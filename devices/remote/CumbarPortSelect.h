@@ -105,11 +105,11 @@ struct PortSelectBlocks {
   void Read(const CDataReader* in, const PortSelectPart& p);
   void Write(CDataWriter* out, const PortSelectPart& p) const;
   // The "BPC" and "Pin change INT." items of a pin group.
-  void AddPinItems(CDev_Parent& dev, CGridProperty* pinGroup, int pin) const;
+  void AddPinItems(CDev_Parent& dev, CGridProperty* pinGroup, int pin, const PortSelectPart& p) const;
   void Build(CDev_Parent& dev, CPropertyGrid* grid, const PortSelectPart& p);
   // True when the edit was a block's (a pin group's own items included); the caller has let the
   // framework and its own clock try first.
-  bool StoreEdit(const CDev_Parent& dev, const CGridProperty* prop);
+  bool StoreEdit(const CDev_Parent& dev, const CGridProperty* prop, const PortSelectPart& p);
   void Compute(double fx, const PortSelectPart& p);
   void Show(const CDev_Parent& dev, CPropertyGrid* grid, const PortSelectPart& p) const;
   // port_init with PSR0 and the pin-change lines.

@@ -1,62 +1,18 @@
 #include "devices/remote/PortSelectDevice.h"
 
 #include "framework/DeviceKit.h"
-#include "framework/Refresh.h"
 #include "platform/Text.h"
 
 namespace cumbar {
 
-// ---- Settings and records ------------------------------------------------------------------
+// ---- Settings ------------------------------------------------------------------------------
 
 void PortSelectDevice::InitDefaults() { blocks = PortSelectBlocks{}; }
-
-bool PortSelectDevice::LoadProject() {
-  return LoadWith([this](const CDataReader* in) {
-    blocks.Read(in, part_);
-    return true;
-  });
-}
-
-bool PortSelectDevice::SaveProject() {
-  return SaveWith([this](CDataWriter* out) {
-    blocks.Write(out, part_);
-    return true;
-  });
-}
 
 bool PortSelectDevice::PinHasFeature(int pin, int feature) {
   if (feature == PIN_PULLUP) return true;
   if (feature == PIN_OPEN_DRAIN) return !StartsWithNoCase(GetPinFunctionName(NameIndex(0), pin), "P0");
   return false;
-}
-
-// ---- Property groups -----------------------------------------------------------------------
-
-void PortSelectDevice::AddPinExtraItems(CGridProperty* pinGroup, int pin) { blocks.AddPinItems(*this, pinGroup, pin); }
-
-bool PortSelectDevice::BuildPeripheralProperties(CPropertyGrid* grid) {
-  blocks.Build(*this, grid, part_);
-  return true;
-}
-
-// ---- Edits ---------------------------------------------------------------------------------
-
-bool PortSelectDevice::OnPropertyChanged(CGridProperty* prop) {
-  if (!prop || !prop->GetParent()) return true;
-  if (!StoreIoPortProperty(prop) && !StoreClockEdit(prop)) blocks.StoreEdit(*this, prop);
-  RefreshAll();
-  return true;
-}
-
-// ---- Refresh: searches, then the grid ------------------------------------------------------
-
-bool PortSelectDevice::UpdatePropertyValues(CPropertyGrid* grid) {
-  blocks.Compute(GetSystemClock(), part_);
-  if (!grid) return true;
-  ShowClock(grid);
-  RefreshIoPortProperties(grid);
-  blocks.Show(*this, grid, part_);
-  return true;
 }
 
 // ---- Vectors and code ----------------------------------------------------------------------
@@ -69,12 +25,7 @@ bool PortSelectDevice::EmitInterruptRoutine(int vector) {
   return added;
 }
 
-bool PortSelectDevice::GenerateCode() {
-  blocks.EmitPortInit(*this, part_);
-  EmitClockInit();
-  blocks.EmitPeripherals(*this, part_);
-  return true;
-}
+void PortSelectDevice::EmitPortInit() { blocks.EmitPortInit(*this, part_); }
 
 // ---- The divided external clock ------------------------------------------------------------
 

@@ -4,39 +4,22 @@
 // divided by 1, 2, 4 or 8 (DividedClockDevice); a part with another clock overrides the hooks.
 #pragma once
 
+#include "devices/remote/BlocksFrame.h"
 #include "devices/remote/CumbarPortSelect.h"
-#include "framework/Device.h"
 
 namespace cumbar {
 
-class PortSelectDevice : public CDev_Parent {
+class PortSelectDevice : public BlocksFrame<PortSelectBlocks, PortSelectPart> {
  public:
-  explicit PortSelectDevice(const PortSelectPart& part) : part_(part) {}
+  using BlocksFrame::BlocksFrame;
 
-  bool LoadProject() override;
-  bool SaveProject() override;
-  bool OnPropertyChanged(CGridProperty* prop) override;
-  bool UpdatePropertyValues(CPropertyGrid* grid) override;
   bool PinHasFeature(int pin, int feature) override;
   void InitVectorTable() override;
   bool EmitInterruptRoutine(int vector) override;
-  bool GenerateCode() override;
   void InitDefaults() override;
-  bool BuildPeripheralProperties(CPropertyGrid* grid) override;
-
-  // ---- Settings ----
-  PortSelectBlocks blocks;
 
  protected:
-  void AddPinExtraItems(CGridProperty* pinGroup, int pin) override;
-
-  // The part's clock: its edit (true when the item was the clock's), its shown values and its
-  // clock_init.
-  virtual bool StoreClockEdit(const CGridProperty* prop) = 0;
-  virtual void ShowClock(CPropertyGrid* grid) = 0;
-  virtual void EmitClockInit() = 0;
-
-  const PortSelectPart& part_;
+  void EmitPortInit() override;
 };
 
 // A port-selection part on the external clock divided by 1, 2, 4 or 8.
