@@ -2,6 +2,7 @@
 
 #include "framework/DeviceKit.h"
 #include "framework/Refresh.h"
+#include "platform/Text.h"
 
 namespace tavel3 {
 
@@ -58,6 +59,25 @@ bool PartDevice::BuildClockProperties(CPropertyGrid* grid) {
   if (!grid) return false;
   if (info_.clock) BuildClock(*this, grid, *info_.clock);
   return true;
+}
+
+void TimerPartDevice::ResetTimerBlocks(bool eightBitTimer0) {
+  bit = BitTimer{};
+  for (int n = 0; n < 3; ++n) {
+    timers[n] = TimerSettings{};
+    timers[n].bitCount = eightBitTimer0 && n != 0;
+  }
+  wdt = WatchdogGroup{};
+}
+
+int TimerPartDevice::StoreTimerEdit(const std::string& group, CGridProperty* prop,
+                                    const std::array<TimerItemVariant, 3>& variants) {
+  if (!StartsWithNoCase(group, "Timer")) return -1;
+  const int n = ChannelDigit(group, 5, 3);
+  if (n < 0) return -1;
+  StoreTimerItem(timers[n], prop, variants[n]);
+  StoreOneShotProperty(prop->GetName(), n, prop);
+  return n;
 }
 
 }  // namespace tavel3

@@ -4,6 +4,7 @@
 // hooks, and its vector table as the routines it has.
 #pragma once
 
+#include <array>
 #include <span>
 #include <string>
 
@@ -52,6 +53,25 @@ class PartDevice : public CDev_Parent {
 
  private:
   const PartInfo& info_;
+};
+
+// The base of the parts with the basic interval timer, Timer0 to Timer2 of the timer sub-groups
+// and the watch-dog group: it owns their settings and takes the edits of the timer sub-groups.
+class TimerPartDevice : public PartDevice {
+ public:
+  BitTimer bit;
+  TimerSettings timers[3];
+  WatchdogGroup wdt;
+
+ protected:
+  using PartDevice::PartDevice;
+
+  // The starting settings of the three blocks; `eightBitTimer0`: Timer0 counts 8 bits where the
+  // others count 16.
+  void ResetTimerBlocks(bool eightBitTimer0);
+  // An edit of a "Timer0".."Timer2" sub-group, read with its channel's variant, and its one-shot
+  // item; the channel, or -1 where the edit belongs to another group.
+  int StoreTimerEdit(const std::string& group, CGridProperty* prop, const std::array<TimerItemVariant, 3>& variants);
 };
 
 }  // namespace tavel3

@@ -53,7 +53,7 @@ const tavel3::PartInfo kInfo{&kClock, 23, kVectors};
 
 }  // namespace
 
-CDev_Tavel15::CDev_Tavel15() : PartDevice(kInfo) {
+CDev_Tavel15::CDev_Tavel15() : TimerPartDevice(kInfo) {
   InitDefaults();
   InitVectorTable();
 }
@@ -64,16 +64,11 @@ CDev_Tavel15::~CDev_Tavel15() = default;
 
 void CDev_Tavel15::InitDefaults() {
   PartDevice::InitDefaults();
+  ResetTimerBlocks(true);
   adc = tavel3::AdcGroup{};
-  bit = tavel3::BitTimer{};
   for (auto& e : extInts) e = tavel3::ExtIntSettings{};
   i2c = common::I2cSettings{};
-  for (int n = 0; n < 3; ++n) {
-    timers[n] = tavel3::TimerSettings{};
-    timers[n].bitCount = n != 0;
-  }
   uart = common::UartChannel{};
-  wdt = tavel3::WatchdogGroup{};
   wt = tavel3::WatchTimer{};
 }
 
@@ -129,13 +124,7 @@ void CDev_Tavel15::StoreEdit(const std::string& group, CGridProperty* prop) {
   bit.StoreEdit(group, prop);
   tavel3::StoreExtIntEdit(extInts, group, prop);
   tavel3::StoreI2cEdit(i2c, group, prop);
-  if (StartsWithNoCase(group, "Timer")) {
-    const int n = ChannelDigit(group, 5, 3);
-    if (n >= 0) {
-      tavel3::StoreTimerItem(timers[n], prop, {0xFFFF});
-      StoreOneShotProperty(prop->GetName(), n, prop);
-    }
-  }
+  StoreTimerEdit(group, prop, {{{0xFFFF}, {0xFFFF}, {0xFFFF}}});
   tavel3::StoreUartEdit(uart, group, prop);
   wdt.StoreEdit(group, prop, kWdtVariant, sp_SFR0.values[0]);
   wt.StoreEdit(group, prop, true);

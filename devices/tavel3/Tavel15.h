@@ -6,7 +6,7 @@
 #include "devices/tavel3/PartDevice.h"
 #include "devices/tavel3/SerialAdcBlocks.h"
 
-class CDev_Tavel15 : public tavel3::PartDevice {
+class CDev_Tavel15 : public tavel3::TimerPartDevice {
  public:
   CDev_Tavel15();
   ~CDev_Tavel15() override;
@@ -25,17 +25,11 @@ class CDev_Tavel15 : public tavel3::PartDevice {
   // ---- Settings ----
   tavel3::AdcGroup adc;
 
-  tavel3::BitTimer bit;
-
   tavel3::ExtIntSettings extInts[13];
 
   common::I2cSettings i2c;
 
-  tavel3::TimerSettings timers[3];
-
   common::UartChannel uart;
-
-  tavel3::WatchdogGroup wdt;
 
   tavel3::WatchTimer wt;
 

@@ -63,7 +63,7 @@ const common::SpiLineTexts kSpiTexts = {"SPICR", "SPISR", "exchange : MiSo2 <-> 
 
 }  // namespace
 
-CDev_Tavel17::CDev_Tavel17() : PartDevice(kInfo) {
+CDev_Tavel17::CDev_Tavel17() : TimerPartDevice(kInfo) {
   InitDefaults();
   InitVectorTable();
 }
@@ -74,20 +74,15 @@ CDev_Tavel17::~CDev_Tavel17() = default;
 
 void CDev_Tavel17::InitDefaults() {
   PartDevice::InitDefaults();
+  ResetTimerBlocks(true);
   adc = tavel3::AdcGroup{};
   for (int& w : adcWakeUp) w = 0;
-  bit = tavel3::BitTimer{};
   buzzer = tavel3::BuzzerGroup{};
   for (auto& e : extInts) e = tavel3::ExtIntSettings{};
   i2c = common::I2cSettings{};
   i2cConditions = 0;
   spi = tavel3::SpiGroup{};
-  for (int n = 0; n < 3; ++n) {
-    timers[n] = tavel3::TimerSettings{};
-    timers[n].bitCount = n != 0;
-  }
   uart = common::UartChannel{};
-  wdt = tavel3::WatchdogGroup{};
   wt = tavel3::WatchTimer{};
   wt.clock = IsTavel16Part() ? 1 : 0;
 }
@@ -198,14 +193,8 @@ void CDev_Tavel17::StoreEdit(const std::string& group, CGridProperty* prop) {
     else if (IsNamed(prop, "Gen. Stop condition")) i2cConditions = (i2cConditions & ~2) | ((index & 1) << 1);
   }
   spi.StoreEdit(group, prop);
-  if (StartsWithNoCase(group, "Timer")) {
-    const int n = ChannelDigit(group, 5, 3);
-    if (n >= 0) {
-      tavel3::StoreTimerItem(timers[n], prop, {n == 0 ? 0xFF : 0xFFFF});
-      StoreOneShotProperty(name, n, prop);
-      StoreClockEdgeProperty(name, n, prop);
-    }
-  }
+  if (const int n = StoreTimerEdit(group, prop, {{{0xFF}, {0xFFFF}, {0xFFFF}}}); n >= 0)
+    StoreClockEdgeProperty(name, n, prop);
   tavel3::StoreUartEdit(uart, group, prop);
   wdt.StoreEdit(group, prop, kWdtVariant, sp_SFR0.values[0]);
   wt.StoreEdit(group, prop, true);

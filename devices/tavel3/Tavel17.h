@@ -7,7 +7,7 @@
 #include "devices/tavel3/PartDevice.h"
 #include "devices/tavel3/SerialAdcBlocks.h"
 
-class CDev_Tavel17 : public tavel3::PartDevice {
+class CDev_Tavel17 : public tavel3::TimerPartDevice {
  public:
   CDev_Tavel17();
   ~CDev_Tavel17() override;
@@ -33,8 +33,6 @@ class CDev_Tavel17 : public tavel3::PartDevice {
   tavel3::AdcGroup adc;
   int adcWakeUp[15] = {};
 
-  tavel3::BitTimer bit;
-
   tavel3::BuzzerGroup buzzer;
 
   tavel3::ExtIntSettings extInts[14];  // index 13 is EINTA
@@ -44,11 +42,7 @@ class CDev_Tavel17 : public tavel3::PartDevice {
 
   tavel3::SpiGroup spi;
 
-  tavel3::TimerSettings timers[3];  // Timer2's input 2 counts Timer1's matches
-
   common::UartChannel uart;
-
-  tavel3::WatchdogGroup wdt;
 
   tavel3::WatchTimer wt;
 
