@@ -133,7 +133,7 @@ void CDev_Tavel15::StoreEdit(const std::string& group, CGridProperty* prop) {
 void CDev_Tavel15::ComputeSettings() {
   const double fx = GetSystemClock();
   bit.Fit(fx);
-  BestFitScl(fx);
+  tavel3::FitSclInto(i2c, fx);
   for (int n = 0; n < 3; ++n) {
     tavel3::TimerSettings& t = timers[n];
     if (!(t.periodMs > 0)) t.periodMs = tavel3::kRefreshPeriodFloor;
@@ -145,7 +145,7 @@ void CDev_Tavel15::ComputeSettings() {
       if (t.function == kFunctionPwm) t.inputSource = 0;
     }
   }
-  BestFitBaud(fx);
+  common::FitUartChannel(uart, fx, true);
 }
 
 void CDev_Tavel15::ShowValues(CPropertyGrid* grid) {
@@ -171,8 +171,6 @@ void CDev_Tavel15::ShowTimerGroup(CGridProperty* g, int n) {
 
 // ---- Searches ---------------------------------------------------------------------------
 
-void CDev_Tavel15::BestFitScl(double fx) { tavel3::FitSclInto(i2c, fx); }
-
 void CDev_Tavel15::BestFitTimer0(double fx) {
   tavel3::TimerSettings& t = timers[0];
   if (t.function == kFunctionPwm) return;
@@ -184,8 +182,6 @@ void CDev_Tavel15::BestFitTimer(int n, double fx) {
   if (t.function != kFunctionPwm && t.inputSource != 0) tavel3::TakeExternalCount(t, 0xFFFF);
   else tavel3::SetWideTimerCounts(t, fx, kWidePrescalers);
 }
-
-void CDev_Tavel15::BestFitBaud(double fx) { common::FitUartChannel(uart, fx, true); }
 
 // ---- Vectors and code generation --------------------------------------------------------
 

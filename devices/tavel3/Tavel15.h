@@ -17,10 +17,8 @@ class CDev_Tavel15 : public tavel3::TimerPartDevice {
   bool BuildPeripheralProperties(CPropertyGrid* grid) override;
 
   // Searches (run at every refresh).
-  void BestFitScl(double fx);
   void BestFitTimer0(double fx);
   void BestFitTimer(int n, double fx);
-  void BestFitBaud(double fx);
 
   // ---- Settings ----
   tavel3::AdcGroup adc;

@@ -204,7 +204,7 @@ void CDev_Tavel17::ComputeSettings() {
   const double fx = GetSystemClock();
   bit.Fit(fx);
   buzzer.Fit(fx);
-  BestFitScl(fx);
+  tavel3::FitSclInto(i2c, fx);
   for (int n = 0; n < 3; ++n) {
     tavel3::TimerSettings& t = timers[n];
     if (!(t.periodMs > 0)) t.periodMs = tavel3::kRefreshPeriodFloor;
@@ -216,7 +216,7 @@ void CDev_Tavel17::ComputeSettings() {
     // PWM counts the clock only.
     if (t.function == kFunctionPwm) t.inputSource = 0;
   }
-  BestFitBaud(fx);
+  common::FitUartChannel(uart, fx, true);
 }
 
 void CDev_Tavel17::ShowValues(CPropertyGrid* grid) {
@@ -245,8 +245,6 @@ void CDev_Tavel17::ShowTimerGroup(CGridProperty* g, int n) {
 }
 
 // ---- Searches ---------------------------------------------------------------------------
-
-void CDev_Tavel17::BestFitScl(double fx) { tavel3::FitSclInto(i2c, fx); }
 
 void CDev_Tavel17::BestFitTimer0(double fx) {
   tavel3::TimerSettings& t = timers[0];
@@ -292,8 +290,6 @@ void CDev_Tavel17::BestFitTimer2(double fx) {
   }
   tavel3::SetWideTimerCounts(t, fx, kTimer2Prescalers);
 }
-
-void CDev_Tavel17::BestFitBaud(double fx) { common::FitUartChannel(uart, fx, true); }
 
 // ---- Code generation ------------------------------------------------------------------
 

@@ -17,13 +17,10 @@ class CDev_Tavel17 : public tavel3::TimerPartDevice {
   void InitDefaults() override;
   bool BuildPeripheralProperties(CPropertyGrid* grid) override;
 
-
   // Searches, run at every refresh in this order (Timer2 counts Timer1's achieved period).
-  void BestFitScl(double fx);
   void BestFitTimer0(double fx);
   void BestFitTimer1(double fx);
   void BestFitTimer2(double fx);
-  void BestFitBaud(double fx);
 
   bool IsTavel16Part() const { return partVariant != 0; }
   // The "Ext. clock edge" choice of timer n: bit 8 + n of the common settings record.

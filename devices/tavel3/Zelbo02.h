@@ -25,7 +25,6 @@ class CDev_Zelbo02 : public tavel3::TimerPartDevice {
   void BestFitTimer(int n, double fx);
   void BestFitBaud(double fx);
 
-
   // ---- Settings ----
   int clockSource = 0;  // 0 internal RC, 1 external, 2 sub oscillator
   int intFreqIndex = 2;
