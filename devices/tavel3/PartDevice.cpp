@@ -80,4 +80,33 @@ int TimerPartDevice::StoreTimerEdit(const std::string& group, CGridProperty* pro
   return n;
 }
 
+void SerialTimerPartDevice::ResetSerialTimerBlocks() {
+  ResetTimerBlocks(true);
+  adc = AdcGroup{};
+  i2c = common::I2cSettings{};
+  uart = common::UartChannel{};
+  wt = WatchTimer{};
+}
+
+void SerialTimerPartDevice::ReadClosingRecords(const CDataReader* in, std::span<const TimerLimits> limits,
+                                               const WatchdogVariant& wdtVariant) {
+  ReadTimers(in, timers, limits);
+  ReadUart(in, uart, false);
+  wdt.Read(in, wdtVariant);
+  wt.Read(in);
+}
+
+void SerialTimerPartDevice::WriteClosingRecords(CDataWriter* out) {
+  WriteTimers(out, timers);
+  WriteUart(out, uart);
+  wdt.Write(out);
+  wt.Write(out);
+}
+
+void SerialTimerPartDevice::ShowClosingValues(CPropertyGrid* grid) {
+  ShowUart(grid, uart);
+  wdt.Show(grid);
+  wt.Show(grid);
+}
+
 }  // namespace tavel3

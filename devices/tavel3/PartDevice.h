@@ -9,6 +9,7 @@
 #include <string>
 
 #include "devices/common/VectorSlots.h"
+#include "devices/tavel3/SerialAdcBlocks.h"
 #include "devices/tavel3/Tavel3Blocks.h"
 #include "framework/Device.h"
 
@@ -72,6 +73,26 @@ class TimerPartDevice : public PartDevice {
   // An edit of a "Timer0".."Timer2" sub-group, read with its channel's variant, and its one-shot
   // item; the channel, or -1 where the edit belongs to another group.
   int StoreTimerEdit(const std::string& group, CGridProperty* prop, const std::array<TimerItemVariant, 3>& variants);
+};
+
+// The base of the parts that add the A/D converter, I2C, a UART and the watch timer to the timer
+// blocks, and whose records close on the timers, the UART, the watch-dog and the watch timer.
+class SerialTimerPartDevice : public TimerPartDevice {
+ public:
+  AdcGroup adc;
+  common::I2cSettings i2c;
+  common::UartChannel uart;
+  WatchTimer wt;
+
+ protected:
+  using TimerPartDevice::TimerPartDevice;
+
+  // The starting settings of these blocks and of the timer blocks (Timer0 counting 8 bits).
+  void ResetSerialTimerBlocks();
+  void ReadClosingRecords(const CDataReader* in, std::span<const TimerLimits> limits, const WatchdogVariant& wdtVariant);
+  void WriteClosingRecords(CDataWriter* out);
+  // The UART, watch-dog and watch timer values of a refresh.
+  void ShowClosingValues(CPropertyGrid* grid);
 };
 
 }  // namespace tavel3

@@ -53,7 +53,7 @@ const tavel3::PartInfo kInfo{&kClock, 23, kVectors};
 
 }  // namespace
 
-CDev_Tavel15::CDev_Tavel15() : TimerPartDevice(kInfo) {
+CDev_Tavel15::CDev_Tavel15() : SerialTimerPartDevice(kInfo) {
   InitDefaults();
   InitVectorTable();
 }
@@ -64,12 +64,8 @@ CDev_Tavel15::~CDev_Tavel15() = default;
 
 void CDev_Tavel15::InitDefaults() {
   PartDevice::InitDefaults();
-  ResetTimerBlocks(true);
-  adc = tavel3::AdcGroup{};
+  ResetSerialTimerBlocks();
   for (auto& e : extInts) e = tavel3::ExtIntSettings{};
-  i2c = common::I2cSettings{};
-  uart = common::UartChannel{};
-  wt = tavel3::WatchTimer{};
 }
 
 void CDev_Tavel15::ReadRecords(const CDataReader* in) {
@@ -78,10 +74,7 @@ void CDev_Tavel15::ReadRecords(const CDataReader* in) {
   tavel3::ReadExtInts(in, extInts);
   tavel3::ReadI2c(in, i2c);
   static const tavel3::TimerLimits kLimits[] = {{2, 1, 0xFFFF}, {3, 2, 0xFFFF}, {3, 2, 0xFFFF}};
-  tavel3::ReadTimers(in, timers, kLimits);
-  tavel3::ReadUart(in, uart, false);
-  wdt.Read(in, kWdtVariant);
-  wt.Read(in);
+  ReadClosingRecords(in, kLimits, kWdtVariant);
 }
 
 void CDev_Tavel15::WriteRecords(CDataWriter* out) {
@@ -89,10 +82,7 @@ void CDev_Tavel15::WriteRecords(CDataWriter* out) {
   bit.Write(out);
   tavel3::WriteExtInts(out, extInts);
   tavel3::WriteI2c(out, i2c);
-  tavel3::WriteTimers(out, timers);
-  tavel3::WriteUart(out, uart);
-  wdt.Write(out);
-  wt.Write(out);
+  WriteClosingRecords(out);
 }
 
 bool CDev_Tavel15::PinHasFeature(int pin, int feature) {
@@ -152,9 +142,7 @@ void CDev_Tavel15::ShowValues(CPropertyGrid* grid) {
   bit.Show(grid);
   tavel3::ShowI2c(grid, i2c, 6);
   tavel3::ForEachTimerGroup(grid, 3, [this](CGridProperty* s, int n) { ShowTimerGroup(s, n); });
-  tavel3::ShowUart(grid, uart);
-  wdt.Show(grid);
-  wt.Show(grid);
+  ShowClosingValues(grid);
 }
 
 void CDev_Tavel15::ShowTimerGroup(CGridProperty* g, int n) {

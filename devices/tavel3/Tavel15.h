@@ -4,9 +4,8 @@
 #pragma once
 
 #include "devices/tavel3/PartDevice.h"
-#include "devices/tavel3/SerialAdcBlocks.h"
 
-class CDev_Tavel15 : public tavel3::TimerPartDevice {
+class CDev_Tavel15 : public tavel3::SerialTimerPartDevice {
  public:
   CDev_Tavel15();
   ~CDev_Tavel15() override;
@@ -21,15 +20,7 @@ class CDev_Tavel15 : public tavel3::TimerPartDevice {
   void BestFitTimer(int n, double fx);
 
   // ---- Settings ----
-  tavel3::AdcGroup adc;
-
   tavel3::ExtIntSettings extInts[13];
-
-  common::I2cSettings i2c;
-
-  common::UartChannel uart;
-
-  tavel3::WatchTimer wt;
 
  protected:
   void ReadRecords(const CDataReader* in) override;

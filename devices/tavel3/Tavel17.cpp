@@ -63,7 +63,7 @@ const common::SpiLineTexts kSpiTexts = {"SPICR", "SPISR", "exchange : MiSo2 <-> 
 
 }  // namespace
 
-CDev_Tavel17::CDev_Tavel17() : TimerPartDevice(kInfo) {
+CDev_Tavel17::CDev_Tavel17() : SerialTimerPartDevice(kInfo) {
   InitDefaults();
   InitVectorTable();
 }
@@ -74,16 +74,12 @@ CDev_Tavel17::~CDev_Tavel17() = default;
 
 void CDev_Tavel17::InitDefaults() {
   PartDevice::InitDefaults();
-  ResetTimerBlocks(true);
-  adc = tavel3::AdcGroup{};
+  ResetSerialTimerBlocks();
   for (int& w : adcWakeUp) w = 0;
   buzzer = tavel3::BuzzerGroup{};
   for (auto& e : extInts) e = tavel3::ExtIntSettings{};
-  i2c = common::I2cSettings{};
   i2cConditions = 0;
   spi = tavel3::SpiGroup{};
-  uart = common::UartChannel{};
-  wt = tavel3::WatchTimer{};
   wt.clock = IsTavel16Part() ? 1 : 0;
 }
 
@@ -105,10 +101,7 @@ void CDev_Tavel17::ReadRecords(const CDataReader* in) {
   tavel3::ReadI2c(in, i2c, &i2cConditions);
   spi.Read(in, true);
   static const tavel3::TimerLimits kLimits[] = {{3, 2, 0xFF}, {3, 2, 0xFFFF}, {3, 3, 0xFFFF}};
-  tavel3::ReadTimers(in, timers, kLimits);
-  tavel3::ReadUart(in, uart, false);
-  wdt.Read(in, kWdtVariant);
-  wt.Read(in);
+  ReadClosingRecords(in, kLimits, kWdtVariant);
 }
 
 void CDev_Tavel17::WriteRecords(CDataWriter* out) {
@@ -121,10 +114,7 @@ void CDev_Tavel17::WriteRecords(CDataWriter* out) {
   tavel3::WriteExtInts(out, extInts);
   tavel3::WriteI2c(out, i2c, &i2cConditions);
   spi.Write(out);
-  tavel3::WriteTimers(out, timers);
-  tavel3::WriteUart(out, uart);
-  wdt.Write(out);
-  wt.Write(out);
+  WriteClosingRecords(out);
 }
 
 bool CDev_Tavel17::PinHasFeature(int pin, int feature) {
@@ -225,9 +215,7 @@ void CDev_Tavel17::ShowValues(CPropertyGrid* grid) {
   tavel3::ShowI2c(grid, i2c, 8);
   spi.Show(grid);
   tavel3::ForEachTimerGroup(grid, 3, [this](CGridProperty* s, int n) { ShowTimerGroup(s, n); });
-  tavel3::ShowUart(grid, uart);
-  wdt.Show(grid);
-  wt.Show(grid);
+  ShowClosingValues(grid);
 }
 
 bool CDev_Tavel17::ClockDriven(int n) const {

@@ -5,9 +5,8 @@
 #pragma once
 
 #include "devices/tavel3/PartDevice.h"
-#include "devices/tavel3/SerialAdcBlocks.h"
 
-class CDev_Tavel17 : public tavel3::TimerPartDevice {
+class CDev_Tavel17 : public tavel3::SerialTimerPartDevice {
  public:
   CDev_Tavel17();
   ~CDev_Tavel17() override;
@@ -27,21 +26,11 @@ class CDev_Tavel17 : public tavel3::TimerPartDevice {
   bool RisingEdge(int n) const { return (sp_SFR0.values[0] >> (8 + n)) & 1; }
 
   // ---- Settings ----
-  tavel3::AdcGroup adc;
   int adcWakeUp[15] = {};
-
   tavel3::BuzzerGroup buzzer;
-
   tavel3::ExtIntSettings extInts[14];  // index 13 is EINTA
-
-  common::I2cSettings i2c;
   int i2cConditions = 0;  // bit 0 start, bit 1 stop condition
-
   tavel3::SpiGroup spi;
-
-  common::UartChannel uart;
-
-  tavel3::WatchTimer wt;
 
  protected:
   void ReadRecords(const CDataReader* in) override;
