@@ -1,5 +1,6 @@
 #include "devices/tavel3/PartDevice.h"
 
+#include "devices/common/PinFeatures.h"
 #include "framework/DeviceKit.h"
 #include "framework/Refresh.h"
 #include "platform/Text.h"
@@ -54,6 +55,11 @@ double PartDevice::GetSystemClock() {
 }
 
 void PartDevice::InitVectorTable() { common::SetVectorTable(*this, info_.vectorCount, info_.vectors); }
+
+bool PartDevice::PinHasFeature(int pin, int feature) {
+  if (info_.debouncePins.empty()) return CDev_Parent::PinHasFeature(pin, feature);
+  return common::PinFeatureWithListedDebounce(*this, pin, feature, info_.debouncePins);
+}
 
 bool PartDevice::BuildClockProperties(CPropertyGrid* grid) {
   if (!grid) return false;

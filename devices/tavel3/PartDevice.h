@@ -20,6 +20,9 @@ struct PartInfo {
   const RcCrystalClock* clock;
   int vectorCount;
   std::span<const common::VectorSlot> vectors;
+  // The pins ("P04" ...) with debounce, beside pull-up and open drain on every pin; empty where the
+  // part answers for its pin features itself.
+  std::span<const char* const> debouncePins = {};
 };
 
 class PartDevice : public CDev_Parent {
@@ -31,6 +34,7 @@ class PartDevice : public CDev_Parent {
   double GetSystemClock() override;
   void InitVectorTable() override;
   bool BuildClockProperties(CPropertyGrid* grid) override;
+  bool PinHasFeature(int pin, int feature) override;
   // The clock of the table at its starting choice (an 8 MHz crystal when switched to); a part
   // resets its own settings after it.
   void InitDefaults() override;

@@ -3,7 +3,6 @@
 #include <cmath>
 
 #include "devices/common/AdcBlocks.h"
-#include "devices/common/PinFeatures.h"
 #include "devices/common/PortFunctionSelects.h"
 #include "devices/common/Searches.h"
 #include "devices/common/SingleUartInit.h"
@@ -49,7 +48,8 @@ const common::VectorSlot kVectors[] = {
     {20, "INT_WT()", "Watch timer interrupt"},        {21, "INT_WDT()", "Watch-dog timer interrupt"},
     {22, "INT_BIT()", "BIT interrupt"},
 };
-const tavel3::PartInfo kInfo{&kClock, 23, kVectors};
+const char* const kDebouncePins[] = {"P04", "P03", "P02", "P01", "P00"};
+const tavel3::PartInfo kInfo{&kClock, 23, kVectors, kDebouncePins};
 
 }  // namespace
 
@@ -83,11 +83,6 @@ void CDev_Tavel15::WriteRecords(CDataWriter* out) {
   tavel3::WriteExtInts(out, extInts);
   tavel3::WriteI2c(out, i2c);
   WriteClosingRecords(out);
-}
-
-bool CDev_Tavel15::PinHasFeature(int pin, int feature) {
-  static const char* const kDebounce[] = {"P04", "P03", "P02", "P01", "P00"};
-  return common::PinFeatureWithListedDebounce(*this, pin, feature, kDebounce);
 }
 
 // ---- Property groups --------------------------------------------------------------------

@@ -10,7 +10,6 @@ class CDev_Tavel15 : public tavel3::SerialTimerPartDevice {
   CDev_Tavel15();
   ~CDev_Tavel15() override;
 
-  bool PinHasFeature(int pin, int feature) override;
   bool GenerateCode() override;
   void InitDefaults() override;
   bool BuildPeripheralProperties(CPropertyGrid* grid) override;

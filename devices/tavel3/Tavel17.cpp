@@ -5,7 +5,6 @@
 #include <sstream>
 
 #include "devices/common/AdcBlocks.h"
-#include "devices/common/PinFeatures.h"
 #include "devices/common/PortFunctionSelects.h"
 #include "devices/common/Searches.h"
 #include "devices/common/SingleUartInit.h"
@@ -57,7 +56,9 @@ const common::VectorSlot kVectors[] = {
     {19, "INT_SPI()", "SPI interrupt"},                {20, "INT_WT()", "Watch timer interrupt"},
     {21, "INT_WDT()", "Watch-dog timer interrupt"},    {22, "INT_BIT()", "BIT interrupt"},
 };
-const tavel3::PartInfo kInfo{&kClock, 23, kVectors};
+const char* const kDebouncePins[] = {"P35", "P06", "P05", "P04", "P03", "P02", "P23",
+                                     "P22", "P21", "P20", "P13", "P12", "P11", "P10"};
+const tavel3::PartInfo kInfo{&kClock, 23, kVectors, kDebouncePins};
 
 const common::SpiLineTexts kSpiTexts = {"SPICR", "SPISR", "exchange : MiSo2 <-> MoSi2", "enable SPI interrupt"};
 
@@ -115,12 +116,6 @@ void CDev_Tavel17::WriteRecords(CDataWriter* out) {
   tavel3::WriteI2c(out, i2c, &i2cConditions);
   spi.Write(out);
   WriteClosingRecords(out);
-}
-
-bool CDev_Tavel17::PinHasFeature(int pin, int feature) {
-  static const char* const kDebounce[] = {"P35", "P06", "P05", "P04", "P03", "P02", "P23",
-                                          "P22", "P21", "P20", "P13", "P12", "P11", "P10"};
-  return common::PinFeatureWithListedDebounce(*this, pin, feature, kDebounce);
 }
 
 // ---- Property groups --------------------------------------------------------------------

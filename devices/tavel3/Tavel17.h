@@ -11,7 +11,6 @@ class CDev_Tavel17 : public tavel3::SerialTimerPartDevice {
   CDev_Tavel17();
   ~CDev_Tavel17() override;
 
-  bool PinHasFeature(int pin, int feature) override;
   bool GenerateCode() override;
   void InitDefaults() override;
   bool BuildPeripheralProperties(CPropertyGrid* grid) override;

@@ -4,7 +4,6 @@
 #include <cmath>
 #include <span>
 
-#include "devices/common/PinFeatures.h"
 #include "devices/common/PortFunctionSelects.h"
 #include "devices/common/Searches.h"
 #include "devices/common/SixInputExtInts.h"
@@ -53,7 +52,8 @@ const common::VectorSlot kVectors[] = {
     {13, "INT_Timer1()", "Timer1 interrupt"}, {16, "INT_Timer2()", "Timer2 interrupt"},
     {19, "INT_WDT()", "Watch-dog timer interrupt"}, {20, "INT_BIT()", "BIT interrupt"},
 };
-const tavel3::PartInfo kInfo{&kClock, 21, kVectors};
+const char* const kDebouncePins[] = {"P00", "P15", "P14", "P13", "P11", "P10"};
+const tavel3::PartInfo kInfo{&kClock, 21, kVectors, kDebouncePins};
 
 const common::SpiLineTexts kSpiTexts = {"SPICR", "SPISR", "exchange : MiSo <-> MoSi", "enable SPI2 interrupt"};
 
@@ -118,11 +118,6 @@ void CDev_Zelbo01::WriteRecords(CDataWriter* out) {
   spi.Write(out, &spiExtra);
   tavel3::WriteTimers(out, timers, tavel3::TimerRecord::NoReserved);
   wdt.Write(out);
-}
-
-bool CDev_Zelbo01::PinHasFeature(int pin, int feature) {
-  static const char* const kDebounce[] = {"P00", "P15", "P14", "P13", "P11", "P10"};
-  return common::PinFeatureWithListedDebounce(*this, pin, feature, kDebounce);
 }
 
 // ---- Property groups --------------------------------------------------------------------

@@ -15,7 +15,6 @@ class CDev_Zelbo01 : public tavel3::TimerPartDevice {
   CDev_Zelbo01();
   ~CDev_Zelbo01() override;
 
-  bool PinHasFeature(int pin, int feature) override;
   bool GenerateCode() override;
   void InitDefaults() override;
   bool BuildPeripheralProperties(CPropertyGrid* grid) override;
