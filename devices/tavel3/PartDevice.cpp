@@ -1,7 +1,9 @@
 #include "devices/tavel3/PartDevice.h"
 
+#include "devices/common/PinFeatures.h"
 #include "framework/DeviceKit.h"
 #include "framework/Refresh.h"
+#include "platform/Text.h"
 
 namespace tavel3 {
 
@@ -54,10 +56,63 @@ double PartDevice::GetSystemClock() {
 
 void PartDevice::InitVectorTable() { common::SetVectorTable(*this, info_.vectorCount, info_.vectors); }
 
+bool PartDevice::PinHasFeature(int pin, int feature) {
+  if (info_.debouncePins.empty()) return CDev_Parent::PinHasFeature(pin, feature);
+  return common::PinFeatureWithListedDebounce(*this, pin, feature, info_.debouncePins);
+}
+
 bool PartDevice::BuildClockProperties(CPropertyGrid* grid) {
   if (!grid) return false;
   if (info_.clock) BuildClock(*this, grid, *info_.clock);
   return true;
+}
+
+void TimerPartDevice::ResetTimerBlocks(bool eightBitTimer0) {
+  bit = BitTimer{};
+  for (int n = 0; n < 3; ++n) {
+    timers[n] = TimerSettings{};
+    timers[n].bitCount = eightBitTimer0 && n != 0;
+  }
+  wdt = WatchdogGroup{};
+}
+
+int TimerPartDevice::StoreTimerEdit(const std::string& group, CGridProperty* prop,
+                                    const std::array<TimerItemVariant, 3>& variants) {
+  if (!StartsWithNoCase(group, "Timer")) return -1;
+  const int n = ChannelDigit(group, 5, 3);
+  if (n < 0) return -1;
+  StoreTimerItem(timers[n], prop, variants[n]);
+  StoreOneShotProperty(prop->GetName(), n, prop);
+  return n;
+}
+
+void SerialTimerPartDevice::ResetSerialTimerBlocks() {
+  ResetTimerBlocks(true);
+  adc = AdcGroup{};
+  i2c = common::I2cSettings{};
+  uart = common::UartChannel{};
+  wt = WatchTimer{};
+}
+
+void SerialTimerPartDevice::ReadClosingRecords(const CDataReader* in, std::span<const TimerLimits> limits,
+                                               const WatchdogVariant& wdtVariant) {
+  ReadTimers(in, timers, limits);
+  ReadUart(in, uart, false);
+  wdt.Read(in, wdtVariant);
+  wt.Read(in);
+}
+
+void SerialTimerPartDevice::WriteClosingRecords(CDataWriter* out) {
+  WriteTimers(out, timers);
+  WriteUart(out, uart);
+  wdt.Write(out);
+  wt.Write(out);
+}
+
+void SerialTimerPartDevice::ShowClosingValues(CPropertyGrid* grid) {
+  ShowUart(grid, uart);
+  wdt.Show(grid);
+  wt.Show(grid);
 }
 
 }  // namespace tavel3

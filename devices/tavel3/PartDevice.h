@@ -4,10 +4,12 @@
 // hooks, and its vector table as the routines it has.
 #pragma once
 
+#include <array>
 #include <span>
 #include <string>
 
 #include "devices/common/VectorSlots.h"
+#include "devices/tavel3/SerialAdcBlocks.h"
 #include "devices/tavel3/Tavel3Blocks.h"
 #include "framework/Device.h"
 
@@ -18,6 +20,9 @@ struct PartInfo {
   const RcCrystalClock* clock;
   int vectorCount;
   std::span<const common::VectorSlot> vectors;
+  // The pins ("P04" ...) with debounce, beside pull-up and open drain on every pin; empty where the
+  // part answers for its pin features itself.
+  std::span<const char* const> debouncePins = {};
 };
 
 class PartDevice : public CDev_Parent {
@@ -29,6 +34,7 @@ class PartDevice : public CDev_Parent {
   double GetSystemClock() override;
   void InitVectorTable() override;
   bool BuildClockProperties(CPropertyGrid* grid) override;
+  bool PinHasFeature(int pin, int feature) override;
   // The clock of the table at its starting choice (an 8 MHz crystal when switched to); a part
   // resets its own settings after it.
   void InitDefaults() override;
@@ -52,6 +58,45 @@ class PartDevice : public CDev_Parent {
 
  private:
   const PartInfo& info_;
+};
+
+// The base of the parts with the basic interval timer, Timer0 to Timer2 of the timer sub-groups
+// and the watch-dog group: it owns their settings and takes the edits of the timer sub-groups.
+class TimerPartDevice : public PartDevice {
+ public:
+  BitTimer bit;
+  TimerSettings timers[3];
+  WatchdogGroup wdt;
+
+ protected:
+  using PartDevice::PartDevice;
+
+  // The starting settings of the three blocks; `eightBitTimer0`: Timer0 counts 8 bits where the
+  // others count 16.
+  void ResetTimerBlocks(bool eightBitTimer0);
+  // An edit of a "Timer0".."Timer2" sub-group, read with its channel's variant, and its one-shot
+  // item; the channel, or -1 where the edit belongs to another group.
+  int StoreTimerEdit(const std::string& group, CGridProperty* prop, const std::array<TimerItemVariant, 3>& variants);
+};
+
+// The base of the parts that add the A/D converter, I2C, a UART and the watch timer to the timer
+// blocks, and whose records close on the timers, the UART, the watch-dog and the watch timer.
+class SerialTimerPartDevice : public TimerPartDevice {
+ public:
+  AdcGroup adc;
+  common::I2cSettings i2c;
+  common::UartChannel uart;
+  WatchTimer wt;
+
+ protected:
+  using TimerPartDevice::TimerPartDevice;
+
+  // The starting settings of these blocks and of the timer blocks (Timer0 counting 8 bits).
+  void ResetSerialTimerBlocks();
+  void ReadClosingRecords(const CDataReader* in, std::span<const TimerLimits> limits, const WatchdogVariant& wdtVariant);
+  void WriteClosingRecords(CDataWriter* out);
+  // The UART, watch-dog and watch timer values of a refresh.
+  void ShowClosingValues(CPropertyGrid* grid);
 };
 
 }  // namespace tavel3

@@ -3,7 +3,6 @@
 #include <cmath>
 
 #include "devices/common/AdcBlocks.h"
-#include "devices/common/PinFeatures.h"
 #include "devices/common/PortFunctionSelects.h"
 #include "devices/common/Searches.h"
 #include "devices/common/SingleUartInit.h"
@@ -49,11 +48,12 @@ const common::VectorSlot kVectors[] = {
     {20, "INT_WT()", "Watch timer interrupt"},        {21, "INT_WDT()", "Watch-dog timer interrupt"},
     {22, "INT_BIT()", "BIT interrupt"},
 };
-const tavel3::PartInfo kInfo{&kClock, 23, kVectors};
+const char* const kDebouncePins[] = {"P04", "P03", "P02", "P01", "P00"};
+const tavel3::PartInfo kInfo{&kClock, 23, kVectors, kDebouncePins};
 
 }  // namespace
 
-CDev_Tavel15::CDev_Tavel15() : PartDevice(kInfo) {
+CDev_Tavel15::CDev_Tavel15() : SerialTimerPartDevice(kInfo) {
   InitDefaults();
   InitVectorTable();
 }
@@ -64,17 +64,8 @@ CDev_Tavel15::~CDev_Tavel15() = default;
 
 void CDev_Tavel15::InitDefaults() {
   PartDevice::InitDefaults();
-  adc = tavel3::AdcGroup{};
-  bit = tavel3::BitTimer{};
+  ResetSerialTimerBlocks();
   for (auto& e : extInts) e = tavel3::ExtIntSettings{};
-  i2c = common::I2cSettings{};
-  for (int n = 0; n < 3; ++n) {
-    timers[n] = tavel3::TimerSettings{};
-    timers[n].bitCount = n != 0;
-  }
-  uart = common::UartChannel{};
-  wdt = tavel3::WatchdogGroup{};
-  wt = tavel3::WatchTimer{};
 }
 
 void CDev_Tavel15::ReadRecords(const CDataReader* in) {
@@ -83,10 +74,7 @@ void CDev_Tavel15::ReadRecords(const CDataReader* in) {
   tavel3::ReadExtInts(in, extInts);
   tavel3::ReadI2c(in, i2c);
   static const tavel3::TimerLimits kLimits[] = {{2, 1, 0xFFFF}, {3, 2, 0xFFFF}, {3, 2, 0xFFFF}};
-  tavel3::ReadTimers(in, timers, kLimits);
-  tavel3::ReadUart(in, uart, false);
-  wdt.Read(in, kWdtVariant);
-  wt.Read(in);
+  ReadClosingRecords(in, kLimits, kWdtVariant);
 }
 
 void CDev_Tavel15::WriteRecords(CDataWriter* out) {
@@ -94,15 +82,7 @@ void CDev_Tavel15::WriteRecords(CDataWriter* out) {
   bit.Write(out);
   tavel3::WriteExtInts(out, extInts);
   tavel3::WriteI2c(out, i2c);
-  tavel3::WriteTimers(out, timers);
-  tavel3::WriteUart(out, uart);
-  wdt.Write(out);
-  wt.Write(out);
-}
-
-bool CDev_Tavel15::PinHasFeature(int pin, int feature) {
-  static const char* const kDebounce[] = {"P04", "P03", "P02", "P01", "P00"};
-  return common::PinFeatureWithListedDebounce(*this, pin, feature, kDebounce);
+  WriteClosingRecords(out);
 }
 
 // ---- Property groups --------------------------------------------------------------------
@@ -129,13 +109,7 @@ void CDev_Tavel15::StoreEdit(const std::string& group, CGridProperty* prop) {
   bit.StoreEdit(group, prop);
   tavel3::StoreExtIntEdit(extInts, group, prop);
   tavel3::StoreI2cEdit(i2c, group, prop);
-  if (StartsWithNoCase(group, "Timer")) {
-    const int n = ChannelDigit(group, 5, 3);
-    if (n >= 0) {
-      tavel3::StoreTimerItem(timers[n], prop, {0xFFFF});
-      StoreOneShotProperty(prop->GetName(), n, prop);
-    }
-  }
+  StoreTimerEdit(group, prop, {{{0xFFFF}, {0xFFFF}, {0xFFFF}}});
   tavel3::StoreUartEdit(uart, group, prop);
   wdt.StoreEdit(group, prop, kWdtVariant, sp_SFR0.values[0]);
   wt.StoreEdit(group, prop, true);
@@ -144,7 +118,7 @@ void CDev_Tavel15::StoreEdit(const std::string& group, CGridProperty* prop) {
 void CDev_Tavel15::ComputeSettings() {
   const double fx = GetSystemClock();
   bit.Fit(fx);
-  BestFitScl(fx);
+  tavel3::FitSclInto(i2c, fx);
   for (int n = 0; n < 3; ++n) {
     tavel3::TimerSettings& t = timers[n];
     if (!(t.periodMs > 0)) t.periodMs = tavel3::kRefreshPeriodFloor;
@@ -156,16 +130,14 @@ void CDev_Tavel15::ComputeSettings() {
       if (t.function == kFunctionPwm) t.inputSource = 0;
     }
   }
-  BestFitBaud(fx);
+  common::FitUartChannel(uart, fx, true);
 }
 
 void CDev_Tavel15::ShowValues(CPropertyGrid* grid) {
   bit.Show(grid);
   tavel3::ShowI2c(grid, i2c, 6);
   tavel3::ForEachTimerGroup(grid, 3, [this](CGridProperty* s, int n) { ShowTimerGroup(s, n); });
-  tavel3::ShowUart(grid, uart);
-  wdt.Show(grid);
-  wt.Show(grid);
+  ShowClosingValues(grid);
 }
 
 void CDev_Tavel15::ShowTimerGroup(CGridProperty* g, int n) {
@@ -182,8 +154,6 @@ void CDev_Tavel15::ShowTimerGroup(CGridProperty* g, int n) {
 
 // ---- Searches ---------------------------------------------------------------------------
 
-void CDev_Tavel15::BestFitScl(double fx) { tavel3::FitSclInto(i2c, fx); }
-
 void CDev_Tavel15::BestFitTimer0(double fx) {
   tavel3::TimerSettings& t = timers[0];
   if (t.function == kFunctionPwm) return;
@@ -195,8 +165,6 @@ void CDev_Tavel15::BestFitTimer(int n, double fx) {
   if (t.function != kFunctionPwm && t.inputSource != 0) tavel3::TakeExternalCount(t, 0xFFFF);
   else tavel3::SetWideTimerCounts(t, fx, kWidePrescalers);
 }
-
-void CDev_Tavel15::BestFitBaud(double fx) { common::FitUartChannel(uart, fx, true); }
 
 // ---- Vectors and code generation --------------------------------------------------------
 

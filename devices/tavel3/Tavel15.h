@@ -4,40 +4,22 @@
 #pragma once
 
 #include "devices/tavel3/PartDevice.h"
-#include "devices/tavel3/SerialAdcBlocks.h"
 
-class CDev_Tavel15 : public tavel3::PartDevice {
+class CDev_Tavel15 : public tavel3::SerialTimerPartDevice {
  public:
   CDev_Tavel15();
   ~CDev_Tavel15() override;
 
-  bool PinHasFeature(int pin, int feature) override;
   bool GenerateCode() override;
   void InitDefaults() override;
   bool BuildPeripheralProperties(CPropertyGrid* grid) override;
 
   // Searches (run at every refresh).
-  void BestFitScl(double fx);
   void BestFitTimer0(double fx);
   void BestFitTimer(int n, double fx);
-  void BestFitBaud(double fx);
 
   // ---- Settings ----
-  tavel3::AdcGroup adc;
-
-  tavel3::BitTimer bit;
-
   tavel3::ExtIntSettings extInts[13];
-
-  common::I2cSettings i2c;
-
-  tavel3::TimerSettings timers[3];
-
-  common::UartChannel uart;
-
-  tavel3::WatchdogGroup wdt;
-
-  tavel3::WatchTimer wt;
 
  protected:
   void ReadRecords(const CDataReader* in) override;

@@ -5,7 +5,6 @@
 #include <sstream>
 
 #include "devices/common/AdcBlocks.h"
-#include "devices/common/PinFeatures.h"
 #include "devices/common/PortFunctionSelects.h"
 #include "devices/common/Searches.h"
 #include "devices/common/SingleUartInit.h"
@@ -57,13 +56,15 @@ const common::VectorSlot kVectors[] = {
     {19, "INT_SPI()", "SPI interrupt"},                {20, "INT_WT()", "Watch timer interrupt"},
     {21, "INT_WDT()", "Watch-dog timer interrupt"},    {22, "INT_BIT()", "BIT interrupt"},
 };
-const tavel3::PartInfo kInfo{&kClock, 23, kVectors};
+const char* const kDebouncePins[] = {"P35", "P06", "P05", "P04", "P03", "P02", "P23",
+                                     "P22", "P21", "P20", "P13", "P12", "P11", "P10"};
+const tavel3::PartInfo kInfo{&kClock, 23, kVectors, kDebouncePins};
 
 const common::SpiLineTexts kSpiTexts = {"SPICR", "SPISR", "exchange : MiSo2 <-> MoSi2", "enable SPI interrupt"};
 
 }  // namespace
 
-CDev_Tavel17::CDev_Tavel17() : PartDevice(kInfo) {
+CDev_Tavel17::CDev_Tavel17() : SerialTimerPartDevice(kInfo) {
   InitDefaults();
   InitVectorTable();
 }
@@ -74,21 +75,12 @@ CDev_Tavel17::~CDev_Tavel17() = default;
 
 void CDev_Tavel17::InitDefaults() {
   PartDevice::InitDefaults();
-  adc = tavel3::AdcGroup{};
+  ResetSerialTimerBlocks();
   for (int& w : adcWakeUp) w = 0;
-  bit = tavel3::BitTimer{};
   buzzer = tavel3::BuzzerGroup{};
   for (auto& e : extInts) e = tavel3::ExtIntSettings{};
-  i2c = common::I2cSettings{};
   i2cConditions = 0;
   spi = tavel3::SpiGroup{};
-  for (int n = 0; n < 3; ++n) {
-    timers[n] = tavel3::TimerSettings{};
-    timers[n].bitCount = n != 0;
-  }
-  uart = common::UartChannel{};
-  wdt = tavel3::WatchdogGroup{};
-  wt = tavel3::WatchTimer{};
   wt.clock = IsTavel16Part() ? 1 : 0;
 }
 
@@ -110,10 +102,7 @@ void CDev_Tavel17::ReadRecords(const CDataReader* in) {
   tavel3::ReadI2c(in, i2c, &i2cConditions);
   spi.Read(in, true);
   static const tavel3::TimerLimits kLimits[] = {{3, 2, 0xFF}, {3, 2, 0xFFFF}, {3, 3, 0xFFFF}};
-  tavel3::ReadTimers(in, timers, kLimits);
-  tavel3::ReadUart(in, uart, false);
-  wdt.Read(in, kWdtVariant);
-  wt.Read(in);
+  ReadClosingRecords(in, kLimits, kWdtVariant);
 }
 
 void CDev_Tavel17::WriteRecords(CDataWriter* out) {
@@ -126,16 +115,7 @@ void CDev_Tavel17::WriteRecords(CDataWriter* out) {
   tavel3::WriteExtInts(out, extInts);
   tavel3::WriteI2c(out, i2c, &i2cConditions);
   spi.Write(out);
-  tavel3::WriteTimers(out, timers);
-  tavel3::WriteUart(out, uart);
-  wdt.Write(out);
-  wt.Write(out);
-}
-
-bool CDev_Tavel17::PinHasFeature(int pin, int feature) {
-  static const char* const kDebounce[] = {"P35", "P06", "P05", "P04", "P03", "P02", "P23",
-                                          "P22", "P21", "P20", "P13", "P12", "P11", "P10"};
-  return common::PinFeatureWithListedDebounce(*this, pin, feature, kDebounce);
+  WriteClosingRecords(out);
 }
 
 // ---- Property groups --------------------------------------------------------------------
@@ -198,14 +178,8 @@ void CDev_Tavel17::StoreEdit(const std::string& group, CGridProperty* prop) {
     else if (IsNamed(prop, "Gen. Stop condition")) i2cConditions = (i2cConditions & ~2) | ((index & 1) << 1);
   }
   spi.StoreEdit(group, prop);
-  if (StartsWithNoCase(group, "Timer")) {
-    const int n = ChannelDigit(group, 5, 3);
-    if (n >= 0) {
-      tavel3::StoreTimerItem(timers[n], prop, {n == 0 ? 0xFF : 0xFFFF});
-      StoreOneShotProperty(name, n, prop);
-      StoreClockEdgeProperty(name, n, prop);
-    }
-  }
+  if (const int n = StoreTimerEdit(group, prop, {{{0xFF}, {0xFFFF}, {0xFFFF}}}); n >= 0)
+    StoreClockEdgeProperty(name, n, prop);
   tavel3::StoreUartEdit(uart, group, prop);
   wdt.StoreEdit(group, prop, kWdtVariant, sp_SFR0.values[0]);
   wt.StoreEdit(group, prop, true);
@@ -215,7 +189,7 @@ void CDev_Tavel17::ComputeSettings() {
   const double fx = GetSystemClock();
   bit.Fit(fx);
   buzzer.Fit(fx);
-  BestFitScl(fx);
+  tavel3::FitSclInto(i2c, fx);
   for (int n = 0; n < 3; ++n) {
     tavel3::TimerSettings& t = timers[n];
     if (!(t.periodMs > 0)) t.periodMs = tavel3::kRefreshPeriodFloor;
@@ -227,7 +201,7 @@ void CDev_Tavel17::ComputeSettings() {
     // PWM counts the clock only.
     if (t.function == kFunctionPwm) t.inputSource = 0;
   }
-  BestFitBaud(fx);
+  common::FitUartChannel(uart, fx, true);
 }
 
 void CDev_Tavel17::ShowValues(CPropertyGrid* grid) {
@@ -236,9 +210,7 @@ void CDev_Tavel17::ShowValues(CPropertyGrid* grid) {
   tavel3::ShowI2c(grid, i2c, 8);
   spi.Show(grid);
   tavel3::ForEachTimerGroup(grid, 3, [this](CGridProperty* s, int n) { ShowTimerGroup(s, n); });
-  tavel3::ShowUart(grid, uart);
-  wdt.Show(grid);
-  wt.Show(grid);
+  ShowClosingValues(grid);
 }
 
 bool CDev_Tavel17::ClockDriven(int n) const {
@@ -256,8 +228,6 @@ void CDev_Tavel17::ShowTimerGroup(CGridProperty* g, int n) {
 }
 
 // ---- Searches ---------------------------------------------------------------------------
-
-void CDev_Tavel17::BestFitScl(double fx) { tavel3::FitSclInto(i2c, fx); }
 
 void CDev_Tavel17::BestFitTimer0(double fx) {
   tavel3::TimerSettings& t = timers[0];
@@ -303,8 +273,6 @@ void CDev_Tavel17::BestFitTimer2(double fx) {
   }
   tavel3::SetWideTimerCounts(t, fx, kTimer2Prescalers);
 }
-
-void CDev_Tavel17::BestFitBaud(double fx) { common::FitUartChannel(uart, fx, true); }
 
 // ---- Code generation ------------------------------------------------------------------
 

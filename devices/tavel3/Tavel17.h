@@ -5,52 +5,31 @@
 #pragma once
 
 #include "devices/tavel3/PartDevice.h"
-#include "devices/tavel3/SerialAdcBlocks.h"
 
-class CDev_Tavel17 : public tavel3::PartDevice {
+class CDev_Tavel17 : public tavel3::SerialTimerPartDevice {
  public:
   CDev_Tavel17();
   ~CDev_Tavel17() override;
 
-  bool PinHasFeature(int pin, int feature) override;
   bool GenerateCode() override;
   void InitDefaults() override;
   bool BuildPeripheralProperties(CPropertyGrid* grid) override;
 
-
   // Searches, run at every refresh in this order (Timer2 counts Timer1's achieved period).
-  void BestFitScl(double fx);
   void BestFitTimer0(double fx);
   void BestFitTimer1(double fx);
   void BestFitTimer2(double fx);
-  void BestFitBaud(double fx);
 
   bool IsTavel16Part() const { return partVariant != 0; }
   // The "Ext. clock edge" choice of timer n: bit 8 + n of the common settings record.
   bool RisingEdge(int n) const { return (sp_SFR0.values[0] >> (8 + n)) & 1; }
 
   // ---- Settings ----
-  tavel3::AdcGroup adc;
   int adcWakeUp[15] = {};
-
-  tavel3::BitTimer bit;
-
   tavel3::BuzzerGroup buzzer;
-
   tavel3::ExtIntSettings extInts[14];  // index 13 is EINTA
-
-  common::I2cSettings i2c;
   int i2cConditions = 0;  // bit 0 start, bit 1 stop condition
-
   tavel3::SpiGroup spi;
-
-  tavel3::TimerSettings timers[3];  // Timer2's input 2 counts Timer1's matches
-
-  common::UartChannel uart;
-
-  tavel3::WatchdogGroup wdt;
-
-  tavel3::WatchTimer wt;
 
  protected:
   void ReadRecords(const CDataReader* in) override;

@@ -604,6 +604,7 @@ void StoreTimerItem(TimerSettings& t, const CGridProperty* prop, const TimerItem
   } else if (IsNamed(prop, "Interrupt")) {
     t.interrupt = second;
   } else if (IsNamed(prop, "Function")) {
+    if (var.fixedFunction) return;
     t.function = index;
     if (index == kTimerFunctionPwm) t.inputSource = 0;
   } else if (IsNamed(prop, "input source")) {

@@ -249,11 +249,13 @@ void WriteTimers(CDataWriter* out, std::span<const TimerSettings> t, TimerRecord
 void BuildTimerItems(CDev_Parent& dev, CGridProperty* g, const TimerSettings& t, std::span<const char* const> inputs,
                      const char* inputHelp, bool eightBit);
 // How a sub-group's edit reads: a typed TDR keeps the bits of `tdrMask`; `unsignedHex` refuses
-// a negative TDR (otherwise its bits are taken); `inputFlag` stores the input as clock or external.
+// a negative TDR (otherwise its bits are taken); `inputFlag` stores the input as clock or external;
+// `fixedFunction`: the channel offers the timer function only and takes no function edit.
 struct TimerItemVariant {
   int tdrMask;
   bool unsignedHex = true;
   bool inputFlag = false;
+  bool fixedFunction = false;
 };
 
 // The "Timer<n>" sub-groups of `group` for the 16-bit timers n = first.. of `timers`, each with the

@@ -1,7 +1,5 @@
 #include "devices/tavel3/Vaskel01.h"
 
-#include "framework/Refresh.h"
-
 namespace {
 
 const char* const kRc[] = {"16.0", "8.0", "4.0", "2.0"};
@@ -20,55 +18,4 @@ const early::Quist01Traits kTraits = {
 
 }  // namespace
 
-CDev_Vaskel01::CDev_Vaskel01() : blocks(kTraits) {
-  InitDefaults();
-  InitVectorTable();
-}
-
-CDev_Vaskel01::~CDev_Vaskel01() = default;
-
-void CDev_Vaskel01::InitDefaults() { blocks.InitDefaults(); }
-void CDev_Vaskel01::InitVectorTable() { early::AddQuist01Vectors(*this); }
-double CDev_Vaskel01::GetSystemClock() { return blocks.GetSystemClock(); }
-
-bool CDev_Vaskel01::LoadProject() {
-  return LoadWith([this](const CDataReader* in) { return blocks.ReadRecords(in); });
-}
-
-bool CDev_Vaskel01::SaveProject() {
-  return SaveWith([this](CDataWriter* out) { return blocks.WriteRecords(out); });
-}
-
-bool CDev_Vaskel01::ReadClock(const CDataReader* in) { return blocks.ReadClock(in); }
-bool CDev_Vaskel01::WriteClock(CDataWriter* out) { return blocks.WriteClock(out); }
-
-bool CDev_Vaskel01::BuildClockProperties(CPropertyGrid* grid) {
-  blocks.BuildClockProperties(*this, grid);
-  return true;
-}
-
-void CDev_Vaskel01::AddPinExtraItems(CGridProperty* pinGroup, int pin) {
-  blocks.AddPinExtraItems(*this, pinGroup, pin);
-}
-
-bool CDev_Vaskel01::BuildPeripheralProperties(CPropertyGrid* grid) {
-  blocks.BuildPeripheralProperties(*this, grid);
-  return true;
-}
-
-bool CDev_Vaskel01::OnPropertyChanged(CGridProperty* prop) {
-  if (!prop || !prop->GetParent()) return true;
-  blocks.StoreEdit(*this, prop);
-  RefreshAll();
-  return true;
-}
-
-bool CDev_Vaskel01::UpdatePropertyValues(CPropertyGrid* grid) {
-  blocks.Update(*this, grid);
-  return true;
-}
-
-bool CDev_Vaskel01::GenerateCode() {
-  blocks.GenerateCode(*this);
-  return true;
-}
+CDev_Vaskel01::CDev_Vaskel01() : Quist01FamilyDevice(kTraits) {}

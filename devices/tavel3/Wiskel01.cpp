@@ -6,7 +6,6 @@
 
 #include "devices/common/AdcBlocks.h"
 #include "devices/common/BuzzerPairSearch.h"
-#include "devices/common/PinFeatures.h"
 #include "devices/common/PortFunctionSelects.h"
 #include "devices/common/Searches.h"
 #include "devices/common/SystemBlocks.h"
@@ -71,7 +70,8 @@ const common::VectorSlot kVectors[] = {
     {20, "INT_CMP3()", "CMP3 interrupt"}, {21, "INT_WDT()", "Watch-dog timer interrupt"},
     {22, "INT_BIT()", "BIT interrupt"}, {23, "INT_Ext13()", "External interrupt 13"},
 };
-const tavel3::PartInfo kInfo{&kClock, 24, kVectors};
+const char* const kDebouncePins[] = {"P17", "P16", "P15", "P14", "P13", "P12", "P11", "P10", "P24", "P23", "P35"};
+const tavel3::PartInfo kInfo{&kClock, 24, kVectors, kDebouncePins};
 
 }  // namespace
 
@@ -176,12 +176,6 @@ void CDev_Wiskel01::WriteRecords(CDataWriter* out) {
   }
   tavel3::WriteUart(out, uart);
   wdt.Write(out);
-}
-
-bool CDev_Wiskel01::PinHasFeature(int pin, int feature) {
-  static const char* const kDebounce[] = {"P17", "P16", "P15", "P14", "P13", "P12",
-                                          "P11", "P10", "P24", "P23", "P35"};
-  return common::PinFeatureWithListedDebounce(*this, pin, feature, kDebounce);
 }
 
 // ---- Property groups --------------------------------------------------------------------

@@ -35,7 +35,6 @@ class CDev_Wiskel01 : public tavel3::PartDevice {
   CDev_Wiskel01();
   ~CDev_Wiskel01() override;
 
-  bool PinHasFeature(int pin, int feature) override;
   bool EmitInterruptRoutine(int vector) override;
   bool GenerateCode() override;
   void InitDefaults() override;

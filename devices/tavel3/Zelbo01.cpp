@@ -4,7 +4,6 @@
 #include <cmath>
 #include <span>
 
-#include "devices/common/PinFeatures.h"
 #include "devices/common/PortFunctionSelects.h"
 #include "devices/common/Searches.h"
 #include "devices/common/SixInputExtInts.h"
@@ -53,13 +52,14 @@ const common::VectorSlot kVectors[] = {
     {13, "INT_Timer1()", "Timer1 interrupt"}, {16, "INT_Timer2()", "Timer2 interrupt"},
     {19, "INT_WDT()", "Watch-dog timer interrupt"}, {20, "INT_BIT()", "BIT interrupt"},
 };
-const tavel3::PartInfo kInfo{&kClock, 21, kVectors};
+const char* const kDebouncePins[] = {"P00", "P15", "P14", "P13", "P11", "P10"};
+const tavel3::PartInfo kInfo{&kClock, 21, kVectors, kDebouncePins};
 
 const common::SpiLineTexts kSpiTexts = {"SPICR", "SPISR", "exchange : MiSo <-> MoSi", "enable SPI2 interrupt"};
 
 }  // namespace
 
-CDev_Zelbo01::CDev_Zelbo01() : PartDevice(kInfo) {
+CDev_Zelbo01::CDev_Zelbo01() : TimerPartDevice(kInfo) {
   InitDefaults();
   InitVectorTable();
 }
@@ -70,22 +70,17 @@ CDev_Zelbo01::~CDev_Zelbo01() = default;
 
 void CDev_Zelbo01::InitDefaults() {
   PartDevice::InitDefaults();
+  ResetTimerBlocks(true);
   acompUse = acompInterrupt = acompInvert = false;
   acompEdge = 0;
   adcUse = adcInterrupt = false;
   adcTrigger = adcSamplingFreq = 0;
   adcSamplingTime = 1;
-  bit = tavel3::BitTimer{};
   buzzer = tavel3::BuzzerGroup{};
   for (auto& e : extInts) e = tavel3::ExtIntSettings{};
   for (auto& o : opamp) o = Zelbo01OpampSettings{};
   spi = tavel3::SpiGroup{};
   spiExtra = 0.0;
-  for (int n = 0; n < 3; ++n) {
-    timers[n] = tavel3::TimerSettings{};
-    timers[n].bitCount = n != 0;
-  }
-  wdt = tavel3::WatchdogGroup{};
 }
 
 void CDev_Zelbo01::ReadRecords(const CDataReader* in) {
@@ -123,11 +118,6 @@ void CDev_Zelbo01::WriteRecords(CDataWriter* out) {
   spi.Write(out, &spiExtra);
   tavel3::WriteTimers(out, timers, tavel3::TimerRecord::NoReserved);
   wdt.Write(out);
-}
-
-bool CDev_Zelbo01::PinHasFeature(int pin, int feature) {
-  static const char* const kDebounce[] = {"P00", "P15", "P14", "P13", "P11", "P10"};
-  return common::PinFeatureWithListedDebounce(*this, pin, feature, kDebounce);
 }
 
 // ---- Property groups --------------------------------------------------------------------
@@ -201,14 +191,8 @@ void CDev_Zelbo01::StoreEdit(const std::string& group, CGridProperty* prop) {
     }
   }
   spi.StoreEdit(group, prop, true);
-  if (StartsWithNoCase(group, "Timer")) {
-    const int n = ChannelDigit(group, 5, 3);
-    if (n >= 0) {
-      // Timer0 offers the timer function only.
-      if (n != 0 || !IsNamed(prop, "Function")) tavel3::StoreTimerItem(timers[n], prop, {0xFFFF, false, true});
-      StoreOneShotProperty(prop->GetName(), n, prop);
-    }
-  }
+  // Timer0 offers the timer function only.
+  StoreTimerEdit(group, prop, {{{0xFFFF, false, true, true}, {0xFFFF, false, true}, {0xFFFF, false, true}}});
   wdt.StoreEdit(group, prop, kWdtVariant, sp_SFR0.values[0]);
 }
 

@@ -10,12 +10,11 @@ struct Zelbo01OpampSettings {
   bool autoDisable = false;
 };
 
-class CDev_Zelbo01 : public tavel3::PartDevice {
+class CDev_Zelbo01 : public tavel3::TimerPartDevice {
  public:
   CDev_Zelbo01();
   ~CDev_Zelbo01() override;
 
-  bool PinHasFeature(int pin, int feature) override;
   bool GenerateCode() override;
   void InitDefaults() override;
   bool BuildPeripheralProperties(CPropertyGrid* grid) override;
@@ -36,8 +35,6 @@ class CDev_Zelbo01 : public tavel3::PartDevice {
   int adcSamplingFreq = 0;
   int adcSamplingTime = 1;
 
-  tavel3::BitTimer bit;
-
   tavel3::BuzzerGroup buzzer;
 
   tavel3::ExtIntSettings extInts[13];
@@ -45,10 +42,6 @@ class CDev_Zelbo01 : public tavel3::PartDevice {
 
   tavel3::SpiGroup spi;
   double spiExtra = 0.0;  // carried in the record only
-
-  tavel3::TimerSettings timers[3];
-
-  tavel3::WatchdogGroup wdt;
 
  protected:
   void ReadRecords(const CDataReader* in) override;

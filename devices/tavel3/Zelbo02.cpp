@@ -61,7 +61,7 @@ const common::SpiLineTexts kSpiTexts = {"SPICR", "SPISR", "exchange : MiSo <-> M
 
 }  // namespace
 
-CDev_Zelbo02::CDev_Zelbo02() : PartDevice(kInfo) {
+CDev_Zelbo02::CDev_Zelbo02() : TimerPartDevice(kInfo) {
   InitDefaults();
   InitVectorTable();
 }
@@ -80,15 +80,13 @@ void CDev_Zelbo02::InitDefaults() {
   chopper0 = chopper1 = pgaEnable = false;
   pgaGain = 0;
   chopPrescaler0 = chopPrescaler1 = 255;
-  bit = tavel3::BitTimer{};
   for (auto& e : extInts) e = tavel3::ExtIntSettings{};
   lcdDisplay = lcdExtBias = lcdContrast = false;
   lcdIntBias = lcdDutyBias = lcdClockDivider = lcdVlcd0 = 0;
   lcdFrameHz = 0.0;
   spi = tavel3::SpiGroup{};
-  for (auto& t : timers) t = tavel3::TimerSettings{};
+  ResetTimerBlocks(false);
   uart = common::UartChannel{};
-  wdt = tavel3::WatchdogGroup{};
   wt = tavel3::WatchTimer{};
 }
 
@@ -284,13 +282,8 @@ void CDev_Zelbo02::StoreEdit(const std::string& group, CGridProperty* prop) {
     else if (IsNamed(prop, "VLCD0")) lcdVlcd0 = index;
   }
   spi.StoreEdit(group, prop);
-  if (StartsWithNoCase(group, "Timer")) {
-    const int n = ChannelDigit(group, 5, 3);
-    if (n >= 0) {
-      tavel3::StoreTimerItem(timers[n], prop, {0xFFFF, false, true});
-      StoreOneShotProperty(prop->GetName(), n, prop);
-    }
-  }
+  constexpr tavel3::TimerItemVariant kWide{0xFFFF, false, true};
+  StoreTimerEdit(group, prop, {kWide, kWide, kWide});
   tavel3::StoreUartEdit(uart, group, prop);
   wdt.StoreEdit(group, prop, kWdtVariant, sp_SFR0.values[0]);
   wt.StoreEdit(group, prop, false);

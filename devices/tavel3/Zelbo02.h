@@ -5,7 +5,7 @@
 
 #include "devices/tavel3/PartDevice.h"
 
-class CDev_Zelbo02 : public tavel3::PartDevice {
+class CDev_Zelbo02 : public tavel3::TimerPartDevice {
  public:
   CDev_Zelbo02();
   ~CDev_Zelbo02() override;
@@ -25,7 +25,6 @@ class CDev_Zelbo02 : public tavel3::PartDevice {
   void BestFitTimer(int n, double fx);
   void BestFitBaud(double fx);
 
-
   // ---- Settings ----
   int clockSource = 0;  // 0 internal RC, 1 external, 2 sub oscillator
   int intFreqIndex = 2;
@@ -44,8 +43,6 @@ class CDev_Zelbo02 : public tavel3::PartDevice {
   int chopPrescaler0 = 255;
   int chopPrescaler1 = 255;
 
-  tavel3::BitTimer bit;
-
   tavel3::ExtIntSettings extInts[13];
 
   bool lcdDisplay = false;
@@ -59,11 +56,7 @@ class CDev_Zelbo02 : public tavel3::PartDevice {
 
   tavel3::SpiGroup spi;
 
-  tavel3::TimerSettings timers[3];
-
   common::UartChannel uart;  // asynchronous only
-
-  tavel3::WatchdogGroup wdt;
 
   tavel3::WatchTimer wt;
 
