@@ -1,6 +1,7 @@
 #include "devices/touch/DravikDevice.h"
 
 #include "devices/common/BitPeriodSelect.h"
+#include "devices/common/HexByteRecord.h"
 #include "devices/common/PortPinChange.h"
 #include "devices/common/SystemFieldBlocks.h"
 #include "framework/DeviceKit.h"
@@ -54,7 +55,7 @@ bool CDravikDevice::LoadProject() {
     if (b.i2c) common::ReadI2cRecord(*b.i2c, in);
     if (form_.unnumberedTimer) dravik::ReadTimerRecord(in, b.timers[0]);
     else dravik::ReadTimerRecords(in, b.timers, *form_.timer);
-    if (!b.touch.empty()) dravik::ReadTouchRecord(in, b.touch);
+    if (!b.touch.empty()) common::ReadHexByteRecord(in, "Touch", b.touch, common::UnreadByte::Zeroed);
     if (b.uarts.size() == 1) b.uarts[0].Read(in, form_.uartEveryLine);
     else dravik::ReadUartRecords(in, b.uarts);
     if (b.wdt) dravik::ReadWdtRecord(in, *b.wdt);
@@ -76,7 +77,7 @@ bool CDravikDevice::SaveProject() {
     WriteOwnRecords(out, Slot::AfterI2c);
     if (form_.unnumberedTimer) dravik::WriteTimerRecord(out, b.timers[0]);
     else dravik::WriteTimerRecords(out, b.timers, *form_.timer);
-    if (!b.touch.empty()) dravik::WriteTouchRecord(out, b.touch);
+    if (!b.touch.empty()) common::WriteHexByteRecord(out, "Touch", b.touch);
     if (b.uarts.size() == 1) b.uarts[0].Write(out);
     else dravik::WriteUartRecords(out, b.uarts);
     if (b.wdt) common::WriteWdtRecord(out, b.wdt->use, b.wdt->reset, b.wdt->count);
