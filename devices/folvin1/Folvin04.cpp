@@ -81,8 +81,6 @@ CDev_Folvin04::CDev_Folvin04() {
   InitVectorTable();
 }
 
-CDev_Folvin04::~CDev_Folvin04() = default;
-
 // ---- Settings, records, clock and pin features ------------------------------------------
 
 void CDev_Folvin04::InitDefaults() {

@@ -15,7 +15,6 @@ class CDev_Folvin04 : public CDev_Parent {
   using TimerSetting = common::FadpcmPartTimer;
 
   CDev_Folvin04();
-  ~CDev_Folvin04() override;
 
   bool LoadProject() override;
   bool SaveProject() override;
