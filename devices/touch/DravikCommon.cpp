@@ -175,18 +175,6 @@ bool StoreWDTEdit(WdtSettings& w, const CGridProperty* prop) {
   return true;
 }
 
-void EmitWDTInit(CDev_Parent& dev, const WdtSettings& w, IrqEnable irq) {
-  const FuncHeader h("void WDT_init()");
-  OpenInitFunction(h, "initialize Watch-dog timer");
-  AddCodeLine("period", h, Fmt("WDTR = 0x%02X;", w.count & 0xFF));
-  AddCodeLine("setting", h, Fmt("WDTMR = 0x%02X;", w.reset ? 0xC0 : 0x80));
-  AddCodeLine(nullptr, h, "WDT_clear();");
-  if (!w.reset) EmitIrqEnable(dev, h, irq, "Enable WDT interrupt");
-  const FuncHeader c("void WDT_clear()");
-  DeclareFunction(c.text(), "Clear Watch-dog timer");
-  AddCodeLine("Clear Watch-dog timer", c, "WDTMR |= 0x20;");
-}
-
 // ---- Divided RC / ring oscillator clock -------------------------------------------------------
 
 namespace {

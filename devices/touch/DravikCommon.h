@@ -103,8 +103,6 @@ struct WdtSettings {
 };
 void MakeSafe(WdtSettings& w);
 bool StoreWDTEdit(WdtSettings& w, const CGridProperty* prop);
-// "void WDT_init()" with WDT_clear().
-void EmitWDTInit(CDev_Parent& dev, const WdtSettings& w, IrqEnable irq);
 
 // ---- Divided 16 MHz RC / 125 kHz ring oscillator clock ----------------------------------------
 struct RingClock {

@@ -1,6 +1,7 @@
 #include "devices/touch/DravikDevice.h"
 
 #include "devices/common/BitPeriodSelect.h"
+#include "devices/common/BitWdt.h"
 #include "devices/common/HexByteRecord.h"
 #include "devices/common/PortPinChange.h"
 #include "devices/common/SystemFieldBlocks.h"
@@ -282,7 +283,8 @@ bool CDravikDevice::GenerateCode() {
     dravik::EmitTimerChannel(*this, n, t, drives, warnCapture, IeOfVector(12 + n));
   }
   EmitUARTInit();
-  if (b.wdt && b.wdt->use) dravik::EmitWDTInit(*this, *b.wdt, IeOfVector(form_.wdtVector));
+  if (b.wdt)
+    common::EmitWdtInit(*this, b.wdt->use, b.wdt->reset, false, b.wdt->count, IeOfVector(form_.wdtVector));
   return true;
 }
 
