@@ -54,7 +54,6 @@ class CDev_Folvin04 : public CDev_Parent {
   void EmitI2CInit();
   void EmitTimer0123Init();
   void EmitTimer456789Init();
-  void EmitWDTInit();
 
  private:
   bool BuildTimerProperties(CPropertyGrid* grid);
