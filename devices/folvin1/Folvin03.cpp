@@ -34,8 +34,6 @@ CDev_Folvin03::CDev_Folvin03() : RcCorePart(kPart) {
   InitVectorTable();
 }
 
-CDev_Folvin03::~CDev_Folvin03() = default;
-
 // ---- Settings, records, clock and pin features ------------------------------------------
 
 void CDev_Folvin03::InitDefaults() {

@@ -18,7 +18,6 @@ struct zeroCrossSetting {
 class CDev_Folvin03 : public common::RcCorePart, public common::I2cSettings, public folvin::TimerSettings {
  public:
   CDev_Folvin03();
-  ~CDev_Folvin03() override;
 
   bool PinHasFeature(int pin, int feature) override;
   void InitVectorTable() override;

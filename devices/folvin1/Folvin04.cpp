@@ -81,8 +81,6 @@ CDev_Folvin04::CDev_Folvin04() {
   InitVectorTable();
 }
 
-CDev_Folvin04::~CDev_Folvin04() = default;
-
 // ---- Settings, records, clock and pin features ------------------------------------------
 
 void CDev_Folvin04::InitDefaults() {
@@ -295,7 +293,7 @@ bool CDev_Folvin04::GenerateCode() {
   EmitTimer0123Init();
   EmitTimer456789Init();
   EmitUartInit(*this, uart, kUartIrqs);
-  EmitWDTInit();
+  if (wdt.use) common::EmitWdt(*this, wdt.count, wdt.reset, WatchdogBlock::OnWdtrc(*this));
   watchTimer.Emit(*this);
   return true;
 }
@@ -412,8 +410,3 @@ void CDev_Folvin04::EmitTimer456789Init() {
   for (int n = 4; n < 10; ++n)
     if (timer[n].use) AddCodeLine(Fmt("start %d", n), h, Fmt("T%dCRH |= 0x80;", n));
 }
-
-void CDev_Folvin04::EmitWDTInit() {
-  if (wdt.use) common::EmitWdt(*this, wdt.count, wdt.reset, WatchdogBlock::OnWdtrc(*this));
-}
-

@@ -15,7 +15,6 @@ class CDev_Folvin04 : public CDev_Parent {
   using TimerSetting = common::FadpcmPartTimer;
 
   CDev_Folvin04();
-  ~CDev_Folvin04() override;
 
   bool LoadProject() override;
   bool SaveProject() override;
@@ -55,7 +54,6 @@ class CDev_Folvin04 : public CDev_Parent {
   void EmitI2CInit();
   void EmitTimer0123Init();
   void EmitTimer456789Init();
-  void EmitWDTInit();
 
  private:
   bool BuildTimerProperties(CPropertyGrid* grid);

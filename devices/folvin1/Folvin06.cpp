@@ -59,8 +59,6 @@ CDev_Folvin06::CDev_Folvin06() : RcCorePart(kPart) {
   InitVectorTable();
 }
 
-CDev_Folvin06::~CDev_Folvin06() = default;
-
 // ---- Settings and records -----------------------------------------------------------------
 
 void CDev_Folvin06::InitDefaults() {

@@ -12,7 +12,6 @@
 class CDev_Folvin06 : public common::RcCorePart, public common::I2cSettings, public common::PpgSettings {
  public:
   CDev_Folvin06();
-  ~CDev_Folvin06() override;
 
   void InitVectorTable() override;
   bool GenerateCode() override;

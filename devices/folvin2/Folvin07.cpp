@@ -61,8 +61,6 @@ CDev_Folvin07::CDev_Folvin07() {
   InitVectorTable();
 }
 
-CDev_Folvin07::~CDev_Folvin07() = default;
-
 // ---- Settings, records and clock ----------------------------------------------------------
 
 common::RcCoreGroups CDev_Folvin07::CoreGroups() { return {adc, bit, wdt, *this, kBod, pciEnable, kWdtrcHz}; }

@@ -22,7 +22,6 @@
 class CDev_Folvin07 : public CDev_Parent, public common::BodSettings, public common::PpgSettings {
  public:
   CDev_Folvin07();
-  ~CDev_Folvin07() override;
 
   bool LoadProject() override;
   bool SaveProject() override;

@@ -39,8 +39,6 @@ CDev_Folvin09::CDev_Folvin09() : RcCorePart(kPart) {
   InitVectorTable();
 }
 
-CDev_Folvin09::~CDev_Folvin09() = default;
-
 // ---- Settings, records, clock and pin features -------------------------------------------------
 
 void CDev_Folvin09::InitDefaults() {

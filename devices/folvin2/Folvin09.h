@@ -10,7 +10,6 @@
 class CDev_Folvin09 : public common::RcCorePart {
  public:
   CDev_Folvin09();
-  ~CDev_Folvin09() override;
 
   bool PinHasFeature(int pin, int feature) override;
   void InitVectorTable() override;

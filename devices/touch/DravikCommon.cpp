@@ -1,11 +1,10 @@
 #include "devices/touch/DravikCommon.h"
 
-#include <cctype>
-
 #include "devices/common/AdcBlocks.h"
 #include "devices/common/PortPinChange.h"
 #include "devices/common/Searches.h"
 #include "devices/common/SystemFieldBlocks.h"
+#include "devices/common/TnCrTimerInit.h"
 #include "framework/Device.h"
 #include "framework/Refresh.h"
 #include "framework/WorkData.h"
@@ -100,40 +99,11 @@ void FitTimerChannel(TimerSettings& t, double fx, const TimerForm& form) {
 
 void EmitTimerChannel(CDev_Parent& dev, int n, const TimerSettings& t, bool portOutput, bool warnCapture,
                       IrqEnable irq) {
-  const std::string header = Fmt("void Timer%d_init()", n);
-  const FuncHeader h(header);
-  OpenInitFunction(h, Fmt("initialize Timer%d", n));
-  const int cr = ((t.prescalerIndex & 7) * 4) | 0x82;
-  int cr1 = portOutput ? 0x02 : 0;
-  const int periodLow = t.count & 0xFF, periodHigh = (t.count >> 8) & 0xFF;
-  switch (t.mode) {
-    case 1:
-      AddCodeLine(Fmt("16bit capture, period = %lfmS", t.periodMs), h, nullptr);
-      AddCodeLine("capture setting", h, Fmt("T%dCR = 0x%02X;", n, cr | 0x20));
-      AddCodeLine("period count Low", h, Fmt("T%dDRL = 0x%02X;", n, periodLow));
-      AddCodeLine("period count High", h, Fmt("T%dDRH = 0x%02X;", n, periodHigh));
-      if (warnCapture) AddWarning(Fmt("Capture%d : You have to enable Ext.interrupt %d", n, n), false);
-      break;
-    case 2:
-      AddCodeLine(Fmt("16bit PWM, period = %lfmS ( %lfHz )", t.periodMs, 1000 / t.periodMs), h, nullptr);
-      AddCodeLine(Fmt("    PWM duty = %lf%%", t.dutyPercent), h, nullptr);
-      AddCodeLine("PWM setting", h, Fmt("T%dCR = 0x%02X;", n, cr | 0x40));
-      if (t.highFirst) cr1 |= 0x01;
-      AddCodeLine("period count Low", h, Fmt("PWM%dPRL = 0x%02X;", n, periodLow));
-      AddCodeLine("period count High", h, Fmt("PWM%dPRH = 0x%02X;", n, periodHigh));
-      AddCodeLine("duty count Low", h, Fmt("PWM%dDRL = 0x%02X;", n, t.dutyCount & 0xFF));
-      AddCodeLine("duty count High", h, Fmt("PWM%dDRH = 0x%02X;", n, (t.dutyCount >> 8) & 0xFF));
-      break;
-    default:
-      AddCodeLine(Fmt("16bit timer, period = %lfmS", t.periodMs), h, nullptr);
-      AddCodeLine("timer setting", h, Fmt("T%dCR = 0x%02X;", n, cr));
-      AddCodeLine("period count Low", h, Fmt("T%dDRL = 0x%02X;", n, periodLow));
-      AddCodeLine("period count High", h, Fmt("T%dDRH = 0x%02X;", n, periodHigh));
-      break;
-  }
-  AddCodeLine("port setting", h, Fmt("T%dCR1 = 0x%02X;", n, cr1));
-  AddCodeLine("clear counter", h, Fmt("T%dCR |= 0x01;", n));
-  if (t.interrupt) EmitIrqEnable(dev, h, irq, Fmt("Enable Timer%d interrupt", n));
+  // The search runs at every refresh before the code, so the period here is never 0.
+  common::EmitTnCrTimerInit(dev, n,
+                            {t.mode, t.periodMs, t.dutyPercent, t.highFirst, t.interrupt, t.prescalerIndex, t.count,
+                             t.dutyCount},
+                            portOutput, warnCapture, irq);
 }
 
 // ---- UART -----------------------------------------------------------------------------------
@@ -203,18 +173,6 @@ bool StoreWDTEdit(WdtSettings& w, const CGridProperty* prop) {
   else if (IsNamed(prop, "WDTR (8bit Hex)")) { if (ReadHexItem(prop, hex)) w.count = (hex & 0xFF) ? (hex & 0xFF) : 1; }
   else return false;
   return true;
-}
-
-void EmitWDTInit(CDev_Parent& dev, const WdtSettings& w, IrqEnable irq) {
-  const FuncHeader h("void WDT_init()");
-  OpenInitFunction(h, "initialize Watch-dog timer");
-  AddCodeLine("period", h, Fmt("WDTR = 0x%02X;", w.count & 0xFF));
-  AddCodeLine("setting", h, Fmt("WDTMR = 0x%02X;", w.reset ? 0xC0 : 0x80));
-  AddCodeLine(nullptr, h, "WDT_clear();");
-  if (!w.reset) EmitIrqEnable(dev, h, irq, "Enable WDT interrupt");
-  const FuncHeader c("void WDT_clear()");
-  DeclareFunction(c.text(), "Clear Watch-dog timer");
-  AddCodeLine("Clear Watch-dog timer", c, "WDTMR |= 0x20;");
 }
 
 // ---- Divided RC / ring oscillator clock -------------------------------------------------------
@@ -392,8 +350,6 @@ void EmitAnalogPortFunctions(const CDev_Parent& dev, const FuncHeader& h) {
   AddCodeLine("AN14 ~ AN8", h, Fmt("PSR1 = 0x%02X;", analog >> 8));
   AddCodeLine("USART, I2C port selection", h, "//PSR2 = 0x??;");
 }
-
-// ---- Touch record ---------------------------------------------------------------------------
 
 // ---- Clock fields -------------------------------------------------------------------------
 
@@ -621,33 +577,6 @@ void EmitPinChangeLines(CDev_Parent& dev, const PinChangeMasks& mask) {
       {"PCI0", "Set pin change interrupt 0", "enable PCI0 port", "enable PCI interrupt 0"},
       {"PCI1", "Set pin change interrupt 1", "enable PCI1 port", "enable PCI interrupt 1"}};
   for (int x = 0; x < 2; ++x) common::EmitPinChange(dev, mask[x], IeOfVector(x), kTexts[x]);
-}
-
-void ReadTouchRecord(const CDataReader* in, std::span<uint8_t> bytes) {
-  if (!in) return;
-  auto rest = in->FindFirst("Touch");
-  if (!rest) return;
-  // The tag's own token (the tag and whatever follows it up to the first blank) is skipped.
-  std::string_view line = *rest;
-  size_t pos = 0;
-  auto isBlank = [](char c) { return std::isspace(static_cast<unsigned char>(c)) != 0; };
-  while (pos < line.size() && !isBlank(line[pos])) ++pos;
-  for (uint8_t& b : bytes) {
-    while (pos < line.size() && isBlank(line[pos])) ++pos;
-    size_t end = pos;
-    while (end < line.size() && !isBlank(line[end])) ++end;
-    unsigned v = 0;
-    if (end == pos || ScanRecord(line.substr(pos, end - pos), "%x", {v}) != 1) v = 0;
-    b = static_cast<uint8_t>(v & 0xFF);
-    pos = end;
-  }
-}
-
-void WriteTouchRecord(CDataWriter* out, std::span<const uint8_t> bytes) {
-  if (!out) return;
-  std::string line = "Touch";
-  for (uint8_t b : bytes) line += Fmt(" %02X", b);
-  out->Line(line);
 }
 
 }  // namespace dravik

@@ -1,9 +1,9 @@
 // What the touch-key parts (Dravik01..06) share beyond the common blocks they use (I2C, UCTRL
 // UART, detection inputs, timer core, port rows, pin change, the eight-period basic interval
 // timer): the timer channel's record and init function, the UART init function, the BIT
-// settings and the watchdog, the divided RC / ring oscillator clock, the A/D converter and the
-// "Touch" record. Free functions over settings the device owns and passes in; what differs
-// between the parts (interrupt enables, pin names, pin sources) comes in as arguments or forms.
+// settings and the watchdog, the divided RC / ring oscillator clock and the A/D converter. Free
+// functions over settings the device owns and passes in; what differs between the parts
+// (interrupt enables, pin names, pin sources) comes in as arguments or forms.
 #pragma once
 
 #include <cstdint>
@@ -103,8 +103,6 @@ struct WdtSettings {
 };
 void MakeSafe(WdtSettings& w);
 bool StoreWDTEdit(WdtSettings& w, const CGridProperty* prop);
-// "void WDT_init()" with WDT_clear().
-void EmitWDTInit(CDev_Parent& dev, const WdtSettings& w, IrqEnable irq);
 
 // ---- Divided 16 MHz RC / 125 kHz ring oscillator clock ----------------------------------------
 struct RingClock {
@@ -236,13 +234,5 @@ void AddPinChangeItem(CDev_Parent& dev, CGridProperty* pinGroup, int pin, const 
 void StorePinGroupEdit(CDev_Parent& dev, std::string_view group, const CGridProperty* prop, PinChangeMasks& mask);
 // Per enabled port, the PCI<x> line and interrupt x at the end of "void port_init()".
 void EmitPinChangeLines(CDev_Parent& dev, const PinChangeMasks& mask);
-
-// ---- Touch record ---------------------------------------------------------------------------
-// "Touch" and " %02X" per byte. The first "Touch" line replaces the whole image: tokens are read
-// as hexadecimal (low eight bits), a token that is not a number gives 0, and bytes the line
-// lacks become 0. Without such a line the image is kept.
-void ReadTouchRecord(const CDataReader* in, std::span<uint8_t> bytes);
-void WriteTouchRecord(CDataWriter* out, std::span<const uint8_t> bytes);
-
 
 }  // namespace dravik

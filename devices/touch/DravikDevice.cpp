@@ -1,6 +1,8 @@
 #include "devices/touch/DravikDevice.h"
 
 #include "devices/common/BitPeriodSelect.h"
+#include "devices/common/BitWdt.h"
+#include "devices/common/HexByteRecord.h"
 #include "devices/common/PortPinChange.h"
 #include "devices/common/SystemFieldBlocks.h"
 #include "framework/DeviceKit.h"
@@ -54,7 +56,7 @@ bool CDravikDevice::LoadProject() {
     if (b.i2c) common::ReadI2cRecord(*b.i2c, in);
     if (form_.unnumberedTimer) dravik::ReadTimerRecord(in, b.timers[0]);
     else dravik::ReadTimerRecords(in, b.timers, *form_.timer);
-    if (!b.touch.empty()) dravik::ReadTouchRecord(in, b.touch);
+    if (!b.touch.empty()) common::ReadHexByteRecord(in, "Touch", b.touch, common::UnreadByte::Zeroed);
     if (b.uarts.size() == 1) b.uarts[0].Read(in, form_.uartEveryLine);
     else dravik::ReadUartRecords(in, b.uarts);
     if (b.wdt) dravik::ReadWdtRecord(in, *b.wdt);
@@ -76,7 +78,7 @@ bool CDravikDevice::SaveProject() {
     WriteOwnRecords(out, Slot::AfterI2c);
     if (form_.unnumberedTimer) dravik::WriteTimerRecord(out, b.timers[0]);
     else dravik::WriteTimerRecords(out, b.timers, *form_.timer);
-    if (!b.touch.empty()) dravik::WriteTouchRecord(out, b.touch);
+    if (!b.touch.empty()) common::WriteHexByteRecord(out, "Touch", b.touch);
     if (b.uarts.size() == 1) b.uarts[0].Write(out);
     else dravik::WriteUartRecords(out, b.uarts);
     if (b.wdt) common::WriteWdtRecord(out, b.wdt->use, b.wdt->reset, b.wdt->count);
@@ -281,7 +283,8 @@ bool CDravikDevice::GenerateCode() {
     dravik::EmitTimerChannel(*this, n, t, drives, warnCapture, IeOfVector(12 + n));
   }
   EmitUARTInit();
-  if (b.wdt && b.wdt->use) dravik::EmitWDTInit(*this, *b.wdt, IeOfVector(form_.wdtVector));
+  if (b.wdt)
+    common::EmitWdtInit(*this, b.wdt->use, b.wdt->reset, false, b.wdt->count, IeOfVector(form_.wdtVector));
   return true;
 }
 

@@ -32,7 +32,7 @@ const int kTimer1TimerCode[] = {3, 2, 1, 0};
 const char* const kPwm0Names[] = {"PWM0"};
 const char* const kPwm1Names[] = {"PWM1"};
 
-constexpr ebrel::PartForm kForm{3, nullptr, 3, false, true};
+constexpr ebrel::PartForm kForm{3, nullptr, 3, false, true, kPwm0Names, kPwm1Names};
 
 }  // namespace
 
@@ -48,15 +48,13 @@ void CDev_Ebrel01::InitDefaults() {
   clkFlag = false;
   clkMode = 0;
   clkFreq = 8000000.0;
-  pwm = ebrel::PwmGenerator{};
   for (auto& t : timers) t = tmrSetting{};
   pullDownMask = 0;
 }
 
-// The PWM generator and the timers follow the external interrupts, the pull-downs the watch-dog
-// timer.
+// The timers follow the PWM generator after the external interrupts, the pull-downs the
+// watch-dog timer.
 void CDev_Ebrel01::ReadOwnRecords(const CDataReader* in) {
-  pwm.Read(in);
   in->ForEach("TMR", [&](std::string_view rest, std::string_view) {
     int n = -1;
     tmrSetting v;
@@ -86,7 +84,6 @@ void CDev_Ebrel01::ReadOwnRecords(const CDataReader* in) {
 
 void CDev_Ebrel01::WriteOwnRecords(CDataWriter* out, ebrel::Slot slot) {
   if (slot == ebrel::Slot::AfterExtInt) {
-    pwm.Write(out);
     for (int n = 0; n < 2; ++n) {
       const tmrSetting& t = timers[n];
       out->Printf("TMR%d %d %d %d %d %lf %d %d %lf\n", n, t.use, t.interrupt, t.matchInput, t.mode, t.periodMs,
@@ -142,7 +139,6 @@ void CDev_Ebrel01::AddPinItemsAfterPullup(CGridProperty* pinGroup, int pin) {
 
 void CDev_Ebrel01::BuildOwnGroups(CPropertyGrid* grid, ebrel::Slot slot) {
   if (slot != ebrel::Slot::AfterExtInt) return;
-  pwm.Build(*this, grid);
   BuildTimerProperties(grid);
 }
 
@@ -191,8 +187,6 @@ bool CDev_Ebrel01::StoreOwnEdit(const std::string& group, CGridProperty* prop) {
         pullDownMask = IsSecondChoice(prop) ? (pullDownMask | mask) : (pullDownMask & ~mask);
       }
     }
-  } else if (StartsWithNoCase(group, "PWM")) {
-    pwm.Store(prop);
   } else if (StartsWithNoCase(group, "Timer")) {
     const int n = ChannelDigit(group, 5, 2);
     if (n >= 0) StoreTimer(n, prop);
@@ -245,7 +239,7 @@ void CDev_Ebrel01::Compute() {
   const int p10 = FindPinByName("P10");
   if (pinStruct* p = p10 >= 1 ? GetPin(p10) : nullptr) p->direction = 0;
   BestFitBit(fx);
-  BestFitPwm(fx);
+  pwm.BestFit(fx);
   for (tmrSetting& t : timers)
     if (t.periodMs <= 0) t.periodMs = ebrel::kShownMinimumMs;
   // Timer0 may count Timer1 matches and then needs Timer1's achieved period.
@@ -256,7 +250,6 @@ void CDev_Ebrel01::Compute() {
 bool CDev_Ebrel01::ShowOwnGroup(CGridProperty* g) {
   const std::string& name = g->GetName();
   if (EqualsNoCase(name, "System clock")) ShowOption(SubItem(g, 1), clkMode);
-  else if (StartsWithNoCase(name, "PWM")) pwm.Show(g);
   else if (StartsWithNoCase(name, "Timer")) ShowTimers(g);
   else return false;
   return true;
@@ -288,8 +281,6 @@ void CDev_Ebrel01::ShowTimers(CGridProperty* group) {
 }
 
 // ---- Searches -----------------------------------------------------------------------------
-
-void CDev_Ebrel01::BestFitPwm(double fx) { pwm.BestFit(fx); }
 
 void CDev_Ebrel01::BestFitTimer0(double fx) {
   tmrSetting& t = timers[0];
@@ -351,7 +342,6 @@ void CDev_Ebrel01::InitVectorTable() {
 
 void CDev_Ebrel01::EmitOwnInit(ebrel::Slot slot) {
   if (slot != ebrel::Slot::AfterExtInt) return;
-  pwm.Emit(*this, kPwm0Names, kPwm1Names);
   EmitTimer0Init();
   EmitTimer1Init();
 }

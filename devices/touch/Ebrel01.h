@@ -40,12 +40,10 @@ class CDev_Ebrel01 : public CEbrelDevice {
   void Compute() override;
 
   // Searches (fx in Hz).
-  void BestFitPwm(double fx);
   void BestFitTimer0(double fx);
   void BestFitTimer1(double fx);
 
   // ---- Settings ----
-  ebrel::PwmGenerator pwm;
   tmrSetting timers[2];
   int pullDownMask = 0;  // bit 6 P06, bit 7 P07
 

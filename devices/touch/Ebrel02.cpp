@@ -31,7 +31,7 @@ const int kTimer0Prescaler[] = {1, 8, 64, 256, 1024, 2048};
 const char* const kPwm0Names[] = {"PWM0", "T0oPWM0"};
 const char* const kPwm1Names[] = {"PWM1"};
 
-constexpr ebrel::PartForm kForm{8, "LFIRC", 3, false, false};
+constexpr ebrel::PartForm kForm{8, "LFIRC", 3, false, false, kPwm0Names, kPwm1Names};
 
 }  // namespace
 
@@ -47,15 +47,13 @@ void CDev_Ebrel02::InitDefaults() {
   clkFlag = false;
   clkMode = 1;
   clkFreq = 8000000.0;
-  pwm = ebrel::PwmGenerator{};
   timer0Use = timer0Interrupt = timer0External = timer0OutInvert = false;
   timer0PeriodMs = 1.0;
   t0drValue = timer0Prescaler = timer0Count = 0;
 }
 
-// The PWM generator and the timer follow the external interrupts.
+// The timer follows the PWM generator after the external interrupts.
 void CDev_Ebrel02::ReadOwnRecords(const CDataReader* in) {
-  pwm.Read(in);
   if (auto rest = in->FindFirst("TMR0")) {
     ScanRecord(*rest, "%d %d %d %lf %d %d",
                {timer0Use, timer0Interrupt, timer0External, timer0PeriodMs, timer0OutInvert, t0drValue});
@@ -65,7 +63,6 @@ void CDev_Ebrel02::ReadOwnRecords(const CDataReader* in) {
 
 void CDev_Ebrel02::WriteOwnRecords(CDataWriter* out, ebrel::Slot slot) {
   if (slot != ebrel::Slot::AfterExtInt) return;
-  pwm.Write(out);
   out->Printf("TMR0 %d %d %d %lf %d %d\n", timer0Use, timer0Interrupt, timer0External, timer0PeriodMs,
               timer0OutInvert, t0drValue);
 }
@@ -112,7 +109,6 @@ bool CDev_Ebrel02::BuildClockProperties(CPropertyGrid* grid) {
 
 void CDev_Ebrel02::BuildOwnGroups(CPropertyGrid* grid, ebrel::Slot slot) {
   if (slot != ebrel::Slot::AfterExtInt) return;
-  pwm.Build(*this, grid);
   BuildTimerProperties(grid);
 }
 
@@ -143,8 +139,6 @@ bool CDev_Ebrel02::StoreOwnEdit(const std::string& group, CGridProperty* prop) {
       double mhz;
       if (ReadItemDouble(prop, mhz)) clkFreq = ClampReal(mhz, kMinExtMHz, kMaxExtMHz) * 1000000;
     }
-  } else if (StartsWithNoCase(group, "PWM")) {
-    pwm.Store(prop);
   } else if (StartsWithNoCase(group, "Timer")) {
     StoreTimer0(prop);
   } else {
@@ -177,7 +171,7 @@ void CDev_Ebrel02::StoreTimer0(const CGridProperty* prop) {
 void CDev_Ebrel02::Compute() {
   const double fx = GetSystemClock();
   BestFitBit(fx);
-  BestFitPwm(fx);
+  pwm.BestFit(fx);
   // Below the stand-in a period would not survive the file's six decimals (a typed 0 keeps
   // 1e-8, saved as 0, which a reopened project raises to the stand-in). The clock's search
   // never goes below it, so only a period kept for the external input is raised.
@@ -189,8 +183,6 @@ bool CDev_Ebrel02::ShowOwnGroup(CGridProperty* g) {
   const std::string& name = g->GetName();
   if (EqualsNoCase(name, "System clock")) {
     common::ShowRcClockGroup(*this, g);
-  } else if (StartsWithNoCase(name, "PWM")) {
-    pwm.Show(g);
   } else if (StartsWithNoCase(name, "Timer")) {
     CGridProperty* s = SubItem(g, 0);
     ShowItem(s, 5, timer0External);
@@ -204,8 +196,6 @@ bool CDev_Ebrel02::ShowOwnGroup(CGridProperty* g) {
 }
 
 // ---- Searches -----------------------------------------------------------------------------
-
-void CDev_Ebrel02::BestFitPwm(double fx) { pwm.BestFit(fx); }
 
 void CDev_Ebrel02::BestFitTimer0(double fx) {
   if (timer0External) {
@@ -234,7 +224,6 @@ void CDev_Ebrel02::InitVectorTable() {
 
 void CDev_Ebrel02::EmitOwnInit(ebrel::Slot slot) {
   if (slot != ebrel::Slot::AfterExtInt) return;
-  pwm.Emit(*this, kPwm0Names, kPwm1Names);
   EmitTimer0Init();
 }
 

@@ -20,13 +20,11 @@ class CDev_Ebrel02 : public CEbrelDevice {
   void Compute() override;
 
   // Searches (fx in Hz), every refresh.
-  void BestFitPwm(double fx);
   void BestFitTimer0(double fx);
 
   // ---- Settings ----
   // Of the base's clock record: clkFlag external clock, clkMode the internal frequency
   // (0 32 kHz, 1..4 1 to 8 MHz), clkFreq the external frequency in Hz.
-  ebrel::PwmGenerator pwm;
   bool timer0Use = false;
   bool timer0Interrupt = false;
   bool timer0External = false;  // counts EC0 pulses

@@ -18,6 +18,7 @@ void CEbrelDevice::InitDefaults() {
   bitDivider = form_.bitDivider;
   ext = common::ExtIntBlock{};
   ext.entryCount = form_.extEntries;
+  pwm = ebrel::PwmGenerator{};
   wdt = common::WdtBlock{};
   wdt.clockChoice = form_.wdtClock;
 }
@@ -26,6 +27,7 @@ bool CEbrelDevice::LoadProject() {
   return LoadWith([this](const CDataReader* in) {
     bit.Read(in);
     ext.Read(in);
+    if (HasPwm()) pwm.Read(in);
     ReadOwnRecords(in);
     return wdt.Read(in);
   });
@@ -36,6 +38,7 @@ bool CEbrelDevice::SaveProject() {
     bit.Write(out);
     WriteOwnRecords(out, Slot::AfterBit);
     ext.Write(out);
+    if (HasPwm()) pwm.Write(out);
     WriteOwnRecords(out, Slot::AfterExtInt);
     wdt.Write(out);
     WriteOwnRecords(out, Slot::AfterWdt);
@@ -56,6 +59,7 @@ bool CEbrelDevice::BuildPeripheralProperties(CPropertyGrid* grid) {
   BuildOwnGroups(grid, Slot::AfterBit);
   ext.BuildExt(*this, grid);
   if (form_.keys) ext.BuildKey(*this, grid);
+  if (HasPwm()) pwm.Build(*this, grid);
   BuildOwnGroups(grid, Slot::AfterExtInt);
   wdt.Build(*this, grid);
   BuildOwnGroups(grid, Slot::AfterWdt);
@@ -73,6 +77,8 @@ bool CEbrelDevice::OnPropertyChanged(CGridProperty* prop) {
     bit.Store(prop);
   } else if (StartsWithNoCase(group, "EINT") || (form_.keys && StartsWithNoCase(group, "KEY"))) {
     ext.Store(prop);
+  } else if (HasPwm() && StartsWithNoCase(group, "PWM")) {
+    pwm.Store(prop);
   } else if (EqualsNoCase(group, "Watch-dog timer")) {
     wdt.Store(*this, prop);
   }
@@ -92,6 +98,8 @@ bool CEbrelDevice::UpdatePropertyValues(CPropertyGrid* grid) {
       RefreshIoPortProperties(grid);
     } else if (StartsWithNoCase(name, "Basic")) {
       bit.Show(g);
+    } else if (HasPwm() && StartsWithNoCase(name, "PWM")) {
+      pwm.Show(g);
     } else if (EqualsNoCase(name, "Watch-dog timer")) {
       wdt.Show(g);
     }
@@ -113,6 +121,7 @@ bool CEbrelDevice::GenerateCode() {
   if (bit.bitUse) common::EmitBit(*this, bitDivider, bit.bitPeriodMs, bit.bitInterrupt);
   EmitOwnInit(Slot::AfterBit);
   EmitExINTInit();
+  if (HasPwm()) pwm.Emit(*this, form_.pwm0Names, form_.pwm1Names);
   EmitOwnInit(Slot::AfterExtInt);
   wdt.Emit(*this, kVecWdt);
   EmitOwnInit(Slot::AfterWdt);

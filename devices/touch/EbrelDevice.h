@@ -1,14 +1,16 @@
 // The Ebrel parts as one composition: the basic interval timer with the family's period search,
-// the external interrupt entries and the watch-dog timer are shared; a part adds its clock, ports
-// and own peripherals through the hooks, at their place among the shared ones. Records, groups
-// and init functions keep that one order.
+// the external interrupt entries, the PWM generator (where a part has it) and the watch-dog
+// timer are shared; a part adds its clock, ports and own peripherals through the hooks, at their
+// place among the shared ones. Records, groups and init functions keep that one order.
 #pragma once
 
+#include <span>
 #include <string>
 
 #include "devices/common/SystemBlocks.h"
 #include "devices/common/TimerBlocks.h"
 #include "devices/common/WatchBlocks.h"
+#include "devices/touch/EbrelCommon.h"
 #include "framework/Device.h"
 
 namespace ebrel {
@@ -20,6 +22,10 @@ struct PartForm {
   int bitDivider;        // BITCR until the first refresh
   bool keys;             // the key inputs' "KEY" group after the external interrupts
   bool timer1OneShot;    // Timer1's "One Shot/Repeat" item of the general record
+  // The two-channel PWM generator's output pins (either name of a channel sets its bit); none
+  // on the parts without the generator, which follows the external interrupts where it is.
+  std::span<const char* const> pwm0Names = {};
+  std::span<const char* const> pwm1Names = {};
 };
 
 // Where a part's own records, groups and init functions stand among the shared ones.
@@ -48,6 +54,7 @@ class CEbrelDevice : public CDev_Parent {
   common::BitBlock bit;
   int bitDivider = 3;  // computed: BITCR
   common::ExtIntBlock ext;
+  ebrel::PwmGenerator pwm;
   common::WdtBlock wdt;
 
  protected:
@@ -69,5 +76,7 @@ class CEbrelDevice : public CDev_Parent {
   int EintPolarities(int count);
 
  private:
+  bool HasPwm() const { return !form_.pwm0Names.empty(); }
+
   const ebrel::PartForm& form_;
 };
