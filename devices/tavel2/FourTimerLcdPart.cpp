@@ -91,6 +91,34 @@ bool CDev_FourTimerLcdPart::SaveProject() {
   });
 }
 
+bool CDev_FourTimerLcdPart::ReadUART(const CDataReader* in) {
+  if (!in) return false;
+  in->ForEach("UART", [this](std::string_view rest, std::string_view) {
+    if (part_.syncUart)
+      ScanRecord(rest, "%d %d %d %d %lf %d %d %d",
+                 {uart.use, uart.rxInterrupt, uart.txInterrupt, uart.sync, uart.baud, uart.parity, uart.dataBits,
+                  uart.stopBits});
+    else
+      ScanRecord(rest, "%d %d %d %lf %d %d %d",
+                 {uart.use, uart.rxInterrupt, uart.txInterrupt, uart.baud, uart.parity, uart.dataBits, uart.stopBits});
+    uart.parity = ClampIndex(uart.parity, 3, 0);
+    if (uart.dataBits < 5 || uart.dataBits > 9) uart.dataBits = 8;
+    if (uart.stopBits < 1 || uart.stopBits > 2) uart.stopBits = 1;
+  });
+  return true;
+}
+
+bool CDev_FourTimerLcdPart::WriteUART(CDataWriter* out) {
+  if (!out) return false;
+  if (part_.syncUart)
+    out->Printf("UART %d %d %d %d %lf %d %d %d\n", uart.use, uart.rxInterrupt, uart.txInterrupt, uart.sync, uart.baud,
+                uart.parity, uart.dataBits, uart.stopBits);
+  else
+    out->Printf("UART %d %d %d %lf %d %d %d\n", uart.use, uart.rxInterrupt, uart.txInterrupt, uart.baud, uart.parity,
+                uart.dataBits, uart.stopBits);
+  return true;
+}
+
 // ---- Property groups -----------------------------------------------------------------------
 
 bool CDev_FourTimerLcdPart::BuildPeripheralProperties(CPropertyGrid* grid) {

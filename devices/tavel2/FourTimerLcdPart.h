@@ -39,8 +39,8 @@ class CDev_FourTimerLcdPart : public CDev_LcdWatchPart {
   ~CDev_FourTimerLcdPart() override;
 
   // The records in their stored order: A/D, BIT, buzzer, external interrupts, LCD, SIO,
-  // timers, UART, WDT, WT; the part reads and writes its own external interrupt, LCD and UART
-  // records.
+  // timers, UART, WDT, WT; the part reads and writes its own external interrupt and LCD records.
+  // The UART record carries the synchronous flag only where the UART has that mode.
   bool LoadProject() override;
   bool SaveProject() override;
   bool GenerateCode() override;
@@ -51,8 +51,8 @@ class CDev_FourTimerLcdPart : public CDev_LcdWatchPart {
   virtual bool WriteEXTINT(CDataWriter* out) = 0;
   virtual bool ReadLCD(const CDataReader* in) = 0;
   virtual bool WriteLCD(CDataWriter* out) = 0;
-  virtual bool ReadUART(const CDataReader* in) = 0;
-  virtual bool WriteUART(CDataWriter* out) = 0;
+  bool ReadUART(const CDataReader* in);
+  bool WriteUART(CDataWriter* out);
 
   virtual bool BuildExtInterruptProperties(CPropertyGrid* grid) = 0;
   virtual bool BuildLCDProperties(CPropertyGrid* grid) = 0;

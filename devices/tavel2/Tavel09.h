@@ -2,13 +2,8 @@
 // driver, SIO, Timer0..Timer3, UART, watch-dog timer and watch timer.
 #pragma once
 
+#include "devices/common/UsiChannelBlocks.h"
 #include "devices/tavel2/FourTimerLcdPart.h"
-
-struct Tavel09ExtIntSettings {
-  bool use = false;
-  bool interrupt = false;
-  int detection = 0;  // level HIGH, level LOW, edge RISING, edge FALLING
-};
 
 class CDev_Tavel09 : public CDev_FourTimerLcdPart {
  public:
@@ -27,8 +22,6 @@ class CDev_Tavel09 : public CDev_FourTimerLcdPart {
   bool WriteEXTINT(CDataWriter* out) override;
   bool ReadLCD(const CDataReader* in) override;
   bool WriteLCD(CDataWriter* out) override;
-  bool ReadUART(const CDataReader* in) override;
-  bool WriteUART(CDataWriter* out) override;
 
   // ---- Property groups ----
   bool BuildExtInterruptProperties(CPropertyGrid* grid) override;
@@ -49,7 +42,7 @@ class CDev_Tavel09 : public CDev_FourTimerLcdPart {
   void EmitTimer3Init() override;
 
   // ---- Settings of its own ----
-  Tavel09ExtIntSettings extInts[14];
+  common::EdgeExtInt extInts[14];  // detection: level HIGH, level LOW, edge RISING, edge FALLING
   bool lcdBiasExternal = false;
   bool lcdUseVlc = false;
 

@@ -113,25 +113,6 @@ bool CDev_Tavel12::WriteLCD(CDataWriter* out) {
   return true;
 }
 
-bool CDev_Tavel12::ReadUART(const CDataReader* in) {
-  if (!in) return false;
-  in->ForEach("UART", [&](std::string_view rest, std::string_view) {
-    ScanRecord(rest, "%d %d %d %lf %d %d %d",
-               {uart.use, uart.rxInterrupt, uart.txInterrupt, uart.baud, uart.parity, uart.dataBits, uart.stopBits});
-    uart.parity = ClampIndex(uart.parity, 3, 0);
-    if (uart.dataBits < 5 || uart.dataBits > 9) uart.dataBits = 8;
-    if (uart.stopBits < 1 || uart.stopBits > 2) uart.stopBits = 1;
-  });
-  return true;
-}
-
-bool CDev_Tavel12::WriteUART(CDataWriter* out) {
-  if (!out) return false;
-  out->Printf("UART %d %d %d %lf %d %d %d\n", uart.use, uart.rxInterrupt, uart.txInterrupt, uart.baud, uart.parity,
-              uart.dataBits, uart.stopBits);
-  return true;
-}
-
 double CDev_Tavel12::GetSystemClock() {
   if (clkFlag) return clkFreq;
   if (clkMode >= 0 && clkMode <= 2) return kIntFreqHz[clkMode];
@@ -254,12 +235,7 @@ bool CDev_Tavel12::OnPropertyChanged(CGridProperty* prop) {
     }
   }
   if (StartsNoCase(group, "UART")) StoreUartItem(prop, common::TypedNumber::Leading, common::BitCountEdit::Clamp);
-  if (EqualsNoCase(group, "Watch-dog timer")) {
-    int v = 0;
-    if (is("Use or not")) wdtUse = second;
-    else if (is("Action")) wdtReset = second;
-    else if (is("WDTR (8bit Hex)") && ReadHexItem(prop, v)) wdtCount = (v & 0xFF) ? (v & 0xFF) : 1;
-  }
+  if (EqualsNoCase(group, "Watch-dog timer")) common::StoreWdtItem(prop, wdtUse, wdtReset, wdtCount);
   common::StoreWatchTimerEdit(group, prop, wtUse, wtInterrupt, wtPeriodIndex, wtClockIndex, wtCount);
   RefreshAll();
   return true;

@@ -25,8 +25,6 @@ class CDev_Tavel12 : public CDev_FourTimerLcdPart {
   bool WriteEXTINT(CDataWriter* out) override;
   bool ReadLCD(const CDataReader* in) override;
   bool WriteLCD(CDataWriter* out) override;
-  bool ReadUART(const CDataReader* in) override;
-  bool WriteUART(CDataWriter* out) override;
 
   // Property groups.
   bool BuildExtInterruptProperties(CPropertyGrid* grid) override;
