@@ -35,6 +35,7 @@ CDev_FourTimerLcdPart::~CDev_FourTimerLcdPart() = default;
 void CDev_FourTimerLcdPart::ResetSharedSettings() {
   ResetLcdWatchSettings();
   buzzer = {};
+  for (auto& e : extInts) e = common::EdgeExtInt{};
   lcdBias2R = false;
   sio = common::SioBlock{};
   for (int n = 0; n < 4; ++n) {
@@ -91,6 +92,17 @@ bool CDev_FourTimerLcdPart::SaveProject() {
   });
 }
 
+bool CDev_FourTimerLcdPart::ReadEXTINT(const CDataReader* in) {
+  if (part_.extIntDetections) common::ReadEdgeExtInts(in, extInts, *part_.extIntDetections);
+  else common::ReadEdgeExtInts(in, extInts);
+  return in != nullptr;
+}
+
+bool CDev_FourTimerLcdPart::WriteEXTINT(CDataWriter* out) {
+  common::WriteEdgeExtInts(out, extInts);
+  return out != nullptr;
+}
+
 bool CDev_FourTimerLcdPart::ReadUART(const CDataReader* in) {
   if (!in) return false;
   in->ForEach("UART", [this](std::string_view rest, std::string_view) {
@@ -120,6 +132,13 @@ bool CDev_FourTimerLcdPart::WriteUART(CDataWriter* out) {
 }
 
 // ---- Property groups -----------------------------------------------------------------------
+
+bool CDev_FourTimerLcdPart::BuildExtInterruptProperties(CPropertyGrid* grid) {
+  if (!grid) return false;
+  if (part_.extIntDetections) common::BuildEdgeExtIntGroup(*this, grid, extInts, *part_.extIntDetections);
+  else common::BuildEdgeExtIntGroup(*this, grid, extInts);
+  return true;
+}
 
 bool CDev_FourTimerLcdPart::BuildPeripheralProperties(CPropertyGrid* grid) {
   if (!grid) return false;

@@ -8,6 +8,7 @@
 #include "devices/common/SerialBlocks.h"
 #include "devices/common/SystemBlocks.h"
 #include "devices/common/TimerChannels.h"
+#include "devices/common/UsiChannelBlocks.h"
 
 struct FourTimerLcdDescription {
   // Vectors 0..3: the external interrupts with a vector of their own.
@@ -30,6 +31,8 @@ struct FourTimerLcdDescription {
   void (*timerMadeSafe)(int n, common::TimerChannel& t) = nullptr;
   // A stored WDT or WT count below 1 is read as 1 (else it is only cut to the register).
   bool countBelowOneIsOne = false;
+  // The external interrupts' "Detection" choices where they detect levels too (else the edges).
+  const common::ExtIntDetections* extIntDetections = nullptr;
 };
 
 class CDev_FourTimerLcdPart : public CDev_LcdWatchPart {
@@ -47,14 +50,14 @@ class CDev_FourTimerLcdPart : public CDev_LcdWatchPart {
   void InitVectorTable() override;
   bool BuildPeripheralProperties(CPropertyGrid* grid) override;
 
-  virtual bool ReadEXTINT(const CDataReader* in) = 0;
-  virtual bool WriteEXTINT(CDataWriter* out) = 0;
+  bool ReadEXTINT(const CDataReader* in);
+  bool WriteEXTINT(CDataWriter* out);
   virtual bool ReadLCD(const CDataReader* in) = 0;
   virtual bool WriteLCD(CDataWriter* out) = 0;
   bool ReadUART(const CDataReader* in);
   bool WriteUART(CDataWriter* out);
 
-  virtual bool BuildExtInterruptProperties(CPropertyGrid* grid) = 0;
+  bool BuildExtInterruptProperties(CPropertyGrid* grid);
   virtual bool BuildLCDProperties(CPropertyGrid* grid) = 0;
   // "Timer/Capture/PWM" with the sub-groups Timer0..Timer3, each built by the part.
   virtual bool BuildTimerProperties(CPropertyGrid* grid);
@@ -78,6 +81,7 @@ class CDev_FourTimerLcdPart : public CDev_LcdWatchPart {
 
   // ---- Settings ----
   common::BuzzerBlock buzzer;
+  common::EdgeExtInt extInts[14];
   bool lcdBias2R = false;
   common::SioBlock sio;
   TimerSettings timers[4];
@@ -106,7 +110,7 @@ class CDev_FourTimerLcdPart : public CDev_LcdWatchPart {
   void ResetSharedSettings();
   bool Selected(const char* function) const { return FindPinBySelectedFunction(function) != -1; }
   // External interrupt `n` used with its interrupt on: what a capture needs.
-  virtual bool CaptureInterruptReady(int n) const = 0;
+  bool CaptureInterruptReady(int n) const { return extInts[n].use && extInts[n].interrupt; }
 
  private:
   const FourTimerLcdDescription& part_;

@@ -77,6 +77,7 @@ const FourTimerLcdDescription kPart = {
     .uartRxPin = "RXD",
     .timerMadeSafe = MakeTimerSafe,
     .countBelowOneIsOne = true,
+    .extIntDetections = &kLevelOrEdge,
 };
 }  // namespace
 
@@ -89,7 +90,6 @@ void CDev_Tavel09::InitDefaults() {
   clkFreq = 8000000.0;
   clkMode = 3;
   ResetSharedSettings();
-  for (auto& e : extInts) e = common::EdgeExtInt{};
   lcdBiasExternal = lcdUseVlc = false;
 }
 
@@ -118,14 +118,6 @@ bool CDev_Tavel09::ReadClock(const CDataReader* in) {
   return true;
 }
 
-bool CDev_Tavel09::ReadEXTINT(const CDataReader* in) {
-  common::ReadEdgeExtInts(in, extInts, kLevelOrEdge);
-  return in != nullptr;
-}
-bool CDev_Tavel09::WriteEXTINT(CDataWriter* out) {
-  common::WriteEdgeExtInts(out, extInts);
-  return out != nullptr;
-}
 
 bool CDev_Tavel09::ReadLCD(const CDataReader* in) {
   if (!in) return false;
@@ -151,12 +143,6 @@ bool CDev_Tavel09::BuildClockProperties(CPropertyGrid* grid) {
   if (!grid) return false;
   common::BuildRcOrExternalClockGroup(*this, grid, clkFlag, ClampIndex(clkMode, 4, 0), kIntFreq,
                                       "One of: 1MHz, 2MHz, 4MHz, 8MHz", clkFreq);
-  return true;
-}
-
-bool CDev_Tavel09::BuildExtInterruptProperties(CPropertyGrid* grid) {
-  if (!grid) return false;
-  common::BuildEdgeExtIntGroup(*this, grid, extInts, kLevelOrEdge);
   return true;
 }
 

@@ -2,7 +2,6 @@
 // driver, SIO, Timer0..Timer3, UART, watch-dog timer and watch timer.
 #pragma once
 
-#include "devices/common/UsiChannelBlocks.h"
 #include "devices/tavel2/FourTimerLcdPart.h"
 
 class CDev_Tavel09 : public CDev_FourTimerLcdPart {
@@ -18,13 +17,10 @@ class CDev_Tavel09 : public CDev_FourTimerLcdPart {
   bool BuildClockProperties(CPropertyGrid* grid) override;
 
   // ---- Records ----
-  bool ReadEXTINT(const CDataReader* in) override;
-  bool WriteEXTINT(CDataWriter* out) override;
   bool ReadLCD(const CDataReader* in) override;
   bool WriteLCD(CDataWriter* out) override;
 
   // ---- Property groups ----
-  bool BuildExtInterruptProperties(CPropertyGrid* grid) override;
   bool BuildLCDProperties(CPropertyGrid* grid) override;
   bool BuildTimer2Properties(CGridProperty* group) override;
   bool BuildTimer3Properties(CGridProperty* group) override;
@@ -41,13 +37,9 @@ class CDev_Tavel09 : public CDev_FourTimerLcdPart {
   void EmitTimer2Init() override;
   void EmitTimer3Init() override;
 
-  // ---- Settings of its own ----
-  common::EdgeExtInt extInts[14];  // detection: level HIGH, level LOW, edge RISING, edge FALLING
+  // ---- Settings of its own (its external interrupts detect levels too) ----
   bool lcdBiasExternal = false;
   bool lcdUseVlc = false;
-
- protected:
-  bool CaptureInterruptReady(int n) const override { return extInts[n].use && extInts[n].interrupt; }
 
  private:
   void BuildTimer1Properties(CGridProperty* group) override;

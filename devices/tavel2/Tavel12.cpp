@@ -72,7 +72,6 @@ void CDev_Tavel12::InitDefaults() {
   clkFreq = 4000000.0;
 
   ResetSharedSettings();
-  for (auto& e : extInts) e = common::EdgeExtInt{};
   lcdBias = lcdContrast = 0;
 }
 
@@ -83,16 +82,6 @@ bool CDev_Tavel12::ReadClock(const CDataReader* in) {
   if (clkMode < 0 || clkMode > 3) clkMode = 3;
   clkFreq = ClampReal(clkFreq, 1000000.0, 12000000.0);
   return ok;
-}
-
-bool CDev_Tavel12::ReadEXTINT(const CDataReader* in) {
-  common::ReadEdgeExtInts(in, extInts);
-  return in != nullptr;
-}
-
-bool CDev_Tavel12::WriteEXTINT(CDataWriter* out) {
-  common::WriteEdgeExtInts(out, extInts);
-  return out != nullptr;
 }
 
 bool CDev_Tavel12::ReadLCD(const CDataReader* in) {
@@ -142,11 +131,6 @@ bool CDev_Tavel12::BuildClockProperties(CPropertyGrid* grid) {
   if (!grid) return false;
   common::BuildRcOrExternalClockGroup(*this, grid, clkFlag, ClampIndex(clkMode, 4, 3), kIntFreq,
                                       "One of: 0.5MHz, 1MHz, 2MHz, 4MHz", clkFreq);
-  return true;
-}
-
-bool CDev_Tavel12::BuildExtInterruptProperties(CPropertyGrid* grid) {
-  common::BuildEdgeExtIntGroup(*this, grid, extInts);
   return true;
 }
 
