@@ -278,6 +278,26 @@ void CDev_FourTimerLcdPart::InitVectorTable() {
   AddVector("INT_BIT()", "BIT interrupt");
 }
 
+void CDev_FourTimerLcdPart::EmitClockInit() {
+  const FuncHeader h("void clock_init()");
+  DeclareFunction(h.text(), "initialize operation clock");
+  AddMainCall("clock_init()", "initialize operation clock");
+  if (clkFlag) {
+    common::EmitExternalOscSwitch(*this, h);
+    return;
+  }
+  const int mode = ClampIndex(clkMode, 4, 3);
+  AddCodeLine(Fmt("internal RC clock (%lfMHz)", part_.rcMHz[mode]), h, nullptr);
+  ForbidPinFunction("Xin");
+  ForbidPinFunction("Xout");
+  if (mode == part_.rcResetIndex) {
+    AddCodeLine("Nothing to do for the default clock", h, nullptr);
+    return;
+  }
+  AddCodeLine("Set Int. OSC", h, Fmt("OSCCR = 0x%02X;", mode * 8));
+  AddCodeLine("Use Int. OSC", h, "SCCR = 0x00;");
+}
+
 bool CDev_FourTimerLcdPart::GenerateCode() {
   EmitPortInit();
   EmitClockInit();

@@ -1,8 +1,11 @@
 // The parts with an A/D converter, basic interval timer, buzzer, external interrupts, LCD
 // driver, SIO, Timer0/Timer1 (8 bit) and Timer2/Timer3 (16 bit), one UART, watch-dog timer
-// and watch timer. What they share is here; each part adds its clock, ports, external
-// interrupts, LCD options and 16-bit timers, and names its few differences in its description.
+// and watch timer. What they share is here, the fourteen external interrupts and the clock's
+// init function included; each part adds its clock items, ports, LCD options and 16-bit timers,
+// and names its few differences in its description.
 #pragma once
+
+#include <span>
 
 #include "devices/common/LcdWatchPart.h"
 #include "devices/common/SerialBlocks.h"
@@ -33,6 +36,10 @@ struct FourTimerLcdDescription {
   bool countBelowOneIsOne = false;
   // The external interrupts' "Detection" choices where they detect levels too (else the edges).
   const common::ExtIntDetections* extIntDetections = nullptr;
+  // The internal RC's four frequencies in MHz, and the one it runs at after reset (which needs
+  // no code); the external clock is the usual Xin switch.
+  std::span<const double> rcMHz;
+  int rcResetIndex = 0;
 };
 
 class CDev_FourTimerLcdPart : public CDev_LcdWatchPart {
@@ -70,7 +77,7 @@ class CDev_FourTimerLcdPart : public CDev_LcdWatchPart {
   void BestFitBaud(double fx);
 
   virtual void EmitPortInit() = 0;
-  virtual void EmitClockInit() = 0;
+  void EmitClockInit();
   virtual void EmitExINTInit() = 0;
   virtual void EmitLCDInit() = 0;
   void EmitTimer0Init();

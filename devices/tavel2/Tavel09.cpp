@@ -19,6 +19,7 @@ namespace {
 const char* const kIntFreq[] = {"1.0", "2.0", "4.0", "8.0"};
 const char* const kDetection[] = {"level HIGH", "level LOW", "edge RISING", "edge FALLING"};
 const common::ExtIntDetections kLevelOrEdge{kDetection, "One of: level or edge"};
+const double kRcMHz[] = {1.0, 2.0, 4.0, 8.0};
 const char* const kBias[] = {"Internal", "External"};
 const char* const kDutyBias[] = {"1/2, 1/2, 100k", "1/2, 1/2, 50k", "1/2, 1/3, 50k", "1/3, 1/2, 100k",
                                  "1/3, 1/2, 50k",  "1/3, 1/3, 50k", "1/4, 1/2, 100k", "1/4, 1/2, 50k",
@@ -78,6 +79,8 @@ const FourTimerLcdDescription kPart = {
     .timerMadeSafe = MakeTimerSafe,
     .countBelowOneIsOne = true,
     .extIntDetections = &kLevelOrEdge,
+    .rcMHz = kRcMHz,
+    .rcResetIndex = 0,
 };
 }  // namespace
 
@@ -500,34 +503,6 @@ void CDev_Tavel09::EmitPortInit() {
                             "P72~70, P67~64", "P76~73",          "P83~80, P77",         "P87~84"};
   int values[] = {r0, r1, r2, r3, r4, r5, r6, r7, r8};
   for (int i = 0; i < 9; ++i) Line(h, Fmt("PFSR%d = 0x%02X;", i, values[i]), comments[i]);
-}
-
-void CDev_Tavel09::EmitClockInit() {
-  FuncHeader h("void clock_init()");
-  DeclareFunction("void clock_init()", "initialize operation clock");
-  AddMainCall("clock_init()", "initialize operation clock");
-  if (clkFlag) {
-    Comment(h, "external clock");
-    RequirePinFunction("Xin", "OSC");
-    RequirePinFunction("Xout", "OSC");
-    Line(h, "OSCCR = 0x0A;", "Enable int. 1MHz and Ext. OSC");
-    Line(h, "BITCR = 0x09;", "Set waiting time : 16ms@1MHz");
-    Line(h, "while((BITCR & 0x80) == 0);", "Ext. OSC stabilizing time");
-    Line(h, "SCCR = 0x01;", "Change to Ext. OSC");
-    Line(h, "OSCCR |= 0x04;", "Disable Int. OSC");
-    return;
-  }
-  static const double kMHz[] = {1.0, 2.0, 4.0, 8.0};
-  int mode = ClampIndex(clkMode, 4, 3);
-  Comment(h, Fmt("internal RC clock (%lfMHz)", kMHz[mode]));
-  ForbidPinFunction("Xin");
-  ForbidPinFunction("Xout");
-  if (mode == 0) {
-    Comment(h, "Nothing to do for the default clock");
-    return;
-  }
-  Line(h, Fmt("OSCCR = 0x%02X;", mode * 8), "Set Int. OSC");
-  Line(h, "SCCR = 0x00;", "Use Int. OSC");
 }
 
 void CDev_Tavel09::EmitExINTInit() {

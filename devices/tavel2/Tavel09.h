@@ -31,7 +31,6 @@ class CDev_Tavel09 : public CDev_FourTimerLcdPart {
 
   // ---- Emitters ----
   void EmitPortInit() override;
-  void EmitClockInit() override;
   void EmitExINTInit() override;
   void EmitLCDInit() override;
   void EmitTimer2Init() override;

@@ -21,6 +21,7 @@ namespace {
 
 const char* const kIntFreq[] = {"0.5", "1.0", "2.0", "4.0"};
 const double kIntFreqHz[] = {500000.0, 1000000.0, 2000000.0, 4000000.0};
+const double kRcMHz[] = {0.5, 1.0, 2.0, 4.0};
 const char* const kDutyBias[] = {"1/8, 1/4, 60k", "1/6, 1/4, 60k", "1/5, 1/3, 60k", "1/4, 1/3, 60k",
                                  "1/3, 1/3, 60k", "1/3, 1/2, 60k", "1/3, 1/2, 120k", "1/2, 1/2, 60k",
                                  "1/2, 1/2, 120k", "Static"};
@@ -53,6 +54,8 @@ const FourTimerLcdDescription kPart = {
           t.tdr &= n < 2 ? 0xFF : 0xFFFF;
           t.dutyPercent = ClampReal(t.dutyPercent, 0.0, 100.0);
         },
+    .rcMHz = kRcMHz,
+    .rcResetIndex = 1,
 };
 }  // namespace
 
@@ -384,27 +387,6 @@ void CDev_Tavel12::EmitPortInit() {
   int p9 = PinFunctionMask(p9Names, p9Values);
   if (IsTavel12Part()) p9 |= 0x03;
   AddCodeLine("P9", h, Fmt("P9FSR = 0x%02X;", p9));
-}
-
-void CDev_Tavel12::EmitClockInit() {
-  const FuncHeader h("void clock_init()");
-  DeclareFunction(h.text(), "initialize operation clock");
-  AddMainCall("clock_init()", "initialize operation clock");
-  if (clkFlag) {
-    common::EmitExternalOscSwitch(*this, h);
-    return;
-  }
-  static const double kMHz[] = {0.5, 1.0, 2.0, 4.0};
-  const int mode = ClampIndex(clkMode, 4, 3);
-  AddCodeLine(Fmt("internal RC clock (%lfMHz)", kMHz[mode]), h, nullptr);
-  ForbidPinFunction("Xin");
-  ForbidPinFunction("Xout");
-  if (mode == 1) {
-    AddCodeLine("Nothing to do for the default clock", h, nullptr);
-    return;
-  }
-  AddCodeLine("Set Int. OSC", h, Fmt("OSCCR = 0x%02X;", mode * 8));
-  AddCodeLine("Use Int. OSC", h, "SCCR = 0x00;");
 }
 
 void CDev_Tavel12::EmitExINTInit() {

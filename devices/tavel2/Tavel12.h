@@ -47,7 +47,6 @@ class CDev_Tavel12 : public CDev_FourTimerLcdPart {
   void EmitSixteenBitTail(int n);
 
   void EmitPortInit() override;
-  void EmitClockInit() override;
   void EmitExINTInit() override;
   void EmitLCDInit() override;
 
