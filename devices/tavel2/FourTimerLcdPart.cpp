@@ -278,6 +278,11 @@ void CDev_FourTimerLcdPart::InitVectorTable() {
   AddVector("INT_BIT()", "BIT interrupt");
 }
 
+double CDev_FourTimerLcdPart::GetSystemClock() {
+  if (clkFlag) return clkFreq;
+  return part_.rcMHz[clkMode >= 0 && clkMode <= 2 ? clkMode : 3] * 1000000.0;
+}
+
 void CDev_FourTimerLcdPart::EmitClockInit() {
   const FuncHeader h("void clock_init()");
   DeclareFunction(h.text(), "initialize operation clock");

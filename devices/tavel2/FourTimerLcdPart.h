@@ -56,6 +56,8 @@ class CDev_FourTimerLcdPart : public CDev_LcdWatchPart {
   bool GenerateCode() override;
   void InitVectorTable() override;
   bool BuildPeripheralProperties(CPropertyGrid* grid) override;
+  // The crystal, or the internal RC (an index outside the list runs at the fastest).
+  double GetSystemClock() override;
 
   bool ReadEXTINT(const CDataReader* in);
   bool WriteEXTINT(CDataWriter* out);

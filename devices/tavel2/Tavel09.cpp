@@ -96,16 +96,6 @@ void CDev_Tavel09::InitDefaults() {
   lcdBiasExternal = lcdUseVlc = false;
 }
 
-double CDev_Tavel09::GetSystemClock() {
-  if (clkFlag) return clkFreq;
-  switch (clkMode) {
-    case 0: return 1000000.0;
-    case 1: return 2000000.0;
-    case 2: return 4000000.0;
-    default: return 8000000.0;
-  }
-}
-
 bool CDev_Tavel09::PinHasFeature(int pin, int feature) {
   return common::PinFeatureWithListedDebounce(*this, pin, feature, kDebouncePins);
 }

@@ -10,7 +10,6 @@ class CDev_Tavel09 : public CDev_FourTimerLcdPart {
   ~CDev_Tavel09() override;
   bool OnPropertyChanged(CGridProperty* prop) override;
   bool UpdatePropertyValues(CPropertyGrid* grid) override;
-  double GetSystemClock() override;
   bool PinHasFeature(int pin, int feature) override;
   void InitDefaults() override;
   bool ReadClock(const CDataReader* in) override;

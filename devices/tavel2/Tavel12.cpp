@@ -20,7 +20,6 @@
 namespace {
 
 const char* const kIntFreq[] = {"0.5", "1.0", "2.0", "4.0"};
-const double kIntFreqHz[] = {500000.0, 1000000.0, 2000000.0, 4000000.0};
 const double kRcMHz[] = {0.5, 1.0, 2.0, 4.0};
 const char* const kDutyBias[] = {"1/8, 1/4, 60k", "1/6, 1/4, 60k", "1/5, 1/3, 60k", "1/4, 1/3, 60k",
                                  "1/3, 1/3, 60k", "1/3, 1/2, 60k", "1/3, 1/2, 120k", "1/2, 1/2, 60k",
@@ -103,12 +102,6 @@ bool CDev_Tavel12::WriteLCD(CDataWriter* out) {
   if (!out) return false;
   out->Printf("LCD %d %d %d %d %d %d\n", lcdDisplay, lcdBias2R, lcdDutyBias, lcdClockIndex, lcdBias, lcdContrast);
   return true;
-}
-
-double CDev_Tavel12::GetSystemClock() {
-  if (clkFlag) return clkFreq;
-  if (clkMode >= 0 && clkMode <= 2) return kIntFreqHz[clkMode];
-  return 4000000.0;
 }
 
 bool CDev_Tavel12::PinHasFeature(int pin, int feature) {

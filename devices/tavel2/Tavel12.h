@@ -14,7 +14,6 @@ class CDev_Tavel12 : public CDev_FourTimerLcdPart {
 
   bool OnPropertyChanged(CGridProperty* prop) override;
   bool UpdatePropertyValues(CPropertyGrid* grid) override;
-  double GetSystemClock() override;
   bool PinHasFeature(int pin, int feature) override;
   void InitDefaults() override;
   bool BuildClockProperties(CPropertyGrid* grid) override;
