@@ -278,6 +278,13 @@ void CDev_FourTimerLcdPart::InitVectorTable() {
   AddVector("INT_BIT()", "BIT interrupt");
 }
 
+bool CDev_FourTimerLcdPart::ReadClock(const CDataReader* in) {
+  const bool ok = CDev_Parent::ReadClock(in);
+  clkMode = ClampIndex(clkMode, 4, 3);
+  clkFreq = ClampReal(clkFreq, 1000000.0, 12000000.0);
+  return ok;
+}
+
 double CDev_FourTimerLcdPart::GetSystemClock() {
   if (clkFlag) return clkFreq;
   return part_.rcMHz[clkMode >= 0 && clkMode <= 2 ? clkMode : 3] * 1000000.0;

@@ -58,6 +58,9 @@ class CDev_FourTimerLcdPart : public CDev_LcdWatchPart {
   bool BuildPeripheralProperties(CPropertyGrid* grid) override;
   // The crystal, or the internal RC (an index outside the list runs at the fastest).
   double GetSystemClock() override;
+  // The clock record made safe: an RC index beyond the four frequencies stands for the fastest
+  // one everywhere, and the crystal stays within the 1 to 12 MHz the grid accepts.
+  bool ReadClock(const CDataReader* in) override;
 
   bool ReadEXTINT(const CDataReader* in);
   bool WriteEXTINT(CDataWriter* out);

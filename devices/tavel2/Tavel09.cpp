@@ -102,15 +102,6 @@ bool CDev_Tavel09::PinHasFeature(int pin, int feature) {
 
 // ---- Records ---------------------------------------------------------------------------
 
-bool CDev_Tavel09::ReadClock(const CDataReader* in) {
-  if (!CDev_Parent::ReadClock(in)) return false;
-  // The grid offers 1, 2, 4 and 8 MHz and accepts 1 to 12 MHz; a hand-edited record must not
-  // reach the emitters with anything else.
-  clkMode = ClampIndex(clkMode, 4, 3);
-  clkFreq = ClampReal(clkFreq, 1000000.0, 12000000.0);
-  return true;
-}
-
 
 bool CDev_Tavel09::ReadLCD(const CDataReader* in) {
   if (!in) return false;

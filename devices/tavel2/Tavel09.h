@@ -12,7 +12,6 @@ class CDev_Tavel09 : public CDev_FourTimerLcdPart {
   bool UpdatePropertyValues(CPropertyGrid* grid) override;
   bool PinHasFeature(int pin, int feature) override;
   void InitDefaults() override;
-  bool ReadClock(const CDataReader* in) override;
   bool BuildClockProperties(CPropertyGrid* grid) override;
 
   // ---- Records ----

@@ -77,15 +77,6 @@ void CDev_Tavel12::InitDefaults() {
   lcdBias = lcdContrast = 0;
 }
 
-bool CDev_Tavel12::ReadClock(const CDataReader* in) {
-  const bool ok = CDev_Parent::ReadClock(in);
-  // A clock index beyond the four RC frequencies stands for the fastest one everywhere;
-  // the crystal stays within what the grid accepts.
-  if (clkMode < 0 || clkMode > 3) clkMode = 3;
-  clkFreq = ClampReal(clkFreq, 1000000.0, 12000000.0);
-  return ok;
-}
-
 bool CDev_Tavel12::ReadLCD(const CDataReader* in) {
   if (!in) return false;
   if (auto rest = in->FindFirst("LCD")) {

@@ -19,7 +19,6 @@ class CDev_Tavel12 : public CDev_FourTimerLcdPart {
   bool BuildClockProperties(CPropertyGrid* grid) override;
 
   // Records.
-  bool ReadClock(const CDataReader* in) override;
   bool ReadLCD(const CDataReader* in) override;
   bool WriteLCD(CDataWriter* out) override;
 
