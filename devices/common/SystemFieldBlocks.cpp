@@ -118,6 +118,15 @@ CGridProperty* BuildWdtGroup(CDev_Parent& dev, CPropertyGrid* grid, bool use, bo
   return g;
 }
 
+bool StoreWdtItem(const CGridProperty* prop, bool& use, bool& reset, int& count) {
+  int hex = 0;
+  if (IsNamed(prop, "Use or not")) use = IsSecondChoice(prop);
+  else if (IsNamed(prop, "Action")) reset = IsSecondChoice(prop);
+  else if (!IsNamed(prop, "WDTR (8bit Hex)")) return false;
+  else if (ReadHexItem(prop, hex)) count = (hex & 0xFF) ? (hex & 0xFF) : 1;
+  return true;
+}
+
 void StoreBitItem(const CGridProperty* prop, bool& use, bool& interrupt, double& periodMs, TypedNumber typed) {
   if (IsNamed(prop, "Use or not")) use = IsSecondChoice(prop);
   else if (IsNamed(prop, "Interrupt")) interrupt = IsSecondChoice(prop);

@@ -70,6 +70,9 @@ void WriteWdtRecord(CDataWriter* out, bool use, bool reset, int count);
 // "Clock" (BIT OV or WDTRC).
 CGridProperty* BuildWdtGroup(CDev_Parent& dev, CPropertyGrid* grid, bool use, bool reset, int& count,
                              int clockChoice = -1);
+// An edit of the three items above; false for any other item ("Clock" is the part's own). A
+// typed count of 0 is kept as 1, since a count of 0 never fires.
+bool StoreWdtItem(const CGridProperty* prop, bool& use, bool& reset, int& count);
 
 // An edited item of "Basic interval timer", "Buzzer" or "A/D convertor" (with its "External
 // trigger" when `trigger` is not null); `typed` says how a typed number reads.

@@ -8,6 +8,7 @@ namespace common {
 namespace {
 
 const char* const kDetection[] = {"edge RISING", "edge FALLING", "edge BOTH"};
+const ExtIntDetections kEdgeDetections{kDetection, "One of: rising, falling, both edge"};
 const char* const kSlaveMaster[] = {"Slave", "Master"};
 const char* const kOperation[] = {"Async. UART", "Sync. UART"};
 const char* const kParity[] = {"Nothing", "Even", "Odd"};
@@ -51,7 +52,9 @@ bool ReadTypedInt(const CGridProperty* item, int& out, TypedNumber typed) {
 
 // ---- External interrupts --------------------------------------------------------------------
 
-void ReadEdgeExtInts(const CDataReader* in, std::span<EdgeExtInt> ext) {
+void ReadEdgeExtInts(const CDataReader* in, std::span<EdgeExtInt> ext) { ReadEdgeExtInts(in, ext, kEdgeDetections); }
+
+void ReadEdgeExtInts(const CDataReader* in, std::span<EdgeExtInt> ext, const ExtIntDetections& detections) {
   if (!in) return;
   in->ForEach("EXTINT", [&](std::string_view rest, std::string_view) {
     int n = RecordChannel(rest, Count(ext.size()));
@@ -59,7 +62,7 @@ void ReadEdgeExtInts(const CDataReader* in, std::span<EdgeExtInt> ext) {
     int skip = 0;
     EdgeExtInt& e = ext[n];
     ScanRecord(rest, "%d %d %d %d", {skip, e.use, e.interrupt, e.edge});
-    e.edge = ClampIndex(e.edge, 3, 0);
+    e.edge = ClampIndex(e.edge, Count(detections.options.size()), 0);
   });
 }
 
@@ -70,16 +73,27 @@ void WriteEdgeExtInts(CDataWriter* out, std::span<const EdgeExtInt> ext) {
 }
 
 void AddEdgeExtInt(CDev_Parent& dev, CGridProperty* group, const std::string& name, const EdgeExtInt& e) {
+  AddEdgeExtInt(dev, group, name, e, kEdgeDetections);
+}
+
+void AddEdgeExtInt(CDev_Parent& dev, CGridProperty* group, const std::string& name, const EdgeExtInt& e,
+                   const ExtIntDetections& detections) {
   if (dev.FindPinByName(name) < 1) return;
   CGridProperty* s = AddCollapsedSubGroup(group, name);
   dev.AddUseProperty(s, e.use);
   dev.AddEnableProperty("Interrupt", s, e.interrupt);
-  dev.AddComboProperty(s, ClampIndex(e.edge, 3, 0), kDetection, "Detection", "One of: rising, falling, both edge");
+  dev.AddComboProperty(s, ClampIndex(e.edge, Count(detections.options.size()), 0), detections.options, "Detection",
+                       detections.help);
 }
 
 void BuildEdgeExtIntGroup(CDev_Parent& dev, CPropertyGrid* grid, std::span<const EdgeExtInt> ext) {
+  BuildEdgeExtIntGroup(dev, grid, ext, kEdgeDetections);
+}
+
+void BuildEdgeExtIntGroup(CDev_Parent& dev, CPropertyGrid* grid, std::span<const EdgeExtInt> ext,
+                          const ExtIntDetections& detections) {
   CGridProperty* g = AddCollapsedGroup(grid, "Ext. interrupt");
-  for (int n = 0; n < Count(ext.size()); ++n) AddEdgeExtInt(dev, g, Fmt("EINT%d", n), ext[n]);
+  for (int n = 0; n < Count(ext.size()); ++n) AddEdgeExtInt(dev, g, Fmt("EINT%d", n), ext[n], detections);
 }
 
 void StoreEdgeExtIntItem(EdgeExtInt& e, const CGridProperty* prop) {

@@ -45,6 +45,19 @@ void AddEdgeExtInt(CDev_Parent& dev, CGridProperty* group, const std::string& na
 void BuildEdgeExtIntGroup(CDev_Parent& dev, CPropertyGrid* grid, std::span<const EdgeExtInt> ext);
 void StoreEdgeExtIntItem(EdgeExtInt& e, const CGridProperty* prop);
 
+// The "Detection" choices of a part whose external interrupts also detect levels; `edge` then
+// holds the index into `options`.
+struct ExtIntDetections {
+  std::span<const char* const> options;
+  const char* help;
+};
+// As above, with the part's own choices: a stored detection outside them reads as the first.
+void ReadEdgeExtInts(const CDataReader* in, std::span<EdgeExtInt> ext, const ExtIntDetections& detections);
+void AddEdgeExtInt(CDev_Parent& dev, CGridProperty* group, const std::string& name, const EdgeExtInt& e,
+                   const ExtIntDetections& detections);
+void BuildEdgeExtIntGroup(CDev_Parent& dev, CPropertyGrid* grid, std::span<const EdgeExtInt> ext,
+                          const ExtIntDetections& detections);
+
 // ---- I2C channels ------------------------------------------------------------------------
 // "I2C%d %d %d %d %d %lf %lf".
 void ReadI2cChannels(const CDataReader* in, std::span<I2cChannel> channels);

@@ -35,6 +35,7 @@ CDev_FourTimerLcdPart::~CDev_FourTimerLcdPart() = default;
 void CDev_FourTimerLcdPart::ResetSharedSettings() {
   ResetLcdWatchSettings();
   buzzer = {};
+  for (auto& e : extInts) e = common::EdgeExtInt{};
   lcdBias2R = false;
   sio = common::SioBlock{};
   for (int n = 0; n < 4; ++n) {
@@ -91,7 +92,53 @@ bool CDev_FourTimerLcdPart::SaveProject() {
   });
 }
 
+bool CDev_FourTimerLcdPart::ReadEXTINT(const CDataReader* in) {
+  if (part_.extIntDetections) common::ReadEdgeExtInts(in, extInts, *part_.extIntDetections);
+  else common::ReadEdgeExtInts(in, extInts);
+  return in != nullptr;
+}
+
+bool CDev_FourTimerLcdPart::WriteEXTINT(CDataWriter* out) {
+  common::WriteEdgeExtInts(out, extInts);
+  return out != nullptr;
+}
+
+bool CDev_FourTimerLcdPart::ReadUART(const CDataReader* in) {
+  if (!in) return false;
+  in->ForEach("UART", [this](std::string_view rest, std::string_view) {
+    if (part_.syncUart)
+      ScanRecord(rest, "%d %d %d %d %lf %d %d %d",
+                 {uart.use, uart.rxInterrupt, uart.txInterrupt, uart.sync, uart.baud, uart.parity, uart.dataBits,
+                  uart.stopBits});
+    else
+      ScanRecord(rest, "%d %d %d %lf %d %d %d",
+                 {uart.use, uart.rxInterrupt, uart.txInterrupt, uart.baud, uart.parity, uart.dataBits, uart.stopBits});
+    uart.parity = ClampIndex(uart.parity, 3, 0);
+    if (uart.dataBits < 5 || uart.dataBits > 9) uart.dataBits = 8;
+    if (uart.stopBits < 1 || uart.stopBits > 2) uart.stopBits = 1;
+  });
+  return true;
+}
+
+bool CDev_FourTimerLcdPart::WriteUART(CDataWriter* out) {
+  if (!out) return false;
+  if (part_.syncUart)
+    out->Printf("UART %d %d %d %d %lf %d %d %d\n", uart.use, uart.rxInterrupt, uart.txInterrupt, uart.sync, uart.baud,
+                uart.parity, uart.dataBits, uart.stopBits);
+  else
+    out->Printf("UART %d %d %d %lf %d %d %d\n", uart.use, uart.rxInterrupt, uart.txInterrupt, uart.baud, uart.parity,
+                uart.dataBits, uart.stopBits);
+  return true;
+}
+
 // ---- Property groups -----------------------------------------------------------------------
+
+bool CDev_FourTimerLcdPart::BuildExtInterruptProperties(CPropertyGrid* grid) {
+  if (!grid) return false;
+  if (part_.extIntDetections) common::BuildEdgeExtIntGroup(*this, grid, extInts, *part_.extIntDetections);
+  else common::BuildEdgeExtIntGroup(*this, grid, extInts);
+  return true;
+}
 
 bool CDev_FourTimerLcdPart::BuildPeripheralProperties(CPropertyGrid* grid) {
   if (!grid) return false;
@@ -229,6 +276,38 @@ void CDev_FourTimerLcdPart::InitVectorTable() {
   AddVector("INT_WT()", "Watch timer interrupt");
   AddVector("INT_WDT()", "Watch-dog timer interrupt");
   AddVector("INT_BIT()", "BIT interrupt");
+}
+
+bool CDev_FourTimerLcdPart::ReadClock(const CDataReader* in) {
+  const bool ok = CDev_Parent::ReadClock(in);
+  clkMode = ClampIndex(clkMode, 4, 3);
+  clkFreq = ClampReal(clkFreq, 1000000.0, 12000000.0);
+  return ok;
+}
+
+double CDev_FourTimerLcdPart::GetSystemClock() {
+  if (clkFlag) return clkFreq;
+  return part_.rcMHz[clkMode >= 0 && clkMode <= 2 ? clkMode : 3] * 1000000.0;
+}
+
+void CDev_FourTimerLcdPart::EmitClockInit() {
+  const FuncHeader h("void clock_init()");
+  DeclareFunction(h.text(), "initialize operation clock");
+  AddMainCall("clock_init()", "initialize operation clock");
+  if (clkFlag) {
+    common::EmitExternalOscSwitch(*this, h);
+    return;
+  }
+  const int mode = ClampIndex(clkMode, 4, 3);
+  AddCodeLine(Fmt("internal RC clock (%lfMHz)", part_.rcMHz[mode]), h, nullptr);
+  ForbidPinFunction("Xin");
+  ForbidPinFunction("Xout");
+  if (mode == part_.rcResetIndex) {
+    AddCodeLine("Nothing to do for the default clock", h, nullptr);
+    return;
+  }
+  AddCodeLine("Set Int. OSC", h, Fmt("OSCCR = 0x%02X;", mode * 8));
+  AddCodeLine("Use Int. OSC", h, "SCCR = 0x00;");
 }
 
 bool CDev_FourTimerLcdPart::GenerateCode() {

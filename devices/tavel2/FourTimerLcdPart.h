@@ -1,13 +1,17 @@
 // The parts with an A/D converter, basic interval timer, buzzer, external interrupts, LCD
 // driver, SIO, Timer0/Timer1 (8 bit) and Timer2/Timer3 (16 bit), one UART, watch-dog timer
-// and watch timer. What they share is here; each part adds its clock, ports, external
-// interrupts, LCD options and 16-bit timers, and names its few differences in its description.
+// and watch timer. What they share is here, the fourteen external interrupts and the clock's
+// init function included; each part adds its clock items, ports, LCD options and 16-bit timers,
+// and names its few differences in its description.
 #pragma once
+
+#include <span>
 
 #include "devices/common/LcdWatchPart.h"
 #include "devices/common/SerialBlocks.h"
 #include "devices/common/SystemBlocks.h"
 #include "devices/common/TimerChannels.h"
+#include "devices/common/UsiChannelBlocks.h"
 
 struct FourTimerLcdDescription {
   // Vectors 0..3: the external interrupts with a vector of their own.
@@ -30,6 +34,12 @@ struct FourTimerLcdDescription {
   void (*timerMadeSafe)(int n, common::TimerChannel& t) = nullptr;
   // A stored WDT or WT count below 1 is read as 1 (else it is only cut to the register).
   bool countBelowOneIsOne = false;
+  // The external interrupts' "Detection" choices where they detect levels too (else the edges).
+  const common::ExtIntDetections* extIntDetections = nullptr;
+  // The internal RC's four frequencies in MHz, and the one it runs at after reset (which needs
+  // no code); the external clock is the usual Xin switch.
+  std::span<const double> rcMHz;
+  int rcResetIndex = 0;
 };
 
 class CDev_FourTimerLcdPart : public CDev_LcdWatchPart {
@@ -39,22 +49,27 @@ class CDev_FourTimerLcdPart : public CDev_LcdWatchPart {
   ~CDev_FourTimerLcdPart() override;
 
   // The records in their stored order: A/D, BIT, buzzer, external interrupts, LCD, SIO,
-  // timers, UART, WDT, WT; the part reads and writes its own external interrupt, LCD and UART
-  // records.
+  // timers, UART, WDT, WT; the part reads and writes its own external interrupt and LCD records.
+  // The UART record carries the synchronous flag only where the UART has that mode.
   bool LoadProject() override;
   bool SaveProject() override;
   bool GenerateCode() override;
   void InitVectorTable() override;
   bool BuildPeripheralProperties(CPropertyGrid* grid) override;
+  // The crystal, or the internal RC (an index outside the list runs at the fastest).
+  double GetSystemClock() override;
+  // The clock record made safe: an RC index beyond the four frequencies stands for the fastest
+  // one everywhere, and the crystal stays within the 1 to 12 MHz the grid accepts.
+  bool ReadClock(const CDataReader* in) override;
 
-  virtual bool ReadEXTINT(const CDataReader* in) = 0;
-  virtual bool WriteEXTINT(CDataWriter* out) = 0;
+  bool ReadEXTINT(const CDataReader* in);
+  bool WriteEXTINT(CDataWriter* out);
   virtual bool ReadLCD(const CDataReader* in) = 0;
   virtual bool WriteLCD(CDataWriter* out) = 0;
-  virtual bool ReadUART(const CDataReader* in) = 0;
-  virtual bool WriteUART(CDataWriter* out) = 0;
+  bool ReadUART(const CDataReader* in);
+  bool WriteUART(CDataWriter* out);
 
-  virtual bool BuildExtInterruptProperties(CPropertyGrid* grid) = 0;
+  bool BuildExtInterruptProperties(CPropertyGrid* grid);
   virtual bool BuildLCDProperties(CPropertyGrid* grid) = 0;
   // "Timer/Capture/PWM" with the sub-groups Timer0..Timer3, each built by the part.
   virtual bool BuildTimerProperties(CPropertyGrid* grid);
@@ -67,7 +82,7 @@ class CDev_FourTimerLcdPart : public CDev_LcdWatchPart {
   void BestFitBaud(double fx);
 
   virtual void EmitPortInit() = 0;
-  virtual void EmitClockInit() = 0;
+  void EmitClockInit();
   virtual void EmitExINTInit() = 0;
   virtual void EmitLCDInit() = 0;
   void EmitTimer0Init();
@@ -78,6 +93,7 @@ class CDev_FourTimerLcdPart : public CDev_LcdWatchPart {
 
   // ---- Settings ----
   common::BuzzerBlock buzzer;
+  common::EdgeExtInt extInts[14];
   bool lcdBias2R = false;
   common::SioBlock sio;
   TimerSettings timers[4];
@@ -106,7 +122,7 @@ class CDev_FourTimerLcdPart : public CDev_LcdWatchPart {
   void ResetSharedSettings();
   bool Selected(const char* function) const { return FindPinBySelectedFunction(function) != -1; }
   // External interrupt `n` used with its interrupt on: what a capture needs.
-  virtual bool CaptureInterruptReady(int n) const = 0;
+  bool CaptureInterruptReady(int n) const { return extInts[n].use && extInts[n].interrupt; }
 
  private:
   const FourTimerLcdDescription& part_;

@@ -18,6 +18,8 @@ namespace {
 
 const char* const kIntFreq[] = {"1.0", "2.0", "4.0", "8.0"};
 const char* const kDetection[] = {"level HIGH", "level LOW", "edge RISING", "edge FALLING"};
+const common::ExtIntDetections kLevelOrEdge{kDetection, "One of: level or edge"};
+const double kRcMHz[] = {1.0, 2.0, 4.0, 8.0};
 const char* const kBias[] = {"Internal", "External"};
 const char* const kDutyBias[] = {"1/2, 1/2, 100k", "1/2, 1/2, 50k", "1/2, 1/3, 50k", "1/3, 1/2, 100k",
                                  "1/3, 1/2, 50k",  "1/3, 1/3, 50k", "1/4, 1/2, 100k", "1/4, 1/2, 50k",
@@ -76,6 +78,9 @@ const FourTimerLcdDescription kPart = {
     .uartRxPin = "RXD",
     .timerMadeSafe = MakeTimerSafe,
     .countBelowOneIsOne = true,
+    .extIntDetections = &kLevelOrEdge,
+    .rcMHz = kRcMHz,
+    .rcResetIndex = 0,
 };
 }  // namespace
 
@@ -88,18 +93,7 @@ void CDev_Tavel09::InitDefaults() {
   clkFreq = 8000000.0;
   clkMode = 3;
   ResetSharedSettings();
-  for (auto& e : extInts) e = Tavel09ExtIntSettings{};
   lcdBiasExternal = lcdUseVlc = false;
-}
-
-double CDev_Tavel09::GetSystemClock() {
-  if (clkFlag) return clkFreq;
-  switch (clkMode) {
-    case 0: return 1000000.0;
-    case 1: return 2000000.0;
-    case 2: return 4000000.0;
-    default: return 8000000.0;
-  }
 }
 
 bool CDev_Tavel09::PinHasFeature(int pin, int feature) {
@@ -108,32 +102,6 @@ bool CDev_Tavel09::PinHasFeature(int pin, int feature) {
 
 // ---- Records ---------------------------------------------------------------------------
 
-bool CDev_Tavel09::ReadClock(const CDataReader* in) {
-  if (!CDev_Parent::ReadClock(in)) return false;
-  // The grid offers 1, 2, 4 and 8 MHz and accepts 1 to 12 MHz; a hand-edited record must not
-  // reach the emitters with anything else.
-  clkMode = ClampIndex(clkMode, 4, 3);
-  clkFreq = ClampReal(clkFreq, 1000000.0, 12000000.0);
-  return true;
-}
-
-bool CDev_Tavel09::ReadEXTINT(const CDataReader* in) {
-  if (!in) return false;
-  in->ForEach("EXTINT", [this](std::string_view rest, std::string_view) {
-    int n = -1;
-    if (ScanRecord(rest, "%d", {n}) != 1 || static_cast<unsigned>(n) > 13u) return;
-    Tavel09ExtIntSettings& e = extInts[n];
-    ScanRecord(rest, "%d %d %d %d", {n, e.use, e.interrupt, e.detection});
-    e.detection = ClampIndex(e.detection, 4, 0);
-  });
-  return true;
-}
-bool CDev_Tavel09::WriteEXTINT(CDataWriter* out) {
-  if (!out) return false;
-  for (int n = 0; n < 14; ++n)
-    out->Printf("EXTINT%d %d %d %d\n", n, extInts[n].use, extInts[n].interrupt, extInts[n].detection);
-  return true;
-}
 
 bool CDev_Tavel09::ReadLCD(const CDataReader* in) {
   if (!in) return false;
@@ -153,45 +121,12 @@ bool CDev_Tavel09::WriteLCD(CDataWriter* out) {
   return true;
 }
 
-bool CDev_Tavel09::ReadUART(const CDataReader* in) {
-  if (!in) return false;
-  in->ForEach("UART", [this](std::string_view rest, std::string_view) {
-    int parity = uart.parity, dataBits = uart.dataBits, stopBits = uart.stopBits;
-    ScanRecord(rest, "%d %d %d %d %lf %d %d %d",
-               {uart.use, uart.rxInterrupt, uart.txInterrupt, uart.sync, uart.baud, parity, dataBits, stopBits});
-    uart.parity = ClampIndex(parity, 3, 0);
-    uart.dataBits = (dataBits >= 5 && dataBits <= 9) ? dataBits : 8;
-    uart.stopBits = (stopBits == 1 || stopBits == 2) ? stopBits : 1;
-  });
-  return true;
-}
-bool CDev_Tavel09::WriteUART(CDataWriter* out) {
-  if (!out) return false;
-  out->Printf("UART %d %d %d %d %lf %d %d %d\n", uart.use, uart.rxInterrupt, uart.txInterrupt, uart.sync, uart.baud,
-              uart.parity, uart.dataBits, uart.stopBits);
-  return true;
-}
-
 // ---- Property groups -----------------------------------------------------------------------
 
 bool CDev_Tavel09::BuildClockProperties(CPropertyGrid* grid) {
   if (!grid) return false;
   common::BuildRcOrExternalClockGroup(*this, grid, clkFlag, ClampIndex(clkMode, 4, 0), kIntFreq,
                                       "One of: 1MHz, 2MHz, 4MHz, 8MHz", clkFreq);
-  return true;
-}
-
-bool CDev_Tavel09::BuildExtInterruptProperties(CPropertyGrid* grid) {
-  if (!grid) return false;
-  CGridProperty* g = AddCollapsedGroup(grid, "Ext. interrupt");
-  for (int n = 0; n < 14; ++n) {
-    std::string name = Fmt("EINT%d", n);
-    if (FindPinByName(name) < 1) continue;
-    CGridProperty* s = AddCollapsedSubGroup(g, name);
-    AddUseProperty(s, extInts[n].use);
-    AddEnableProperty("Interrupt", s, extInts[n].interrupt);
-    AddComboProperty(s, ClampIndex(extInts[n].detection, 4, 0), kDetection, "Detection", "One of: level or edge");
-  }
   return true;
 }
 
@@ -246,7 +181,6 @@ bool CDev_Tavel09::OnPropertyChanged(CGridProperty* prop) {
   bool flag = index == 1;
   auto is = [&](const char* name) { return EqualsNoCase(I, name); };
   double x = 0;
-  int hex = 0;
 
   if (EqualsNoCase(G, "System clock")) {
     if (is("Clock source")) clkFlag = EqualsNoCase(V, "External");
@@ -269,11 +203,7 @@ bool CDev_Tavel09::OnPropertyChanged(CGridProperty* prop) {
     common::StoreBuzzerItem(prop, buzzer.buzUse, buzzer.buzFrequencyHz, common::TypedNumber::Whole);
   } else if (G.size() >= 5 && StartsWithNoCase(G, "EINT") && G[4] >= '0' && G[4] <= '9') {
     int n = 0;
-    if (ParseInt(std::string_view(G).substr(4), n) && n >= 0 && n < 14) {
-      if (is("Use or not")) extInts[n].use = flag;
-      else if (is("Interrupt")) extInts[n].interrupt = flag;
-      else if (is("Detection")) extInts[n].detection = index;
-    }
+    if (ParseInt(std::string_view(G).substr(4), n) && n >= 0 && n < 14) common::StoreEdgeExtIntItem(extInts[n], prop);
   } else if (EqualsNoCase(G, "LCD driver")) {
     if (is("Bias resistor")) lcdBiasExternal = flag;
     else if (is("Select bias 2R")) lcdBias2R = flag;
@@ -290,9 +220,7 @@ bool CDev_Tavel09::OnPropertyChanged(CGridProperty* prop) {
   } else if (StartsWithNoCase(G, "UART")) {
     StoreUartItem(prop, common::TypedNumber::Whole, common::BitCountEdit::KeepOutside);
   } else if (EqualsNoCase(G, "Watch-dog timer")) {
-    if (is("Use or not")) wdtUse = flag;
-    else if (is("Action")) wdtReset = flag;
-    else if (is("WDTR (8bit Hex)") && ReadHexItem(prop, hex)) wdtCount = (hex & 0xFF) ? (hex & 0xFF) : 1;
+    common::StoreWdtItem(prop, wdtUse, wdtReset, wdtCount);
   } else {
     common::StoreWatchTimerEdit(G, prop, wtUse, wtInterrupt, wtPeriodIndex, wtClockIndex, wtCount);
   }
@@ -304,7 +232,7 @@ void CDev_Tavel09::NormaliseSettings() {
   clkMode = ClampIndex(clkMode, 4, 3);
   clkFreq = ClampReal(clkFreq, 1000000.0, 12000000.0);
   adcClockIndex = ClampIndex(adcClockIndex, 4, 0);
-  for (auto& e : extInts) e.detection = ClampIndex(e.detection, 4, 0);
+  for (auto& e : extInts) e.edge = ClampIndex(e.edge, 4, 0);
   lcdDutyBias = ClampIndex(lcdDutyBias, 14, 0);
   lcdClockIndex = ClampIndex(lcdClockIndex, 4, 0);
   sio.sioMode = ClampIndex(sio.sioMode, 3, 0);
@@ -558,34 +486,6 @@ void CDev_Tavel09::EmitPortInit() {
   for (int i = 0; i < 9; ++i) Line(h, Fmt("PFSR%d = 0x%02X;", i, values[i]), comments[i]);
 }
 
-void CDev_Tavel09::EmitClockInit() {
-  FuncHeader h("void clock_init()");
-  DeclareFunction("void clock_init()", "initialize operation clock");
-  AddMainCall("clock_init()", "initialize operation clock");
-  if (clkFlag) {
-    Comment(h, "external clock");
-    RequirePinFunction("Xin", "OSC");
-    RequirePinFunction("Xout", "OSC");
-    Line(h, "OSCCR = 0x0A;", "Enable int. 1MHz and Ext. OSC");
-    Line(h, "BITCR = 0x09;", "Set waiting time : 16ms@1MHz");
-    Line(h, "while((BITCR & 0x80) == 0);", "Ext. OSC stabilizing time");
-    Line(h, "SCCR = 0x01;", "Change to Ext. OSC");
-    Line(h, "OSCCR |= 0x04;", "Disable Int. OSC");
-    return;
-  }
-  static const double kMHz[] = {1.0, 2.0, 4.0, 8.0};
-  int mode = ClampIndex(clkMode, 4, 3);
-  Comment(h, Fmt("internal RC clock (%lfMHz)", kMHz[mode]));
-  ForbidPinFunction("Xin");
-  ForbidPinFunction("Xout");
-  if (mode == 0) {
-    Comment(h, "Nothing to do for the default clock");
-    return;
-  }
-  Line(h, Fmt("OSCCR = 0x%02X;", mode * 8), "Set Int. OSC");
-  Line(h, "SCCR = 0x00;", "Use Int. OSC");
-}
-
 void CDev_Tavel09::EmitExINTInit() {
   bool any = false;
   for (const auto& e : extInts) any = any || e.use;
@@ -595,13 +495,13 @@ void CDev_Tavel09::EmitExINTInit() {
   int edge[2] = {0, 0}, pol[2] = {0, 0}, enab[2] = {0, 0};
   bool int10 = false, int13 = false, int07 = false;
   auto channel = [&](int n, int bank, int bit) {
-    const Tavel09ExtIntSettings& e = extInts[n];
+    const common::EdgeExtInt& e = extInts[n];
     if (!e.use) return false;
     std::string name = Fmt("EINT%d", n);
     if (!Selected(name.c_str())) AddWarning(Fmt("Ext. interrupt : You have to select port as '%s'", name.c_str()), false);
     enab[bank] |= bit;
-    if (e.detection > 1) edge[bank] |= bit;
-    if (e.detection & 1) pol[bank] |= bit;
+    if (e.edge > 1) edge[bank] |= bit;
+    if (e.edge & 1) pol[bank] |= bit;
     return e.interrupt;
   };
   int10 = channel(10, 1, 0x01);

@@ -4,34 +4,21 @@
 
 #include "devices/tavel2/FourTimerLcdPart.h"
 
-struct Tavel09ExtIntSettings {
-  bool use = false;
-  bool interrupt = false;
-  int detection = 0;  // level HIGH, level LOW, edge RISING, edge FALLING
-};
-
 class CDev_Tavel09 : public CDev_FourTimerLcdPart {
  public:
   CDev_Tavel09();
   ~CDev_Tavel09() override;
   bool OnPropertyChanged(CGridProperty* prop) override;
   bool UpdatePropertyValues(CPropertyGrid* grid) override;
-  double GetSystemClock() override;
   bool PinHasFeature(int pin, int feature) override;
   void InitDefaults() override;
-  bool ReadClock(const CDataReader* in) override;
   bool BuildClockProperties(CPropertyGrid* grid) override;
 
   // ---- Records ----
-  bool ReadEXTINT(const CDataReader* in) override;
-  bool WriteEXTINT(CDataWriter* out) override;
   bool ReadLCD(const CDataReader* in) override;
   bool WriteLCD(CDataWriter* out) override;
-  bool ReadUART(const CDataReader* in) override;
-  bool WriteUART(CDataWriter* out) override;
 
   // ---- Property groups ----
-  bool BuildExtInterruptProperties(CPropertyGrid* grid) override;
   bool BuildLCDProperties(CPropertyGrid* grid) override;
   bool BuildTimer2Properties(CGridProperty* group) override;
   bool BuildTimer3Properties(CGridProperty* group) override;
@@ -42,19 +29,14 @@ class CDev_Tavel09 : public CDev_FourTimerLcdPart {
 
   // ---- Emitters ----
   void EmitPortInit() override;
-  void EmitClockInit() override;
   void EmitExINTInit() override;
   void EmitLCDInit() override;
   void EmitTimer2Init() override;
   void EmitTimer3Init() override;
 
-  // ---- Settings of its own ----
-  Tavel09ExtIntSettings extInts[14];
+  // ---- Settings of its own (its external interrupts detect levels too) ----
   bool lcdBiasExternal = false;
   bool lcdUseVlc = false;
-
- protected:
-  bool CaptureInterruptReady(int n) const override { return extInts[n].use && extInts[n].interrupt; }
 
  private:
   void BuildTimer1Properties(CGridProperty* group) override;

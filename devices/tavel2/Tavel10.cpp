@@ -539,10 +539,7 @@ bool CDev_Tavel10::OnPropertyChanged(CGridProperty* prop) {
       StoreOneShotProperty(I, n, prop);
     }
   } else if (EqualsNoCase(G, "Watch-dog timer")) {
-    if (is("Use or not")) wdtUse = flag;
-    else if (is("Action")) wdtReset = flag;
-    else if (is("WDTR (8bit Hex)") && ReadHexItem(prop, hex)) wdtCount = (hex & 0xFF) ? (hex & 0xFF) : 1;
-    else if (is("Clock")) sp_SFR0.values[0] = (sp_SFR0.values[0] & ~0xFF) | (index & 0xFF);
+    if (!common::StoreWdtItem(prop, wdtUse, wdtReset, wdtCount) && is("Clock")) sp_SFR0.values[0] = (sp_SFR0.values[0] & ~0xFF) | (index & 0xFF);
   } else if (EqualsNoCase(G, "Watch timer")) {
     if (is("Use or not")) wtUse = flag;
     else if (is("Interrupt")) wtInterrupt = flag;

@@ -20,7 +20,7 @@
 namespace {
 
 const char* const kIntFreq[] = {"0.5", "1.0", "2.0", "4.0"};
-const double kIntFreqHz[] = {500000.0, 1000000.0, 2000000.0, 4000000.0};
+const double kRcMHz[] = {0.5, 1.0, 2.0, 4.0};
 const char* const kDutyBias[] = {"1/8, 1/4, 60k", "1/6, 1/4, 60k", "1/5, 1/3, 60k", "1/4, 1/3, 60k",
                                  "1/3, 1/3, 60k", "1/3, 1/2, 60k", "1/3, 1/2, 120k", "1/2, 1/2, 60k",
                                  "1/2, 1/2, 120k", "Static"};
@@ -53,6 +53,8 @@ const FourTimerLcdDescription kPart = {
           t.tdr &= n < 2 ? 0xFF : 0xFFFF;
           t.dutyPercent = ClampReal(t.dutyPercent, 0.0, 100.0);
         },
+    .rcMHz = kRcMHz,
+    .rcResetIndex = 1,
 };
 }  // namespace
 
@@ -72,27 +74,7 @@ void CDev_Tavel12::InitDefaults() {
   clkFreq = 4000000.0;
 
   ResetSharedSettings();
-  for (auto& e : extInts) e = common::EdgeExtInt{};
   lcdBias = lcdContrast = 0;
-}
-
-bool CDev_Tavel12::ReadClock(const CDataReader* in) {
-  const bool ok = CDev_Parent::ReadClock(in);
-  // A clock index beyond the four RC frequencies stands for the fastest one everywhere;
-  // the crystal stays within what the grid accepts.
-  if (clkMode < 0 || clkMode > 3) clkMode = 3;
-  clkFreq = ClampReal(clkFreq, 1000000.0, 12000000.0);
-  return ok;
-}
-
-bool CDev_Tavel12::ReadEXTINT(const CDataReader* in) {
-  common::ReadEdgeExtInts(in, extInts);
-  return in != nullptr;
-}
-
-bool CDev_Tavel12::WriteEXTINT(CDataWriter* out) {
-  common::WriteEdgeExtInts(out, extInts);
-  return out != nullptr;
 }
 
 bool CDev_Tavel12::ReadLCD(const CDataReader* in) {
@@ -111,31 +93,6 @@ bool CDev_Tavel12::WriteLCD(CDataWriter* out) {
   if (!out) return false;
   out->Printf("LCD %d %d %d %d %d %d\n", lcdDisplay, lcdBias2R, lcdDutyBias, lcdClockIndex, lcdBias, lcdContrast);
   return true;
-}
-
-bool CDev_Tavel12::ReadUART(const CDataReader* in) {
-  if (!in) return false;
-  in->ForEach("UART", [&](std::string_view rest, std::string_view) {
-    ScanRecord(rest, "%d %d %d %lf %d %d %d",
-               {uart.use, uart.rxInterrupt, uart.txInterrupt, uart.baud, uart.parity, uart.dataBits, uart.stopBits});
-    uart.parity = ClampIndex(uart.parity, 3, 0);
-    if (uart.dataBits < 5 || uart.dataBits > 9) uart.dataBits = 8;
-    if (uart.stopBits < 1 || uart.stopBits > 2) uart.stopBits = 1;
-  });
-  return true;
-}
-
-bool CDev_Tavel12::WriteUART(CDataWriter* out) {
-  if (!out) return false;
-  out->Printf("UART %d %d %d %lf %d %d %d\n", uart.use, uart.rxInterrupt, uart.txInterrupt, uart.baud, uart.parity,
-              uart.dataBits, uart.stopBits);
-  return true;
-}
-
-double CDev_Tavel12::GetSystemClock() {
-  if (clkFlag) return clkFreq;
-  if (clkMode >= 0 && clkMode <= 2) return kIntFreqHz[clkMode];
-  return 4000000.0;
 }
 
 bool CDev_Tavel12::PinHasFeature(int pin, int feature) {
@@ -161,11 +118,6 @@ bool CDev_Tavel12::BuildClockProperties(CPropertyGrid* grid) {
   if (!grid) return false;
   common::BuildRcOrExternalClockGroup(*this, grid, clkFlag, ClampIndex(clkMode, 4, 3), kIntFreq,
                                       "One of: 0.5MHz, 1MHz, 2MHz, 4MHz", clkFreq);
-  return true;
-}
-
-bool CDev_Tavel12::BuildExtInterruptProperties(CPropertyGrid* grid) {
-  common::BuildEdgeExtIntGroup(*this, grid, extInts);
   return true;
 }
 
@@ -254,12 +206,7 @@ bool CDev_Tavel12::OnPropertyChanged(CGridProperty* prop) {
     }
   }
   if (StartsNoCase(group, "UART")) StoreUartItem(prop, common::TypedNumber::Leading, common::BitCountEdit::Clamp);
-  if (EqualsNoCase(group, "Watch-dog timer")) {
-    int v = 0;
-    if (is("Use or not")) wdtUse = second;
-    else if (is("Action")) wdtReset = second;
-    else if (is("WDTR (8bit Hex)") && ReadHexItem(prop, v)) wdtCount = (v & 0xFF) ? (v & 0xFF) : 1;
-  }
+  if (EqualsNoCase(group, "Watch-dog timer")) common::StoreWdtItem(prop, wdtUse, wdtReset, wdtCount);
   common::StoreWatchTimerEdit(group, prop, wtUse, wtInterrupt, wtPeriodIndex, wtClockIndex, wtCount);
   RefreshAll();
   return true;
@@ -424,27 +371,6 @@ void CDev_Tavel12::EmitPortInit() {
   int p9 = PinFunctionMask(p9Names, p9Values);
   if (IsTavel12Part()) p9 |= 0x03;
   AddCodeLine("P9", h, Fmt("P9FSR = 0x%02X;", p9));
-}
-
-void CDev_Tavel12::EmitClockInit() {
-  const FuncHeader h("void clock_init()");
-  DeclareFunction(h.text(), "initialize operation clock");
-  AddMainCall("clock_init()", "initialize operation clock");
-  if (clkFlag) {
-    common::EmitExternalOscSwitch(*this, h);
-    return;
-  }
-  static const double kMHz[] = {0.5, 1.0, 2.0, 4.0};
-  const int mode = ClampIndex(clkMode, 4, 3);
-  AddCodeLine(Fmt("internal RC clock (%lfMHz)", kMHz[mode]), h, nullptr);
-  ForbidPinFunction("Xin");
-  ForbidPinFunction("Xout");
-  if (mode == 1) {
-    AddCodeLine("Nothing to do for the default clock", h, nullptr);
-    return;
-  }
-  AddCodeLine("Set Int. OSC", h, Fmt("OSCCR = 0x%02X;", mode * 8));
-  AddCodeLine("Use Int. OSC", h, "SCCR = 0x00;");
 }
 
 void CDev_Tavel12::EmitExINTInit() {

@@ -14,22 +14,15 @@ class CDev_Tavel12 : public CDev_FourTimerLcdPart {
 
   bool OnPropertyChanged(CGridProperty* prop) override;
   bool UpdatePropertyValues(CPropertyGrid* grid) override;
-  double GetSystemClock() override;
   bool PinHasFeature(int pin, int feature) override;
   void InitDefaults() override;
   bool BuildClockProperties(CPropertyGrid* grid) override;
 
   // Records.
-  bool ReadClock(const CDataReader* in) override;
-  bool ReadEXTINT(const CDataReader* in) override;
-  bool WriteEXTINT(CDataWriter* out) override;
   bool ReadLCD(const CDataReader* in) override;
   bool WriteLCD(CDataWriter* out) override;
-  bool ReadUART(const CDataReader* in) override;
-  bool WriteUART(CDataWriter* out) override;
 
   // Property groups.
-  bool BuildExtInterruptProperties(CPropertyGrid* grid) override;
   bool BuildLCDProperties(CPropertyGrid* grid) override;
   bool BuildTimer2Properties(CGridProperty* group) override;
   bool BuildTimer3Properties(CGridProperty* group) override;
@@ -43,11 +36,7 @@ class CDev_Tavel12 : public CDev_FourTimerLcdPart {
   // True for the Tavel12 part, false for Tavel11; only the port initialisation reads it.
   bool IsTavel12Part() const { return partVariant != 0; }
 
-  // ---- Settings of its own ----
-  common::EdgeExtInt extInts[14];
-
  protected:
-  bool CaptureInterruptReady(int n) const override { return extInts[n].use && extInts[n].interrupt; }
   void BuildTimer1Properties(CGridProperty* group) override;
   // The ten items both 16-bit sub-groups share before their one-shot item.
   void AddSixteenBitTimerItems(CGridProperty* group, int n, const char* const* inputOptions, const char* inputHelp);
@@ -56,7 +45,6 @@ class CDev_Tavel12 : public CDev_FourTimerLcdPart {
   void EmitSixteenBitTail(int n);
 
   void EmitPortInit() override;
-  void EmitClockInit() override;
   void EmitExINTInit() override;
   void EmitLCDInit() override;
 

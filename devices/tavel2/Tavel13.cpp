@@ -86,7 +86,8 @@ bool CDev_Tavel13::LoadProject() {
   bool ok = LoadWith([&](const CDataReader* in) {
     common::ReadAdcRecord(in, adcUse, adcInterrupt, adcDataAlign, adcClockIndex);
     common::ReadBitRecord(in, bitUse, bitInterrupt, bitPeriodMs);
-    ReadBod(in);
+    if (auto rest = in->FindFirst("Bod"))
+      ScanRecord(*rest, "%d %d %d %d", {bodEnableLvren, bodInterrupt, bodResetLevel, bodIndicatorLevel});
     buzzer.Read(in);
     common::ReadEdgeExtInts(in, extInts);
     common::ReadI2cChannels(in, i2cs);
@@ -95,7 +96,8 @@ bool CDev_Tavel13::LoadProject() {
     common::ReadSpiChannels(in, spis, false);
     common::ReadTimerChannels(in, timers, false);
     common::ReadUartChannels(in, uarts);
-    ReadWDT(in);
+    if (auto rest = in->FindFirst("WDT"))
+      ScanRecord(*rest, "%d %d %d %d %d", {wdtUse, wdtInterrupt, wdtRunInStop, wdtWindowIndex, wdtOverflowIndex});
     common::ReadWtRecord(in, wtUse, wtInterrupt, wtPeriodIndex, wtClockIndex, wtCount);
     return true;
   });
@@ -108,7 +110,7 @@ bool CDev_Tavel13::SaveProject() {
   return SaveWith([&](CDataWriter* out) {
     common::WriteAdcRecord(out, adcUse, adcInterrupt, adcDataAlign, adcClockIndex);
     common::WriteBitRecord(out, bitUse, bitInterrupt, bitPeriodMs);
-    WriteBod(out);
+    out->Printf("Bod %d %d %d %d\n", bodEnableLvren, bodInterrupt, bodResetLevel, bodIndicatorLevel);
     buzzer.Write(out);
     common::WriteEdgeExtInts(out, extInts);
     common::WriteI2cChannels(out, i2cs);
@@ -117,7 +119,7 @@ bool CDev_Tavel13::SaveProject() {
     common::WriteSpiChannels(out, spis, false);
     common::WriteTimerChannels(out, timers, false);
     common::WriteUartChannels(out, uarts);
-    WriteWDT(out);
+    out->Printf("WDT %d %d %d %d %d\n", wdtUse, wdtInterrupt, wdtRunInStop, wdtWindowIndex, wdtOverflowIndex);
     common::WriteWtRecord(out, wtUse, wtInterrupt, wtPeriodIndex, wtClockIndex, wtCount);
     return true;
   });
@@ -133,32 +135,6 @@ bool CDev_Tavel13::ReadClock(const CDataReader* in) {
 bool CDev_Tavel13::WriteClock(CDataWriter* out) {
   if (!out) return false;
   out->Printf("CLK %d %d %lf %d %d\n", clockSource, intClockIndex, extClockHz, useFll ? 1 : 0, fllIndex);
-  return true;
-}
-
-bool CDev_Tavel13::ReadBod(const CDataReader* in) {
-  if (!in) return false;
-  if (auto rest = in->FindFirst("Bod"))
-    ScanRecord(*rest, "%d %d %d %d", {bodEnableLvren, bodInterrupt, bodResetLevel, bodIndicatorLevel});
-  return true;
-}
-
-bool CDev_Tavel13::WriteBod(CDataWriter* out) {
-  if (!out) return false;
-  out->Printf("Bod %d %d %d %d\n", bodEnableLvren, bodInterrupt, bodResetLevel, bodIndicatorLevel);
-  return true;
-}
-
-bool CDev_Tavel13::ReadWDT(const CDataReader* in) {
-  if (!in) return false;
-  if (auto rest = in->FindFirst("WDT"))
-    ScanRecord(*rest, "%d %d %d %d %d", {wdtUse, wdtInterrupt, wdtRunInStop, wdtWindowIndex, wdtOverflowIndex});
-  return true;
-}
-
-bool CDev_Tavel13::WriteWDT(CDataWriter* out) {
-  if (!out) return false;
-  out->Printf("WDT %d %d %d %d %d\n", wdtUse, wdtInterrupt, wdtRunInStop, wdtWindowIndex, wdtOverflowIndex);
   return true;
 }
 

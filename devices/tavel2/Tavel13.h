@@ -28,10 +28,6 @@ class CDev_Tavel13 : public CDev_UsiLcdPart {
   bool BuildClockProperties(CPropertyGrid* grid) override;
   bool BuildPeripheralProperties(CPropertyGrid* grid) override;
 
-  virtual bool ReadBod(const CDataReader* in);
-  virtual bool WriteBod(CDataWriter* out);
-  virtual bool ReadWDT(const CDataReader* in);
-  virtual bool WriteWDT(CDataWriter* out);
   virtual bool BuildBODProperties(CPropertyGrid* grid);
   virtual bool BuildLCDProperties(CPropertyGrid* grid);
   virtual bool BuildSPIProperties(CPropertyGrid* grid);

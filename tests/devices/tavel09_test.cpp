@@ -161,7 +161,7 @@ TEST(Tavel09, RecordReaders) {
   EXPECT_EQ(d.sio.sioMode, 2);
   EXPECT_TRUE(d.extInts[13].use);
   EXPECT_TRUE(d.extInts[13].interrupt);
-  EXPECT_EQ(d.extInts[13].detection, 3);
+  EXPECT_EQ(d.extInts[13].edge, 3);
   for (int n = 0; n < 4; ++n) EXPECT_NE(d.timers[n].periodMs, 5.0);
   EXPECT_TRUE(d.timers[0].use);
   EXPECT_TRUE(d.timers[0].extInput);
@@ -193,7 +193,7 @@ TEST(Tavel09, StoredValuesAreMadeSafe) {
   EXPECT_EQ(d.clkMode, 3);
   EXPECT_EQ(d.clkFreq, 12000000.0);
   EXPECT_EQ(d.adcClockIndex, 0);
-  EXPECT_EQ(d.extInts[2].detection, 0);
+  EXPECT_EQ(d.extInts[2].edge, 0);
   EXPECT_EQ(d.lcdDutyBias, 0);
   EXPECT_EQ(d.lcdClockIndex, 0);
   EXPECT_EQ(d.sio.sioMode, 0);
@@ -555,7 +555,7 @@ TEST(Tavel09, CountAndChannelEdits) {
     EXPECT_EQ(*r.field, r.stored) << r.item << " " << r.typed;
   }
   f.Edit({"Ext. interrupt", "EINT12", "Detection"}, "edge RISING");
-  EXPECT_EQ(d.extInts[12].detection, 2);
+  EXPECT_EQ(d.extInts[12].edge, 2);
   f.Edit({"Ext. interrupt", "EINT12", "Use or not"}, "Use");
   EXPECT_TRUE(d.extInts[12].use);
   EXPECT_EQ(f.Body("void ExINT_init()"),
