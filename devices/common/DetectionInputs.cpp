@@ -86,21 +86,28 @@ bool StoreExtIntEdit(std::span<DetectionInput> inputs, const CGridProperty* prop
 
 void EmitExtIntInit(CDev_Parent& dev, std::span<const DetectionInput> inputs, const char* prefix,
                     const char* enableComment) {
+  EmitExtIntInit(dev, inputs, prefix, [&](FuncHeader h, int mask) {
+    for (size_t n = 0; n < inputs.size(); ++n)
+      if (mask & (1 << n)) dev.EmitInterruptRoutine(static_cast<int>(n));
+    if (mask) AddCodeLine(enableComment, h, Fmt("IE |= 0x%02X;", mask));
+  });
+}
+
+void EmitExtIntInit(CDev_Parent& dev, std::span<const DetectionInput> inputs, const char* prefix,
+                    const std::function<void(FuncHeader, int)>& enables) {
   const DetectionMasks m = DetectionMasksOf(inputs);
   if (m.enable == 0) return;
   const FuncHeader h("void ExINT_init()");
   OpenInitFunction(h, "initialize external interrupt");
-  for (size_t n = 0; n < inputs.size(); ++n) {
-    if (!inputs[n].use) continue;
-    dev.RequirePinFunction(Fmt("%s%d", prefix, static_cast<int>(n)), "Ext. interrupt");
-    if (inputs[n].interrupt) dev.EmitInterruptRoutine(static_cast<int>(n));
-  }
-  AddCodeLine("level / edge", h, Fmt("EIEDGE = 0x%02X;", m.edge));
-  AddCodeLine("polarity", h, Fmt("EIPOLA = 0x%02X;", m.polarity));
-  AddCodeLine("both polarity", h, Fmt("EIBOTH = 0x%02X;", m.both));
+  for (size_t n = 0; n < inputs.size(); ++n)
+    if (inputs[n].use) dev.RequirePinFunction(Fmt("%s%d", prefix, static_cast<int>(n)), "Ext. interrupt");
+  // The registers are eight bits wide.
+  AddCodeLine("level / edge", h, Fmt("EIEDGE = 0x%02X;", m.edge & 0xFF));
+  AddCodeLine("polarity", h, Fmt("EIPOLA = 0x%02X;", m.polarity & 0xFF));
+  AddCodeLine("both polarity", h, Fmt("EIBOTH = 0x%02X;", m.both & 0xFF));
   AddCodeLine("clear all flags", h, "EIFLAG = 0x00;");
-  if (m.interrupt) AddCodeLine(enableComment, h, Fmt("IE |= 0x%02X;", m.interrupt));
-  AddCodeLine("enable INT pin", h, Fmt("EIENAB = 0x%02X;", m.enable));
+  enables(h, m.interrupt);
+  AddCodeLine("enable INT pin", h, Fmt("EIENAB = 0x%02X;", m.enable & 0xFF));
 }
 
 }  // namespace common

@@ -5,6 +5,7 @@
 // passes in its pin names and comments.
 #pragma once
 
+#include <functional>
 #include <span>
 #include <string_view>
 
@@ -13,6 +14,7 @@ class CDataWriter;
 class CDev_Parent;
 class CGridProperty;
 class CPropertyGrid;
+class FuncHeader;
 
 namespace common {
 
@@ -58,5 +60,9 @@ bool StoreExtIntEdit(std::span<DetectionInput> inputs, const CGridProperty* prop
 // `prefix` names the pins and `enableComment` the IE line's comment.
 void EmitExtIntInit(CDev_Parent& dev, std::span<const DetectionInput> inputs, const char* prefix,
                     const char* enableComment);
+// The same with the part's own interrupt enables: `enables` writes them, and the routines, from
+// the mask of the inputs that interrupt, after the flags are cleared.
+void EmitExtIntInit(CDev_Parent& dev, std::span<const DetectionInput> inputs, const char* prefix,
+                    const std::function<void(FuncHeader, int)>& enables);
 
 }  // namespace common

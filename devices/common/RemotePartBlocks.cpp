@@ -283,9 +283,9 @@ void FitTimers(double fx, TimerSettings* timers) {
     if (t.period <= 0) t.period = kRefreshPeriodFloor;
     switch (n) {
       case 0: FitJoinableTimer0(fx, t); break;
-      case 1: FitTimer1(fx, t, timers[0]); break;
-      case 2: FitTimer2(fx, t); break;
-      default: FitTimer3(fx, t); break;
+      case 1: FitPwmTimer1(fx, t, timers[0]); break;
+      case 2: FitCarrierInputTimer2(fx, t); break;
+      default: FitCarrierInputTimer3(fx, t); break;
     }
     // PWM runs from the clock only.
     if ((n == 1 || n == 3) && t.function == 2) t.inputSource = 0;
@@ -429,7 +429,7 @@ void FitJoinableTimer0(double fx, TimerSettings& t) {
   StoreClockFit(t, common::FitClock(fx, t.period, kTimer0Prescalers, false, 4, maxCount));
 }
 
-void FitTimer1(double fx, TimerSettings& t, const TimerSettings& timer0) {
+void FitPwmTimer1(double fx, TimerSettings& t, const TimerSettings& timer0) {
   if (t.function == 2) {
     StoreClockFit(t, common::FitClock(fx, t.period, kTimer1Prescalers, true, 4, 1024));
     StoreDuty(t);
@@ -449,7 +449,7 @@ void FitTimer1(double fx, TimerSettings& t, const TimerSettings& timer0) {
   }
 }
 
-void FitTimer2(double fx, TimerSettings& t) {
+void FitCarrierInputTimer2(double fx, TimerSettings& t) {
   if (t.inputSource == 1 || t.inputSource == 2) {
     t.prescaler = t.inputSource == 1 ? 0 : 7;
     t.count = t.tdr;
@@ -459,9 +459,9 @@ void FitTimer2(double fx, TimerSettings& t) {
   StoreClockFit(t, common::FitClock(fx, t.period, kWideTimerPrescalers, false, 4, 65536));
 }
 
-void FitTimer3(double fx, TimerSettings& t) {
+void FitCarrierInputTimer3(double fx, TimerSettings& t) {
   if (t.function != 2) {
-    FitTimer2(fx, t);
+    FitCarrierInputTimer2(fx, t);
     return;
   }
   StoreClockFit(t, common::FitClock(fx, t.period, kWideTimerPrescalers, true, 4, 65536));
@@ -525,13 +525,13 @@ void EmitTimerTail(CDev_Parent& dev, FuncHeader h, int n, const TimerSettings& t
 }  // namespace
 
 void EmitTimers(CDev_Parent& dev, const TimerSettings* timers, const TimerContext& c) {
-  EmitTimer0(dev, timers, c);
-  EmitTimer1(dev, timers, c);
-  EmitTimer2(dev, timers, c);
-  EmitTimer3(dev, timers, c);
+  EmitJoinableTimer0(dev, timers, c);
+  EmitPwmTimer1(dev, timers, c);
+  EmitCarrierInputTimer2(dev, timers, c);
+  EmitCarrierInputTimer3(dev, timers, c);
 }
 
-void EmitTimer0(CDev_Parent& dev, const TimerSettings* timers, const TimerContext& c) {
+void EmitJoinableTimer0(CDev_Parent& dev, const TimerSettings* timers, const TimerContext& c) {
   const TimerSettings& t = timers[0];
   if (!t.use) return;
   const FuncHeader h("void Timer0_init()");
@@ -565,7 +565,7 @@ void EmitTimer0(CDev_Parent& dev, const TimerSettings* timers, const TimerContex
   EmitTimerTail(dev, h, 0, t, c.vectors[0]);
 }
 
-void EmitTimer1(CDev_Parent& dev, const TimerSettings* timers, const TimerContext& c) {
+void EmitPwmTimer1(CDev_Parent& dev, const TimerSettings* timers, const TimerContext& c) {
   const TimerSettings& t = timers[1];
   if (!t.use) return;
   const FuncHeader h("void Timer1_init()");
@@ -604,7 +604,7 @@ void EmitTimer1(CDev_Parent& dev, const TimerSettings* timers, const TimerContex
   EmitTimerTail(dev, h, 1, t, c.vectors[1]);
 }
 
-void EmitTimer2(CDev_Parent& dev, const TimerSettings* timers, const TimerContext& c) {
+void EmitCarrierInputTimer2(CDev_Parent& dev, const TimerSettings* timers, const TimerContext& c) {
   const TimerSettings& t = timers[2];
   if (!t.use) return;
   const FuncHeader h("void Timer2_init()");
@@ -623,7 +623,7 @@ void EmitTimer2(CDev_Parent& dev, const TimerSettings* timers, const TimerContex
   EmitTimerTail(dev, h, 2, t, c.vectors[2]);
 }
 
-void EmitTimer3(CDev_Parent& dev, const TimerSettings* timers, const TimerContext& c) {
+void EmitCarrierInputTimer3(CDev_Parent& dev, const TimerSettings* timers, const TimerContext& c) {
   const TimerSettings& t = timers[3];
   if (!t.use) return;
   const FuncHeader h("void Timer3_init()");

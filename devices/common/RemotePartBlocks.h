@@ -128,9 +128,9 @@ inline constexpr int kIrPrescalers[] = {1, 2, 3, 4};
 // Timer1 counting Timer0's output reads Timer0's prescaler, so Timer0 is searched first.
 // Timer0 has no PWM; joined with Timer1 (16-bit) it counts up to 65536 instead of 256.
 void FitJoinableTimer0(double fx, TimerSettings& t);
-void FitTimer1(double fx, TimerSettings& t, const TimerSettings& timer0);
-void FitTimer2(double fx, TimerSettings& t);
-void FitTimer3(double fx, TimerSettings& t);
+void FitPwmTimer1(double fx, TimerSettings& t, const TimerSettings& timer0);
+void FitCarrierInputTimer2(double fx, TimerSettings& t);
+void FitCarrierInputTimer3(double fx, TimerSettings& t);
 // All four in order; a PWM runs from the clock, and a 16-bit Timer0 takes Timer1.
 void FitTimers(double fx, TimerSettings* timers);
 
@@ -160,10 +160,10 @@ struct TimerContext {
   bool captureReady[4] = {};    // INTn used with its interrupt enabled (the capture trigger)
   bool irCaptureUsed = false;   // the IR capture block drives Timer2/Timer3 captures
 };
-void EmitTimer0(CDev_Parent& dev, const TimerSettings* timers, const TimerContext& c);
-void EmitTimer1(CDev_Parent& dev, const TimerSettings* timers, const TimerContext& c);
-void EmitTimer2(CDev_Parent& dev, const TimerSettings* timers, const TimerContext& c);
-void EmitTimer3(CDev_Parent& dev, const TimerSettings* timers, const TimerContext& c);
+void EmitJoinableTimer0(CDev_Parent& dev, const TimerSettings* timers, const TimerContext& c);
+void EmitPwmTimer1(CDev_Parent& dev, const TimerSettings* timers, const TimerContext& c);
+void EmitCarrierInputTimer2(CDev_Parent& dev, const TimerSettings* timers, const TimerContext& c);
+void EmitCarrierInputTimer3(CDev_Parent& dev, const TimerSettings* timers, const TimerContext& c);
 // Timer0..Timer3 in that order.
 void EmitTimers(CDev_Parent& dev, const TimerSettings* timers, const TimerContext& c);
 

@@ -347,7 +347,7 @@ void CDev_Morvel01::EmitBUZInit() { common::EmitTwoBuzzersInit(buzzers); }
 
 void CDev_Morvel01::EmitExINTInit() {
   // INT0 and INT1 have vectors 0 and 1 in IE, INT2..INT7 vectors 18..23 in IE3.
-  morvel::EmitExtIntInit(*this, extInts, "INT", [this](FuncHeader h, int mask) {
+  common::EmitExtIntInit(*this, extInts, "INT", [this](FuncHeader h, int mask) {
     for (int n = 0; n < 8; ++n)
       if (mask & (1 << n)) EmitInterruptRoutine(n < 2 ? n : n + 16);
     if (mask & 0x03) AddCodeLine("INT. 1~0", h, Fmt("IE |= 0x%02X;", mask & 0x03));

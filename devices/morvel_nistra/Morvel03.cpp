@@ -3,6 +3,7 @@
 #include <cstring>
 #include <string>
 
+#include "devices/common/BitWdt.h"
 #include "framework/DeviceKit.h"
 #include "framework/Refresh.h"
 #include "framework/Source.h"
@@ -261,7 +262,7 @@ void CDev_Morvel03::EmitADCInit() {
 void CDev_Morvel03::EmitBITInit() { morvel::EmitBitInit(*this, bitUse, bitInterrupt, bitPeriod); }
 
 void CDev_Morvel03::EmitExINTInit() {
-  morvel::EmitExtIntInit(*this, extInt, "INT", [this](FuncHeader h, int mask) {
+  common::EmitExtIntInit(*this, extInt, "INT", [this](FuncHeader h, int mask) {
     for (int n = 0; n < 2; ++n)
       if (mask & (1 << n)) EmitInterruptRoutine(n);
     if (mask) AddCodeLine("INT. 1~0", h, Fmt("IE |= 0x%02X;", mask));
@@ -292,4 +293,4 @@ void CDev_Morvel03::EmitUARTInit() {
   });
 }
 
-void CDev_Morvel03::EmitWDTInit() { morvel::EmitWdtInit(*this, wdtUse, wdtReset, wdtClockDivided, wdtCount); }
+void CDev_Morvel03::EmitWDTInit() { common::EmitWdtInit(*this, wdtUse, wdtReset, wdtClockDivided, wdtCount, {"IE2", 0x08, 15}); }

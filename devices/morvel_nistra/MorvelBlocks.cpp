@@ -33,22 +33,6 @@ double FrequencyOf(double periodMs) { return periodMs == 0 ? 1.0 : 1000 / period
 
 // ---- External interrupts ---------------------------------------------------------------------
 
-void EmitExtIntInit(CDev_Parent& dev, std::span<const common::DetectionInput> inputs, const char* pin,
-                    const std::function<void(FuncHeader, int)>& enables) {
-  const common::DetectionMasks m = common::DetectionMasksOf(inputs);
-  if (m.enable == 0) return;
-  const FuncHeader h("void ExINT_init()");
-  OpenInitFunction(h, "initialize external interrupt");
-  for (size_t n = 0; n < inputs.size(); ++n)
-    if (inputs[n].use) dev.RequirePinFunction(Fmt("%s%d", pin, static_cast<int>(n)), "Ext. interrupt");
-  AddCodeLine("level / edge", h, Fmt("EIEDGE = 0x%02X;", m.edge & 0xFF));
-  AddCodeLine("polarity", h, Fmt("EIPOLA = 0x%02X;", m.polarity & 0xFF));
-  AddCodeLine("both polarity", h, Fmt("EIBOTH = 0x%02X;", m.both & 0xFF));
-  AddCodeLine("clear all flags", h, "EIFLAG = 0x00;");
-  enables(h, m.interrupt);
-  AddCodeLine("enable INT pin", h, Fmt("EIENAB = 0x%02X;", m.enable & 0xFF));
-}
-
 // ---- I2C --------------------------------------------------------------------------------------
 
 void RequireSdaScl(CDev_Parent& dev) {

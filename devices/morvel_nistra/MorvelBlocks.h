@@ -31,11 +31,7 @@ namespace morvel {
 // ---- External interrupts ---------------------------------------------------------------------
 // The inputs are the common level/edge detection inputs (devices/common/DetectionInputs.h): their
 // "EXTINT<n>" records, the "Ext. interrupt" group and its edits are the common ones.
-// "void ExINT_init()" when an input is used: the pin "<pin><n>" of each used input is checked,
-// EIEDGE, EIPOLA, EIBOTH and "EIFLAG = 0x00;" are written, then `enables` with bit n set for each
-// used input whose interrupt is on (its enable lines and routines), and EIENAB last.
-void EmitExtIntInit(CDev_Parent& dev, std::span<const common::DetectionInput> inputs, const char* pin,
-                    const std::function<void(FuncHeader, int)>& enables);
+// "void ExINT_init()" is common::EmitExtIntInit with the part's own enable lines.
 
 // ---- I2C --------------------------------------------------------------------------------------
 // The pin check of a part with one SDA/SCL pair: "I2C : Select one pair of SDA/SCL".

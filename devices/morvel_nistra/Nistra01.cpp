@@ -931,7 +931,7 @@ void CDev_Nistra01::EmitBUZInit() {
 }
 
 void CDev_Nistra01::EmitExINTInit() {
-  morvel::EmitExtIntInit(*this, extInts, "EINT", [this](FuncHeader h, int mask) {
+  common::EmitExtIntInit(*this, extInts, "EINT", [this](FuncHeader h, int mask) {
     if (mask & 0x01) EmitIrqEnable(*this, h, {"IE", 0x02, 1}, "INT. 0");
     if (mask & 0x02) EmitIrqEnable(*this, h, {"IE", 0x10, 4}, "INT. 1");
     if (mask & 0x1C) EmitIrqEnable(*this, h, {"IE2", 0x02, 13}, "INT. 2, 3, 4");

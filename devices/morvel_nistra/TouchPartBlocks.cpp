@@ -206,10 +206,6 @@ void StoreWdtEdit(WdtFields w, const CGridProperty* prop) {
   else if (IsNamed(prop, "WDTR (8bit Hex)") && ReadHexItem(prop, hex)) w.count = (hex & 0xFF) ? (hex & 0xFF) : 1;
 }
 
-void EmitWdtInit(CDev_Parent& dev, bool use, bool reset, bool clockDivided, int count) {
-  common::EmitWdtInit(dev, use, reset, clockDivided, count, {"IE2", 0x08, 15});
-}
-
 bool TouchPartDevice::ReadClock(const CDataReader* in) {
   if (!in) return false;
   ReadTouchPartClock(in, clockSource, clockDivider);

@@ -83,8 +83,6 @@ void WriteWdtRecord(CDataWriter* out, WdtFields w);
 // `dividedOption`), "WDTR (8bit Hex)". A count below 1 is raised to 1 first.
 void BuildWdtGroup(CDev_Parent& dev, CPropertyGrid* grid, WdtFields w, const char* dividedOption);
 void StoreWdtEdit(WdtFields w, const CGridProperty* prop);
-// The shared "void WDT_init()" with WDT_clear(); the interrupt (action interrupt) IE2 0x08, vector 15.
-void EmitWdtInit(CDev_Parent& dev, bool use, bool reset, bool clockDivided, int count);
 
 // ---- The device shape ------------------------------------------------------------------------------
 // What these parts' devices share as they are: the clock with its record and group, the basic

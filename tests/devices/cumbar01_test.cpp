@@ -452,9 +452,9 @@ TEST(Cumbar01Search, Timers) {
     t.pwmDuty = c.duty;
     switch (c.n) {
       case 0: cumbar::FitJoinableTimer0(c.fx, t); break;
-      case 1: cumbar::FitTimer1(c.fx, t, t0); break;
-      case 2: cumbar::FitTimer2(c.fx, t); break;
-      default: cumbar::FitTimer3(c.fx, t); break;
+      case 1: cumbar::FitPwmTimer1(c.fx, t, t0); break;
+      case 2: cumbar::FitCarrierInputTimer2(c.fx, t); break;
+      default: cumbar::FitCarrierInputTimer3(c.fx, t); break;
     }
     SCOPED_TRACE(Fmt("Timer%d %g ms", c.n, c.periodMs));
     EXPECT_EQ(t.prescaler, c.prescaler);
@@ -468,7 +468,7 @@ TEST(Cumbar01Search, Timers) {
   TimerSettings pwm;
   pwm.function = 2;
   pwm.pwmDuty = 0;
-  cumbar::FitTimer1(4e6, pwm, TimerSettings{});
+  cumbar::FitPwmTimer1(4e6, pwm, TimerSettings{});
   EXPECT_EQ(pwm.dutyCount, 3);
   EXPECT_DOUBLE_EQ(pwm.pwmDuty, 4.0 / (pwm.count + 1) * 100);
   // External and carrier inputs take the typed count and keep the period.
@@ -481,10 +481,10 @@ TEST(Cumbar01Search, Timers) {
   EXPECT_EQ(ext.count, 0x1234);
   EXPECT_DOUBLE_EQ(ext.period, 3.5);
   ext.inputSource = 2;
-  cumbar::FitTimer2(4e6, ext);
+  cumbar::FitCarrierInputTimer2(4e6, ext);
   EXPECT_EQ(ext.prescaler, 7);
   ext.inputSource = 1;
-  cumbar::FitTimer3(4e6, ext);
+  cumbar::FitCarrierInputTimer3(4e6, ext);
   EXPECT_EQ(ext.prescaler, 0);
   // Timer1 counting Timer0: Timer0's prescaler is its tick; on Timer0's external input the TDR.
   TimerSettings t0;
@@ -492,12 +492,12 @@ TEST(Cumbar01Search, Timers) {
   TimerSettings t1;
   t1.inputSource = 1;
   t1.period = 1.0;
-  cumbar::FitTimer1(12e6, t1, t0);
+  cumbar::FitPwmTimer1(12e6, t1, t0);
   EXPECT_EQ(t1.prescaler, 3);
   EXPECT_EQ(t1.count, 46);
   t0.inputSource = 1;
   t1.tdr = 0x77;
-  cumbar::FitTimer1(12e6, t1, t0);
+  cumbar::FitPwmTimer1(12e6, t1, t0);
   EXPECT_EQ(t1.count, 0x77);
 }
 
