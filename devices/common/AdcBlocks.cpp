@@ -7,53 +7,55 @@ namespace common {
 
 namespace {
 
-void Spacer(FuncHeader h, AdcReadSpacer spacer) {
-  AddCodeLine(nullptr, h, spacer == AdcReadSpacer::EmptyStatement ? OptText("") : OptText());
-}
+// The lines of one register form.
+struct AdcLines {
+  const char* select;  // selects the channel in ADC_start
+  const char* start;
+  const char* busy;    // the busy wait of ADC_read
+  const char* read;
+  const char* stop;    // after the alignment shift; none where the converter stops itself
+};
 
-}  // namespace
+constexpr AdcLines kAdcm = {"ADCM = (ADCM & 0xf0) | (ch & 0xf);", "ADCM |= 0x40;", "while(!(ADCM & 0x10));",
+                            "adcVal = (ADCRH << 8) | ADCRL;", "ADCM &= ~0x40;"};
+constexpr AdcLines kAdccrl = {"ADCCRL = (ADCCRL & 0xf0) | (ch & 0x0f);", "ADCCRL |= 0x40;",
+                              "while(!(ADCCRL & 0x10));", "adcVal = (ADCDRH << 8) | ADCDRL;", nullptr};
 
-void EmitAdcmStart() {
+void EmitStart(const AdcLines& r) {
   const FuncHeader start("void ADC_start(unsigned char ch)");
   DeclareFunction(start.text(), "start A/D convertor");
   AddCodeLine("start A/D convertor", start, nullptr);
-  AddCodeLine("select channel", start, "ADCM = (ADCM & 0xf0) | (ch & 0xf);");
-  AddCodeLine("start ADC", start, "ADCM |= 0x40;");
+  AddCodeLine("select channel", start, r.select);
+  AddCodeLine("start ADC", start, r.start);
 }
 
-void EmitAdcmStartRead(bool alignRight, AdcReadSpacer spacer) {
-  EmitAdcmStart();
-
+void EmitRead(const AdcLines& r, bool alignRight, AdcReadSpacer spacer, int leftAlignShift) {
   const FuncHeader read("unsigned int ADC_read()");
   DeclareFunction(read.text(), "read A/D convertor");
   AddCodeLine("read A/D convertor", read, nullptr);
   AddCodeLine(nullptr, read, "unsigned int adcVal;");
-  Spacer(read, spacer);
-  AddCodeLine("wait ADC busy", read, "while(!(ADCM & 0x10));");
-  AddCodeLine("read ADC", read, "adcVal = (ADCRH << 8) | ADCRL;");
-  if (!alignRight) AddCodeLine("data alignment", read, "adcVal >>= 4;");
-  AddCodeLine("stop ADC", read, "ADCM &= ~0x40;");
+  AddCodeLine(nullptr, read, spacer == AdcReadSpacer::EmptyStatement ? OptText("") : OptText());
+  AddCodeLine("wait ADC busy", read, r.busy);
+  AddCodeLine("read ADC", read, r.read);
+  if (!alignRight) AddCodeLine("data alignment", read, Fmt("adcVal >>= %d;", leftAlignShift));
+  if (r.stop) AddCodeLine("stop ADC", read, r.stop);
   AddCodeLine(nullptr, read, "return\tadcVal;");
+}
+
+}  // namespace
+
+void EmitAdcmStart() { EmitStart(kAdcm); }
+
+void EmitAdcmStartRead(bool alignRight, AdcReadSpacer spacer) {
+  EmitStart(kAdcm);
+  EmitRead(kAdcm, alignRight, spacer, 4);
 }
 
 void EmitAdccrlStartRead(bool alignRight, AdcReadSpacer spacer) { EmitAdccrlStartRead(alignRight, spacer, 4); }
 
 void EmitAdccrlStartRead(bool alignRight, AdcReadSpacer spacer, int leftAlignShift) {
-  const FuncHeader start("void ADC_start(unsigned char ch)");
-  DeclareFunction(start.text(), "start A/D convertor");
-  AddCodeLine("start A/D convertor", start, nullptr);
-  AddCodeLine("select channel", start, "ADCCRL = (ADCCRL & 0xf0) | (ch & 0x0f);");
-  AddCodeLine("start ADC", start, "ADCCRL |= 0x40;");
-
-  const FuncHeader read("unsigned int ADC_read()");
-  DeclareFunction(read.text(), "read A/D convertor");
-  AddCodeLine("read A/D convertor", read, nullptr);
-  AddCodeLine(nullptr, read, "unsigned int adcVal;");
-  Spacer(read, spacer);
-  AddCodeLine("wait ADC busy", read, "while(!(ADCCRL & 0x10));");
-  AddCodeLine("read ADC", read, "adcVal = (ADCDRH << 8) | ADCDRL;");
-  if (!alignRight) AddCodeLine("data alignment", read, Fmt("adcVal >>= %d;", leftAlignShift));
-  AddCodeLine(nullptr, read, "return\tadcVal;");
+  EmitStart(kAdccrl);
+  EmitRead(kAdccrl, alignRight, spacer, leftAlignShift);
 }
 
 }  // namespace common

@@ -123,13 +123,26 @@ BuzzerFit FitBuzzer(double fx, double frequency) {
   return best;
 }
 
-SioFit FitSioBaud(double fx, double baud) {
-  double b = ClampReal(baud, fx / 1024, fx / 16);
+namespace {
+
+// The divider n in first..255 whose rate fx / (scale * (n + 1)) comes nearest the request, which
+// is first brought into the range the dividers reach.
+int NearestDivider(double fx, double request, double scale, int first) {
+  const double fastest = fx / (scale * (first + 1));
+  const double r = ClampReal(request, fx / (scale * 256), fastest);
   NearestFit fit;
-  fit.bestError = fx / 16;
+  fit.bestError = fastest;
+  int best = first;
+  for (int n = first; n <= 255; ++n)
+    if (fit.Offer(std::fabs(r - fx / (scale * (n + 1))))) best = n;
+  return best;
+}
+
+}  // namespace
+
+SioFit FitSioBaud(double fx, double baud) {
   SioFit best;
-  for (int n = 3; n <= 255; ++n)
-    if (fit.Offer(std::fabs(b - fx / (4.0 * (n + 1))))) best.value = n;
+  best.value = NearestDivider(fx, baud, 4.0, 3);
   best.baud = fx / (4.0 * (best.value + 1));
   return best;
 }
@@ -169,25 +182,16 @@ UartFit FitUartAsync(double fx, double baud) { return FitUartAsyncImpl<false>(fx
 UartFit FitUartAsyncBrute(double fx, double baud) { return FitUartAsyncImpl<true>(fx, baud); }
 
 UartFit FitUartSync(double fx, double baud) {
-  double b = ClampReal(baud, fx / 512, fx / 4);
-  NearestFit fit;
-  fit.bestError = fx / 4;
   UartFit best;
-  best.value = 1;
-  for (int v = 1; v <= 255; ++v)
-    if (fit.Offer(std::fabs(b - fx / (2.0 * (v + 1))))) best.value = v;
+  best.value = NearestDivider(fx, baud, 2.0, 1);
   best.doubleSpeed = 0;
   best.baud = fx / (2.0 * best.value + 2);
   return best;
 }
 
 SpiFit FitUsiSpi(double fx, double speedHz) {
-  double s = ClampReal(speedHz, fx / 512, fx / 6);
-  NearestFit fit;
-  fit.bestError = fx / 6;
   SpiFit best;
-  for (int v = 2; v <= 255; ++v)
-    if (fit.Offer(std::fabs(s - fx / (2.0 * (v + 1))))) best.divider = v;
+  best.divider = NearestDivider(fx, speedHz, 2.0, 2);
   best.speedHz = fx / (2.0 * best.divider + 2);
   return best;
 }

@@ -46,13 +46,7 @@ void EmitSixteenBitTimer(CDev_Parent& dev, const WideTimerLines& t, const Sixtee
       break;
     }
     case 2:
-      AddCodeLine(Fmt("16bit PWM, period = %lfmS ( %lfHz )", t.periodMs, 1000 / t.periodMs), h, nullptr);
-      AddCodeLine(Fmt("    PWM duty = %lf%%", t.dutyPercent), h, nullptr);
-      AddCodeLine("PWM setting High, 1 shot mode", h, Fmt("T%dCRH = 0x%02X;", k, 0x20));
-      if (t.repeat) AddCodeLine("PWM repeat mode", h, Fmt("T%dCRH |= 0x30;", k));
-      AddCodeLine("PWM setting Low", h, Fmt("T%dCRL = 0x%02X;", k, bits | (t.polarityHigh ? 0 : 0x04)));
-      AddCodeLine("duty High", h, Fmt("T%dBDRH = 0x%02X;", k, (t.dutyCount >> 8) & 0xFF));
-      AddCodeLine("duty Low", h, Fmt("T%dBDRL = 0x%02X;", k, t.dutyCount & 0xFF));
+      EmitWidePwmLines(h, t, 0, bits, false);
       break;
     default:
       break;
@@ -64,8 +58,7 @@ void EmitSixteenBitTimerTail(CDev_Parent& dev, const WideTimerLines& t, const Si
   const int k = t.n;
   const std::string header = Header(k);
   const FuncHeader h(header);
-  AddCodeLine("period count High", h, Fmt("T%dADRH = 0x%02X;", k, (t.count >> 8) & 0xFF));
-  AddCodeLine("period count Low", h, Fmt("T%dADRL = 0x%02X;", k, t.count & 0xFF));
+  EmitWidePeriodCount(h, t);
   if (part.reloadNote) AddCodeLine("disable Timer reload signal", h, Fmt("//T%dCRL = 0x08;", k));
   if (part.triggerNote) AddCodeLine("Enable trigger function", h, Fmt("//T%dCRH |= 0x04;", k));
   if (t.interrupt) {

@@ -22,36 +22,42 @@ void EmitWideTimerModeLines(CDev_Parent& dev, const FuncHeader& h, const WideTim
   bits |= lowBits;
   switch (t.function) {
     case 0:
-      AddCodeLine(t.extInput ? Fmt("16bit timer%d, use external input %s", n, pin.c_str())
-                             : Fmt("16bit timer%d, period = %lfmS", n, t.periodMs),
+    case 1: {
+      const bool capture = t.function == 1;
+      const char* what = capture ? "capture" : "timer";
+      AddCodeLine(t.extInput ? Fmt("16bit %s%d, use external input %s", what, n, pin.c_str())
+                             : Fmt("16bit %s%d, period = %lfmS", what, n, t.periodMs),
                   h, nullptr);
-      AddCodeLine("timer setting High", h, Fmt("T%dCRH = 0x%02X;", n, high));
-      AddCodeLine("timer setting Low", h, Fmt("T%dCRL = 0x%02X;", n, bits));
+      AddCodeLine(Fmt("%s setting High", what), h, Fmt("T%dCRH = 0x%02X;", n, high | (capture ? 0x10 : 0)));
+      AddCodeLine(Fmt("%s setting Low", what), h, Fmt("T%dCRL = 0x%02X;", n, bits));
       if (t.extInput) AddCodeLine(Fmt("select %s rising edge", pin.c_str()), h, Fmt("//T%dCRL |= 0x02;", n));
+      if (capture && !t.captureReady) AddWarning(Fmt("Capture%d : You have to enable Ext.interrupt %d", n, n + 10), false);
       break;
-    case 1:
-      AddCodeLine(t.extInput ? Fmt("16bit capture%d, use external input %s", n, pin.c_str())
-                             : Fmt("16bit capture%d, period = %lfmS", n, t.periodMs),
-                  h, nullptr);
-      AddCodeLine("capture setting High", h, Fmt("T%dCRH = 0x%02X;", n, high | 0x10));
-      AddCodeLine("capture setting Low", h, Fmt("T%dCRL = 0x%02X;", n, bits));
-      if (t.extInput) AddCodeLine(Fmt("select %s rising edge", pin.c_str()), h, Fmt("//T%dCRL |= 0x02;", n));
-      if (!t.captureReady) AddWarning(Fmt("Capture%d : You have to enable Ext.interrupt %d", n, n + 10), false);
-      break;
+    }
     case 2:
-      AddCodeLine(Fmt("16bit PWM%d, period = %lfmS ( %lfHz )", n, t.periodMs, 1000 / t.periodMs), h, nullptr);
-      AddCodeLine(Fmt("    PWM duty = %lf%%", t.dutyPercent), h, nullptr);
-      AddCodeLine("PWM setting High, 1 shot mode", h, Fmt("T%dCRH = 0x%02X;", n, high | 0x20));
-      if (t.repeat) AddCodeLine("PWM repeat mode", h, Fmt("T%dCRH |= 0x30;", n));
-      AddCodeLine("PWM setting Low", h, Fmt("T%dCRL = 0x%02X;", n, bits | (t.polarityHigh ? 0 : 0x04)));
-      AddCodeLine("duty High", h, Fmt("T%dBDRH = 0x%02X;", n, (t.dutyCount >> 8) & 0xFF));
-      AddCodeLine("duty Low", h, Fmt("T%dBDRL = 0x%02X;", n, t.dutyCount & 0xFF));
+      EmitWidePwmLines(h, t, high, bits, true);
       break;
     default:
       break;
   }
-  AddCodeLine("period count High", h, Fmt("T%dADRH = 0x%02X;", n, (t.count >> 8) & 0xFF));
-  AddCodeLine("period count Low", h, Fmt("T%dADRL = 0x%02X;", n, t.count & 0xFF));
+  EmitWidePeriodCount(h, t);
+}
+
+void EmitWidePwmLines(const FuncHeader& h, const WideTimerLines& t, int high, int bits, bool numbered) {
+  const int n = t.n;
+  const std::string pwm = numbered ? Fmt("PWM%d", n) : std::string("PWM");
+  AddCodeLine(Fmt("16bit %s, period = %lfmS ( %lfHz )", pwm.c_str(), t.periodMs, 1000 / t.periodMs), h, nullptr);
+  AddCodeLine(Fmt("    PWM duty = %lf%%", t.dutyPercent), h, nullptr);
+  AddCodeLine("PWM setting High, 1 shot mode", h, Fmt("T%dCRH = 0x%02X;", n, high | 0x20));
+  if (t.repeat) AddCodeLine("PWM repeat mode", h, Fmt("T%dCRH |= 0x30;", n));
+  AddCodeLine("PWM setting Low", h, Fmt("T%dCRL = 0x%02X;", n, bits | (t.polarityHigh ? 0 : 0x04)));
+  AddCodeLine("duty High", h, Fmt("T%dBDRH = 0x%02X;", n, (t.dutyCount >> 8) & 0xFF));
+  AddCodeLine("duty Low", h, Fmt("T%dBDRL = 0x%02X;", n, t.dutyCount & 0xFF));
+}
+
+void EmitWidePeriodCount(const FuncHeader& h, const WideTimerLines& t) {
+  AddCodeLine("period count High", h, Fmt("T%dADRH = 0x%02X;", t.n, (t.count >> 8) & 0xFF));
+  AddCodeLine("period count Low", h, Fmt("T%dADRL = 0x%02X;", t.n, t.count & 0xFF));
 }
 
 void EmitEightBitTimerModeLines(CDev_Parent& dev, const FuncHeader& h, const WideTimerLines& t, int controlBits) {
@@ -66,20 +72,17 @@ void EmitEightBitTimerModeLines(CDev_Parent& dev, const FuncHeader& h, const Wid
   const int control = bits | controlBits;
   switch (t.function) {
     case 0:
-      AddCodeLine(t.extInput ? Fmt("8bit timer%d, use external input EC%d", n, n)
-                             : Fmt("8bit timer%d, period = %lfmS", n, t.periodMs),
+    case 1: {
+      const bool capture = t.function == 1;
+      const char* what = capture ? "capture" : "timer";
+      AddCodeLine(t.extInput ? Fmt("8bit %s%d, use external input EC%d", what, n, n)
+                             : Fmt("8bit %s%d, period = %lfmS", what, n, t.periodMs),
                   h, nullptr);
-      AddCodeLine("timer setting", h, Fmt("T%dCR = 0x%02X;", n, control));
+      AddCodeLine(Fmt("%s setting", what), h, Fmt("T%dCR = 0x%02X;", n, control | (capture ? 0x20 : 0)));
       AddCodeLine("period count", h, Fmt("T%dDR = 0x%02X;", n, t.count & 0xFF));
+      if (capture && !t.captureReady) AddWarning(Fmt("Capture%d : You have to enable Ext.interrupt %d", n, n + 10), false);
       break;
-    case 1:
-      AddCodeLine(t.extInput ? Fmt("8bit capture%d, use external input EC%d", n, n)
-                             : Fmt("8bit capture%d, period = %lfmS", n, t.periodMs),
-                  h, nullptr);
-      AddCodeLine("capture setting", h, Fmt("T%dCR = 0x%02X;", n, control | 0x20));
-      AddCodeLine("period count", h, Fmt("T%dDR = 0x%02X;", n, t.count & 0xFF));
-      if (!t.captureReady) AddWarning(Fmt("Capture%d : You have to enable Ext.interrupt %d", n, n + 10), false);
-      break;
+    }
     case 2:
       AddCodeLine(Fmt("8bit PWM%d, period = %lfmS ( %lfHz )", n, t.periodMs, 1000 / t.periodMs), h, nullptr);
       AddCodeLine(Fmt("    PWM duty = %lf%%", t.dutyPercent), h, nullptr);

@@ -43,6 +43,12 @@ void EmitWideTimers(CDev_Parent& dev, std::span<const WideTimerLines> timers, co
 // interrupt is off.
 void EmitWideTimerModeLines(CDev_Parent& dev, const FuncHeader& h, const WideTimerLines& t, int high, int lowBits);
 
+// The PWM lines of one timer: its title (with the timer's number where `numbered`), duty,
+// T<n>CRH with `high` and the repeat line, T<n>CRL with `bits` and the polarity, T<n>BDR.
+void EmitWidePwmLines(const FuncHeader& h, const WideTimerLines& t, int high, int bits, bool numbered);
+// The period count T<n>ADRH/T<n>ADRL.
+void EmitWidePeriodCount(const FuncHeader& h, const WideTimerLines& t);
+
 // The lines of 8-bit timer n in a joint init function `h`: T<n>CR (the clock code or EC<n>, with
 // `controlBits`) and T<n>DR for a timer, capture or PWM, with the warning of a capture whose
 // external interrupt is off.
