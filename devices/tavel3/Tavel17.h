@@ -32,8 +32,8 @@ class CDev_Tavel17 : public tavel3::SerialTimerPartDevice {
   tavel3::SpiGroup spi;
 
  protected:
-  void ReadRecords(const CDataReader* in) override;
-  void WriteRecords(CDataWriter* out) override;
+  bool ReadRecords(const CDataReader* in) override;
+  bool WriteRecords(CDataWriter* out) override;
   void StoreEdit(const std::string& group, CGridProperty* prop) override;
   void ComputeSettings() override;
   void ShowValues(CPropertyGrid* grid) override;

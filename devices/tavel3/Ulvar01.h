@@ -64,8 +64,8 @@ class CDev_Ulvar01 : public tavel3::PartDevice {
   int wdtClock = 0;
 
  protected:
-  void ReadRecords(const CDataReader* in) override;
-  void WriteRecords(CDataWriter* out) override;
+  bool ReadRecords(const CDataReader* in) override;
+  bool WriteRecords(CDataWriter* out) override;
   void StoreEdit(const std::string& group, CGridProperty* prop) override;
   void ComputeSettings() override;
   void ShowValues(CPropertyGrid* grid) override;

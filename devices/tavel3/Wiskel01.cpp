@@ -98,7 +98,7 @@ void CDev_Wiskel01::InitDefaults() {
   wdt = common::WindowWdt{};
 }
 
-void CDev_Wiskel01::ReadRecords(const CDataReader* in) {
+bool CDev_Wiskel01::ReadRecords(const CDataReader* in) {
   adc.Read(in, 2, false);
   bit.Read(in);
   buzzer.Read(in);
@@ -148,9 +148,10 @@ void CDev_Wiskel01::ReadRecords(const CDataReader* in) {
   });
   tavel3::ReadUart(in, uart, true);
   wdt.Read(in);
+  return true;
 }
 
-void CDev_Wiskel01::WriteRecords(CDataWriter* out) {
+bool CDev_Wiskel01::WriteRecords(CDataWriter* out) {
   adc.Write(out);
   bit.Write(out);
   buzzer.Write(out);
@@ -168,6 +169,7 @@ void CDev_Wiskel01::WriteRecords(CDataWriter* out) {
   }
   tavel3::WriteUart(out, uart);
   wdt.Write(out);
+  return true;
 }
 
 // ---- Property groups --------------------------------------------------------------------

@@ -76,8 +76,8 @@ class CDev_Wiskel01 : public tavel3::PartDevice {
   common::WindowWdt wdt;
 
  protected:
-  void ReadRecords(const CDataReader* in) override;
-  void WriteRecords(CDataWriter* out) override;
+  bool ReadRecords(const CDataReader* in) override;
+  bool WriteRecords(CDataWriter* out) override;
   void StoreEdit(const std::string& group, CGridProperty* prop) override;
   void ComputeSettings() override;
   void ShowValues(CPropertyGrid* grid) override;

@@ -90,7 +90,7 @@ void CDev_Zelbo02::InitDefaults() {
   wt = tavel3::WatchTimer{};
 }
 
-void CDev_Zelbo02::ReadRecords(const CDataReader* in) {
+bool CDev_Zelbo02::ReadRecords(const CDataReader* in) {
   if (auto rest = in->FindFirst("ADC")) {
     ScanRecord(*rest, "%d %d %d %d %d %d %d %d %d %d %d %d",
                {adcInterrupt, adcUse, adcConvRate, adcRefInternal, adcAvref, adcPrescaler, chopper0, chopper1,
@@ -118,9 +118,10 @@ void CDev_Zelbo02::ReadRecords(const CDataReader* in) {
   tavel3::ReadAsyncUart(in, uart);
   wdt.Read(in, kWdtVariant);
   wt.Read(in);
+  return true;
 }
 
-void CDev_Zelbo02::WriteRecords(CDataWriter* out) {
+bool CDev_Zelbo02::WriteRecords(CDataWriter* out) {
   out->Printf("ADC %d %d %d %d %d %d %d %d %d %d %d %d\n", adcInterrupt, adcUse, adcConvRate, adcRefInternal, adcAvref,
               adcPrescaler, chopper0, chopper1, pgaEnable, pgaGain, chopPrescaler0, chopPrescaler1);
   bit.Write(out);
@@ -132,6 +133,7 @@ void CDev_Zelbo02::WriteRecords(CDataWriter* out) {
   tavel3::WriteAsyncUart(out, uart);
   wdt.Write(out);
   wt.Write(out);
+  return true;
 }
 
 bool CDev_Zelbo02::ReadClock(const CDataReader* in) {
