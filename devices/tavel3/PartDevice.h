@@ -40,7 +40,10 @@ class PartDevice : public common::HookedDevice {
   bool UsesWdtrc() const { return (sp_SFR0.values[0] & 0xFF) != 0; }
 
  protected:
-  explicit PartDevice(const PartInfo& info) : HookedDevice(true), info_(info) {}
+  // Sets up the vector table; the part's constructor then sets its defaults.
+  explicit PartDevice(const PartInfo& info) : HookedDevice(true), info_(info) {
+    common::SetVectorTable(*this, info.vectorCount, info.vectors);
+  }
 
   // The values the refresh shows beside the clock items and the pin groups; the part's records,
   // edits and searches are the hooks of the hooked course.

@@ -53,12 +53,7 @@ const tavel3::PartInfo kInfo{&kClock, 23, kVectors, kDebouncePins};
 
 }  // namespace
 
-CDev_Tavel15::CDev_Tavel15() : SerialTimerPartDevice(kInfo) {
-  InitDefaults();
-  InitVectorTable();
-}
-
-CDev_Tavel15::~CDev_Tavel15() = default;
+CDev_Tavel15::CDev_Tavel15() : SerialTimerPartDevice(kInfo) { InitDefaults(); }
 
 // ---- Settings, records, clock and pin features ------------------------------------------
 

@@ -8,7 +8,6 @@
 class CDev_Tavel15 : public tavel3::SerialTimerPartDevice {
  public:
   CDev_Tavel15();
-  ~CDev_Tavel15() override;
 
   bool GenerateCode() override;
   void InitDefaults() override;

@@ -64,12 +64,7 @@ const common::SpiLineTexts kSpiTexts = {"SPICR", "SPISR", "exchange : MiSo2 <-> 
 
 }  // namespace
 
-CDev_Tavel17::CDev_Tavel17() : SerialTimerPartDevice(kInfo) {
-  InitDefaults();
-  InitVectorTable();
-}
-
-CDev_Tavel17::~CDev_Tavel17() = default;
+CDev_Tavel17::CDev_Tavel17() : SerialTimerPartDevice(kInfo) { InitDefaults(); }
 
 // ---- Settings, records, clock and pin features ------------------------------------------
 

@@ -9,7 +9,6 @@
 class CDev_Tavel17 : public tavel3::SerialTimerPartDevice {
  public:
   CDev_Tavel17();
-  ~CDev_Tavel17() override;
 
   bool GenerateCode() override;
   void InitDefaults() override;

@@ -46,12 +46,7 @@ const tavel3::PartInfo kInfo{nullptr, 23, kVectors};
 
 }  // namespace
 
-CDev_Ulvar01::CDev_Ulvar01() : PartDevice(kInfo) {
-  InitDefaults();
-  InitVectorTable();
-}
-
-CDev_Ulvar01::~CDev_Ulvar01() = default;
+CDev_Ulvar01::CDev_Ulvar01() : PartDevice(kInfo) { InitDefaults(); }
 
 // ---- Settings, records, clock and pin features ------------------------------------------
 

@@ -24,7 +24,6 @@ struct Ulvar01TimerSettings {
 class CDev_Ulvar01 : public tavel3::PartDevice {
  public:
   CDev_Ulvar01();
-  ~CDev_Ulvar01() override;
 
   double GetSystemClock() override;
   bool PinHasFeature(int pin, int feature) override;

@@ -70,12 +70,7 @@ const tavel3::PartInfo kInfo{&kClock, 24, kVectors, kDebouncePins};
 
 }  // namespace
 
-CDev_Wiskel01::CDev_Wiskel01() : PartDevice(kInfo) {
-  InitDefaults();
-  InitVectorTable();
-}
-
-CDev_Wiskel01::~CDev_Wiskel01() = default;
+CDev_Wiskel01::CDev_Wiskel01() : PartDevice(kInfo) { InitDefaults(); }
 
 // ---- Settings, records, clock and pin features ------------------------------------------
 

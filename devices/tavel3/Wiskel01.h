@@ -34,7 +34,6 @@ struct Wiskel01TimerSettings {
 class CDev_Wiskel01 : public tavel3::PartDevice {
  public:
   CDev_Wiskel01();
-  ~CDev_Wiskel01() override;
 
   bool EmitInterruptRoutine(int vector) override;
   bool GenerateCode() override;

@@ -59,12 +59,7 @@ const common::SpiLineTexts kSpiTexts = {"SPICR", "SPISR", "exchange : MiSo <-> M
 
 }  // namespace
 
-CDev_Zelbo01::CDev_Zelbo01() : TimerPartDevice(kInfo) {
-  InitDefaults();
-  InitVectorTable();
-}
-
-CDev_Zelbo01::~CDev_Zelbo01() = default;
+CDev_Zelbo01::CDev_Zelbo01() : TimerPartDevice(kInfo) { InitDefaults(); }
 
 // ---- Settings, records, clock and pin features ------------------------------------------
 

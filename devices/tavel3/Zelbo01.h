@@ -13,7 +13,6 @@ struct Zelbo01OpampSettings {
 class CDev_Zelbo01 : public tavel3::TimerPartDevice {
  public:
   CDev_Zelbo01();
-  ~CDev_Zelbo01() override;
 
   bool GenerateCode() override;
   void InitDefaults() override;

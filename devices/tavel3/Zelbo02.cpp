@@ -61,12 +61,7 @@ const common::SpiLineTexts kSpiTexts = {"SPICR", "SPISR", "exchange : MiSo <-> M
 
 }  // namespace
 
-CDev_Zelbo02::CDev_Zelbo02() : TimerPartDevice(kInfo) {
-  InitDefaults();
-  InitVectorTable();
-}
-
-CDev_Zelbo02::~CDev_Zelbo02() = default;
+CDev_Zelbo02::CDev_Zelbo02() : TimerPartDevice(kInfo) { InitDefaults(); }
 
 // ---- Settings, records, clock and pin features ------------------------------------------
 

@@ -8,7 +8,6 @@
 class CDev_Zelbo02 : public tavel3::TimerPartDevice {
  public:
   CDev_Zelbo02();
-  ~CDev_Zelbo02() override;
 
   double GetSystemClock() override;
   bool PinHasFeature(int pin, int feature) override;
