@@ -19,7 +19,7 @@ void BM_RefreshWiskel01(benchmark::State& state) {
   d.timers[3].timerFunction = 2;
   d.timers[3].periodMs = 55.5;
   d.i2c.use = d.i2c.master = true;
-  d.uart.use = d.bit.use = d.buzzer.use = d.adc.use = d.spiUse = d.wdt.use = d.opampUse = true;
+  d.uart.use = d.bit.use = d.buzzer.use = d.adc.use = d.spi.use = d.wdt.use = d.opampUse = true;
   d.compControl = 0xF0;
   for (auto _ : state) {
     f.Refresh();

@@ -18,6 +18,7 @@ bool HookedDevice::OnPropertyChanged(CGridProperty* prop) {
   if (!prop || !prop->GetParent()) return true;
   const std::string& group = prop->GetParent()->GetName();
   if (pinGroups_ && !group.empty() && group[0] == '#') StoreIoPortProperty(prop);
+  StoreBaseEdit(group, prop);
   StoreEdit(group, prop);
   RefreshAll();
   return true;
@@ -27,6 +28,7 @@ bool HookedDevice::UpdatePropertyValues(CPropertyGrid* grid) {
   ComputeSettings();
   if (!grid) return true;
   if (pinGroups_) RefreshIoPortProperties(grid);
+  ShowBaseValues(grid);
   for (int i = 0; i < grid->GetPropertyCount(); ++i) ShowGroup(grid, grid->GetProperty(i));
   return true;
 }

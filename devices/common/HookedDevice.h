@@ -36,7 +36,11 @@ class HookedDevice : public CDev_Parent {
   // Safe values and every search; needs no grid.
   virtual void ComputeSettings() {}
   // The shown values of one top-level group.
-  virtual void ShowGroup(CPropertyGrid* grid, CGridProperty* group) = 0;
+  virtual void ShowGroup(CPropertyGrid* grid, CGridProperty* group) {}
+  // A family base's own steps around the part's: an edit it takes before the part's store (of a
+  // clock group it builds, say), and values it shows over the whole grid before the groups'.
+  virtual void StoreBaseEdit(const std::string& group, CGridProperty* prop) {}
+  virtual void ShowBaseValues(CPropertyGrid* grid) {}
 
  private:
   bool pinGroups_;

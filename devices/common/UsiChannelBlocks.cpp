@@ -127,15 +127,17 @@ void BuildI2cChannelGroup(CDev_Parent& dev, CPropertyGrid* grid, std::span<const
   CGridProperty* g = AddCollapsedGroup(grid, "I2C interface");
   for (int n = 0; n < Count(channels.size()); ++n) {
     if (dev.FindPinByName(Fmt("SCL%d", n)) < 1) continue;
-    const I2cChannel& c = channels[n];
-    CGridProperty* s = AddCollapsedSubGroup(g, Fmt("I2C%d", n));
-    dev.AddUseProperty(s, c.use);
-    dev.AddEnableProperty("Interrupt", s, c.interrupt);
-    dev.AddComboProperty(s, c.master ? 1 : 0, kSlaveMaster, "Mode", "One of: Slave or Master");
-    AddTextProperty(s, "Address (even only)", Fmt("0x%02X", c.address & 0xFF), "Specifies the I2C slave address");
-    AddTextProperty(s, "SCLK Freq. (Hz)", Real(c.sclHz), "Specifies the timer or PWM frequency");
-    AddTextProperty(s, "SCLK High duty (%)", Real(c.highDuty), "Specifies the PWM duty. 20 means -> 20 vs 80");
+    AddI2cChannelItems(dev, AddCollapsedSubGroup(g, Fmt("I2C%d", n)), channels[n]);
   }
+}
+
+void AddI2cChannelItems(CDev_Parent& dev, CGridProperty* s, const I2cChannel& c) {
+  dev.AddUseProperty(s, c.use);
+  dev.AddEnableProperty("Interrupt", s, c.interrupt);
+  dev.AddComboProperty(s, c.master ? 1 : 0, kSlaveMaster, "Mode", "One of: Slave or Master");
+  AddTextProperty(s, "Address (even only)", Fmt("0x%02X", c.address & 0xFF), "Specifies the I2C slave address");
+  AddTextProperty(s, "SCLK Freq. (Hz)", Real(c.sclHz), "Specifies the timer or PWM frequency");
+  AddTextProperty(s, "SCLK High duty (%)", Real(c.highDuty), "Specifies the PWM duty. 20 means -> 20 vs 80");
 }
 
 void StoreI2cChannelItem(I2cChannel& c, const CGridProperty* prop, TypedNumber typed) {
@@ -153,16 +155,18 @@ void ShowI2cChannels(CGridProperty* group, std::span<const I2cChannel> channels)
   for (int k = 0; k < group->GetSubItemsCount(); ++k) {
     CGridProperty* s = group->GetSubItem(k);
     int n = ChannelDigit(s->GetName(), 3, Count(channels.size()));
-    if (n < 0) continue;
-    const I2cChannel& c = channels[n];
-    ShowOption(SubItem(s, kI2cUse), c.use ? 1 : 0);
-    SetItemText(s, kI2cAddress, Fmt("0x%02X", c.address & 0xFF));
-    ShowItem(s, kI2cAddress, !c.master);
-    SetItemText(s, kI2cScl, Real(c.sclHz));
-    SetItemText(s, kI2cDuty, Real(c.highDuty));
-    ShowItem(s, kI2cScl, c.master);
-    ShowItem(s, kI2cDuty, c.master);
+    if (n >= 0) ShowI2cChannel(s, channels[n]);
   }
+}
+
+void ShowI2cChannel(CGridProperty* s, const I2cChannel& c) {
+  ShowOption(SubItem(s, kI2cUse), c.use ? 1 : 0);
+  SetItemText(s, kI2cAddress, Fmt("0x%02X", c.address & 0xFF));
+  ShowItem(s, kI2cAddress, !c.master);
+  SetItemText(s, kI2cScl, Real(c.sclHz));
+  SetItemText(s, kI2cDuty, Real(c.highDuty));
+  ShowItem(s, kI2cScl, c.master);
+  ShowItem(s, kI2cDuty, c.master);
 }
 
 void FitI2cChannel(I2cChannel& c, double fx, SplitOrder order) {
@@ -290,6 +294,11 @@ void WriteSpiChannels(CDataWriter* out, std::span<const SpiChannel> channels, bo
 CGridProperty* AddSpiChannel(CDev_Parent& dev, CGridProperty* group, int n, const SpiChannel& p, bool usi) {
   if (dev.FindPinByName(Fmt("MiSo%d", n)) < 1) return nullptr;
   CGridProperty* s = AddCollapsedSubGroup(group, Fmt("SPI%d", n));
+  AddSpiChannelItems(dev, s, p, usi);
+  return s;
+}
+
+void AddSpiChannelItems(CDev_Parent& dev, CGridProperty* s, const SpiChannel& p, bool usi) {
   dev.AddUseProperty(s, p.use);
   if (usi)
     dev.AddComboProperty(s, ClampIndex(p.interrupt, 4, 0), kSpiInterrupts, "Interrupt", "Select interrupt source");
@@ -307,7 +316,6 @@ CGridProperty* AddSpiChannel(CDev_Parent& dev, CGridProperty* group, int n, cons
   dev.AddEnableProperty("SS pin", s, p.ssPin);
   dev.AddEnableProperty("Tx) transmission", s, p.txEnable);
   dev.AddEnableProperty("Rx) reception", s, p.rxEnable);
-  return s;
 }
 
 void StoreSpiChannelItem(SpiChannel& s, const CGridProperty* prop, TypedNumber typed) {
@@ -329,16 +337,17 @@ void ShowSpiChannels(CGridProperty* group, std::span<const SpiChannel> channels,
   for (int k = 0; k < group->GetSubItemsCount(); ++k) {
     CGridProperty* s = group->GetSubItem(k);
     int n = ChannelDigit(s->GetName(), 3, Count(channels.size()));
-    if (n < 0) continue;
-    const SpiChannel& p = channels[n];
-    const bool usi = n < usiChannels;
-    ShowOption(SubItem(s, kSpiUse), p.use ? 1 : 0);
-    ShowItem(s, kSpiSpeed, p.master);
-    if (usi) SetItemText(s, kSpiSpeed, Real(p.speedHz));
-    ShowItem(s, kSpiTwoPin, false);
-    ShowItem(s, kSpiTx, false);
-    ShowItem(s, kSpiRx, false);
+    if (n >= 0) ShowSpiChannel(s, channels[n], n < usiChannels);
   }
+}
+
+void ShowSpiChannel(CGridProperty* s, const SpiChannel& p, bool usi) {
+  ShowOption(SubItem(s, kSpiUse), p.use ? 1 : 0);
+  ShowItem(s, kSpiSpeed, p.master);
+  if (usi) SetItemText(s, kSpiSpeed, Real(p.speedHz));
+  ShowItem(s, kSpiTwoPin, false);
+  ShowItem(s, kSpiTx, false);
+  ShowItem(s, kSpiRx, false);
 }
 
 void FitSpiChannel(SpiChannel& s, double fx) {

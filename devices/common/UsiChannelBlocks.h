@@ -64,6 +64,10 @@ void ReadI2cChannels(const CDataReader* in, std::span<I2cChannel> channels);
 void WriteI2cChannels(CDataWriter* out, std::span<const I2cChannel> channels);
 // "I2C interface" with "I2C%d" for every channel that has its "SCL%d" pin.
 void BuildI2cChannelGroup(CDev_Parent& dev, CPropertyGrid* grid, std::span<const I2cChannel> channels);
+// A channel's items ("Use or not" first) in `group`, for a part whose one channel has the whole
+// group, and what the refresh shows there.
+void AddI2cChannelItems(CDev_Parent& dev, CGridProperty* group, const I2cChannel& c);
+void ShowI2cChannel(CGridProperty* group, const I2cChannel& c);
 // An edited item other than "Use or not".
 void StoreI2cChannelItem(I2cChannel& c, const CGridProperty* prop, TypedNumber typed);
 void ShowI2cChannels(CGridProperty* group, std::span<const I2cChannel> channels);
@@ -110,6 +114,10 @@ void WriteSpiChannels(CDataWriter* out, std::span<const SpiChannel> channels, bo
 // The sub-group "SPI%d" under "SPI interface" when the package has "MiSo%d", or nullptr; `usi`
 // false for a plain SPI (an on/off interrupt and a choice of fx dividers).
 CGridProperty* AddSpiChannel(CDev_Parent& dev, CGridProperty* group, int n, const SpiChannel& s, bool usi);
+// The same items in `group`, for a part whose one channel has the whole group, and what the
+// refresh shows there.
+void AddSpiChannelItems(CDev_Parent& dev, CGridProperty* group, const SpiChannel& s, bool usi);
+void ShowSpiChannel(CGridProperty* group, const SpiChannel& s, bool usi);
 // An edited item other than "Use or not".
 void StoreSpiChannelItem(SpiChannel& s, const CGridProperty* prop, TypedNumber typed);
 // Channels from `usiChannels` on are plain SPIs.

@@ -2,7 +2,6 @@
 
 #include "devices/common/PinFeatures.h"
 #include "framework/DeviceKit.h"
-#include "framework/Refresh.h"
 #include "platform/Text.h"
 
 namespace tavel3 {
@@ -14,40 +13,20 @@ void PartDevice::InitDefaults() {
   clkFreq = 8000000.0;
 }
 
-bool PartDevice::LoadProject() {
-  return LoadWith([this](const CDataReader* in) {
-    // A clock index beyond the RC table stands for the starting choice everywhere; the crystal
-    // stays within what the grid accepts.
-    if (info_.clock) ClampClockRecord(*this, *info_.clock);
-    ReadRecords(in);
-    return true;
-  });
+// A clock index beyond the RC table stands for the starting choice everywhere; the crystal
+// stays within what the grid accepts.
+void PartDevice::AfterLoad(bool ok) {
+  if (ok && info_.clock) ClampClockRecord(*this, *info_.clock);
+  MakeSettingsSafe();
 }
 
-bool PartDevice::SaveProject() {
-  return SaveWith([this](CDataWriter* out) {
-    WriteRecords(out);
-    return true;
-  });
-}
-
-bool PartDevice::OnPropertyChanged(CGridProperty* prop) {
-  if (!prop || !prop->GetParent()) return true;
-  const std::string& group = prop->GetParent()->GetName();
+void PartDevice::StoreBaseEdit(const std::string& group, CGridProperty* prop) {
   if (info_.clock) StoreClockEdit(*this, group, prop, *info_.clock);
-  if (!group.empty() && group[0] == '#') StoreIoPortProperty(prop);
-  StoreEdit(group, prop);
-  RefreshAll();
-  return true;
 }
 
-bool PartDevice::UpdatePropertyValues(CPropertyGrid* grid) {
-  ComputeSettings();
-  if (!grid) return true;
+void PartDevice::ShowBaseValues(CPropertyGrid* grid) {
   if (info_.clock) ShowClockItems(grid, !clkFlag, clkFlag, clkFreq);
-  RefreshIoPortProperties(grid);
   ShowValues(grid);
-  return true;
 }
 
 double PartDevice::GetSystemClock() {

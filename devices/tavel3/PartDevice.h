@@ -8,10 +8,10 @@
 #include <span>
 #include <string>
 
+#include "devices/common/HookedDevice.h"
 #include "devices/common/VectorSlots.h"
 #include "devices/tavel3/SerialAdcBlocks.h"
 #include "devices/tavel3/Tavel3Blocks.h"
-#include "framework/Device.h"
 
 namespace tavel3 {
 
@@ -25,12 +25,8 @@ struct PartInfo {
   std::span<const char* const> debouncePins = {};
 };
 
-class PartDevice : public CDev_Parent {
+class PartDevice : public common::HookedDevice {
  public:
-  bool LoadProject() override;
-  bool SaveProject() override;
-  bool OnPropertyChanged(CGridProperty* prop) override;
-  bool UpdatePropertyValues(CPropertyGrid* grid) override;
   double GetSystemClock() override;
   void InitVectorTable() override;
   bool BuildClockProperties(CPropertyGrid* grid) override;
@@ -44,19 +40,20 @@ class PartDevice : public CDev_Parent {
   bool UsesWdtrc() const { return (sp_SFR0.values[0] & 0xFF) != 0; }
 
  protected:
-  explicit PartDevice(const PartInfo& info) : info_(info) {}
+  // Sets up the vector table; the part's constructor then sets its defaults.
+  explicit PartDevice(const PartInfo& info) : HookedDevice(true), info_(info) {
+    common::SetVectorTable(*this, info.vectorCount, info.vectors);
+  }
 
-  // The part's records after the common ones, in its own order.
-  virtual void ReadRecords(const CDataReader* in) = 0;
-  virtual void WriteRecords(CDataWriter* out) = 0;
-  // An edited item of any group but "System clock" on a clock of the table and the pin groups.
-  virtual void StoreEdit(const std::string& group, CGridProperty* prop) = 0;
-  // Normalises the settings and runs every search; needs no grid.
-  virtual void ComputeSettings() = 0;
-  // The values the refresh shows beside the clock items and the pin groups.
+  // The values the refresh shows beside the clock items and the pin groups; the part's records,
+  // edits and searches are the hooks of the hooked course.
   virtual void ShowValues(CPropertyGrid* grid) = 0;
 
  private:
+  void AfterLoad(bool ok) override;
+  void StoreBaseEdit(const std::string& group, CGridProperty* prop) override;
+  void ShowBaseValues(CPropertyGrid* grid) override;
+
   const PartInfo& info_;
 };
 

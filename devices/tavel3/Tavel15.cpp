@@ -53,12 +53,7 @@ const tavel3::PartInfo kInfo{&kClock, 23, kVectors, kDebouncePins};
 
 }  // namespace
 
-CDev_Tavel15::CDev_Tavel15() : SerialTimerPartDevice(kInfo) {
-  InitDefaults();
-  InitVectorTable();
-}
-
-CDev_Tavel15::~CDev_Tavel15() = default;
+CDev_Tavel15::CDev_Tavel15() : SerialTimerPartDevice(kInfo) { InitDefaults(); }
 
 // ---- Settings, records, clock and pin features ------------------------------------------
 
@@ -68,21 +63,23 @@ void CDev_Tavel15::InitDefaults() {
   for (auto& e : extInts) e = tavel3::ExtIntSettings{};
 }
 
-void CDev_Tavel15::ReadRecords(const CDataReader* in) {
+bool CDev_Tavel15::ReadRecords(const CDataReader* in) {
   adc.Read(in, 2, false);
   bit.Read(in);
   tavel3::ReadExtInts(in, extInts);
   tavel3::ReadI2c(in, i2c);
   static const tavel3::TimerLimits kLimits[] = {{2, 1, 0xFFFF}, {3, 2, 0xFFFF}, {3, 2, 0xFFFF}};
   ReadClosingRecords(in, kLimits, kWdtVariant);
+  return true;
 }
 
-void CDev_Tavel15::WriteRecords(CDataWriter* out) {
+bool CDev_Tavel15::WriteRecords(CDataWriter* out) {
   adc.Write(out);
   bit.Write(out);
   tavel3::WriteExtInts(out, extInts);
   tavel3::WriteI2c(out, i2c);
   WriteClosingRecords(out);
+  return true;
 }
 
 // ---- Property groups --------------------------------------------------------------------

@@ -8,7 +8,6 @@
 class CDev_Tavel15 : public tavel3::SerialTimerPartDevice {
  public:
   CDev_Tavel15();
-  ~CDev_Tavel15() override;
 
   bool GenerateCode() override;
   void InitDefaults() override;
@@ -22,8 +21,8 @@ class CDev_Tavel15 : public tavel3::SerialTimerPartDevice {
   tavel3::ExtIntSettings extInts[13];
 
  protected:
-  void ReadRecords(const CDataReader* in) override;
-  void WriteRecords(CDataWriter* out) override;
+  bool ReadRecords(const CDataReader* in) override;
+  bool WriteRecords(CDataWriter* out) override;
   void StoreEdit(const std::string& group, CGridProperty* prop) override;
   void ComputeSettings() override;
   void ShowValues(CPropertyGrid* grid) override;

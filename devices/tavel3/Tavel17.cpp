@@ -64,12 +64,7 @@ const common::SpiLineTexts kSpiTexts = {"SPICR", "SPISR", "exchange : MiSo2 <-> 
 
 }  // namespace
 
-CDev_Tavel17::CDev_Tavel17() : SerialTimerPartDevice(kInfo) {
-  InitDefaults();
-  InitVectorTable();
-}
-
-CDev_Tavel17::~CDev_Tavel17() = default;
+CDev_Tavel17::CDev_Tavel17() : SerialTimerPartDevice(kInfo) { InitDefaults(); }
 
 // ---- Settings, records, clock and pin features ------------------------------------------
 
@@ -84,7 +79,7 @@ void CDev_Tavel17::InitDefaults() {
   wt.clock = IsTavel16Part() ? 1 : 0;
 }
 
-void CDev_Tavel17::ReadRecords(const CDataReader* in) {
+bool CDev_Tavel17::ReadRecords(const CDataReader* in) {
   adc.Read(in, 4, true);
   in->ForEach("WakeUp", [&](std::string_view rest, std::string_view) {
     // Up to fifteen numbers; a token that is no number ends the list, leaving the rest as it was.
@@ -103,9 +98,10 @@ void CDev_Tavel17::ReadRecords(const CDataReader* in) {
   spi.Read(in, true);
   static const tavel3::TimerLimits kLimits[] = {{3, 2, 0xFF}, {3, 2, 0xFFFF}, {3, 3, 0xFFFF}};
   ReadClosingRecords(in, kLimits, kWdtVariant);
+  return true;
 }
 
-void CDev_Tavel17::WriteRecords(CDataWriter* out) {
+bool CDev_Tavel17::WriteRecords(CDataWriter* out) {
   adc.Write(out);
   std::string line = "WakeUp";
   for (int w : adcWakeUp) line += Fmt(" %d", w);
@@ -116,6 +112,7 @@ void CDev_Tavel17::WriteRecords(CDataWriter* out) {
   tavel3::WriteI2c(out, i2c, &i2cConditions);
   spi.Write(out);
   WriteClosingRecords(out);
+  return true;
 }
 
 // ---- Property groups --------------------------------------------------------------------

@@ -9,7 +9,6 @@
 class CDev_Tavel17 : public tavel3::SerialTimerPartDevice {
  public:
   CDev_Tavel17();
-  ~CDev_Tavel17() override;
 
   bool GenerateCode() override;
   void InitDefaults() override;
@@ -32,8 +31,8 @@ class CDev_Tavel17 : public tavel3::SerialTimerPartDevice {
   tavel3::SpiGroup spi;
 
  protected:
-  void ReadRecords(const CDataReader* in) override;
-  void WriteRecords(CDataWriter* out) override;
+  bool ReadRecords(const CDataReader* in) override;
+  bool WriteRecords(CDataWriter* out) override;
   void StoreEdit(const std::string& group, CGridProperty* prop) override;
   void ComputeSettings() override;
   void ShowValues(CPropertyGrid* grid) override;

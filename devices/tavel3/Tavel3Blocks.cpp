@@ -698,9 +698,10 @@ int WideTimerClockBits(CDev_Parent& dev, int n, bool external, int prescaler) {
 }
 
 void EmitWideModeLines(const FuncHeader& h, int n, bool capture, bool external, double periodMs, int low,
-                       bool captureReady) {
-  const char* kind = capture ? "capture" : "timer";
-  AddCodeLine(external ? Fmt("16bit %s, use external input EC%d", kind, n) : Fmt("16bit %s, period = %lfmS", kind, periodMs),
+                       bool captureReady, bool numbered) {
+  const std::string kind = Fmt(numbered ? "%s%d" : "%s", capture ? "capture" : "timer", n);
+  AddCodeLine(external ? Fmt("16bit %s, use external input EC%d", kind.c_str(), n)
+                       : Fmt("16bit %s, period = %lfmS", kind.c_str(), periodMs),
               h, nullptr);
   AddCodeLine(capture ? "capture setting High" : "timer setting High", h,
               Fmt("T%dCRH = 0x%02X;", n, capture ? 0x10 : 0x00));
@@ -709,8 +710,9 @@ void EmitWideModeLines(const FuncHeader& h, int n, bool capture, bool external, 
   if (capture && !captureReady) AddWarning(Fmt("Capture%d : You have to enable Ext.interrupt %d", n, n + 10), false);
 }
 
-void EmitWidePwmLines(const FuncHeader& h, int n, const WidePwm& p, bool repeat, int low) {
-  AddCodeLine(Fmt("16bit PWM, period = %lfmS ( %lfHz )", p.periodMs, 1000 / p.periodMs), h, nullptr);
+void EmitWidePwmLines(const FuncHeader& h, int n, const WidePwm& p, bool repeat, int low, bool numbered) {
+  const std::string pwm = Fmt(numbered ? "PWM%d" : "PWM", n);
+  AddCodeLine(Fmt("16bit %s, period = %lfmS ( %lfHz )", pwm.c_str(), p.periodMs, 1000 / p.periodMs), h, nullptr);
   AddCodeLine(Fmt("    PWM duty = %lf%%", p.duty), h, nullptr);
   AddCodeLine("PWM setting High, 1 shot mode", h, Fmt("T%dCRH = 0x%02X;", n, 0x20));
   if (repeat) AddCodeLine("PWM repeat mode", h, Fmt("T%dCRH |= 0x30;", n));

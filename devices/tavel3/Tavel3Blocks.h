@@ -301,9 +301,9 @@ int WideTimerClockBits(CDev_Parent& dev, int n, bool external, int prescaler);
 // The lines of "void Timer<n>_init()" that the 16-bit timers write alike. The timer or capture
 // mode's: its comment (external input ECn or the period), the High register and the Low one
 // (`low`), the commented edge choice of the external input, and, for a capture whose external
-// interrupt n+10 is not ready, a warning.
+// interrupt n+10 is not ready, a warning. `numbered`: the comment names the timer ("timer1").
 void EmitWideModeLines(const FuncHeader& h, int n, bool capture, bool external, double periodMs, int low,
-                       bool captureReady);
+                       bool captureReady, bool numbered = false);
 // The PWM mode's: High register, repeat mode, Low register `low` with the polarity, duty.
 struct WidePwm {
   double periodMs;
@@ -311,9 +311,10 @@ struct WidePwm {
   bool highFirst;
   int dutyCount;
 };
-void EmitWidePwmLines(const FuncHeader& h, int n, const WidePwm& p, bool repeat, int low);
-inline void EmitWidePwmLines(const FuncHeader& h, int n, const TimerSettings& t, bool repeat, int low) {
-  EmitWidePwmLines(h, n, WidePwm{t.periodMs, t.pwmDuty, t.pwmPolarity, t.dutyCount}, repeat, low);
+void EmitWidePwmLines(const FuncHeader& h, int n, const WidePwm& p, bool repeat, int low, bool numbered = false);
+inline void EmitWidePwmLines(const FuncHeader& h, int n, const TimerSettings& t, bool repeat, int low,
+                             bool numbered = false) {
+  EmitWidePwmLines(h, n, WidePwm{t.periodMs, t.pwmDuty, t.pwmPolarity, t.dutyCount}, repeat, low, numbered);
 }
 // The period count's.
 void EmitWidePeriodCount(const FuncHeader& h, int n, int count);

@@ -46,12 +46,7 @@ const tavel3::PartInfo kInfo{nullptr, 23, kVectors};
 
 }  // namespace
 
-CDev_Ulvar01::CDev_Ulvar01() : PartDevice(kInfo) {
-  InitDefaults();
-  InitVectorTable();
-}
-
-CDev_Ulvar01::~CDev_Ulvar01() = default;
+CDev_Ulvar01::CDev_Ulvar01() : PartDevice(kInfo) { InitDefaults(); }
 
 // ---- Settings, records, clock and pin features ------------------------------------------
 
@@ -69,7 +64,7 @@ void CDev_Ulvar01::InitDefaults() {
   wdtClock = 0;
 }
 
-void CDev_Ulvar01::ReadRecords(const CDataReader* in) {
+bool CDev_Ulvar01::ReadRecords(const CDataReader* in) {
   if (auto rest = in->FindFirst("ADC")) {
     ScanRecord(*rest, "%d %d %d %d", {adcUse, adcInterrupt, adcAlign, adcSampling});
     adcSampling = ClampIndex(adcSampling, 4, 0);
@@ -101,9 +96,10 @@ void CDev_Ulvar01::ReadRecords(const CDataReader* in) {
     if (wdtCount != 0) wdtCount = (wdtCount & 0xFF) ? (wdtCount & 0xFF) : 1;
     wdtClock = ClampIndex(wdtClock, 4, 0);
   }
+  return true;
 }
 
-void CDev_Ulvar01::WriteRecords(CDataWriter* out) {
+bool CDev_Ulvar01::WriteRecords(CDataWriter* out) {
   out->Printf("ADC %d %d %d %d\n", adcUse, adcInterrupt, adcAlign, adcSampling);
   out->Printf("BIT %d %d %d\n", bitUse, bitInterrupt, bitClock);
   out->Printf("EXTINT %d %d %d\n", extUse, extInterrupt, extDetection);
@@ -113,6 +109,7 @@ void CDev_Ulvar01::WriteRecords(CDataWriter* out) {
                 t.periodMs, t.reserved, t.pwmPolarity, t.pwmDuty);
   }
   out->Printf("WDT %d %d %d %d\n", wdtUse, wdtReset, wdtCount, wdtClock);
+  return true;
 }
 
 bool CDev_Ulvar01::ReadClock(const CDataReader* in) {

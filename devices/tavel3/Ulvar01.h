@@ -24,7 +24,6 @@ struct Ulvar01TimerSettings {
 class CDev_Ulvar01 : public tavel3::PartDevice {
  public:
   CDev_Ulvar01();
-  ~CDev_Ulvar01() override;
 
   double GetSystemClock() override;
   bool PinHasFeature(int pin, int feature) override;
@@ -64,8 +63,8 @@ class CDev_Ulvar01 : public tavel3::PartDevice {
   int wdtClock = 0;
 
  protected:
-  void ReadRecords(const CDataReader* in) override;
-  void WriteRecords(CDataWriter* out) override;
+  bool ReadRecords(const CDataReader* in) override;
+  bool WriteRecords(CDataWriter* out) override;
   void StoreEdit(const std::string& group, CGridProperty* prop) override;
   void ComputeSettings() override;
   void ShowValues(CPropertyGrid* grid) override;

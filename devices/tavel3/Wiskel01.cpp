@@ -28,11 +28,6 @@ const char* const kNoiseFilter[] = {"fx/1", "fx/2", "fx/4", "fx/8", "fx/16", "fx
 const char* const kHysteresis[] = {"5mV", "20mV"};
 const char* const kOutput[] = {"Low", "High"};
 const char* const kCompInterrupt[] = {"Not use", "Rising edge", "Falling edge", "Both edge"};
-const char* const kMode[] = {"Slave", "Master"};
-const char* const kSpiInterrupt[] = {"Disable", "use Rx", "use Tx", "use Rx, Tx"};
-const char* const kBitOrder[] = {"LSB first", "MSB first"};
-const char* const kSpiEdge[] = {"Sample(R), Setup(F)", "Sample(F), Setup(R)", "Setup(R), Sample(F)",
-                                "Setup(F), Sample(R)"};
 const char* const kFunction[] = {"Timer", "Capture", "PWM"};
 const char* const kInput[] = {"Clock", "External"};
 const char* const kPolarity[] = {"Low first", "High first"};
@@ -75,12 +70,7 @@ const tavel3::PartInfo kInfo{&kClock, 24, kVectors, kDebouncePins};
 
 }  // namespace
 
-CDev_Wiskel01::CDev_Wiskel01() : PartDevice(kInfo) {
-  InitDefaults();
-  InitVectorTable();
-}
-
-CDev_Wiskel01::~CDev_Wiskel01() = default;
+CDev_Wiskel01::CDev_Wiskel01() : PartDevice(kInfo) { InitDefaults(); }
 
 // ---- Settings, records, clock and pin features ------------------------------------------
 
@@ -93,11 +83,7 @@ void CDev_Wiskel01::InitDefaults() {
   opampUse = false;
   for (auto& e : extInts) e = tavel3::ExtIntSettings{};
   i2c = common::I2cChannel{};
-  spiUse = spiMaster = spiMsbFirst = false;
-  spiInterrupt = spiEdge = 0;
-  spiSpeed = 0.0;
-  spiTwoPin = spiSsPin = spiTx = spiRx = false;
-  spiBaudCount = 0;
+  spi = common::SpiChannel{};
   for (int n = 0; n < 4; ++n) {
     timers[n] = Wiskel01TimerSettings{};
     timers[n].spareFlag = n != 0;
@@ -107,7 +93,7 @@ void CDev_Wiskel01::InitDefaults() {
   wdt = common::WindowWdt{};
 }
 
-void CDev_Wiskel01::ReadRecords(const CDataReader* in) {
+bool CDev_Wiskel01::ReadRecords(const CDataReader* in) {
   adc.Read(in, 2, false);
   bit.Read(in);
   buzzer.Read(in);
@@ -133,9 +119,10 @@ void CDev_Wiskel01::ReadRecords(const CDataReader* in) {
   }
   if (auto rest = in->FindFirst("SPI")) {
     ScanRecord(*rest, "%d %d %d %d %d %d %d %d %d %lf",
-               {spiUse, spiInterrupt, spiMaster, spiMsbFirst, spiEdge, spiTwoPin, spiSsPin, spiTx, spiRx, spiSpeed});
-    spiInterrupt = ClampIndex(spiInterrupt, 4, 0);
-    spiEdge = ClampIndex(spiEdge, 4, 0);
+               {spi.use, spi.interrupt, spi.master, spi.msbFirst, spi.edge, spi.twoPin, spi.ssPin, spi.txEnable,
+                spi.rxEnable, spi.speedHz});
+    spi.interrupt = ClampIndex(spi.interrupt, 4, 0);
+    spi.edge = ClampIndex(spi.edge, 4, 0);
   }
   in->ForEach("TMR", [&](std::string_view rest, std::string_view) {
     int n = -1;
@@ -156,9 +143,10 @@ void CDev_Wiskel01::ReadRecords(const CDataReader* in) {
   });
   tavel3::ReadUart(in, uart, true);
   wdt.Read(in);
+  return true;
 }
 
-void CDev_Wiskel01::WriteRecords(CDataWriter* out) {
+bool CDev_Wiskel01::WriteRecords(CDataWriter* out) {
   adc.Write(out);
   bit.Write(out);
   buzzer.Write(out);
@@ -166,8 +154,8 @@ void CDev_Wiskel01::WriteRecords(CDataWriter* out) {
   tavel3::WriteExtInts(out, extInts);
   out->Printf("I2C %d %d %d %d %lf %lf\n", i2c.use, i2c.interrupt, i2c.master, i2c.address, i2c.highDuty, i2c.sclHz);
   out->Printf("OPAMP %d\n", opampUse);
-  out->Printf("SPI %d %d %d %d %d %d %d %d %d %lf\n", spiUse, spiInterrupt, spiMaster, spiMsbFirst, spiEdge, spiTwoPin,
-              spiSsPin, spiTx, spiRx, spiSpeed);
+  out->Printf("SPI %d %d %d %d %d %d %d %d %d %lf\n", spi.use, spi.interrupt, spi.master, spi.msbFirst, spi.edge,
+              spi.twoPin, spi.ssPin, spi.txEnable, spi.rxEnable, spi.speedHz);
   for (int n = 0; n < 4; ++n) {
     const Wiskel01TimerSettings& t = timers[n];
     const int spare = n == 3 ? (t.channelMode ? 1 : 0) : t.spareValue;
@@ -176,6 +164,7 @@ void CDev_Wiskel01::WriteRecords(CDataWriter* out) {
   }
   tavel3::WriteUart(out, uart);
   wdt.Write(out);
+  return true;
 }
 
 // ---- Property groups --------------------------------------------------------------------
@@ -197,30 +186,10 @@ bool CDev_Wiskel01::BuildPeripheralProperties(CPropertyGrid* grid) {
   }
   static const int kExtIntOrder[] = {0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13};
   tavel3::BuildExtInts(*this, grid, extInts, kExtIntOrder);
-  if (FindPinByName("SCL") >= 1) {
-    g = AddCollapsedGroup(grid, "I2C interface");
-    AddUseProperty(g, i2c.use);
-    AddEnableProperty("Interrupt", g, i2c.interrupt);
-    AddComboProperty(g, i2c.master ? 1 : 0, kMode, "Mode", "One of: Slave or Master");
-    AddTextProperty(g, "Address (even only)", Fmt("0x%02X", i2c.address), "Specifies the I2C slave address");
-    AddTextProperty(g, "SCLK Freq. (Hz)", Fmt("%.6lf", i2c.sclHz), "Specifies the timer or PWM frequency");
-    AddTextProperty(g, "SCLK High duty (%)", Fmt("%.6lf", i2c.highDuty), "Specifies the PWM duty. 20 means -> 20 vs 80");
-  }
+  if (FindPinByName("SCL") >= 1) common::AddI2cChannelItems(*this, AddCollapsedGroup(grid, "I2C interface"), i2c);
   g = AddCollapsedGroup(grid, "OPAMP");
   AddUseProperty(g, opampUse);
-  if (FindPinByName("MiSo") >= 1) {
-    g = AddCollapsedGroup(grid, "SPI interface");
-    AddUseProperty(g, spiUse);
-    AddComboProperty(g, ClampIndex(spiInterrupt, 4, 0), kSpiInterrupt, "Interrupt", "Select interrupt source");
-    AddComboProperty(g, spiMaster ? 1 : 0, kMode, "Mode", "One of: Slave or Master");
-    AddComboProperty(g, spiMsbFirst ? 1 : 0, kBitOrder, "Bit order", "One of: MSB or LSB first");
-    AddComboProperty(g, ClampIndex(spiEdge, 4, 0), kSpiEdge, "Leading/Trailing edge", "Select (R)ising or (F)alling");
-    AddTextProperty(g, "Speed (Hz)", Fmt("%.6lf", spiSpeed), "Specifies the I/F frequency");
-    AddEnableProperty("2pin in master mode", g, spiTwoPin);
-    AddEnableProperty("SS pin", g, spiSsPin);
-    AddEnableProperty("Tx) transmission", g, spiTx);
-    AddEnableProperty("Rx) reception", g, spiRx);
-  }
+  if (FindPinByName("MiSo") >= 1) common::AddSpiChannelItems(*this, AddCollapsedGroup(grid, "SPI interface"), spi, true);
   CGridProperty* timerGroup = AddCollapsedGroup(grid, "Timer/Capture/PWM");
   CGridProperty* t0Group = AddCollapsedSubGroup(timerGroup, "Timer0");
   const Wiskel01TimerSettings& t0 = timers[0];
@@ -277,13 +246,13 @@ void CDev_Wiskel01::EnableUsi(int which) {
     const char* warning;
   };
   const Role i2cRole{&i2c.use, "I2C is disabled"};
-  const Role spiRole{&spiUse, "SPI is disabled"};
+  const Role spiRole{&spi.use, "SPI is disabled"};
   const Role uartRole{&uart.use, "UART is disabled"};
   Role others[2] = {uartRole, spiRole};
   if (which == kUsiI2c) {
     i2c.use = true;
   } else if (which == kUsiSpi) {
-    spiUse = true;
+    spi.use = true;
     others[0] = i2cRole;
     others[1] = uartRole;
   } else {
@@ -325,46 +294,15 @@ void CDev_Wiskel01::StoreEdit(const std::string& group, CGridProperty* prop) {
   }
   tavel3::StoreExtIntEdit(extInts, group, prop);
   if (StartsWithNoCase(group, "I2C")) {
-    int v = 0;
-    if (IsNamed(prop, "Use or not")) {
-      if (second) EnableUsi(kUsiI2c);
-      else i2c.use = false;
-    } else if (IsNamed(prop, "Interrupt")) {
-      i2c.interrupt = second;
-    } else if (IsNamed(prop, "Mode")) {
-      i2c.master = second;
-    } else if (IsNamed(prop, "Address (even only)") && ReadHexItem(prop, v)) {
-      i2c.address = v & 0xFE;
-    } else if (IsNamed(prop, "SCLK Freq. (Hz)") && readReal()) {
-      i2c.sclHz = real;
-    } else if (IsNamed(prop, "SCLK High duty (%)") && readReal()) {
-      i2c.highDuty = ClampReal(real, 0.0, 100.0);
-    }
+    if (!IsNamed(prop, "Use or not")) common::StoreI2cChannelItem(i2c, prop, common::TypedNumber::Leading);
+    else if (second) EnableUsi(kUsiI2c);
+    else i2c.use = false;
   }
   if (EqualsNoCase(group, "OPAMP") && IsNamed(prop, "Use or not")) opampUse = second;
   if (StartsWithNoCase(group, "SPI")) {
-    if (IsNamed(prop, "Use or not")) {
-      if (second) EnableUsi(kUsiSpi);
-      else spiUse = false;
-    } else if (IsNamed(prop, "Interrupt")) {
-      spiInterrupt = index;
-    } else if (IsNamed(prop, "Leading/Trailing edge")) {
-      spiEdge = index;
-    } else if (IsNamed(prop, "Mode")) {
-      spiMaster = second;
-    } else if (IsNamed(prop, "Bit order")) {
-      spiMsbFirst = second;
-    } else if (IsNamed(prop, "Speed (Hz)") && readReal()) {
-      spiSpeed = real;
-    } else if (IsNamed(prop, "2pin in master mode")) {
-      spiTwoPin = second;
-    } else if (IsNamed(prop, "SS pin")) {
-      spiSsPin = second;
-    } else if (IsNamed(prop, "Tx) transmission")) {
-      spiTx = second;
-    } else if (IsNamed(prop, "Rx) reception")) {
-      spiRx = second;
-    }
+    if (!IsNamed(prop, "Use or not")) common::StoreSpiChannelItem(spi, prop, common::TypedNumber::Leading);
+    else if (second) EnableUsi(kUsiSpi);
+    else spi.use = false;
   }
   if (StartsWithNoCase(group, "Timer")) {
     const int n = ChannelDigit(group, 5, 4);
@@ -437,8 +375,8 @@ void CDev_Wiskel01::ComputeSettings() {
   const double fx = GetSystemClock();
   bit.Fit(fx);
   BestFitBuzzer(fx);
-  BestFitScl(fx);
-  BestFitSpi(fx);
+  common::FitI2cChannel(i2c, fx);
+  common::FitSpiChannel(spi, fx);
   for (int n = 0; n < 4; ++n) {
     Wiskel01TimerSettings& t = timers[n];
     if (!(t.periodMs > 0)) t.periodMs = tavel3::kRefreshPeriodFloor;
@@ -456,23 +394,8 @@ void CDev_Wiskel01::ComputeSettings() {
 void CDev_Wiskel01::ShowValues(CPropertyGrid* grid) {
   bit.Show(grid);
   buzzer.Show(grid);
-  if (CGridProperty* g = grid->FindProperty("I2C interface")) {
-    ShowOption(SubItem(g, 0), i2c.use ? 1 : 0);
-    SetItemText(g, 3, Fmt("0x%02X", i2c.address));
-    SetItemText(g, 4, Fmt("%.6lf", i2c.sclHz));
-    SetItemText(g, 5, Fmt("%.6lf", i2c.highDuty));
-    ShowItem(g, 3, !i2c.master);
-    ShowItem(g, 4, i2c.master);
-    ShowItem(g, 5, i2c.master);
-  }
-  if (CGridProperty* g = grid->FindProperty("SPI interface")) {
-    ShowOption(SubItem(g, 0), spiUse ? 1 : 0);
-    SetItemText(g, 5, Fmt("%.6lf", spiSpeed));
-    ShowItem(g, 5, spiMaster);
-    ShowItem(g, 6, false);
-    ShowItem(g, 8, false);
-    ShowItem(g, 9, false);
-  }
+  if (CGridProperty* g = grid->FindProperty("I2C interface")) common::ShowI2cChannel(g, i2c);
+  if (CGridProperty* g = grid->FindProperty("SPI interface")) common::ShowSpiChannel(g, spi, true);
   tavel3::ForEachTimerGroup(grid, 4, [this](CGridProperty* s, int n) { ShowTimerGroup(s, n); });
   if (CGridProperty* g = grid->FindProperty("UART interface")) {
     SetItemText(g, 4, Fmt("%.6lf", uart.baud));
@@ -514,20 +437,6 @@ void CDev_Wiskel01::BestFitBuzzer(double fx) {
   buzzer.divider = r.countHigh;
   buzzer.count = r.count;
   buzzer.frequency = r.frequency;
-}
-
-void CDev_Wiskel01::BestFitScl(double fx) {
-  common::SclFit r = common::FitScl(fx, i2c.sclHz, i2c.highDuty);
-  i2c.sclHz = r.sclHz;
-  i2c.lowCount = r.lowCount;
-  i2c.highCount = r.highCount;
-  i2c.highDuty = r.highDuty;
-}
-
-void CDev_Wiskel01::BestFitSpi(double fx) {
-  common::SpiFit r = common::FitUsiSpi(fx, spiSpeed);
-  spiBaudCount = r.divider;
-  spiSpeed = r.speedHz;
 }
 
 void CDev_Wiskel01::BestFitTimer0(double fx) {
@@ -740,21 +649,21 @@ void CDev_Wiskel01::EmitOPAMPInit() {
 }
 
 void CDev_Wiskel01::EmitSPIInit() {
-  if (!spiUse) return;
+  if (!spi.use) return;
   const FuncHeader h("void SPI_init()");
   OpenInitFunction(h, "initialize SPI interface");
-  if (spiSsPin) RequirePinFunction("SS", "SPI");
+  if (spi.ssPin) RequirePinFunction("SS", "SPI");
   RequirePinFunction("MiSo", "SPI");
   RequirePinFunction("MoSi", "SPI");
   RequirePinFunction("SCK", "SPI");
-  const int irq = ClampIndex(spiInterrupt, 4, 0);
+  const int irq = ClampIndex(spi.interrupt, 4, 0);
   AddCodeLine("activate USI", h, "USICR2 = 0x02;");
   int cr2 = (irq & 1) ? 0xAC : 0x0C;
   if (irq > 1) cr2 |= 0xC0;
   AddCodeLine("interrupt", h, Fmt("USICR2 |= 0x%02X;", cr2));
-  AddCodeLine("bit order, edge", h, Fmt("USICR1 = 0x%02X;", (spiMsbFirst ? 0xC4 : 0xC0) | ClampIndex(spiEdge, 4, 0)));
-  AddCodeLine("SCLK, SS control", h, Fmt("USICR3 |= 0x%02X;", (spiMaster ? 0x80 : 0x00) | (spiSsPin ? 0x10 : 0x00)));
-  AddCodeLine("communication speed", h, Fmt("USIBD = 0x%02X;", spiBaudCount & 0xFF));
+  AddCodeLine("bit order, edge", h, Fmt("USICR1 = 0x%02X;", (spi.msbFirst ? 0xC4 : 0xC0) | ClampIndex(spi.edge, 4, 0)));
+  AddCodeLine("SCLK, SS control", h, Fmt("USICR3 |= 0x%02X;", (spi.master ? 0x80 : 0x00) | (spi.ssPin ? 0x10 : 0x00)));
+  AddCodeLine("communication speed", h, Fmt("USIBD = 0x%02X;", spi.divider & 0xFF));
   if (irq & 1) EmitIrqEnable(*this, h, IrqEnable{"IE1", 0x08, 9}, "enable SPI Rx interrupt");
   if (irq > 1) EmitIrqEnable(*this, h, IrqEnable{"IE1", 0x10, 10}, "enable SPI Tx interrupt");
 }

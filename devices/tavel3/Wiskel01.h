@@ -5,6 +5,7 @@
 #pragma once
 
 #include "devices/common/SerialBlocks.h"
+#include "devices/common/UsiChannelBlocks.h"
 #include "devices/common/WindowWdt.h"
 #include "devices/tavel3/PartDevice.h"
 #include "devices/tavel3/SerialAdcBlocks.h"
@@ -33,7 +34,6 @@ struct Wiskel01TimerSettings {
 class CDev_Wiskel01 : public tavel3::PartDevice {
  public:
   CDev_Wiskel01();
-  ~CDev_Wiskel01() override;
 
   bool EmitInterruptRoutine(int vector) override;
   bool GenerateCode() override;
@@ -42,8 +42,6 @@ class CDev_Wiskel01 : public tavel3::PartDevice {
 
   // Searches, run at every refresh whether or not their group is shown.
   void BestFitBuzzer(double fx);
-  void BestFitScl(double fx);
-  void BestFitSpi(double fx);
   void BestFitTimer0(double fx);
   void BestFitTimer12(double fx, int n);
   void BestFitTimer3(double fx);
@@ -68,17 +66,7 @@ class CDev_Wiskel01 : public tavel3::PartDevice {
 
   common::I2cChannel i2c;
 
-  bool spiUse = false;
-  int spiInterrupt = 0;  // 0 none, 1 Rx, 2 Tx, 3 both
-  bool spiMaster = false;
-  bool spiMsbFirst = false;
-  int spiEdge = 0;
-  double spiSpeed = 0.0;
-  bool spiTwoPin = false;
-  bool spiSsPin = false;
-  bool spiTx = false;
-  bool spiRx = false;
-  int spiBaudCount = 0;  // computed
+  common::SpiChannel spi;  // the USI's SPI: speed in Hz, its USIBD divider computed
 
   Wiskel01TimerSettings timers[4];
 
@@ -87,8 +75,8 @@ class CDev_Wiskel01 : public tavel3::PartDevice {
   common::WindowWdt wdt;
 
  protected:
-  void ReadRecords(const CDataReader* in) override;
-  void WriteRecords(CDataWriter* out) override;
+  bool ReadRecords(const CDataReader* in) override;
+  bool WriteRecords(CDataWriter* out) override;
   void StoreEdit(const std::string& group, CGridProperty* prop) override;
   void ComputeSettings() override;
   void ShowValues(CPropertyGrid* grid) override;

@@ -59,12 +59,7 @@ const common::SpiLineTexts kSpiTexts = {"SPICR", "SPISR", "exchange : MiSo <-> M
 
 }  // namespace
 
-CDev_Zelbo01::CDev_Zelbo01() : TimerPartDevice(kInfo) {
-  InitDefaults();
-  InitVectorTable();
-}
-
-CDev_Zelbo01::~CDev_Zelbo01() = default;
+CDev_Zelbo01::CDev_Zelbo01() : TimerPartDevice(kInfo) { InitDefaults(); }
 
 // ---- Settings, records, clock and pin features ------------------------------------------
 
@@ -83,7 +78,7 @@ void CDev_Zelbo01::InitDefaults() {
   spiExtra = 0.0;
 }
 
-void CDev_Zelbo01::ReadRecords(const CDataReader* in) {
+bool CDev_Zelbo01::ReadRecords(const CDataReader* in) {
   if (auto rest = in->FindFirst("ACOMP")) {
     ScanRecord(*rest, "%d %d %d %d", {acompUse, acompInterrupt, acompInvert, acompEdge});
     acompEdge = ClampIndex(acompEdge, 3, 0);
@@ -106,9 +101,10 @@ void CDev_Zelbo01::ReadRecords(const CDataReader* in) {
   static const tavel3::TimerLimits kLimits[] = {{3, 2, 0xFFFF, true}, {3, 2, 0xFFFF, true}, {3, 2, 0xFFFF, true}};
   tavel3::ReadTimers(in, timers, kLimits, tavel3::TimerRecord::NoReserved);
   wdt.Read(in, kWdtVariant);
+  return true;
 }
 
-void CDev_Zelbo01::WriteRecords(CDataWriter* out) {
+bool CDev_Zelbo01::WriteRecords(CDataWriter* out) {
   out->Printf("ACOMP %d %d %d %d\n", acompUse, acompInterrupt, acompInvert, acompEdge);
   out->Printf("ADC %d %d %d %d %d\n", adcUse, adcInterrupt, adcTrigger, adcSamplingFreq, adcSamplingTime);
   bit.Write(out);
@@ -118,6 +114,7 @@ void CDev_Zelbo01::WriteRecords(CDataWriter* out) {
   spi.Write(out, &spiExtra);
   tavel3::WriteTimers(out, timers, tavel3::TimerRecord::NoReserved);
   wdt.Write(out);
+  return true;
 }
 
 // ---- Property groups --------------------------------------------------------------------

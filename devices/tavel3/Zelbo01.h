@@ -13,7 +13,6 @@ struct Zelbo01OpampSettings {
 class CDev_Zelbo01 : public tavel3::TimerPartDevice {
  public:
   CDev_Zelbo01();
-  ~CDev_Zelbo01() override;
 
   bool GenerateCode() override;
   void InitDefaults() override;
@@ -44,8 +43,8 @@ class CDev_Zelbo01 : public tavel3::TimerPartDevice {
   double spiExtra = 0.0;  // carried in the record only
 
  protected:
-  void ReadRecords(const CDataReader* in) override;
-  void WriteRecords(CDataWriter* out) override;
+  bool ReadRecords(const CDataReader* in) override;
+  bool WriteRecords(CDataWriter* out) override;
   void StoreEdit(const std::string& group, CGridProperty* prop) override;
   void ComputeSettings() override;
   void ShowValues(CPropertyGrid* grid) override;

@@ -61,12 +61,7 @@ const common::SpiLineTexts kSpiTexts = {"SPICR", "SPISR", "exchange : MiSo <-> M
 
 }  // namespace
 
-CDev_Zelbo02::CDev_Zelbo02() : TimerPartDevice(kInfo) {
-  InitDefaults();
-  InitVectorTable();
-}
-
-CDev_Zelbo02::~CDev_Zelbo02() = default;
+CDev_Zelbo02::CDev_Zelbo02() : TimerPartDevice(kInfo) { InitDefaults(); }
 
 // ---- Settings, records, clock and pin features ------------------------------------------
 
@@ -90,7 +85,7 @@ void CDev_Zelbo02::InitDefaults() {
   wt = tavel3::WatchTimer{};
 }
 
-void CDev_Zelbo02::ReadRecords(const CDataReader* in) {
+bool CDev_Zelbo02::ReadRecords(const CDataReader* in) {
   if (auto rest = in->FindFirst("ADC")) {
     ScanRecord(*rest, "%d %d %d %d %d %d %d %d %d %d %d %d",
                {adcInterrupt, adcUse, adcConvRate, adcRefInternal, adcAvref, adcPrescaler, chopper0, chopper1,
@@ -118,9 +113,10 @@ void CDev_Zelbo02::ReadRecords(const CDataReader* in) {
   tavel3::ReadAsyncUart(in, uart);
   wdt.Read(in, kWdtVariant);
   wt.Read(in);
+  return true;
 }
 
-void CDev_Zelbo02::WriteRecords(CDataWriter* out) {
+bool CDev_Zelbo02::WriteRecords(CDataWriter* out) {
   out->Printf("ADC %d %d %d %d %d %d %d %d %d %d %d %d\n", adcInterrupt, adcUse, adcConvRate, adcRefInternal, adcAvref,
               adcPrescaler, chopper0, chopper1, pgaEnable, pgaGain, chopPrescaler0, chopPrescaler1);
   bit.Write(out);
@@ -132,6 +128,7 @@ void CDev_Zelbo02::WriteRecords(CDataWriter* out) {
   tavel3::WriteAsyncUart(out, uart);
   wdt.Write(out);
   wt.Write(out);
+  return true;
 }
 
 bool CDev_Zelbo02::ReadClock(const CDataReader* in) {
@@ -573,46 +570,12 @@ void CDev_Zelbo02::EmitTimer012Init() {
     if (!first) AddCodeLine(nullptr, h, nullptr);
     first = false;
     const bool external = t.inputSource != 0;
-    int crl;
-    if (external) {
-      crl = 0xE0;
-      RequirePinFunction(Fmt("EC%d", i), Fmt("Timer%d", i));
-    } else {
-      crl = (t.prescaler & 7) * 32;
-    }
-    crl |= 0x01;
-    switch (t.function) {
-      case 0:
-        AddCodeLine(external ? Fmt("16bit timer%d, use external input EC%d", i, i)
-                             : Fmt("16bit timer%d, period = %lfmS", i, t.periodMs),
-                    h, nullptr);
-        AddCodeLine("timer setting High", h, Fmt("T%dCRH = 0x%02X;", i, 0x00));
-        AddCodeLine("timer setting Low", h, Fmt("T%dCRL = 0x%02X;", i, crl));
-        if (external) AddCodeLine(Fmt("select EC%d rising edge", i), h, Fmt("//T%dCRL |= 0x02;", i));
-        break;
-      case kFunctionCapture:
-        AddCodeLine(external ? Fmt("16bit capture%d, use external input EC%d", i, i)
-                             : Fmt("16bit capture%d, period = %lfmS", i, t.periodMs),
-                    h, nullptr);
-        AddCodeLine("capture setting High", h, Fmt("T%dCRH = 0x%02X;", i, 0x10));
-        AddCodeLine("capture setting Low", h, Fmt("T%dCRL = 0x%02X;", i, crl));
-        if (external) AddCodeLine(Fmt("select EC%d rising edge", i), h, Fmt("//T%dCRL |= 0x02;", i));
-        if (!(extInts[10 + i].use && extInts[10 + i].interrupt))
-          AddWarning(Fmt("Capture%d : You have to enable Ext.interrupt %d", i, 10 + i), false);
-        break;
-      case kFunctionPwm:
-        AddCodeLine(Fmt("16bit PWM%d, period = %lfmS ( %lfHz )", i, t.periodMs, 1000 / t.periodMs), h, nullptr);
-        AddCodeLine(Fmt("    PWM duty = %lf%%", t.pwmDuty), h, nullptr);
-        AddCodeLine("PWM setting High, 1 shot mode", h, Fmt("T%dCRH = 0x%02X;", i, 0x20));
-        if (pwmMode[i] != 0) AddCodeLine("PWM repeat mode", h, Fmt("T%dCRH |= 0x30;", i));
-        if (!t.pwmPolarity) crl |= 0x04;
-        AddCodeLine("PWM setting Low", h, Fmt("T%dCRL = 0x%02X;", i, crl));
-        AddCodeLine("duty High", h, Fmt("T%dBDRH = 0x%02X;", i, (t.dutyCount >> 8) & 0xFF));
-        AddCodeLine("duty Low", h, Fmt("T%dBDRL = 0x%02X;", i, t.dutyCount & 0xFF));
-        break;
-      default:
-        break;
-    }
+    const int crl = tavel3::WideTimerClockBits(*this, i, external, t.prescaler) | 0x01;
+    if (t.function == kFunctionPwm)
+      tavel3::EmitWidePwmLines(h, i, t, pwmMode[i] != 0, crl, true);
+    else if (t.function == 0 || t.function == kFunctionCapture)
+      tavel3::EmitWideModeLines(h, i, t.function == kFunctionCapture, external, t.periodMs, crl,
+                                extInts[10 + i].use && extInts[10 + i].interrupt, true);
     tavel3::EmitWidePeriodCount(h, i, t.count);
     AddCodeLine("if this bit is 1, reload is disabled", h, Fmt("//T%dCRL |= 0x08;", i));
   }

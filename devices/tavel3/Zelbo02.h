@@ -8,7 +8,6 @@
 class CDev_Zelbo02 : public tavel3::TimerPartDevice {
  public:
   CDev_Zelbo02();
-  ~CDev_Zelbo02() override;
 
   double GetSystemClock() override;
   bool PinHasFeature(int pin, int feature) override;
@@ -61,8 +60,8 @@ class CDev_Zelbo02 : public tavel3::TimerPartDevice {
   tavel3::WatchTimer wt;
 
  protected:
-  void ReadRecords(const CDataReader* in) override;
-  void WriteRecords(CDataWriter* out) override;
+  bool ReadRecords(const CDataReader* in) override;
+  bool WriteRecords(CDataWriter* out) override;
   void StoreEdit(const std::string& group, CGridProperty* prop) override;
   void ComputeSettings() override;
   void ShowValues(CPropertyGrid* grid) override;

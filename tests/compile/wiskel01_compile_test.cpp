@@ -27,8 +27,8 @@ void CompileConfigurations(const char* header, const char* part, const std::vect
   d.opampUse = true;
   for (auto& e : d.extInts) e = {true, true, 1};
   d.i2c.use = d.i2c.interrupt = true;
-  d.spiUse = d.spiMaster = d.spiSsPin = true;
-  d.spiInterrupt = 3;
+  d.spi.use = d.spi.master = d.spi.ssPin = true;
+  d.spi.interrupt = 3;
   for (auto& t : d.timers) t.use = t.interrupt = true;
   d.timers[1].timerFunction = 2;
   d.timers[1].polarityA = false;

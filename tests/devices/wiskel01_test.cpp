@@ -102,10 +102,10 @@ TEST_F(Wiskel01Test, SaveLoadSaveRoundTrip) {
   d.extInts[13] = {true, true, 2};
   d.i2c.address = 0x42;
   d.i2c.sclHz = 12345.678901;
-  d.spiInterrupt = 3;
-  d.spiEdge = 2;
-  d.spiRx = true;
-  d.spiSpeed = 7777.5;
+  d.spi.interrupt = 3;
+  d.spi.edge = 2;
+  d.spi.rxEnable = true;
+  d.spi.speedHz = 7777.5;
   d.timers[2].inputSource = 1;
   d.timers[2].tdr = 0xBEEF;
   d.timers[3].polarityB = true;
@@ -132,8 +132,8 @@ TEST_F(Wiskel01Test, SaveLoadSaveRoundTrip) {
   EXPECT_EQ(o.extInts[13].detection, 2);
   EXPECT_EQ(o.i2c.address, 0x42);
   EXPECT_DOUBLE_EQ(o.i2c.sclHz, 12345.678901);
-  EXPECT_EQ(o.spiInterrupt, 3);
-  EXPECT_TRUE(o.spiRx);
+  EXPECT_EQ(o.spi.interrupt, 3);
+  EXPECT_TRUE(o.spi.rxEnable);
   EXPECT_EQ(o.timers[2].tdr, 0xBEEF);
   EXPECT_TRUE(o.timers[3].polarityB);
   EXPECT_DOUBLE_EQ(o.timers[3].dutyC, 12.5);
@@ -174,8 +174,8 @@ TEST_F(Wiskel01Test, RecordsFoundAndMadeSafe) {
   EXPECT_DOUBLE_EQ(dev().timers[1].dutyA, 100.0);
   EXPECT_DOUBLE_EQ(dev().timers[1].dutyB, 0.0);
   EXPECT_TRUE(dev().opampUse);
-  EXPECT_EQ(dev().spiInterrupt, 0);
-  EXPECT_EQ(dev().spiEdge, 0);
+  EXPECT_EQ(dev().spi.interrupt, 0);
+  EXPECT_EQ(dev().spi.edge, 0);
   EXPECT_EQ(dev().uart.parity, 0);
   EXPECT_EQ(dev().uart.dataBits, 9);
   EXPECT_EQ(dev().uart.stopBits, 1);
@@ -295,13 +295,13 @@ TEST_F(Wiskel01Test, UsiServesOneRoleAtATime) {
   EXPECT_TRUE(HasWarning("UART is disabled"));
   EXPECT_EQ(f.Item({"UART interface", "Use or not"})->GetValue(), "Not use");
   f.Edit({"SPI interface", "Use or not"}, "Use");
-  EXPECT_TRUE(dev().spiUse);
+  EXPECT_TRUE(dev().spi.use);
   EXPECT_FALSE(dev().i2c.use);
   EXPECT_TRUE(HasWarning("I2C is disabled"));
   EXPECT_FALSE(HasWarning("UART is disabled"));
   EXPECT_EQ(f.Item({"I2C interface", "Use or not"})->GetValue(), "Not use");
   f.Edit({"SPI interface", "Use or not"}, "Not use");
-  EXPECT_FALSE(dev().spiUse || dev().i2c.use || dev().uart.use);
+  EXPECT_FALSE(dev().spi.use || dev().i2c.use || dev().uart.use);
   EXPECT_TRUE(f.Warnings().empty());
   // Beeps: the switched-off warnings sound the error beep.
   f.Edit({"SPI interface", "Use or not"}, "Use");
@@ -474,17 +474,17 @@ TEST_F(Wiskel01Test, SearchTable) {
 
   dev().i2c.sclHz = 10000.0;
   dev().i2c.highDuty = 50.0;
-  dev().BestFitScl(1250000.0);
+  common::FitI2cChannel(dev().i2c, 1250000.0);
   EXPECT_DOUBLE_EQ(dev().i2c.sclHz, 1250000.0 / 124);
   EXPECT_EQ(dev().i2c.lowCount, 15);
   EXPECT_EQ(dev().i2c.highCount, 15);
   EXPECT_DOUBLE_EQ(dev().i2c.highDuty, 50.0);
 
   for (auto [request, count] : {std::pair{0.0, 255}, {1e9, 2}, {100000.0, 5}}) {
-    dev().spiSpeed = request;
-    dev().BestFitSpi(1250000.0);
-    EXPECT_EQ(dev().spiBaudCount, count) << request;
-    EXPECT_DOUBLE_EQ(dev().spiSpeed, 1250000.0 / (2 * count + 2)) << request;
+    dev().spi.speedHz = request;
+    common::FitSpiChannel(dev().spi, 1250000.0);
+    EXPECT_EQ(dev().spi.divider, count) << request;
+    EXPECT_DOUBLE_EQ(dev().spi.speedHz, 1250000.0 / (2 * count + 2)) << request;
   }
 
   // The buzzer settles at once on the registers the next refresh finds for its own result.
