@@ -1,15 +1,18 @@
 // The settings every LCD-driver part with a watch timer holds alike: the A/D converter's basic
 // items, the basic interval timer, the LCD driver's common items and the watch timer. The part
-// families derive from it and add their own blocks.
+// families derive from it and add their own blocks; load, save, edit and refresh run the hooked
+// course.
 #pragma once
 
 #include <span>
 #include <string_view>
 
-#include "framework/Device.h"
+#include "devices/common/HookedDevice.h"
 
-class CDev_LcdWatchPart : public CDev_Parent {
+class CDev_LcdWatchPart : public common::HookedDevice {
  public:
+  // `pinGroups`: the course stores pin-group edits and refreshes the pin items itself.
+  explicit CDev_LcdWatchPart(bool pinGroups) : HookedDevice(pinGroups) {}
   ~CDev_LcdWatchPart() override = default;
 
   // A/D converter

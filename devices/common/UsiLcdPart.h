@@ -14,6 +14,7 @@
 
 class CDev_UsiLcdPart : public CDev_LcdWatchPart {
  public:
+  CDev_UsiLcdPart() : CDev_LcdWatchPart(true) {}
   ~CDev_UsiLcdPart() override = default;
 
   // The searches of the shared blocks; `fx` is the system clock in Hz.

@@ -48,11 +48,6 @@ class CDev_FourTimerLcdPart : public CDev_LcdWatchPart {
 
   ~CDev_FourTimerLcdPart() override;
 
-  // The records in their stored order: A/D, BIT, buzzer, external interrupts, LCD, SIO,
-  // timers, UART, WDT, WT; the part reads and writes its own external interrupt and LCD records.
-  // The UART record carries the synchronous flag only where the UART has that mode.
-  bool LoadProject() override;
-  bool SaveProject() override;
   bool GenerateCode() override;
   void InitVectorTable() override;
   bool BuildPeripheralProperties(CPropertyGrid* grid) override;
@@ -103,7 +98,14 @@ class CDev_FourTimerLcdPart : public CDev_LcdWatchPart {
   int wdtCount = 0;
 
  protected:
-  explicit CDev_FourTimerLcdPart(const FourTimerLcdDescription& part) : part_(part) {}
+  // Pin-group edits are the part's own (a pin's comment is stored differently).
+  explicit CDev_FourTimerLcdPart(const FourTimerLcdDescription& part) : CDev_LcdWatchPart(false), part_(part) {}
+
+  // The records in their stored order: A/D, BIT, buzzer, external interrupts, LCD, SIO,
+  // timers, UART, WDT, WT; the part reads and writes its own external interrupt and LCD records.
+  // The UART record carries the synchronous flag only where the UART has that mode.
+  bool ReadRecords(const CDataReader* in) override;
+  bool WriteRecords(CDataWriter* out) override;
 
   // A stored WDT or WT count made safe: cut to `mask`, and never 0 (a count of 0 never fires).
   int SafeStoredCount(int value, int mask) const;
@@ -113,9 +115,9 @@ class CDev_FourTimerLcdPart : public CDev_LcdWatchPart {
   void AddTimer0Items(CGridProperty* group);
   void AddTimer1Items(CGridProperty* group, int functionIndex, bool oneShot);
   virtual void BuildTimer1Properties(CGridProperty* group) = 0;
-  // The refresh's values of the shared groups: I/O ports, BIT, buzzer, watch timer, SIO, UART and
+  // The refresh's values in a shared group: I/O ports, BIT, buzzer, watch timer, SIO, UART or
   // watch-dog timer.
-  void ShowSharedValues(CPropertyGrid* grid);
+  void ShowSharedGroup(CPropertyGrid* grid, CGridProperty* group);
   // An edit of the "UART interface" group, with how typed numbers and bit counts are read.
   void StoreUartItem(const CGridProperty* prop, common::TypedNumber typed, common::BitCountEdit bitCounts);
   // The shared settings back to their defaults (the part resets its own).

@@ -3,6 +3,8 @@
 #include <cmath>
 #include <span>
 
+#include "devices/common/EdgeExtIntInit.h"
+#include "devices/common/VectorNames.h"
 #include "devices/common/BitBuzzerAdcGroups.h"
 #include "devices/common/PinFeatures.h"
 #include "devices/common/PortFunctionSelects.h"
@@ -114,22 +116,23 @@ bool CDev_Tavel10::PinHasFeature(int pin, int feature) {
 // Records
 // ======================================================================================
 
-bool CDev_Tavel10::LoadProject() {
-  bool ok = LoadWith([this](const CDataReader* in) {
-    ReadADC(in);
-    common::ReadBitRecord(in, bitUse, bitInterrupt, bitPeriodMs);
-    buzzer.Read(in);
-    common::ReadEdgeExtInts(in, extInts);
-    common::ReadI2cChannels(in, i2cs);
-    ReadLCD(in);
-    common::ReadSpiChannels(in, spis, true);
-    ReadTMR(in);
-    common::ReadUartChannels(in, uarts);
-    NormaliseSettings();
-    if (common::ReadWdtRecord(in, wdtUse, wdtReset, wdtCount)) NormaliseSettings();
-    if (common::ReadWtRecord(in, wtUse, wtInterrupt, wtPeriodIndex, wtClockIndex, wtCount)) NormaliseSettings();
-    return true;
-  });
+bool CDev_Tavel10::ReadRecords(const CDataReader* in) {
+  ReadADC(in);
+  common::ReadBitRecord(in, bitUse, bitInterrupt, bitPeriodMs);
+  buzzer.Read(in);
+  common::ReadEdgeExtInts(in, extInts);
+  common::ReadI2cChannels(in, i2cs);
+  ReadLCD(in);
+  common::ReadSpiChannels(in, spis, true);
+  ReadTMR(in);
+  common::ReadUartChannels(in, uarts);
+  NormaliseSettings();
+  if (common::ReadWdtRecord(in, wdtUse, wdtReset, wdtCount)) NormaliseSettings();
+  if (common::ReadWtRecord(in, wtUse, wtInterrupt, wtPeriodIndex, wtClockIndex, wtCount)) NormaliseSettings();
+  return true;
+}
+
+void CDev_Tavel10::AfterLoad(bool) {
   // A hand-edited file may give one USI channel two jobs; the channel keeps the first in
   // record order (I2C, SPI, UART), as an edit in the grid would have left it.
   for (int n = 0; n < 2; ++n) {
@@ -146,24 +149,21 @@ bool CDev_Tavel10::LoadProject() {
       AddWarning(Fmt(kUsiNotice[2], n), false);
     }
   }
-  return ok;
 }
 
-bool CDev_Tavel10::SaveProject() {
-  return SaveWith([this](CDataWriter* out) {
-    WriteADC(out);
-    common::WriteBitRecord(out, bitUse, bitInterrupt, bitPeriodMs);
-    buzzer.Write(out);
-    common::WriteEdgeExtInts(out, extInts);
-    common::WriteI2cChannels(out, i2cs);
-    WriteLCD(out);
-    common::WriteSpiChannels(out, spis, true);
-    WriteTMR(out);
-    common::WriteUartChannels(out, uarts);
-    common::WriteWdtRecord(out, wdtUse, wdtReset, wdtCount);
-    common::WriteWtRecord(out, wtUse, wtInterrupt, wtPeriodIndex, wtClockIndex, wtCount);
-    return true;
-  });
+bool CDev_Tavel10::WriteRecords(CDataWriter* out) {
+  WriteADC(out);
+  common::WriteBitRecord(out, bitUse, bitInterrupt, bitPeriodMs);
+  buzzer.Write(out);
+  common::WriteEdgeExtInts(out, extInts);
+  common::WriteI2cChannels(out, i2cs);
+  WriteLCD(out);
+  common::WriteSpiChannels(out, spis, true);
+  WriteTMR(out);
+  common::WriteUartChannels(out, uarts);
+  common::WriteWdtRecord(out, wdtUse, wdtReset, wdtCount);
+  common::WriteWtRecord(out, wtUse, wtInterrupt, wtPeriodIndex, wtClockIndex, wtCount);
+  return true;
 }
 
 bool CDev_Tavel10::ReadClock(const CDataReader* in) {
@@ -481,9 +481,7 @@ int ExtIntChannel(const std::string& name) {
 
 }  // namespace
 
-bool CDev_Tavel10::OnPropertyChanged(CGridProperty* prop) {
-  if (!prop || !prop->GetParent()) return true;
-  const std::string& G = prop->GetParent()->GetName();
+void CDev_Tavel10::StoreEdit(const std::string& G, CGridProperty* prop) {
   const std::string& I = prop->GetName();
   int index = GetComboIndex(prop);
   bool flag = index == 1;
@@ -498,8 +496,6 @@ bool CDev_Tavel10::OnPropertyChanged(CGridProperty* prop) {
     else if (is("Use FLL")) useFll = flag;
     else if (is("FLL. Freq. (MHz)") && ReadItemDouble(prop, x)) fllHz = ClampReal(x, 0.125, 16.0) * 1000000;
     else if (is("FLL INT.")) fllInterrupt = flag;
-  } else if (!G.empty() && G[0] == '#') {
-    StoreIoPortProperty(prop);
   } else if (EqualsNoCase(G, "A/D convertor")) {
     common::StoreAdcItem(prop, adcUse, adcInterrupt, adcDataAlign, adcClockIndex, &adcTrigger);
     if (is("Count (Sample/Hold)") && ReadHexItem(prop, hex)) adcSampleHold = (hex & 0xFF) ? (hex & 0xFF) : 1;
@@ -548,8 +544,6 @@ bool CDev_Tavel10::OnPropertyChanged(CGridProperty* prop) {
     else if (is("WTR (16bit Hex)") && ReadHexItem(prop, hex))
       wtCount = (hex & 0xFFFF) ? (hex & 0xFFFF) : 1;
   }
-  RefreshAll();
-  return true;
 }
 
 // Whether timer n's period comes from a search (not from "TDR (CDR)").
@@ -560,7 +554,7 @@ bool CDev_Tavel10::Counted(int n) const {
   return !(n == 5 && t.inputSource == 3 && timers[4].inputSource == 1);
 }
 
-void CDev_Tavel10::ComputeValues() {
+void CDev_Tavel10::ComputeSettings() {
   NormaliseSettings();
   BestFitFll();
   double fx = GetSystemClock();
@@ -578,14 +572,10 @@ void CDev_Tavel10::ComputeValues() {
   for (int n = 0; n < 3; ++n) BestFitBaud(fx, n);
 }
 
-bool CDev_Tavel10::UpdatePropertyValues(CPropertyGrid* grid) {
-  ComputeValues();
-  if (grid) ShowValues(grid);
-  return true;
-}
-
-void CDev_Tavel10::ShowValues(CPropertyGrid* grid) {
-  if (CGridProperty* g = grid->FindProperty("System clock")) {
+void CDev_Tavel10::ShowGroup(CPropertyGrid*, CGridProperty* g) {
+  const std::string& name = g->GetName();
+  common::ShowSystemField(g, bitPeriodMs, buzzer.buzFrequencyHz, wtCount, true);
+  if (EqualsNoCase(name, "System clock")) {
     bool internal = clockSource == 0;
     ShowItem(g, 1, internal);
     ShowItem(g, 2, clockSource == 1);
@@ -594,41 +584,44 @@ void CDev_Tavel10::ShowValues(CPropertyGrid* grid) {
     ShowItem(g, 5, !internal && useFll);
     SetItemText(g, 2, Real(extClockHz / 1000000));
     SetItemText(g, 4, Real(fllHz / 1000000));
-  }
-  RefreshIoPortProperties(grid);
-  if (CGridProperty* g = grid->FindProperty("A/D convertor"))
+  } else if (EqualsNoCase(name, "A/D convertor")) {
     SetItemText(g, 5, Fmt("0x%02X", adcSampleHold & 0xFF));
-  common::ShowSystemFields(grid, bitPeriodMs, buzzer.buzFrequencyHz, wtCount, true);
-  common::ShowI2cChannels(grid->FindProperty("I2C interface"), i2cs);
-  ShowLcdItems(grid->FindProperty("LCD driver"));
-  common::ShowSpiChannels(grid->FindProperty("SPI interface"), spis, 2);
-  if (CGridProperty* tg = grid->FindProperty("Timer/Capture/PWM")) {
-    for (int s = 0; s < tg->GetSubItemsCount(); ++s) {
-      CGridProperty* g = tg->GetSubItem(s);
-      int n = ChannelDigit(g->GetName(), 5, 6);
-      if (n < 0) continue;
-      const Tavel10TimerSettings& t = timers[n];
-      bool pwm = t.function == 2;
-      bool counted = Counted(n);
-      const bool sixteen = n >= 2;
-      const int duty = sixteen ? kTimerDuty : kTimerPolarity;
-      CGridProperty* input = SubItem(g, kTimerInput);
-      if (pwm) ShowOption(input, 0);
-      if (input) input->Enable(!pwm);
-      ShowItem(g, kTimerPeriod, counted);
-      ShowItem(g, kTimerFrequency, counted);
-      ShowItem(g, kTimerTdr, !pwm && !counted);
-      if (sixteen) ShowItem(g, kTimerPolarity, pwm);
-      ShowItem(g, duty, pwm);
-      if (sixteen) ShowItem(g, kTimerOneShot, pwm);
-      SetItemText(g, kTimerPeriod, Real(t.periodMs));
-      SetItemText(g, kTimerFrequency, Real(1000 / t.periodMs));
-      SetItemText(g, kTimerTdr, n < 2 ? Fmt("0x%02X", t.tdr & 0xFF) : Fmt("0x%04X", t.tdr & 0xFFFF));
-      SetItemText(g, duty, Real(t.dutyPercent));
-    }
+  } else if (EqualsNoCase(name, "I2C interface")) {
+    common::ShowI2cChannels(g, i2cs);
+  } else if (EqualsNoCase(name, "LCD driver")) {
+    ShowLcdItems(g);
+  } else if (EqualsNoCase(name, "SPI interface")) {
+    common::ShowSpiChannels(g, spis, 2);
+  } else if (EqualsNoCase(name, "Timer/Capture/PWM")) {
+    for (int s = 0; s < g->GetSubItemsCount(); ++s) ShowTimerGroup(g->GetSubItem(s));
+  } else if (EqualsNoCase(name, "UART interface")) {
+    common::ShowUartChannels(g, uarts, 2);
+  } else if (EqualsNoCase(name, "Watch-dog timer")) {
+    SetItemText(g, 2, Fmt("0x%02X", wdtCount));
   }
-  common::ShowUartChannels(grid->FindProperty("UART interface"), uarts, 2);
-  if (CGridProperty* g = grid->FindProperty("Watch-dog timer")) SetItemText(g, 2, Fmt("0x%02X", wdtCount));
+}
+
+void CDev_Tavel10::ShowTimerGroup(CGridProperty* g) {
+  int n = ChannelDigit(g->GetName(), 5, 6);
+  if (n < 0) return;
+  const Tavel10TimerSettings& t = timers[n];
+  bool pwm = t.function == 2;
+  bool counted = Counted(n);
+  const bool sixteen = n >= 2;
+  const int duty = sixteen ? kTimerDuty : kTimerPolarity;
+  CGridProperty* input = SubItem(g, kTimerInput);
+  if (pwm) ShowOption(input, 0);
+  if (input) input->Enable(!pwm);
+  ShowItem(g, kTimerPeriod, counted);
+  ShowItem(g, kTimerFrequency, counted);
+  ShowItem(g, kTimerTdr, !pwm && !counted);
+  if (sixteen) ShowItem(g, kTimerPolarity, pwm);
+  ShowItem(g, duty, pwm);
+  if (sixteen) ShowItem(g, kTimerOneShot, pwm);
+  SetItemText(g, kTimerPeriod, Real(t.periodMs));
+  SetItemText(g, kTimerFrequency, Real(1000 / t.periodMs));
+  SetItemText(g, kTimerTdr, n < 2 ? Fmt("0x%02X", t.tdr & 0xFF) : Fmt("0x%04X", t.tdr & 0xFFFF));
+  SetItemText(g, duty, Real(t.dutyPercent));
 }
 
 // ======================================================================================
@@ -752,31 +745,14 @@ void CDev_Tavel10::BestFitBaud(double fx, int n) {
 // ======================================================================================
 
 void CDev_Tavel10::InitVectorTable() {
-  vectors.clear();
-  AddVector("INT_FLL_fault()", "FLL fault interrupt");
-  AddVector("INT_UART2_Tx()", "UART2 Tx interrupt");
-  AddVector("INT_USi1_i2c()", "USi1 I2C interrupt");
-  AddVector("INT_USi1_SPi1_RX()", "USi1/SPi1 Rx interrupt");
-  AddVector("INT_USi1_SPi1_Tx()", "USi1/SPi1 Tx interrupt");
-  AddVector("INT_Ext0_7()", "External interrupt 0 ~ 7");
-  AddVector("", "");
-  AddVector("INT_UART2_Rx()", "UART2 Rx interrupt");
-  AddVector("INT_USi0_i2c()", "USi0 I2C interrupt");
-  AddVector("INT_USi0_SPi0_RX()", "USi0/SPi0 Rx interrupt");
-  AddVector("INT_USi0_SPi0_Tx()", "USi0/SPi0 Tx interrupt");
-  AddVector("INT_Ext8_B()", "External interrupt 8 ~ B");
-  AddVector("INT_Timer0()", "T0 OVF/Match interrupt");
-  AddVector("INT_Timer1()", "T1 OVF/Match interrupt");
-  AddVector("INT_Timer2()", "T Match interrupt");
-  AddVector("INT_Timer3()", "T Match interrupt");
-  AddVector("INT_Timer4()", "T Match interrupt");
-  AddVector("INT_Timer5()", "T Match interrupt");
-  AddVector("INT_ADC()", "ADC interrupt");
-  AddVector("INT_SPi2()", "SPi2 interrupt");
-  AddVector("INT_WT_()", "Watch timer interrupt");
-  AddVector("INT_WDT()", "Watch-dog timer interrupt");
-  AddVector("INT_BIT()", "BIT interrupt");
-  AddVector("INT_Ext10_15()", "External interrupt 10 ~ 15");
+  common::SetVectorsByName(
+      *this, {"FLL_fault", "UART2_Tx", "USi1_i2c|USi1 I2C interrupt", "USi1_SPi1_RX|USi1/SPi1 Rx interrupt",
+              "USi1_SPi1_Tx|USi1/SPi1 Tx interrupt", "Ext0_7|External interrupt 0 ~ 7", "", "UART2_Rx",
+              "USi0_i2c|USi0 I2C interrupt", "USi0_SPi0_RX|USi0/SPi0 Rx interrupt",
+              "USi0_SPi0_Tx|USi0/SPi0 Tx interrupt", "Ext8_B|External interrupt 8 ~ B", "Timer0|T0 OVF/Match interrupt",
+              "Timer1|T1 OVF/Match interrupt", "Timer2|T Match interrupt", "Timer3|T Match interrupt",
+              "Timer4|T Match interrupt", "Timer5|T Match interrupt", "ADC", "SPi2", "WT_|Watch timer interrupt", "WDT",
+              "BIT", "Ext10_15|External interrupt 10 ~ 15"});
 }
 
 bool CDev_Tavel10::GenerateCode() {
@@ -999,51 +975,17 @@ void CDev_Tavel10::EmitADCInit() {
   Line(read, "return\tadcVal;", nullptr);
 }
 
-void CDev_Tavel10::CheckExtIntPin(int n) {
-  if (n < 0 || n > 17 || !extInts[n].use) return;
-  std::string name = ExtIntName(n);
-  if (FindPinBySelectedFunction(name) < 1)
-    AddWarning(Fmt("Ext. interrupt : You have to select port as '%s'", name.c_str()), false);
-}
-
 void CDev_Tavel10::EmitExINTInit() {
-  bool any = false;
-  for (const auto& e : extInts) any = any || e.use;
-  if (!any) return;
-  const char* h = "void ExINT_init()";
-  OpenInitFunction(FuncHeader(h), "initialize external interrupt");
-  static const int kWord0[] = {0, 1, 2, 3, 4, 5, 6, 7};
-  static const int kWord1[] = {8, 9, 16, 17};
-  static const int kWord2[] = {10, 11, 12, 13, 14, 15};
-  bool marked[3] = {};
-  int words[3] = {};
-  auto walk = [&](int group, std::span<const int> channels) {
-    int shift = 0;
-    for (int n : channels) {
-      CheckExtIntPin(n);
-      const common::EdgeExtInt& e = extInts[n];
-      if (e.use) {
-        if (e.interrupt) marked[group] = true;
-        words[group] |= ((ClampIndex(e.edge, 3, 0) + 1) << shift);
-      }
-      shift += 2;
-    }
-  };
-  walk(0, kWord0);
-  walk(1, kWord1);
-  walk(2, kWord2);
-  CommentLine(h, "set interrupt polarity");
-  Line(h, Fmt("EIPOL0L = 0x%02X;", words[0] & 0xFF), "set polarity : Ext.INT.3~0");
-  Line(h, Fmt("EIPOL0H = 0x%02X;", (words[0] >> 8) & 0xFF), "set polarity : Ext.INT.7~4");
-  Line(h, Fmt("EIPOL1 = 0x%02X;", words[1] & 0xFF), "set polarity : Ext.INT.B, A, 9, 8");
-  Line(h, Fmt("EIPOL2L = 0x%02X;", words[2] & 0xFF), "set polarity : Ext.INT.13~10");
-  Line(h, Fmt("EIPOL2H = 0x%02X;", (words[2] >> 8) & 0xFF), "set polarity : Ext.INT.15~14");
-  if (marked[0] || marked[1] || marked[2]) {
-    EmptyLine(h);
-    if (marked[0]) EmitIrqEnable(*this, FuncHeader(h), {"IE", 0x20, 5}, "Enable Ext.INT.0~7");
-    if (marked[1]) EmitIrqEnable(*this, FuncHeader(h), {"IE1", 0x20, 11}, "Enable Ext.INT.8,9,A,B");
-    if (marked[2]) EmitIrqEnable(*this, FuncHeader(h), {"IE3", 0x20, 23}, "Enable Ext.INT.10~15");
-  }
+  static const common::ExtIntPolarityWord kWords[] = {
+      {0x000FF, {"EIPOL0L = 0x%02X;", "EIPOL0H = 0x%02X;"}, {"set polarity : Ext.INT.3~0", "set polarity : Ext.INT.7~4"}},
+      {0x30300, {"EIPOL1 = 0x%02X;", nullptr}, {"set polarity : Ext.INT.B, A, 9, 8", nullptr}},
+      {0x0FC00,
+       {"EIPOL2L = 0x%02X;", "EIPOL2H = 0x%02X;"},
+       {"set polarity : Ext.INT.13~10", "set polarity : Ext.INT.15~14"}}};
+  static const common::ExtIntEnable kEnables[] = {{0x000FF, {"IE", 0x20, 5}, "Enable Ext.INT.0~7"},
+                                                  {0x30300, {"IE1", 0x20, 11}, "Enable Ext.INT.8,9,A,B"},
+                                                  {0x0FC00, {"IE3", 0x20, 23}, "Enable Ext.INT.10~15"}};
+  common::EmitEdgeExtIntInit(*this, extInts, {kWords, kEnables, "set interrupt polarity", ExtIntName});
 }
 
 void CDev_Tavel10::EmitI2CInit() {

@@ -18,10 +18,6 @@ struct Tavel10TimerSettings : common::TimerChannel {
 class CDev_Tavel10 : public CDev_UsiLcdPart {
  public:
   ~CDev_Tavel10() override;
-  bool LoadProject() override;
-  bool SaveProject() override;
-  bool OnPropertyChanged(CGridProperty* prop) override;
-  bool UpdatePropertyValues(CPropertyGrid* grid) override;
   double GetSystemClock() override;
   bool PinHasFeature(int pin, int feature) override;
   void InitVectorTable() override;
@@ -68,7 +64,6 @@ class CDev_Tavel10 : public CDev_UsiLcdPart {
   void EmitWTInit();
   void EmitADCInit();
   void EmitExINTInit();
-  void CheckExtIntPin(int n);
   void EmitI2CInit();
   void EmitLCDInit();
   void EmitPlainSpiChannel(const FuncHeader& h, int n, const common::SpiChannel& s) override;
@@ -105,10 +100,15 @@ class CDev_Tavel10 : public CDev_UsiLcdPart {
   void BuildTimer01Properties(CGridProperty* group, int n);
   void BuildTimer234Properties(CGridProperty* group, int n);
   void BuildTimer5Properties(CGridProperty* group);
+  bool ReadRecords(const CDataReader* in) override;
+  bool WriteRecords(CDataWriter* out) override;
+  void AfterLoad(bool ok) override;
+  void StoreEdit(const std::string& group, CGridProperty* prop) override;
   // The compute step of a refresh: settings made safe, then every search.
-  void ComputeValues();
+  void ComputeSettings() override;
   void NormaliseSettings();
-  void ShowValues(CPropertyGrid* grid);
+  void ShowGroup(CPropertyGrid* grid, CGridProperty* group) override;
+  void ShowTimerGroup(CGridProperty* group);
   bool CaptureReady(int n) const;
   bool Counted(int n) const;
 };

@@ -2,6 +2,7 @@
 
 #include <cmath>
 
+#include "devices/common/EdgeExtIntInit.h"
 #include "devices/common/BitBuzzerAdcGroups.h"
 #include "devices/common/SixteenBitTimerLines.h"
 #include "devices/common/SystemFieldBlocks.h"
@@ -151,9 +152,7 @@ bool CDev_Tavel12::BuildTimer3Properties(CGridProperty* g) {
 
 // ---- Edits and refresh ------------------------------------------------------------------
 
-bool CDev_Tavel12::OnPropertyChanged(CGridProperty* prop) {
-  if (!prop || !prop->GetParent()) return true;
-  const std::string& group = prop->GetParent()->GetName();
+void CDev_Tavel12::StoreEdit(const std::string& group, CGridProperty* prop) {
   const std::string& name = prop->GetName();
   const std::string& text = prop->GetValue();
   const int index = GetComboIndex(prop);
@@ -208,8 +207,6 @@ bool CDev_Tavel12::OnPropertyChanged(CGridProperty* prop) {
   if (StartsNoCase(group, "UART")) StoreUartItem(prop, common::TypedNumber::Leading, common::BitCountEdit::Clamp);
   if (EqualsNoCase(group, "Watch-dog timer")) common::StoreWdtItem(prop, wdtUse, wdtReset, wdtCount);
   common::StoreWatchTimerEdit(group, prop, wtUse, wtInterrupt, wtPeriodIndex, wtClockIndex, wtCount);
-  RefreshAll();
-  return true;
 }
 
 void CDev_Tavel12::ComputeSettings() {
@@ -233,18 +230,15 @@ void CDev_Tavel12::ComputeSettings() {
   BestFitBaud(fx);
 }
 
-bool CDev_Tavel12::UpdatePropertyValues(CPropertyGrid* grid) {
-  ComputeSettings();
-  if (!grid) return true;
-
-  if (CGridProperty* g = grid->FindProperty("System clock")) {
+void CDev_Tavel12::ShowGroup(CPropertyGrid* grid, CGridProperty* g) {
+  ShowSharedGroup(grid, g);
+  if (EqualsNoCase(g->GetName(), "System clock")) {
     ShowItem(g, 1, !clkFlag);
     ShowItem(g, 2, clkFlag);
     SetItemText(g, 2, Fmt("%.6lf", clkFreq / 1000000));
-  }
-  ShowSharedValues(grid);
-  ShowLcdItems(grid->FindProperty("LCD driver"));
-  if (CGridProperty* g = grid->FindProperty("Timer/Capture/PWM")) {
+  } else if (EqualsNoCase(g->GetName(), "LCD driver")) {
+    ShowLcdItems(g);
+  } else if (EqualsNoCase(g->GetName(), "Timer/Capture/PWM")) {
     for (int i = 0; i < g->GetSubItemsCount(); ++i) {
       CGridProperty* s = g->GetSubItem(i);
       if (!s->IsGroup() || s->GetName().size() < 6) continue;
@@ -252,7 +246,6 @@ bool CDev_Tavel12::UpdatePropertyValues(CPropertyGrid* grid) {
       if (n >= 0 && n <= 3) ShowTimerGroup(s, n);
     }
   }
-  return true;
 }
 
 void CDev_Tavel12::ShowTimerGroup(CGridProperty* g, int n) {
@@ -374,49 +367,16 @@ void CDev_Tavel12::EmitPortInit() {
 }
 
 void CDev_Tavel12::EmitExINTInit() {
-  bool any = false;
-  for (const auto& e : extInts) any = any || e.use;
-  if (!any) return;
-  const FuncHeader h("void ExINT_init()");
-  OpenInitFunction(h, "initialize external interrupt");
-
-  auto requirePin = [&](int n) {
-    std::string name = Fmt("EINT%d", n);
-    if (FindPinBySelectedFunction(name) < 1)
-      AddWarning(Fmt("Ext. interrupt : You have to select port as '%s'", name.c_str()), false);
-  };
-  static const int kGroupA[] = {8, 10, 12, 13};
-  bool enabledA[4] = {};
-  int polarityA = 0;
-  for (int k = 0; k < 4; ++k) {
-    const common::EdgeExtInt& e = extInts[kGroupA[k]];
-    if (!e.use) continue;
-    requirePin(kGroupA[k]);
-    enabledA[k] = e.interrupt;
-    // Interrupts 8/10/12/13 get their polarity only when their interrupt is enabled.
-    if (enabledA[k]) polarityA |= (ClampIndex(e.edge, 3, 0) + 1) << (2 * k);
-  }
-  AddCodeLine("set polarity : Ext.INT.13, 12, 10, 8", h, Fmt("EIPOL0 = 0x%02X;", polarityA & 0xFF));
-
-  int polarityB = 0;
-  bool enabledB = false;
-  for (int i = 0; i < 8; ++i) {
-    const common::EdgeExtInt& e = extInts[i];
-    if (!e.use) continue;
-    requirePin(i);
-    polarityB |= (ClampIndex(e.edge, 3, 0) + 1) << (2 * i);
-    enabledB = enabledB || e.interrupt;
-  }
-  AddCodeLine("set polarity : Ext.INT.3~0", h, Fmt("EIPOL1L = 0x%02X;", polarityB & 0xFF));
-  AddCodeLine("set polarity : Ext.INT.7~4", h, Fmt("EIPOL1H = 0x%02X;", (polarityB >> 8) & 0xFF));
-
-  if (enabledB || enabledA[0] || enabledA[1] || enabledA[2] || enabledA[3]) AddCodeLine(nullptr, h, nullptr);
-  for (int k = 0; k < 4; ++k) {
-    if (!enabledA[k]) continue;
-    AddCodeLine(Fmt("Enable Ext.INT.%d", kGroupA[k]), h, Fmt("IE |= 0x%02X;", 1 << k));
-    EmitInterruptRoutine(k);
-  }
-  if (enabledB) EmitIrqEnable(*this, h, {"IE", 0x20, 5}, "Enable Ext.INT.0~7");
+  // Interrupts 8/10/12/13 get their polarity only when their interrupt is enabled.
+  static const common::ExtIntPolarityWord kWords[] = {
+      {0x3500, {"EIPOL0 = 0x%02X;", nullptr}, {"set polarity : Ext.INT.13, 12, 10, 8", nullptr}, true},
+      {0x00FF, {"EIPOL1L = 0x%02X;", "EIPOL1H = 0x%02X;"}, {"set polarity : Ext.INT.3~0", "set polarity : Ext.INT.7~4"}}};
+  static const common::ExtIntEnable kEnables[] = {{0x0100, {"IE", 0x01, 0}, "Enable Ext.INT.8"},
+                                                  {0x0400, {"IE", 0x02, 1}, "Enable Ext.INT.10"},
+                                                  {0x1000, {"IE", 0x04, 2}, "Enable Ext.INT.12"},
+                                                  {0x2000, {"IE", 0x08, 3}, "Enable Ext.INT.13"},
+                                                  {0x00FF, {"IE", 0x20, 5}, "Enable Ext.INT.0~7"}};
+  common::EmitEdgeExtIntInit(*this, extInts, {kWords, kEnables});
 }
 
 void CDev_Tavel12::EmitLCDInit() {

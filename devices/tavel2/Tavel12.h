@@ -12,8 +12,6 @@ class CDev_Tavel12 : public CDev_FourTimerLcdPart {
   CDev_Tavel12();
   ~CDev_Tavel12() override;
 
-  bool OnPropertyChanged(CGridProperty* prop) override;
-  bool UpdatePropertyValues(CPropertyGrid* grid) override;
   bool PinHasFeature(int pin, int feature) override;
   void InitDefaults() override;
   bool BuildClockProperties(CPropertyGrid* grid) override;
@@ -49,7 +47,9 @@ class CDev_Tavel12 : public CDev_FourTimerLcdPart {
   void EmitLCDInit() override;
 
  private:
+  void StoreEdit(const std::string& group, CGridProperty* prop) override;
+  void ShowGroup(CPropertyGrid* grid, CGridProperty* group) override;
   void ShowTimerGroup(CGridProperty* group, int n);
   // Searches and the settings they depend on; needs no grid.
-  void ComputeSettings();
+  void ComputeSettings() override;
 };

@@ -13,10 +13,6 @@
 class CDev_Tavel13 : public CDev_UsiLcdPart {
  public:
   ~CDev_Tavel13() override;
-  bool LoadProject() override;
-  bool SaveProject() override;
-  bool OnPropertyChanged(CGridProperty* prop) override;
-  bool UpdatePropertyValues(CPropertyGrid* grid) override;
   double GetSystemClock() override;
   bool PinHasFeature(int pin, int feature) override;
   void InitVectorTable() override;
@@ -82,9 +78,13 @@ class CDev_Tavel13 : public CDev_UsiLcdPart {
   common::LcdRecord LcdFields() {
     return {lcdDisplay, lcdBias2R, lcdBiasResistor, lcdDutyBias, lcdClockIndex, lcdBias, lcdContrast};
   }
+  bool ReadRecords(const CDataReader* in) override;
+  bool WriteRecords(CDataWriter* out) override;
   // Brings every stored value into its field's range (one rule for file, grid and code).
-  void NormaliseSettings();
-  void ShowValues(CPropertyGrid* grid);
+  void MakeSettingsSafe() override;
+  void StoreEdit(const std::string& group, CGridProperty* prop) override;
+  void ComputeSettings() override;
+  void ShowGroup(CPropertyGrid* grid, CGridProperty* group) override;
   void SolveSixteenBitTimer(common::TimerChannel& t, double f, std::span<const int> prescalers, bool pwm);
 
   void EmitPortInit();

@@ -14,10 +14,6 @@ class CDev_Tavel14 : public CDev_UsiLcdPart {
   CDev_Tavel14();
   ~CDev_Tavel14() override;
 
-  bool LoadProject() override;
-  bool SaveProject() override;
-  bool OnPropertyChanged(CGridProperty* prop) override;
-  bool UpdatePropertyValues(CPropertyGrid* grid) override;
   double GetSystemClock() override;
   bool PinHasFeature(int pin, int feature) override;
   void InitVectorTable() override;
@@ -74,9 +70,13 @@ class CDev_Tavel14 : public CDev_UsiLcdPart {
   common::LcdRecord LcdFields() {
     return {lcdDisplay, lcdExtPower, lcdBiasResistor, lcdDutyBias, lcdClockIndex, lcdBias, lcdContrast};
   }
-  void NormaliseSettings();
-  void ComputeSettings();
-  void ShowValues(CPropertyGrid* grid);
+  bool ReadRecords(const CDataReader* in) override;
+  bool WriteRecords(CDataWriter* out) override;
+  void AfterLoad(bool ok) override;
+  void MakeSettingsSafe() override;
+  void StoreEdit(const std::string& group, CGridProperty* prop) override;
+  void ComputeSettings() override;
+  void ShowGroup(CPropertyGrid* grid, CGridProperty* group) override;
   void ShowTimerGroup(CGridProperty* group, int n);
 
   void EmitPortInit();
