@@ -117,14 +117,31 @@ bool CDev_Tavel10::PinHasFeature(int pin, int feature) {
 // ======================================================================================
 
 bool CDev_Tavel10::ReadRecords(const CDataReader* in) {
-  ReadADC(in);
+  if (auto rest = in->FindFirst("ADC")) {
+    ScanRecord(*rest, "%d %d %d %d %d %d %d %d %d",
+               {adcUse, adcInterrupt, adcDataAlign, adcTrigger, adcClockIndex, adcSampleHold, adcRefTop,
+                adcRefBottom, adcInputSources});
+    NormaliseSettings();
+  }
   common::ReadBitRecord(in, bitUse, bitInterrupt, bitPeriodMs);
   buzzer.Read(in);
   common::ReadEdgeExtInts(in, extInts);
   common::ReadI2cChannels(in, i2cs);
-  ReadLCD(in);
+  if (auto rest = in->FindFirst("LCD")) {
+    ScanRecord(*rest, "%d %d %d %d %d %d", {lcdDisplay, lcdPtrBias, lcdDutyBias, lcdClockIndex, lcdBias, lcdContrast});
+    NormaliseSettings();
+  }
   common::ReadSpiChannels(in, spis, true);
-  ReadTMR(in);
+  in->ForEach("TMR", [this](std::string_view rest, std::string_view) {
+    int n = common::RecordChannel(rest, 6);
+    if (n < 0) return;
+    Tavel10TimerSettings& t = timers[n];
+    int skip = 0;
+    ScanRecord(rest, "%d %d %d %d %d %d %lf %d %d %lf",
+               {skip, t.use, t.interrupt, t.sixteenBit, t.inputSource, t.function, t.periodMs, t.tdr, t.polarityHigh,
+                t.dutyPercent});
+  });
+  NormaliseSettings();
   common::ReadUartChannels(in, uarts);
   NormaliseSettings();
   if (common::ReadWdtRecord(in, wdtUse, wdtReset, wdtCount)) NormaliseSettings();
@@ -152,14 +169,19 @@ void CDev_Tavel10::AfterLoad(bool) {
 }
 
 bool CDev_Tavel10::WriteRecords(CDataWriter* out) {
-  WriteADC(out);
+  out->Printf("ADC %d %d %d %d %d %d %d %d %d\n", adcUse, adcInterrupt, adcDataAlign, adcTrigger, adcClockIndex,
+              adcSampleHold, adcRefTop, adcRefBottom, adcInputSources);
   common::WriteBitRecord(out, bitUse, bitInterrupt, bitPeriodMs);
   buzzer.Write(out);
   common::WriteEdgeExtInts(out, extInts);
   common::WriteI2cChannels(out, i2cs);
-  WriteLCD(out);
+  out->Printf("LCD %d %d %d %d %d %d\n", lcdDisplay, lcdPtrBias, lcdDutyBias, lcdClockIndex, lcdBias, lcdContrast);
   common::WriteSpiChannels(out, spis, true);
-  WriteTMR(out);
+  for (int n = 0; n < 6; ++n) {
+    const Tavel10TimerSettings& t = timers[n];
+    out->Printf("TMR%d %d %d %d %d %d %lf %d %d %lf\n", n, t.use, t.interrupt, t.sixteenBit, t.inputSource,
+                t.function, t.periodMs, t.tdr, t.polarityHigh, t.dutyPercent);
+  }
   common::WriteUartChannels(out, uarts);
   common::WriteWdtRecord(out, wdtUse, wdtReset, wdtCount);
   common::WriteWtRecord(out, wtUse, wtInterrupt, wtPeriodIndex, wtClockIndex, wtCount);
@@ -180,61 +202,6 @@ bool CDev_Tavel10::ReadClock(const CDataReader* in) {
 bool CDev_Tavel10::WriteClock(CDataWriter* out) {
   if (!out) return false;
   out->Printf("CLK %d %d %lf %d %d %lf\n", clockSource, intClockIndex, extClockHz, useFll, fllInterrupt, fllHz);
-  return true;
-}
-
-bool CDev_Tavel10::ReadADC(const CDataReader* in) {
-  if (!in) return false;
-  if (auto rest = in->FindFirst("ADC")) {
-    ScanRecord(*rest, "%d %d %d %d %d %d %d %d %d",
-               {adcUse, adcInterrupt, adcDataAlign, adcTrigger, adcClockIndex, adcSampleHold, adcRefTop,
-                adcRefBottom, adcInputSources});
-    NormaliseSettings();
-  }
-  return true;
-}
-bool CDev_Tavel10::WriteADC(CDataWriter* out) {
-  if (!out) return false;
-  out->Printf("ADC %d %d %d %d %d %d %d %d %d\n", adcUse, adcInterrupt, adcDataAlign, adcTrigger, adcClockIndex,
-              adcSampleHold, adcRefTop, adcRefBottom, adcInputSources);
-  return true;
-}
-
-bool CDev_Tavel10::ReadLCD(const CDataReader* in) {
-  if (!in) return false;
-  if (auto rest = in->FindFirst("LCD")) {
-    ScanRecord(*rest, "%d %d %d %d %d %d", {lcdDisplay, lcdPtrBias, lcdDutyBias, lcdClockIndex, lcdBias, lcdContrast});
-    NormaliseSettings();
-  }
-  return true;
-}
-bool CDev_Tavel10::WriteLCD(CDataWriter* out) {
-  if (!out) return false;
-  out->Printf("LCD %d %d %d %d %d %d\n", lcdDisplay, lcdPtrBias, lcdDutyBias, lcdClockIndex, lcdBias, lcdContrast);
-  return true;
-}
-
-bool CDev_Tavel10::ReadTMR(const CDataReader* in) {
-  if (!in) return false;
-  in->ForEach("TMR", [this](std::string_view rest, std::string_view) {
-    int n = common::RecordChannel(rest, 6);
-    if (n < 0) return;
-    Tavel10TimerSettings& t = timers[n];
-    int skip = 0;
-    ScanRecord(rest, "%d %d %d %d %d %d %lf %d %d %lf",
-               {skip, t.use, t.interrupt, t.sixteenBit, t.inputSource, t.function, t.periodMs, t.tdr, t.polarityHigh,
-                t.dutyPercent});
-  });
-  NormaliseSettings();
-  return true;
-}
-bool CDev_Tavel10::WriteTMR(CDataWriter* out) {
-  if (!out) return false;
-  for (int n = 0; n < 6; ++n) {
-    const Tavel10TimerSettings& t = timers[n];
-    out->Printf("TMR%d %d %d %d %d %d %lf %d %d %lf\n", n, t.use, t.interrupt, t.sixteenBit, t.inputSource,
-                t.function, t.periodMs, t.tdr, t.polarityHigh, t.dutyPercent);
-  }
   return true;
 }
 
@@ -350,12 +317,14 @@ bool CDev_Tavel10::BuildPeripheralProperties(CPropertyGrid* grid) {
   BuildADCProperties(grid);
   common::BuildBitGroup(*this, grid, bitUse, bitInterrupt, bitPeriodMs);
   buzzer.Build(*this, grid);
-  BuildExtInterruptProperties(grid);
+  CGridProperty* ext = AddCollapsedGroup(grid, "Ext. interrupt");
+  for (int n : kExtIntOrder) common::AddEdgeExtInt(*this, ext, ExtIntName(n), extInts[n]);
   common::BuildI2cChannelGroup(*this, grid, i2cs);
   BuildLCDProperties(grid);
-  BuildSPIProperties(grid);
+  CGridProperty* spi = AddCollapsedGroup(grid, "SPI interface");
+  for (int n = 0; n < 3; ++n) common::AddSpiChannel(*this, spi, n, spis[n], n < 2);
   BuildTimerProperties(grid);
-  BuildUARTProperties(grid);
+  common::BuildUartChannelGroup(*this, grid, uarts, true);
   common::BuildWdtGroup(*this, grid, wdtUse, wdtReset, wdtCount, (sp_SFR0.values[0] & 0xFF) != 0 ? 1 : 0);
   common::BuildWtGroup(*this, grid, wtUse, wtInterrupt, wtPeriodIndex, wtClockIndex, wtCount, true);
   return true;
@@ -378,13 +347,6 @@ bool CDev_Tavel10::BuildADCProperties(CPropertyGrid* grid) {
   return true;
 }
 
-bool CDev_Tavel10::BuildExtInterruptProperties(CPropertyGrid* grid) {
-  if (!grid) return false;
-  CGridProperty* g = AddCollapsedGroup(grid, "Ext. interrupt");
-  for (int n : kExtIntOrder) common::AddEdgeExtInt(*this, g, ExtIntName(n), extInts[n]);
-  return true;
-}
-
 bool CDev_Tavel10::BuildLCDProperties(CPropertyGrid* grid) {
   if (!grid) return false;
   CGridProperty* g = AddCollapsedGroup(grid, "LCD driver");
@@ -392,13 +354,6 @@ bool CDev_Tavel10::BuildLCDProperties(CPropertyGrid* grid) {
   AddYesNoProperty("Use P-TR bias resistor", g, lcdPtrBias);
   AddLcdBiasItems(g, false);
   AddLcdDutyItems(g, "Duty Bias R", kDutyBias, "Select one of duty & bias & R set from the list", true);
-  return true;
-}
-
-bool CDev_Tavel10::BuildSPIProperties(CPropertyGrid* grid) {
-  if (!grid) return false;
-  CGridProperty* g = AddCollapsedGroup(grid, "SPI interface");
-  for (int n = 0; n < 3; ++n) common::AddSpiChannel(*this, g, n, spis[n], n < 2);
   return true;
 }
 
@@ -423,8 +378,7 @@ bool CDev_Tavel10::BuildTimerProperties(CPropertyGrid* grid) {
   if (!grid) return false;
   CGridProperty* g = AddCollapsedGroup(grid, "Timer/Capture/PWM");
   for (int n = 0; n < 2; ++n) BuildTimer01Properties(AddCollapsedSubGroup(g, Fmt("Timer%d", n)), n);
-  for (int n = 2; n < 5; ++n) BuildTimer234Properties(AddCollapsedSubGroup(g, Fmt("Timer%d", n)), n);
-  BuildTimer5Properties(AddCollapsedSubGroup(g, "Timer5"));
+  for (int n = 2; n < 6; ++n) BuildTimer2345Properties(AddCollapsedSubGroup(g, Fmt("Timer%d", n)), n);
   return true;
 }
 
@@ -436,28 +390,13 @@ void CDev_Tavel10::BuildTimer01Properties(CGridProperty* g, int n) {
   common::AddTimerDutyItem(g, t.dutyPercent);
 }
 
-void CDev_Tavel10::BuildTimer234Properties(CGridProperty* g, int n) {
+void CDev_Tavel10::BuildTimer2345Properties(CGridProperty* g, int n) {
   Tavel10TimerSettings& t = timers[n];
-  AddTimerHead(*this, g, t, false);
+  AddTimerHead(*this, g, t, n == 5);
   AddTextProperty(g, "TDR (CDR)", Fmt("0x%04X", t.tdr & 0xFFFF), "Specifies the TDR (CDR) register value");
   AddComboProperty(g, t.polarityHigh ? 1 : 0, kPolarity, "PWM polarity", "One of: Low or High first");
   common::AddTimerDutyItem(g, t.dutyPercent);
   AddOneShotProperty(g, n);
-}
-
-void CDev_Tavel10::BuildTimer5Properties(CGridProperty* g) {
-  Tavel10TimerSettings& t = timers[5];
-  AddTimerHead(*this, g, t, true);
-  AddTextProperty(g, "TDR (CDR)", Fmt("0x%04X", t.tdr & 0xFFFF), "Specifies the TDR (CDR) register value");
-  AddComboProperty(g, t.polarityHigh ? 1 : 0, kPolarity, "PWM polarity", "One of: Low or High first");
-  common::AddTimerDutyItem(g, t.dutyPercent);
-  AddOneShotProperty(g, 5);
-}
-
-bool CDev_Tavel10::BuildUARTProperties(CPropertyGrid* grid) {
-  if (!grid) return false;
-  common::BuildUartChannelGroup(*this, grid, uarts, true);
-  return true;
 }
 
 // ======================================================================================

@@ -28,22 +28,6 @@ class CDev_Tavel10 : public CDev_UsiLcdPart {
   bool BuildClockProperties(CPropertyGrid* grid) override;
   bool BuildPeripheralProperties(CPropertyGrid* grid) override;
 
-  // ---- Records ----
-  virtual bool ReadADC(const CDataReader* in);
-  virtual bool WriteADC(CDataWriter* out);
-  virtual bool ReadLCD(const CDataReader* in);
-  virtual bool WriteLCD(CDataWriter* out);
-  virtual bool ReadTMR(const CDataReader* in);
-  virtual bool WriteTMR(CDataWriter* out);
-
-  // ---- Property groups ----
-  virtual bool BuildADCProperties(CPropertyGrid* grid);
-  virtual bool BuildExtInterruptProperties(CPropertyGrid* grid);
-  virtual bool BuildLCDProperties(CPropertyGrid* grid);
-  virtual bool BuildSPIProperties(CPropertyGrid* grid);
-  virtual bool BuildTimerProperties(CPropertyGrid* grid);
-  virtual bool BuildUARTProperties(CPropertyGrid* grid);
-
   // ---- Searches (fx in Hz) ----
   void BestFitFll();
   void BestFitBuzzer(double fx);
@@ -97,9 +81,12 @@ class CDev_Tavel10 : public CDev_UsiLcdPart {
   int wdtCount = 0;
 
  private:
+  bool BuildADCProperties(CPropertyGrid* grid);
+  bool BuildLCDProperties(CPropertyGrid* grid);
+  bool BuildTimerProperties(CPropertyGrid* grid);
   void BuildTimer01Properties(CGridProperty* group, int n);
-  void BuildTimer234Properties(CGridProperty* group, int n);
-  void BuildTimer5Properties(CGridProperty* group);
+  // Timer5 offers Timer4's matches as a further input.
+  void BuildTimer2345Properties(CGridProperty* group, int n);
   bool ReadRecords(const CDataReader* in) override;
   bool WriteRecords(CDataWriter* out) override;
   void AfterLoad(bool ok) override;

@@ -24,12 +24,6 @@ class CDev_Tavel13 : public CDev_UsiLcdPart {
   bool BuildClockProperties(CPropertyGrid* grid) override;
   bool BuildPeripheralProperties(CPropertyGrid* grid) override;
 
-  virtual bool BuildBODProperties(CPropertyGrid* grid);
-  virtual bool BuildLCDProperties(CPropertyGrid* grid);
-  virtual bool BuildSPIProperties(CPropertyGrid* grid);
-  virtual bool BuildTimerProperties(CPropertyGrid* grid);
-  virtual bool BuildWDTProperties(CPropertyGrid* grid);
-
   // The register-value searches; each reads its request and writes codes and the achieved
   // value back. `f` is the system clock in Hz.
   void BestFitBuzzer(double f);
@@ -75,6 +69,11 @@ class CDev_Tavel13 : public CDev_UsiLcdPart {
   int wdtOverflowIndex = 0;
 
  private:
+  bool BuildBODProperties(CPropertyGrid* grid);
+  bool BuildLCDProperties(CPropertyGrid* grid);
+  bool BuildSPIProperties(CPropertyGrid* grid);
+  bool BuildTimerProperties(CPropertyGrid* grid);
+  bool BuildWDTProperties(CPropertyGrid* grid);
   common::LcdRecord LcdFields() {
     return {lcdDisplay, lcdBias2R, lcdBiasResistor, lcdDutyBias, lcdClockIndex, lcdBias, lcdContrast};
   }

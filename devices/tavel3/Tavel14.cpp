@@ -126,7 +126,10 @@ bool CDev_Tavel14::ReadRecords(const CDataReader* in) {
   common::ReadI2cChannels(in, i2cs);
   common::ReadLcdRecord(in, LcdFields());
   pwmOut.Read(in);
-  ReadSPI(in);
+  common::ReadSpiChannels(in, spis, true);
+  in->ForEach("S3V", [&](std::string_view rest, std::string_view) {
+    ScanRecord(rest, "%d %d", {spi3vInput[0], spi3vInput[1]});
+  });
   common::ReadTimerChannels(in, timers, true);
   common::ReadUartChannels(in, uarts);
   common::ReadWdtRecord(in, wdtUse, wdtReset, wdtCount);
@@ -142,7 +145,8 @@ bool CDev_Tavel14::WriteRecords(CDataWriter* out) {
   common::WriteI2cChannels(out, i2cs);
   common::WriteLcdRecord(out, LcdFields());
   pwmOut.Write(out);
-  WriteSPI(out);
+  common::WriteSpiChannels(out, spis, true);
+  out->Printf("S3V %d %d\n", spi3vInput[0], spi3vInput[1]);
   common::WriteTimerChannels(out, timers, true);
   common::WriteUartChannels(out, uarts);
   common::WriteWdtRecord(out, wdtUse, wdtReset, wdtCount);
@@ -160,22 +164,6 @@ bool CDev_Tavel14::ReadClock(const CDataReader* in) {
 bool CDev_Tavel14::WriteClock(CDataWriter* out) {
   if (!out) return false;
   out->Printf("CLK %d %d %d %lf\n", clockSource, intClockIndex, pllIndex, extClockHz);
-  return true;
-}
-
-bool CDev_Tavel14::ReadSPI(const CDataReader* in) {
-  if (!in) return false;
-  common::ReadSpiChannels(in, spis, true);
-  in->ForEach("S3V", [&](std::string_view rest, std::string_view) {
-    ScanRecord(rest, "%d %d", {spi3vInput[0], spi3vInput[1]});
-  });
-  return true;
-}
-
-bool CDev_Tavel14::WriteSPI(CDataWriter* out) {
-  if (!out) return false;
-  common::WriteSpiChannels(out, spis, true);
-  out->Printf("S3V %d %d\n", spi3vInput[0], spi3vInput[1]);
   return true;
 }
 

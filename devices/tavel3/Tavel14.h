@@ -25,15 +25,6 @@ class CDev_Tavel14 : public CDev_UsiLcdPart {
   bool BuildClockProperties(CPropertyGrid* grid) override;
   bool BuildPeripheralProperties(CPropertyGrid* grid) override;
 
-  // Records.
-  virtual bool ReadSPI(const CDataReader* in);
-  virtual bool WriteSPI(CDataWriter* out);
-
-  // Property groups.
-  virtual bool BuildLCDProperties(CPropertyGrid* grid);
-  virtual bool BuildSPIProperties(CPropertyGrid* grid);
-  virtual bool BuildTimerProperties(CPropertyGrid* grid);
-
   // Searches (run at every refresh).
   void BestFitTimer012(int n, double f);
   void BestFitTimer3456(int n, double f);
@@ -67,6 +58,9 @@ class CDev_Tavel14 : public CDev_UsiLcdPart {
   int wdtCount = 0;
 
  private:
+  bool BuildLCDProperties(CPropertyGrid* grid);
+  bool BuildSPIProperties(CPropertyGrid* grid);
+  bool BuildTimerProperties(CPropertyGrid* grid);
   common::LcdRecord LcdFields() {
     return {lcdDisplay, lcdExtPower, lcdBiasResistor, lcdDutyBias, lcdClockIndex, lcdBias, lcdContrast};
   }
