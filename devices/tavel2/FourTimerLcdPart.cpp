@@ -151,6 +151,13 @@ bool CDev_FourTimerLcdPart::BuildPeripheralProperties(CPropertyGrid* grid) {
   return true;
 }
 
+bool CDev_FourTimerLcdPart::BuildClockProperties(CPropertyGrid* grid) {
+  if (!grid) return false;
+  common::BuildRcOrExternalClockGroup(*this, grid, clkFlag, ClampIndex(clkMode, 4, part_.rcShownFallback),
+                                      part_.rcOptions, part_.rcHelp, clkFreq);
+  return true;
+}
+
 bool CDev_FourTimerLcdPart::BuildUARTProperties(CPropertyGrid* grid) {
   if (!grid || FindPinByName(part_.uartRxPin) < 1) return false;
   CGridProperty* g = AddCollapsedGroup(grid, "UART interface");

@@ -7,6 +7,7 @@
 
 #include <span>
 
+#include "devices/common/EdgeExtIntInit.h"
 #include "devices/common/LcdWatchPart.h"
 #include "devices/common/SerialBlocks.h"
 #include "devices/common/SystemBlocks.h"
@@ -40,6 +41,12 @@ struct FourTimerLcdDescription {
   // no code); the external clock is the usual Xin switch.
   std::span<const double> rcMHz;
   int rcResetIndex = 0;
+  // "Int. Freq. (MHz)": the frequencies' texts and help, and the one shown for an index outside them.
+  std::span<const char* const> rcOptions;
+  const char* rcHelp = "";
+  int rcShownFallback = 0;
+  // ExINT_init() where the inputs fit the polarity-word wiring (else the part writes its own).
+  const common::ExtIntInitWiring* extIntInit = nullptr;
 };
 
 class CDev_FourTimerLcdPart : public CDev_LcdWatchPart {
@@ -50,6 +57,7 @@ class CDev_FourTimerLcdPart : public CDev_LcdWatchPart {
 
   bool GenerateCode() override;
   void InitVectorTable() override;
+  bool BuildClockProperties(CPropertyGrid* grid) override;
   bool BuildPeripheralProperties(CPropertyGrid* grid) override;
   // The crystal, or the internal RC (an index outside the list runs at the fastest).
   double GetSystemClock() override;
@@ -78,7 +86,7 @@ class CDev_FourTimerLcdPart : public CDev_LcdWatchPart {
 
   virtual void EmitPortInit() = 0;
   void EmitClockInit();
-  virtual void EmitExINTInit() = 0;
+  virtual void EmitExINTInit() { common::EmitEdgeExtIntInit(*this, extInts, *part_.extIntInit); }
   virtual void EmitLCDInit() = 0;
   void EmitTimer0Init();
   void EmitTimer1Init();

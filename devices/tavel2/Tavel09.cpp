@@ -81,6 +81,8 @@ const FourTimerLcdDescription kPart = {
     .extIntDetections = &kLevelOrEdge,
     .rcMHz = kRcMHz,
     .rcResetIndex = 0,
+    .rcOptions = kIntFreq,
+    .rcHelp = "One of: 1MHz, 2MHz, 4MHz, 8MHz",
 };
 }  // namespace
 
@@ -122,13 +124,6 @@ bool CDev_Tavel09::WriteLCD(CDataWriter* out) {
 }
 
 // ---- Property groups -----------------------------------------------------------------------
-
-bool CDev_Tavel09::BuildClockProperties(CPropertyGrid* grid) {
-  if (!grid) return false;
-  common::BuildRcOrExternalClockGroup(*this, grid, clkFlag, ClampIndex(clkMode, 4, 0), kIntFreq,
-                                      "One of: 1MHz, 2MHz, 4MHz, 8MHz", clkFreq);
-  return true;
-}
 
 bool CDev_Tavel09::BuildLCDProperties(CPropertyGrid* grid) {
   if (!grid) return false;

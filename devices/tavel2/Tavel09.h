@@ -10,7 +10,6 @@ class CDev_Tavel09 : public CDev_FourTimerLcdPart {
   ~CDev_Tavel09() override;
   bool PinHasFeature(int pin, int feature) override;
   void InitDefaults() override;
-  bool BuildClockProperties(CPropertyGrid* grid) override;
 
   // ---- Records ----
   bool ReadLCD(const CDataReader* in) override;

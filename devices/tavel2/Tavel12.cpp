@@ -2,7 +2,6 @@
 
 #include <cmath>
 
-#include "devices/common/EdgeExtIntInit.h"
 #include "devices/common/BitBuzzerAdcGroups.h"
 #include "devices/common/SixteenBitTimerLines.h"
 #include "devices/common/SystemFieldBlocks.h"
@@ -41,6 +40,17 @@ bool StartsNoCase(const std::string& text, const char* prefix) { return StartsWi
 }  // namespace
 
 namespace {
+// Interrupts 8/10/12/13 get their polarity only when their interrupt is enabled.
+const common::ExtIntPolarityWord kExtIntWords[] = {
+    {0x3500, {"EIPOL0 = 0x%02X;", nullptr}, {"set polarity : Ext.INT.13, 12, 10, 8", nullptr}, true},
+    {0x00FF, {"EIPOL1L = 0x%02X;", "EIPOL1H = 0x%02X;"}, {"set polarity : Ext.INT.3~0", "set polarity : Ext.INT.7~4"}}};
+const common::ExtIntEnable kExtIntEnables[] = {{0x0100, {"IE", 0x01, 0}, "Enable Ext.INT.8"},
+                                               {0x0400, {"IE", 0x02, 1}, "Enable Ext.INT.10"},
+                                               {0x1000, {"IE", 0x04, 2}, "Enable Ext.INT.12"},
+                                               {0x2000, {"IE", 0x08, 3}, "Enable Ext.INT.13"},
+                                               {0x00FF, {"IE", 0x20, 5}, "Enable Ext.INT.0~7"}};
+const common::ExtIntInitWiring kExtIntInit{kExtIntWords, kExtIntEnables};
+
 const FourTimerLcdDescription kPart = {
     .extIntVectors = {{"INT_Ext8()", "External interrupt 8"},
                       {"INT_Ext10()", "External interrupt 10"},
@@ -56,6 +66,10 @@ const FourTimerLcdDescription kPart = {
         },
     .rcMHz = kRcMHz,
     .rcResetIndex = 1,
+    .rcOptions = kIntFreq,
+    .rcHelp = "One of: 0.5MHz, 1MHz, 2MHz, 4MHz",
+    .rcShownFallback = 3,
+    .extIntInit = &kExtIntInit,
 };
 }  // namespace
 
@@ -114,13 +128,6 @@ bool CDev_Tavel12::PinHasFeature(int pin, int feature) {
 }
 
 // ---- Property groups --------------------------------------------------------------------
-
-bool CDev_Tavel12::BuildClockProperties(CPropertyGrid* grid) {
-  if (!grid) return false;
-  common::BuildRcOrExternalClockGroup(*this, grid, clkFlag, ClampIndex(clkMode, 4, 3), kIntFreq,
-                                      "One of: 0.5MHz, 1MHz, 2MHz, 4MHz", clkFreq);
-  return true;
-}
 
 bool CDev_Tavel12::BuildLCDProperties(CPropertyGrid* grid) {
   if (!grid) return false;
@@ -364,19 +371,6 @@ void CDev_Tavel12::EmitPortInit() {
   int p9 = PinFunctionMask(p9Names, p9Values);
   if (IsTavel12Part()) p9 |= 0x03;
   AddCodeLine("P9", h, Fmt("P9FSR = 0x%02X;", p9));
-}
-
-void CDev_Tavel12::EmitExINTInit() {
-  // Interrupts 8/10/12/13 get their polarity only when their interrupt is enabled.
-  static const common::ExtIntPolarityWord kWords[] = {
-      {0x3500, {"EIPOL0 = 0x%02X;", nullptr}, {"set polarity : Ext.INT.13, 12, 10, 8", nullptr}, true},
-      {0x00FF, {"EIPOL1L = 0x%02X;", "EIPOL1H = 0x%02X;"}, {"set polarity : Ext.INT.3~0", "set polarity : Ext.INT.7~4"}}};
-  static const common::ExtIntEnable kEnables[] = {{0x0100, {"IE", 0x01, 0}, "Enable Ext.INT.8"},
-                                                  {0x0400, {"IE", 0x02, 1}, "Enable Ext.INT.10"},
-                                                  {0x1000, {"IE", 0x04, 2}, "Enable Ext.INT.12"},
-                                                  {0x2000, {"IE", 0x08, 3}, "Enable Ext.INT.13"},
-                                                  {0x00FF, {"IE", 0x20, 5}, "Enable Ext.INT.0~7"}};
-  common::EmitEdgeExtIntInit(*this, extInts, {kWords, kEnables});
 }
 
 void CDev_Tavel12::EmitLCDInit() {

@@ -14,7 +14,6 @@ class CDev_Tavel12 : public CDev_FourTimerLcdPart {
 
   bool PinHasFeature(int pin, int feature) override;
   void InitDefaults() override;
-  bool BuildClockProperties(CPropertyGrid* grid) override;
 
   // Records.
   bool ReadLCD(const CDataReader* in) override;
@@ -43,7 +42,6 @@ class CDev_Tavel12 : public CDev_FourTimerLcdPart {
   void EmitSixteenBitTail(int n);
 
   void EmitPortInit() override;
-  void EmitExINTInit() override;
   void EmitLCDInit() override;
 
  private:
