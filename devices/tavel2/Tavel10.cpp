@@ -821,41 +821,23 @@ void CDev_Tavel10::EmitClockInit() {
       Line(h, "SCCR = 0x08;", "Change to slow IRC");
       Line(h, "OSCCR |= 0x04;", "Disable fast IRC");
     }
-  } else if (clockSource == 1) {
-    RequirePinFunction("Xin", "OSC");
-    RequirePinFunction("Xout", "OSC");
-    if (useFll) {
-      CommentLine(h, Fmt("FLL (%lfMHz) with Ext. clock (%lfMHz)", fllHz / 1000000, extClockHz / 1000000));
-      Line(h, "OSCCR = 0x22;", "Enable Ext. OSC");
-      EmptyLine(h);
-      EmitFllSettings();
-      EmitStabilizingWait("Ext. OSC stabilizing time");
-      Line(h, "SCCR = 0x03;", "Change to FLL");
-    } else {
-      CommentLine(h, Fmt("Ext. clock (%lfMHz)", extClockHz / 1000000));
-      Line(h, "OSCCR = 0x22;", "Enable Ext. OSC");
-      EmptyLine(h);
-      EmitStabilizingWait("Ext. OSC stabilizing time");
-      Line(h, "SCCR = 0x01;", "Change to Ext. OSC");
-    }
-    Line(h, "OSCCR |= 0x04;", "Disable fast IRC");
-  } else if (clockSource == 2) {
-    RequirePinFunction("SXIN", "OSC");
-    RequirePinFunction("SXOUT", "OSC");
-    if (useFll) {
-      CommentLine(h, Fmt("FLL (%lfMHz) with fSub clock", fllHz / 1000000));
-      Line(h, "OSCCR = 0x21;", "Enable fSub OSC");
-      EmptyLine(h);
-      EmitFllSettings();
-      EmitStabilizingWait("fSub OSC stabilizing time");
-      Line(h, "SCCR = 0x03;", "Change to FLL");
-    } else {
-      CommentLine(h, "fSub clock 32,768Hz");
-      Line(h, "OSCCR = 0x21;", "Enable fSub OSC");
-      EmptyLine(h);
-      EmitStabilizingWait("fSub OSC stabilizing time");
-      Line(h, "SCCR = 0x02;", "Change to fSub OSC");
-    }
+  } else if (clockSource == 1 || clockSource == 2) {
+    // The crystal and the sub crystal take the same steps, the FLL on top of either.
+    const bool ext = clockSource == 1;
+    const std::string osc = ext ? "Ext. OSC" : "fSub OSC";
+    RequirePinFunction(ext ? "Xin" : "SXIN", "OSC");
+    RequirePinFunction(ext ? "Xout" : "SXOUT", "OSC");
+    if (useFll)
+      CommentLine(h, ext ? Fmt("FLL (%lfMHz) with Ext. clock (%lfMHz)", fllHz / 1000000, extClockHz / 1000000)
+                         : Fmt("FLL (%lfMHz) with fSub clock", fllHz / 1000000));
+    else
+      CommentLine(h, ext ? Fmt("Ext. clock (%lfMHz)", extClockHz / 1000000) : std::string("fSub clock 32,768Hz"));
+    Line(h, ext ? "OSCCR = 0x22;" : "OSCCR = 0x21;", "Enable " + osc);
+    EmptyLine(h);
+    if (useFll) EmitFllSettings();
+    EmitStabilizingWait((osc + " stabilizing time").c_str());
+    if (useFll) Line(h, "SCCR = 0x03;", "Change to FLL");
+    else Line(h, ext ? "SCCR = 0x01;" : "SCCR = 0x02;", "Change to " + osc);
     Line(h, "OSCCR |= 0x04;", "Disable fast IRC");
   }
 }
