@@ -23,6 +23,7 @@
 #include "devices/common/UsiBlocks.h"
 #include "devices/common/WatchBlocks.h"
 #include "devices/common/WideTimerBlocks.h"
+#include "devices/common/WindowWdt.h"
 #include "framework/DeviceKit.h"
 #include "framework/Refresh.h"
 #include "framework/Source.h"
@@ -80,8 +81,7 @@ void CDev_Tavel13::InitDefaults() {
     timers[n].sixteenBit = n >= 2;
   }
   for (auto& u : uarts) u = common::UartChannel{};
-  wdtUse = wdtInterrupt = wdtRunInStop = false;
-  wdtWindowIndex = wdtOverflowIndex = 0;
+  wdt = common::WindowWdt{};
 }
 
 bool CDev_Tavel13::ReadRecords(const CDataReader* in) {
@@ -98,7 +98,7 @@ bool CDev_Tavel13::ReadRecords(const CDataReader* in) {
   common::ReadTimerChannels(in, timers, false);
   common::ReadUartChannels(in, uarts);
   if (auto rest = in->FindFirst("WDT"))
-    ScanRecord(*rest, "%d %d %d %d %d", {wdtUse, wdtInterrupt, wdtRunInStop, wdtWindowIndex, wdtOverflowIndex});
+    ScanRecord(*rest, "%d %d %d %d %d", {wdt.use, wdt.interrupt, wdt.rcInStop, wdt.window, wdt.overflow});
   common::ReadWtRecord(in, wtUse, wtInterrupt, wtPeriodIndex, wtClockIndex, wtCount);
   return true;
 }
@@ -115,7 +115,7 @@ bool CDev_Tavel13::WriteRecords(CDataWriter* out) {
   common::WriteSpiChannels(out, spis, false);
   common::WriteTimerChannels(out, timers, false);
   common::WriteUartChannels(out, uarts);
-  out->Printf("WDT %d %d %d %d %d\n", wdtUse, wdtInterrupt, wdtRunInStop, wdtWindowIndex, wdtOverflowIndex);
+  wdt.Write(out);
   common::WriteWtRecord(out, wtUse, wtInterrupt, wtPeriodIndex, wtClockIndex, wtCount);
   return true;
 }
@@ -197,9 +197,9 @@ void CDev_Tavel13::MakeSettingsSafe() {
     if (u.stopBits < 1 || u.stopBits > 2) u.stopBits = 1;
   }
   uarts[2].sync = false;
-  wdtWindowIndex &= 3;
-  if (wdtWindowIndex > 2) wdtWindowIndex = 0;
-  wdtOverflowIndex &= 7;
+  wdt.window &= 3;
+  if (wdt.window > 2) wdt.window = 0;
+  wdt.overflow &= 7;
   wtCount &= 0x7F;
   if (wtCount < 1) wtCount = 1;
 }
@@ -225,8 +225,6 @@ const char* const kTimer1Function[] = {"Timer", "PWM"};
 const char* const kInputSource[] = {"Clock", "External"};
 const char* const kInputSource3[] = {"Clock", "Timer1 match"};
 const char* const kPolarity[] = {"Low first", "High first"};
-const char* const kWdtRun[] = {"Stop (Window open 100%)", "Operation"};
-const char* const kWindow[] = {"50%", "75%", "100%"};
 // The option text is also what the grid hands back to be matched, so it must be the exact
 // time of the divider (0.0128 s x 2^7 = 1.6384 s).
 const char* const kOverflow[] = {"0.0128", "0.0256", "0.0512", "0.1024", "0.4096", "1.6384", "3.2768", "13.1072"};
@@ -259,7 +257,7 @@ bool CDev_Tavel13::BuildPeripheralProperties(CPropertyGrid* grid) {
   BuildSPIProperties(grid);
   BuildTimerProperties(grid);
   common::BuildUartChannelGroup(*this, grid, uarts, false);
-  BuildWDTProperties(grid);
+  wdt.Build(*this, grid, kOverflow);
   common::BuildWtGroup(*this, grid, wtUse, wtInterrupt, wtPeriodIndex, wtClockIndex, wtCount);
   return true;
 }
@@ -315,17 +313,6 @@ bool CDev_Tavel13::BuildTimerProperties(CPropertyGrid* grid) {
     common::AddTimerDutyItem(s, t.dutyPercent);
     if (n != 0) AddOneShotProperty(s, n);
   }
-  return true;
-}
-
-bool CDev_Tavel13::BuildWDTProperties(CPropertyGrid* grid) {
-  CGridProperty* g = AddCollapsedGroup(grid, "Watch-dog timer");
-  AddUseProperty(g, wdtUse);
-  AddEnableProperty("Interrupt", g, wdtInterrupt);
-  AddComboProperty(g, wdtRunInStop ? 1 : 0, kWdtRun, "WDTRC on Stop/Idle mode",
-                   "One of: 0(window open 100%) or 1(by window open period)");
-  AddComboProperty(g, InList(wdtWindowIndex, 3, 0), kWindow, "Window open", "One of: 50%, 75%, 100%");
-  AddComboProperty(g, InList(wdtOverflowIndex, 8, 0), kOverflow, "Overflow (sec)", "One of: time table");
   return true;
 }
 
@@ -396,11 +383,7 @@ void CDev_Tavel13::StoreEdit(const std::string& group, CGridProperty* prop) {
     common::StoreTimerChannelEdit(timers[n], prop, n < 2 ? 0xFF : 0xFFFF, common::TypedNumber::Leading);
     StoreOneShotProperty(name, n, prop);
   } else if (EqualsNoCase(group, "Watch-dog timer")) {
-    if (is("Use or not")) wdtUse = flag;
-    else if (is("Interrupt")) wdtInterrupt = flag;
-    else if (is("WDTRC on Stop/Idle mode")) wdtRunInStop = flag;
-    else if (is("Window open")) wdtWindowIndex = index;
-    else if (is("Overflow (sec)")) wdtOverflowIndex = index;
+    wdt.Store(prop);
   } else {
     common::StoreWatchTimerEdit(group, prop, wtUse, wtInterrupt, wtPeriodIndex, wtClockIndex, wtCount);
   }
@@ -645,7 +628,7 @@ bool CDev_Tavel13::GenerateCode() {
   EmitTimer3Init();
   EmitTimer45Init();
   EmitUARTInit();
-  EmitWDTInit();
+  wdt.Emit(*this, {"IE3", 0x08, 21}, common::kTavel13WdtClearRun, common::kTavel13WdtAccessKey);
   if (wtUse) common::EmitWt(*this, wtPeriodIndex, wtClockIndex, wtCount, wtInterrupt);
   return true;
 }
@@ -764,18 +747,6 @@ void CDev_Tavel13::EmitBODInit() {
   Code(h, Fmt("LVICR = 0x%02X;", bodIndicatorLevel == 0 ? 0x00 : (0x10 | ((bodIndicatorLevel - 1) & 0x0F))),
        "Set LVI level");
   if (bodInterrupt) EmitIrqEnable(*this, FuncHeader(h), {"IE3", 0x02, 19}, "Enable LVI interrupt");
-}
-
-void CDev_Tavel13::EmitWDTInit() {
-  if (!wdtUse) return;
-  const char* h = "void WDT_init()";
-  OpenInitFunction(FuncHeader(h), "initialize Watch-dog timer");
-  Code(h, Fmt("WDTIDR = 0x%02X;", common::kTavel13WdtAccessKey), "allow to access WDTCR");
-  int cr = 0x80 | (wdtInterrupt ? 0x40 : 0) | (wdtRunInStop ? 0x20 : 0) | ((wdtWindowIndex & 3) * 8) |
-           (wdtOverflowIndex & 7);
-  Code(h, Fmt("WDTCR = 0x%02X;", cr), "set");
-  Code(h, Fmt("WDTC = 0x%02X;", common::kTavel13WdtClearRun), "WDT clear & run");
-  if (wdtInterrupt) EmitIrqEnable(*this, FuncHeader(h), {"IE3", 0x08, 21}, "Enable WDT interrupt");
 }
 
 void CDev_Tavel13::EmitADCInit() {

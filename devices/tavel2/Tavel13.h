@@ -9,6 +9,7 @@
 #include "devices/common/SystemBlocks.h"
 #include "devices/common/TimerChannels.h"
 #include "devices/common/UsiLcdPart.h"
+#include "devices/common/WindowWdt.h"
 
 class CDev_Tavel13 : public CDev_UsiLcdPart {
  public:
@@ -61,19 +62,13 @@ class CDev_Tavel13 : public CDev_UsiLcdPart {
   common::SpiChannel spis[2];
   common::TimerChannel timers[6];
   common::UartChannel uarts[3];
-  // Watchdog
-  bool wdtUse = false;
-  bool wdtInterrupt = false;
-  bool wdtRunInStop = false;
-  int wdtWindowIndex = 0;
-  int wdtOverflowIndex = 0;
+  common::WindowWdt wdt;
 
  private:
   bool BuildBODProperties(CPropertyGrid* grid);
   bool BuildLCDProperties(CPropertyGrid* grid);
   bool BuildSPIProperties(CPropertyGrid* grid);
   bool BuildTimerProperties(CPropertyGrid* grid);
-  bool BuildWDTProperties(CPropertyGrid* grid);
   common::LcdRecord LcdFields() {
     return {lcdDisplay, lcdBias2R, lcdBiasResistor, lcdDutyBias, lcdClockIndex, lcdBias, lcdContrast};
   }
@@ -90,7 +85,6 @@ class CDev_Tavel13 : public CDev_UsiLcdPart {
   void EmitPortFunctionSelect();
   void EmitClockInit();
   void EmitBODInit();
-  void EmitWDTInit();
   void EmitADCInit();
   void EmitExINTInit();
   void EmitI2CInit();
