@@ -715,34 +715,20 @@ bool CDev_Tavel10::GenerateCode() {
 }
 
 void CDev_Tavel10::EmitPortInit() {
-  const char* h = "void port_init()";
-  OpenInitFunction(FuncHeader(h), "initialize ports");
+  const FuncHeader h("void port_init()");
+  OpenInitFunction(h, "initialize ports");
   EmitPortInitComments();
-  int debounce[12] = {};
-  for (int p = 0; p < 12; ++p) {
-    PortMasks m = PortMasksOf(*this, p);
-    debounce[p] = m.debounce;
-    Line(h, Fmt("P%XIO = 0x%02X;", p, m.direction), "direction");
-    Line(h, Fmt("P%XPU = 0x%02X;", p, m.pullUp), "pullup");
-    Line(h, Fmt("P%XOD = 0x%02X;", p, m.openDrain), "open drain");
-    if (p == 0) {
-      int v = (debounce[0] >> 3) & 0x01;  // P03
-      // P30 and P44..P47 share this register with P03.
-      const pinStruct* p30 = GetPin(FindPinByName("P30"));
-      if (p30 && p30->debounce) v |= 0x02;
-      for (int b = 4; b < 8; ++b) {
-        const pinStruct* p4 = GetPin(FindPinByName(Fmt("P4%d", b)));
-        if (p4 && p4->debounce) v |= 1 << (b - 2);
-      }
-      Line(h, Fmt("P034DB = 0x%02X;", v), "debounce : P03, P30, P47~44");
-    } else if (p == 1) {
-      Line(h, Fmt("P1DB = 0x%02X;", debounce[1]), "debounce : P17 ~ 10");
-    } else if (p == 5) {
-      Line(h, Fmt("P5DB = 0x%02X;", (debounce[5] >> 4) & 0x0F), "debounce : P57~54");
-    }
-    Line(h, Fmt("P%X   = 0x%02X;", p, 0), "port initial value");
-    EmptyLine(h);
-  }
+  // P30 and P44..P47 share P034DB with P03.
+  static const common::PortDebounceLine kDebounce[] = {
+      {0, "debounce : P03, P30, P47~44", "P034DB = 0x%02X;",
+       [](std::span<const PortMasks> m) {
+         return ((m[0].debounce >> 3) & 0x01) | ((m[3].debounce & 0x01) << 1) | (((m[4].debounce >> 4) & 0x0F) << 2);
+       }},
+      {1, "debounce : P17 ~ 10", "P1DB = 0x%02X;"},
+      {5, "debounce : P57~54", "P5DB = 0x%02X;", [](std::span<const PortMasks> m) { return (m[5].debounce >> 4) & 0x0F; }}};
+  PortMasks m[12];
+  for (int p = 0; p < 12; ++p) m[p] = PortMasksOf(*this, p);
+  common::EmitPortMaskLines(h, m, kDebounce);
   EmitPortFunctionSelect();
 }
 

@@ -634,23 +634,18 @@ bool CDev_Tavel13::GenerateCode() {
 }
 
 void CDev_Tavel13::EmitPortInit() {
-  const char* h = "void port_init()";
-  OpenInitFunction(FuncHeader(h), "initialize ports");
+  const FuncHeader h("void port_init()");
+  OpenInitFunction(h, "initialize ports");
   EmitPortInitComments();
-  int p93 = FindPinByName("P93");
-  bool p93Debounce = p93 >= 1 && GetPin(p93)->debounce;
-  for (int p = 0; p <= 9; ++p) {
-    PortMasks m = PortMasksOf(*this, p);
-    const int pu = m.pullUp, od = m.openDrain, db = m.debounce;
-    Code(h, Fmt("P%XIO = 0x%02X;", p, m.direction), "direction");
-    Code(h, Fmt("P%XPU = 0x%02X;", p, pu), "pullup");
-    if (p != 7 && p != 8) Code(h, Fmt("P%XOD = 0x%02X;", p, od), "open drain");
-    // All eight port-1 pins have a debounce choice, so all eight bits are written.
-    if (p == 1) Code(h, Fmt("P1DB = 0x%02X;", db), "debounce : P17 ~ 10");
-    if (p == 3) Code(h, Fmt("P39DB = 0x%02X;", (db & 0x1F) | (p93Debounce ? 0x20 : 0)), "debounce : P93, P34~30");
-    Code(h, Fmt("P%X   = 0x%02X;", p, 0), "port initial value");
-    EmptyLine(h);
-  }
+  // All eight port-1 pins have a debounce choice, so all eight bits are written; ports 7 and 8
+  // have no open-drain register.
+  static const common::PortDebounceLine kDebounce[] = {
+      {1, "debounce : P17 ~ 10", "P1DB = 0x%02X;"},
+      {3, "debounce : P93, P34~30", "P39DB = 0x%02X;",
+       [](std::span<const PortMasks> m) { return (m[3].debounce & 0x1F) | ((m[9].debounce & 0x08) ? 0x20 : 0); }}};
+  PortMasks m[10];
+  for (int p = 0; p < 10; ++p) m[p] = PortMasksOf(*this, p);
+  common::EmitPortMaskLines(h, m, kDebounce, -1, 0x180);
   EmitPortFunctionSelect();
 }
 

@@ -567,29 +567,13 @@ void CDev_Tavel14::EmitPortInit() {
   const FuncHeader h("void port_init()");
   OpenInitFunction(h, "initialize ports");
   EmitPortInitComments();
-  auto debounce = [&](const char* pin) {
-    const int p = FindPinByName(pin);
-    return p >= 1 && GetPin(p)->debounce;
-  };
-  for (int p = 0; p <= 8; ++p) {
-    const PortMasks m = PortMasksOf(*this, p);
-    AddCodeLine("direction", h, Fmt("P%XIO = 0x%02X;", p, m.direction));
-    AddCodeLine("pullup", h, Fmt("P%XPU = 0x%02X;", p, m.pullUp));
-    AddCodeLine("open drain", h, Fmt("P%XOD = 0x%02X;", p, m.openDrain));
-    // Kept as the register is documented: P0DB carries port 1's debounce.
-    if (p == 1) AddCodeLine("debounce : P15 ~ 10", h, Fmt("P0DB = 0x%02X;", m.debounce & 0x3F));
-    if (p == 4) {
-      int v = 0;
-      if (debounce("P43")) v |= 0x01;
-      if (debounce("P44")) v |= 0x02;
-      if (debounce("P45")) v |= 0x04;
-      if (debounce("P61")) v |= 0x08;
-      if (debounce("P62")) v |= 0x10;
-      AddCodeLine("debounce : P62~61, P45~43", h, Fmt("P46DB = 0x%02X;", v));
-    }
-    AddCodeLine("port initial value", h, Fmt("P%X   = 0x%02X;", p, 0));
-    AddCodeLine(nullptr, h, nullptr);
-  }
+  // Kept as the register is documented: P0DB carries port 1's debounce.
+  static const common::PortDebounceLine kDebounce[] = {
+      {1, "debounce : P15 ~ 10", "P0DB = 0x%02X;", [](std::span<const PortMasks> m) { return m[1].debounce & 0x3F; }},
+      {4, "debounce : P62~61, P45~43", "P46DB = 0x%02X;", common::P46Debounce}};
+  PortMasks m[9];
+  for (int p = 0; p < 9; ++p) m[p] = PortMasksOf(*this, p);
+  common::EmitPortMaskLines(h, m, kDebounce);
   EmitPortFunctionSelect();
 }
 
