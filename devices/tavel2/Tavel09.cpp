@@ -4,6 +4,7 @@
 
 #include "devices/common/BitBuzzerAdcGroups.h"
 #include "devices/common/PinFeatures.h"
+#include "devices/common/PortFunctionSelects.h"
 #include "devices/common/SystemFieldBlocks.h"
 #include "devices/common/Searches.h"
 #include "devices/common/TimerChannelFits.h"
@@ -392,24 +393,14 @@ void CDev_Tavel09::EmitPortInit() {
   FuncHeader h("void port_init()");
   OpenInitFunction(h, "initialize ports");
   EmitPortInitComments();
-
-  auto debounces = [&](const char* name) {
-    const pinStruct* p = GetPin(FindPinByName(name));
-    return p && p->debounce;
-  };
-  for (int i = 0; i <= 8; ++i) {
-    PortMasks m = PortMasksOf(*this, i);
-    Line(h, Fmt("P%XIO = 0x%02X;", i, m.direction), "direction");
-    Line(h, Fmt("P%XPU = 0x%02X;", i, m.pullUp), "pullup");
-    Line(h, Fmt("P%XOD = 0x%02X;", i, m.openDrain), "open drain");
-    if (i == 0) Line(h, Fmt("P0DB = 0x%02X;", m.debounce), "debounce : P07 ~ 00");
-    if (i == 1) {
-      int v = (debounces("P12") ? 0x04 : 0) | (debounces("P75") ? 0x10 : 0) | (debounces("P85") ? 0x20 : 0);
-      Line(h, Fmt("P1DB = 0x%02X;", v), "debounce : P85, 75, 12");
-    }
-    Line(h, Fmt("P%X   = 0x%02X;", i, 0), "port initial value");
-    EmptyLine(h);
-  }
+  static const common::PortDebounceLine kDebounce[] = {
+      {0, "debounce : P07 ~ 00", "P0DB = 0x%02X;"},
+      {1, "debounce : P85, 75, 12", "P1DB = 0x%02X;", [](std::span<const PortMasks> m) {
+         return (m[1].debounce & 0x04) | ((m[7].debounce & 0x20) >> 1) | (m[8].debounce & 0x20);
+       }}};
+  PortMasks m[9];
+  for (int i = 0; i < 9; ++i) m[i] = PortMasksOf(*this, i);
+  common::EmitPortMaskLines(h, m, kDebounce);
 
   int cdr = 0;
   bool p85 = PinIs("P85", "EINT10"), p75 = PinIs("P75", "EINT10");

@@ -5,6 +5,7 @@
 #include "devices/common/BitBuzzerAdcGroups.h"
 #include "devices/common/SixteenBitTimerLines.h"
 #include "devices/common/SystemFieldBlocks.h"
+#include "devices/common/PortFunctionSelects.h"
 #include "devices/common/Searches.h"
 #include "devices/common/TimerChannelFits.h"
 #include "devices/common/TimerChannelItems.h"
@@ -309,31 +310,21 @@ void CDev_Tavel12::EmitPortInit() {
   const FuncHeader h("void port_init()");
   OpenInitFunction(h, "initialize ports");
   EmitPortInitComments();
-
-  int dir[10], pu[10], od[10], db[10];
-  for (int i = 0; i < 10; ++i) {
-    PortMasks m = PortMasksOf(*this, i);
-    dir[i] = m.direction;
-    pu[i] = m.pullUp;
-    od[i] = m.openDrain;
-    db[i] = m.debounce;
-  }
+  PortMasks m[10];
+  for (int i = 0; i < 10; ++i) m[i] = PortMasksOf(*this, i);
   // On Tavel12, P90 and P91 carry the crystal and have no port function.
   const int port9Mask = IsTavel12Part() ? 0x0C : 0x0F;
-  dir[9] &= port9Mask;
-  pu[9] &= port9Mask;
-  db[9] &= port9Mask;
-  const int p0db = (db[0] & 0x01) | (db[0] & 0x02) | ((db[3] & 0x01) << 2) | (db[9] & 0x08);
-
-  for (int i = 0; i < 10; ++i) {
-    AddCodeLine("direction", h, Fmt("P%XIO = 0x%02X;", i, dir[i]));
-    AddCodeLine("pullup", h, Fmt("P%XPU = 0x%02X;", i, pu[i]));
-    if (i <= 6 || i == 9) AddCodeLine("open drain", h, Fmt("P%XOD = 0x%02X;", i, od[i]));
-    if (i == 0) AddCodeLine("debounce : P93, 30, 01, 00", h, Fmt("P0DB = 0x%02X;", p0db));
-    if (i == 1) AddCodeLine("debounce : P17 ~ P10", h, Fmt("P1DB = 0x%02X;", db[1]));
-    AddCodeLine("port initial value", h, Fmt("P%X   = 0x%02X;", i, 0));
-    AddCodeLine(nullptr, h, nullptr);
-  }
+  m[9].direction &= port9Mask;
+  m[9].pullUp &= port9Mask;
+  m[9].debounce &= port9Mask;
+  // Ports 7 and 8 have no open-drain register.
+  static const common::PortDebounceLine kDebounce[] = {
+      {0, "debounce : P93, 30, 01, 00", "P0DB = 0x%02X;",
+       [](std::span<const PortMasks> m) {
+         return (m[0].debounce & 0x03) | ((m[3].debounce & 0x01) << 2) | (m[9].debounce & 0x08);
+       }},
+      {1, "debounce : P17 ~ P10", "P1DB = 0x%02X;"}};
+  common::EmitPortMaskLines(h, m, kDebounce, -1, 0x180);
 
   AddCodeLine("Set port functions", h, nullptr);
   static const char* const p03Names[] = {"TxD", "T2o", "PWM2o", "T3o", "PWM3o", "LViREF", "REM", "So", "BUZo"};
@@ -343,28 +334,20 @@ void CDev_Tavel12::EmitPortInit() {
   if (sck && sck->direction == 1) p03 |= 0x02;
   AddCodeLine("P33~30, P07, 05~03", h, Fmt("P03FSR = 0x%02X;", p03));
 
-  static const char* const p1Names[] = {"AN7", "AN6", "AN5", "AN4"};
-  static const int p1Values[] = {0x08, 0x04, 0x02, 0x01};
-  AddCodeLine("P13~10", h, Fmt("P1FSR = 0x%02X;", PinFunctionMask(p1Names, p1Values)));
-
-  static const char* const p2Names[] = {"AN3", "AN2", "AN1", "AN0", "SEG36", "SEG35", "SEG34", "SEG33"};
-  AddCodeLine("P27~20", h, Fmt("P2FSR = 0x%02X;", PinFunctionMask(p2Names)));
-
-  static const char* const p4Names[] = {"COM1", "SEG0", "COM0", "CAPL", "CAPH", "VLC3", "VLC2", "VLC1", "VLC0"};
-  static const int p4Values[] = {0x80, 0x80, 0x40, 0x20, 0x10, 0x08, 0x04, 0x02, 0x01};
-  AddCodeLine("P47~40", h, Fmt("P4FSR = 0x%02X;", PinFunctionMask(p4Names, p4Values)));
-
-  static const char* const p5Names[] = {"SEG32", "SEG31", "SEG30", "SEG29", "SEG28", "SEG27", "SEG26", "SEG25"};
-  AddCodeLine("P57~50", h, Fmt("P5FSR = 0x%02X;", PinFunctionMask(p5Names)));
-  static const char* const p6Names[] = {"SEG24", "SEG23", "SEG22", "SEG21", "SEG20", "SEG19", "SEG18", "SEG17"};
-  AddCodeLine("P67~60", h, Fmt("P6FSR = 0x%02X;", PinFunctionMask(p6Names)));
-  static const char* const p7Names[] = {"SEG16", "SEG15", "SEG14", "SEG13", "SEG12", "SEG11", "SEG10", "SEG9"};
-  AddCodeLine("P77~70", h, Fmt("P7FSR = 0x%02X;", PinFunctionMask(p7Names)));
-
-  static const char* const p8Names[] = {"SEG8", "SEG7", "COM7", "SEG6", "COM6", "SEG5", "COM5",
-                                        "SEG4", "COM4", "SEG3", "COM3", "SEG2", "COM2", "SEG1"};
-  static const int p8Values[] = {0x80, 0x40, 0x20, 0x20, 0x10, 0x10, 0x08, 0x08, 0x04, 0x04, 0x02, 0x02, 0x01, 0x01};
-  AddCodeLine("P87~80", h, Fmt("P8FSR = 0x%02X;", PinFunctionMask(p8Names, p8Values)));
+  static const common::PortFunctionSelect kSelects[] = {
+      {"P1FSR = 0x%02X;", "P13~10", {"AN7", "AN6", "AN5", "AN4"}, {0x08, 0x04, 0x02, 0x01}},
+      {"P2FSR = 0x%02X;", "P27~20", {"AN3", "AN2", "AN1", "AN0", "SEG36", "SEG35", "SEG34", "SEG33"}, {}},
+      {"P4FSR = 0x%02X;", "P47~40",
+       {"COM1", "SEG0", "COM0", "CAPL", "CAPH", "VLC3", "VLC2", "VLC1", "VLC0"},
+       {0x80, 0x80, 0x40, 0x20, 0x10, 0x08, 0x04, 0x02, 0x01}},
+      {"P5FSR = 0x%02X;", "P57~50", {"SEG32", "SEG31", "SEG30", "SEG29", "SEG28", "SEG27", "SEG26", "SEG25"}, {}},
+      {"P6FSR = 0x%02X;", "P67~60", {"SEG24", "SEG23", "SEG22", "SEG21", "SEG20", "SEG19", "SEG18", "SEG17"}, {}},
+      {"P7FSR = 0x%02X;", "P77~70", {"SEG16", "SEG15", "SEG14", "SEG13", "SEG12", "SEG11", "SEG10", "SEG9"}, {}},
+      {"P8FSR = 0x%02X;", "P87~80",
+       {"SEG8", "SEG7", "COM7", "SEG6", "COM6", "SEG5", "COM5", "SEG4", "COM4", "SEG3", "COM3", "SEG2", "COM2", "SEG1"},
+       {0x80, 0x40, 0x20, 0x20, 0x10, 0x10, 0x08, 0x08, 0x04, 0x04, 0x02, 0x02, 0x01, 0x01}},
+  };
+  common::EmitPortFunctionSelectLines(*this, "void port_init()", kSelects);
 
   static const char* const p9Names[] = {"T0o", "PWM0o", "Xout", "Xin"};
   static const int p9Values[] = {0x04, 0x04, 0x02, 0x01};
