@@ -524,46 +524,16 @@ void CDev_Tavel13::SearchSixteenBit(const double* prescalers, double T, double f
   n = r.counts;
 }
 
-void CDev_Tavel13::SolveSixteenBitTimer(common::TimerChannel& t, double f, std::span<const int> prescalers, bool pwm) {
-  // Shared by Timer2..Timer5: the clock-driven search, then the duty in PWM mode.
-  common::TakeClockFit(t, common::FitClock(f, t.periodMs, prescalers, false, 4, 65536));
-  if (pwm) {
-    common::DutyFit d = common::FitDuty(t.count + 1, t.dutyPercent);
-    t.dutyCount = d.dutyCount;
-    t.dutyPercent = d.dutyPercent;
-  }
-}
-
-void CDev_Tavel13::BestFitTimer2(double f) {
-  auto& t = timers[2];
-  if (t.function != 2 && t.extInput) {
-    t.clockSelect = 7;
-    t.count = t.tdr & 0xFFFF;
-    t.periodMs = AsSaved(t.periodMs);  // no search re-derives it
-    return;
-  }
-  SolveSixteenBitTimer(t, f, kTimer23Prescalers, t.function == 2);
-}
+void CDev_Tavel13::BestFitTimer2(double f) { common::FitWideChannel(timers[2], f, kTimer23Prescalers, 0xFFFF); }
 
 void CDev_Tavel13::BestFitTimer3(double f) {
   auto& t = timers[3];
-  if (t.function == 2 || !t.extInput) {
-    SolveSixteenBitTimer(t, f, kTimer23Prescalers, t.function == 2);
-    return;
-  }
-  common::FitMatchCount(t, timers[1], 7, 0xFFFF);
+  if (t.function == 2 || !t.extInput) common::FitWideChannel(t, f, kTimer23Prescalers, 0xFFFF);
+  else common::FitMatchCount(t, timers[1], 7, 0xFFFF);
 }
 
 void CDev_Tavel13::BestFitTimer45(double f, int n) {
-  if (n != 4 && n != 5) return;
-  auto& t = timers[n];
-  if (t.function != 2 && t.extInput) {
-    t.clockSelect = 7;
-    t.count = t.tdr & 0xFFFF;
-    t.periodMs = AsSaved(t.periodMs);  // no search re-derives it
-    return;
-  }
-  SolveSixteenBitTimer(t, f, kTimer45Prescalers, t.function == 2);
+  if (n == 4 || n == 5) common::FitWideChannel(timers[n], f, kTimer45Prescalers, 0xFFFF);
 }
 
 void CDev_Tavel13::BestFitBaud(double f, int n) {

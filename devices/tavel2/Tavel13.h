@@ -79,7 +79,6 @@ class CDev_Tavel13 : public CDev_UsiLcdPart {
   void StoreEdit(const std::string& group, CGridProperty* prop) override;
   void ComputeSettings() override;
   void ShowGroup(CPropertyGrid* grid, CGridProperty* group) override;
-  void SolveSixteenBitTimer(common::TimerChannel& t, double f, std::span<const int> prescalers, bool pwm);
 
   void EmitPortInit();
   void EmitPortFunctionSelect();
