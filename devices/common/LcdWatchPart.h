@@ -40,6 +40,12 @@ class CDev_LcdWatchPart : public common::HookedDevice {
   int wtCount = 0;
 
  protected:
+  // A stored WDT or WT count: at least 1 (a count of 0 never fires), cut to the register's `mask`.
+  static int SafeCount(int value, int mask) {
+    if (value < 1) return 1;
+    value &= mask;
+    return value == 0 ? 1 : value;
+  }
   // The LCD driver's shared items: "Bias" (internal R, external R, capacitor) with "Contrast :
   // VLCD" after it, which `contrastTyped` lets the user type as well as step.
   void AddLcdBiasItems(CGridProperty* group, bool contrastTyped);

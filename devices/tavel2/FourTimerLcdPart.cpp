@@ -50,9 +50,8 @@ void CDev_FourTimerLcdPart::ResetSharedSettings() {
 // ---- Records ---------------------------------------------------------------------------------
 
 int CDev_FourTimerLcdPart::SafeStoredCount(int value, int mask) const {
-  if (part_.countBelowOneIsOne && value < 1) return 1;
-  value &= mask;
-  return value == 0 ? 1 : value;
+  // Without the rule a count below 1 is only cut to the register (and 0 still raised to 1).
+  return SafeCount(part_.countBelowOneIsOne ? value : value & mask, mask);
 }
 
 bool CDev_FourTimerLcdPart::ReadRecords(const CDataReader* in) {

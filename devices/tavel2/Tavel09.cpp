@@ -58,12 +58,6 @@ void MakeTimerSafe(int n, common::TimerChannel& t) {
   t.dutyPercent = ClampReal(t.dutyPercent, 0.0, 100.0);
 }
 
-// The WDT and WT counts: at least 1 (a count of 0 never fires), cut to the register width.
-int SafeCount(int value, int mask) {
-  if (value < 1) return 1;
-  value &= mask;
-  return value == 0 ? 1 : value;
-}
 
 }  // namespace
 

@@ -59,12 +59,6 @@ void CommentLine(const char* header, const std::string& comment) {
 }
 void EmptyLine(const char* header) { AddCodeLine(nullptr, FuncHeader(header), nullptr); }
 
-// The WDT and WT counts: at least 1 (a count of 0 never fires), cut to the register width.
-int SafeCount(int value, int mask) {
-  if (value < 1) return 1;
-  value &= mask;
-  return value == 0 ? 1 : value;
-}
 
 std::string ExtIntName(int n) {
   if (n == 16) return "EINTA";
