@@ -508,6 +508,7 @@ void CDev_Tavel10::ComputeSettings() {
 void CDev_Tavel10::ShowGroup(CPropertyGrid*, CGridProperty* g) {
   const std::string& name = g->GetName();
   common::ShowSystemField(g, bitPeriodMs, buzzer.buzFrequencyHz, wtCount, true);
+  if (ShowUsiLcdGroup(g, spis, uarts)) return;
   if (EqualsNoCase(name, "System clock")) {
     bool internal = clockSource == 0;
     ShowItem(g, 1, internal);
@@ -519,16 +520,8 @@ void CDev_Tavel10::ShowGroup(CPropertyGrid*, CGridProperty* g) {
     SetItemText(g, 4, Real(fllHz / 1000000));
   } else if (EqualsNoCase(name, "A/D convertor")) {
     SetItemText(g, 5, Fmt("0x%02X", adcSampleHold & 0xFF));
-  } else if (EqualsNoCase(name, "I2C interface")) {
-    common::ShowI2cChannels(g, i2cs);
-  } else if (EqualsNoCase(name, "LCD driver")) {
-    ShowLcdItems(g);
-  } else if (EqualsNoCase(name, "SPI interface")) {
-    common::ShowSpiChannels(g, spis, 2);
   } else if (EqualsNoCase(name, "Timer/Capture/PWM")) {
     for (int s = 0; s < g->GetSubItemsCount(); ++s) ShowTimerGroup(g->GetSubItem(s));
-  } else if (EqualsNoCase(name, "UART interface")) {
-    common::ShowUartChannels(g, uarts, 2);
   } else if (EqualsNoCase(name, "Watch-dog timer")) {
     SetItemText(g, 2, Fmt("0x%02X", wdtCount));
   }

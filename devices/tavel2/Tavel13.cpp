@@ -418,6 +418,7 @@ void CDev_Tavel13::ShowGroup(CPropertyGrid*, CGridProperty* g) {
   const std::string& gname = g->GetName();
   auto item = [&](CGridProperty* parent, const char* n) { return parent->FindSubItem(n); };
   common::ShowSystemField(g, bitPeriodMs, buzzer.buzFrequencyHz, wtCount);
+  if (ShowUsiLcdGroup(g, spis, uarts)) return;
   if (EqualsNoCase(gname, "System clock")) {
     CGridProperty* intFreq = item(g, "Int. Freq. (MHz)");
     CGridProperty* ext = item(g, "Ext. Freq. (MHz)");
@@ -432,16 +433,10 @@ void CDev_Tavel13::ShowGroup(CPropertyGrid*, CGridProperty* g) {
     ShowOption(fll, useFll ? 1 : 0);
     ShowOption(fllFreq, fllIndex);
     set(ext, Real(extClockHz / 1000000));
-  } else if (EqualsNoCase(gname, "I2C interface")) {
-    common::ShowI2cChannels(g, i2cs);
-  } else if (StartsWithNoCase(gname, "LCD")) {
-    ShowLcdItems(g);
   } else if (StartsWithNoCase(gname, "SIO")) {
     CGridProperty* baud = item(g, "Baudrate");
     set(baud, Real(sio.sioBaud));
     show(baud, !sio.sioSckInput);
-  } else if (StartsWithNoCase(gname, "SPI")) {
-    common::ShowSpiChannels(g, spis, 2);
   } else if (StartsWithNoCase(gname, "Timer")) {
     for (int k = 0; k < g->GetSubItemsCount(); ++k) {
       CGridProperty* s = g->GetSubItem(k);
@@ -452,8 +447,6 @@ void CDev_Tavel13::ShowGroup(CPropertyGrid*, CGridProperty* g) {
       const bool clocked = n == 1 || !t.extInput || (n == 3 && !timers[1].extInput);
       common::ShowTimerChannelItems(s, t, t.function == 2, clocked, n >= 2, true);
     }
-  } else if (StartsWithNoCase(gname, "UART")) {
-    common::ShowUartChannels(g, uarts, 2);
   }
 }
 

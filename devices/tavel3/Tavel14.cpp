@@ -395,27 +395,20 @@ void CDev_Tavel14::ComputeSettings() {
 void CDev_Tavel14::ShowGroup(CPropertyGrid*, CGridProperty* g) {
   const std::string& name = g->GetName();
   common::ShowSystemField(g, bitPeriodMs, buzFrequency, wtCount);
+  if (ShowUsiLcdGroup(g, spis, uarts)) return;
   if (EqualsNoCase(name, "System clock")) {
     ShowItem(g, 1, clockSource == 0);
     ShowItem(g, 2, clockSource == 2);
     ShowItem(g, 3, clockSource == 1);
     SetItemText(g, 3, Real(extClockHz / 1000000));
-  } else if (EqualsNoCase(name, "I2C interface")) {
-    common::ShowI2cChannels(g, i2cs);
-  } else if (EqualsNoCase(name, "LCD driver")) {
-    ShowLcdItems(g);
   } else if (EqualsNoCase(name, "PWMout")) {
     pwmOut.Show(g);
-  } else if (EqualsNoCase(name, "SPI interface")) {
-    common::ShowSpiChannels(g, spis, 2);
   } else if (EqualsNoCase(name, "Timer/Capture/PWM")) {
     for (int k = 0; k < g->GetSubItemsCount(); ++k) {
       CGridProperty* s = g->GetSubItem(k);
       const int n = ChannelDigit(s->GetName(), 5, 9);
       if (n >= 0) ShowTimerGroup(s, n);
     }
-  } else if (EqualsNoCase(name, "UART interface")) {
-    common::ShowUartChannels(g, uarts, 2);
   } else if (EqualsNoCase(name, "Watch-dog timer")) {
     SetItemText(g, 2, Fmt("0x%02X", wdtCount));
   }
