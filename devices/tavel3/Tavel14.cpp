@@ -7,6 +7,7 @@
 #include "devices/common/EdgeExtIntInit.h"
 #include "devices/common/VectorNames.h"
 #include "devices/common/AdcBlocks.h"
+#include "devices/common/FadpcmPartTimers.h"
 #include "devices/common/FadpcmPartVectors.h"
 #include "devices/common/PinFeatures.h"
 #include "devices/common/PortFunctionSelects.h"
@@ -739,43 +740,14 @@ void CDev_Tavel14::EmitTimer3456Init() {
 }
 
 void CDev_Tavel14::EmitTimer7Init() {
-  const auto& t = timers[7];
-  if (!t.use) return;
-  const FuncHeader h("void Timer7_init()");
-  OpenInitFunction(h, "initialize Timer7");
-  const int w = t.sixteenBit ? 16 : 8;
-  int bits;
-  if (t.extInput) {
-    RequirePinFunction("EC7", "Timer7");
-    bits = 0x1C;
-  } else {
-    bits = (t.clockSelect & 7) * 4;
-  }
-  const int control = bits | 0x82;
-  auto countLines = [&](bool capture) {
-    if (t.sixteenBit) {
-      AddCodeLine("16bit", h, Fmt("T8CR = 0x%02X;", capture ? 0xFF : 0xBF));
-      AddCodeLine("period count High", h, Fmt("T8DR = 0x%02X;", (t.count >> 8) & 0xFF));
-      AddCodeLine("period count Low", h, Fmt("T7DR = 0x%02X;", t.count & 0xFF));
-    } else {
-      AddCodeLine("period count", h, Fmt("T7DR = 0x%02X;", t.count & 0xFF));
-    }
-  };
-  if (t.function == 0) {
-    AddCodeLine(t.extInput ? Fmt("%dbit timer, use external input EC7", w) : Fmt("%dbit timer, period = %lfmS", w, t.periodMs),
-                h, nullptr);
-    AddCodeLine("timer setting", h, Fmt("T7CR = 0x%02X;", control));
-    countLines(false);
-  } else if (t.function == kFunctionCapture) {
-    AddCodeLine(t.extInput ? Fmt("%dbit capture, use external input EC7", w)
-                           : Fmt("%dbit capture, period = %lfmS", w, t.periodMs),
-                h, nullptr);
-    AddCodeLine("capture setting", h, Fmt("T7CR = 0x%02X;", control | 0x20));
-    countLines(true);
-    if (!CaptureReady(7)) AddWarning("Capture7 : You have to enable Ext.interrupt 17", false);
-  }
-  AddCodeLine("clear counter", h, "T7CR |= 0x01;");
-  if (t.interrupt) EmitIrqEnable(*this, h, IrqEnable{"IE2", 0x04, 14}, "Enable Timer7 interrupt");
+  // Timer7 (8 or 16 bits, timer or capture, on the clock or EC7) is the FADPCM parts' Timer7.
+  const common::TimerChannel& t = timers[7];
+  common::FadpcmPartTimer bank[9];
+  bank[7] = {.use = t.use, .interrupt = t.interrupt, .sixteenBit = t.sixteenBit, .externalInput = t.extInput,
+             .function = t.function, .periodMs = t.periodMs, .prescalerIndex = t.clockSelect, .count = t.count};
+  bool captureReady[9] = {};
+  captureReady[7] = CaptureReady(7);
+  common::EmitFadpcmPartTimer7(*this, bank, captureReady);
 }
 
 void CDev_Tavel14::EmitTimer8Init() {
