@@ -547,10 +547,7 @@ bool CDev_Tavel14::GenerateCode() {
   EmitLCDInit();
   pwmOut.Emit(*this);
   EmitSpiInit(spis);
-  EmitTimer012Init();
-  EmitTimer3456Init();
-  EmitTimer7Init();
-  EmitTimer8Init();
+  EmitTimers();
   EmitUARTInit();
   EmitWDTInit();
   if (wtUse) common::EmitWt(*this, wtPeriodIndex, wtClockIndex, wtCount, wtInterrupt);
@@ -705,49 +702,22 @@ void CDev_Tavel14::EmitPlainSpiChannel(const FuncHeader& h, int n, const common:
   }
 }
 
-void CDev_Tavel14::EmitTimer012Init() {
-  if (!timers[0].use && !timers[1].use && !timers[2].use) return;
-  const FuncHeader h("void Timer012_init()");
-  OpenInitFunction(h, "initialize Timer0~2");
-  int word = 0;
-  bool first = true;
-  for (int n = 0; n < 3; ++n) {
-    const auto& t = timers[n];
-    if (!t.use) continue;
-    if (!first) AddCodeLine(nullptr, h, nullptr);
-    first = false;
-    common::EmitEightBitTimerModeLines(*this, h, common::TimerLinesOf(n, t, false, CaptureReady(n)), 0x01);
-    if (t.interrupt) {
-      word |= 0x08 << n;
-      if (t.function == kFunctionPwm) word |= 0x01 << n;
-    }
+void CDev_Tavel14::EmitTimers() {
+  // Timer0..Timer7 are the FADPCM parts' timers (8-bit bank, 16-bit bank, 8/16-bit Timer7),
+  // written from the settings in their form; Timer8 is the part's own.
+  common::FadpcmPartTimerSet bank;
+  bool captureReady[9];
+  for (int n = 0; n < 9; ++n) {
+    const common::TimerChannel& t = timers[n];
+    bank[n] = {.use = t.use, .interrupt = t.interrupt, .sixteenBit = t.sixteenBit, .externalInput = t.extInput,
+               .function = t.function, .periodMs = t.periodMs, .tdr = t.tdr, .highFirst = t.polarityHigh,
+               .duty = t.dutyPercent, .prescalerIndex = t.clockSelect, .count = t.count, .dutyCount = t.dutyCount};
+    captureReady[n] = CaptureReady(n);
   }
-  AddCodeLine(nullptr, h, nullptr);
-  AddCodeLine("interrupt enable setting", h, Fmt("TINTCR = 0x%02X;", word & 0xFF));
-  if (word != 0) EmitIrqEnable(*this, h, IrqEnable{"IE2", 0x01, 12}, "Enable Timer0~2 interrupt");
-  AddCodeLine(nullptr, h, nullptr);
-  for (int n = 0; n < 3; ++n)
-    if (timers[n].use) AddCodeLine(Fmt("enable counter %d", n), h, Fmt("T%dCR |= 0x80;", n));
-}
-
-void CDev_Tavel14::EmitTimer3456Init() {
-  common::WideTimerLines lines[4];
-  for (int n = 3; n <= 6; ++n) lines[n - 3] = common::TimerLinesOf(n, timers[n], pwmMode[n] != 0, CaptureReady(n));
-  // Kept as written: the opening says Timer3~5 although it serves Timer3 to Timer6.
-  static const common::WideTimerTexts kTexts = {"void Timer3456_init()", "initialize Timer3~5", false,
-                                                {"IE2", 0x02, 13}, "Enable Timer3~6 interrupt"};
-  common::EmitWideTimers(*this, lines, kTexts);
-}
-
-void CDev_Tavel14::EmitTimer7Init() {
-  // Timer7 (8 or 16 bits, timer or capture, on the clock or EC7) is the FADPCM parts' Timer7.
-  const common::TimerChannel& t = timers[7];
-  common::FadpcmPartTimer bank[9];
-  bank[7] = {.use = t.use, .interrupt = t.interrupt, .sixteenBit = t.sixteenBit, .externalInput = t.extInput,
-             .function = t.function, .periodMs = t.periodMs, .prescalerIndex = t.clockSelect, .count = t.count};
-  bool captureReady[9] = {};
-  captureReady[7] = CaptureReady(7);
+  common::EmitFadpcmPartTimer012(*this, bank, captureReady);
+  common::EmitFadpcmPartTimer3456(*this, bank, captureReady);
   common::EmitFadpcmPartTimer7(*this, bank, captureReady);
+  EmitTimer8Init();
 }
 
 void CDev_Tavel14::EmitTimer8Init() {

@@ -81,9 +81,7 @@ class CDev_Tavel14 : public CDev_UsiLcdPart {
   void EmitI2CInit();
   void EmitLCDInit();
   void EmitPlainSpiChannel(const FuncHeader& h, int n, const common::SpiChannel& s) override;
-  void EmitTimer012Init();
-  void EmitTimer3456Init();
-  void EmitTimer7Init();
+  void EmitTimers();
   void EmitTimer8Init();
   void EmitUARTInit();
   void EmitWDTInit();
