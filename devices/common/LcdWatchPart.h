@@ -1,15 +1,18 @@
 // The settings every LCD-driver part with a watch timer holds alike: the A/D converter's basic
 // items, the basic interval timer, the LCD driver's common items and the watch timer. The part
-// families derive from it and add their own blocks.
+// families derive from it and add their own blocks; load, save, edit and refresh run the hooked
+// course.
 #pragma once
 
 #include <span>
 #include <string_view>
 
-#include "framework/Device.h"
+#include "devices/common/HookedDevice.h"
 
-class CDev_LcdWatchPart : public CDev_Parent {
+class CDev_LcdWatchPart : public common::HookedDevice {
  public:
+  // `pinGroups`: the course stores pin-group edits and refreshes the pin items itself.
+  explicit CDev_LcdWatchPart(bool pinGroups) : HookedDevice(pinGroups) {}
   ~CDev_LcdWatchPart() override = default;
 
   // A/D converter
@@ -37,6 +40,12 @@ class CDev_LcdWatchPart : public CDev_Parent {
   int wtCount = 0;
 
  protected:
+  // A stored WDT or WT count: at least 1 (a count of 0 never fires), cut to the register's `mask`.
+  static int SafeCount(int value, int mask) {
+    if (value < 1) return 1;
+    value &= mask;
+    return value == 0 ? 1 : value;
+  }
   // The LCD driver's shared items: "Bias" (internal R, external R, capacitor) with "Contrast :
   // VLCD" after it, which `contrastTyped` lets the user type as well as step.
   void AddLcdBiasItems(CGridProperty* group, bool contrastTyped);

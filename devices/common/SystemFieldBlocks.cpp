@@ -67,9 +67,16 @@ void WriteWtRecord(CDataWriter* out, bool use, bool interrupt, int periodIndex, 
 void ShowSystemFields(CPropertyGrid* grid, double bitPeriodMs, double buzFrequencyHz, int wtCount,
                       bool sixteenBitWtCount) {
   if (!grid) return;
-  if (CGridProperty* g = grid->FindProperty("Basic interval timer")) SetItemText(g, 2, Fmt("%.6lf", bitPeriodMs));
-  if (CGridProperty* g = grid->FindProperty("Buzzer")) SetItemText(g, 1, Fmt("%.6lf", buzFrequencyHz));
-  if (CGridProperty* g = grid->FindProperty("Watch timer"))
+  for (const char* name : {"Basic interval timer", "Buzzer", "Watch timer"})
+    ShowSystemField(grid->FindProperty(name), bitPeriodMs, buzFrequencyHz, wtCount, sixteenBitWtCount);
+}
+
+void ShowSystemField(CGridProperty* g, double bitPeriodMs, double buzFrequencyHz, int wtCount, bool sixteenBitWtCount) {
+  if (!g) return;
+  const std::string& name = g->GetName();
+  if (EqualsNoCase(name, "Basic interval timer")) SetItemText(g, 2, Fmt("%.6lf", bitPeriodMs));
+  else if (EqualsNoCase(name, "Buzzer")) SetItemText(g, 1, Fmt("%.6lf", buzFrequencyHz));
+  else if (EqualsNoCase(name, "Watch timer"))
     SetItemText(g, 4, sixteenBitWtCount ? Fmt("0x%04X", wtCount) : Fmt("0x%02X", wtCount));
 }
 

@@ -41,6 +41,10 @@ void WriteWtRecord(CDataWriter* out, bool use, bool interrupt, int periodIndex, 
 // achieved frequency) and "Watch timer" (the count, four hex digits with `sixteenBitWtCount`).
 void ShowSystemFields(CPropertyGrid* grid, double bitPeriodMs, double buzFrequencyHz, int wtCount,
                       bool sixteenBitWtCount = false);
+// The same for one top-level group `g`, for a refresh that shows group by group; any other group
+// is left as it is.
+void ShowSystemField(CGridProperty* g, double bitPeriodMs, double buzFrequencyHz, int wtCount,
+                     bool sixteenBitWtCount = false);
 
 // "System clock" of the parts with an internal RC of four frequencies or an external clock of
 // 1 to 12 MHz: "Clock source", "Int. Freq. (MHz)" (`intOptions` with its help text) and

@@ -54,3 +54,14 @@ void CDev_UsiLcdPart::EmitSpiInit(std::span<const common::SpiChannel> spis) {
     else EmitPlainSpiChannel(h, n, s);
   }
 }
+
+bool CDev_UsiLcdPart::ShowUsiLcdGroup(CGridProperty* g, std::span<const common::SpiChannel> spis,
+                                      std::span<const common::UartChannel> uarts) const {
+  const std::string& name = g->GetName();
+  if (EqualsNoCase(name, "I2C interface")) common::ShowI2cChannels(g, i2cs);
+  else if (EqualsNoCase(name, "LCD driver")) ShowLcdItems(g);
+  else if (EqualsNoCase(name, "SPI interface")) common::ShowSpiChannels(g, spis, 2);
+  else if (EqualsNoCase(name, "UART interface")) common::ShowUartChannels(g, uarts, 2);
+  else return false;
+  return true;
+}

@@ -14,6 +14,7 @@
 
 class CDev_UsiLcdPart : public CDev_LcdWatchPart {
  public:
+  CDev_UsiLcdPart() : CDev_LcdWatchPart(true) {}
   ~CDev_UsiLcdPart() override = default;
 
   // The searches of the shared blocks; `fx` is the system clock in Hz.
@@ -43,6 +44,10 @@ class CDev_UsiLcdPart : public CDev_LcdWatchPart {
   // "void SPI_init()" for the used channels: each one's pins, then channels 0 and 1 on their
   // USIs and any further channel through EmitPlainSpiChannel.
   void EmitSpiInit(std::span<const common::SpiChannel> spis);
+  // The refresh of the groups these parts show alike: "I2C interface", "LCD driver" and the SPI
+  // and UART channels (0 and 1 on the USIs); false for any other group.
+  bool ShowUsiLcdGroup(CGridProperty* g, std::span<const common::SpiChannel> spis,
+                       std::span<const common::UartChannel> uarts) const;
   virtual void EmitPlainSpiChannel(const FuncHeader& h, int n, const common::SpiChannel& s) {}
 
   // The shared items made safe: the I2C channels' address and duty, the LCD driver's lists (with

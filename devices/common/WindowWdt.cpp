@@ -49,10 +49,13 @@ void WindowWdt::Store(const CGridProperty* prop) {
 
 void WindowWdt::Emit(CDev_Parent& dev, IrqEnable irq) const { Emit(dev, irq, kTavel13WdtClearRun); }
 
-void WindowWdt::Emit(CDev_Parent& dev, IrqEnable irq, int clearCode) const {
+void WindowWdt::Emit(CDev_Parent& dev, IrqEnable irq, int clearCode) const { Emit(dev, irq, clearCode, -1); }
+
+void WindowWdt::Emit(CDev_Parent& dev, IrqEnable irq, int clearCode, int accessKey) const {
   if (!use) return;
   const FuncHeader h("void WDT_init()");
   OpenInitFunction(h, "initialize Watch-dog timer");
+  if (accessKey >= 0) AddCodeLine("allow to access WDTCR", h, Fmt("WDTIDR = 0x%02X;", accessKey));
   const int cr = (interrupt ? 0xC0 : 0x80) | (rcInStop ? 0x20 : 0) | ((window & 3) << 3) | (overflow & 7);
   AddCodeLine("set", h, Fmt("WDTCR = 0x%02X;", cr));
   AddCodeLine("WDT clear & run", h, Fmt("WDTC = 0x%02X;", clearCode));

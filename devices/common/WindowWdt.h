@@ -35,6 +35,8 @@ struct WindowWdt {
   void Emit(CDev_Parent& dev, IrqEnable irq) const;
   // The same on a part whose WDTC takes `clearCode` to clear and run.
   void Emit(CDev_Parent& dev, IrqEnable irq, int clearCode) const;
+  // The same on a part whose WDTCR opens only once `accessKey` is written to WDTIDR.
+  void Emit(CDev_Parent& dev, IrqEnable irq, int clearCode, int accessKey) const;
 };
 
 }  // namespace common

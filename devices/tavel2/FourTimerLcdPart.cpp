@@ -50,46 +50,41 @@ void CDev_FourTimerLcdPart::ResetSharedSettings() {
 // ---- Records ---------------------------------------------------------------------------------
 
 int CDev_FourTimerLcdPart::SafeStoredCount(int value, int mask) const {
-  if (part_.countBelowOneIsOne && value < 1) return 1;
-  value &= mask;
-  return value == 0 ? 1 : value;
+  // Without the rule a count below 1 is only cut to the register (and 0 still raised to 1).
+  return SafeCount(part_.countBelowOneIsOne ? value : value & mask, mask);
 }
 
-bool CDev_FourTimerLcdPart::LoadProject() {
-  return LoadWith([this](const CDataReader* in) {
-    if (common::ReadAdcRecord(in, adcUse, adcInterrupt, adcDataAlign, adcClockIndex))
-      adcClockIndex = ClampIndex(adcClockIndex, 4, 0);
-    common::ReadBitRecord(in, bitUse, bitInterrupt, bitPeriodMs);
-    buzzer.Read(in);
-    ReadEXTINT(in);
-    ReadLCD(in);
-    sio.Read(in);
-    common::ReadTimerChannels(in, timers, false, part_.timerMadeSafe);
-    ReadUART(in);
-    if (common::ReadWdtRecord(in, wdtUse, wdtReset, wdtCount)) wdtCount = SafeStoredCount(wdtCount, 0xFF);
-    if (common::ReadWtRecord(in, wtUse, wtInterrupt, wtPeriodIndex, wtClockIndex, wtCount)) {
-      wtPeriodIndex = ClampIndex(wtPeriodIndex, 4, 0);
-      wtClockIndex = ClampIndex(wtClockIndex, 4, 0);
-      wtCount = SafeStoredCount(wtCount, 0x7F);
-    }
-    return true;
-  });
+bool CDev_FourTimerLcdPart::ReadRecords(const CDataReader* in) {
+  if (common::ReadAdcRecord(in, adcUse, adcInterrupt, adcDataAlign, adcClockIndex))
+    adcClockIndex = ClampIndex(adcClockIndex, 4, 0);
+  common::ReadBitRecord(in, bitUse, bitInterrupt, bitPeriodMs);
+  buzzer.Read(in);
+  ReadEXTINT(in);
+  ReadLCD(in);
+  sio.Read(in);
+  common::ReadTimerChannels(in, timers, false, part_.timerMadeSafe);
+  ReadUART(in);
+  if (common::ReadWdtRecord(in, wdtUse, wdtReset, wdtCount)) wdtCount = SafeStoredCount(wdtCount, 0xFF);
+  if (common::ReadWtRecord(in, wtUse, wtInterrupt, wtPeriodIndex, wtClockIndex, wtCount)) {
+    wtPeriodIndex = ClampIndex(wtPeriodIndex, 4, 0);
+    wtClockIndex = ClampIndex(wtClockIndex, 4, 0);
+    wtCount = SafeStoredCount(wtCount, 0x7F);
+  }
+  return true;
 }
 
-bool CDev_FourTimerLcdPart::SaveProject() {
-  return SaveWith([this](CDataWriter* out) {
-    common::WriteAdcRecord(out, adcUse, adcInterrupt, adcDataAlign, adcClockIndex);
-    common::WriteBitRecord(out, bitUse, bitInterrupt, bitPeriodMs);
-    buzzer.Write(out);
-    WriteEXTINT(out);
-    WriteLCD(out);
-    sio.Write(out);
-    common::WriteTimerChannels(out, timers, false);
-    WriteUART(out);
-    common::WriteWdtRecord(out, wdtUse, wdtReset, wdtCount);
-    common::WriteWtRecord(out, wtUse, wtInterrupt, wtPeriodIndex, wtClockIndex, wtCount);
-    return true;
-  });
+bool CDev_FourTimerLcdPart::WriteRecords(CDataWriter* out) {
+  common::WriteAdcRecord(out, adcUse, adcInterrupt, adcDataAlign, adcClockIndex);
+  common::WriteBitRecord(out, bitUse, bitInterrupt, bitPeriodMs);
+  buzzer.Write(out);
+  WriteEXTINT(out);
+  WriteLCD(out);
+  sio.Write(out);
+  common::WriteTimerChannels(out, timers, false);
+  WriteUART(out);
+  common::WriteWdtRecord(out, wdtUse, wdtReset, wdtCount);
+  common::WriteWtRecord(out, wtUse, wtInterrupt, wtPeriodIndex, wtClockIndex, wtCount);
+  return true;
 }
 
 bool CDev_FourTimerLcdPart::ReadEXTINT(const CDataReader* in) {
@@ -155,6 +150,13 @@ bool CDev_FourTimerLcdPart::BuildPeripheralProperties(CPropertyGrid* grid) {
   return true;
 }
 
+bool CDev_FourTimerLcdPart::BuildClockProperties(CPropertyGrid* grid) {
+  if (!grid) return false;
+  common::BuildRcOrExternalClockGroup(*this, grid, clkFlag, ClampIndex(clkMode, 4, part_.rcShownFallback),
+                                      part_.rcOptions, part_.rcHelp, clkFreq);
+  return true;
+}
+
 bool CDev_FourTimerLcdPart::BuildUARTProperties(CPropertyGrid* grid) {
   if (!grid || FindPinByName(part_.uartRxPin) < 1) return false;
   CGridProperty* g = AddCollapsedGroup(grid, "UART interface");
@@ -209,16 +211,20 @@ void CDev_FourTimerLcdPart::AddTimer1Items(CGridProperty* g, int functionIndex, 
   if (oneShot) AddOneShotProperty(g, 1);
 }
 
-void CDev_FourTimerLcdPart::ShowSharedValues(CPropertyGrid* grid) {
-  RefreshIoPortProperties(grid);
-  common::ShowSystemFields(grid, bitPeriodMs, buzzer.buzFrequencyHz, wtCount);
-  if (CGridProperty* g = grid->FindProperty("SIO interface")) sio.Show(g);
-  if (CGridProperty* g = grid->FindProperty("UART interface")) {
+void CDev_FourTimerLcdPart::ShowSharedGroup(CPropertyGrid* grid, CGridProperty* g) {
+  const std::string& name = g->GetName();
+  common::ShowSystemField(g, bitPeriodMs, buzzer.buzFrequencyHz, wtCount);
+  if (EqualsNoCase(name, "I/O ports")) {
+    RefreshIoPortProperties(grid);
+  } else if (EqualsNoCase(name, "SIO interface")) {
+    sio.Show(g);
+  } else if (EqualsNoCase(name, "UART interface")) {
     // The baud rate follows the "Operation" item where the UART has one.
     SetItemText(g, part_.syncUart ? 4 : 3, Fmt("%.6lf", uart.baud));
     if (CGridProperty* use = g->GetSubItem(0)) ShowOption(use, uart.use ? 1 : 0);
+  } else if (EqualsNoCase(name, "Watch-dog timer")) {
+    SetItemText(g, 2, Fmt("0x%02X", wdtCount));
   }
-  if (CGridProperty* g = grid->FindProperty("Watch-dog timer")) SetItemText(g, 2, Fmt("0x%02X", wdtCount));
 }
 
 // ---- Searches ----------------------------------------------------------------------------------

@@ -7,6 +7,7 @@
 
 #include <span>
 
+#include "devices/common/EdgeExtIntInit.h"
 #include "devices/common/LcdWatchPart.h"
 #include "devices/common/SerialBlocks.h"
 #include "devices/common/SystemBlocks.h"
@@ -40,6 +41,12 @@ struct FourTimerLcdDescription {
   // no code); the external clock is the usual Xin switch.
   std::span<const double> rcMHz;
   int rcResetIndex = 0;
+  // "Int. Freq. (MHz)": the frequencies' texts and help, and the one shown for an index outside them.
+  std::span<const char* const> rcOptions;
+  const char* rcHelp = "";
+  int rcShownFallback = 0;
+  // ExINT_init() where the inputs fit the polarity-word wiring (else the part writes its own).
+  const common::ExtIntInitWiring* extIntInit = nullptr;
 };
 
 class CDev_FourTimerLcdPart : public CDev_LcdWatchPart {
@@ -48,13 +55,9 @@ class CDev_FourTimerLcdPart : public CDev_LcdWatchPart {
 
   ~CDev_FourTimerLcdPart() override;
 
-  // The records in their stored order: A/D, BIT, buzzer, external interrupts, LCD, SIO,
-  // timers, UART, WDT, WT; the part reads and writes its own external interrupt and LCD records.
-  // The UART record carries the synchronous flag only where the UART has that mode.
-  bool LoadProject() override;
-  bool SaveProject() override;
   bool GenerateCode() override;
   void InitVectorTable() override;
+  bool BuildClockProperties(CPropertyGrid* grid) override;
   bool BuildPeripheralProperties(CPropertyGrid* grid) override;
   // The crystal, or the internal RC (an index outside the list runs at the fastest).
   double GetSystemClock() override;
@@ -83,7 +86,7 @@ class CDev_FourTimerLcdPart : public CDev_LcdWatchPart {
 
   virtual void EmitPortInit() = 0;
   void EmitClockInit();
-  virtual void EmitExINTInit() = 0;
+  virtual void EmitExINTInit() { common::EmitEdgeExtIntInit(*this, extInts, *part_.extIntInit); }
   virtual void EmitLCDInit() = 0;
   void EmitTimer0Init();
   void EmitTimer1Init();
@@ -103,7 +106,14 @@ class CDev_FourTimerLcdPart : public CDev_LcdWatchPart {
   int wdtCount = 0;
 
  protected:
-  explicit CDev_FourTimerLcdPart(const FourTimerLcdDescription& part) : part_(part) {}
+  // Pin-group edits are the part's own (a pin's comment is stored differently).
+  explicit CDev_FourTimerLcdPart(const FourTimerLcdDescription& part) : CDev_LcdWatchPart(false), part_(part) {}
+
+  // The records in their stored order: A/D, BIT, buzzer, external interrupts, LCD, SIO,
+  // timers, UART, WDT, WT; the part reads and writes its own external interrupt and LCD records.
+  // The UART record carries the synchronous flag only where the UART has that mode.
+  bool ReadRecords(const CDataReader* in) override;
+  bool WriteRecords(CDataWriter* out) override;
 
   // A stored WDT or WT count made safe: cut to `mask`, and never 0 (a count of 0 never fires).
   int SafeStoredCount(int value, int mask) const;
@@ -113,9 +123,9 @@ class CDev_FourTimerLcdPart : public CDev_LcdWatchPart {
   void AddTimer0Items(CGridProperty* group);
   void AddTimer1Items(CGridProperty* group, int functionIndex, bool oneShot);
   virtual void BuildTimer1Properties(CGridProperty* group) = 0;
-  // The refresh's values of the shared groups: I/O ports, BIT, buzzer, watch timer, SIO, UART and
+  // The refresh's values in a shared group: I/O ports, BIT, buzzer, watch timer, SIO, UART or
   // watch-dog timer.
-  void ShowSharedValues(CPropertyGrid* grid);
+  void ShowSharedGroup(CPropertyGrid* grid, CGridProperty* group);
   // An edit of the "UART interface" group, with how typed numbers and bit counts are read.
   void StoreUartItem(const CGridProperty* prop, common::TypedNumber typed, common::BitCountEdit bitCounts);
   // The shared settings back to their defaults (the part resets its own).

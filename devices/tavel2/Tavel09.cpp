@@ -4,6 +4,7 @@
 
 #include "devices/common/BitBuzzerAdcGroups.h"
 #include "devices/common/PinFeatures.h"
+#include "devices/common/PortFunctionSelects.h"
 #include "devices/common/SystemFieldBlocks.h"
 #include "devices/common/Searches.h"
 #include "devices/common/TimerChannelFits.h"
@@ -57,12 +58,6 @@ void MakeTimerSafe(int n, common::TimerChannel& t) {
   t.dutyPercent = ClampReal(t.dutyPercent, 0.0, 100.0);
 }
 
-// The WDT and WT counts: at least 1 (a count of 0 never fires), cut to the register width.
-int SafeCount(int value, int mask) {
-  if (value < 1) return 1;
-  value &= mask;
-  return value == 0 ? 1 : value;
-}
 
 }  // namespace
 
@@ -81,6 +76,8 @@ const FourTimerLcdDescription kPart = {
     .extIntDetections = &kLevelOrEdge,
     .rcMHz = kRcMHz,
     .rcResetIndex = 0,
+    .rcOptions = kIntFreq,
+    .rcHelp = "One of: 1MHz, 2MHz, 4MHz, 8MHz",
 };
 }  // namespace
 
@@ -122,13 +119,6 @@ bool CDev_Tavel09::WriteLCD(CDataWriter* out) {
 }
 
 // ---- Property groups -----------------------------------------------------------------------
-
-bool CDev_Tavel09::BuildClockProperties(CPropertyGrid* grid) {
-  if (!grid) return false;
-  common::BuildRcOrExternalClockGroup(*this, grid, clkFlag, ClampIndex(clkMode, 4, 0), kIntFreq,
-                                      "One of: 1MHz, 2MHz, 4MHz, 8MHz", clkFreq);
-  return true;
-}
 
 bool CDev_Tavel09::BuildLCDProperties(CPropertyGrid* grid) {
   if (!grid) return false;
@@ -172,9 +162,7 @@ bool CDev_Tavel09::BuildTimer3Properties(CGridProperty* g) {
 
 // ---- Edits and refresh -----------------------------------------------------------------------
 
-bool CDev_Tavel09::OnPropertyChanged(CGridProperty* prop) {
-  if (!prop || !prop->GetParent()) return true;
-  const std::string& G = prop->GetParent()->GetName();
+void CDev_Tavel09::StoreEdit(const std::string& G, CGridProperty* prop) {
   const std::string& I = prop->GetName();
   const std::string& V = prop->GetValue();
   int index = GetComboIndex(prop);
@@ -224,8 +212,6 @@ bool CDev_Tavel09::OnPropertyChanged(CGridProperty* prop) {
   } else {
     common::StoreWatchTimerEdit(G, prop, wtUse, wtInterrupt, wtPeriodIndex, wtClockIndex, wtCount);
   }
-  RefreshAll();
-  return true;
 }
 
 void CDev_Tavel09::NormaliseSettings() {
@@ -259,7 +245,7 @@ void CDev_Tavel09::NormaliseSettings() {
   wtCount = SafeCount(wtCount, 0x7F);
 }
 
-void CDev_Tavel09::ComputeValues() {
+void CDev_Tavel09::ComputeSettings() {
   NormaliseSettings();
   double fx = GetSystemClock();
   common::FitBitFields(fx, bitPeriodMs, bitMultiplierIndex);
@@ -274,72 +260,65 @@ void CDev_Tavel09::ComputeValues() {
   BestFitBaud(fx);
 }
 
-bool CDev_Tavel09::UpdatePropertyValues(CPropertyGrid* grid) {
-  ComputeValues();
-  if (grid) ShowValues(grid);
-  return true;
-}
-
-void CDev_Tavel09::ShowValues(CPropertyGrid* grid) {
-  if (CGridProperty* g = grid->FindProperty("System clock")) {
+void CDev_Tavel09::ShowGroup(CPropertyGrid* grid, CGridProperty* g) {
+  ShowSharedGroup(grid, g);
+  if (EqualsNoCase(g->GetName(), "System clock")) {
     ShowOption(g->GetSubItem(0), clkFlag ? 1 : 0);
     ShowOption(g->GetSubItem(1), clkMode);
     ShowItem(g, 1, !clkFlag);
     ShowItem(g, 2, clkFlag);
     SetItemText(g, 2, Fmt("%.6lf", clkFreq / 1000000));
-  }
-  ShowSharedValues(grid);
-  if (CGridProperty* g = grid->FindProperty("LCD driver")) {
+  } else if (EqualsNoCase(g->GetName(), "LCD driver")) {
     ShowOption(g->GetSubItem(4), lcdDutyBias);
     ShowOption(g->GetSubItem(5), lcdClockIndex);
     SetItemText(g, 6, Fmt("%.6lf", lcdFrameHz));
+  } else if (EqualsNoCase(g->GetName(), "Timer/Capture/PWM")) {
+    for (int s = 0; s < g->GetSubItemsCount(); ++s) ShowTimerGroup(g->GetSubItem(s));
   }
-  if (CGridProperty* tg = grid->FindProperty("Timer/Capture/PWM")) {
-    for (int s = 0; s < tg->GetSubItemsCount(); ++s) {
-      CGridProperty* g = tg->GetSubItem(s);
-      const std::string& name = g->GetName();
-      int n = name.size() > 5 ? name[5] - '0' : -1;
-      if (n < 0 || n > 3) continue;
-      const common::TimerChannel& t = timers[n];
-      double f = 1000 / t.periodMs;
-      auto item = [&](int k) { return g->GetSubItem(k); };
-      if (n == 0 || n == 3) {
-        bool pwm = t.function == 2;
-        ShowOption(item(2), t.function);
-        ShowOption(item(3), t.extInput ? 1 : 0);
-        item(3)->Enable(!pwm);
-        ShowItem(g, 4, pwm || !t.extInput);
-        ShowItem(g, 5, pwm || !t.extInput);
-        ShowItem(g, 6, !pwm && t.extInput);
-        ShowItem(g, 7, pwm);
-        SetItemText(g, 4, Fmt("%.6lf", t.periodMs));
-        SetItemText(g, 5, Fmt("%.6lf", f));
-        SetItemText(g, 6, n == 0 ? Fmt("0x%02X", t.tdr & 0xFF) : Fmt("0x%04X", t.tdr & 0xFFFF));
-        SetItemText(g, 7, Fmt("%.6lf", t.dutyPercent));
-      } else if (n == 1) {
-        bool pwm = t.function == 2;
-        ShowOption(item(2), pwm ? 1 : 0);
-        ShowItem(g, 3, true);
-        ShowItem(g, 4, true);
-        ShowItem(g, 5, false);
-        ShowItem(g, 6, pwm);
-        ShowItem(g, 7, pwm);
-        ShowItem(g, 8, pwm);
-        SetItemText(g, 3, Fmt("%.6lf", t.periodMs));
-        SetItemText(g, 4, Fmt("%.6lf", f));
-        SetItemText(g, 5, Fmt("0x%02X", t.tdr & 0xFF));
-        SetItemText(g, 7, Fmt("%.6lf", t.dutyPercent));
-      } else {
-        if (item(2)) item(2)->Enable(false);
-        bool s2 = !t.extInput || !timers[1].extInput;
-        ShowItem(g, 4, s2);
-        ShowItem(g, 5, s2);
-        ShowItem(g, 6, !s2);
-        SetItemText(g, 4, Fmt("%.6lf", t.periodMs));
-        SetItemText(g, 5, Fmt("%.6lf", f));
-        SetItemText(g, 6, Fmt("0x%04X", t.tdr & 0xFFFF));
-      }
-    }
+}
+
+void CDev_Tavel09::ShowTimerGroup(CGridProperty* g) {
+  const std::string& name = g->GetName();
+  int n = name.size() > 5 ? name[5] - '0' : -1;
+  if (n < 0 || n > 3) return;
+  const common::TimerChannel& t = timers[n];
+  double f = 1000 / t.periodMs;
+  auto item = [&](int k) { return g->GetSubItem(k); };
+  if (n == 0 || n == 3) {
+    bool pwm = t.function == 2;
+    ShowOption(item(2), t.function);
+    ShowOption(item(3), t.extInput ? 1 : 0);
+    item(3)->Enable(!pwm);
+    ShowItem(g, 4, pwm || !t.extInput);
+    ShowItem(g, 5, pwm || !t.extInput);
+    ShowItem(g, 6, !pwm && t.extInput);
+    ShowItem(g, 7, pwm);
+    SetItemText(g, 4, Fmt("%.6lf", t.periodMs));
+    SetItemText(g, 5, Fmt("%.6lf", f));
+    SetItemText(g, 6, n == 0 ? Fmt("0x%02X", t.tdr & 0xFF) : Fmt("0x%04X", t.tdr & 0xFFFF));
+    SetItemText(g, 7, Fmt("%.6lf", t.dutyPercent));
+  } else if (n == 1) {
+    bool pwm = t.function == 2;
+    ShowOption(item(2), pwm ? 1 : 0);
+    ShowItem(g, 3, true);
+    ShowItem(g, 4, true);
+    ShowItem(g, 5, false);
+    ShowItem(g, 6, pwm);
+    ShowItem(g, 7, pwm);
+    ShowItem(g, 8, pwm);
+    SetItemText(g, 3, Fmt("%.6lf", t.periodMs));
+    SetItemText(g, 4, Fmt("%.6lf", f));
+    SetItemText(g, 5, Fmt("0x%02X", t.tdr & 0xFF));
+    SetItemText(g, 7, Fmt("%.6lf", t.dutyPercent));
+  } else {
+    if (item(2)) item(2)->Enable(false);
+    bool s2 = !t.extInput || !timers[1].extInput;
+    ShowItem(g, 4, s2);
+    ShowItem(g, 5, s2);
+    ShowItem(g, 6, !s2);
+    SetItemText(g, 4, Fmt("%.6lf", t.periodMs));
+    SetItemText(g, 5, Fmt("%.6lf", f));
+    SetItemText(g, 6, Fmt("0x%04X", t.tdr & 0xFFFF));
   }
 }
 
@@ -408,24 +387,14 @@ void CDev_Tavel09::EmitPortInit() {
   FuncHeader h("void port_init()");
   OpenInitFunction(h, "initialize ports");
   EmitPortInitComments();
-
-  auto debounces = [&](const char* name) {
-    const pinStruct* p = GetPin(FindPinByName(name));
-    return p && p->debounce;
-  };
-  for (int i = 0; i <= 8; ++i) {
-    PortMasks m = PortMasksOf(*this, i);
-    Line(h, Fmt("P%XIO = 0x%02X;", i, m.direction), "direction");
-    Line(h, Fmt("P%XPU = 0x%02X;", i, m.pullUp), "pullup");
-    Line(h, Fmt("P%XOD = 0x%02X;", i, m.openDrain), "open drain");
-    if (i == 0) Line(h, Fmt("P0DB = 0x%02X;", m.debounce), "debounce : P07 ~ 00");
-    if (i == 1) {
-      int v = (debounces("P12") ? 0x04 : 0) | (debounces("P75") ? 0x10 : 0) | (debounces("P85") ? 0x20 : 0);
-      Line(h, Fmt("P1DB = 0x%02X;", v), "debounce : P85, 75, 12");
-    }
-    Line(h, Fmt("P%X   = 0x%02X;", i, 0), "port initial value");
-    EmptyLine(h);
-  }
+  static const common::PortDebounceLine kDebounce[] = {
+      {0, "debounce : P07 ~ 00", "P0DB = 0x%02X;"},
+      {1, "debounce : P85, 75, 12", "P1DB = 0x%02X;", [](std::span<const PortMasks> m) {
+         return (m[1].debounce & 0x04) | ((m[7].debounce & 0x20) >> 1) | (m[8].debounce & 0x20);
+       }}};
+  PortMasks m[9];
+  for (int i = 0; i < 9; ++i) m[i] = PortMasksOf(*this, i);
+  common::EmitPortMaskLines(h, m, kDebounce);
 
   int cdr = 0;
   bool p85 = PinIs("P85", "EINT10"), p75 = PinIs("P75", "EINT10");

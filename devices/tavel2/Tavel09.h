@@ -8,11 +8,8 @@ class CDev_Tavel09 : public CDev_FourTimerLcdPart {
  public:
   CDev_Tavel09();
   ~CDev_Tavel09() override;
-  bool OnPropertyChanged(CGridProperty* prop) override;
-  bool UpdatePropertyValues(CPropertyGrid* grid) override;
   bool PinHasFeature(int pin, int feature) override;
   void InitDefaults() override;
-  bool BuildClockProperties(CPropertyGrid* grid) override;
 
   // ---- Records ----
   bool ReadLCD(const CDataReader* in) override;
@@ -40,10 +37,12 @@ class CDev_Tavel09 : public CDev_FourTimerLcdPart {
 
  private:
   void BuildTimer1Properties(CGridProperty* group) override;
+  void StoreEdit(const std::string& group, CGridProperty* prop) override;
   // The compute step of a refresh: settings made safe, then every search.
-  void ComputeValues();
+  void ComputeSettings() override;
   void NormaliseSettings();
-  void ShowValues(CPropertyGrid* grid);
+  void ShowGroup(CPropertyGrid* grid, CGridProperty* group) override;
+  void ShowTimerGroup(CGridProperty* group);
   // The selected function name of the last pin carrying `name` (empty when none).
   std::string SelectedNameOf(const char* name) const;
   bool PinIs(const char* pin, const char* function) const;

@@ -3,6 +3,8 @@
 #include <cmath>
 #include <span>
 
+#include "devices/common/EdgeExtIntInit.h"
+#include "devices/common/VectorNames.h"
 #include "devices/common/BitBuzzerAdcGroups.h"
 #include "devices/common/PinFeatures.h"
 #include "devices/common/PortFunctionSelects.h"
@@ -57,12 +59,6 @@ void CommentLine(const char* header, const std::string& comment) {
 }
 void EmptyLine(const char* header) { AddCodeLine(nullptr, FuncHeader(header), nullptr); }
 
-// The WDT and WT counts: at least 1 (a count of 0 never fires), cut to the register width.
-int SafeCount(int value, int mask) {
-  if (value < 1) return 1;
-  value &= mask;
-  return value == 0 ? 1 : value;
-}
 
 std::string ExtIntName(int n) {
   if (n == 16) return "EINTA";
@@ -114,22 +110,40 @@ bool CDev_Tavel10::PinHasFeature(int pin, int feature) {
 // Records
 // ======================================================================================
 
-bool CDev_Tavel10::LoadProject() {
-  bool ok = LoadWith([this](const CDataReader* in) {
-    ReadADC(in);
-    common::ReadBitRecord(in, bitUse, bitInterrupt, bitPeriodMs);
-    buzzer.Read(in);
-    common::ReadEdgeExtInts(in, extInts);
-    common::ReadI2cChannels(in, i2cs);
-    ReadLCD(in);
-    common::ReadSpiChannels(in, spis, true);
-    ReadTMR(in);
-    common::ReadUartChannels(in, uarts);
+bool CDev_Tavel10::ReadRecords(const CDataReader* in) {
+  if (auto rest = in->FindFirst("ADC")) {
+    ScanRecord(*rest, "%d %d %d %d %d %d %d %d %d",
+               {adcUse, adcInterrupt, adcDataAlign, adcTrigger, adcClockIndex, adcSampleHold, adcRefTop,
+                adcRefBottom, adcInputSources});
     NormaliseSettings();
-    if (common::ReadWdtRecord(in, wdtUse, wdtReset, wdtCount)) NormaliseSettings();
-    if (common::ReadWtRecord(in, wtUse, wtInterrupt, wtPeriodIndex, wtClockIndex, wtCount)) NormaliseSettings();
-    return true;
+  }
+  common::ReadBitRecord(in, bitUse, bitInterrupt, bitPeriodMs);
+  buzzer.Read(in);
+  common::ReadEdgeExtInts(in, extInts);
+  common::ReadI2cChannels(in, i2cs);
+  if (auto rest = in->FindFirst("LCD")) {
+    ScanRecord(*rest, "%d %d %d %d %d %d", {lcdDisplay, lcdPtrBias, lcdDutyBias, lcdClockIndex, lcdBias, lcdContrast});
+    NormaliseSettings();
+  }
+  common::ReadSpiChannels(in, spis, true);
+  in->ForEach("TMR", [this](std::string_view rest, std::string_view) {
+    int n = common::RecordChannel(rest, 6);
+    if (n < 0) return;
+    Tavel10TimerSettings& t = timers[n];
+    int skip = 0;
+    ScanRecord(rest, "%d %d %d %d %d %d %lf %d %d %lf",
+               {skip, t.use, t.interrupt, t.sixteenBit, t.inputSource, t.function, t.periodMs, t.tdr, t.polarityHigh,
+                t.dutyPercent});
   });
+  NormaliseSettings();
+  common::ReadUartChannels(in, uarts);
+  NormaliseSettings();
+  if (common::ReadWdtRecord(in, wdtUse, wdtReset, wdtCount)) NormaliseSettings();
+  if (common::ReadWtRecord(in, wtUse, wtInterrupt, wtPeriodIndex, wtClockIndex, wtCount)) NormaliseSettings();
+  return true;
+}
+
+void CDev_Tavel10::AfterLoad(bool) {
   // A hand-edited file may give one USI channel two jobs; the channel keeps the first in
   // record order (I2C, SPI, UART), as an edit in the grid would have left it.
   for (int n = 0; n < 2; ++n) {
@@ -146,24 +160,26 @@ bool CDev_Tavel10::LoadProject() {
       AddWarning(Fmt(kUsiNotice[2], n), false);
     }
   }
-  return ok;
 }
 
-bool CDev_Tavel10::SaveProject() {
-  return SaveWith([this](CDataWriter* out) {
-    WriteADC(out);
-    common::WriteBitRecord(out, bitUse, bitInterrupt, bitPeriodMs);
-    buzzer.Write(out);
-    common::WriteEdgeExtInts(out, extInts);
-    common::WriteI2cChannels(out, i2cs);
-    WriteLCD(out);
-    common::WriteSpiChannels(out, spis, true);
-    WriteTMR(out);
-    common::WriteUartChannels(out, uarts);
-    common::WriteWdtRecord(out, wdtUse, wdtReset, wdtCount);
-    common::WriteWtRecord(out, wtUse, wtInterrupt, wtPeriodIndex, wtClockIndex, wtCount);
-    return true;
-  });
+bool CDev_Tavel10::WriteRecords(CDataWriter* out) {
+  out->Printf("ADC %d %d %d %d %d %d %d %d %d\n", adcUse, adcInterrupt, adcDataAlign, adcTrigger, adcClockIndex,
+              adcSampleHold, adcRefTop, adcRefBottom, adcInputSources);
+  common::WriteBitRecord(out, bitUse, bitInterrupt, bitPeriodMs);
+  buzzer.Write(out);
+  common::WriteEdgeExtInts(out, extInts);
+  common::WriteI2cChannels(out, i2cs);
+  out->Printf("LCD %d %d %d %d %d %d\n", lcdDisplay, lcdPtrBias, lcdDutyBias, lcdClockIndex, lcdBias, lcdContrast);
+  common::WriteSpiChannels(out, spis, true);
+  for (int n = 0; n < 6; ++n) {
+    const Tavel10TimerSettings& t = timers[n];
+    out->Printf("TMR%d %d %d %d %d %d %lf %d %d %lf\n", n, t.use, t.interrupt, t.sixteenBit, t.inputSource,
+                t.function, t.periodMs, t.tdr, t.polarityHigh, t.dutyPercent);
+  }
+  common::WriteUartChannels(out, uarts);
+  common::WriteWdtRecord(out, wdtUse, wdtReset, wdtCount);
+  common::WriteWtRecord(out, wtUse, wtInterrupt, wtPeriodIndex, wtClockIndex, wtCount);
+  return true;
 }
 
 bool CDev_Tavel10::ReadClock(const CDataReader* in) {
@@ -180,61 +196,6 @@ bool CDev_Tavel10::ReadClock(const CDataReader* in) {
 bool CDev_Tavel10::WriteClock(CDataWriter* out) {
   if (!out) return false;
   out->Printf("CLK %d %d %lf %d %d %lf\n", clockSource, intClockIndex, extClockHz, useFll, fllInterrupt, fllHz);
-  return true;
-}
-
-bool CDev_Tavel10::ReadADC(const CDataReader* in) {
-  if (!in) return false;
-  if (auto rest = in->FindFirst("ADC")) {
-    ScanRecord(*rest, "%d %d %d %d %d %d %d %d %d",
-               {adcUse, adcInterrupt, adcDataAlign, adcTrigger, adcClockIndex, adcSampleHold, adcRefTop,
-                adcRefBottom, adcInputSources});
-    NormaliseSettings();
-  }
-  return true;
-}
-bool CDev_Tavel10::WriteADC(CDataWriter* out) {
-  if (!out) return false;
-  out->Printf("ADC %d %d %d %d %d %d %d %d %d\n", adcUse, adcInterrupt, adcDataAlign, adcTrigger, adcClockIndex,
-              adcSampleHold, adcRefTop, adcRefBottom, adcInputSources);
-  return true;
-}
-
-bool CDev_Tavel10::ReadLCD(const CDataReader* in) {
-  if (!in) return false;
-  if (auto rest = in->FindFirst("LCD")) {
-    ScanRecord(*rest, "%d %d %d %d %d %d", {lcdDisplay, lcdPtrBias, lcdDutyBias, lcdClockIndex, lcdBias, lcdContrast});
-    NormaliseSettings();
-  }
-  return true;
-}
-bool CDev_Tavel10::WriteLCD(CDataWriter* out) {
-  if (!out) return false;
-  out->Printf("LCD %d %d %d %d %d %d\n", lcdDisplay, lcdPtrBias, lcdDutyBias, lcdClockIndex, lcdBias, lcdContrast);
-  return true;
-}
-
-bool CDev_Tavel10::ReadTMR(const CDataReader* in) {
-  if (!in) return false;
-  in->ForEach("TMR", [this](std::string_view rest, std::string_view) {
-    int n = common::RecordChannel(rest, 6);
-    if (n < 0) return;
-    Tavel10TimerSettings& t = timers[n];
-    int skip = 0;
-    ScanRecord(rest, "%d %d %d %d %d %d %lf %d %d %lf",
-               {skip, t.use, t.interrupt, t.sixteenBit, t.inputSource, t.function, t.periodMs, t.tdr, t.polarityHigh,
-                t.dutyPercent});
-  });
-  NormaliseSettings();
-  return true;
-}
-bool CDev_Tavel10::WriteTMR(CDataWriter* out) {
-  if (!out) return false;
-  for (int n = 0; n < 6; ++n) {
-    const Tavel10TimerSettings& t = timers[n];
-    out->Printf("TMR%d %d %d %d %d %d %lf %d %d %lf\n", n, t.use, t.interrupt, t.sixteenBit, t.inputSource,
-                t.function, t.periodMs, t.tdr, t.polarityHigh, t.dutyPercent);
-  }
   return true;
 }
 
@@ -350,12 +311,14 @@ bool CDev_Tavel10::BuildPeripheralProperties(CPropertyGrid* grid) {
   BuildADCProperties(grid);
   common::BuildBitGroup(*this, grid, bitUse, bitInterrupt, bitPeriodMs);
   buzzer.Build(*this, grid);
-  BuildExtInterruptProperties(grid);
+  CGridProperty* ext = AddCollapsedGroup(grid, "Ext. interrupt");
+  for (int n : kExtIntOrder) common::AddEdgeExtInt(*this, ext, ExtIntName(n), extInts[n]);
   common::BuildI2cChannelGroup(*this, grid, i2cs);
   BuildLCDProperties(grid);
-  BuildSPIProperties(grid);
+  CGridProperty* spi = AddCollapsedGroup(grid, "SPI interface");
+  for (int n = 0; n < 3; ++n) common::AddSpiChannel(*this, spi, n, spis[n], n < 2);
   BuildTimerProperties(grid);
-  BuildUARTProperties(grid);
+  common::BuildUartChannelGroup(*this, grid, uarts, true);
   common::BuildWdtGroup(*this, grid, wdtUse, wdtReset, wdtCount, (sp_SFR0.values[0] & 0xFF) != 0 ? 1 : 0);
   common::BuildWtGroup(*this, grid, wtUse, wtInterrupt, wtPeriodIndex, wtClockIndex, wtCount, true);
   return true;
@@ -378,13 +341,6 @@ bool CDev_Tavel10::BuildADCProperties(CPropertyGrid* grid) {
   return true;
 }
 
-bool CDev_Tavel10::BuildExtInterruptProperties(CPropertyGrid* grid) {
-  if (!grid) return false;
-  CGridProperty* g = AddCollapsedGroup(grid, "Ext. interrupt");
-  for (int n : kExtIntOrder) common::AddEdgeExtInt(*this, g, ExtIntName(n), extInts[n]);
-  return true;
-}
-
 bool CDev_Tavel10::BuildLCDProperties(CPropertyGrid* grid) {
   if (!grid) return false;
   CGridProperty* g = AddCollapsedGroup(grid, "LCD driver");
@@ -392,13 +348,6 @@ bool CDev_Tavel10::BuildLCDProperties(CPropertyGrid* grid) {
   AddYesNoProperty("Use P-TR bias resistor", g, lcdPtrBias);
   AddLcdBiasItems(g, false);
   AddLcdDutyItems(g, "Duty Bias R", kDutyBias, "Select one of duty & bias & R set from the list", true);
-  return true;
-}
-
-bool CDev_Tavel10::BuildSPIProperties(CPropertyGrid* grid) {
-  if (!grid) return false;
-  CGridProperty* g = AddCollapsedGroup(grid, "SPI interface");
-  for (int n = 0; n < 3; ++n) common::AddSpiChannel(*this, g, n, spis[n], n < 2);
   return true;
 }
 
@@ -423,8 +372,7 @@ bool CDev_Tavel10::BuildTimerProperties(CPropertyGrid* grid) {
   if (!grid) return false;
   CGridProperty* g = AddCollapsedGroup(grid, "Timer/Capture/PWM");
   for (int n = 0; n < 2; ++n) BuildTimer01Properties(AddCollapsedSubGroup(g, Fmt("Timer%d", n)), n);
-  for (int n = 2; n < 5; ++n) BuildTimer234Properties(AddCollapsedSubGroup(g, Fmt("Timer%d", n)), n);
-  BuildTimer5Properties(AddCollapsedSubGroup(g, "Timer5"));
+  for (int n = 2; n < 6; ++n) BuildTimer2345Properties(AddCollapsedSubGroup(g, Fmt("Timer%d", n)), n);
   return true;
 }
 
@@ -436,28 +384,13 @@ void CDev_Tavel10::BuildTimer01Properties(CGridProperty* g, int n) {
   common::AddTimerDutyItem(g, t.dutyPercent);
 }
 
-void CDev_Tavel10::BuildTimer234Properties(CGridProperty* g, int n) {
+void CDev_Tavel10::BuildTimer2345Properties(CGridProperty* g, int n) {
   Tavel10TimerSettings& t = timers[n];
-  AddTimerHead(*this, g, t, false);
+  AddTimerHead(*this, g, t, n == 5);
   AddTextProperty(g, "TDR (CDR)", Fmt("0x%04X", t.tdr & 0xFFFF), "Specifies the TDR (CDR) register value");
   AddComboProperty(g, t.polarityHigh ? 1 : 0, kPolarity, "PWM polarity", "One of: Low or High first");
   common::AddTimerDutyItem(g, t.dutyPercent);
   AddOneShotProperty(g, n);
-}
-
-void CDev_Tavel10::BuildTimer5Properties(CGridProperty* g) {
-  Tavel10TimerSettings& t = timers[5];
-  AddTimerHead(*this, g, t, true);
-  AddTextProperty(g, "TDR (CDR)", Fmt("0x%04X", t.tdr & 0xFFFF), "Specifies the TDR (CDR) register value");
-  AddComboProperty(g, t.polarityHigh ? 1 : 0, kPolarity, "PWM polarity", "One of: Low or High first");
-  common::AddTimerDutyItem(g, t.dutyPercent);
-  AddOneShotProperty(g, 5);
-}
-
-bool CDev_Tavel10::BuildUARTProperties(CPropertyGrid* grid) {
-  if (!grid) return false;
-  common::BuildUartChannelGroup(*this, grid, uarts, true);
-  return true;
 }
 
 // ======================================================================================
@@ -481,9 +414,7 @@ int ExtIntChannel(const std::string& name) {
 
 }  // namespace
 
-bool CDev_Tavel10::OnPropertyChanged(CGridProperty* prop) {
-  if (!prop || !prop->GetParent()) return true;
-  const std::string& G = prop->GetParent()->GetName();
+void CDev_Tavel10::StoreEdit(const std::string& G, CGridProperty* prop) {
   const std::string& I = prop->GetName();
   int index = GetComboIndex(prop);
   bool flag = index == 1;
@@ -498,8 +429,6 @@ bool CDev_Tavel10::OnPropertyChanged(CGridProperty* prop) {
     else if (is("Use FLL")) useFll = flag;
     else if (is("FLL. Freq. (MHz)") && ReadItemDouble(prop, x)) fllHz = ClampReal(x, 0.125, 16.0) * 1000000;
     else if (is("FLL INT.")) fllInterrupt = flag;
-  } else if (!G.empty() && G[0] == '#') {
-    StoreIoPortProperty(prop);
   } else if (EqualsNoCase(G, "A/D convertor")) {
     common::StoreAdcItem(prop, adcUse, adcInterrupt, adcDataAlign, adcClockIndex, &adcTrigger);
     if (is("Count (Sample/Hold)") && ReadHexItem(prop, hex)) adcSampleHold = (hex & 0xFF) ? (hex & 0xFF) : 1;
@@ -548,8 +477,6 @@ bool CDev_Tavel10::OnPropertyChanged(CGridProperty* prop) {
     else if (is("WTR (16bit Hex)") && ReadHexItem(prop, hex))
       wtCount = (hex & 0xFFFF) ? (hex & 0xFFFF) : 1;
   }
-  RefreshAll();
-  return true;
 }
 
 // Whether timer n's period comes from a search (not from "TDR (CDR)").
@@ -560,7 +487,7 @@ bool CDev_Tavel10::Counted(int n) const {
   return !(n == 5 && t.inputSource == 3 && timers[4].inputSource == 1);
 }
 
-void CDev_Tavel10::ComputeValues() {
+void CDev_Tavel10::ComputeSettings() {
   NormaliseSettings();
   BestFitFll();
   double fx = GetSystemClock();
@@ -578,14 +505,11 @@ void CDev_Tavel10::ComputeValues() {
   for (int n = 0; n < 3; ++n) BestFitBaud(fx, n);
 }
 
-bool CDev_Tavel10::UpdatePropertyValues(CPropertyGrid* grid) {
-  ComputeValues();
-  if (grid) ShowValues(grid);
-  return true;
-}
-
-void CDev_Tavel10::ShowValues(CPropertyGrid* grid) {
-  if (CGridProperty* g = grid->FindProperty("System clock")) {
+void CDev_Tavel10::ShowGroup(CPropertyGrid*, CGridProperty* g) {
+  const std::string& name = g->GetName();
+  common::ShowSystemField(g, bitPeriodMs, buzzer.buzFrequencyHz, wtCount, true);
+  if (ShowUsiLcdGroup(g, spis, uarts)) return;
+  if (EqualsNoCase(name, "System clock")) {
     bool internal = clockSource == 0;
     ShowItem(g, 1, internal);
     ShowItem(g, 2, clockSource == 1);
@@ -594,41 +518,36 @@ void CDev_Tavel10::ShowValues(CPropertyGrid* grid) {
     ShowItem(g, 5, !internal && useFll);
     SetItemText(g, 2, Real(extClockHz / 1000000));
     SetItemText(g, 4, Real(fllHz / 1000000));
-  }
-  RefreshIoPortProperties(grid);
-  if (CGridProperty* g = grid->FindProperty("A/D convertor"))
+  } else if (EqualsNoCase(name, "A/D convertor")) {
     SetItemText(g, 5, Fmt("0x%02X", adcSampleHold & 0xFF));
-  common::ShowSystemFields(grid, bitPeriodMs, buzzer.buzFrequencyHz, wtCount, true);
-  common::ShowI2cChannels(grid->FindProperty("I2C interface"), i2cs);
-  ShowLcdItems(grid->FindProperty("LCD driver"));
-  common::ShowSpiChannels(grid->FindProperty("SPI interface"), spis, 2);
-  if (CGridProperty* tg = grid->FindProperty("Timer/Capture/PWM")) {
-    for (int s = 0; s < tg->GetSubItemsCount(); ++s) {
-      CGridProperty* g = tg->GetSubItem(s);
-      int n = ChannelDigit(g->GetName(), 5, 6);
-      if (n < 0) continue;
-      const Tavel10TimerSettings& t = timers[n];
-      bool pwm = t.function == 2;
-      bool counted = Counted(n);
-      const bool sixteen = n >= 2;
-      const int duty = sixteen ? kTimerDuty : kTimerPolarity;
-      CGridProperty* input = SubItem(g, kTimerInput);
-      if (pwm) ShowOption(input, 0);
-      if (input) input->Enable(!pwm);
-      ShowItem(g, kTimerPeriod, counted);
-      ShowItem(g, kTimerFrequency, counted);
-      ShowItem(g, kTimerTdr, !pwm && !counted);
-      if (sixteen) ShowItem(g, kTimerPolarity, pwm);
-      ShowItem(g, duty, pwm);
-      if (sixteen) ShowItem(g, kTimerOneShot, pwm);
-      SetItemText(g, kTimerPeriod, Real(t.periodMs));
-      SetItemText(g, kTimerFrequency, Real(1000 / t.periodMs));
-      SetItemText(g, kTimerTdr, n < 2 ? Fmt("0x%02X", t.tdr & 0xFF) : Fmt("0x%04X", t.tdr & 0xFFFF));
-      SetItemText(g, duty, Real(t.dutyPercent));
-    }
+  } else if (EqualsNoCase(name, "Timer/Capture/PWM")) {
+    for (int s = 0; s < g->GetSubItemsCount(); ++s) ShowTimerGroup(g->GetSubItem(s));
+  } else if (EqualsNoCase(name, "Watch-dog timer")) {
+    SetItemText(g, 2, Fmt("0x%02X", wdtCount));
   }
-  common::ShowUartChannels(grid->FindProperty("UART interface"), uarts, 2);
-  if (CGridProperty* g = grid->FindProperty("Watch-dog timer")) SetItemText(g, 2, Fmt("0x%02X", wdtCount));
+}
+
+void CDev_Tavel10::ShowTimerGroup(CGridProperty* g) {
+  int n = ChannelDigit(g->GetName(), 5, 6);
+  if (n < 0) return;
+  const Tavel10TimerSettings& t = timers[n];
+  bool pwm = t.function == 2;
+  bool counted = Counted(n);
+  const bool sixteen = n >= 2;
+  const int duty = sixteen ? kTimerDuty : kTimerPolarity;
+  CGridProperty* input = SubItem(g, kTimerInput);
+  if (pwm) ShowOption(input, 0);
+  if (input) input->Enable(!pwm);
+  ShowItem(g, kTimerPeriod, counted);
+  ShowItem(g, kTimerFrequency, counted);
+  ShowItem(g, kTimerTdr, !pwm && !counted);
+  if (sixteen) ShowItem(g, kTimerPolarity, pwm);
+  ShowItem(g, duty, pwm);
+  if (sixteen) ShowItem(g, kTimerOneShot, pwm);
+  SetItemText(g, kTimerPeriod, Real(t.periodMs));
+  SetItemText(g, kTimerFrequency, Real(1000 / t.periodMs));
+  SetItemText(g, kTimerTdr, n < 2 ? Fmt("0x%02X", t.tdr & 0xFF) : Fmt("0x%04X", t.tdr & 0xFFFF));
+  SetItemText(g, duty, Real(t.dutyPercent));
 }
 
 // ======================================================================================
@@ -752,31 +671,14 @@ void CDev_Tavel10::BestFitBaud(double fx, int n) {
 // ======================================================================================
 
 void CDev_Tavel10::InitVectorTable() {
-  vectors.clear();
-  AddVector("INT_FLL_fault()", "FLL fault interrupt");
-  AddVector("INT_UART2_Tx()", "UART2 Tx interrupt");
-  AddVector("INT_USi1_i2c()", "USi1 I2C interrupt");
-  AddVector("INT_USi1_SPi1_RX()", "USi1/SPi1 Rx interrupt");
-  AddVector("INT_USi1_SPi1_Tx()", "USi1/SPi1 Tx interrupt");
-  AddVector("INT_Ext0_7()", "External interrupt 0 ~ 7");
-  AddVector("", "");
-  AddVector("INT_UART2_Rx()", "UART2 Rx interrupt");
-  AddVector("INT_USi0_i2c()", "USi0 I2C interrupt");
-  AddVector("INT_USi0_SPi0_RX()", "USi0/SPi0 Rx interrupt");
-  AddVector("INT_USi0_SPi0_Tx()", "USi0/SPi0 Tx interrupt");
-  AddVector("INT_Ext8_B()", "External interrupt 8 ~ B");
-  AddVector("INT_Timer0()", "T0 OVF/Match interrupt");
-  AddVector("INT_Timer1()", "T1 OVF/Match interrupt");
-  AddVector("INT_Timer2()", "T Match interrupt");
-  AddVector("INT_Timer3()", "T Match interrupt");
-  AddVector("INT_Timer4()", "T Match interrupt");
-  AddVector("INT_Timer5()", "T Match interrupt");
-  AddVector("INT_ADC()", "ADC interrupt");
-  AddVector("INT_SPi2()", "SPi2 interrupt");
-  AddVector("INT_WT_()", "Watch timer interrupt");
-  AddVector("INT_WDT()", "Watch-dog timer interrupt");
-  AddVector("INT_BIT()", "BIT interrupt");
-  AddVector("INT_Ext10_15()", "External interrupt 10 ~ 15");
+  common::SetVectorsByName(
+      *this, {"FLL_fault", "UART2_Tx", "USi1_i2c|USi1 I2C interrupt", "USi1_SPi1_RX|USi1/SPi1 Rx interrupt",
+              "USi1_SPi1_Tx|USi1/SPi1 Tx interrupt", "Ext0_7|External interrupt 0 ~ 7", "", "UART2_Rx",
+              "USi0_i2c|USi0 I2C interrupt", "USi0_SPi0_RX|USi0/SPi0 Rx interrupt",
+              "USi0_SPi0_Tx|USi0/SPi0 Tx interrupt", "Ext8_B|External interrupt 8 ~ B", "Timer0|T0 OVF/Match interrupt",
+              "Timer1|T1 OVF/Match interrupt", "Timer2|T Match interrupt", "Timer3|T Match interrupt",
+              "Timer4|T Match interrupt", "Timer5|T Match interrupt", "ADC", "SPi2", "WT_|Watch timer interrupt", "WDT",
+              "BIT", "Ext10_15|External interrupt 10 ~ 15"});
 }
 
 bool CDev_Tavel10::GenerateCode() {
@@ -800,34 +702,20 @@ bool CDev_Tavel10::GenerateCode() {
 }
 
 void CDev_Tavel10::EmitPortInit() {
-  const char* h = "void port_init()";
-  OpenInitFunction(FuncHeader(h), "initialize ports");
+  const FuncHeader h("void port_init()");
+  OpenInitFunction(h, "initialize ports");
   EmitPortInitComments();
-  int debounce[12] = {};
-  for (int p = 0; p < 12; ++p) {
-    PortMasks m = PortMasksOf(*this, p);
-    debounce[p] = m.debounce;
-    Line(h, Fmt("P%XIO = 0x%02X;", p, m.direction), "direction");
-    Line(h, Fmt("P%XPU = 0x%02X;", p, m.pullUp), "pullup");
-    Line(h, Fmt("P%XOD = 0x%02X;", p, m.openDrain), "open drain");
-    if (p == 0) {
-      int v = (debounce[0] >> 3) & 0x01;  // P03
-      // P30 and P44..P47 share this register with P03.
-      const pinStruct* p30 = GetPin(FindPinByName("P30"));
-      if (p30 && p30->debounce) v |= 0x02;
-      for (int b = 4; b < 8; ++b) {
-        const pinStruct* p4 = GetPin(FindPinByName(Fmt("P4%d", b)));
-        if (p4 && p4->debounce) v |= 1 << (b - 2);
-      }
-      Line(h, Fmt("P034DB = 0x%02X;", v), "debounce : P03, P30, P47~44");
-    } else if (p == 1) {
-      Line(h, Fmt("P1DB = 0x%02X;", debounce[1]), "debounce : P17 ~ 10");
-    } else if (p == 5) {
-      Line(h, Fmt("P5DB = 0x%02X;", (debounce[5] >> 4) & 0x0F), "debounce : P57~54");
-    }
-    Line(h, Fmt("P%X   = 0x%02X;", p, 0), "port initial value");
-    EmptyLine(h);
-  }
+  // P30 and P44..P47 share P034DB with P03.
+  static const common::PortDebounceLine kDebounce[] = {
+      {0, "debounce : P03, P30, P47~44", "P034DB = 0x%02X;",
+       [](std::span<const PortMasks> m) {
+         return ((m[0].debounce >> 3) & 0x01) | ((m[3].debounce & 0x01) << 1) | (((m[4].debounce >> 4) & 0x0F) << 2);
+       }},
+      {1, "debounce : P17 ~ 10", "P1DB = 0x%02X;"},
+      {5, "debounce : P57~54", "P5DB = 0x%02X;", [](std::span<const PortMasks> m) { return (m[5].debounce >> 4) & 0x0F; }}};
+  PortMasks m[12];
+  for (int p = 0; p < 12; ++p) m[p] = PortMasksOf(*this, p);
+  common::EmitPortMaskLines(h, m, kDebounce);
   EmitPortFunctionSelect();
 }
 
@@ -906,41 +794,23 @@ void CDev_Tavel10::EmitClockInit() {
       Line(h, "SCCR = 0x08;", "Change to slow IRC");
       Line(h, "OSCCR |= 0x04;", "Disable fast IRC");
     }
-  } else if (clockSource == 1) {
-    RequirePinFunction("Xin", "OSC");
-    RequirePinFunction("Xout", "OSC");
-    if (useFll) {
-      CommentLine(h, Fmt("FLL (%lfMHz) with Ext. clock (%lfMHz)", fllHz / 1000000, extClockHz / 1000000));
-      Line(h, "OSCCR = 0x22;", "Enable Ext. OSC");
-      EmptyLine(h);
-      EmitFllSettings();
-      EmitStabilizingWait("Ext. OSC stabilizing time");
-      Line(h, "SCCR = 0x03;", "Change to FLL");
-    } else {
-      CommentLine(h, Fmt("Ext. clock (%lfMHz)", extClockHz / 1000000));
-      Line(h, "OSCCR = 0x22;", "Enable Ext. OSC");
-      EmptyLine(h);
-      EmitStabilizingWait("Ext. OSC stabilizing time");
-      Line(h, "SCCR = 0x01;", "Change to Ext. OSC");
-    }
-    Line(h, "OSCCR |= 0x04;", "Disable fast IRC");
-  } else if (clockSource == 2) {
-    RequirePinFunction("SXIN", "OSC");
-    RequirePinFunction("SXOUT", "OSC");
-    if (useFll) {
-      CommentLine(h, Fmt("FLL (%lfMHz) with fSub clock", fllHz / 1000000));
-      Line(h, "OSCCR = 0x21;", "Enable fSub OSC");
-      EmptyLine(h);
-      EmitFllSettings();
-      EmitStabilizingWait("fSub OSC stabilizing time");
-      Line(h, "SCCR = 0x03;", "Change to FLL");
-    } else {
-      CommentLine(h, "fSub clock 32,768Hz");
-      Line(h, "OSCCR = 0x21;", "Enable fSub OSC");
-      EmptyLine(h);
-      EmitStabilizingWait("fSub OSC stabilizing time");
-      Line(h, "SCCR = 0x02;", "Change to fSub OSC");
-    }
+  } else if (clockSource == 1 || clockSource == 2) {
+    // The crystal and the sub crystal take the same steps, the FLL on top of either.
+    const bool ext = clockSource == 1;
+    const std::string osc = ext ? "Ext. OSC" : "fSub OSC";
+    RequirePinFunction(ext ? "Xin" : "SXIN", "OSC");
+    RequirePinFunction(ext ? "Xout" : "SXOUT", "OSC");
+    if (useFll)
+      CommentLine(h, ext ? Fmt("FLL (%lfMHz) with Ext. clock (%lfMHz)", fllHz / 1000000, extClockHz / 1000000)
+                         : Fmt("FLL (%lfMHz) with fSub clock", fllHz / 1000000));
+    else
+      CommentLine(h, ext ? Fmt("Ext. clock (%lfMHz)", extClockHz / 1000000) : std::string("fSub clock 32,768Hz"));
+    Line(h, ext ? "OSCCR = 0x22;" : "OSCCR = 0x21;", "Enable " + osc);
+    EmptyLine(h);
+    if (useFll) EmitFllSettings();
+    EmitStabilizingWait((osc + " stabilizing time").c_str());
+    if (useFll) Line(h, "SCCR = 0x03;", "Change to FLL");
+    else Line(h, ext ? "SCCR = 0x01;" : "SCCR = 0x02;", "Change to " + osc);
     Line(h, "OSCCR |= 0x04;", "Disable fast IRC");
   }
 }
@@ -999,51 +869,17 @@ void CDev_Tavel10::EmitADCInit() {
   Line(read, "return\tadcVal;", nullptr);
 }
 
-void CDev_Tavel10::CheckExtIntPin(int n) {
-  if (n < 0 || n > 17 || !extInts[n].use) return;
-  std::string name = ExtIntName(n);
-  if (FindPinBySelectedFunction(name) < 1)
-    AddWarning(Fmt("Ext. interrupt : You have to select port as '%s'", name.c_str()), false);
-}
-
 void CDev_Tavel10::EmitExINTInit() {
-  bool any = false;
-  for (const auto& e : extInts) any = any || e.use;
-  if (!any) return;
-  const char* h = "void ExINT_init()";
-  OpenInitFunction(FuncHeader(h), "initialize external interrupt");
-  static const int kWord0[] = {0, 1, 2, 3, 4, 5, 6, 7};
-  static const int kWord1[] = {8, 9, 16, 17};
-  static const int kWord2[] = {10, 11, 12, 13, 14, 15};
-  bool marked[3] = {};
-  int words[3] = {};
-  auto walk = [&](int group, std::span<const int> channels) {
-    int shift = 0;
-    for (int n : channels) {
-      CheckExtIntPin(n);
-      const common::EdgeExtInt& e = extInts[n];
-      if (e.use) {
-        if (e.interrupt) marked[group] = true;
-        words[group] |= ((ClampIndex(e.edge, 3, 0) + 1) << shift);
-      }
-      shift += 2;
-    }
-  };
-  walk(0, kWord0);
-  walk(1, kWord1);
-  walk(2, kWord2);
-  CommentLine(h, "set interrupt polarity");
-  Line(h, Fmt("EIPOL0L = 0x%02X;", words[0] & 0xFF), "set polarity : Ext.INT.3~0");
-  Line(h, Fmt("EIPOL0H = 0x%02X;", (words[0] >> 8) & 0xFF), "set polarity : Ext.INT.7~4");
-  Line(h, Fmt("EIPOL1 = 0x%02X;", words[1] & 0xFF), "set polarity : Ext.INT.B, A, 9, 8");
-  Line(h, Fmt("EIPOL2L = 0x%02X;", words[2] & 0xFF), "set polarity : Ext.INT.13~10");
-  Line(h, Fmt("EIPOL2H = 0x%02X;", (words[2] >> 8) & 0xFF), "set polarity : Ext.INT.15~14");
-  if (marked[0] || marked[1] || marked[2]) {
-    EmptyLine(h);
-    if (marked[0]) EmitIrqEnable(*this, FuncHeader(h), {"IE", 0x20, 5}, "Enable Ext.INT.0~7");
-    if (marked[1]) EmitIrqEnable(*this, FuncHeader(h), {"IE1", 0x20, 11}, "Enable Ext.INT.8,9,A,B");
-    if (marked[2]) EmitIrqEnable(*this, FuncHeader(h), {"IE3", 0x20, 23}, "Enable Ext.INT.10~15");
-  }
+  static const common::ExtIntPolarityWord kWords[] = {
+      {0x000FF, {"EIPOL0L = 0x%02X;", "EIPOL0H = 0x%02X;"}, {"set polarity : Ext.INT.3~0", "set polarity : Ext.INT.7~4"}},
+      {0x30300, {"EIPOL1 = 0x%02X;", nullptr}, {"set polarity : Ext.INT.B, A, 9, 8", nullptr}},
+      {0x0FC00,
+       {"EIPOL2L = 0x%02X;", "EIPOL2H = 0x%02X;"},
+       {"set polarity : Ext.INT.13~10", "set polarity : Ext.INT.15~14"}}};
+  static const common::ExtIntEnable kEnables[] = {{0x000FF, {"IE", 0x20, 5}, "Enable Ext.INT.0~7"},
+                                                  {0x30300, {"IE1", 0x20, 11}, "Enable Ext.INT.8,9,A,B"},
+                                                  {0x0FC00, {"IE3", 0x20, 23}, "Enable Ext.INT.10~15"}};
+  common::EmitEdgeExtIntInit(*this, extInts, {kWords, kEnables, "set interrupt polarity", ExtIntName});
 }
 
 void CDev_Tavel10::EmitI2CInit() {

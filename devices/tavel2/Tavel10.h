@@ -18,10 +18,6 @@ struct Tavel10TimerSettings : common::TimerChannel {
 class CDev_Tavel10 : public CDev_UsiLcdPart {
  public:
   ~CDev_Tavel10() override;
-  bool LoadProject() override;
-  bool SaveProject() override;
-  bool OnPropertyChanged(CGridProperty* prop) override;
-  bool UpdatePropertyValues(CPropertyGrid* grid) override;
   double GetSystemClock() override;
   bool PinHasFeature(int pin, int feature) override;
   void InitVectorTable() override;
@@ -31,22 +27,6 @@ class CDev_Tavel10 : public CDev_UsiLcdPart {
   bool WriteClock(CDataWriter* out) override;
   bool BuildClockProperties(CPropertyGrid* grid) override;
   bool BuildPeripheralProperties(CPropertyGrid* grid) override;
-
-  // ---- Records ----
-  virtual bool ReadADC(const CDataReader* in);
-  virtual bool WriteADC(CDataWriter* out);
-  virtual bool ReadLCD(const CDataReader* in);
-  virtual bool WriteLCD(CDataWriter* out);
-  virtual bool ReadTMR(const CDataReader* in);
-  virtual bool WriteTMR(CDataWriter* out);
-
-  // ---- Property groups ----
-  virtual bool BuildADCProperties(CPropertyGrid* grid);
-  virtual bool BuildExtInterruptProperties(CPropertyGrid* grid);
-  virtual bool BuildLCDProperties(CPropertyGrid* grid);
-  virtual bool BuildSPIProperties(CPropertyGrid* grid);
-  virtual bool BuildTimerProperties(CPropertyGrid* grid);
-  virtual bool BuildUARTProperties(CPropertyGrid* grid);
 
   // ---- Searches (fx in Hz) ----
   void BestFitFll();
@@ -68,7 +48,6 @@ class CDev_Tavel10 : public CDev_UsiLcdPart {
   void EmitWTInit();
   void EmitADCInit();
   void EmitExINTInit();
-  void CheckExtIntPin(int n);
   void EmitI2CInit();
   void EmitLCDInit();
   void EmitPlainSpiChannel(const FuncHeader& h, int n, const common::SpiChannel& s) override;
@@ -102,13 +81,21 @@ class CDev_Tavel10 : public CDev_UsiLcdPart {
   int wdtCount = 0;
 
  private:
+  bool BuildADCProperties(CPropertyGrid* grid);
+  bool BuildLCDProperties(CPropertyGrid* grid);
+  bool BuildTimerProperties(CPropertyGrid* grid);
   void BuildTimer01Properties(CGridProperty* group, int n);
-  void BuildTimer234Properties(CGridProperty* group, int n);
-  void BuildTimer5Properties(CGridProperty* group);
+  // Timer5 offers Timer4's matches as a further input.
+  void BuildTimer2345Properties(CGridProperty* group, int n);
+  bool ReadRecords(const CDataReader* in) override;
+  bool WriteRecords(CDataWriter* out) override;
+  void AfterLoad(bool ok) override;
+  void StoreEdit(const std::string& group, CGridProperty* prop) override;
   // The compute step of a refresh: settings made safe, then every search.
-  void ComputeValues();
+  void ComputeSettings() override;
   void NormaliseSettings();
-  void ShowValues(CPropertyGrid* grid);
+  void ShowGroup(CPropertyGrid* grid, CGridProperty* group) override;
+  void ShowTimerGroup(CGridProperty* group);
   bool CaptureReady(int n) const;
   bool Counted(int n) const;
 };

@@ -5,6 +5,7 @@
 #include "devices/common/BitBuzzerAdcGroups.h"
 #include "devices/common/SixteenBitTimerLines.h"
 #include "devices/common/SystemFieldBlocks.h"
+#include "devices/common/PortFunctionSelects.h"
 #include "devices/common/Searches.h"
 #include "devices/common/TimerChannelFits.h"
 #include "devices/common/TimerChannelItems.h"
@@ -40,6 +41,17 @@ bool StartsNoCase(const std::string& text, const char* prefix) { return StartsWi
 }  // namespace
 
 namespace {
+// Interrupts 8/10/12/13 get their polarity only when their interrupt is enabled.
+const common::ExtIntPolarityWord kExtIntWords[] = {
+    {0x3500, {"EIPOL0 = 0x%02X;", nullptr}, {"set polarity : Ext.INT.13, 12, 10, 8", nullptr}, true},
+    {0x00FF, {"EIPOL1L = 0x%02X;", "EIPOL1H = 0x%02X;"}, {"set polarity : Ext.INT.3~0", "set polarity : Ext.INT.7~4"}}};
+const common::ExtIntEnable kExtIntEnables[] = {{0x0100, {"IE", 0x01, 0}, "Enable Ext.INT.8"},
+                                               {0x0400, {"IE", 0x02, 1}, "Enable Ext.INT.10"},
+                                               {0x1000, {"IE", 0x04, 2}, "Enable Ext.INT.12"},
+                                               {0x2000, {"IE", 0x08, 3}, "Enable Ext.INT.13"},
+                                               {0x00FF, {"IE", 0x20, 5}, "Enable Ext.INT.0~7"}};
+const common::ExtIntInitWiring kExtIntInit{kExtIntWords, kExtIntEnables};
+
 const FourTimerLcdDescription kPart = {
     .extIntVectors = {{"INT_Ext8()", "External interrupt 8"},
                       {"INT_Ext10()", "External interrupt 10"},
@@ -55,6 +67,10 @@ const FourTimerLcdDescription kPart = {
         },
     .rcMHz = kRcMHz,
     .rcResetIndex = 1,
+    .rcOptions = kIntFreq,
+    .rcHelp = "One of: 0.5MHz, 1MHz, 2MHz, 4MHz",
+    .rcShownFallback = 3,
+    .extIntInit = &kExtIntInit,
 };
 }  // namespace
 
@@ -114,13 +130,6 @@ bool CDev_Tavel12::PinHasFeature(int pin, int feature) {
 
 // ---- Property groups --------------------------------------------------------------------
 
-bool CDev_Tavel12::BuildClockProperties(CPropertyGrid* grid) {
-  if (!grid) return false;
-  common::BuildRcOrExternalClockGroup(*this, grid, clkFlag, ClampIndex(clkMode, 4, 3), kIntFreq,
-                                      "One of: 0.5MHz, 1MHz, 2MHz, 4MHz", clkFreq);
-  return true;
-}
-
 bool CDev_Tavel12::BuildLCDProperties(CPropertyGrid* grid) {
   if (!grid) return false;
   CGridProperty* g = AddCollapsedGroup(grid, "LCD driver");
@@ -151,9 +160,7 @@ bool CDev_Tavel12::BuildTimer3Properties(CGridProperty* g) {
 
 // ---- Edits and refresh ------------------------------------------------------------------
 
-bool CDev_Tavel12::OnPropertyChanged(CGridProperty* prop) {
-  if (!prop || !prop->GetParent()) return true;
-  const std::string& group = prop->GetParent()->GetName();
+void CDev_Tavel12::StoreEdit(const std::string& group, CGridProperty* prop) {
   const std::string& name = prop->GetName();
   const std::string& text = prop->GetValue();
   const int index = GetComboIndex(prop);
@@ -208,8 +215,6 @@ bool CDev_Tavel12::OnPropertyChanged(CGridProperty* prop) {
   if (StartsNoCase(group, "UART")) StoreUartItem(prop, common::TypedNumber::Leading, common::BitCountEdit::Clamp);
   if (EqualsNoCase(group, "Watch-dog timer")) common::StoreWdtItem(prop, wdtUse, wdtReset, wdtCount);
   common::StoreWatchTimerEdit(group, prop, wtUse, wtInterrupt, wtPeriodIndex, wtClockIndex, wtCount);
-  RefreshAll();
-  return true;
 }
 
 void CDev_Tavel12::ComputeSettings() {
@@ -233,18 +238,15 @@ void CDev_Tavel12::ComputeSettings() {
   BestFitBaud(fx);
 }
 
-bool CDev_Tavel12::UpdatePropertyValues(CPropertyGrid* grid) {
-  ComputeSettings();
-  if (!grid) return true;
-
-  if (CGridProperty* g = grid->FindProperty("System clock")) {
+void CDev_Tavel12::ShowGroup(CPropertyGrid* grid, CGridProperty* g) {
+  ShowSharedGroup(grid, g);
+  if (EqualsNoCase(g->GetName(), "System clock")) {
     ShowItem(g, 1, !clkFlag);
     ShowItem(g, 2, clkFlag);
     SetItemText(g, 2, Fmt("%.6lf", clkFreq / 1000000));
-  }
-  ShowSharedValues(grid);
-  ShowLcdItems(grid->FindProperty("LCD driver"));
-  if (CGridProperty* g = grid->FindProperty("Timer/Capture/PWM")) {
+  } else if (EqualsNoCase(g->GetName(), "LCD driver")) {
+    ShowLcdItems(g);
+  } else if (EqualsNoCase(g->GetName(), "Timer/Capture/PWM")) {
     for (int i = 0; i < g->GetSubItemsCount(); ++i) {
       CGridProperty* s = g->GetSubItem(i);
       if (!s->IsGroup() || s->GetName().size() < 6) continue;
@@ -252,7 +254,6 @@ bool CDev_Tavel12::UpdatePropertyValues(CPropertyGrid* grid) {
       if (n >= 0 && n <= 3) ShowTimerGroup(s, n);
     }
   }
-  return true;
 }
 
 void CDev_Tavel12::ShowTimerGroup(CGridProperty* g, int n) {
@@ -309,31 +310,21 @@ void CDev_Tavel12::EmitPortInit() {
   const FuncHeader h("void port_init()");
   OpenInitFunction(h, "initialize ports");
   EmitPortInitComments();
-
-  int dir[10], pu[10], od[10], db[10];
-  for (int i = 0; i < 10; ++i) {
-    PortMasks m = PortMasksOf(*this, i);
-    dir[i] = m.direction;
-    pu[i] = m.pullUp;
-    od[i] = m.openDrain;
-    db[i] = m.debounce;
-  }
+  PortMasks m[10];
+  for (int i = 0; i < 10; ++i) m[i] = PortMasksOf(*this, i);
   // On Tavel12, P90 and P91 carry the crystal and have no port function.
   const int port9Mask = IsTavel12Part() ? 0x0C : 0x0F;
-  dir[9] &= port9Mask;
-  pu[9] &= port9Mask;
-  db[9] &= port9Mask;
-  const int p0db = (db[0] & 0x01) | (db[0] & 0x02) | ((db[3] & 0x01) << 2) | (db[9] & 0x08);
-
-  for (int i = 0; i < 10; ++i) {
-    AddCodeLine("direction", h, Fmt("P%XIO = 0x%02X;", i, dir[i]));
-    AddCodeLine("pullup", h, Fmt("P%XPU = 0x%02X;", i, pu[i]));
-    if (i <= 6 || i == 9) AddCodeLine("open drain", h, Fmt("P%XOD = 0x%02X;", i, od[i]));
-    if (i == 0) AddCodeLine("debounce : P93, 30, 01, 00", h, Fmt("P0DB = 0x%02X;", p0db));
-    if (i == 1) AddCodeLine("debounce : P17 ~ P10", h, Fmt("P1DB = 0x%02X;", db[1]));
-    AddCodeLine("port initial value", h, Fmt("P%X   = 0x%02X;", i, 0));
-    AddCodeLine(nullptr, h, nullptr);
-  }
+  m[9].direction &= port9Mask;
+  m[9].pullUp &= port9Mask;
+  m[9].debounce &= port9Mask;
+  // Ports 7 and 8 have no open-drain register.
+  static const common::PortDebounceLine kDebounce[] = {
+      {0, "debounce : P93, 30, 01, 00", "P0DB = 0x%02X;",
+       [](std::span<const PortMasks> m) {
+         return (m[0].debounce & 0x03) | ((m[3].debounce & 0x01) << 2) | (m[9].debounce & 0x08);
+       }},
+      {1, "debounce : P17 ~ P10", "P1DB = 0x%02X;"}};
+  common::EmitPortMaskLines(h, m, kDebounce, -1, 0x180);
 
   AddCodeLine("Set port functions", h, nullptr);
   static const char* const p03Names[] = {"TxD", "T2o", "PWM2o", "T3o", "PWM3o", "LViREF", "REM", "So", "BUZo"};
@@ -343,80 +334,26 @@ void CDev_Tavel12::EmitPortInit() {
   if (sck && sck->direction == 1) p03 |= 0x02;
   AddCodeLine("P33~30, P07, 05~03", h, Fmt("P03FSR = 0x%02X;", p03));
 
-  static const char* const p1Names[] = {"AN7", "AN6", "AN5", "AN4"};
-  static const int p1Values[] = {0x08, 0x04, 0x02, 0x01};
-  AddCodeLine("P13~10", h, Fmt("P1FSR = 0x%02X;", PinFunctionMask(p1Names, p1Values)));
-
-  static const char* const p2Names[] = {"AN3", "AN2", "AN1", "AN0", "SEG36", "SEG35", "SEG34", "SEG33"};
-  AddCodeLine("P27~20", h, Fmt("P2FSR = 0x%02X;", PinFunctionMask(p2Names)));
-
-  static const char* const p4Names[] = {"COM1", "SEG0", "COM0", "CAPL", "CAPH", "VLC3", "VLC2", "VLC1", "VLC0"};
-  static const int p4Values[] = {0x80, 0x80, 0x40, 0x20, 0x10, 0x08, 0x04, 0x02, 0x01};
-  AddCodeLine("P47~40", h, Fmt("P4FSR = 0x%02X;", PinFunctionMask(p4Names, p4Values)));
-
-  static const char* const p5Names[] = {"SEG32", "SEG31", "SEG30", "SEG29", "SEG28", "SEG27", "SEG26", "SEG25"};
-  AddCodeLine("P57~50", h, Fmt("P5FSR = 0x%02X;", PinFunctionMask(p5Names)));
-  static const char* const p6Names[] = {"SEG24", "SEG23", "SEG22", "SEG21", "SEG20", "SEG19", "SEG18", "SEG17"};
-  AddCodeLine("P67~60", h, Fmt("P6FSR = 0x%02X;", PinFunctionMask(p6Names)));
-  static const char* const p7Names[] = {"SEG16", "SEG15", "SEG14", "SEG13", "SEG12", "SEG11", "SEG10", "SEG9"};
-  AddCodeLine("P77~70", h, Fmt("P7FSR = 0x%02X;", PinFunctionMask(p7Names)));
-
-  static const char* const p8Names[] = {"SEG8", "SEG7", "COM7", "SEG6", "COM6", "SEG5", "COM5",
-                                        "SEG4", "COM4", "SEG3", "COM3", "SEG2", "COM2", "SEG1"};
-  static const int p8Values[] = {0x80, 0x40, 0x20, 0x20, 0x10, 0x10, 0x08, 0x08, 0x04, 0x04, 0x02, 0x02, 0x01, 0x01};
-  AddCodeLine("P87~80", h, Fmt("P8FSR = 0x%02X;", PinFunctionMask(p8Names, p8Values)));
+  static const common::PortFunctionSelect kSelects[] = {
+      {"P1FSR = 0x%02X;", "P13~10", {"AN7", "AN6", "AN5", "AN4"}, {0x08, 0x04, 0x02, 0x01}},
+      {"P2FSR = 0x%02X;", "P27~20", {"AN3", "AN2", "AN1", "AN0", "SEG36", "SEG35", "SEG34", "SEG33"}, {}},
+      {"P4FSR = 0x%02X;", "P47~40",
+       {"COM1", "SEG0", "COM0", "CAPL", "CAPH", "VLC3", "VLC2", "VLC1", "VLC0"},
+       {0x80, 0x80, 0x40, 0x20, 0x10, 0x08, 0x04, 0x02, 0x01}},
+      {"P5FSR = 0x%02X;", "P57~50", {"SEG32", "SEG31", "SEG30", "SEG29", "SEG28", "SEG27", "SEG26", "SEG25"}, {}},
+      {"P6FSR = 0x%02X;", "P67~60", {"SEG24", "SEG23", "SEG22", "SEG21", "SEG20", "SEG19", "SEG18", "SEG17"}, {}},
+      {"P7FSR = 0x%02X;", "P77~70", {"SEG16", "SEG15", "SEG14", "SEG13", "SEG12", "SEG11", "SEG10", "SEG9"}, {}},
+      {"P8FSR = 0x%02X;", "P87~80",
+       {"SEG8", "SEG7", "COM7", "SEG6", "COM6", "SEG5", "COM5", "SEG4", "COM4", "SEG3", "COM3", "SEG2", "COM2", "SEG1"},
+       {0x80, 0x40, 0x20, 0x20, 0x10, 0x10, 0x08, 0x08, 0x04, 0x04, 0x02, 0x02, 0x01, 0x01}},
+  };
+  common::EmitPortFunctionSelectLines(*this, "void port_init()", kSelects);
 
   static const char* const p9Names[] = {"T0o", "PWM0o", "Xout", "Xin"};
   static const int p9Values[] = {0x04, 0x04, 0x02, 0x01};
   int p9 = PinFunctionMask(p9Names, p9Values);
   if (IsTavel12Part()) p9 |= 0x03;
   AddCodeLine("P9", h, Fmt("P9FSR = 0x%02X;", p9));
-}
-
-void CDev_Tavel12::EmitExINTInit() {
-  bool any = false;
-  for (const auto& e : extInts) any = any || e.use;
-  if (!any) return;
-  const FuncHeader h("void ExINT_init()");
-  OpenInitFunction(h, "initialize external interrupt");
-
-  auto requirePin = [&](int n) {
-    std::string name = Fmt("EINT%d", n);
-    if (FindPinBySelectedFunction(name) < 1)
-      AddWarning(Fmt("Ext. interrupt : You have to select port as '%s'", name.c_str()), false);
-  };
-  static const int kGroupA[] = {8, 10, 12, 13};
-  bool enabledA[4] = {};
-  int polarityA = 0;
-  for (int k = 0; k < 4; ++k) {
-    const common::EdgeExtInt& e = extInts[kGroupA[k]];
-    if (!e.use) continue;
-    requirePin(kGroupA[k]);
-    enabledA[k] = e.interrupt;
-    // Interrupts 8/10/12/13 get their polarity only when their interrupt is enabled.
-    if (enabledA[k]) polarityA |= (ClampIndex(e.edge, 3, 0) + 1) << (2 * k);
-  }
-  AddCodeLine("set polarity : Ext.INT.13, 12, 10, 8", h, Fmt("EIPOL0 = 0x%02X;", polarityA & 0xFF));
-
-  int polarityB = 0;
-  bool enabledB = false;
-  for (int i = 0; i < 8; ++i) {
-    const common::EdgeExtInt& e = extInts[i];
-    if (!e.use) continue;
-    requirePin(i);
-    polarityB |= (ClampIndex(e.edge, 3, 0) + 1) << (2 * i);
-    enabledB = enabledB || e.interrupt;
-  }
-  AddCodeLine("set polarity : Ext.INT.3~0", h, Fmt("EIPOL1L = 0x%02X;", polarityB & 0xFF));
-  AddCodeLine("set polarity : Ext.INT.7~4", h, Fmt("EIPOL1H = 0x%02X;", (polarityB >> 8) & 0xFF));
-
-  if (enabledB || enabledA[0] || enabledA[1] || enabledA[2] || enabledA[3]) AddCodeLine(nullptr, h, nullptr);
-  for (int k = 0; k < 4; ++k) {
-    if (!enabledA[k]) continue;
-    AddCodeLine(Fmt("Enable Ext.INT.%d", kGroupA[k]), h, Fmt("IE |= 0x%02X;", 1 << k));
-    EmitInterruptRoutine(k);
-  }
-  if (enabledB) EmitIrqEnable(*this, h, {"IE", 0x20, 5}, "Enable Ext.INT.0~7");
 }
 
 void CDev_Tavel12::EmitLCDInit() {

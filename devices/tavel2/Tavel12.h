@@ -12,11 +12,8 @@ class CDev_Tavel12 : public CDev_FourTimerLcdPart {
   CDev_Tavel12();
   ~CDev_Tavel12() override;
 
-  bool OnPropertyChanged(CGridProperty* prop) override;
-  bool UpdatePropertyValues(CPropertyGrid* grid) override;
   bool PinHasFeature(int pin, int feature) override;
   void InitDefaults() override;
-  bool BuildClockProperties(CPropertyGrid* grid) override;
 
   // Records.
   bool ReadLCD(const CDataReader* in) override;
@@ -45,11 +42,12 @@ class CDev_Tavel12 : public CDev_FourTimerLcdPart {
   void EmitSixteenBitTail(int n);
 
   void EmitPortInit() override;
-  void EmitExINTInit() override;
   void EmitLCDInit() override;
 
  private:
+  void StoreEdit(const std::string& group, CGridProperty* prop) override;
+  void ShowGroup(CPropertyGrid* grid, CGridProperty* group) override;
   void ShowTimerGroup(CGridProperty* group, int n);
   // Searches and the settings they depend on; needs no grid.
-  void ComputeSettings();
+  void ComputeSettings() override;
 };

@@ -1,5 +1,7 @@
 #include "devices/tavel2/Tavel13.h"
 
+#include "devices/common/EdgeExtIntInit.h"
+#include "devices/common/VectorNames.h"
 #include "devices/common/UnlockKeys.h"
 
 #include <algorithm>
@@ -21,6 +23,7 @@
 #include "devices/common/UsiBlocks.h"
 #include "devices/common/WatchBlocks.h"
 #include "devices/common/WideTimerBlocks.h"
+#include "devices/common/WindowWdt.h"
 #include "framework/DeviceKit.h"
 #include "framework/Refresh.h"
 #include "framework/Source.h"
@@ -78,51 +81,43 @@ void CDev_Tavel13::InitDefaults() {
     timers[n].sixteenBit = n >= 2;
   }
   for (auto& u : uarts) u = common::UartChannel{};
-  wdtUse = wdtInterrupt = wdtRunInStop = false;
-  wdtWindowIndex = wdtOverflowIndex = 0;
+  wdt = common::WindowWdt{};
 }
 
-bool CDev_Tavel13::LoadProject() {
-  bool ok = LoadWith([&](const CDataReader* in) {
-    common::ReadAdcRecord(in, adcUse, adcInterrupt, adcDataAlign, adcClockIndex);
-    common::ReadBitRecord(in, bitUse, bitInterrupt, bitPeriodMs);
-    if (auto rest = in->FindFirst("Bod"))
-      ScanRecord(*rest, "%d %d %d %d", {bodEnableLvren, bodInterrupt, bodResetLevel, bodIndicatorLevel});
-    buzzer.Read(in);
-    common::ReadEdgeExtInts(in, extInts);
-    common::ReadI2cChannels(in, i2cs);
-    common::ReadLcdRecord(in, LcdFields());
-    sio.Read(in);
-    common::ReadSpiChannels(in, spis, false);
-    common::ReadTimerChannels(in, timers, false);
-    common::ReadUartChannels(in, uarts);
-    if (auto rest = in->FindFirst("WDT"))
-      ScanRecord(*rest, "%d %d %d %d %d", {wdtUse, wdtInterrupt, wdtRunInStop, wdtWindowIndex, wdtOverflowIndex});
-    common::ReadWtRecord(in, wtUse, wtInterrupt, wtPeriodIndex, wtClockIndex, wtCount);
-    return true;
-  });
-  // Stored files can be edited by hand: every value is brought into range once read.
-  NormaliseSettings();
-  return ok;
+bool CDev_Tavel13::ReadRecords(const CDataReader* in) {
+  common::ReadAdcRecord(in, adcUse, adcInterrupt, adcDataAlign, adcClockIndex);
+  common::ReadBitRecord(in, bitUse, bitInterrupt, bitPeriodMs);
+  if (auto rest = in->FindFirst("Bod"))
+    ScanRecord(*rest, "%d %d %d %d", {bodEnableLvren, bodInterrupt, bodResetLevel, bodIndicatorLevel});
+  buzzer.Read(in);
+  common::ReadEdgeExtInts(in, extInts);
+  common::ReadI2cChannels(in, i2cs);
+  common::ReadLcdRecord(in, LcdFields());
+  sio.Read(in);
+  common::ReadSpiChannels(in, spis, false);
+  common::ReadTimerChannels(in, timers, false);
+  common::ReadUartChannels(in, uarts);
+  if (auto rest = in->FindFirst("WDT"))
+    ScanRecord(*rest, "%d %d %d %d %d", {wdt.use, wdt.interrupt, wdt.rcInStop, wdt.window, wdt.overflow});
+  common::ReadWtRecord(in, wtUse, wtInterrupt, wtPeriodIndex, wtClockIndex, wtCount);
+  return true;
 }
 
-bool CDev_Tavel13::SaveProject() {
-  return SaveWith([&](CDataWriter* out) {
-    common::WriteAdcRecord(out, adcUse, adcInterrupt, adcDataAlign, adcClockIndex);
-    common::WriteBitRecord(out, bitUse, bitInterrupt, bitPeriodMs);
-    out->Printf("Bod %d %d %d %d\n", bodEnableLvren, bodInterrupt, bodResetLevel, bodIndicatorLevel);
-    buzzer.Write(out);
-    common::WriteEdgeExtInts(out, extInts);
-    common::WriteI2cChannels(out, i2cs);
-    common::WriteLcdRecord(out, LcdFields());
-    sio.Write(out);
-    common::WriteSpiChannels(out, spis, false);
-    common::WriteTimerChannels(out, timers, false);
-    common::WriteUartChannels(out, uarts);
-    out->Printf("WDT %d %d %d %d %d\n", wdtUse, wdtInterrupt, wdtRunInStop, wdtWindowIndex, wdtOverflowIndex);
-    common::WriteWtRecord(out, wtUse, wtInterrupt, wtPeriodIndex, wtClockIndex, wtCount);
-    return true;
-  });
+bool CDev_Tavel13::WriteRecords(CDataWriter* out) {
+  common::WriteAdcRecord(out, adcUse, adcInterrupt, adcDataAlign, adcClockIndex);
+  common::WriteBitRecord(out, bitUse, bitInterrupt, bitPeriodMs);
+  out->Printf("Bod %d %d %d %d\n", bodEnableLvren, bodInterrupt, bodResetLevel, bodIndicatorLevel);
+  buzzer.Write(out);
+  common::WriteEdgeExtInts(out, extInts);
+  common::WriteI2cChannels(out, i2cs);
+  common::WriteLcdRecord(out, LcdFields());
+  sio.Write(out);
+  common::WriteSpiChannels(out, spis, false);
+  common::WriteTimerChannels(out, timers, false);
+  common::WriteUartChannels(out, uarts);
+  wdt.Write(out);
+  common::WriteWtRecord(out, wtUse, wtInterrupt, wtPeriodIndex, wtClockIndex, wtCount);
+  return true;
 }
 
 bool CDev_Tavel13::ReadClock(const CDataReader* in) {
@@ -166,7 +161,9 @@ bool CDev_Tavel13::PinHasFeature(int pin, int feature) {
   }
 }
 
-void CDev_Tavel13::NormaliseSettings() {
+// Stored files can be edited by hand: every value is brought into range once read, and again at
+// every refresh.
+void CDev_Tavel13::MakeSettingsSafe() {
   if (clockSource < 0 || clockSource > 2) clockSource = 0;
   // An internal RC index outside the list runs at 1 MHz, everywhere the index is used.
   intClockIndex = InList(intClockIndex, 6, 1);
@@ -200,9 +197,9 @@ void CDev_Tavel13::NormaliseSettings() {
     if (u.stopBits < 1 || u.stopBits > 2) u.stopBits = 1;
   }
   uarts[2].sync = false;
-  wdtWindowIndex &= 3;
-  if (wdtWindowIndex > 2) wdtWindowIndex = 0;
-  wdtOverflowIndex &= 7;
+  wdt.window &= 3;
+  if (wdt.window > 2) wdt.window = 0;
+  wdt.overflow &= 7;
   wtCount &= 0x7F;
   if (wtCount < 1) wtCount = 1;
 }
@@ -228,8 +225,6 @@ const char* const kTimer1Function[] = {"Timer", "PWM"};
 const char* const kInputSource[] = {"Clock", "External"};
 const char* const kInputSource3[] = {"Clock", "Timer1 match"};
 const char* const kPolarity[] = {"Low first", "High first"};
-const char* const kWdtRun[] = {"Stop (Window open 100%)", "Operation"};
-const char* const kWindow[] = {"50%", "75%", "100%"};
 // The option text is also what the grid hands back to be matched, so it must be the exact
 // time of the divider (0.0128 s x 2^7 = 1.6384 s).
 const char* const kOverflow[] = {"0.0128", "0.0256", "0.0512", "0.1024", "0.4096", "1.6384", "3.2768", "13.1072"};
@@ -262,7 +257,7 @@ bool CDev_Tavel13::BuildPeripheralProperties(CPropertyGrid* grid) {
   BuildSPIProperties(grid);
   BuildTimerProperties(grid);
   common::BuildUartChannelGroup(*this, grid, uarts, false);
-  BuildWDTProperties(grid);
+  wdt.Build(*this, grid, kOverflow);
   common::BuildWtGroup(*this, grid, wtUse, wtInterrupt, wtPeriodIndex, wtClockIndex, wtCount);
   return true;
 }
@@ -321,17 +316,6 @@ bool CDev_Tavel13::BuildTimerProperties(CPropertyGrid* grid) {
   return true;
 }
 
-bool CDev_Tavel13::BuildWDTProperties(CPropertyGrid* grid) {
-  CGridProperty* g = AddCollapsedGroup(grid, "Watch-dog timer");
-  AddUseProperty(g, wdtUse);
-  AddEnableProperty("Interrupt", g, wdtInterrupt);
-  AddComboProperty(g, wdtRunInStop ? 1 : 0, kWdtRun, "WDTRC on Stop/Idle mode",
-                   "One of: 0(window open 100%) or 1(by window open period)");
-  AddComboProperty(g, InList(wdtWindowIndex, 3, 0), kWindow, "Window open", "One of: 50%, 75%, 100%");
-  AddComboProperty(g, InList(wdtOverflowIndex, 8, 0), kOverflow, "Overflow (sec)", "One of: time table");
-  return true;
-}
-
 // ======================================================================================
 // Edits and refresh
 // ======================================================================================
@@ -349,9 +333,7 @@ bool ReadInt(const CGridProperty* item, int& out) {
 
 }  // namespace
 
-bool CDev_Tavel13::OnPropertyChanged(CGridProperty* prop) {
-  if (!prop || !prop->GetParent()) return true;
-  const std::string& group = prop->GetParent()->GetName();
+void CDev_Tavel13::StoreEdit(const std::string& group, CGridProperty* prop) {
   const std::string& name = prop->GetName();
   auto is = [&](const char* n) { return EqualsNoCase(name, n); };
   const int index = GetComboIndex(prop);
@@ -365,8 +347,6 @@ bool CDev_Tavel13::OnPropertyChanged(CGridProperty* prop) {
       if (ReadReal(prop, mhz)) extClockHz = ClampReal(mhz, kExtMinMHz, kExtMaxMHz) * 1000000;
     } else if (is("Use FLL")) useFll = flag;
     else if (is("FLL. Freq. (MHz)")) fllIndex = index;
-  } else if (!group.empty() && group[0] == '#') {
-    StoreIoPortProperty(prop);
   } else if (EqualsNoCase(group, "A/D convertor")) {
     common::StoreAdcItem(prop, adcUse, adcInterrupt, adcDataAlign, adcClockIndex);
   } else if (EqualsNoCase(group, "Basic interval timer")) {
@@ -403,20 +383,14 @@ bool CDev_Tavel13::OnPropertyChanged(CGridProperty* prop) {
     common::StoreTimerChannelEdit(timers[n], prop, n < 2 ? 0xFF : 0xFFFF, common::TypedNumber::Leading);
     StoreOneShotProperty(name, n, prop);
   } else if (EqualsNoCase(group, "Watch-dog timer")) {
-    if (is("Use or not")) wdtUse = flag;
-    else if (is("Interrupt")) wdtInterrupt = flag;
-    else if (is("WDTRC on Stop/Idle mode")) wdtRunInStop = flag;
-    else if (is("Window open")) wdtWindowIndex = index;
-    else if (is("Overflow (sec)")) wdtOverflowIndex = index;
+    wdt.Store(prop);
   } else {
     common::StoreWatchTimerEdit(group, prop, wtUse, wtInterrupt, wtPeriodIndex, wtClockIndex, wtCount);
   }
-  RefreshAll();
-  return true;
 }
 
-bool CDev_Tavel13::UpdatePropertyValues(CPropertyGrid* grid) {
-  NormaliseSettings();
+void CDev_Tavel13::ComputeSettings() {
+  MakeSettingsSafe();
   const double f = GetSystemClock();
   BestFitBit(f);
   BestFitBuzzer(f);
@@ -432,63 +406,48 @@ bool CDev_Tavel13::UpdatePropertyValues(CPropertyGrid* grid) {
   BestFitTimer45(f, 4);
   BestFitTimer45(f, 5);
   for (int n = 0; n < 3; ++n) BestFitBaud(f, n);
-  if (grid) ShowValues(grid);
-  return true;
 }
 
-void CDev_Tavel13::ShowValues(CPropertyGrid* grid) {
+void CDev_Tavel13::ShowGroup(CPropertyGrid*, CGridProperty* g) {
   auto show = [](CGridProperty* item, bool on) {
     if (item) item->Show(on);
   };
   auto set = [](CGridProperty* item, const std::string& v) {
     if (item) item->SetValue(v);
   };
-  for (int i = 0; i < grid->GetPropertyCount(); ++i) {
-    CGridProperty* g = grid->GetProperty(i);
-    const std::string& gname = g->GetName();
-    auto item = [&](CGridProperty* parent, const char* n) { return parent->FindSubItem(n); };
-
-    if (EqualsNoCase(gname, "System clock")) {
-      CGridProperty* intFreq = item(g, "Int. Freq. (MHz)");
-      CGridProperty* ext = item(g, "Ext. Freq. (MHz)");
-      CGridProperty* fll = item(g, "Use FLL");
-      CGridProperty* fllFreq = item(g, "FLL. Freq. (MHz)");
-      show(intFreq, clockSource == 0);
-      show(ext, clockSource == 1);
-      show(fll, clockSource == 2);
-      show(fllFreq, clockSource == 2 && useFll);
-      ShowOption(item(g, "Clock source"), clockSource);
-      ShowOption(intFreq, intClockIndex);
-      ShowOption(fll, useFll ? 1 : 0);
-      ShowOption(fllFreq, fllIndex);
-      set(ext, Real(extClockHz / 1000000));
-    } else if (EqualsNoCase(gname, "I/O ports")) {
-      RefreshIoPortProperties(grid);
-    } else if (EqualsNoCase(gname, "I2C interface")) {
-      common::ShowI2cChannels(g, i2cs);
-    } else if (StartsWithNoCase(gname, "LCD")) {
-      ShowLcdItems(g);
-    } else if (StartsWithNoCase(gname, "SIO")) {
-      CGridProperty* baud = item(g, "Baudrate");
-      set(baud, Real(sio.sioBaud));
-      show(baud, !sio.sioSckInput);
-    } else if (StartsWithNoCase(gname, "SPI")) {
-      common::ShowSpiChannels(g, spis, 2);
-    } else if (StartsWithNoCase(gname, "Timer")) {
-      for (int k = 0; k < g->GetSubItemsCount(); ++k) {
-        CGridProperty* s = g->GetSubItem(k);
-        int n = ChannelDigit(s->GetName(), 5, 6);
-        if (n < 0) continue;
-        const auto& t = timers[n];
-        // Timer1 always shows its period; Timer3 counting Timer1's matches follows Timer1's input.
-        const bool clocked = n == 1 || !t.extInput || (n == 3 && !timers[1].extInput);
-        common::ShowTimerChannelItems(s, t, t.function == 2, clocked, n >= 2, true);
-      }
-    } else if (StartsWithNoCase(gname, "UART")) {
-      common::ShowUartChannels(g, uarts, 2);
+  const std::string& gname = g->GetName();
+  auto item = [&](CGridProperty* parent, const char* n) { return parent->FindSubItem(n); };
+  common::ShowSystemField(g, bitPeriodMs, buzzer.buzFrequencyHz, wtCount);
+  if (ShowUsiLcdGroup(g, spis, uarts)) return;
+  if (EqualsNoCase(gname, "System clock")) {
+    CGridProperty* intFreq = item(g, "Int. Freq. (MHz)");
+    CGridProperty* ext = item(g, "Ext. Freq. (MHz)");
+    CGridProperty* fll = item(g, "Use FLL");
+    CGridProperty* fllFreq = item(g, "FLL. Freq. (MHz)");
+    show(intFreq, clockSource == 0);
+    show(ext, clockSource == 1);
+    show(fll, clockSource == 2);
+    show(fllFreq, clockSource == 2 && useFll);
+    ShowOption(item(g, "Clock source"), clockSource);
+    ShowOption(intFreq, intClockIndex);
+    ShowOption(fll, useFll ? 1 : 0);
+    ShowOption(fllFreq, fllIndex);
+    set(ext, Real(extClockHz / 1000000));
+  } else if (StartsWithNoCase(gname, "SIO")) {
+    CGridProperty* baud = item(g, "Baudrate");
+    set(baud, Real(sio.sioBaud));
+    show(baud, !sio.sioSckInput);
+  } else if (StartsWithNoCase(gname, "Timer")) {
+    for (int k = 0; k < g->GetSubItemsCount(); ++k) {
+      CGridProperty* s = g->GetSubItem(k);
+      int n = ChannelDigit(s->GetName(), 5, 6);
+      if (n < 0) continue;
+      const auto& t = timers[n];
+      // Timer1 always shows its period; Timer3 counting Timer1's matches follows Timer1's input.
+      const bool clocked = n == 1 || !t.extInput || (n == 3 && !timers[1].extInput);
+      common::ShowTimerChannelItems(s, t, t.function == 2, clocked, n >= 2, true);
     }
   }
-  common::ShowSystemFields(grid, bitPeriodMs, buzzer.buzFrequencyHz, wtCount);
 }
 
 // ======================================================================================
@@ -558,46 +517,16 @@ void CDev_Tavel13::SearchSixteenBit(const double* prescalers, double T, double f
   n = r.counts;
 }
 
-void CDev_Tavel13::SolveSixteenBitTimer(common::TimerChannel& t, double f, std::span<const int> prescalers, bool pwm) {
-  // Shared by Timer2..Timer5: the clock-driven search, then the duty in PWM mode.
-  common::TakeClockFit(t, common::FitClock(f, t.periodMs, prescalers, false, 4, 65536));
-  if (pwm) {
-    common::DutyFit d = common::FitDuty(t.count + 1, t.dutyPercent);
-    t.dutyCount = d.dutyCount;
-    t.dutyPercent = d.dutyPercent;
-  }
-}
-
-void CDev_Tavel13::BestFitTimer2(double f) {
-  auto& t = timers[2];
-  if (t.function != 2 && t.extInput) {
-    t.clockSelect = 7;
-    t.count = t.tdr & 0xFFFF;
-    t.periodMs = AsSaved(t.periodMs);  // no search re-derives it
-    return;
-  }
-  SolveSixteenBitTimer(t, f, kTimer23Prescalers, t.function == 2);
-}
+void CDev_Tavel13::BestFitTimer2(double f) { common::FitWideChannel(timers[2], f, kTimer23Prescalers, 0xFFFF); }
 
 void CDev_Tavel13::BestFitTimer3(double f) {
   auto& t = timers[3];
-  if (t.function == 2 || !t.extInput) {
-    SolveSixteenBitTimer(t, f, kTimer23Prescalers, t.function == 2);
-    return;
-  }
-  common::FitMatchCount(t, timers[1], 7, 0xFFFF);
+  if (t.function == 2 || !t.extInput) common::FitWideChannel(t, f, kTimer23Prescalers, 0xFFFF);
+  else common::FitMatchCount(t, timers[1], 7, 0xFFFF);
 }
 
 void CDev_Tavel13::BestFitTimer45(double f, int n) {
-  if (n != 4 && n != 5) return;
-  auto& t = timers[n];
-  if (t.function != 2 && t.extInput) {
-    t.clockSelect = 7;
-    t.count = t.tdr & 0xFFFF;
-    t.periodMs = AsSaved(t.periodMs);  // no search re-derives it
-    return;
-  }
-  SolveSixteenBitTimer(t, f, kTimer45Prescalers, t.function == 2);
+  if (n == 4 || n == 5) common::FitWideChannel(timers[n], f, kTimer45Prescalers, 0xFFFF);
 }
 
 void CDev_Tavel13::BestFitBaud(double f, int n) {
@@ -610,31 +539,13 @@ void CDev_Tavel13::BestFitBaud(double f, int n) {
 // ======================================================================================
 
 void CDev_Tavel13::InitVectorTable() {
-  vectors.clear();
-  AddVector("INT_Ext8()", "External interrupt 8");
-  AddVector("INT_Ext10()", "External interrupt 10");
-  AddVector("INT_USi1_i2c()", "USi1 I2C interrupt");
-  AddVector("INT_USi1_RX()", "USi1 Rx interrupt");
-  AddVector("INT_USi1_Tx()", "USi1 Tx interrupt");
-  AddVector("INT_Ext0_7()", "External interrupt 0 ~ 7");
-  AddVector("INT_UART2_Rx()", "UART2 Rx interrupt");
-  AddVector("INT_UART2_Tx()", "UART2 Tx interrupt");
-  AddVector("INT_USi0_i2c()", "USi0 I2C interrupt");
-  AddVector("INT_USi0_RX()", "USi0 Rx interrupt");
-  AddVector("INT_USi0_Tx()", "USi0 Tx interrupt");
-  AddVector("INT_SIO()", "SIO interrupt");
-  AddVector("INT_Timer0()", "T0 Match/OVF interrupt");
-  AddVector("INT_Timer1()", "T1 Match interrupt");
-  AddVector("INT_Timer2()", "T2 Match interrupt");
-  AddVector("INT_Timer3()", "T3 Match interrupt");
-  AddVector("INT_Timer4_5()", "T4, T5 Match interrupt");
-  AddVector("INT_Ext13_15()", "External interrupt 13 ~ 15");
-  AddVector("INT_ADC()", "ADC interrupt");
-  AddVector("INT_LVI()", "LVI interrupt");
-  AddVector("INT_WT()", "Watch timer interrupt");
-  AddVector("INT_WDT()", "Watch-dog timer interrupt");
-  AddVector("INT_BIT()", "BIT interrupt");
-  AddVector("INT_Ext12()", "External interrupt 12");
+  common::SetVectorsByName(
+      *this, {"Ext8", "Ext10", "USi1_i2c|USi1 I2C interrupt", "USi1_RX|USi1 Rx interrupt", "USi1_Tx",
+              "Ext0_7|External interrupt 0 ~ 7", "UART2_Rx", "UART2_Tx", "USi0_i2c|USi0 I2C interrupt",
+              "USi0_RX|USi0 Rx interrupt", "USi0_Tx", "SIO", "Timer0|T0 Match/OVF interrupt",
+              "Timer1|T1 Match interrupt", "Timer2|T2 Match interrupt", "Timer3|T3 Match interrupt",
+              "Timer4_5|T4, T5 Match interrupt", "Ext13_15|External interrupt 13 ~ 15", "ADC", "LVI", "WT", "WDT",
+              "BIT", "Ext12"});
 }
 
 namespace {
@@ -680,29 +591,24 @@ bool CDev_Tavel13::GenerateCode() {
   EmitTimer3Init();
   EmitTimer45Init();
   EmitUARTInit();
-  EmitWDTInit();
+  wdt.Emit(*this, {"IE3", 0x08, 21}, common::kTavel13WdtClearRun, common::kTavel13WdtAccessKey);
   if (wtUse) common::EmitWt(*this, wtPeriodIndex, wtClockIndex, wtCount, wtInterrupt);
   return true;
 }
 
 void CDev_Tavel13::EmitPortInit() {
-  const char* h = "void port_init()";
-  OpenInitFunction(FuncHeader(h), "initialize ports");
+  const FuncHeader h("void port_init()");
+  OpenInitFunction(h, "initialize ports");
   EmitPortInitComments();
-  int p93 = FindPinByName("P93");
-  bool p93Debounce = p93 >= 1 && GetPin(p93)->debounce;
-  for (int p = 0; p <= 9; ++p) {
-    PortMasks m = PortMasksOf(*this, p);
-    const int pu = m.pullUp, od = m.openDrain, db = m.debounce;
-    Code(h, Fmt("P%XIO = 0x%02X;", p, m.direction), "direction");
-    Code(h, Fmt("P%XPU = 0x%02X;", p, pu), "pullup");
-    if (p != 7 && p != 8) Code(h, Fmt("P%XOD = 0x%02X;", p, od), "open drain");
-    // All eight port-1 pins have a debounce choice, so all eight bits are written.
-    if (p == 1) Code(h, Fmt("P1DB = 0x%02X;", db), "debounce : P17 ~ 10");
-    if (p == 3) Code(h, Fmt("P39DB = 0x%02X;", (db & 0x1F) | (p93Debounce ? 0x20 : 0)), "debounce : P93, P34~30");
-    Code(h, Fmt("P%X   = 0x%02X;", p, 0), "port initial value");
-    EmptyLine(h);
-  }
+  // All eight port-1 pins have a debounce choice, so all eight bits are written; ports 7 and 8
+  // have no open-drain register.
+  static const common::PortDebounceLine kDebounce[] = {
+      {1, "debounce : P17 ~ 10", "P1DB = 0x%02X;"},
+      {3, "debounce : P93, P34~30", "P39DB = 0x%02X;",
+       [](std::span<const PortMasks> m) { return (m[3].debounce & 0x1F) | ((m[9].debounce & 0x08) ? 0x20 : 0); }}};
+  PortMasks m[10];
+  for (int p = 0; p < 10; ++p) m[p] = PortMasksOf(*this, p);
+  common::EmitPortMaskLines(h, m, kDebounce, -1, 0x180);
   EmitPortFunctionSelect();
 }
 
@@ -801,18 +707,6 @@ void CDev_Tavel13::EmitBODInit() {
   if (bodInterrupt) EmitIrqEnable(*this, FuncHeader(h), {"IE3", 0x02, 19}, "Enable LVI interrupt");
 }
 
-void CDev_Tavel13::EmitWDTInit() {
-  if (!wdtUse) return;
-  const char* h = "void WDT_init()";
-  OpenInitFunction(FuncHeader(h), "initialize Watch-dog timer");
-  Code(h, Fmt("WDTIDR = 0x%02X;", common::kTavel13WdtAccessKey), "allow to access WDTCR");
-  int cr = 0x80 | (wdtInterrupt ? 0x40 : 0) | (wdtRunInStop ? 0x20 : 0) | ((wdtWindowIndex & 3) * 8) |
-           (wdtOverflowIndex & 7);
-  Code(h, Fmt("WDTCR = 0x%02X;", cr), "set");
-  Code(h, Fmt("WDTC = 0x%02X;", common::kTavel13WdtClearRun), "WDT clear & run");
-  if (wdtInterrupt) EmitIrqEnable(*this, FuncHeader(h), {"IE3", 0x08, 21}, "Enable WDT interrupt");
-}
-
 void CDev_Tavel13::EmitADCInit() {
   if (!adcUse) return;
   const char* h = "void ADC_init()";
@@ -825,50 +719,17 @@ void CDev_Tavel13::EmitADCInit() {
 }
 
 void CDev_Tavel13::EmitExINTInit() {
-  bool any = false;
-  for (const auto& e : extInts) any = any || e.use;
-  if (!any) return;
-  const char* h = "void ExINT_init()";
-  OpenInitFunction(FuncHeader(h), "initialize external interrupt");
-  auto pinCheck = [&](int n) {
-    std::string name = Fmt("EINT%d", n);
-    if (FindPinBySelectedFunction(name) == -1)
-      AddWarning(Fmt("Ext. interrupt : You have to select port as '%s'", name.c_str()), false);
-  };
-  bool group07 = false, group8 = false, group10 = false, group12 = false, group13 = false;
-  int A = 0;
-  for (int n = 0; n < 8; ++n) {
-    const auto& e = extInts[n];
-    if (!e.use) continue;
-    pinCheck(n);
-    if (e.interrupt) group07 = true;
-    A |= ((e.edge & 3) + 1 > 3 ? 3 : (e.edge & 3) + 1) << (2 * n);
-  }
-  Code(h, Fmt("EIPOL1L = 0x%02X;", A & 0xFF), "set polarity : Ext.INT.3~0");
-  Code(h, Fmt("EIPOL1H = 0x%02X;", (A >> 8) & 0xFF), "set polarity : Ext.INT.7~4");
-  int B = 0;
-  const int channels[] = {8, 10, 12, 13, 14, 15};
-  for (int i = 0; i < 6; ++i) {
-    int n = channels[i];
-    const auto& e = extInts[n];
-    if (!e.use) continue;
-    pinCheck(n);
-    if (e.interrupt) {
-      if (n == 8) group8 = true;
-      else if (n == 10) group10 = true;
-      else if (n == 12) group12 = true;
-      else group13 = true;
-    }
-    B |= ((e.edge & 3) + 1 > 3 ? 3 : (e.edge & 3) + 1) << (2 * i);
-  }
-  Code(h, Fmt("EIPOL0L = 0x%02X;", B & 0xFF), "set polarity : Ext.INT.13,12,10,8");
-  Code(h, Fmt("EIPOL0H = 0x%02X;", (B >> 8) & 0xFF), "set polarity : Ext.INT.15,14");
-  if (group07 || group8 || group10 || group12 || group13) EmptyLine(h);
-  if (group07) EmitIrqEnable(*this, FuncHeader(h), {"IE", 0x20, 5}, "Enable Ext.INT.0~7");
-  if (group8) EmitIrqEnable(*this, FuncHeader(h), {"IE", 0x01, 0}, "Enable Ext.INT.8");
-  if (group10) EmitIrqEnable(*this, FuncHeader(h), {"IE", 0x02, 1}, "Enable Ext.INT.10");
-  if (group12) EmitIrqEnable(*this, FuncHeader(h), {"IE3", 0x20, 23}, "Enable Ext.INT.12");
-  if (group13) EmitIrqEnable(*this, FuncHeader(h), {"IE2", 0x20, 17}, "Enable Ext.INT.13~15");
+  static const common::ExtIntPolarityWord kWords[] = {
+      {0x00FF, {"EIPOL1L = 0x%02X;", "EIPOL1H = 0x%02X;"}, {"set polarity : Ext.INT.3~0", "set polarity : Ext.INT.7~4"}},
+      {0xF500,
+       {"EIPOL0L = 0x%02X;", "EIPOL0H = 0x%02X;"},
+       {"set polarity : Ext.INT.13,12,10,8", "set polarity : Ext.INT.15,14"}}};
+  static const common::ExtIntEnable kEnables[] = {{0x00FF, {"IE", 0x20, 5}, "Enable Ext.INT.0~7"},
+                                                  {0x0100, {"IE", 0x01, 0}, "Enable Ext.INT.8"},
+                                                  {0x0400, {"IE", 0x02, 1}, "Enable Ext.INT.10"},
+                                                  {0x1000, {"IE3", 0x20, 23}, "Enable Ext.INT.12"},
+                                                  {0xE000, {"IE2", 0x20, 17}, "Enable Ext.INT.13~15"}};
+  common::EmitEdgeExtIntInit(*this, extInts, {kWords, kEnables});
 }
 
 void CDev_Tavel13::EmitI2CInit() {

@@ -9,14 +9,11 @@
 #include "devices/common/SystemBlocks.h"
 #include "devices/common/TimerChannels.h"
 #include "devices/common/UsiLcdPart.h"
+#include "devices/common/WindowWdt.h"
 
 class CDev_Tavel13 : public CDev_UsiLcdPart {
  public:
   ~CDev_Tavel13() override;
-  bool LoadProject() override;
-  bool SaveProject() override;
-  bool OnPropertyChanged(CGridProperty* prop) override;
-  bool UpdatePropertyValues(CPropertyGrid* grid) override;
   double GetSystemClock() override;
   bool PinHasFeature(int pin, int feature) override;
   void InitVectorTable() override;
@@ -27,12 +24,6 @@ class CDev_Tavel13 : public CDev_UsiLcdPart {
   bool WriteClock(CDataWriter* out) override;
   bool BuildClockProperties(CPropertyGrid* grid) override;
   bool BuildPeripheralProperties(CPropertyGrid* grid) override;
-
-  virtual bool BuildBODProperties(CPropertyGrid* grid);
-  virtual bool BuildLCDProperties(CPropertyGrid* grid);
-  virtual bool BuildSPIProperties(CPropertyGrid* grid);
-  virtual bool BuildTimerProperties(CPropertyGrid* grid);
-  virtual bool BuildWDTProperties(CPropertyGrid* grid);
 
   // The register-value searches; each reads its request and writes codes and the achieved
   // value back. `f` is the system clock in Hz.
@@ -71,27 +62,28 @@ class CDev_Tavel13 : public CDev_UsiLcdPart {
   common::SpiChannel spis[2];
   common::TimerChannel timers[6];
   common::UartChannel uarts[3];
-  // Watchdog
-  bool wdtUse = false;
-  bool wdtInterrupt = false;
-  bool wdtRunInStop = false;
-  int wdtWindowIndex = 0;
-  int wdtOverflowIndex = 0;
+  common::WindowWdt wdt;
 
  private:
+  bool BuildBODProperties(CPropertyGrid* grid);
+  bool BuildLCDProperties(CPropertyGrid* grid);
+  bool BuildSPIProperties(CPropertyGrid* grid);
+  bool BuildTimerProperties(CPropertyGrid* grid);
   common::LcdRecord LcdFields() {
     return {lcdDisplay, lcdBias2R, lcdBiasResistor, lcdDutyBias, lcdClockIndex, lcdBias, lcdContrast};
   }
+  bool ReadRecords(const CDataReader* in) override;
+  bool WriteRecords(CDataWriter* out) override;
   // Brings every stored value into its field's range (one rule for file, grid and code).
-  void NormaliseSettings();
-  void ShowValues(CPropertyGrid* grid);
-  void SolveSixteenBitTimer(common::TimerChannel& t, double f, std::span<const int> prescalers, bool pwm);
+  void MakeSettingsSafe() override;
+  void StoreEdit(const std::string& group, CGridProperty* prop) override;
+  void ComputeSettings() override;
+  void ShowGroup(CPropertyGrid* grid, CGridProperty* group) override;
 
   void EmitPortInit();
   void EmitPortFunctionSelect();
   void EmitClockInit();
   void EmitBODInit();
-  void EmitWDTInit();
   void EmitADCInit();
   void EmitExINTInit();
   void EmitI2CInit();

@@ -4,7 +4,10 @@
 #include <cmath>
 #include <vector>
 
+#include "devices/common/EdgeExtIntInit.h"
+#include "devices/common/VectorNames.h"
 #include "devices/common/AdcBlocks.h"
+#include "devices/common/FadpcmPartTimers.h"
 #include "devices/common/FadpcmPartVectors.h"
 #include "devices/common/PinFeatures.h"
 #include "devices/common/PortFunctionSelects.h"
@@ -116,43 +119,40 @@ void CDev_Tavel14::InitDefaults() {
   wdtCount = 0;
 }
 
-bool CDev_Tavel14::LoadProject() {
-  bool ok = LoadWith([&](const CDataReader* in) {
-    common::ReadAdcRecord(in, adcUse, adcInterrupt, adcDataAlign, adcClockIndex, &adcTrigger);
-    common::ReadBitRecord(in, bitUse, bitInterrupt, bitPeriodMs);
-    common::ReadBuzzerRecord(in, buzUse, buzFrequency);
-    common::ReadEdgeExtInts(in, extInts);
-    common::ReadI2cChannels(in, i2cs);
-    common::ReadLcdRecord(in, LcdFields());
-    pwmOut.Read(in);
-    ReadSPI(in);
-    common::ReadTimerChannels(in, timers, true);
-    common::ReadUartChannels(in, uarts);
-    common::ReadWdtRecord(in, wdtUse, wdtReset, wdtCount);
-    common::ReadWtRecord(in, wtUse, wtInterrupt, wtPeriodIndex, wtClockIndex, wtCount);
-    return true;
+bool CDev_Tavel14::ReadRecords(const CDataReader* in) {
+  common::ReadAdcRecord(in, adcUse, adcInterrupt, adcDataAlign, adcClockIndex, &adcTrigger);
+  common::ReadBitRecord(in, bitUse, bitInterrupt, bitPeriodMs);
+  common::ReadBuzzerRecord(in, buzUse, buzFrequency);
+  common::ReadEdgeExtInts(in, extInts);
+  common::ReadI2cChannels(in, i2cs);
+  common::ReadLcdRecord(in, LcdFields());
+  pwmOut.Read(in);
+  common::ReadSpiChannels(in, spis, true);
+  in->ForEach("S3V", [&](std::string_view rest, std::string_view) {
+    ScanRecord(rest, "%d %d", {spi3vInput[0], spi3vInput[1]});
   });
-  // Stored files can be edited by hand: every value is brought into range once read.
-  if (ok) NormaliseSettings();
-  return ok;
+  common::ReadTimerChannels(in, timers, true);
+  common::ReadUartChannels(in, uarts);
+  common::ReadWdtRecord(in, wdtUse, wdtReset, wdtCount);
+  common::ReadWtRecord(in, wtUse, wtInterrupt, wtPeriodIndex, wtClockIndex, wtCount);
+  return true;
 }
 
-bool CDev_Tavel14::SaveProject() {
-  return SaveWith([&](CDataWriter* out) {
-    common::WriteAdcRecord(out, adcUse, adcInterrupt, adcDataAlign, adcClockIndex, &adcTrigger);
-    common::WriteBitRecord(out, bitUse, bitInterrupt, bitPeriodMs);
-    common::WriteBuzzerRecord(out, buzUse, buzFrequency);
-    common::WriteEdgeExtInts(out, extInts);
-    common::WriteI2cChannels(out, i2cs);
-    common::WriteLcdRecord(out, LcdFields());
-    pwmOut.Write(out);
-    WriteSPI(out);
-    common::WriteTimerChannels(out, timers, true);
-    common::WriteUartChannels(out, uarts);
-    common::WriteWdtRecord(out, wdtUse, wdtReset, wdtCount);
-    common::WriteWtRecord(out, wtUse, wtInterrupt, wtPeriodIndex, wtClockIndex, wtCount);
-    return true;
-  });
+bool CDev_Tavel14::WriteRecords(CDataWriter* out) {
+  common::WriteAdcRecord(out, adcUse, adcInterrupt, adcDataAlign, adcClockIndex, &adcTrigger);
+  common::WriteBitRecord(out, bitUse, bitInterrupt, bitPeriodMs);
+  common::WriteBuzzerRecord(out, buzUse, buzFrequency);
+  common::WriteEdgeExtInts(out, extInts);
+  common::WriteI2cChannels(out, i2cs);
+  common::WriteLcdRecord(out, LcdFields());
+  pwmOut.Write(out);
+  common::WriteSpiChannels(out, spis, true);
+  out->Printf("S3V %d %d\n", spi3vInput[0], spi3vInput[1]);
+  common::WriteTimerChannels(out, timers, true);
+  common::WriteUartChannels(out, uarts);
+  common::WriteWdtRecord(out, wdtUse, wdtReset, wdtCount);
+  common::WriteWtRecord(out, wtUse, wtInterrupt, wtPeriodIndex, wtClockIndex, wtCount);
+  return true;
 }
 
 bool CDev_Tavel14::ReadClock(const CDataReader* in) {
@@ -165,22 +165,6 @@ bool CDev_Tavel14::ReadClock(const CDataReader* in) {
 bool CDev_Tavel14::WriteClock(CDataWriter* out) {
   if (!out) return false;
   out->Printf("CLK %d %d %d %lf\n", clockSource, intClockIndex, pllIndex, extClockHz);
-  return true;
-}
-
-bool CDev_Tavel14::ReadSPI(const CDataReader* in) {
-  if (!in) return false;
-  common::ReadSpiChannels(in, spis, true);
-  in->ForEach("S3V", [&](std::string_view rest, std::string_view) {
-    ScanRecord(rest, "%d %d", {spi3vInput[0], spi3vInput[1]});
-  });
-  return true;
-}
-
-bool CDev_Tavel14::WriteSPI(CDataWriter* out) {
-  if (!out) return false;
-  common::WriteSpiChannels(out, spis, true);
-  out->Printf("S3V %d %d\n", spi3vInput[0], spi3vInput[1]);
   return true;
 }
 
@@ -199,7 +183,12 @@ bool CDev_Tavel14::PinHasFeature(int pin, int feature) {
   return common::PinFeatureWithListedDebounce(*this, pin, feature, kDebouncePins);
 }
 
-void CDev_Tavel14::NormaliseSettings() {
+// Stored files can be edited by hand: every value is brought into range once read.
+void CDev_Tavel14::AfterLoad(bool ok) {
+  if (ok) MakeSettingsSafe();
+}
+
+void CDev_Tavel14::MakeSettingsSafe() {
   // Outside their lists the clock choices are the defaults, for grid, clock and code alike.
   clockSource = ClampIndex(clockSource, 3, 0);
   intClockIndex = ClampIndex(intClockIndex, 6, 1);
@@ -334,9 +323,7 @@ bool CDev_Tavel14::BuildTimerProperties(CPropertyGrid* grid) {
 // Edits and refresh
 // ======================================================================================
 
-bool CDev_Tavel14::OnPropertyChanged(CGridProperty* prop) {
-  if (!prop || !prop->GetParent()) return true;
-  const std::string& group = prop->GetParent()->GetName();
+void CDev_Tavel14::StoreEdit(const std::string& group, CGridProperty* prop) {
   const std::string& name = prop->GetName();
   auto is = [&](const char* n) { return EqualsNoCase(name, n); };
   const int index = GetComboIndex(prop);
@@ -348,8 +335,6 @@ bool CDev_Tavel14::OnPropertyChanged(CGridProperty* prop) {
     else if (is("Int. Freq. (MHz)")) intClockIndex = index;
     else if (is("Ext. Freq. (MHz)") && ReadReal(prop, mhz)) extClockHz = ClampReal(mhz * 1000000, kExtMinHz, kExtMaxHz);
     else if (is("PLL Freq. (MHz)")) pllIndex = index;
-  } else if (!group.empty() && group[0] == '#') {
-    StoreIoPortProperty(prop);
   } else if (EqualsNoCase(group, "A/D convertor")) {
     common::StoreAdcItem(prop, adcUse, adcInterrupt, adcDataAlign, adcClockIndex, &adcTrigger);
   } else if (EqualsNoCase(group, "Basic interval timer")) {
@@ -383,8 +368,6 @@ bool CDev_Tavel14::OnPropertyChanged(CGridProperty* prop) {
   } else {
     common::StoreWatchTimerEdit(group, prop, wtUse, wtInterrupt, wtPeriodIndex, wtClockIndex, wtCount);
   }
-  RefreshAll();
-  return true;
 }
 
 void CDev_Tavel14::ComputeSettings() {
@@ -410,34 +393,26 @@ void CDev_Tavel14::ComputeSettings() {
   for (int n = 0; n < 5; ++n) common::FitUartChannel(uarts[n], f, n < 2);
 }
 
-bool CDev_Tavel14::UpdatePropertyValues(CPropertyGrid* grid) {
-  ComputeSettings();
-  if (grid) ShowValues(grid);
-  return true;
-}
-
-void CDev_Tavel14::ShowValues(CPropertyGrid* grid) {
-  if (CGridProperty* g = grid->FindProperty("System clock")) {
+void CDev_Tavel14::ShowGroup(CPropertyGrid*, CGridProperty* g) {
+  const std::string& name = g->GetName();
+  common::ShowSystemField(g, bitPeriodMs, buzFrequency, wtCount);
+  if (ShowUsiLcdGroup(g, spis, uarts)) return;
+  if (EqualsNoCase(name, "System clock")) {
     ShowItem(g, 1, clockSource == 0);
     ShowItem(g, 2, clockSource == 2);
     ShowItem(g, 3, clockSource == 1);
     SetItemText(g, 3, Real(extClockHz / 1000000));
-  }
-  RefreshIoPortProperties(grid);
-  common::ShowSystemFields(grid, bitPeriodMs, buzFrequency, wtCount);
-  common::ShowI2cChannels(grid->FindProperty("I2C interface"), i2cs);
-  ShowLcdItems(grid->FindProperty("LCD driver"));
-  if (CGridProperty* g = grid->FindProperty("PWMout")) pwmOut.Show(g);
-  common::ShowSpiChannels(grid->FindProperty("SPI interface"), spis, 2);
-  if (CGridProperty* g = grid->FindProperty("Timer/Capture/PWM")) {
+  } else if (EqualsNoCase(name, "PWMout")) {
+    pwmOut.Show(g);
+  } else if (EqualsNoCase(name, "Timer/Capture/PWM")) {
     for (int k = 0; k < g->GetSubItemsCount(); ++k) {
       CGridProperty* s = g->GetSubItem(k);
       const int n = ChannelDigit(s->GetName(), 5, 9);
       if (n >= 0) ShowTimerGroup(s, n);
     }
+  } else if (EqualsNoCase(name, "Watch-dog timer")) {
+    SetItemText(g, 2, Fmt("0x%02X", wdtCount));
   }
-  common::ShowUartChannels(grid->FindProperty("UART interface"), uarts, 2);
-  if (CGridProperty* g = grid->FindProperty("Watch-dog timer")) SetItemText(g, 2, Fmt("0x%02X", wdtCount));
 }
 
 void CDev_Tavel14::ShowTimerGroup(CGridProperty* s, int n) {
@@ -514,31 +489,14 @@ void CDev_Tavel14::BestFitTimer8(double f) {
 // ======================================================================================
 
 void CDev_Tavel14::InitVectorTable() {
-  vectors.clear();
-  AddVector("INT_UART2_Tx()", "UART2 Tx interrupt");
-  AddVector("INT_UART3_Tx()", "UART3 Tx interrupt");
-  AddVector("INT_UART4_Tx()", "UART4 Tx interrupt");
-  AddVector("INT_USi1_RX()", "USi1 Rx interrupt");
-  AddVector("INT_USi1_Tx_i2c()", "USi1 Tx/I2C interrupt");
-  AddVector("INT_Ext0_7()", "External interrupt 0 ~ 7");
-  AddVector("INT_UART2_Rx()", "UART2 Rx interrupt");
-  AddVector("INT_UART3_Rx()", "UART3 Rx interrupt");
-  AddVector("INT_UART4_Rx()", "UART4 Rx interrupt");
-  AddVector("INT_USi0_RX()", "USi0 Rx interrupt");
-  AddVector("INT_USi0_Tx_i2c()", "USi0 Tx/I2C interrupt");
-  AddVector("INT_ADC()", "ADC interrupt");
-  AddVector("INT_Timer012()", "T0/1/2 OVF/Match interrupt");
-  AddVector("INT_Timer3456()", "T3/4/5/6 Match interrupt");
-  AddVector("INT_Timer7_EmergencyStop()", "T7 Match /Emergency Stop interrupt");
-  AddVector("INT_Timer8()", "T8 interrupt");
-  AddVector("INT_Ext8_9_18()", "External interrupt 8, 9, 18");
-  AddVector("", "");
-  AddVector("INT_SPi2()", "SPi2 interrupt");
-  AddVector("INT_SPi3()", "SPi3 interrupt");
-  AddVector("INT_WT_PWM_ShotStop_TRIG()", "Watch timer / PWM generator OVF / Shot Stop / TRIG interrupt");
-  AddVector("INT_WDT()", "Watch-dog timer interrupt");
-  AddVector("INT_BIT()", "BIT interrupt");
-  AddVector("INT_Ext10_17()", "External interrupt 10 ~ 17");
+  common::SetVectorsByName(
+      *this, {"UART2_Tx", "UART3_Tx", "UART4_Tx", "USi1_RX|USi1 Rx interrupt", "USi1_Tx_i2c|USi1 Tx/I2C interrupt",
+              "Ext0_7|External interrupt 0 ~ 7", "UART2_Rx", "UART3_Rx", "UART4_Rx", "USi0_RX|USi0 Rx interrupt",
+              "USi0_Tx_i2c|USi0 Tx/I2C interrupt", "ADC", "Timer012|T0/1/2 OVF/Match interrupt",
+              "Timer3456|T3/4/5/6 Match interrupt", "Timer7_EmergencyStop|T7 Match /Emergency Stop interrupt",
+              "Timer8|T8 interrupt", "Ext8_9_18|External interrupt 8, 9, 18", "", "SPi2", "SPi3",
+              "WT_PWM_ShotStop_TRIG|Watch timer / PWM generator OVF / Shot Stop / TRIG interrupt", "WDT", "BIT",
+              "Ext10_17|External interrupt 10 ~ 17"});
 }
 
 bool CDev_Tavel14::EmitInterruptRoutine(int vector) {
@@ -589,10 +547,7 @@ bool CDev_Tavel14::GenerateCode() {
   EmitLCDInit();
   pwmOut.Emit(*this);
   EmitSpiInit(spis);
-  EmitTimer012Init();
-  EmitTimer3456Init();
-  EmitTimer7Init();
-  EmitTimer8Init();
+  EmitTimers();
   EmitUARTInit();
   EmitWDTInit();
   if (wtUse) common::EmitWt(*this, wtPeriodIndex, wtClockIndex, wtCount, wtInterrupt);
@@ -603,29 +558,13 @@ void CDev_Tavel14::EmitPortInit() {
   const FuncHeader h("void port_init()");
   OpenInitFunction(h, "initialize ports");
   EmitPortInitComments();
-  auto debounce = [&](const char* pin) {
-    const int p = FindPinByName(pin);
-    return p >= 1 && GetPin(p)->debounce;
-  };
-  for (int p = 0; p <= 8; ++p) {
-    const PortMasks m = PortMasksOf(*this, p);
-    AddCodeLine("direction", h, Fmt("P%XIO = 0x%02X;", p, m.direction));
-    AddCodeLine("pullup", h, Fmt("P%XPU = 0x%02X;", p, m.pullUp));
-    AddCodeLine("open drain", h, Fmt("P%XOD = 0x%02X;", p, m.openDrain));
-    // Kept as the register is documented: P0DB carries port 1's debounce.
-    if (p == 1) AddCodeLine("debounce : P15 ~ 10", h, Fmt("P0DB = 0x%02X;", m.debounce & 0x3F));
-    if (p == 4) {
-      int v = 0;
-      if (debounce("P43")) v |= 0x01;
-      if (debounce("P44")) v |= 0x02;
-      if (debounce("P45")) v |= 0x04;
-      if (debounce("P61")) v |= 0x08;
-      if (debounce("P62")) v |= 0x10;
-      AddCodeLine("debounce : P62~61, P45~43", h, Fmt("P46DB = 0x%02X;", v));
-    }
-    AddCodeLine("port initial value", h, Fmt("P%X   = 0x%02X;", p, 0));
-    AddCodeLine(nullptr, h, nullptr);
-  }
+  // Kept as the register is documented: P0DB carries port 1's debounce.
+  static const common::PortDebounceLine kDebounce[] = {
+      {1, "debounce : P15 ~ 10", "P0DB = 0x%02X;", [](std::span<const PortMasks> m) { return m[1].debounce & 0x3F; }},
+      {4, "debounce : P62~61, P45~43", "P46DB = 0x%02X;", common::P46Debounce}};
+  PortMasks m[9];
+  for (int p = 0; p < 9; ++p) m[p] = PortMasksOf(*this, p);
+  common::EmitPortMaskLines(h, m, kDebounce);
   EmitPortFunctionSelect();
 }
 
@@ -721,40 +660,16 @@ void CDev_Tavel14::EmitADCInit() {
 }
 
 void CDev_Tavel14::EmitExINTInit() {
-  bool any = false;
-  for (const auto& e : extInts) any = any || e.use;
-  if (!any) return;
-  const FuncHeader h("void ExINT_init()");
-  OpenInitFunction(h, "initialize external interrupt");
-  auto pass = [&](std::initializer_list<int> channels, bool& marked) {
-    int word = 0;
-    int shift = 0;
-    for (int n : channels) {
-      const auto& e = extInts[n];
-      if (e.use) {
-        const std::string name = Fmt("EINT%d", n);
-        if (FindPinBySelectedFunction(name) < 1)
-          AddWarning(Fmt("Ext. interrupt : You have to select port as '%s'", name.c_str()), false);
-        if (e.interrupt) marked = true;
-        word |= (ClampIndex(e.edge, 3, 0) + 1) << shift;
-      }
-      shift += 2;
-    }
-    return word;
-  };
-  bool group0 = false, group1 = false, group2 = false;
-  const int w0 = pass({0, 1, 2, 3, 4, 5, 6, 7}, group0);
-  AddCodeLine("set polarity : Ext.INT.3~0", h, Fmt("EIPOL0L = 0x%02X;", w0 & 0xFF));
-  AddCodeLine("set polarity : Ext.INT.7~4", h, Fmt("EIPOL0H = 0x%02X;", (w0 >> 8) & 0xFF));
-  const int w1 = pass({8, 9, 18}, group1);
-  AddCodeLine("set polarity : Ext.INT.18, 9, 8", h, Fmt("EIPOL1 = 0x%02X;", w1 & 0xFF));
-  const int w2 = pass({10, 11, 12, 13, 14, 15, 16, 17}, group2);
-  AddCodeLine("set polarity : Ext.INT.13~10", h, Fmt("EIPOL2L = 0x%02X;", w2 & 0xFF));
-  AddCodeLine("set polarity : Ext.INT.17~14", h, Fmt("EIPOL2H = 0x%02X;", (w2 >> 8) & 0xFF));
-  if (group0 || group1 || group2) AddCodeLine(nullptr, h, nullptr);
-  if (group0) EmitIrqEnable(*this, h, IrqEnable{"IE", 0x20, 5}, "Enable Ext.INT.0~7");
-  if (group1) EmitIrqEnable(*this, h, IrqEnable{"IE2", 0x10, 16}, "Enable Ext.INT.8,9,18");
-  if (group2) EmitIrqEnable(*this, h, IrqEnable{"IE3", 0x20, 23}, "Enable Ext.INT.10~17");
+  static const common::ExtIntPolarityWord kWords[] = {
+      {0x000FF, {"EIPOL0L = 0x%02X;", "EIPOL0H = 0x%02X;"}, {"set polarity : Ext.INT.3~0", "set polarity : Ext.INT.7~4"}},
+      {0x40300, {"EIPOL1 = 0x%02X;", nullptr}, {"set polarity : Ext.INT.18, 9, 8", nullptr}},
+      {0x3FC00,
+       {"EIPOL2L = 0x%02X;", "EIPOL2H = 0x%02X;"},
+       {"set polarity : Ext.INT.13~10", "set polarity : Ext.INT.17~14"}}};
+  static const common::ExtIntEnable kEnables[] = {{0x000FF, {"IE", 0x20, 5}, "Enable Ext.INT.0~7"},
+                                                  {0x40300, {"IE2", 0x10, 16}, "Enable Ext.INT.8,9,18"},
+                                                  {0x3FC00, {"IE3", 0x20, 23}, "Enable Ext.INT.10~17"}};
+  common::EmitEdgeExtIntInit(*this, extInts, {kWords, kEnables});
 }
 
 void CDev_Tavel14::EmitI2CInit() {
@@ -787,78 +702,22 @@ void CDev_Tavel14::EmitPlainSpiChannel(const FuncHeader& h, int n, const common:
   }
 }
 
-void CDev_Tavel14::EmitTimer012Init() {
-  if (!timers[0].use && !timers[1].use && !timers[2].use) return;
-  const FuncHeader h("void Timer012_init()");
-  OpenInitFunction(h, "initialize Timer0~2");
-  int word = 0;
-  bool first = true;
-  for (int n = 0; n < 3; ++n) {
-    const auto& t = timers[n];
-    if (!t.use) continue;
-    if (!first) AddCodeLine(nullptr, h, nullptr);
-    first = false;
-    common::EmitEightBitTimerModeLines(*this, h, common::TimerLinesOf(n, t, false, CaptureReady(n)), 0x01);
-    if (t.interrupt) {
-      word |= 0x08 << n;
-      if (t.function == kFunctionPwm) word |= 0x01 << n;
-    }
+void CDev_Tavel14::EmitTimers() {
+  // Timer0..Timer7 are the FADPCM parts' timers (8-bit bank, 16-bit bank, 8/16-bit Timer7),
+  // written from the settings in their form; Timer8 is the part's own.
+  common::FadpcmPartTimerSet bank;
+  bool captureReady[9];
+  for (int n = 0; n < 9; ++n) {
+    const common::TimerChannel& t = timers[n];
+    bank[n] = {.use = t.use, .interrupt = t.interrupt, .sixteenBit = t.sixteenBit, .externalInput = t.extInput,
+               .function = t.function, .periodMs = t.periodMs, .tdr = t.tdr, .highFirst = t.polarityHigh,
+               .duty = t.dutyPercent, .prescalerIndex = t.clockSelect, .count = t.count, .dutyCount = t.dutyCount};
+    captureReady[n] = CaptureReady(n);
   }
-  AddCodeLine(nullptr, h, nullptr);
-  AddCodeLine("interrupt enable setting", h, Fmt("TINTCR = 0x%02X;", word & 0xFF));
-  if (word != 0) EmitIrqEnable(*this, h, IrqEnable{"IE2", 0x01, 12}, "Enable Timer0~2 interrupt");
-  AddCodeLine(nullptr, h, nullptr);
-  for (int n = 0; n < 3; ++n)
-    if (timers[n].use) AddCodeLine(Fmt("enable counter %d", n), h, Fmt("T%dCR |= 0x80;", n));
-}
-
-void CDev_Tavel14::EmitTimer3456Init() {
-  common::WideTimerLines lines[4];
-  for (int n = 3; n <= 6; ++n) lines[n - 3] = common::TimerLinesOf(n, timers[n], pwmMode[n] != 0, CaptureReady(n));
-  // Kept as written: the opening says Timer3~5 although it serves Timer3 to Timer6.
-  static const common::WideTimerTexts kTexts = {"void Timer3456_init()", "initialize Timer3~5", false,
-                                                {"IE2", 0x02, 13}, "Enable Timer3~6 interrupt"};
-  common::EmitWideTimers(*this, lines, kTexts);
-}
-
-void CDev_Tavel14::EmitTimer7Init() {
-  const auto& t = timers[7];
-  if (!t.use) return;
-  const FuncHeader h("void Timer7_init()");
-  OpenInitFunction(h, "initialize Timer7");
-  const int w = t.sixteenBit ? 16 : 8;
-  int bits;
-  if (t.extInput) {
-    RequirePinFunction("EC7", "Timer7");
-    bits = 0x1C;
-  } else {
-    bits = (t.clockSelect & 7) * 4;
-  }
-  const int control = bits | 0x82;
-  auto countLines = [&](bool capture) {
-    if (t.sixteenBit) {
-      AddCodeLine("16bit", h, Fmt("T8CR = 0x%02X;", capture ? 0xFF : 0xBF));
-      AddCodeLine("period count High", h, Fmt("T8DR = 0x%02X;", (t.count >> 8) & 0xFF));
-      AddCodeLine("period count Low", h, Fmt("T7DR = 0x%02X;", t.count & 0xFF));
-    } else {
-      AddCodeLine("period count", h, Fmt("T7DR = 0x%02X;", t.count & 0xFF));
-    }
-  };
-  if (t.function == 0) {
-    AddCodeLine(t.extInput ? Fmt("%dbit timer, use external input EC7", w) : Fmt("%dbit timer, period = %lfmS", w, t.periodMs),
-                h, nullptr);
-    AddCodeLine("timer setting", h, Fmt("T7CR = 0x%02X;", control));
-    countLines(false);
-  } else if (t.function == kFunctionCapture) {
-    AddCodeLine(t.extInput ? Fmt("%dbit capture, use external input EC7", w)
-                           : Fmt("%dbit capture, period = %lfmS", w, t.periodMs),
-                h, nullptr);
-    AddCodeLine("capture setting", h, Fmt("T7CR = 0x%02X;", control | 0x20));
-    countLines(true);
-    if (!CaptureReady(7)) AddWarning("Capture7 : You have to enable Ext.interrupt 17", false);
-  }
-  AddCodeLine("clear counter", h, "T7CR |= 0x01;");
-  if (t.interrupt) EmitIrqEnable(*this, h, IrqEnable{"IE2", 0x04, 14}, "Enable Timer7 interrupt");
+  common::EmitFadpcmPartTimer012(*this, bank, captureReady);
+  common::EmitFadpcmPartTimer3456(*this, bank, captureReady);
+  common::EmitFadpcmPartTimer7(*this, bank, captureReady);
+  EmitTimer8Init();
 }
 
 void CDev_Tavel14::EmitTimer8Init() {

@@ -14,10 +14,6 @@ class CDev_Tavel14 : public CDev_UsiLcdPart {
   CDev_Tavel14();
   ~CDev_Tavel14() override;
 
-  bool LoadProject() override;
-  bool SaveProject() override;
-  bool OnPropertyChanged(CGridProperty* prop) override;
-  bool UpdatePropertyValues(CPropertyGrid* grid) override;
   double GetSystemClock() override;
   bool PinHasFeature(int pin, int feature) override;
   void InitVectorTable() override;
@@ -28,15 +24,6 @@ class CDev_Tavel14 : public CDev_UsiLcdPart {
   bool WriteClock(CDataWriter* out) override;
   bool BuildClockProperties(CPropertyGrid* grid) override;
   bool BuildPeripheralProperties(CPropertyGrid* grid) override;
-
-  // Records.
-  virtual bool ReadSPI(const CDataReader* in);
-  virtual bool WriteSPI(CDataWriter* out);
-
-  // Property groups.
-  virtual bool BuildLCDProperties(CPropertyGrid* grid);
-  virtual bool BuildSPIProperties(CPropertyGrid* grid);
-  virtual bool BuildTimerProperties(CPropertyGrid* grid);
 
   // Searches (run at every refresh).
   void BestFitTimer012(int n, double f);
@@ -71,12 +58,19 @@ class CDev_Tavel14 : public CDev_UsiLcdPart {
   int wdtCount = 0;
 
  private:
+  bool BuildLCDProperties(CPropertyGrid* grid);
+  bool BuildSPIProperties(CPropertyGrid* grid);
+  bool BuildTimerProperties(CPropertyGrid* grid);
   common::LcdRecord LcdFields() {
     return {lcdDisplay, lcdExtPower, lcdBiasResistor, lcdDutyBias, lcdClockIndex, lcdBias, lcdContrast};
   }
-  void NormaliseSettings();
-  void ComputeSettings();
-  void ShowValues(CPropertyGrid* grid);
+  bool ReadRecords(const CDataReader* in) override;
+  bool WriteRecords(CDataWriter* out) override;
+  void AfterLoad(bool ok) override;
+  void MakeSettingsSafe() override;
+  void StoreEdit(const std::string& group, CGridProperty* prop) override;
+  void ComputeSettings() override;
+  void ShowGroup(CPropertyGrid* grid, CGridProperty* group) override;
   void ShowTimerGroup(CGridProperty* group, int n);
 
   void EmitPortInit();
@@ -87,9 +81,7 @@ class CDev_Tavel14 : public CDev_UsiLcdPart {
   void EmitI2CInit();
   void EmitLCDInit();
   void EmitPlainSpiChannel(const FuncHeader& h, int n, const common::SpiChannel& s) override;
-  void EmitTimer012Init();
-  void EmitTimer3456Init();
-  void EmitTimer7Init();
+  void EmitTimers();
   void EmitTimer8Init();
   void EmitUARTInit();
   void EmitWDTInit();

@@ -121,7 +121,7 @@ TEST_F(Tavel13Test, SaveLoadSaveRoundTrip) {
   d.timers[4].dutyPercent = 25.0;
   d.uarts[2].use = true;
   d.uarts[2].baud = 19200;
-  d.wdtOverflowIndex = 5;
+  d.wdt.overflow = 5;
   d.wtCount = 0x33;
   d.pwmMode[4] = 1;
   std::string first = f.SavedText();
@@ -148,8 +148,8 @@ TEST_F(Tavel13Test, ReadersKeepTheirLineRules) {
   EXPECT_FALSE(d.sio.sioUse);  // the second SIO line wins
   EXPECT_EQ(d.sio.sioMode, 2);
   EXPECT_EQ(d.sio.sioBaud, 3000.0);
-  EXPECT_TRUE(d.wdtUse);  // the first WDT line wins
-  EXPECT_EQ(d.wdtOverflowIndex, 2);
+  EXPECT_TRUE(d.wdt.use);  // the first WDT line wins
+  EXPECT_EQ(d.wdt.overflow, 2);
   for (int n = 0; n < 6; ++n) EXPECT_EQ(d.timers[n].periodMs, 1.0) << n;
   for (int n = 0; n < 3; ++n) EXPECT_EQ(d.uarts[n].baud, 9600.0) << n;
   // A short line changes only what it holds.
@@ -183,8 +183,8 @@ TEST_F(Tavel13Test, StoredValuesAreMadeSafe) {
   EXPECT_EQ(d.uarts[0].parity, 0);
   EXPECT_EQ(d.uarts[0].dataBits, 8);
   EXPECT_EQ(d.uarts[0].stopBits, 1);
-  EXPECT_EQ(d.wdtWindowIndex, 0);
-  EXPECT_EQ(d.wdtOverflowIndex, 0);
+  EXPECT_EQ(d.wdt.window, 0);
+  EXPECT_EQ(d.wdt.overflow, 0);
   EXPECT_EQ(d.wtPeriodIndex, 0);
   EXPECT_EQ(d.wtClockIndex, 0);
   EXPECT_EQ(d.wtCount, 1);  // 128 cut to 7 bits is 0, raised to 1
@@ -638,10 +638,10 @@ TEST_F(Tavel13Test, SystemBlocks) {
   d.bitUse = true;
   d.bitInterrupt = true;
   d.bitPeriodMs = 1.024;
-  d.wdtUse = true;
-  d.wdtInterrupt = true;
-  d.wdtWindowIndex = 2;
-  d.wdtOverflowIndex = 5;
+  d.wdt.use = true;
+  d.wdt.interrupt = true;
+  d.wdt.window = 2;
+  d.wdt.overflow = 5;
   d.wtUse = true;
   d.wtCount = 0x10;
   d.wtPeriodIndex = 3;
@@ -829,7 +829,7 @@ TEST_F(Tavel13Test, EverythingOnCompiles) {
   }
   d.uarts[2].use = d.uarts[2].rxInterrupt = d.uarts[2].txInterrupt = true;
   d.uarts[2].dataBits = 9;
-  d.wdtUse = d.wdtInterrupt = true;
+  d.wdt.use = d.wdt.interrupt = true;
   d.wtUse = d.wtInterrupt = true;
   d.clockSource = 2;
   d.useFll = true;
