@@ -45,7 +45,6 @@ const char* const kTriggers[] = {"Not use",   "Ext. low voltage INT", "B.I.T. IN
                                  "Ext. INT1", "Timer0 INT",           "Timer2 INT", "Timer3 INT"};
 const char* const kSampling[] = {"fx/2", "fx/4", "fx/8", "fx/16", "fx/32", "fx/64", "fx/128", "fx/256"};
 const char* const kLviDetections[] = {"Rising", "Falling", "Both"};
-const char* const kSlaveMaster[] = {"Slave", "Master"};
 const char* const kTimerFunctions2[] = {"Timer", "Capture"};
 const char* const kTimerFunctions3[] = {"Timer", "Capture", "PWM"};
 const char* const kClockExternal[] = {"Clock", "External"};
@@ -152,18 +151,7 @@ bool CDev_Tavel02::ReadRecords(const CDataReader* in) {
   common::ReadBitSelectRecord(in, bit.use, bit.interrupt, bit.period, {.maskOnRead = true});
   buzzer.Read(in);
   common::ReadDetectionInputs(in, "EXTINT", extInt);
-  in->ForEach("I2C", [&](std::string_view rest, std::string_view) {
-    int ch = common::RecordChannel(rest, 2);
-    if (ch < 0) return;
-    I2cSettings c = i2c[ch];
-    ScanRecord(rest, "%d %d %d %d %d %d %lf %lf",
-               {ch, c.use, c.interrupt, c.master, c.address0, c.address1, c.duty, c.frequency});
-    // Slave addresses are even 8-bit values, as the grid stores them.
-    c.address0 &= 0xFE;
-    c.address1 &= 0xFE;
-    c.duty = ClampReal(c.duty, 0.0, 100.0);
-    i2c[ch] = c;
-  });
+  common::ReadTwoAddressI2cChannels(i2c, in);
   common::ReadPinEnableSpi(spi, in);
   in->ForEach("TMR", [&](std::string_view rest, std::string_view) {
     int t = common::RecordChannel(rest, 5);
@@ -212,11 +200,7 @@ bool CDev_Tavel02::WriteRecords(CDataWriter* out) {
   common::WriteBitSelectRecord(out, bit.use, bit.interrupt, bit.period);
   buzzer.Write(out);
   common::WriteDetectionInputs(out, "EXTINT", extInt);
-  for (int n = 0; n < 2; ++n) {
-    const I2cSettings& c = i2c[n];
-    out->Printf("I2C%d %d %d %d %d %d %lf %lf\n", n, c.use, c.interrupt, c.master, c.address0, c.address1, c.duty,
-                c.frequency);
-  }
+  common::WriteTwoAddressI2cChannels(i2c, out);
   common::WritePinEnableSpi(spi, out);
   for (int n = 0; n < 5; ++n) {
     const TimerSettings& s = timer[n];
@@ -294,15 +278,7 @@ bool CDev_Tavel02::BuildPeripheralProperties(CPropertyGrid* grid) {
   g = AddCollapsedGroup(grid, "I2C interface");
   for (int c = 0; c < 2; ++c) {
     if (FindPinByName(Fmt("SDA%d", c)) == -1) continue;
-    const I2cSettings& s = i2c[c];
-    CGridProperty* sub = AddCollapsedSubGroup(g, Fmt("I2C%d", c));
-    AddUseProperty(sub, s.use);
-    AddEnableProperty("Interrupt", sub, s.interrupt);
-    AddComboProperty(sub, s.master ? 1 : 0, kSlaveMaster, "Mode", "One of: Slave or Master");
-    AddTextProperty(sub, "Address 0 (even only)", Fmt02(s.address0), "Specifies the I2C slave address 0");
-    AddTextProperty(sub, "Address 1 (even only)", Fmt02(s.address1), "Specifies the I2C slave address 1");
-    AddTextProperty(sub, "SCLK Freq. (Hz)", Fmt("%.6lf", s.frequency), "Specifies the timer or PWM frequency");
-    AddTextProperty(sub, "SCLK High duty (%)", Fmt("%.6lf", s.duty), "Specifies the PWM duty. 20 means -> 20 vs 80");
+    common::AddTwoAddressI2cItems(*this, AddCollapsedSubGroup(g, Fmt("I2C%d", c)), i2c[c]);
   }
   if (ir.target < 1.0) ir.target = 1.0;
   if (ir.frameMs <= 0.0) ir.frameMs = kShortestFrameMs;
@@ -368,21 +344,7 @@ void CDev_Tavel02::StoreEdit(const std::string&, CGridProperty* prop) {
   if (EqualsNoCase(parent, "Buzzer")) buzzer.Store(prop, kBuzzer);
   common::StoreExtIntEdit(extInt, prop, "INT");
   if (StartsWithNoCase(parent, "I2C") && (At(parent, 3) == '0' || At(parent, 3) == '1')) {
-    I2cSettings& c = i2c[At(parent, 3) - '0'];
-    int v;
-    double d;
-    if (is("Use or not")) c.use = on;
-    else if (is("Interrupt")) c.interrupt = on;
-    else if (is("Mode")) c.master = on;
-    else if (is("Address 0 (even only)")) {
-      if (ReadHexItem(prop, v)) c.address0 = v & 0xFE;
-    } else if (is("Address 1 (even only)")) {
-      if (ReadHexItem(prop, v)) c.address1 = v & 0xFE;
-    } else if (is("SCLK Freq. (Hz)")) {
-      ReadReal(prop, c.frequency);
-    } else if (is("SCLK High duty (%)")) {
-      if (ReadReal(prop, d)) c.duty = ClampReal(d, 0.0, 100.0);
-    }
+    common::StoreTwoAddressI2cItem(i2c[At(parent, 3) - '0'], prop);
   }
   common::StorePinEnableSpiEdit(spi, prop);
   if (StartsWithNoCase(parent, "Timer") && At(parent, 5) >= '0' && At(parent, 5) <= '4') {
@@ -469,7 +431,11 @@ void CDev_Tavel02::ShowGroup(CPropertyGrid* grid, CGridProperty* g) {
   } else if (EqualsNoCase(name, "Buzzer")) {
     buzzer.Show(g);
   } else if (StartsWithNoCase(name, "I2C")) {
-    ShowI2C(g);
+    for (int k = 0; k < g->GetSubItemsCount(); ++k) {
+      CGridProperty* sub = g->GetSubItem(k);
+      const char d = At(sub->GetName(), 3);
+      if (d == '0' || d == '1') common::ShowTwoAddressI2cGroup(sub, i2c[d - '0'], true);
+    }
   } else if (StartsWithNoCase(name, "SPI")) {
     common::ShowPinEnableSpiGroup(g, spi, kSpi);
   } else if (StartsWithNoCase(name, "Timer")) {
@@ -490,23 +456,6 @@ void CDev_Tavel02::ShowClock(CGridProperty* g) {
   ShowItem(g, 1, clockSource == 2);
   ShowItem(g, 2, clockSource == 1);
   SetItemText(g, 2, Fmt("%.6lf", extFrequency / 1000000.0));
-}
-
-void CDev_Tavel02::ShowI2C(CGridProperty* g) {
-  for (int k = 0; k < g->GetSubItemsCount(); ++k) {
-    CGridProperty* sub = g->GetSubItem(k);
-    char d = At(sub->GetName(), 3);
-    if (d != '0' && d != '1') continue;
-    const I2cSettings& c = i2c[d - '0'];
-    SetItemText(sub, 3, Fmt02(c.address0));
-    SetItemText(sub, 4, Fmt02(c.address1));
-    SetItemText(sub, 5, Fmt("%.6lf", c.frequency));
-    SetItemText(sub, 6, Fmt("%.6lf", c.duty));
-    ShowItem(sub, 3, !c.master);
-    ShowItem(sub, 4, !c.master);
-    ShowItem(sub, 5, c.master);
-    ShowItem(sub, 6, c.master);
-  }
 }
 
 void CDev_Tavel02::ShowTimers(CGridProperty* g) {
@@ -575,12 +524,7 @@ double CDev_Tavel02::GetSystemClock() {
 
 void CDev_Tavel02::BestFitScl(double fx, int channel) {
   if (channel < 0 || channel > 1) return;
-  I2cSettings& c = i2c[channel];
-  const common::SclFit fit = common::FitSclQuad(fx, c.frequency, c.duty);
-  c.frequency = fit.sclHz;
-  c.lowCount = fit.lowCount;
-  c.highCount = fit.highCount;
-  c.duty = fit.highDuty;
+  common::BestFitTwoAddressI2c(i2c[channel], fx);
 }
 
 void CDev_Tavel02::BestFitBaud(double fx, int channel) {
@@ -790,13 +734,13 @@ void CDev_Tavel02::EmitI2CInit() {
   OpenInitFunction(h, "initialize I2C interface");
   bool written = false;
   for (int c = 0; c < 2; ++c) {
-    const I2cSettings& s = i2c[c];
+    const common::TwoAddressI2c& s = i2c[c];
     if (!s.use) continue;
     if (written) AddCodeLine(nullptr, h, nullptr);
     written = true;
     if (s.master) {
-      AddCodeLine(Fmt("I2C%d Master : Frequency(Hz) = %lf", c, s.frequency), h, nullptr);
-      AddCodeLine(Fmt("High duty = %lf(%%)", s.duty), h, nullptr);
+      AddCodeLine(Fmt("I2C%d Master : Frequency(Hz) = %lf", c, s.sclHz), h, nullptr);
+      AddCodeLine(Fmt("High duty = %lf(%%)", s.highDuty), h, nullptr);
       AddCodeLine("low count", h, Fmt("I2CSCLLR%d = 0x%02X;", c, s.lowCount & 0xFF));
       AddCodeLine("high count", h, Fmt("I2CSCLHR%d = 0x%02X;", c, s.highCount & 0xFF));
     } else {

@@ -10,6 +10,7 @@
 #include "devices/common/HookedDevice.h"
 #include "devices/common/PinEnableSpi.h"
 #include "devices/common/SystemBlocks.h"
+#include "devices/common/TwoAddressI2c.h"
 #include "devices/common/UsiChannelBlocks.h"
 
 class CDev_Tavel02 : public common::HookedDevice {
@@ -24,17 +25,6 @@ class CDev_Tavel02 : public common::HookedDevice {
     bool use = false;
     bool interrupt = false;
     int period = 5;  // 0.512 ms .. 65.536 ms
-  };
-  struct I2cSettings {
-    bool use = false;
-    bool interrupt = false;
-    bool master = false;
-    int address0 = 0;
-    int address1 = 0;
-    double duty = 50.0;         // SCLK high duty in percent
-    double frequency = 10000.0;  // SCLK in Hz
-    int lowCount = 0;           // computed
-    int highCount = 0;          // computed
   };
   struct TimerSettings {
     bool use = false;
@@ -114,7 +104,7 @@ class CDev_Tavel02 : public common::HookedDevice {
   BitSettings bit;
   common::BuzzerBlock buzzer;
   common::DetectionInput extInt[8];
-  I2cSettings i2c[2];
+  common::TwoAddressI2c i2c[2];
   common::PinEnableSpi spi;
   TimerSettings timer[5];
   common::UartChannel uart[2];
@@ -130,7 +120,6 @@ class CDev_Tavel02 : public common::HookedDevice {
   void StoreEdit(const std::string& group, CGridProperty* prop) override;
   void ShowGroup(CPropertyGrid* grid, CGridProperty* group) override;
   void ShowClock(CGridProperty* group);
-  void ShowI2C(CGridProperty* group);
   void ShowTimers(CGridProperty* group);
   void ShowUART(CGridProperty* group);
 

@@ -467,16 +467,16 @@ TEST_F(Tavel02, SclSearch) {
       {4000000.0, 10000.0, 100.0, 0, 99, 10000.0, 99.25},
   };
   for (const SclCase& c : cases) {
-    d.i2c[0].frequency = c.request;
-    d.i2c[0].duty = c.duty;
+    d.i2c[0].sclHz = c.request;
+    d.i2c[0].highDuty = c.duty;
     d.BestFitScl(c.fx, 0);
     EXPECT_EQ(d.i2c[0].lowCount, c.low) << c.request << " " << c.duty;
     EXPECT_EQ(d.i2c[0].highCount, c.high) << c.request << " " << c.duty;
-    EXPECT_NEAR(d.i2c[0].frequency, c.achieved, 1e-9) << c.request;
-    EXPECT_NEAR(d.i2c[0].duty, (4.0 * c.high + 3) * 100 / (4.0 * (c.low + c.high) + 4), 1e-12);
+    EXPECT_NEAR(d.i2c[0].sclHz, c.achieved, 1e-9) << c.request;
+    EXPECT_NEAR(d.i2c[0].highDuty, (4.0 * c.high + 3) * 100 / (4.0 * (c.low + c.high) + 4), 1e-12);
     // The achieved values, and the ones a saved file holds, find the same counts again.
-    for (double duty : {d.i2c[0].duty, std::stod(Fmt("%lf", d.i2c[0].duty))}) {
-      d.i2c[0].duty = duty;
+    for (double duty : {d.i2c[0].highDuty, std::stod(Fmt("%lf", d.i2c[0].highDuty))}) {
+      d.i2c[0].highDuty = duty;
       d.BestFitScl(c.fx, 0);
       EXPECT_EQ(d.i2c[0].lowCount, c.low) << c.duty;
       EXPECT_EQ(d.i2c[0].highCount, c.high) << c.duty;
@@ -1007,7 +1007,7 @@ TEST_F(Tavel02, SaveLoadSaveAndRefreshAreStable) {
 TEST_F(Tavel02, ComputeRunsWithoutAGrid) {
   d.i2c[1].use = true;
   d.i2c[1].master = true;
-  d.i2c[1].frequency = 100000.0;
+  d.i2c[1].sclHz = 100000.0;
   d.UpdatePropertyValues(nullptr);
   EXPECT_EQ(d.i2c[1].lowCount, 4);
   EXPECT_EQ(d.i2c[1].highCount, 5);
