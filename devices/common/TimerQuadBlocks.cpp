@@ -100,6 +100,16 @@ void ReadTimerLines(const CDataReader* in, std::span<QuadTimerSettings> timers) 
 
 }  // namespace
 
+const QuadTimerTables& QuadTimerPrescalers(bool prescalerFirst) {
+  static const int kTimer0[] = {2, 4, 8, 32, 128, 512, 2048};
+  static const int kTimer1[] = {1, 2, 4, 8, 64, 256, 512, 1024};
+  static const int kTimer2[] = {4, 16, 64, 256, 1024, 4096};
+  static const int kTimer3[] = {1, 2, 32, 128, 256, 512, 1024, 2048};
+  static const QuadTimerTables kTables[] = {{kTimer0, kTimer1, kTimer2, kTimer3, false},
+                                            {kTimer0, kTimer1, kTimer2, kTimer3, true}};
+  return kTables[prescalerFirst ? 1 : 0];
+}
+
 bool ReadQuadTimers(const CDataReader* in, QuadTimers timers) {
   if (!in) return false;
   ReadTimerLines(in, timers);

@@ -51,6 +51,10 @@ struct QuadTimerTables {
   bool prescalerFirst = false;
 };
 
+// The prescalers of every four-timer part so far; `prescalerFirst` as the part computes its
+// achieved period.
+const QuadTimerTables& QuadTimerPrescalers(bool prescalerFirst);
+
 // "TMR%d %d %d %d %d %d %lf %d %d %lf", one line per timer; a line changes only the values it
 // holds, an unknown input source or function becomes 0.
 bool ReadQuadTimers(const CDataReader* in, QuadTimers timers);

@@ -733,58 +733,43 @@ void CDev_Tavel05::EmitPortInit() {
   for (int p = 0; p < 6; ++p) m[p] = PortMasksOf(*this, p);
   // The crystal pins of port 5 must not be pulled up.
   if (ClockSourceCode() == 1) m[5].pullUp &= ~0x1B;
-  for (int p = 0; p < 6; ++p) {
-    AddCodeLine("direction", h, Fmt("P%XIO = 0x%02X;", p, m[p].direction));
-    AddCodeLine("pullup", h, Fmt("P%XPU = 0x%02X;", p, m[p].pullUp));
-    if (p == 0 || p == 1 || p == 2 || p == 4) AddCodeLine("open drain", h, Fmt("P%XOD = 0x%02X;", p, m[p].openDrain));
-    if (p == 0)
-      AddCodeLine("bit7~6(debounce clock), bit5~0=P07~02 debounce", h, Fmt("P0DB = 0x%02X;", m[0].debounce >> 2));
-    if (p == 1) {
-      const int db5 = m[5].debounce, db1 = m[1].debounce;
-      int v = (((db5 >> 4) & 1) << 5) | (((db5 >> 2) & 1) << 4) | (((db1 >> 7) & 1) << 3) |
-              (((db1 >> 6) & 1) << 2) | (((db1 >> 2) & 1) << 1) | ((db1 >> 1) & 1);
-      AddCodeLine("debounce : P54, 52, 17, 16, 12, 11", h, Fmt("P15DB = 0x%02X;", v));
-    }
-    AddCodeLine("port initial value", h, Fmt("P%X   = 0x%02X;", p, 0));
-    AddCodeLine(nullptr, h, nullptr);
-  }
-  const common::PortFunctionSelect selects[] = {
-      {"P0FSRH = 0x%02X;",
-       "P0 selection High",
+  const common::PortDebounceLine debounce[] = {
+      {0, "bit7~6(debounce clock), bit5~0=P07~02 debounce", "P0DB = 0x%02X;",
+       [](std::span<const PortMasks> p) { return p[0].debounce >> 2; }},
+      {1, "debounce : P54, 52, 17, 16, 12, 11", "P15DB = 0x%02X;", [](std::span<const PortMasks> p) {
+         const int db5 = p[5].debounce, db1 = p[1].debounce;
+         return (((db5 >> 4) & 1) << 5) | (((db5 >> 2) & 1) << 4) | (((db1 >> 7) & 1) << 3) | (((db1 >> 6) & 1) << 2) |
+                (((db1 >> 2) & 1) << 1) | ((db1 >> 1) & 1);
+       }}};
+  // Ports 3 and 5 have no open-drain register.
+  common::EmitPortMaskLines(h, m, debounce, -1, 0x28);
+  const common::NamedPortSelect selects[] = {
+      {"P0FSRH",
        {"SEG22", "AN5", "PWM4CB", "SEG23", "AN4", "PWM4CA", "SEG24", "AN3", "PWM4BB"},
        {0x10, 0x20, 0x30, 0x04, 0x08, 0x0C, 0x01, 0x02, 0x03}},
-      {"P0FSRL = 0x%02X;",
-       "P0 selection Low",
+      {"P0FSRL",
        {"SEG25", "AN2", "PWM4BA", "SEG26", "AN1", "PWM4AB", "AVREF", "AN0", "T4O", "PWM4AA", "T3O"},
        {0x20, 0x40, 0x60, 0x08, 0x10, 0x18, 0x02, 0x04, 0x06, 0x06, 0x01}},
-      {"P1FSRH = 0x%02X;",
-       "P1 selection High",
+      {"P1FSRH",
        {"SEG21", "AN6", "SEG20", "AN7", "SCK2", "SEG19", "AN8", "MiSo2", "SEG18", "AN9", "MoSi2"},
        {0x40, 0x80, 0x10, 0x20, 0x30, 0x04, 0x08, 0x0C, 0x01, 0x02, 0x03}},
-      {"P1FSRL = 0x%02X;",
-       "P1 selection Low",
+      {"P1FSRL",
        {"SEG17", "AN10", "BUZO", "SEG16", "AN11", "T1O", "PWM1O", "SEG15", "AN12", "T2O", "PWM2O", "SEG14", "AN13",
         "RXD1", "SCL1", "MiSo1"},
        {0x40, 0x80, 0xC0, 0x10, 0x20, 0x30, 0x30, 0x04, 0x08, 0x0C, 0x0C, 0x01, 0x02, 0x03, 0x03, 0x03}},
-      {"P2FSRH = 0x%02X;", "P2 selection High", {"SEG6", "SEG7", "SEG8", "SEG9"}, {0x08, 0x04, 0x02, 0x01}},
-      {"P2FSRL = 0x%02X;",
-       "P2 selection Low",
+      {"P2FSRH", {"SEG6", "SEG7", "SEG8", "SEG9"}, {0x08, 0x04, 0x02, 0x01}},
+      {"P2FSRL",
        {"SEG10", "SEG11", "SEG12", "AN15", "SCK1", "SEG13", "AN14", "TXD1", "SDA1", "MoSi1"},
        {0x20, 0x10, 0x04, 0x08, 0x0C, 0x01, 0x02, 0x03, 0x03, 0x03}},
-      {"P3FSR = 0x%02X;",
-       "P3 selection",
+      {"P3FSR",
        {"COM0", "COM1", "COM2", "SEG0", "COM3", "SEG1", "COM4", "SEG2", "COM5", "SEG3", "COM6", "SEG4", "COM7", "SEG5"},
        {0x80, 0x40, 0x20, 0x20, 0x10, 0x10, 0x08, 0x08, 0x04, 0x04, 0x02, 0x02, 0x01, 0x01}},
-      {"P4FSR = 0x%02X;",
-       "P4 selection",
+      {"P4FSR",
        {"VLC0", "VLC1", "SCK0", "VLC2", "TXD0", "SDA0", "MoSi0", "VLC3", "RXD0", "SCL0", "MiSo0"},
        {0x40, 0x10, 0x20, 0x04, 0x08, 0x08, 0x08, 0x01, 0x02, 0x02, 0x02}},
-      {"P5FSR = 0x%02X;",
-       "P5 selection",
-       {"SXOUT", "SXIN", "T0O", "PWM0O", "Xin", "Xout"},
-       {0x20, 0x08, 0x10, 0x10, 0x04, 0x01}},
+      {"P5FSR", {"SXOUT", "SXIN", "T0O", "PWM0O", "Xin", "Xout"}, {0x20, 0x08, 0x10, 0x10, 0x04, 0x01}},
   };
-  common::EmitPortFunctionSelects(*this, "void port_init()", selects);
+  common::EmitNamedPortSelects(*this, "void port_init()", selects);
 }
 
 void CDev_Tavel05::EmitClockInit() {
