@@ -1,5 +1,8 @@
 #include "devices/tavel1/LcdPllPart.h"
 
+#include <iterator>
+#include <vector>
+
 #include "devices/common/ClockRecords.h"
 #include "devices/common/PortFunctionSelects.h"
 #include "devices/common/TimerQuadBlocks.h"
@@ -10,7 +13,7 @@ namespace tavel1 {
 
 namespace {
 
-const VectorEntry kSharedVectors[] = {
+const common::VectorSlot kSharedVectors[] = {
     {1, "INT_Ext10()", "External interrupt 10"},   {2, "INT_Ext12()", "External interrupt 12"},
     {5, "INT_KEY()", "KEY interrupt"},             {9, "INT_UART_Rx()", "UART Rx interrupt"},
     {10, "INT_UART_Tx()", "UART Tx interrupt"},    {11, "INT_SIO()", "SIO interrupt"},
@@ -185,18 +188,9 @@ bool LcdPllPart::PinHasFeature(int pin, int feature) {
 }
 
 void LcdPllPart::InitVectorTable() {
-  vectors.clear();
-  for (int v = 0; v < kVectorCount; ++v) {
-    const char* routine = "";
-    const char* comment = "";
-    for (std::span<const VectorEntry> list : {std::span<const VectorEntry>(kSharedVectors), info_.ownVectors})
-      for (const VectorEntry& e : list)
-        if (e.vector == v) {
-          routine = e.routine;
-          comment = e.comment;
-        }
-    AddVector(routine, comment);
-  }
+  std::vector<common::VectorSlot> slots(std::begin(kSharedVectors), std::end(kSharedVectors));
+  slots.insert(slots.end(), info_.ownVectors.begin(), info_.ownVectors.end());
+  common::SetVectorTable(*this, kVectorCount, slots);
 }
 
 bool LcdPllPart::GenerateCode() {

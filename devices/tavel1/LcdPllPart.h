@@ -15,17 +15,11 @@
 #include "devices/common/SystemBlocks.h"
 #include "devices/common/TimerBlocks.h"
 #include "devices/common/TimerQuadBlocks.h"
+#include "devices/common/VectorSlots.h"
 #include "devices/common/WatchBlocks.h"
 #include "devices/tavel1/Tavel1Blocks.h"
 
 namespace tavel1 {
-
-// An interrupt routine of the vector table.
-struct VectorEntry {
-  int vector;
-  const char* routine;
-  const char* comment;
-};
 
 struct LcdPllPartInfo {
   const common::PllSteps& pll;
@@ -38,7 +32,7 @@ struct LcdPllPartInfo {
   // The edge-detecting external interrupts 10, 12, ... by their vectors.
   std::span<const int> extIntVectors;
   // Routines beside the ones every such part has.
-  std::span<const VectorEntry> ownVectors;
+  std::span<const common::VectorSlot> ownVectors;
   const common::QuadTimerTables& timerTables;
   // What an edit and a refresh put in place of a timer period of 0 or less.
   double typedMinimum;

@@ -12,6 +12,7 @@
 #include "devices/common/PortFunctionSelects.h"
 #include "devices/common/Searches.h"
 #include "devices/common/SystemFieldBlocks.h"
+#include "devices/common/VectorNames.h"
 #include "framework/DeviceKit.h"
 #include "framework/Refresh.h"
 #include "framework/Source.h"
@@ -147,19 +148,8 @@ void CDev_Tavel01::InitDefaults() {
 }
 
 void CDev_Tavel01::InitVectorTable() {
-  vectors.clear();
-  AddVector("INT_Ext0()", "External interrupt 0");
-  AddVector("INT_Ext1()", "External interrupt 1");
-  AddVector("INT_PCI()", "Pin change interrupt");
-  AddVector("", "");
-  AddVector("", "");
-  AddVector("INT_ADC()", "ADC interrupt");
-  AddVector("", "");
-  AddVector("INT_Timer0()", "Timer0 interrupt");
-  AddVector("INT_Timer1()", "Timer1 interrupt");
-  AddVector("INT_BOD()", "BOD interrupt");
-  AddVector("INT_BIT()", "BIT interrupt");
-  AddVector("INT_WDT()", "Watch-dog timer interrupt");
+  common::SetVectorsByName(*this, {"Ext0", "Ext1", "PCI|Pin change interrupt", "", "", "ADC", "", "Timer0", "Timer1",
+                                   "BOD", "BIT", "WDT"});
 }
 
 double CDev_Tavel01::GetSystemClock() { return kClockHz[clkMode & 3]; }

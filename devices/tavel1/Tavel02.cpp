@@ -14,6 +14,7 @@
 #include "devices/common/SystemBlocks.h"
 #include "devices/common/SystemFieldBlocks.h"
 #include "devices/common/UctrlUartChannels.h"
+#include "devices/common/VectorNames.h"
 #include "devices/tavel1/Tavel1Blocks.h"
 #include "framework/DeviceKit.h"
 #include "framework/Refresh.h"
@@ -107,35 +108,10 @@ void CDev_Tavel02::InitDefaults() {
 }
 
 void CDev_Tavel02::InitVectorTable() {
-  vectors.clear();
-  AddVector("INT_IR()", "IR interrupt");
-  AddVector("INT_Ext0()", "External interrupt 0");
-  AddVector("INT_Ext1()", "External interrupt 1");
-  AddVector("INT_Ext2()", "External interrupt 2");
-  AddVector("INT_Ext3()", "External interrupt 3");
-  AddVector("INT_CEC()", "CEC interrupt");
-  AddVector("INT_USART0_Rx()", "USART0 Rx interrupt");
-  AddVector("INT_USART0_Tx()", "USART0 Tx interrupt");
-  AddVector("INT_SPI()", "SPI interrupt");
-  AddVector("INT_I2C0()", "I2C0 interrupt");
-  AddVector("INT_USART1_Rx()", "USART1 Rx interrupt");
-  AddVector("INT_USART1_Tx()", "USART1 Tx interrupt");
-  AddVector("INT_Timer0()", "Timer0 interrupt");
-  AddVector("INT_Timer1()", "Timer1 interrupt");
-  AddVector("INT_Timer2()", "Timer2 interrupt");
-  AddVector("INT_Timer3()", "Timer3 interrupt");
-  AddVector("INT_Timer4()", "Timer4 interrupt");
-  AddVector("INT_ADC()", "ADC interrupt");
-  AddVector("INT_EEPROM()", "EEPROM interrupt");
-  AddVector("INT_WT()", "Watch timer interrupt");
-  AddVector("INT_WDT()", "Watch-dog timer interrupt");
-  AddVector("INT_BIT()", "BIT interrupt");
-  AddVector("INT_I2C1()", "I2C1 interrupt");
-  AddVector("INT_extLvi()", "Ext. level interrupt");
-  AddVector("INT_Ext4()", "External interrupt 4");
-  AddVector("INT_Ext5()", "External interrupt 5");
-  AddVector("INT_Ext6()", "External interrupt 6");
-  AddVector("INT_Ext7()", "External interrupt 7");
+  common::SetVectorsByName(*this, {"IR", "Ext0", "Ext1", "Ext2", "Ext3", "CEC", "USART0_Rx", "USART0_Tx", "SPI",
+                                   "I2C0", "USART1_Rx", "USART1_Tx", "Timer0", "Timer1", "Timer2", "Timer3", "Timer4",
+                                   "ADC", "EEPROM", "WT", "WDT", "BIT", "I2C1", "extLvi|Ext. level interrupt", "Ext4",
+                                   "Ext5", "Ext6", "Ext7"});
 }
 
 // ======================================================================================

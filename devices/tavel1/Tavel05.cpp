@@ -19,6 +19,7 @@
 #include "devices/tavel1/Tavel1Blocks.h"
 #include "devices/common/UsiBlocks.h"
 #include "devices/common/UsiSerialLines.h"
+#include "devices/common/VectorNames.h"
 #include "devices/common/XinClockSteps.h"
 #include "framework/DeviceKit.h"
 #include "framework/Refresh.h"
@@ -660,33 +661,10 @@ bool CDev_Tavel05::PinHasFeature(int pin, int feature) {
 }
 
 void CDev_Tavel05::InitVectorTable() {
-  vectors.clear();
-  const char* const table[23][2] = {
-      {"INT_Ext10()", "External interrupt 10"},
-      {"INT_Ext11()", "External interrupt 11"},
-      {"INT_USI1_I2C()", "USI1 I2C interrupt"},
-      {"INT_USI1_Rx()", "USI1 Rx interrupt"},
-      {"INT_USI1_Tx()", "USI1 Tx interrupt"},
-      {"INT_Ext0_7()", "External interrupt 0 ~ 7"},
-      {"INT_Ext8()", "External interrupt 8"},
-      {"", ""},
-      {"INT_USI0_I2C()", "USI0 I2C interrupt"},
-      {"INT_USI0_Rx()", "USI0 Rx interrupt"},
-      {"INT_USI0_Tx()", "USI0 Tx interrupt"},
-      {"INT_Ext12()", "External interrupt 12"},
-      {"INT_Timer0_OVF()", "Timer0 overflow interrupt"},
-      {"INT_Timer0()", "Timer0 interrupt"},
-      {"INT_Timer1()", "Timer1 interrupt"},
-      {"INT_Timer2()", "Timer2 interrupt"},
-      {"INT_Timer3()", "Timer3 interrupt"},
-      {"INT_Timer4()", "Timer4 interrupt"},
-      {"INT_ADC()", "ADC interrupt"},
-      {"INT_SPI2()", "SPI2 interrupt"},
-      {"INT_WT()", "Watch timer interrupt"},
-      {"INT_WDT()", "Watch-dog timer interrupt"},
-      {"INT_BIT()", "BIT interrupt"},
-  };
-  for (const auto& v : table) AddVector(v[0], v[1]);
+  common::SetVectorsByName(*this, {"Ext10", "Ext11", "USI1_I2C", "USI1_Rx", "USI1_Tx",
+                                   "Ext0_7|External interrupt 0 ~ 7", "Ext8", "", "USI0_I2C", "USI0_Rx", "USI0_Tx", "Ext12",
+                                   "Timer0_OVF|Timer0 overflow interrupt", "Timer0", "Timer1", "Timer2", "Timer3",
+                                   "Timer4", "ADC", "SPI2", "WT", "WDT", "BIT"});
 }
 
 bool CDev_Tavel05::EmitInterruptRoutine(int vector) {

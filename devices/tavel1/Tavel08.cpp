@@ -25,7 +25,7 @@ const common::PllSteps kPll{kPllFreq, kPllHz, kPllMHz, kPllcr};
 const char* const kDivideR[] = {"60K", "30K", "120K"};
 const tavel1::LcdResistorChoice kLcdResistor{"INT. Divide R", kDivideR, "Select internal divide from the list", 6};
 const int kExtIntVectors[] = {1, 2, 3};
-const tavel1::VectorEntry kOwnVectors[] = {{3, "INT_Ext14()", "External interrupt 14"},
+const common::VectorSlot kOwnVectors[] = {{3, "INT_Ext14()", "External interrupt 14"},
                                            {17, "INT_Timer4()", "Timer4 interrupt"},
                                            {kVecAdc, "INT_ADC()", "ADC interrupt"}};
 // This part's external clock range is 0.4 .. 12 MHz exactly.
