@@ -10,6 +10,7 @@
 #include "devices/common/HookedDevice.h"
 #include "devices/common/PinEnableSpi.h"
 #include "devices/common/SystemBlocks.h"
+#include "devices/common/TimerChannels.h"
 #include "devices/common/TwoAddressI2c.h"
 #include "devices/common/UsiChannelBlocks.h"
 
@@ -25,20 +26,6 @@ class CDev_Tavel02 : public common::HookedDevice {
     bool use = false;
     bool interrupt = false;
     int period = 5;  // 0.512 ms .. 65.536 ms
-  };
-  struct TimerSettings {
-    bool use = false;
-    bool interrupt = false;
-    bool wide = false;      // 16-bit operation
-    bool external = false;  // Timer1: counts the Timer0 clock
-    int function = 0;       // 0 Timer, 1 Capture, 2 PWM
-    double period = 1.0;    // ms
-    int tdr = 0;
-    bool highFirst = false;
-    double duty = 50.0;  // percent
-    int prescaler = 0;   // computed
-    int count = 0;       // computed: register value (count - 1)
-    int dutyCount = 0;   // computed
   };
   struct WdtSettings {
     bool use = false;
@@ -106,7 +93,7 @@ class CDev_Tavel02 : public common::HookedDevice {
   common::DetectionInput extInt[8];
   common::TwoAddressI2c i2c[2];
   common::PinEnableSpi spi;
-  TimerSettings timer[5];
+  common::TimerChannel timer[5];
   common::UartChannel uart[2];
   WdtSettings wdt;
   WtSettings wt;
