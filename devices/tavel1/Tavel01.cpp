@@ -261,12 +261,7 @@ void CDev_Tavel01::StoreEdit(const std::string&, CGridProperty* prop) {
   } else if (IsTimerUnit(group)) {
     StoreTimerItem(group[5] - '0', prop);
   } else if (EqualsNoCase(group, "Watch-dog timer")) {
-    if (is("Use or not")) wdt.inUse = on;
-    else if (is("Action")) wdt.reset = on;
-    else if (is("WDTR (8bit Hex)")) {
-      int v = 0;
-      if (ReadHexItem(prop, v)) wdt.wdtr = (v & 0xFF) == 0 ? 1 : (v & 0xFF);
-    }
+    common::StoreWdtItem(prop, wdt.inUse, wdt.reset, wdt.wdtr);
   }
 }
 

@@ -14,6 +14,7 @@
 #include "devices/common/SystemBlocks.h"
 #include "devices/common/SystemFieldBlocks.h"
 #include "devices/common/UctrlUartChannels.h"
+#include "devices/common/WatchBlocks.h"
 #include "devices/common/VectorNames.h"
 #include "devices/tavel1/Tavel1Blocks.h"
 #include "framework/DeviceKit.h"
@@ -324,24 +325,8 @@ void CDev_Tavel02::StoreEdit(const std::string&, CGridProperty* prop) {
     if (is("Use or not")) u.use = on;
     else common::StoreUartChannelItem(u, prop, common::TypedNumber::Leading, common::BitCountEdit::KeepOutside);
   }
-  if (EqualsNoCase(parent, "Watch-dog timer")) {
-    int v;
-    if (is("Use or not")) wdt.use = on;
-    else if (is("Action")) wdt.reset = on;
-    else if (is("WDTR (8bit Hex)")) {
-      if (ReadHexItem(prop, v)) wdt.wdtr = (v & 0xFF) ? (v & 0xFF) : 1;
-    }
-  }
-  if (EqualsNoCase(parent, "Watch timer")) {
-    int v;
-    if (is("Use or not")) wt.use = on;
-    else if (is("Interrupt")) wt.interrupt = on;
-    else if (is("Period")) wt.period = option;
-    else if (is("Clock source")) wt.source = option;
-    else if (is("WTR (7bit Hex)")) {
-      if (ReadHexItem(prop, v)) wt.wtr = (v & 0x7F) ? (v & 0x7F) : 1;
-    }
-  }
+  if (EqualsNoCase(parent, "Watch-dog timer")) common::StoreWdtItem(prop, wdt.use, wdt.reset, wdt.wdtr);
+  common::StoreWatchTimerEdit(parent, prop, wt.use, wt.interrupt, wt.period, wt.source, wt.wtr);
   if (EqualsNoCase(parent, "Ext. LVI")) {
     if (is("Use or not")) extLvi.use = on;
     else if (is("Interrupt")) extLvi.interrupt = on;
@@ -661,24 +646,13 @@ void CDev_Tavel02::EmitBITInit() {
 }
 
 void CDev_Tavel02::EmitExINTInit() {
-  const common::DetectionMasks m = common::DetectionMasksOf(extInt);
-  if (!m.enable) return;
-  const FuncHeader h("void ExINT_init()");
-  OpenInitFunction(h, "initialize external interrupt");
-  for (int n = 0; n < 8; ++n) {
-    if (!extInt[n].use) continue;
-    RequirePinFunction(Fmt("INT%d", n), "Ext. interrupt");
-    if (extInt[n].interrupt) EmitInterruptRoutine(n < 4 ? n + 1 : n + 20);
-  }
   // INT0..3 enable in IE0 bits 1..4, INT4..7 in IE4 bits 0..3.
-  const int ie0 = (m.interrupt & 0x0F) << 1, ie4 = m.interrupt >> 4;
-  AddCodeLine("level / edge", h, Fmt("EIEDGE = 0x%02X;", m.edge));
-  AddCodeLine("polarity", h, Fmt("EIPOLA = 0x%02X;", m.polarity));
-  AddCodeLine("both polarity", h, Fmt("EIBOTH = 0x%02X;", m.both));
-  AddCodeLine("clear all flags", h, "EIFLAG = 0x00;");
-  if (ie0) AddCodeLine("INT. 3~0", h, Fmt("IE0 |= 0x%02X;", ie0));
-  if (ie4) AddCodeLine("INT. 7~4", h, Fmt("IE4 |= 0x%02X;", ie4));
-  AddCodeLine("enable INT pin", h, Fmt("EIENAB = 0x%02X;", m.enable));
+  common::EmitExtIntInit(*this, extInt, "INT", [&](FuncHeader h, int mask) {
+    for (int n = 0; n < 8; ++n)
+      if (mask & (1 << n)) EmitInterruptRoutine(n < 4 ? n + 1 : n + 20);
+    if (mask & 0x0F) AddCodeLine("INT. 3~0", h, Fmt("IE0 |= 0x%02X;", (mask & 0x0F) << 1));
+    if (mask >> 4) AddCodeLine("INT. 7~4", h, Fmt("IE4 |= 0x%02X;", mask >> 4));
+  });
 }
 
 void CDev_Tavel02::EmitextLviInit() {
