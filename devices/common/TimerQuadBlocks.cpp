@@ -100,6 +100,21 @@ void ReadTimerLines(const CDataReader* in, std::span<QuadTimerSettings> timers) 
 
 }  // namespace
 
+TimerChannel QuadTimerChannel(const QuadTimerSettings& t) {
+  TimerChannel c;
+  c.use = t.use;
+  c.interrupt = t.interrupt;
+  c.extInput = t.inputSource != 0;
+  c.function = t.function;
+  c.periodMs = t.periodMs;
+  c.polarityHigh = t.pwmHighFirst;
+  c.dutyPercent = t.pwmDuty;
+  c.clockSelect = t.prescalerCode;
+  c.count = t.count;
+  c.dutyCount = t.dutyCount;
+  return c;
+}
+
 const QuadTimerTables& QuadTimerPrescalers(bool prescalerFirst) {
   static const int kTimer0[] = {2, 4, 8, 32, 128, 512, 2048};
   static const int kTimer1[] = {1, 2, 4, 8, 64, 256, 512, 1024};
@@ -397,15 +412,8 @@ void EmitWideTimer(CDev_Parent& dev, const QuadTimerSettings& t, const ExtIntBlo
 }
 
 void EmitQuadTimer1(CDev_Parent& dev, const QuadTimerSettings& t, int vector) {
-  TimerChannel c;
-  c.use = t.use;
-  c.interrupt = t.interrupt;
-  c.function = t.function;
-  c.periodMs = t.periodMs;
-  c.polarityHigh = t.pwmHighFirst;
-  c.dutyPercent = t.pwmDuty;
-  c.clockSelect = t.prescalerCode;
-  c.count = t.count;
+  TimerChannel c = QuadTimerChannel(t);
+  c.extInput = false;
   c.dutyCount = t.pwmFirstCount;
   EmitCarrierTimer1(dev, c, dev.pwmMode[1] != 0, {.pwmBit = 0x20, .irq = {"IE2", 0x04, vector}, .clockMask = ~0});
 }

@@ -234,21 +234,8 @@ void CDev_Tavel08::EmitLeading() {
 
 void CDev_Tavel08::EmitTimers() {
   common::EmitQuadTimers(*this, Quad(), ext, kVecTimer0);
-  const Tavel08TimerSettings& t = timers[4];
   const common::SixteenBitTimerPart part = {.captureInt = 14, .irq = {"IE2", 0x20, kVecTimer0 + 4}, .inputPin = "EC4"};
-  common::WideTimerLines v;
-  v.n = 4;
-  v.use = t.use;
-  v.interrupt = t.interrupt;
-  v.extInput = t.inputSource != 0;
-  v.function = t.function;
-  v.periodMs = t.periodMs;
-  v.dutyPercent = t.pwmDuty;
-  v.polarityHigh = t.pwmHighFirst;
-  v.repeat = pwmMode[4] != 0;
-  v.clockSelect = t.prescalerCode;
-  v.count = t.count;
-  v.dutyCount = t.dutyCount;
-  v.captureReady = ext.extInt[14].use && ext.extInt[14].interrupt;
-  common::EmitSixteenBitTimer(*this, v, part);
+  const bool captureReady = ext.extInt[14].use && ext.extInt[14].interrupt;
+  const common::TimerChannel t = common::QuadTimerChannel(timers[4]);
+  common::EmitSixteenBitTimer(*this, common::TimerLinesOf(4, t, pwmMode[4] != 0, captureReady), part);
 }
