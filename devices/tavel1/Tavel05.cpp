@@ -454,43 +454,11 @@ void CDev_Tavel05::ShowTimer(CGridProperty* sub, int n) {
     case 2: {
       // Timer2's period is its own unless it counts the matches of an externally clocked Timer1.
       bool clocked = n == 2 ? !(t.extInput && timers[1].extInput) : !t.extInput;
-      CGridProperty* input = SubItem(sub, 3);
-      if (pwm) {
-        if (input) {
-          input->SetValue(n == 2 ? kInputMatch[0] : kInputExt[0]);
-          input->Enable(false);
-        }
-        ShowItem(sub, 4, true);
-        ShowItem(sub, 5, true);
-        ShowItem(sub, 6, false);
-      } else {
-        if (input) input->Enable(true);
-        ShowItem(sub, 4, clocked);
-        ShowItem(sub, 5, clocked);
-        ShowItem(sub, 6, !clocked);
-      }
-      SetItemText(sub, 4, period);
-      SetItemText(sub, 5, freq);
-      if (n == 0) {
-        ShowItem(sub, 7, pwm);
-        SetItemText(sub, 6, Fmt("0x%02X", t.tdr & 0xFF));
-        SetItemText(sub, 7, Fmt("%.6lf", t.dutyPercent));
-      } else {
-        ShowItem(sub, 7, pwm);
-        ShowItem(sub, 8, pwm);
-        ShowItem(sub, 9, pwm);
-        SetItemText(sub, 6, Fmt("0x%04X", t.tdr & 0xFFFF));
-        SetItemText(sub, 8, Fmt("%.6lf", t.dutyPercent));
-      }
+      common::ShowTimerChannelItems(sub, t, pwm, clocked, n != 0, false);
       break;
     }
     case 3:
-      ShowItem(sub, 5, !t.extInput);
-      ShowItem(sub, 6, !t.extInput);
-      ShowItem(sub, 7, t.extInput);
-      SetItemText(sub, 5, period);
-      SetItemText(sub, 6, freq);
-      SetItemText(sub, 7, t.sixteenBit ? Fmt("0x%04X", t.tdr & 0xFFFF) : Fmt("0x%02X", t.tdr & 0xFF));
+      common::ShowTimerChannelItems(sub, t, false, !t.extInput, t.sixteenBit, false);
       break;
     default: {
       bool paired = timers[3].use && timers[3].sixteenBit;
