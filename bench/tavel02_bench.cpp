@@ -15,11 +15,11 @@ void BM_RefreshTavel02(benchmark::State& state) {
   CDev_Tavel02* d = dev.get();
   DeviceFixture f(std::move(dev), "Tavel02", "LQFP", Tavel02TestPins());
   f.Load();
-  d->timer[0].use = d->timer[0].wide = true;
+  d->timer[0].use = d->timer[0].sixteenBit = true;
   for (int t = 2; t <= 4; ++t) {
     d->timer[t].use = true;
     d->timer[t].function = t - 2;
-    d->timer[t].period = 123.456;
+    d->timer[t].periodMs = 123.456;
   }
   d->i2c[0].use = d->uart[0].use = d->buzzer.buzUse = d->ir.use = true;
   for (auto _ : state) {

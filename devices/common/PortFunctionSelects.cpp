@@ -49,4 +49,26 @@ void EmitPortFunctionSelectLines(const CDev_Parent& dev, const char* header,
   }
 }
 
+void EmitNamedPortSelects(const CDev_Parent& dev, const char* header, std::span<const NamedPortSelect> selects,
+                          const std::function<int(int index, int mask)>& adjust) {
+  AddCodeLine("Set port functions", FuncHeader(header), nullptr);
+  EmitNamedPortSelectLines(dev, header, selects, adjust);
+}
+
+void EmitNamedPortSelectLines(const CDev_Parent& dev, const char* header, std::span<const NamedPortSelect> selects,
+                              const std::function<int(int index, int mask)>& adjust) {
+  const FuncHeader h(header);
+  const SelectedFunctions selected(dev);
+  for (int i = 0; i < static_cast<int>(selects.size()); ++i) {
+    const NamedPortSelect& s = selects[i];
+    const std::string reg = s.reg;
+    const std::string port = reg.substr(0, reg.find("FSR"));
+    const char last = reg.back();
+    const char* half = last == 'H' ? " High" : last == 'L' ? " Low" : "";
+    int mask = s.values.empty() ? selected.Mask(s.names) : selected.Mask(s.names, s.values);
+    if (adjust) mask = adjust(i, mask);
+    AddCodeLine(port + " selection" + half, h, Fmt("%s = 0x%02X;", s.reg, mask));
+  }
+}
+
 }  // namespace common

@@ -2,6 +2,7 @@
 // functions whose selection sets its bits.
 #pragma once
 
+#include <functional>
 #include <span>
 #include <vector>
 
@@ -43,5 +44,21 @@ void EmitPortFunctionSelects(const CDev_Parent& dev, const char* header, std::sp
 // The lines of `selects` alone, for a part that writes a register of its own between them.
 void EmitPortFunctionSelectLines(const CDev_Parent& dev, const char* header,
                                  std::span<const PortFunctionSelect> selects);
+
+// A selection register whose line follows from its name: "P0FSRH" writes "P0FSRH = 0x%02X;"
+// under "P0 selection High", an "L" ending "Low", a plain "FSR" no suffix.
+struct NamedPortSelect {
+  const char* reg;
+  std::vector<const char*> names;
+  std::vector<int> values;  // the bits of each name; empty: by position
+};
+
+// "Set port functions", then a line for each register of `selects`; `adjust` (when given) may
+// change register `index`'s mask before it is written.
+void EmitNamedPortSelects(const CDev_Parent& dev, const char* header, std::span<const NamedPortSelect> selects,
+                          const std::function<int(int index, int mask)>& adjust = nullptr);
+// The lines alone.
+void EmitNamedPortSelectLines(const CDev_Parent& dev, const char* header, std::span<const NamedPortSelect> selects,
+                              const std::function<int(int index, int mask)>& adjust = nullptr);
 
 }  // namespace common

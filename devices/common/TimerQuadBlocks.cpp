@@ -100,6 +100,31 @@ void ReadTimerLines(const CDataReader* in, std::span<QuadTimerSettings> timers) 
 
 }  // namespace
 
+TimerChannel QuadTimerChannel(const QuadTimerSettings& t) {
+  TimerChannel c;
+  c.use = t.use;
+  c.interrupt = t.interrupt;
+  c.extInput = t.inputSource != 0;
+  c.function = t.function;
+  c.periodMs = t.periodMs;
+  c.polarityHigh = t.pwmHighFirst;
+  c.dutyPercent = t.pwmDuty;
+  c.clockSelect = t.prescalerCode;
+  c.count = t.count;
+  c.dutyCount = t.dutyCount;
+  return c;
+}
+
+const QuadTimerTables& QuadTimerPrescalers(bool prescalerFirst) {
+  static const int kTimer0[] = {2, 4, 8, 32, 128, 512, 2048};
+  static const int kTimer1[] = {1, 2, 4, 8, 64, 256, 512, 1024};
+  static const int kTimer2[] = {4, 16, 64, 256, 1024, 4096};
+  static const int kTimer3[] = {1, 2, 32, 128, 256, 512, 1024, 2048};
+  static const QuadTimerTables kTables[] = {{kTimer0, kTimer1, kTimer2, kTimer3, false},
+                                            {kTimer0, kTimer1, kTimer2, kTimer3, true}};
+  return kTables[prescalerFirst ? 1 : 0];
+}
+
 bool ReadQuadTimers(const CDataReader* in, QuadTimers timers) {
   if (!in) return false;
   ReadTimerLines(in, timers);
@@ -387,15 +412,8 @@ void EmitWideTimer(CDev_Parent& dev, const QuadTimerSettings& t, const ExtIntBlo
 }
 
 void EmitQuadTimer1(CDev_Parent& dev, const QuadTimerSettings& t, int vector) {
-  TimerChannel c;
-  c.use = t.use;
-  c.interrupt = t.interrupt;
-  c.function = t.function;
-  c.periodMs = t.periodMs;
-  c.polarityHigh = t.pwmHighFirst;
-  c.dutyPercent = t.pwmDuty;
-  c.clockSelect = t.prescalerCode;
-  c.count = t.count;
+  TimerChannel c = QuadTimerChannel(t);
+  c.extInput = false;
   c.dutyCount = t.pwmFirstCount;
   EmitCarrierTimer1(dev, c, dev.pwmMode[1] != 0, {.pwmBit = 0x20, .irq = {"IE2", 0x04, vector}, .clockMask = ~0});
 }

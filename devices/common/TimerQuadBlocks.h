@@ -51,6 +51,16 @@ struct QuadTimerTables {
   bool prescalerFirst = false;
 };
 
+struct TimerChannel;
+
+// A timer's settings and search results as the common timer channel the shared emitters take
+// (the duty count is a one-part PWM's).
+TimerChannel QuadTimerChannel(const QuadTimerSettings& t);
+
+// The prescalers of every four-timer part so far; `prescalerFirst` as the part computes its
+// achieved period.
+const QuadTimerTables& QuadTimerPrescalers(bool prescalerFirst);
+
 // "TMR%d %d %d %d %d %d %lf %d %d %lf", one line per timer; a line changes only the values it
 // holds, an unknown input source or function becomes 0.
 bool ReadQuadTimers(const CDataReader* in, QuadTimers timers);

@@ -138,7 +138,7 @@ void Quist01Family::InitDefaults() {
   buzFrequencyHz = 0.0;
   buzCount = buzDivider = 0;
   for (auto& e : extInt) e = extIntSetting{};
-  i2c = TwoAddressI2c{};
+  i2c = common::TwoAddressI2c{};
   for (auto& s : spi) s = spiSetting{};
   for (int n = 0; n < 6; ++n) {
     timer[n] = common::JoinedTimer{};
@@ -198,7 +198,7 @@ bool Quist01Family::ReadRecords(const CDataReader* in) {
   common::ReadBitSelectRecord(in, bitUse, bitInterrupt, bitPeriodSelect);
   if (auto rest = in->FindFirst("BUZ")) ScanRecord(*rest, "%d %lf", {buzUse, buzFrequencyHz});
   ReadExtIntRecords(extInt, static_cast<int>(t_.detections.size()), in);
-  ReadTwoAddressI2cRecord(i2c, in);
+  common::ReadTwoAddressI2cRecord(i2c, in);
   in->ForEach("SPI", [&](std::string_view rest, std::string_view) {
     int n = -1;
     if (ScanRecord(rest, "%d", {n}) != 1 || n < 0 || n > 1) return;
@@ -227,7 +227,7 @@ bool Quist01Family::WriteRecords(CDataWriter* out) const {
   common::WriteBitSelectRecord(out, bitUse, bitInterrupt, bitPeriodSelect);
   out->Printf("BUZ %d %lf\n", buzUse, buzFrequencyHz);
   WriteExtIntRecords(extInt, out);
-  WriteTwoAddressI2cRecord(i2c, out);
+  common::WriteTwoAddressI2cRecord(i2c, out);
   for (int n = 0; n < 2; ++n) {
     const spiSetting& s = spi[n];
     out->Printf("SPI%d %d %d %d %d %d %d %d %d %d\n", n, s.use, s.interrupt, s.master, s.msbFirst, s.edge, s.speed,
@@ -278,7 +278,7 @@ void Quist01Family::BuildPeripheralProperties(CDev_Parent& dev, CPropertyGrid* g
 
   BuildExtIntGroup(dev, grid, extInt, t_.detections);
 
-  BuildTwoAddressI2cGroup(dev, grid, i2c);
+  common::BuildTwoAddressI2cGroup(dev, grid, i2c);
 
   g = AddCollapsedGroup(grid, "SPI interface");
   for (int n = 0; n < 2; ++n) {
@@ -352,7 +352,7 @@ void Quist01Family::StoreEdit(CDev_Parent& dev, CGridProperty* prop) {
     else if (is("Frequency (Hz)") && readReal()) buzFrequencyHz = v;
   }
   StoreExtIntEdit(extInt, prop);
-  StoreTwoAddressI2cEdit(i2c, prop);
+  common::StoreTwoAddressI2cEdit(i2c, prop);
   if (StartsWithNoCase(group, "SPI")) {
     const int n = ChannelDigit(group, 3, 2);
     if (n >= 0) {
@@ -415,7 +415,7 @@ void Quist01Family::Update(CDev_Parent& dev, CPropertyGrid* grid) {
     } else if (EqualsNoCase(name, "Buzzer")) {
       SetItemText(g, 1, Fmt("%.6lf", buzFrequencyHz));
     } else if (EqualsNoCase(name, "I2C interface")) {
-      ShowTwoAddressI2cGroup(g, i2c, false);
+      common::ShowTwoAddressI2cGroup(g, i2c, false);
     } else if (StartsWithNoCase(name, "SPI")) {
       for (int s = 0; s < g->GetSubItemsCount(); ++s) {
         CGridProperty* sub = g->GetSubItem(s);
@@ -462,7 +462,7 @@ void Quist01Family::BestFitBaud(double fx, int n) {
 }
 
 void Quist01Family::BestFitScl(double fx) {
-  BestFitTwoAddressI2c(i2c, fx);
+  common::BestFitTwoAddressI2c(i2c, fx);
 }
 
 void Quist01Family::BestFitBuzzer(double fx) {
@@ -597,7 +597,7 @@ void Quist01Family::EmitExINTInit(CDev_Parent& dev) const {
 }
 
 void Quist01Family::EmitI2CInit(CDev_Parent& dev) const {
-  EmitTwoAddressI2cInit(dev, i2c, IrqEnable{"IE1", 0x08, kVecI2c}, RequireSdaSclPins);
+  common::EmitTwoAddressI2cInit(dev, i2c, IrqEnable{"IE1", 0x08, kVecI2c}, common::RequireSdaSclPins);
 }
 
 void Quist01Family::EmitSPIInit(CDev_Parent& dev) const {

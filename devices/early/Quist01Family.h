@@ -10,7 +10,7 @@
 #include "devices/common/JoinedTimers.h"
 #include "devices/common/WatchCountTimer.h"
 #include "devices/early/ExtInts.h"
-#include "devices/early/TwoAddressI2c.h"
+#include "devices/common/TwoAddressI2c.h"
 #include "devices/early/UsartChannels.h"
 #include "devices/early/WatchCountGroups.h"
 #include "framework/Device.h"
@@ -125,7 +125,7 @@ class Quist01Family {
 
   extIntSetting extInt[8];
 
-  TwoAddressI2c i2c;
+  common::TwoAddressI2c i2c;
 
   spiSetting spi[2];
   common::JoinedTimer timer[6];

@@ -59,7 +59,7 @@ CDev_Quist02::CDev_Quist02() : JoinedTimerPartDevice(kDesc) {
 
 void CDev_Quist02::InitOwnDefaults() {
   buzzer = common::BuzzerBlock{};
-  i2c = early::TwoAddressI2c{};
+  i2c = common::TwoAddressI2c{};
   wdt = early::WdtCount{};
 }
 
@@ -97,13 +97,13 @@ void CDev_Quist02::InitVectorTable() {
 
 void CDev_Quist02::ReadOwn(const CDataReader* in, Slot slot) {
   if (slot == Slot::AfterBit) buzzer.Read(in);
-  else if (slot == Slot::AfterExtInts) early::ReadTwoAddressI2cRecord(i2c, in);
+  else if (slot == Slot::AfterExtInts) common::ReadTwoAddressI2cRecord(i2c, in);
   else wdt.Read(in);
 }
 
 void CDev_Quist02::WriteOwn(CDataWriter* out, Slot slot) {
   if (slot == Slot::AfterBit) buzzer.Write(out);
-  else if (slot == Slot::AfterExtInts) early::WriteTwoAddressI2cRecord(i2c, out);
+  else if (slot == Slot::AfterExtInts) common::WriteTwoAddressI2cRecord(i2c, out);
   else wdt.Write(out);
 }
 
@@ -111,7 +111,7 @@ void CDev_Quist02::WriteOwn(CDataWriter* out, Slot slot) {
 
 void CDev_Quist02::BuildOwn(CPropertyGrid* grid, Slot slot) {
   if (slot == Slot::AfterBit) buzzer.Build(*this, grid);
-  else if (slot == Slot::AfterExtInts) early::BuildTwoAddressI2cGroup(*this, grid, i2c);
+  else if (slot == Slot::AfterExtInts) common::BuildTwoAddressI2cGroup(*this, grid, i2c);
   else wdt.Build(*this, grid);
 }
 
@@ -121,7 +121,7 @@ void CDev_Quist02::StoreOwn(CGridProperty* prop) {
   const std::string& group = prop->GetParent()->GetName();
   const bool useOn = IsNamed(prop, "Use or not") && IsSecondChoice(prop);
   if (EqualsNoCase(group, "Buzzer")) buzzer.Store(prop, common::kBuzzerLeadingOnePass);
-  early::StoreTwoAddressI2cEdit(i2c, prop);
+  common::StoreTwoAddressI2cEdit(i2c, prop);
   // Channel 0 of the USART shares its pins with the SPI: switching one on switches the other off.
   if (EqualsNoCase(group, "SPI interface") && useOn && uart[0].use) {
     uart[0].use = false;
@@ -145,7 +145,7 @@ void CDev_Quist02::ComputeOwn() {
 void CDev_Quist02::ShowOwn(CGridProperty* g) {
   const std::string& name = g->GetName();
   if (EqualsNoCase(name, "Buzzer")) buzzer.Show(g);
-  else if (EqualsNoCase(name, "I2C interface")) early::ShowTwoAddressI2cGroup(g, i2c, true);
+  else if (EqualsNoCase(name, "I2C interface")) common::ShowTwoAddressI2cGroup(g, i2c, true);
   else if (StartsWithNoCase(name, "UART")) early::ShowUsartGroup(g, uart);
   else if (EqualsNoCase(name, "Watch-dog timer")) wdt.Show(g);
 }
@@ -154,7 +154,7 @@ void CDev_Quist02::ShowOwn(CGridProperty* g) {
 
 void CDev_Quist02::BestFitBuzzer(double fx) { buzzer.BestFit(fx, common::kBuzzerLeadingOnePass); }
 
-void CDev_Quist02::BestFitScl(double fx) { early::BestFitTwoAddressI2c(i2c, fx); }
+void CDev_Quist02::BestFitScl(double fx) { common::BestFitTwoAddressI2c(i2c, fx); }
 
 
 // ---- Code generation ------------------------------------------------------------------
@@ -164,7 +164,7 @@ void CDev_Quist02::EmitOwn(Slot slot) {
     buzzer.Emit();
   } else if (slot == Slot::AfterExtInts) {
     early::EmitEightExtIntInit(*this, extInt, true, {"IEN0", "IEN4", "IEN5"});
-    early::EmitTwoAddressI2cInit(*this, i2c, IrqEnable{"IEN1", 0x08, kVecI2c}, common::RequireI2cSdaSclPair);
+    common::EmitTwoAddressI2cInit(*this, i2c, IrqEnable{"IEN1", 0x08, kVecI2c}, common::RequireI2cSdaSclPair);
   } else {
     early::EmitUsartInit(*this, uart, kUsart);
     wdt.Emit(*this, {"IEN3", 0x08, kVecWdt});

@@ -7,7 +7,7 @@
 #include "devices/common/JoinedTimerPartDevice.h"
 #include "devices/common/SystemBlocks.h"
 #include "devices/early/ExtInts.h"
-#include "devices/early/TwoAddressI2c.h"
+#include "devices/common/TwoAddressI2c.h"
 #include "devices/early/UsartChannels.h"
 #include "devices/early/WatchCountGroups.h"
 
@@ -24,7 +24,7 @@ class CDev_Quist02 : public common::JoinedTimerPartDevice {
 
   // ---- Settings of its own kind (the shared blocks are the base's) ----
   common::BuzzerBlock buzzer;
-  early::TwoAddressI2c i2c;
+  common::TwoAddressI2c i2c;
   early::WdtCount wdt;
 
  protected:

@@ -10,7 +10,7 @@
 #include "devices/early/CrTimerInit.h"
 #include "devices/early/ExtInts.h"
 #include "devices/early/TimerItems.h"
-#include "devices/early/TwoAddressI2c.h"
+#include "devices/common/TwoAddressI2c.h"
 #include "framework/DeviceKit.h"
 #include "framework/Refresh.h"
 #include "framework/Source.h"
@@ -53,7 +53,7 @@ void CDev_Selmo01::InitDefaults() {
   bitUse = bitInterrupt = false;
   bitPeriodSelect = kDefaultBitPeriod;
   for (auto& e : extInt) e = extIntSetting{};
-  i2c = early::TwoAddressI2c{};
+  i2c = common::TwoAddressI2c{};
   spi = common::PinEnableSpi{};
   for (auto& t : timers) t = timerSetting{};
   touchUse = touchInterrupt = false;
@@ -91,7 +91,7 @@ bool CDev_Selmo01::ReadRecords(const CDataReader* in) {
   clkFreq = ClampReal(clkFreq, 1000000.0, 12000000.0);
   common::ReadBitSelectRecord(in, bitUse, bitInterrupt, bitPeriodSelect);
   early::ReadExtIntRecords(extInt, 6, in);
-  early::ReadTwoAddressI2cRecord(i2c, in);
+  common::ReadTwoAddressI2cRecord(i2c, in);
   common::ReadPinEnableSpi(spi, in);
   in->ForEach("TMR", [&](std::string_view rest, std::string_view) {
     int n = -1;
@@ -116,7 +116,7 @@ bool CDev_Selmo01::ReadRecords(const CDataReader* in) {
 bool CDev_Selmo01::WriteRecords(CDataWriter* out) {
   common::WriteBitSelectRecord(out, bitUse, bitInterrupt, bitPeriodSelect);
   early::WriteExtIntRecords(extInt, out);
-  early::WriteTwoAddressI2cRecord(i2c, out);
+  common::WriteTwoAddressI2cRecord(i2c, out);
   common::WritePinEnableSpi(spi, out);
   for (int n = 0; n < 4; ++n) {
     const timerSetting& t = timers[n];
@@ -141,7 +141,7 @@ bool CDev_Selmo01::BuildPeripheralProperties(CPropertyGrid* grid) {
   // The touch sensor has no group: its settings change through the working data file only.
   common::BuildBitSelectGroup(*this, grid, bitUse, bitInterrupt, bitPeriodSelect);
   early::BuildExtIntGroup(*this, grid, extInt, kDetection);
-  early::BuildTwoAddressI2cGroup(*this, grid, i2c);
+  common::BuildTwoAddressI2cGroup(*this, grid, i2c);
   common::BuildPinEnableSpiGroup(*this, grid, spi);
   CGridProperty* g = AddCollapsedGroup(grid, "Timer/Capture/PWM");
   for (int n = 0; n < 4; ++n) BuildTimerChannelProperties(n, AddCollapsedSubGroup(g, Fmt("Timer%d", n)));
@@ -172,7 +172,7 @@ void CDev_Selmo01::StoreEdit(const std::string& group, CGridProperty* prop) {
   if (!group.empty() && group[0] == '#') StoreIoPortProperty(prop);
   common::StoreBitSelectEdit(prop, bitUse, bitInterrupt, bitPeriodSelect);
   early::StoreExtIntEdit(extInt, prop);
-  early::StoreTwoAddressI2cEdit(i2c, prop);
+  common::StoreTwoAddressI2cEdit(i2c, prop);
   common::StorePinEnableSpiEdit(spi, prop);
 
   if (StartsWithNoCase(group, "Timer")) {
@@ -207,7 +207,7 @@ void CDev_Selmo01::ShowGroup(CPropertyGrid* grid, CGridProperty* g) {
   } else if (EqualsNoCase(name, "I/O ports")) {
     RefreshIoPortProperties(grid);
   } else if (EqualsNoCase(name, "I2C interface")) {
-    early::ShowTwoAddressI2cGroup(g, i2c, false);
+    common::ShowTwoAddressI2cGroup(g, i2c, false);
   } else if (StartsWithNoCase(name, "SPI")) {
     common::ShowPinEnableSpiGroup(g, spi, kSpi);
   } else if (StartsWithNoCase(name, "Timer")) {
@@ -247,7 +247,7 @@ void CDev_Selmo01::BestFitTimer(int n, double fx) {
 }
 
 void CDev_Selmo01::BestFitScl(double fx) {
-  early::BestFitTwoAddressI2c(i2c, fx);
+  common::BestFitTwoAddressI2c(i2c, fx);
 }
 
 // ---- Code generation ------------------------------------------------------------------
@@ -257,7 +257,7 @@ bool CDev_Selmo01::GenerateCode() {
   EmitClockInit();
   common::EmitBitSelectInit(*this, bitUse, bitInterrupt, bitPeriodSelect, {"IE3", 0x10, kVecBit});
   EmitExINTInit();
-  early::EmitTwoAddressI2cInit(*this, i2c, IrqEnable{"IE1", 0x08, kVecI2c}, early::RequireSdaSclPins);
+  common::EmitTwoAddressI2cInit(*this, i2c, IrqEnable{"IE1", 0x08, kVecI2c}, common::RequireSdaSclPins);
   common::EmitPinEnableSpiInit(*this, spi, kSpi);
   for (int n = 0; n < 4; ++n) EmitTimerInit(n);
   wdt.Emit(*this, {"IE3", 0x08, kVecWdt});

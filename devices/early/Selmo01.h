@@ -8,7 +8,7 @@
 #include "devices/common/HookedDevice.h"
 #include "devices/common/PinEnableSpi.h"
 #include "devices/early/ExtInts.h"
-#include "devices/early/TwoAddressI2c.h"
+#include "devices/common/TwoAddressI2c.h"
 #include "devices/early/WatchCountGroups.h"
 
 class CDev_Selmo01 : public common::HookedDevice {
@@ -49,7 +49,7 @@ class CDev_Selmo01 : public common::HookedDevice {
 
   extIntSetting extInt[5];
 
-  early::TwoAddressI2c i2c;
+  common::TwoAddressI2c i2c;
 
   common::PinEnableSpi spi;
 

@@ -1,17 +1,19 @@
 #include "devices/tavel1/LcdPllPart.h"
 
+#include <iterator>
+#include <vector>
+
 #include "devices/common/ClockRecords.h"
 #include "devices/common/PortFunctionSelects.h"
 #include "devices/common/TimerQuadBlocks.h"
 #include "framework/DeviceKit.h"
-#include "framework/Refresh.h"
 #include "framework/Source.h"
 
 namespace tavel1 {
 
 namespace {
 
-const VectorEntry kSharedVectors[] = {
+const common::VectorSlot kSharedVectors[] = {
     {1, "INT_Ext10()", "External interrupt 10"},   {2, "INT_Ext12()", "External interrupt 12"},
     {5, "INT_KEY()", "KEY interrupt"},             {9, "INT_UART_Rx()", "UART Rx interrupt"},
     {10, "INT_UART_Tx()", "UART Tx interrupt"},    {11, "INT_SIO()", "SIO interrupt"},
@@ -41,38 +43,35 @@ void LcdPllPart::InitDefaults() {
   wdt = common::WdtBlock{};
   wt = common::WtBlock{};
   lcd = LcdContrastDriver{};
+  for (auto& t : timers) t = common::QuadTimerSettings{};
   ResetOwn();
 }
 
-bool LcdPllPart::LoadProject() {
-  return LoadWith([&](const CDataReader* in) {
-    ReadOwn(in);
-    bit.Read(in);
-    bod.Read(in);
-    buz.Read(in);
-    ext.Read(in);
-    lcd.Read(in, info_.lcdResistor);
-    sio.Read(in);
-    uart.Read(in);
-    wdt.Read(in);
-    return wt.Read(in);
-  });
+bool LcdPllPart::ReadRecords(const CDataReader* in) {
+  ReadOwn(in);
+  bit.Read(in);
+  bod.Read(in);
+  buz.Read(in);
+  ext.Read(in);
+  lcd.Read(in, info_.lcdResistor);
+  sio.Read(in);
+  uart.Read(in);
+  wdt.Read(in);
+  return wt.Read(in);
 }
 
-bool LcdPllPart::SaveProject() {
-  return SaveWith([&](CDataWriter* out) {
-    WriteLeading(out);
-    bit.Write(out);
-    bod.Write(out);
-    buz.Write(out);
-    ext.Write(out);
-    lcd.Write(out);
-    sio.Write(out);
-    WriteTimers(out);
-    uart.Write(out);
-    wdt.Write(out);
-    return wt.Write(out);
-  });
+bool LcdPllPart::WriteRecords(CDataWriter* out) {
+  WriteLeading(out);
+  bit.Write(out);
+  bod.Write(out);
+  buz.Write(out);
+  ext.Write(out);
+  lcd.Write(out);
+  sio.Write(out);
+  WriteTimers(out);
+  uart.Write(out);
+  wdt.Write(out);
+  return wt.Write(out);
 }
 
 bool LcdPllPart::ReadClock(const CDataReader* in) {
@@ -113,9 +112,7 @@ bool LcdPllPart::BuildPeripheralProperties(CPropertyGrid* grid) {
 
 // ---- Edits and refresh -----------------------------------------------------------------------
 
-bool LcdPllPart::OnPropertyChanged(CGridProperty* prop) {
-  if (!prop || !prop->GetParent()) return true;
-  const std::string& parent = prop->GetParent()->GetName();
+void LcdPllPart::StoreEdit(const std::string& parent, CGridProperty* prop) {
   if (EqualsNoCase(parent, "System clock"))
     common::StoreRcPllClockItem(*this, prop, clockSource, internalClockIndex, pllClockIndex, externalClockHz,
                                 info_.minExtMHz);
@@ -130,15 +127,13 @@ bool LcdPllPart::OnPropertyChanged(CGridProperty* prop) {
   if (EqualsNoCase(parent, "Watch-dog timer")) wdt.Store(*this, prop);
   if (EqualsNoCase(parent, "Watch timer")) wt.Store(prop);
   StoreOwn(prop);
-  RefreshAll();
-  return true;
 }
 
 double LcdPllPart::GetSystemClock() {
   return common::RcPllSystemClock(clockSource, internalClockIndex, pllClockIndex, externalClockHz, info_.pll);
 }
 
-void LcdPllPart::Compute() {
+void LcdPllPart::ComputeSettings() {
   double fx = GetSystemClock();
   bit.BestFit(fx);
   buz.BestFit(fx);
@@ -148,25 +143,39 @@ void LcdPllPart::Compute() {
   uart.BestFit(fx);
 }
 
-bool LcdPllPart::UpdatePropertyValues(CPropertyGrid* grid) {
-  Compute();
-  if (!grid) return true;
-  for (int i = 0; i < grid->GetPropertyCount(); ++i) {
-    CGridProperty* g = grid->GetProperty(i);
-    const std::string& name = g->GetName();
-    if (EqualsNoCase(name, "System clock")) common::ShowRcPllClockGroup(g, clockSource, externalClockHz);
-    if (EqualsNoCase(name, "I/O ports")) RefreshIoPortProperties(grid);
-    if (StartsWithNoCase(name, "Basic")) bit.Show(g);
-    if (EqualsNoCase(name, "Buzzer")) buz.Show(g);
-    if (StartsWithNoCase(name, "LCD")) lcd.Show(g);
-    if (StartsWithNoCase(name, "SIO")) sio.Show(g);
-    if (StartsWithNoCase(name, "UART")) uart.Show(g);
-    if (EqualsNoCase(name, "Watch-dog timer")) wdt.Show(g);
-    if (EqualsNoCase(name, "Watch timer")) wt.Show(g);
-    if (StartsWithNoCase(name, "Timer")) ShowTimers(g);
-  }
-  return true;
+void LcdPllPart::ShowGroup(CPropertyGrid* grid, CGridProperty* g) {
+  const std::string& name = g->GetName();
+  if (EqualsNoCase(name, "System clock")) common::ShowRcPllClockGroup(g, clockSource, externalClockHz);
+  if (EqualsNoCase(name, "I/O ports")) RefreshIoPortProperties(grid);
+  if (StartsWithNoCase(name, "Basic")) bit.Show(g);
+  if (EqualsNoCase(name, "Buzzer")) buz.Show(g);
+  if (StartsWithNoCase(name, "LCD")) lcd.Show(g);
+  if (StartsWithNoCase(name, "SIO")) sio.Show(g);
+  if (StartsWithNoCase(name, "UART")) uart.Show(g);
+  if (EqualsNoCase(name, "Watch-dog timer")) wdt.Show(g);
+  if (EqualsNoCase(name, "Watch timer")) wt.Show(g);
+  if (StartsWithNoCase(name, "Timer")) ShowTimers(g);
 }
+
+// ---- The four timers -------------------------------------------------------------------------
+
+void LcdPllPart::BuildTimers(CPropertyGrid* grid) {
+  if (grid) common::BuildQuadTimerGroup(*this, grid, Quad());
+}
+
+void LcdPllPart::StoreOwn(const CGridProperty* prop) {
+  if (StartsWithNoCase(prop->GetParent()->GetName(), "Timer"))
+    common::StoreQuadTimerItem(*this, Quad(), prop, info_.typedMinimum);
+}
+
+void LcdPllPart::FitTimers(double fx) { common::FitQuadTimers(Quad(), fx, info_.timerTables, info_.shownMinimum); }
+
+void LcdPllPart::BestFitTimer0(double fx) { common::FitQuadTimer0(timers[0], fx, info_.timerTables); }
+void LcdPllPart::BestFitTimer1(double fx) { common::FitQuadTimer1(timers[1], fx, info_.timerTables); }
+void LcdPllPart::BestFitTimer2(double fx) { common::FitQuadTimer2(timers[2], timers[1], fx, info_.timerTables); }
+void LcdPllPart::BestFitTimer3(double fx) { common::FitQuadTimer3(timers[3], fx, info_.timerTables); }
+
+void LcdPllPart::EmitTimers() { common::EmitQuadTimers(*this, Quad(), ext, kVecTimer0); }
 
 // ---- Code generation ------------------------------------------------------------------------------
 
@@ -179,18 +188,9 @@ bool LcdPllPart::PinHasFeature(int pin, int feature) {
 }
 
 void LcdPllPart::InitVectorTable() {
-  vectors.clear();
-  for (int v = 0; v < kVectorCount; ++v) {
-    const char* routine = "";
-    const char* comment = "";
-    for (std::span<const VectorEntry> list : {std::span<const VectorEntry>(kSharedVectors), info_.ownVectors})
-      for (const VectorEntry& e : list)
-        if (e.vector == v) {
-          routine = e.routine;
-          comment = e.comment;
-        }
-    AddVector(routine, comment);
-  }
+  std::vector<common::VectorSlot> slots(std::begin(kSharedVectors), std::end(kSharedVectors));
+  slots.insert(slots.end(), info_.ownVectors.begin(), info_.ownVectors.end());
+  common::SetVectorTable(*this, kVectorCount, slots);
 }
 
 bool LcdPllPart::GenerateCode() {
@@ -213,34 +213,26 @@ bool LcdPllPart::GenerateCode() {
 }
 
 void LcdPllPart::EmitSelectsFromP2(bool sckInputFreesP5) {
-  const FuncHeader h("void port_init()");
-  const common::PortFunctionSelect selects[] = {
-      {"P2FSR = 0x%02X;",
-       "P2 selection",
+  const common::NamedPortSelect selects[] = {
+      {"P2FSR",
        {"COM7", "SEG5", "COM6", "SEG4", "COM5", "SEG3", "COM4", "SEG2", "COM3", "SEG1", "COM2", "SEG0", "COM1", "COM0"},
        {0x80, 0x80, 0x40, 0x40, 0x20, 0x20, 0x10, 0x10, 0x08, 0x08, 0x04, 0x04, 0x02, 0x01}},
-      {"P3FSR = 0x%02X;", "P3 selection", {"SEG13", "SEG12", "SEG11", "SEG10", "SEG9", "SEG8", "SEG7", "SEG6"}, {}},
-      {"P4FSR = 0x%02X;", "P4 selection", {"SEG21", "SEG20", "SEG19", "SEG18", "SEG17", "SEG16", "SEG15", "SEG14"}, {}},
-      {"P5FSRH = 0x%02X;",
-       "P5 selection High",
+      {"P3FSR", {"SEG13", "SEG12", "SEG11", "SEG10", "SEG9", "SEG8", "SEG7", "SEG6"}, {}},
+      {"P4FSR", {"SEG21", "SEG20", "SEG19", "SEG18", "SEG17", "SEG16", "SEG15", "SEG14"}, {}},
+      {"P5FSRH",
        {"So", "SEG29", "SCK", "SEG28", "TXD", "SEG27", "T0o", "SEG26"},
        {0x20, 0x40, 0x08, 0x10, 0x18, 0x04, 0x01, 0x02}},
-      {"P5FSRL = 0x%02X;", "P5 selection Low", {"SEG25", "SEG24", "SEG23", "SEG22"}, {0x08, 0x04, 0x02, 0x01}},
-      {"P6FSR = 0x%02X;", "P6 selection", {"SXout", "SXin", "Xin", "Xout"}, {0x08, 0x04, 0x02, 0x01}},
+      {"P5FSRL", {"SEG25", "SEG24", "SEG23", "SEG22"}, {0x08, 0x04, 0x02, 0x01}},
+      {"P6FSR", {"SXout", "SXin", "Xin", "Xout"}, {0x08, 0x04, 0x02, 0x01}},
   };
-  for (const common::PortFunctionSelect& s : selects) {
-    int mask = s.values.empty() ? PinFunctionMask(s.names) : PinFunctionMask(s.names, s.values);
-    // Bits 4..3 of P5FSRH are SCK's. Without any SCK pin they stay as set, since a selected TXD
-    // or SEG28 owns them then.
-    if (sckInputFreesP5 && &s == &selects[3]) {
-      int sck = FindPinBySelectedFunction("SCK");
-      if (sck != -1) {
-        const pinStruct* p = GetPin(sck);
-        if (p && p->direction == 0) mask &= 0xE7;
-      }
-    }
-    AddCodeLine(s.comment, h, Fmt(s.statement, mask));
-  }
+  // Bits 4..3 of P5FSRH are SCK's. Without any SCK pin they stay as set, since a selected TXD or
+  // SEG28 owns them then.
+  common::EmitNamedPortSelectLines(*this, "void port_init()", selects, [&](int index, int mask) {
+    if (!sckInputFreesP5 || index != 3) return mask;
+    int sck = FindPinBySelectedFunction("SCK");
+    const pinStruct* p = sck != -1 ? GetPin(sck) : nullptr;
+    return p && p->direction == 0 ? mask & 0xE7 : mask;
+  });
 }
 
 }  // namespace tavel1

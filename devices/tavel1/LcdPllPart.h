@@ -1,29 +1,25 @@
 // The LCD parts of this folder with seven ports and an internal RC, external or PLL clock: the
-// clock, the BIT, BOD, buzzer, external and key interrupts, LCD driver and SIO before their
-// timers, the UART, watch-dog and watch timer after them, the vector table, the port lines and
-// the order of records, groups and init functions. A part adds its timers and whatever else it
-// has through the hooks; its own records and groups come first.
+// clock, the BIT, BOD, buzzer, external and key interrupts, LCD driver and SIO before the
+// four-timer block, the UART, watch-dog and watch timer after it, the vector table, the port
+// lines and the order of records, groups and init functions. A part adds whatever else it has
+// (a fifth timer beside the four, its own peripherals) through the hooks; its own records and
+// groups come first.
 #pragma once
 
 #include <span>
 
+#include "devices/common/HookedDevice.h"
 #include "devices/common/RcPllClock.h"
 #include "devices/common/Searches.h"
 #include "devices/common/SerialBlocks.h"
 #include "devices/common/SystemBlocks.h"
 #include "devices/common/TimerBlocks.h"
+#include "devices/common/TimerQuadBlocks.h"
+#include "devices/common/VectorSlots.h"
 #include "devices/common/WatchBlocks.h"
 #include "devices/tavel1/Tavel1Blocks.h"
-#include "framework/Device.h"
 
 namespace tavel1 {
-
-// An interrupt routine of the vector table.
-struct VectorEntry {
-  int vector;
-  const char* routine;
-  const char* comment;
-};
 
 struct LcdPllPartInfo {
   const common::PllSteps& pll;
@@ -36,19 +32,19 @@ struct LcdPllPartInfo {
   // The edge-detecting external interrupts 10, 12, ... by their vectors.
   std::span<const int> extIntVectors;
   // Routines beside the ones every such part has.
-  std::span<const VectorEntry> ownVectors;
+  std::span<const common::VectorSlot> ownVectors;
+  const common::QuadTimerTables& timerTables;
+  // What an edit and a refresh put in place of a timer period of 0 or less.
+  double typedMinimum;
+  double shownMinimum;
 };
 
-class LcdPllPart : public CDev_Parent {
+class LcdPllPart : public common::HookedDevice {
  public:
   // Vectors every such part has.
   static constexpr int kVecKey = 5, kVecUartRx = 9, kVecUartTx = 10, kVecSio = 11, kVecTimer0 = 13, kVecWt = 20,
                        kVecWdt = 21, kVecBit = 22;
 
-  bool LoadProject() override;
-  bool SaveProject() override;
-  bool OnPropertyChanged(CGridProperty* prop) override;
-  bool UpdatePropertyValues(CPropertyGrid* grid) override;
   double GetSystemClock() override;
   bool PinHasFeature(int pin, int feature) override;
   void InitVectorTable() override;
@@ -60,7 +56,12 @@ class LcdPllPart : public CDev_Parent {
   bool BuildPeripheralProperties(CPropertyGrid* grid) override;
 
   // Runs every search of the device on its settings alone.
-  void Compute();
+  void ComputeSettings() override;
+  // The searches of the four timers; fx is the system clock in Hz.
+  void BestFitTimer0(double fx);
+  void BestFitTimer1(double fx);
+  void BestFitTimer2(double fx);
+  void BestFitTimer3(double fx);
 
   // Clock
   int clockSource = 0;
@@ -76,34 +77,45 @@ class LcdPllPart : public CDev_Parent {
   common::UartBlock uart;
   common::WdtBlock wdt;
   common::WtBlock wt;
+  // Timer0..3 are the four-timer block; a fifth timer, where a part has one, keeps the same
+  // settings.
+  common::QuadTimerSettings timers[5];
 
  protected:
   explicit LcdPllPart(const LcdPllPartInfo& info) : info_(info) {}
 
-  // The part's own settings at their defaults.
-  virtual void ResetOwn() = 0;
-  // Its records (read in any order); those written before the shared ones, and the timers'.
-  virtual void ReadOwn(const CDataReader* in) = 0;
+  // The part's own settings at their defaults, after the shared ones.
+  virtual void ResetOwn() {}
+  // Its records (read in any order) with the timers'; those written before the shared ones,
+  // and the timers'.
+  virtual void ReadOwn(const CDataReader* in) { common::ReadQuadTimers(in, Quad()); }
   virtual void WriteLeading(CDataWriter*) {}
-  virtual void WriteTimers(CDataWriter* out) = 0;
+  virtual void WriteTimers(CDataWriter* out) { common::WriteQuadTimers(out, Quad()); }
   // Its groups before the shared ones, and the timers' group.
   virtual void BuildLeading(CPropertyGrid*) {}
-  virtual void BuildTimers(CPropertyGrid* grid) = 0;
-  // An edited item of one of its groups (other items are left alone).
-  virtual void StoreOwn(const CGridProperty* prop) = 0;
-  virtual void FitTimers(double fx) = 0;
-  virtual void ShowTimers(CGridProperty* group) = 0;
+  virtual void BuildTimers(CPropertyGrid* grid);
+  // An edited item of one of its groups or of the timers' (other items are left alone).
+  virtual void StoreOwn(const CGridProperty* prop);
+  virtual void FitTimers(double fx);
+  virtual void ShowTimers(CGridProperty* group) { common::ShowQuadTimers(group, Quad()); }
   // "P0FSR" .. "P6FSR" in "void port_init()".
   virtual void EmitPortSelects() = 0;
   // Init functions before the shared ones, and the timers'.
   virtual void EmitLeading() {}
-  virtual void EmitTimers() = 0;
+  virtual void EmitTimers();
+
+  common::QuadTimers Quad() { return common::QuadTimers(timers, 4); }
 
   // The selection lines every such part has, "P2FSR" to "P6FSR"; with `sckInputFreesP5` an SCK
   // pin that only receives the clock gives bits 4..3 of P5FSRH back to the port.
   void EmitSelectsFromP2(bool sckInputFreesP5);
 
  private:
+  bool ReadRecords(const CDataReader* in) override;
+  bool WriteRecords(CDataWriter* out) override;
+  void StoreEdit(const std::string& group, CGridProperty* prop) override;
+  void ShowGroup(CPropertyGrid* grid, CGridProperty* group) override;
+
   const LcdPllPartInfo& info_;
 };
 

@@ -12,6 +12,7 @@
 #include "devices/common/PortFunctionSelects.h"
 #include "devices/common/Searches.h"
 #include "devices/common/SystemFieldBlocks.h"
+#include "devices/common/VectorNames.h"
 #include "framework/DeviceKit.h"
 #include "framework/Refresh.h"
 #include "framework/Source.h"
@@ -147,19 +148,8 @@ void CDev_Tavel01::InitDefaults() {
 }
 
 void CDev_Tavel01::InitVectorTable() {
-  vectors.clear();
-  AddVector("INT_Ext0()", "External interrupt 0");
-  AddVector("INT_Ext1()", "External interrupt 1");
-  AddVector("INT_PCI()", "Pin change interrupt");
-  AddVector("", "");
-  AddVector("", "");
-  AddVector("INT_ADC()", "ADC interrupt");
-  AddVector("", "");
-  AddVector("INT_Timer0()", "Timer0 interrupt");
-  AddVector("INT_Timer1()", "Timer1 interrupt");
-  AddVector("INT_BOD()", "BOD interrupt");
-  AddVector("INT_BIT()", "BIT interrupt");
-  AddVector("INT_WDT()", "Watch-dog timer interrupt");
+  common::SetVectorsByName(*this, {"Ext0", "Ext1", "PCI|Pin change interrupt", "", "", "ADC", "", "Timer0", "Timer1",
+                                   "BOD", "BIT", "WDT"});
 }
 
 double CDev_Tavel01::GetSystemClock() { return kClockHz[clkMode & 3]; }
@@ -271,12 +261,7 @@ void CDev_Tavel01::StoreEdit(const std::string&, CGridProperty* prop) {
   } else if (IsTimerUnit(group)) {
     StoreTimerItem(group[5] - '0', prop);
   } else if (EqualsNoCase(group, "Watch-dog timer")) {
-    if (is("Use or not")) wdt.inUse = on;
-    else if (is("Action")) wdt.reset = on;
-    else if (is("WDTR (8bit Hex)")) {
-      int v = 0;
-      if (ReadHexItem(prop, v)) wdt.wdtr = (v & 0xFF) == 0 ? 1 : (v & 0xFF);
-    }
+    common::StoreWdtItem(prop, wdt.inUse, wdt.reset, wdt.wdtr);
   }
 }
 

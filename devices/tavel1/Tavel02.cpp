@@ -14,6 +14,8 @@
 #include "devices/common/SystemBlocks.h"
 #include "devices/common/SystemFieldBlocks.h"
 #include "devices/common/UctrlUartChannels.h"
+#include "devices/common/WatchBlocks.h"
+#include "devices/common/VectorNames.h"
 #include "devices/tavel1/Tavel1Blocks.h"
 #include "framework/DeviceKit.h"
 #include "framework/Refresh.h"
@@ -45,7 +47,6 @@ const char* const kTriggers[] = {"Not use",   "Ext. low voltage INT", "B.I.T. IN
                                  "Ext. INT1", "Timer0 INT",           "Timer2 INT", "Timer3 INT"};
 const char* const kSampling[] = {"fx/2", "fx/4", "fx/8", "fx/16", "fx/32", "fx/64", "fx/128", "fx/256"};
 const char* const kLviDetections[] = {"Rising", "Falling", "Both"};
-const char* const kSlaveMaster[] = {"Slave", "Master"};
 const char* const kTimerFunctions2[] = {"Timer", "Capture"};
 const char* const kTimerFunctions3[] = {"Timer", "Capture", "PWM"};
 const char* const kClockExternal[] = {"Clock", "External"};
@@ -98,7 +99,8 @@ void CDev_Tavel02::InitDefaults() {
   spi = {};
   for (int t = 0; t < 5; ++t) {
     timer[t] = {};
-    timer[t].wide = t >= 2;
+    timer[t].sixteenBit = t >= 2;
+    timer[t].polarityHigh = false;
   }
   for (auto& u : uart) u = {};
   wdt = {};
@@ -108,35 +110,10 @@ void CDev_Tavel02::InitDefaults() {
 }
 
 void CDev_Tavel02::InitVectorTable() {
-  vectors.clear();
-  AddVector("INT_IR()", "IR interrupt");
-  AddVector("INT_Ext0()", "External interrupt 0");
-  AddVector("INT_Ext1()", "External interrupt 1");
-  AddVector("INT_Ext2()", "External interrupt 2");
-  AddVector("INT_Ext3()", "External interrupt 3");
-  AddVector("INT_CEC()", "CEC interrupt");
-  AddVector("INT_USART0_Rx()", "USART0 Rx interrupt");
-  AddVector("INT_USART0_Tx()", "USART0 Tx interrupt");
-  AddVector("INT_SPI()", "SPI interrupt");
-  AddVector("INT_I2C0()", "I2C0 interrupt");
-  AddVector("INT_USART1_Rx()", "USART1 Rx interrupt");
-  AddVector("INT_USART1_Tx()", "USART1 Tx interrupt");
-  AddVector("INT_Timer0()", "Timer0 interrupt");
-  AddVector("INT_Timer1()", "Timer1 interrupt");
-  AddVector("INT_Timer2()", "Timer2 interrupt");
-  AddVector("INT_Timer3()", "Timer3 interrupt");
-  AddVector("INT_Timer4()", "Timer4 interrupt");
-  AddVector("INT_ADC()", "ADC interrupt");
-  AddVector("INT_EEPROM()", "EEPROM interrupt");
-  AddVector("INT_WT()", "Watch timer interrupt");
-  AddVector("INT_WDT()", "Watch-dog timer interrupt");
-  AddVector("INT_BIT()", "BIT interrupt");
-  AddVector("INT_I2C1()", "I2C1 interrupt");
-  AddVector("INT_extLvi()", "Ext. level interrupt");
-  AddVector("INT_Ext4()", "External interrupt 4");
-  AddVector("INT_Ext5()", "External interrupt 5");
-  AddVector("INT_Ext6()", "External interrupt 6");
-  AddVector("INT_Ext7()", "External interrupt 7");
+  common::SetVectorsByName(*this, {"IR", "Ext0", "Ext1", "Ext2", "Ext3", "CEC", "USART0_Rx", "USART0_Tx", "SPI",
+                                   "I2C0", "USART1_Rx", "USART1_Tx", "Timer0", "Timer1", "Timer2", "Timer3", "Timer4",
+                                   "ADC", "EEPROM", "WT", "WDT", "BIT", "I2C1", "extLvi|Ext. level interrupt", "Ext4",
+                                   "Ext5", "Ext6", "Ext7"});
 }
 
 // ======================================================================================
@@ -152,29 +129,12 @@ bool CDev_Tavel02::ReadRecords(const CDataReader* in) {
   common::ReadBitSelectRecord(in, bit.use, bit.interrupt, bit.period, {.maskOnRead = true});
   buzzer.Read(in);
   common::ReadDetectionInputs(in, "EXTINT", extInt);
-  in->ForEach("I2C", [&](std::string_view rest, std::string_view) {
-    int ch = common::RecordChannel(rest, 2);
-    if (ch < 0) return;
-    I2cSettings c = i2c[ch];
-    ScanRecord(rest, "%d %d %d %d %d %d %lf %lf",
-               {ch, c.use, c.interrupt, c.master, c.address0, c.address1, c.duty, c.frequency});
-    // Slave addresses are even 8-bit values, as the grid stores them.
-    c.address0 &= 0xFE;
-    c.address1 &= 0xFE;
-    c.duty = ClampReal(c.duty, 0.0, 100.0);
-    i2c[ch] = c;
-  });
+  common::ReadTwoAddressI2cChannels(i2c, in);
   common::ReadPinEnableSpi(spi, in);
-  in->ForEach("TMR", [&](std::string_view rest, std::string_view) {
-    int t = common::RecordChannel(rest, 5);
-    if (t < 0) return;
-    TimerSettings s = timer[t];
-    ScanRecord(rest, "%d %d %d %d %d %d %lf %d %d %lf",
-               {t, s.use, s.interrupt, s.wide, s.external, s.function, s.period, s.tdr, s.highFirst, s.duty});
+  common::ReadTimerChannels(in, timer, false, [](int t, common::TimerChannel& s) {
     s.function = IndexOr(s.function, t == 0 ? 2 : 3);
     s.tdr &= t == 1 ? 0xFF : 0xFFFF;
-    s.duty = ClampReal(s.duty, 0.0, 100.0);
-    timer[t] = s;
+    s.dutyPercent = ClampReal(s.dutyPercent, 0.0, 100.0);
   });
   common::ReadUartChannels(in, uart);
   for (common::UartChannel& u : uart) {
@@ -212,17 +172,9 @@ bool CDev_Tavel02::WriteRecords(CDataWriter* out) {
   common::WriteBitSelectRecord(out, bit.use, bit.interrupt, bit.period);
   buzzer.Write(out);
   common::WriteDetectionInputs(out, "EXTINT", extInt);
-  for (int n = 0; n < 2; ++n) {
-    const I2cSettings& c = i2c[n];
-    out->Printf("I2C%d %d %d %d %d %d %lf %lf\n", n, c.use, c.interrupt, c.master, c.address0, c.address1, c.duty,
-                c.frequency);
-  }
+  common::WriteTwoAddressI2cChannels(i2c, out);
   common::WritePinEnableSpi(spi, out);
-  for (int n = 0; n < 5; ++n) {
-    const TimerSettings& s = timer[n];
-    out->Printf("TMR%d %d %d %d %d %d %lf %d %d %lf\n", n, s.use, s.interrupt, s.wide, s.external, s.function,
-                s.period, s.tdr, s.highFirst, s.duty);
-  }
+  common::WriteTimerChannels(out, timer, false);
   common::WriteUartChannels(out, uart);
   common::WriteWdtRecord(out, wdt.use, wdt.reset, wdt.wdtr);
   common::WriteWtRecord(out, wt.use, wt.interrupt, wt.period, wt.source, wt.wtr);
@@ -294,15 +246,7 @@ bool CDev_Tavel02::BuildPeripheralProperties(CPropertyGrid* grid) {
   g = AddCollapsedGroup(grid, "I2C interface");
   for (int c = 0; c < 2; ++c) {
     if (FindPinByName(Fmt("SDA%d", c)) == -1) continue;
-    const I2cSettings& s = i2c[c];
-    CGridProperty* sub = AddCollapsedSubGroup(g, Fmt("I2C%d", c));
-    AddUseProperty(sub, s.use);
-    AddEnableProperty("Interrupt", sub, s.interrupt);
-    AddComboProperty(sub, s.master ? 1 : 0, kSlaveMaster, "Mode", "One of: Slave or Master");
-    AddTextProperty(sub, "Address 0 (even only)", Fmt02(s.address0), "Specifies the I2C slave address 0");
-    AddTextProperty(sub, "Address 1 (even only)", Fmt02(s.address1), "Specifies the I2C slave address 1");
-    AddTextProperty(sub, "SCLK Freq. (Hz)", Fmt("%.6lf", s.frequency), "Specifies the timer or PWM frequency");
-    AddTextProperty(sub, "SCLK High duty (%)", Fmt("%.6lf", s.duty), "Specifies the PWM duty. 20 means -> 20 vs 80");
+    common::AddTwoAddressI2cItems(*this, AddCollapsedSubGroup(g, Fmt("I2C%d", c)), i2c[c]);
   }
   if (ir.target < 1.0) ir.target = 1.0;
   if (ir.frameMs <= 0.0) ir.frameMs = kShortestFrameMs;
@@ -319,9 +263,8 @@ bool CDev_Tavel02::BuildPeripheralProperties(CPropertyGrid* grid) {
   g = AddCollapsedGroup(grid, "Timer/Capture/PWM");
   for (int n = 0; n < 5; ++n) {
     CGridProperty* sub = AddCollapsedSubGroup(g, Fmt("Timer%d", n));
-    const TimerSettings& t = timer[n];
-    tavel1::AddTimerItems(*this, sub, n, kTimerLayouts[n < 2 ? n : 2],
-                          {t.use, t.interrupt, t.function, t.wide, t.external, t.period, t.tdr, t.highFirst, &t.duty});
+    const common::TimerChannel& t = timer[n];
+    tavel1::AddTimerItems(*this, sub, n, kTimerLayouts[n < 2 ? n : 2], t);
   }
   common::BuildUartChannelGroup(*this, grid, uart, true);
   g = AddCollapsedGroup(grid, "Watch-dog timer");
@@ -368,54 +311,22 @@ void CDev_Tavel02::StoreEdit(const std::string&, CGridProperty* prop) {
   if (EqualsNoCase(parent, "Buzzer")) buzzer.Store(prop, kBuzzer);
   common::StoreExtIntEdit(extInt, prop, "INT");
   if (StartsWithNoCase(parent, "I2C") && (At(parent, 3) == '0' || At(parent, 3) == '1')) {
-    I2cSettings& c = i2c[At(parent, 3) - '0'];
-    int v;
-    double d;
-    if (is("Use or not")) c.use = on;
-    else if (is("Interrupt")) c.interrupt = on;
-    else if (is("Mode")) c.master = on;
-    else if (is("Address 0 (even only)")) {
-      if (ReadHexItem(prop, v)) c.address0 = v & 0xFE;
-    } else if (is("Address 1 (even only)")) {
-      if (ReadHexItem(prop, v)) c.address1 = v & 0xFE;
-    } else if (is("SCLK Freq. (Hz)")) {
-      ReadReal(prop, c.frequency);
-    } else if (is("SCLK High duty (%)")) {
-      if (ReadReal(prop, d)) c.duty = ClampReal(d, 0.0, 100.0);
-    }
+    common::StoreTwoAddressI2cItem(i2c[At(parent, 3) - '0'], prop);
   }
   common::StorePinEnableSpiEdit(spi, prop);
   if (StartsWithNoCase(parent, "Timer") && At(parent, 5) >= '0' && At(parent, 5) <= '4') {
     const int t = At(parent, 5) - '0';
-    TimerSettings& s = timer[t];
+    common::TimerChannel& s = timer[t];
     // The TDR is held to the register's width so the file and the code agree.
-    tavel1::StoreTimerItem(prop,
-                           {s.use, s.interrupt, s.function, s.wide, s.external, s.period, s.tdr, s.highFirst, &s.duty},
-                           {common::TypedNumber::Leading, 0, t == 1 ? 0xFF : 0xFFFF, kTinyPeriodMs});
+    tavel1::StoreTimerItem(prop, s, {common::TypedNumber::Leading, 0, t == 1 ? 0xFF : 0xFFFF, kTinyPeriodMs});
   }
   if (StartsWithNoCase(parent, "UART") && (At(parent, 4) == '0' || At(parent, 4) == '1')) {
     common::UartChannel& u = uart[At(parent, 4) - '0'];
     if (is("Use or not")) u.use = on;
     else common::StoreUartChannelItem(u, prop, common::TypedNumber::Leading, common::BitCountEdit::KeepOutside);
   }
-  if (EqualsNoCase(parent, "Watch-dog timer")) {
-    int v;
-    if (is("Use or not")) wdt.use = on;
-    else if (is("Action")) wdt.reset = on;
-    else if (is("WDTR (8bit Hex)")) {
-      if (ReadHexItem(prop, v)) wdt.wdtr = (v & 0xFF) ? (v & 0xFF) : 1;
-    }
-  }
-  if (EqualsNoCase(parent, "Watch timer")) {
-    int v;
-    if (is("Use or not")) wt.use = on;
-    else if (is("Interrupt")) wt.interrupt = on;
-    else if (is("Period")) wt.period = option;
-    else if (is("Clock source")) wt.source = option;
-    else if (is("WTR (7bit Hex)")) {
-      if (ReadHexItem(prop, v)) wt.wtr = (v & 0x7F) ? (v & 0x7F) : 1;
-    }
-  }
+  if (EqualsNoCase(parent, "Watch-dog timer")) common::StoreWdtItem(prop, wdt.use, wdt.reset, wdt.wdtr);
+  common::StoreWatchTimerEdit(parent, prop, wt.use, wt.interrupt, wt.period, wt.source, wt.wtr);
   if (EqualsNoCase(parent, "Ext. LVI")) {
     if (is("Use or not")) extLvi.use = on;
     else if (is("Interrupt")) extLvi.interrupt = on;
@@ -447,15 +358,15 @@ void CDev_Tavel02::ComputeSettings() {
   BestFitScl(fx, 0);
   BestFitScl(fx, 1);
   for (int t = 0; t < 5; ++t) {
-    TimerSettings& s = timer[t];
-    if (s.period <= 0.0) s.period = kShortestPeriodMs;
-    if (t >= 1 && s.function == 2) s.external = false;
+    common::TimerChannel& s = timer[t];
+    if (s.periodMs <= 0.0) s.periodMs = kShortestPeriodMs;
+    if (t >= 1 && s.function == 2) s.extInput = false;
     if (t == 0) BestFitTimer0(fx);
     else if (t == 1) BestFitTimer1(fx);
     else BestFitTimer(t, fx);
   }
   // Joined with Timer0 into one 16-bit timer, Timer1 is not free for anything else.
-  if (timer[0].use && timer[0].wide) timer[1].use = false;
+  if (timer[0].use && timer[0].sixteenBit) timer[1].use = false;
   BestFitBaud(fx, 0);
   BestFitBaud(fx, 1);
 }
@@ -469,7 +380,11 @@ void CDev_Tavel02::ShowGroup(CPropertyGrid* grid, CGridProperty* g) {
   } else if (EqualsNoCase(name, "Buzzer")) {
     buzzer.Show(g);
   } else if (StartsWithNoCase(name, "I2C")) {
-    ShowI2C(g);
+    for (int k = 0; k < g->GetSubItemsCount(); ++k) {
+      CGridProperty* sub = g->GetSubItem(k);
+      const char d = At(sub->GetName(), 3);
+      if (d == '0' || d == '1') common::ShowTwoAddressI2cGroup(sub, i2c[d - '0'], true);
+    }
   } else if (StartsWithNoCase(name, "SPI")) {
     common::ShowPinEnableSpiGroup(g, spi, kSpi);
   } else if (StartsWithNoCase(name, "Timer")) {
@@ -492,42 +407,25 @@ void CDev_Tavel02::ShowClock(CGridProperty* g) {
   SetItemText(g, 2, Fmt("%.6lf", extFrequency / 1000000.0));
 }
 
-void CDev_Tavel02::ShowI2C(CGridProperty* g) {
-  for (int k = 0; k < g->GetSubItemsCount(); ++k) {
-    CGridProperty* sub = g->GetSubItem(k);
-    char d = At(sub->GetName(), 3);
-    if (d != '0' && d != '1') continue;
-    const I2cSettings& c = i2c[d - '0'];
-    SetItemText(sub, 3, Fmt02(c.address0));
-    SetItemText(sub, 4, Fmt02(c.address1));
-    SetItemText(sub, 5, Fmt("%.6lf", c.frequency));
-    SetItemText(sub, 6, Fmt("%.6lf", c.duty));
-    ShowItem(sub, 3, !c.master);
-    ShowItem(sub, 4, !c.master);
-    ShowItem(sub, 5, c.master);
-    ShowItem(sub, 6, c.master);
-  }
-}
-
 void CDev_Tavel02::ShowTimers(CGridProperty* g) {
   for (int k = 0; k < g->GetSubItemsCount(); ++k) {
     CGridProperty* sub = g->GetSubItem(k);
     char d = At(sub->GetName(), 5);
     if (d < '0' || d > '4') continue;
     const int t = d - '0';
-    const TimerSettings& s = timer[t];
+    const common::TimerChannel& s = timer[t];
     if (t == 0) {
-      const bool clock = !s.external;
+      const bool clock = !s.extInput;
       ShowItem(sub, 5, clock);
       ShowItem(sub, 6, clock);
       ShowItem(sub, 7, !clock);
-      SetItemText(sub, 5, PeriodText(s.period));
-      SetItemText(sub, 6, FrequencyText(s.period));
-      SetItemText(sub, 7, s.wide ? Fmt("0x%04X", s.tdr & 0xFFFF) : Fmt02(s.tdr & 0xFF));
+      SetItemText(sub, 5, PeriodText(s.periodMs));
+      SetItemText(sub, 6, FrequencyText(s.periodMs));
+      SetItemText(sub, 7, s.sixteenBit ? Fmt("0x%04X", s.tdr & 0xFFFF) : Fmt02(s.tdr & 0xFF));
       continue;
     }
     if (t == 1) {
-      const bool joined = timer[0].use && timer[0].wide;
+      const bool joined = timer[0].use && timer[0].sixteenBit;
       if (joined) ShowOption(sub->GetSubItem(0), 0);
       for (int i = 0; i < sub->GetSubItemsCount(); ++i) EnableItem(sub, i, !joined);
     }
@@ -540,13 +438,13 @@ void CDev_Tavel02::ShowTimers(CGridProperty* g) {
     }
     ShowItem(sub, 7, pwm);
     ShowItem(sub, 8, pwm);
-    SetItemText(sub, 8, Fmt("%.6lf", s.duty));
-    const bool known = t == 1 ? (!s.external || !timer[0].external) : !s.external;
+    SetItemText(sub, 8, Fmt("%.6lf", s.dutyPercent));
+    const bool known = t == 1 ? (!s.extInput || !timer[0].extInput) : !s.extInput;
     ShowItem(sub, 4, known);
     ShowItem(sub, 5, known);
     ShowItem(sub, 6, !known);
-    SetItemText(sub, 4, PeriodText(s.period));
-    SetItemText(sub, 5, FrequencyText(s.period));
+    SetItemText(sub, 4, PeriodText(s.periodMs));
+    SetItemText(sub, 5, FrequencyText(s.periodMs));
     SetItemText(sub, 6, t == 1 ? Fmt02(s.tdr & 0xFF) : Fmt("0x%04X", s.tdr & 0xFFFF));
   }
 }
@@ -575,12 +473,7 @@ double CDev_Tavel02::GetSystemClock() {
 
 void CDev_Tavel02::BestFitScl(double fx, int channel) {
   if (channel < 0 || channel > 1) return;
-  I2cSettings& c = i2c[channel];
-  const common::SclFit fit = common::FitSclQuad(fx, c.frequency, c.duty);
-  c.frequency = fit.sclHz;
-  c.lowCount = fit.lowCount;
-  c.highCount = fit.highCount;
-  c.duty = fit.highDuty;
+  common::BestFitTwoAddressI2c(i2c[channel], fx);
 }
 
 void CDev_Tavel02::BestFitBaud(double fx, int channel) {
@@ -589,77 +482,75 @@ void CDev_Tavel02::BestFitBaud(double fx, int channel) {
 
 namespace {
 
-using TimerSettings = CDev_Tavel02::TimerSettings;
-
 // The search of one timer on `divisors` (n = 4 .. nHigh, tried in the order given) for its
 // period: the count and the achieved period are written back, and the chosen divisor's
 // position in `divisors` returned. The request is held to what the divisors reach.
-int FitPeriod(TimerSettings& t, double fx, std::span<const int> divisors, int nHigh) {
-  const common::ClockFit fit = common::FitClock(fx, t.period, divisors, false, 4, nHigh);
+int FitPeriod(common::TimerChannel& t, double fx, std::span<const int> divisors, int nHigh) {
+  const common::ClockFit fit = common::FitClock(fx, t.periodMs, divisors, false, 4, nHigh);
   // A request that is not a number leaves no candidate: no count and no period.
   t.count = fit.found ? fit.counts - 1 : -1;
-  t.period = fit.found ? fit.periodMs : 0.0;
+  t.periodMs = fit.found ? fit.periodMs : 0.0;
   return fit.found ? fit.index : 0;
 }
 
 // The PWM duty count for a period of n counts (the shared duty search), and the duty it gives.
-void SetPwmDuty(TimerSettings& t, int n) {
-  const common::DutyFit d = common::FitDuty(n, t.duty);
+void SetPwmDuty(common::TimerChannel& t, int n) {
+  const common::DutyFit d = common::FitDuty(n, t.dutyPercent);
   t.dutyCount = d.dutyCount;
-  t.duty = d.dutyPercent;
+  t.dutyPercent = d.dutyPercent;
 }
 
 // A timer counting an external input counts the typed TDR; no search re-derives its period.
-void CountTdr(TimerSettings& t) {
+void CountTdr(common::TimerChannel& t) {
   t.count = t.tdr;
-  t.period = AsSaved(t.period);
+  t.periodMs = AsSaved(t.periodMs);
 }
 
 }  // namespace
 
 void CDev_Tavel02::BestFitTimer0(double fx) {
-  TimerSettings& t = timer[0];
-  if (t.external) {
-    t.prescaler = 7;
+  common::TimerChannel& t = timer[0];
+  if (t.extInput) {
+    t.clockSelect = 7;
     CountTdr(t);
     return;
   }
-  const int top = t.wide ? 0xFFFF : 0xFF;
-  t.prescaler = FitPeriod(t, fx, kTimer0Divisors, top + 1);
+  const int top = t.sixteenBit ? 0xFFFF : 0xFF;
+  t.clockSelect = FitPeriod(t, fx, kTimer0Divisors, top + 1);
 }
 
 void CDev_Tavel02::BestFitTimer1(double fx) {
-  TimerSettings& t = timer[1];
+  common::TimerChannel& t = timer[1];
   if (t.function == 2) {
     static const int kOrder[] = {16, 2, 1};
-    t.prescaler = 2 - FitPeriod(t, fx, kOrder, 1024);
+    t.clockSelect = 2 - FitPeriod(t, fx, kOrder, 1024);
     SetPwmDuty(t, t.count + 1);
-  } else if (t.external) {
-    t.prescaler = 3;
-    const TimerSettings& t0 = timer[0];
-    if (t0.external) {
+  } else if (t.extInput) {
+    t.clockSelect = 3;
+    const common::TimerChannel& t0 = timer[0];
+    if (t0.extInput) {
       CountTdr(t);
       return;
     }
-    const int one[] = {kTimer0Divisors[IndexOr(t0.prescaler, 7)]};
+    const int one[] = {kTimer0Divisors[IndexOr(t0.clockSelect, 7)]};
     FitPeriod(t, fx, one, 256);
   } else {
-    t.prescaler = FitPeriod(t, fx, kTimer1Divisors, 256);
+    t.clockSelect = FitPeriod(t, fx, kTimer1Divisors, 256);
   }
 }
 
 void CDev_Tavel02::BestFitTimer(int n, double fx) {
   if (n < 2 || n > 4) return;
-  TimerSettings& t = timer[n];
+  common::TimerChannel& t = timer[n];
   if (t.function == 2) {
     static const int kDescending[] = {2048, 1024, 256, 64, 16, 8, 4, 1};
-    t.prescaler = 7 - FitPeriod(t, fx, kDescending, 65536);
+    t.clockSelect = 7 - FitPeriod(t, fx, kDescending, 65536);
     SetPwmDuty(t, t.count + 1);
-  } else if (t.external) {
-    t.prescaler = 0;
+  } else if (t.extInput) {
+    t.clockSelect = 0;
     CountTdr(t);
   } else {
-    t.prescaler = FitPeriod(t, fx, kTimer2Divisors, 65536);
+    t.clockSelect = FitPeriod(t, fx, kTimer2Divisors, 65536);
   }
 }
 
@@ -755,24 +646,13 @@ void CDev_Tavel02::EmitBITInit() {
 }
 
 void CDev_Tavel02::EmitExINTInit() {
-  const common::DetectionMasks m = common::DetectionMasksOf(extInt);
-  if (!m.enable) return;
-  const FuncHeader h("void ExINT_init()");
-  OpenInitFunction(h, "initialize external interrupt");
-  for (int n = 0; n < 8; ++n) {
-    if (!extInt[n].use) continue;
-    RequirePinFunction(Fmt("INT%d", n), "Ext. interrupt");
-    if (extInt[n].interrupt) EmitInterruptRoutine(n < 4 ? n + 1 : n + 20);
-  }
   // INT0..3 enable in IE0 bits 1..4, INT4..7 in IE4 bits 0..3.
-  const int ie0 = (m.interrupt & 0x0F) << 1, ie4 = m.interrupt >> 4;
-  AddCodeLine("level / edge", h, Fmt("EIEDGE = 0x%02X;", m.edge));
-  AddCodeLine("polarity", h, Fmt("EIPOLA = 0x%02X;", m.polarity));
-  AddCodeLine("both polarity", h, Fmt("EIBOTH = 0x%02X;", m.both));
-  AddCodeLine("clear all flags", h, "EIFLAG = 0x00;");
-  if (ie0) AddCodeLine("INT. 3~0", h, Fmt("IE0 |= 0x%02X;", ie0));
-  if (ie4) AddCodeLine("INT. 7~4", h, Fmt("IE4 |= 0x%02X;", ie4));
-  AddCodeLine("enable INT pin", h, Fmt("EIENAB = 0x%02X;", m.enable));
+  common::EmitExtIntInit(*this, extInt, "INT", [&](FuncHeader h, int mask) {
+    for (int n = 0; n < 8; ++n)
+      if (mask & (1 << n)) EmitInterruptRoutine(n < 4 ? n + 1 : n + 20);
+    if (mask & 0x0F) AddCodeLine("INT. 3~0", h, Fmt("IE0 |= 0x%02X;", (mask & 0x0F) << 1));
+    if (mask >> 4) AddCodeLine("INT. 7~4", h, Fmt("IE4 |= 0x%02X;", mask >> 4));
+  });
 }
 
 void CDev_Tavel02::EmitextLviInit() {
@@ -790,13 +670,13 @@ void CDev_Tavel02::EmitI2CInit() {
   OpenInitFunction(h, "initialize I2C interface");
   bool written = false;
   for (int c = 0; c < 2; ++c) {
-    const I2cSettings& s = i2c[c];
+    const common::TwoAddressI2c& s = i2c[c];
     if (!s.use) continue;
     if (written) AddCodeLine(nullptr, h, nullptr);
     written = true;
     if (s.master) {
-      AddCodeLine(Fmt("I2C%d Master : Frequency(Hz) = %lf", c, s.frequency), h, nullptr);
-      AddCodeLine(Fmt("High duty = %lf(%%)", s.duty), h, nullptr);
+      AddCodeLine(Fmt("I2C%d Master : Frequency(Hz) = %lf", c, s.sclHz), h, nullptr);
+      AddCodeLine(Fmt("High duty = %lf(%%)", s.highDuty), h, nullptr);
       AddCodeLine("low count", h, Fmt("I2CSCLLR%d = 0x%02X;", c, s.lowCount & 0xFF));
       AddCodeLine("high count", h, Fmt("I2CSCLHR%d = 0x%02X;", c, s.highCount & 0xFF));
     } else {
@@ -817,22 +697,22 @@ bool CaptureReady(const common::DetectionInput& e) { return e.use && e.interrupt
 }  // namespace
 
 void CDev_Tavel02::EmitTimer0Init() {
-  const TimerSettings& s = timer[0];
+  const common::TimerChannel& s = timer[0];
   if (!s.use) return;
   const FuncHeader h("void Timer0_init()");
   OpenInitFunction(h, "initialize Timer0");
   int cr;
-  if (s.external) {
+  if (s.extInput) {
     cr = 0x1C;
     RequirePinFunction("EC0", "Timer0");
   } else {
-    cr = (s.prescaler & 7) * 4;
+    cr = (s.clockSelect & 7) * 4;
   }
   if (FindPinBySelectedFunction("T0") != -1) cr += 0x40;
   cr += 0x82;
-  const int bits = s.wide ? 16 : 8;
+  const int bits = s.sixteenBit ? 16 : 8;
   auto counts = [&](int joined) {
-    if (s.wide) {
+    if (s.sixteenBit) {
       AddCodeLine("16bit", h, Fmt("T1CR = 0x%02X;", joined));
       AddCodeLine("period count High", h, Fmt("T1DR = 0x%02X;", (s.count >> 8) & 0xFF));
       AddCodeLine("period count Low", h, Fmt("T0DR = 0x%02X;", s.count & 0xFF));
@@ -841,13 +721,13 @@ void CDev_Tavel02::EmitTimer0Init() {
     }
   };
   if (s.function == 0) {
-    if (!s.external) AddCodeLine(Fmt("%dbit timer, period = %lfmS", bits, s.period), h, nullptr);
+    if (!s.extInput) AddCodeLine(Fmt("%dbit timer, period = %lfmS", bits, s.periodMs), h, nullptr);
     else AddCodeLine(Fmt("%dbit timer, use external input EC0", bits), h, nullptr);
     AddCodeLine("timer setting", h, Fmt("T0CR = 0x%02X;", cr));
     counts(0x4C);
   } else if (s.function == 1) {
-    if (s.external) AddCodeLine(Fmt("%dbit capture, use external input EC0", bits), h, nullptr);
-    else AddCodeLine(Fmt("%dbit capture, period = %lfmS", bits, s.period), h, nullptr);
+    if (s.extInput) AddCodeLine(Fmt("%dbit capture, use external input EC0", bits), h, nullptr);
+    else AddCodeLine(Fmt("%dbit capture, period = %lfmS", bits, s.periodMs), h, nullptr);
     AddCodeLine("capture setting", h, Fmt("T0CR = 0x%02X;", cr | 0x20));
     counts(0x5C);
     if (!CaptureReady(extInt[0])) AddWarning("Capture0 : You have to enable Ext.interrupt 0", false);
@@ -857,33 +737,33 @@ void CDev_Tavel02::EmitTimer0Init() {
 }
 
 void CDev_Tavel02::EmitTimer1Init() {
-  const TimerSettings& s = timer[1];
+  const common::TimerChannel& s = timer[1];
   if (!s.use) return;
-  const TimerSettings& t0 = timer[0];
+  const common::TimerChannel& t0 = timer[0];
   const FuncHeader h("void Timer1_init()");
   OpenInitFunction(h, "initialize Timer1");
-  const int cr = (s.external ? 3 : (s.prescaler & 3)) * 4 + 0x02;
+  const int cr = (s.extInput ? 3 : (s.clockSelect & 3)) * 4 + 0x02;
   const int out = FindPinBySelectedFunction("T1") != -1 ? 0x80 : 0;
   if (s.function == 0) {
-    if (!s.external) AddCodeLine(Fmt("8bit timer, period = %lfmS", s.period), h, nullptr);
-    else if (!t0.external) AddCodeLine(Fmt("8bit timer, period = %lfmS, using Timer0 clock", s.period), h, nullptr);
+    if (!s.extInput) AddCodeLine(Fmt("8bit timer, period = %lfmS", s.periodMs), h, nullptr);
+    else if (!t0.extInput) AddCodeLine(Fmt("8bit timer, period = %lfmS, using Timer0 clock", s.periodMs), h, nullptr);
     else AddCodeLine("8bit timer, using Timer0 clock", h, nullptr);
     AddCodeLine("timer setting", h, Fmt("T1CR = 0x%02X;", cr));
     if (out) AddCodeLine("enable T1 output", h, Fmt("T1PWHR = 0x%02X;", out));
     AddCodeLine("period count", h, Fmt("T1DR = 0x%02X;", s.count & 0xFF));
   } else if (s.function == 1) {
-    if (!s.external) AddCodeLine(Fmt("8bit capture, period = %lfmS", s.period), h, nullptr);
-    else if (t0.external) AddCodeLine("8bit capture, using Timer0 clock", h, nullptr);
-    else AddCodeLine(Fmt("8bit capture, period = %lfmS, using Timer0 clock", s.period), h, nullptr);
+    if (!s.extInput) AddCodeLine(Fmt("8bit capture, period = %lfmS", s.periodMs), h, nullptr);
+    else if (t0.extInput) AddCodeLine("8bit capture, using Timer0 clock", h, nullptr);
+    else AddCodeLine(Fmt("8bit capture, period = %lfmS, using Timer0 clock", s.periodMs), h, nullptr);
     if (out) AddCodeLine("enable T1 output", h, Fmt("T1PWHR = 0x%02X;", out));
     AddCodeLine("capture setting", h, Fmt("T1CR = 0x%02X;", cr | 0x10));
     AddCodeLine("period count", h, Fmt("T1DR = 0x%02X;", s.count & 0xFF));
     if (!CaptureReady(extInt[1])) AddWarning("Capture1 : You have to enable Ext.interrupt 1", false);
   } else if (s.function == 2) {
-    AddCodeLine(Fmt("10bit PWM, period = %lfmS ( %lfHz )", s.period, 1000 / s.period), h, nullptr);
-    AddCodeLine(Fmt("    PWM duty = %lf%%", s.duty), h, nullptr);
+    AddCodeLine(Fmt("10bit PWM, period = %lfmS ( %lfHz )", s.periodMs, 1000 / s.periodMs), h, nullptr);
+    AddCodeLine(Fmt("    PWM duty = %lf%%", s.dutyPercent), h, nullptr);
     if (FindPinBySelectedFunction("T1") == -1) RequirePinFunction("T1", "PWM1");
-    AddCodeLine("PWM setting", h, Fmt("T1CR = 0x%02X;", (cr | 0x20) + (s.highFirst ? 0x80 : 0)));
+    AddCodeLine("PWM setting", h, Fmt("T1CR = 0x%02X;", (cr | 0x20) + (s.polarityHigh ? 0x80 : 0)));
     const int high = (((s.count >> 8) & 3) << 2) | ((s.dutyCount >> 8) & 3) | out;
     AddCodeLine("period & duty High", h, Fmt("T1PWHR = 0x%02X;", high));
     AddCodeLine("period Low", h, Fmt("T1PPR = 0x%02X;", s.count & 0xFF));
@@ -895,7 +775,7 @@ void CDev_Tavel02::EmitTimer1Init() {
 
 void CDev_Tavel02::EmitTimerInit(int t) {
   if (t < 2 || t > 4) return;
-  const TimerSettings& s = timer[t];
+  const common::TimerChannel& s = timer[t];
   if (!s.use) return;
   const std::string hHeader = Fmt("void Timer%d_init()", t);
   const FuncHeader h(hHeader);
@@ -903,29 +783,29 @@ void CDev_Tavel02::EmitTimerInit(int t) {
   const int cl = s.count & 0xFF, ch = (s.count >> 8) & 0xFF;
   const int dl = s.dutyCount & 0xFF, dh = (s.dutyCount >> 8) & 0xFF;
   int port = 0, cr = 0x82;
-  if (s.external) port = 0x04;
-  else cr = (s.prescaler & 7) * 4 | 0x82;
+  if (s.extInput) port = 0x04;
+  else cr = (s.clockSelect & 7) * 4 | 0x82;
   if (FindPinBySelectedFunction(Fmt("T%d", t)) != -1) port += 0x02;
   auto counts = [&] {
     AddCodeLine("period count Low", h, Fmt("T%dDRL = 0x%02X;", t, cl));
     AddCodeLine("period count High", h, Fmt("T%dDRH = 0x%02X;", t, ch));
   };
   if (s.function == 0) {
-    if (!s.external) AddCodeLine(Fmt("16bit timer, period = %lfmS", s.period), h, nullptr);
+    if (!s.extInput) AddCodeLine(Fmt("16bit timer, period = %lfmS", s.periodMs), h, nullptr);
     else AddCodeLine(Fmt("16bit timer, use external input EC%d", t), h, nullptr);
     AddCodeLine("timer setting", h, Fmt("T%dCR = 0x%02X;", t, cr));
     counts();
   } else if (s.function == 1) {
-    if (s.external) AddCodeLine(Fmt("16bit capture, use external input EC%d", t), h, nullptr);
-    else AddCodeLine(Fmt("16bit capture, period = %lfmS", s.period), h, nullptr);
+    if (s.extInput) AddCodeLine(Fmt("16bit capture, use external input EC%d", t), h, nullptr);
+    else AddCodeLine(Fmt("16bit capture, period = %lfmS", s.periodMs), h, nullptr);
     AddCodeLine("capture setting", h, Fmt("T%dCR = 0x%02X;", t, cr | 0x20));
     counts();
     if (!CaptureReady(extInt[t])) AddWarning(Fmt("Capture%d : You have to enable Ext.interrupt %d", t, t), false);
   } else if (s.function == 2) {
-    AddCodeLine(Fmt("16bit PWM, period = %lfmS ( %lfHz )", s.period, 1000 / s.period), h, nullptr);
-    AddCodeLine(Fmt("    PWM duty = %lf%%", s.duty), h, nullptr);
+    AddCodeLine(Fmt("16bit PWM, period = %lfmS ( %lfHz )", s.periodMs, 1000 / s.periodMs), h, nullptr);
+    AddCodeLine(Fmt("    PWM duty = %lf%%", s.dutyPercent), h, nullptr);
     AddCodeLine("PWM setting", h, Fmt("T%dCR = 0x%02X;", t, cr | 0x40));
-    if (s.highFirst) port += 0x01;
+    if (s.polarityHigh) port += 0x01;
     AddCodeLine("period count Low", h, Fmt("PWM%dLPR = 0x%02X;", t, cl));
     AddCodeLine("period count High", h, Fmt("PWM%dHPR = 0x%02X;", t, ch));
     AddCodeLine("duty count Low", h, Fmt("PWM%dLDR = 0x%02X;", t, dl));

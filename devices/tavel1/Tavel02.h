@@ -10,6 +10,8 @@
 #include "devices/common/HookedDevice.h"
 #include "devices/common/PinEnableSpi.h"
 #include "devices/common/SystemBlocks.h"
+#include "devices/common/TimerChannels.h"
+#include "devices/common/TwoAddressI2c.h"
 #include "devices/common/UsiChannelBlocks.h"
 
 class CDev_Tavel02 : public common::HookedDevice {
@@ -24,31 +26,6 @@ class CDev_Tavel02 : public common::HookedDevice {
     bool use = false;
     bool interrupt = false;
     int period = 5;  // 0.512 ms .. 65.536 ms
-  };
-  struct I2cSettings {
-    bool use = false;
-    bool interrupt = false;
-    bool master = false;
-    int address0 = 0;
-    int address1 = 0;
-    double duty = 50.0;         // SCLK high duty in percent
-    double frequency = 10000.0;  // SCLK in Hz
-    int lowCount = 0;           // computed
-    int highCount = 0;          // computed
-  };
-  struct TimerSettings {
-    bool use = false;
-    bool interrupt = false;
-    bool wide = false;      // 16-bit operation
-    bool external = false;  // Timer1: counts the Timer0 clock
-    int function = 0;       // 0 Timer, 1 Capture, 2 PWM
-    double period = 1.0;    // ms
-    int tdr = 0;
-    bool highFirst = false;
-    double duty = 50.0;  // percent
-    int prescaler = 0;   // computed
-    int count = 0;       // computed: register value (count - 1)
-    int dutyCount = 0;   // computed
   };
   struct WdtSettings {
     bool use = false;
@@ -114,9 +91,9 @@ class CDev_Tavel02 : public common::HookedDevice {
   BitSettings bit;
   common::BuzzerBlock buzzer;
   common::DetectionInput extInt[8];
-  I2cSettings i2c[2];
+  common::TwoAddressI2c i2c[2];
   common::PinEnableSpi spi;
-  TimerSettings timer[5];
+  common::TimerChannel timer[5];
   common::UartChannel uart[2];
   WdtSettings wdt;
   WtSettings wt;
@@ -130,7 +107,6 @@ class CDev_Tavel02 : public common::HookedDevice {
   void StoreEdit(const std::string& group, CGridProperty* prop) override;
   void ShowGroup(CPropertyGrid* grid, CGridProperty* group) override;
   void ShowClock(CGridProperty* group);
-  void ShowI2C(CGridProperty* group);
   void ShowTimers(CGridProperty* group);
   void ShowUART(CGridProperty* group);
 

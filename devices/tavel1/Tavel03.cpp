@@ -12,6 +12,7 @@
 #include "devices/common/SingleAddressI2c.h"
 #include "devices/common/SystemFieldBlocks.h"
 #include "devices/common/UsiChannelBlocks.h"
+#include "devices/common/VectorNames.h"
 #include "framework/DeviceKit.h"
 #include "framework/Refresh.h"
 
@@ -91,25 +92,9 @@ void CDev_Tavel03::InitDefaults() {
 }
 
 void CDev_Tavel03::InitVectorTable() {
-  vectors.clear();
-  AddVector("INT_3D_DRV()", "3D DRV interrupt");
-  AddVector("INT_SyncGen()", "Sync_Gen interrupt");
-  AddVector("INT_iSync()", "Internal Sync interrupt");
-  AddVector("INT_IR_decoder()", "IR decoder interrupt");
-  AddVector("INT_CCCV()", "CCCV interrupt");
-  AddVector("INT_Ext2()", "External interrupt 2");
-  AddVector("INT_Ext3()", "External interrupt 3");
-  AddVector("INT_Timer0()", "Timer0 interrupt");
-  AddVector("INT_Timer1()", "Timer1 interrupt");
-  AddVector("INT_Timer2()", "Timer2 interrupt");
-  AddVector("INT_Timer3()", "Timer3 interrupt");
-  AddVector("INT_ADC()", "ADC interrupt");
-  AddVector("INT_TraceDMA()", "Trace DMA request interrupt");
-  AddVector("INT_WT()", "Watch timer interrupt");
-  AddVector("INT_I2C()", "I2C interrupt");
-  AddVector("INT_WDT()", "Watch-dog timer interrupt");
-  AddVector("INT_Ext0()", "External interrupt 0");
-  AddVector("INT_Ext1()", "External interrupt 1");
+  common::SetVectorsByName(*this, {"3D_DRV", "SyncGen|Sync_Gen interrupt", "iSync|Internal Sync interrupt",
+                                   "IR_decoder", "CCCV", "Ext2", "Ext3", "Timer0", "Timer1", "Timer2", "Timer3",
+                                   "ADC", "TraceDMA|Trace DMA request interrupt", "WT", "I2C", "WDT", "Ext0", "Ext1"});
 }
 
 // ==== Records ==============================================================================

@@ -19,6 +19,7 @@
 #include "devices/tavel1/Tavel1Blocks.h"
 #include "devices/common/UsiBlocks.h"
 #include "devices/common/UsiSerialLines.h"
+#include "devices/common/VectorNames.h"
 #include "devices/common/XinClockSteps.h"
 #include "framework/DeviceKit.h"
 #include "framework/Refresh.h"
@@ -96,8 +97,8 @@ void CDev_Tavel05::InitDefaults() {
   lcdDutyBias = lcdClock = lcdContrast = 0;
   lcdFrameHz = 0.0;
   for (int n = 0; n < 5; ++n) {
-    timers[n] = Tavel05Timer{};
-    timers[n].bits16 = n == 1 || n == 2;
+    timers[n] = common::TimerChannel{};
+    timers[n].sixteenBit = n == 1 || n == 2;
   }
 }
 
@@ -126,11 +127,7 @@ bool CDev_Tavel05::WriteRecords(CDataWriter* out) {
   out->Printf("LCD %d %d %d %d %d %d %d\n", lcdComMoved, lcdExternalBias, lcdDisplay, lcdDutyBias, lcdClock,
               lcdContrastOn, lcdContrast);
   common::WriteSpiChannels(out, spi, true);
-  for (int n = 0; n < 5; ++n) {
-    const Tavel05Timer& t = timers[n];
-    out->Printf("TMR%d %d %d %d %d %d %lf %d %d %lf %lf %lf\n", n, t.use, t.interrupt, t.bits16, t.external,
-                t.function, t.periodMs, t.tdr, t.highFirst, t.duty[0], t.duty[1], t.duty[2]);
-  }
+  common::WriteTimerChannels(out, timers, true);
   common::WriteUartChannels(out, uart);
   wdt.Write(out);
   return wt.Write(out);
@@ -192,22 +189,13 @@ bool CDev_Tavel05::ReadSPI(const CDataReader* in) {
 }
 
 bool CDev_Tavel05::ReadTMR(const CDataReader* in) {
-  if (!in) return false;
-  in->ForEach("TMR", [&](std::string_view rest, std::string_view) {
-    const int n = common::RecordChannel(rest, 5);
-    if (n < 0) return;
-    Tavel05Timer v = timers[n];
-    int dummy;
-    ScanRecord(rest, "%d %d %d %d %d %d %lf %d %d %lf %lf %lf",
-               {dummy, v.use, v.interrupt, v.bits16, v.external, v.function, v.periodMs, v.tdr, v.highFirst, v.duty[0],
-                v.duty[1], v.duty[2]});
+  common::ReadTimerChannels(in, timers, true, [](int n, common::TimerChannel& t) {
     // Timer3 offers Timer and Capture only.
-    v.function = ClampIndex(v.function, n == 3 ? 2 : 3, 0);
-    v.tdr &= 0xFFFF;
-    for (double& d : v.duty) d = ClampReal(d, 0.0, 100.0);
-    timers[n] = v;
+    t.function = ClampIndex(t.function, n == 3 ? 2 : 3, 0);
+    t.tdr &= 0xFFFF;
+    for (double* d : {&t.dutyPercent, &t.dutyPercentB, &t.dutyPercentC}) *d = ClampReal(*d, 0.0, 100.0);
   });
-  return true;
+  return in != nullptr;
 }
 
 bool CDev_Tavel05::ReadUART(const CDataReader* in) {
@@ -283,13 +271,12 @@ bool CDev_Tavel05::BuildPeripheralProperties(CPropertyGrid* grid) {
   g->Expand(false);
   g = grid->AddProperty(CGridProperty::MakeGroup("Timer/Capture/PWM"));
   // Timer0 runs its PWM low first and Timer1/2 always count 16 bits, whatever the file held.
-  timers[0].highFirst = false;
-  timers[1].bits16 = timers[2].bits16 = true;
+  timers[0].polarityHigh = false;
+  timers[1].sixteenBit = timers[2].sixteenBit = true;
   for (int n = 0; n < 5; ++n) {
     CGridProperty* s = g->AddSubItem(CGridProperty::MakeGroup(Fmt("Timer%d", n)));
-    const Tavel05Timer& t = timers[n];
-    tavel1::AddTimerItems(*this, s, n, kTimerLayouts[n],
-                          {t.use, t.interrupt, t.function, t.bits16, t.external, t.periodMs, t.tdr, t.highFirst, t.duty});
+    const common::TimerChannel& t = timers[n];
+    tavel1::AddTimerItems(*this, s, n, kTimerLayouts[n], t);
     s->Expand(false);
   }
   g->Expand(false);
@@ -380,10 +367,8 @@ void CDev_Tavel05::StoreUART(const CGridProperty* prop, int n) {
 }
 
 void CDev_Tavel05::StoreTimer(const CGridProperty* prop, int n) {
-  Tavel05Timer& t = timers[n];
-  tavel1::StoreTimerItem(
-      prop, {t.use, t.interrupt, t.function, t.bits16, t.external, t.periodMs, t.tdr, t.highFirst, t.duty},
-      {common::TypedNumber::Whole, n == 3 ? 2 : 3, 0xFFFF, kTypedMinimum});
+  common::TimerChannel& t = timers[n];
+  tavel1::StoreTimerItem(prop, t, {common::TypedNumber::Whole, n == 3 ? 2 : 3, 0xFFFF, kTypedMinimum});
   StoreOneShotProperty(prop->GetName(), n, prop);
 }
 
@@ -408,20 +393,20 @@ void CDev_Tavel05::ComputeSettings() {
   UpdateLCDValues(fx);
   for (int n = 0; n < 2; ++n) BestFitSpi(fx, n);
   for (int n = 0; n < 5; ++n) {
-    Tavel05Timer& t = timers[n];
+    common::TimerChannel& t = timers[n];
     if (t.periodMs <= 0) t.periodMs = kShownMinimum;
     // PWM has no external input; the grid shows "Clock" for it.
-    if (n <= 2 && t.function == 2) t.external = false;
+    if (n <= 2 && t.function == 2) t.extInput = false;
     // No search re-derives the period of a timer counting an external input: keep it as the
     // working data file holds it, so a reopened project computes and shows the same.
-    if (t.external) t.periodMs = AsSaved(t.periodMs);
+    if (t.extInput) t.periodMs = AsSaved(t.periodMs);
   }
   BestFitTimer0(fx);
   BestFitTimer1(fx);
   BestFitTimer2(fx);
   BestFitTimer3(fx);
   // Timer3 counting 16 bits borrows Timer4's registers.
-  if (timers[3].use && timers[3].bits16) timers[4].use = false;
+  if (timers[3].use && timers[3].sixteenBit) timers[4].use = false;
   BestFitTimer4(fx);
   for (int n = 0; n < 2; ++n) BestFitBaud(fx, n);
 }
@@ -459,7 +444,7 @@ void CDev_Tavel05::ShowGroup(CPropertyGrid* grid, CGridProperty* g) {
 }
 
 void CDev_Tavel05::ShowTimer(CGridProperty* sub, int n) {
-  const Tavel05Timer& t = timers[n];
+  const common::TimerChannel& t = timers[n];
   std::string period = Fmt("%.6lf", t.periodMs);
   std::string freq = Fmt("%.6lf", 1000 / t.periodMs);
   bool pwm = t.function == 2;
@@ -468,53 +453,22 @@ void CDev_Tavel05::ShowTimer(CGridProperty* sub, int n) {
     case 1:
     case 2: {
       // Timer2's period is its own unless it counts the matches of an externally clocked Timer1.
-      bool clocked = n == 2 ? !(t.external && timers[1].external) : !t.external;
-      CGridProperty* input = SubItem(sub, 3);
-      if (pwm) {
-        if (input) {
-          input->SetValue(n == 2 ? kInputMatch[0] : kInputExt[0]);
-          input->Enable(false);
-        }
-        ShowItem(sub, 4, true);
-        ShowItem(sub, 5, true);
-        ShowItem(sub, 6, false);
-      } else {
-        if (input) input->Enable(true);
-        ShowItem(sub, 4, clocked);
-        ShowItem(sub, 5, clocked);
-        ShowItem(sub, 6, !clocked);
-      }
-      SetItemText(sub, 4, period);
-      SetItemText(sub, 5, freq);
-      if (n == 0) {
-        ShowItem(sub, 7, pwm);
-        SetItemText(sub, 6, Fmt("0x%02X", t.tdr & 0xFF));
-        SetItemText(sub, 7, Fmt("%.6lf", t.duty[0]));
-      } else {
-        ShowItem(sub, 7, pwm);
-        ShowItem(sub, 8, pwm);
-        ShowItem(sub, 9, pwm);
-        SetItemText(sub, 6, Fmt("0x%04X", t.tdr & 0xFFFF));
-        SetItemText(sub, 8, Fmt("%.6lf", t.duty[0]));
-      }
+      bool clocked = n == 2 ? !(t.extInput && timers[1].extInput) : !t.extInput;
+      common::ShowTimerChannelItems(sub, t, pwm, clocked, n != 0, false);
       break;
     }
     case 3:
-      ShowItem(sub, 5, !t.external);
-      ShowItem(sub, 6, !t.external);
-      ShowItem(sub, 7, t.external);
-      SetItemText(sub, 5, period);
-      SetItemText(sub, 6, freq);
-      SetItemText(sub, 7, t.bits16 ? Fmt("0x%04X", t.tdr & 0xFFFF) : Fmt("0x%02X", t.tdr & 0xFF));
+      common::ShowTimerChannelItems(sub, t, false, !t.extInput, t.sixteenBit, false);
       break;
     default: {
-      bool paired = timers[3].use && timers[3].bits16;
+      bool paired = timers[3].use && timers[3].sixteenBit;
       if (paired) SetItemText(sub, 0, kUseText[0]);
       for (int k = 0; k < sub->GetSubItemsCount(); ++k) sub->GetSubItem(k)->Enable(!paired);
       for (int k = 5; k <= 8; ++k) ShowItem(sub, k, pwm);
       SetItemText(sub, 3, period);
       SetItemText(sub, 4, freq);
-      for (int k = 0; k < 3; ++k) SetItemText(sub, 6 + k, Fmt("%.6lf", t.duty[k]));
+      const double duties[] = {t.dutyPercent, t.dutyPercentB, t.dutyPercentC};
+      for (int k = 0; k < 3; ++k) SetItemText(sub, 6 + k, Fmt("%.6lf", duties[k]));
       break;
     }
   }
@@ -542,7 +496,7 @@ namespace {
 
 // The clock-driven period search shared by the timers: t clamped to [lower, upper] seconds,
 // steps prescaler / fx in table order, counts lo..hi.
-bool FitPeriod(Tavel05Timer& t, double fx, std::span<const int> prescalers, int lo, int hi, double lower,
+bool FitPeriod(common::TimerChannel& t, double fx, std::span<const int> prescalers, int lo, int hi, double lower,
                double upper) {
   double ticks[16];
   for (size_t i = 0; i < prescalers.size(); ++i) ticks[i] = static_cast<double>(prescalers[i]) / fx;
@@ -550,30 +504,30 @@ bool FitPeriod(Tavel05Timer& t, double fx, std::span<const int> prescalers, int 
       common::FitTicks({ticks, prescalers.size()}, t.periodMs, lower, upper, false, lo, hi);
   if (!fit.found) return false;
   t.count = fit.counts - 1;
-  t.prescaler = fit.index;
+  t.clockSelect = fit.index;
   t.periodMs = fit.periodMs;
   return true;
 }
 
 // A timer counting its external input counts the typed TDR (prescaler code 7).
-bool CountsTdr(Tavel05Timer& t) {
-  if (!t.external) return false;
-  t.prescaler = 7;
+bool CountsTdr(common::TimerChannel& t) {
+  if (!t.extInput) return false;
+  t.clockSelect = 7;
   t.count = t.tdr;
   return true;
 }
 
 // Duty register and achieved duty for a PWM whose period register is c.
-void FitPwmDuty(Tavel05Timer& t, int k, int c) {
-  const common::DutyFit fit = common::FitDuty(c + 1, t.duty[k]);
-  t.dutyCount[k] = fit.dutyCount;
-  t.duty[k] = fit.dutyPercent;
+void FitPwmDuty(double& duty, int& dutyCount, int c) {
+  const common::DutyFit fit = common::FitDuty(c + 1, duty);
+  dutyCount = fit.dutyCount;
+  duty = fit.dutyPercent;
 }
 
 }  // namespace
 
 void CDev_Tavel05::BestFitTimer0(double fx) {
-  Tavel05Timer& t = timers[0];
+  common::TimerChannel& t = timers[0];
   if (t.function == 2) {
     // A PWM period is always 256 counts; the largest prescaler is tried first.
     double periods[7];
@@ -581,10 +535,10 @@ void CDev_Tavel05::BestFitTimer0(double fx) {
     const common::ClockFit fit = common::FitTicks(periods, t.periodMs, 512 / fx, 524288 / fx, true, 1, 1);
     if (fit.found) {
       t.count = 255;
-      t.prescaler = fit.index;
+      t.clockSelect = fit.index;
       t.periodMs = fit.periodMs;
     }
-    FitPwmDuty(t, 0, 255);
+    FitPwmDuty(t.dutyPercent, t.dutyCount, 255);
     return;
   }
   if (CountsTdr(t)) return;
@@ -592,17 +546,17 @@ void CDev_Tavel05::BestFitTimer0(double fx) {
 }
 
 void CDev_Tavel05::BestFitTimer1(double fx) {
-  Tavel05Timer& t = timers[1];
+  common::TimerChannel& t = timers[1];
   if (t.function != 2 && CountsTdr(t)) return;
   FitPeriod(t, fx, kTimer1Prescaler, 4, 65536, 4 / fx, 134217728 / fx);
-  if (t.function == 2) FitPwmDuty(t, 0, t.count);
+  if (t.function == 2) FitPwmDuty(t.dutyPercent, t.dutyCount, t.count);
 }
 
 void CDev_Tavel05::BestFitTimer2(double fx) {
-  Tavel05Timer& t = timers[2];
-  if (t.function != 2 && t.external) {
-    t.prescaler = 7;
-    if (timers[1].external) {
+  common::TimerChannel& t = timers[2];
+  if (t.function != 2 && t.extInput) {
+    t.clockSelect = 7;
+    if (timers[1].extInput) {
       t.count = t.tdr;
       return;
     }
@@ -614,25 +568,27 @@ void CDev_Tavel05::BestFitTimer2(double fx) {
     return;
   }
   FitPeriod(t, fx, kTimer2Prescaler, 4, 65536, 4 / fx, 33554432 / fx);
-  if (t.function == 2) FitPwmDuty(t, 0, t.count);
+  if (t.function == 2) FitPwmDuty(t.dutyPercent, t.dutyCount, t.count);
 }
 
 void CDev_Tavel05::BestFitTimer3(double fx) {
-  Tavel05Timer& t = timers[3];
+  common::TimerChannel& t = timers[3];
   if (t.function == 2 || CountsTdr(t)) return;
-  int b = t.bits16 ? 65535 : 255;
+  int b = t.sixteenBit ? 65535 : 255;
   FitPeriod(t, fx, kTimer0Prescaler, 4, b + 1, 8 / fx, (static_cast<double>(b) + 1) * 2048 / fx);
 }
 
 void CDev_Tavel05::BestFitTimer4(double fx) {
-  Tavel05Timer& t = timers[4];
+  common::TimerChannel& t = timers[4];
   int prescalers[15];
   if (t.function == 2) {
     // The PWM tries the largest prescaler first, so a tie goes to the finer one.
     for (int i = 0; i < 15; ++i) prescalers[i] = 1 << (14 - i);
     if (!FitPeriod(t, fx, prescalers, 4, 1024, 4 / fx, 16777216 / fx)) return;
-    t.prescaler = 14 - t.prescaler;
-    for (int k = 0; k < 3; ++k) FitPwmDuty(t, k, t.count);
+    t.clockSelect = 14 - t.clockSelect;
+    FitPwmDuty(t.dutyPercent, t.dutyCount, t.count);
+    FitPwmDuty(t.dutyPercentB, t.dutyCountB, t.count);
+    FitPwmDuty(t.dutyPercentC, t.dutyCountC, t.count);
     return;
   }
   for (int i = 0; i < 15; ++i) prescalers[i] = 1 << i;
@@ -660,33 +616,10 @@ bool CDev_Tavel05::PinHasFeature(int pin, int feature) {
 }
 
 void CDev_Tavel05::InitVectorTable() {
-  vectors.clear();
-  const char* const table[23][2] = {
-      {"INT_Ext10()", "External interrupt 10"},
-      {"INT_Ext11()", "External interrupt 11"},
-      {"INT_USI1_I2C()", "USI1 I2C interrupt"},
-      {"INT_USI1_Rx()", "USI1 Rx interrupt"},
-      {"INT_USI1_Tx()", "USI1 Tx interrupt"},
-      {"INT_Ext0_7()", "External interrupt 0 ~ 7"},
-      {"INT_Ext8()", "External interrupt 8"},
-      {"", ""},
-      {"INT_USI0_I2C()", "USI0 I2C interrupt"},
-      {"INT_USI0_Rx()", "USI0 Rx interrupt"},
-      {"INT_USI0_Tx()", "USI0 Tx interrupt"},
-      {"INT_Ext12()", "External interrupt 12"},
-      {"INT_Timer0_OVF()", "Timer0 overflow interrupt"},
-      {"INT_Timer0()", "Timer0 interrupt"},
-      {"INT_Timer1()", "Timer1 interrupt"},
-      {"INT_Timer2()", "Timer2 interrupt"},
-      {"INT_Timer3()", "Timer3 interrupt"},
-      {"INT_Timer4()", "Timer4 interrupt"},
-      {"INT_ADC()", "ADC interrupt"},
-      {"INT_SPI2()", "SPI2 interrupt"},
-      {"INT_WT()", "Watch timer interrupt"},
-      {"INT_WDT()", "Watch-dog timer interrupt"},
-      {"INT_BIT()", "BIT interrupt"},
-  };
-  for (const auto& v : table) AddVector(v[0], v[1]);
+  common::SetVectorsByName(*this, {"Ext10", "Ext11", "USI1_I2C", "USI1_Rx", "USI1_Tx",
+                                   "Ext0_7|External interrupt 0 ~ 7", "Ext8", "", "USI0_I2C", "USI0_Rx", "USI0_Tx",
+                                   "Ext12", "Timer0_OVF|Timer0 overflow interrupt", "Timer0", "Timer1", "Timer2",
+                                   "Timer3", "Timer4", "ADC", "SPI2", "WT", "WDT", "BIT"});
 }
 
 bool CDev_Tavel05::EmitInterruptRoutine(int vector) {
@@ -733,58 +666,43 @@ void CDev_Tavel05::EmitPortInit() {
   for (int p = 0; p < 6; ++p) m[p] = PortMasksOf(*this, p);
   // The crystal pins of port 5 must not be pulled up.
   if (ClockSourceCode() == 1) m[5].pullUp &= ~0x1B;
-  for (int p = 0; p < 6; ++p) {
-    AddCodeLine("direction", h, Fmt("P%XIO = 0x%02X;", p, m[p].direction));
-    AddCodeLine("pullup", h, Fmt("P%XPU = 0x%02X;", p, m[p].pullUp));
-    if (p == 0 || p == 1 || p == 2 || p == 4) AddCodeLine("open drain", h, Fmt("P%XOD = 0x%02X;", p, m[p].openDrain));
-    if (p == 0)
-      AddCodeLine("bit7~6(debounce clock), bit5~0=P07~02 debounce", h, Fmt("P0DB = 0x%02X;", m[0].debounce >> 2));
-    if (p == 1) {
-      const int db5 = m[5].debounce, db1 = m[1].debounce;
-      int v = (((db5 >> 4) & 1) << 5) | (((db5 >> 2) & 1) << 4) | (((db1 >> 7) & 1) << 3) |
-              (((db1 >> 6) & 1) << 2) | (((db1 >> 2) & 1) << 1) | ((db1 >> 1) & 1);
-      AddCodeLine("debounce : P54, 52, 17, 16, 12, 11", h, Fmt("P15DB = 0x%02X;", v));
-    }
-    AddCodeLine("port initial value", h, Fmt("P%X   = 0x%02X;", p, 0));
-    AddCodeLine(nullptr, h, nullptr);
-  }
-  const common::PortFunctionSelect selects[] = {
-      {"P0FSRH = 0x%02X;",
-       "P0 selection High",
+  const common::PortDebounceLine debounce[] = {
+      {0, "bit7~6(debounce clock), bit5~0=P07~02 debounce", "P0DB = 0x%02X;",
+       [](std::span<const PortMasks> p) { return p[0].debounce >> 2; }},
+      {1, "debounce : P54, 52, 17, 16, 12, 11", "P15DB = 0x%02X;", [](std::span<const PortMasks> p) {
+         const int db5 = p[5].debounce, db1 = p[1].debounce;
+         return (((db5 >> 4) & 1) << 5) | (((db5 >> 2) & 1) << 4) | (((db1 >> 7) & 1) << 3) | (((db1 >> 6) & 1) << 2) |
+                (((db1 >> 2) & 1) << 1) | ((db1 >> 1) & 1);
+       }}};
+  // Ports 3 and 5 have no open-drain register.
+  common::EmitPortMaskLines(h, m, debounce, -1, 0x28);
+  const common::NamedPortSelect selects[] = {
+      {"P0FSRH",
        {"SEG22", "AN5", "PWM4CB", "SEG23", "AN4", "PWM4CA", "SEG24", "AN3", "PWM4BB"},
        {0x10, 0x20, 0x30, 0x04, 0x08, 0x0C, 0x01, 0x02, 0x03}},
-      {"P0FSRL = 0x%02X;",
-       "P0 selection Low",
+      {"P0FSRL",
        {"SEG25", "AN2", "PWM4BA", "SEG26", "AN1", "PWM4AB", "AVREF", "AN0", "T4O", "PWM4AA", "T3O"},
        {0x20, 0x40, 0x60, 0x08, 0x10, 0x18, 0x02, 0x04, 0x06, 0x06, 0x01}},
-      {"P1FSRH = 0x%02X;",
-       "P1 selection High",
+      {"P1FSRH",
        {"SEG21", "AN6", "SEG20", "AN7", "SCK2", "SEG19", "AN8", "MiSo2", "SEG18", "AN9", "MoSi2"},
        {0x40, 0x80, 0x10, 0x20, 0x30, 0x04, 0x08, 0x0C, 0x01, 0x02, 0x03}},
-      {"P1FSRL = 0x%02X;",
-       "P1 selection Low",
+      {"P1FSRL",
        {"SEG17", "AN10", "BUZO", "SEG16", "AN11", "T1O", "PWM1O", "SEG15", "AN12", "T2O", "PWM2O", "SEG14", "AN13",
         "RXD1", "SCL1", "MiSo1"},
        {0x40, 0x80, 0xC0, 0x10, 0x20, 0x30, 0x30, 0x04, 0x08, 0x0C, 0x0C, 0x01, 0x02, 0x03, 0x03, 0x03}},
-      {"P2FSRH = 0x%02X;", "P2 selection High", {"SEG6", "SEG7", "SEG8", "SEG9"}, {0x08, 0x04, 0x02, 0x01}},
-      {"P2FSRL = 0x%02X;",
-       "P2 selection Low",
+      {"P2FSRH", {"SEG6", "SEG7", "SEG8", "SEG9"}, {0x08, 0x04, 0x02, 0x01}},
+      {"P2FSRL",
        {"SEG10", "SEG11", "SEG12", "AN15", "SCK1", "SEG13", "AN14", "TXD1", "SDA1", "MoSi1"},
        {0x20, 0x10, 0x04, 0x08, 0x0C, 0x01, 0x02, 0x03, 0x03, 0x03}},
-      {"P3FSR = 0x%02X;",
-       "P3 selection",
+      {"P3FSR",
        {"COM0", "COM1", "COM2", "SEG0", "COM3", "SEG1", "COM4", "SEG2", "COM5", "SEG3", "COM6", "SEG4", "COM7", "SEG5"},
        {0x80, 0x40, 0x20, 0x20, 0x10, 0x10, 0x08, 0x08, 0x04, 0x04, 0x02, 0x02, 0x01, 0x01}},
-      {"P4FSR = 0x%02X;",
-       "P4 selection",
+      {"P4FSR",
        {"VLC0", "VLC1", "SCK0", "VLC2", "TXD0", "SDA0", "MoSi0", "VLC3", "RXD0", "SCL0", "MiSo0"},
        {0x40, 0x10, 0x20, 0x04, 0x08, 0x08, 0x08, 0x01, 0x02, 0x02, 0x02}},
-      {"P5FSR = 0x%02X;",
-       "P5 selection",
-       {"SXOUT", "SXIN", "T0O", "PWM0O", "Xin", "Xout"},
-       {0x20, 0x08, 0x10, 0x10, 0x04, 0x01}},
+      {"P5FSR", {"SXOUT", "SXIN", "T0O", "PWM0O", "Xin", "Xout"}, {0x20, 0x08, 0x10, 0x10, 0x04, 0x01}},
   };
-  common::EmitPortFunctionSelects(*this, "void port_init()", selects);
+  common::EmitNamedPortSelects(*this, "void port_init()", selects);
 }
 
 void CDev_Tavel05::EmitClockInit() {
@@ -931,63 +849,38 @@ void CDev_Tavel05::EnableTimerInterrupt(const FuncHeader& h, int n, int ie2Bit, 
 }
 
 void CDev_Tavel05::EmitTimer0Init() {
-  const Tavel05Timer& t = timers[0];
-  common::EightBitTimer0 v;
-  v.use = t.use;
-  v.interrupt = t.interrupt;
-  v.external = t.external;
-  v.function = t.function;
-  v.prescalerIndex = t.prescaler;
-  v.periodMs = t.periodMs;
-  v.periodCount = t.count;
-  v.dutyCount = t.dutyCount[0];
-  v.pwmDutyPercent = t.duty[0];
-  v.captureInterruptOn = ext.extInt[10].use && ext.extInt[10].interrupt;
+  common::EightBitTimer0 v = common::Timer0LinesOf(timers[0], ext.extInt[10].use && ext.extInt[10].interrupt);
   v.pwmOverflowInterrupt = true;
   common::EmitEightBitTimer0(*this, v);
 }
 
 // Timer1 and Timer2 count 16 bits; Timer2's input is Timer1's matches.
 void CDev_Tavel05::EmitTimer16Init(int n) {
-  const Tavel05Timer& t = timers[n];
   const int capture = n == 1 ? 11 : 12;
   const common::SixteenBitTimerPart part = {.captureInt = capture,
                                             .irq = {"IE2", n == 1 ? 0x04 : 0x08, n == 1 ? kVecTimer1 : kVecTimer2},
                                             .inputPin = n == 1 ? "EC1" : nullptr,
                                             .countsMatches = n == 2};
-  common::WideTimerLines v;
-  v.n = n;
-  v.use = t.use;
-  v.interrupt = t.interrupt;
-  v.extInput = t.external;
-  v.function = t.function;
-  v.periodMs = t.periodMs;
-  v.dutyPercent = t.duty[0];
-  v.polarityHigh = t.highFirst;
-  v.repeat = pwmMode[n] != 0;
-  v.clockSelect = t.prescaler;
-  v.count = t.count;
-  v.dutyCount = t.dutyCount[0];
-  v.captureReady = ext.extInt[capture].use && ext.extInt[capture].interrupt;
-  common::EmitSixteenBitTimer(*this, v, part);
+  const bool captureReady = ext.extInt[capture].use && ext.extInt[capture].interrupt;
+  common::EmitSixteenBitTimer(*this, common::TimerLinesOf(n, timers[n], pwmMode[n] != 0, captureReady), part);
 }
 
 void CDev_Tavel05::EmitTimer3Init() {
-  const Tavel05Timer& t = timers[3];
+  const common::TimerChannel& t = timers[3];
   if (!t.use) return;
   const FuncHeader h("void Timer3_init()");
   OpenInitFunction(h, "initialize Timer3");
   int c;
-  if (t.external) {
+  if (t.extInput) {
     RequirePinFunction("EC3", "Timer3");
     c = 0x1C;
   } else {
-    c = (t.prescaler & 7) * 4;
+    c = (t.clockSelect & 7) * 4;
   }
   c |= 0x82;
-  int b = t.bits16 ? 16 : 8;
+  int b = t.sixteenBit ? 16 : 8;
   auto data = [&]() {
-    if (t.bits16) {
+    if (t.sixteenBit) {
       AddCodeLine("period count High", h, Fmt("T4DR = 0x%02X;", (t.count >> 8) & 0xFF));
       AddCodeLine("period count Low", h, Fmt("T3DR = 0x%02X;", t.count & 0xFF));
     } else {
@@ -995,14 +888,14 @@ void CDev_Tavel05::EmitTimer3Init() {
     }
   };
   if (t.function == 0) {
-    AddCodeLine(ModeComment(b, "timer", t.external ? "EC3" : nullptr, t.periodMs), h, nullptr);
+    AddCodeLine(ModeComment(b, "timer", t.extInput ? "EC3" : nullptr, t.periodMs), h, nullptr);
     AddCodeLine("timer setting", h, Fmt("T3CR = 0x%02X;", c));
-    if (t.bits16) AddCodeLine("16bit", h, Fmt("T4CR = 0x%02X;", 0xBF));
+    if (t.sixteenBit) AddCodeLine("16bit", h, Fmt("T4CR = 0x%02X;", 0xBF));
     data();
   } else if (t.function == 1) {
-    AddCodeLine(ModeComment(b, "capture", t.external ? "EC3" : nullptr, t.periodMs), h, nullptr);
+    AddCodeLine(ModeComment(b, "capture", t.extInput ? "EC3" : nullptr, t.periodMs), h, nullptr);
     AddCodeLine("capture setting", h, Fmt("T3CR = 0x%02X;", c | 0x20));
-    if (t.bits16) AddCodeLine("16bit", h, Fmt("T4CR = 0x%02X;", 0xFF));
+    if (t.sixteenBit) AddCodeLine("16bit", h, Fmt("T4CR = 0x%02X;", 0xFF));
     data();
     WarnCaptureInput(3, 0);
   }
@@ -1011,11 +904,11 @@ void CDev_Tavel05::EmitTimer3Init() {
 }
 
 void CDev_Tavel05::EmitTimer4Init() {
-  const Tavel05Timer& t = timers[4];
+  const common::TimerChannel& t = timers[4];
   if (!t.use) return;
   const FuncHeader h("void Timer4_init()");
   OpenInitFunction(h, "initialize Timer4");
-  int c = (t.prescaler & 0x0F) | 0x20;
+  int c = (t.clockSelect & 0x0F) | 0x20;
   switch (t.function) {
     case 0:
       AddCodeLine(ModeComment(8, "timer", nullptr, t.periodMs), h, nullptr);
@@ -1032,14 +925,16 @@ void CDev_Tavel05::EmitTimer4Init() {
     case 2: {
       AddCodeLine(Fmt("10bit PWM, period = %lfmS ( %lfHz )", t.periodMs, 1000 / t.periodMs), h, nullptr);
       const char letters[] = {'A', 'B', 'C'};
-      for (int k = 0; k < 3; ++k) AddCodeLine(Fmt("    PWM %c duty = %lf%%", letters[k], t.duty[k]), h, nullptr);
+      const double duties[] = {t.dutyPercent, t.dutyPercentB, t.dutyPercentC};
+      const int counts[] = {t.dutyCount, t.dutyCountB, t.dutyCountC};
+      for (int k = 0; k < 3; ++k) AddCodeLine(Fmt("    PWM %c duty = %lf%%", letters[k], duties[k]), h, nullptr);
       AddCodeLine("PWM setting", h, Fmt("T4CR = 0x%02X;", c));
       AddCodeLine("enable PWM", h, Fmt("T4PCR1 = 0x%02X;", 0x80));
       AddCodeLine("period Low", h, Fmt("T4PPRL = 0x%02X;", t.count & 0xFF));
       AddCodeLine("period High", h, Fmt("T4PPRH = 0x%02X;", (t.count >> 8) & 3));
       for (int k = 0; k < 3; ++k) {
-        AddCodeLine("duty Low", h, Fmt("T4%cDRL = 0x%02X;", letters[k], t.dutyCount[k] & 0xFF));
-        AddCodeLine("duty High", h, Fmt("T4%cDRH = 0x%02X;", letters[k], (t.dutyCount[k] >> 8) & 3));
+        AddCodeLine("duty Low", h, Fmt("T4%cDRL = 0x%02X;", letters[k], counts[k] & 0xFF));
+        AddCodeLine("duty High", h, Fmt("T4%cDRH = 0x%02X;", letters[k], (counts[k] >> 8) & 3));
       }
       int outputs = 0, bitValue = 0x20;
       for (const char* name : {"PWM4AA", "PWM4AB", "PWM4BA", "PWM4BB", "PWM4CA", "PWM4CB"}) {
@@ -1047,7 +942,7 @@ void CDev_Tavel05::EmitTimer4Init() {
         bitValue >>= 1;
       }
       AddCodeLine("enable PWM output", h, Fmt("T4PCR2 = 0x%02X;", outputs));
-      AddCodeLine("set PWM output polarity", h, Fmt("T4PCR3 = 0x%02X;", t.highFirst ? 0x00 : 0x2A));
+      AddCodeLine("set PWM output polarity", h, Fmt("T4PCR3 = 0x%02X;", t.polarityHigh ? 0x00 : 0x2A));
       AddCodeLine("TODO: do yourself, PWM dalay AA & AB", h, "T4DLYA = 0x00;");
       AddCodeLine("TODO: do yourself, PWM dalay BA & BB", h, "T4DLYB = 0x00;");
       AddCodeLine("TODO: do yourself, PWM dalay CA & CB", h, "T4DLYC = 0x00;");

@@ -11,25 +11,11 @@
 #include "devices/common/SerialBlocks.h"
 #include "devices/common/SystemBlocks.h"
 #include "devices/common/TimerBlocks.h"
+#include "devices/common/TimerChannels.h"
 #include "devices/common/UsiChannelBlocks.h"
 #include "devices/common/WatchBlocks.h"
 
 class FuncHeader;
-
-struct Tavel05Timer {
-  bool use = false;
-  bool interrupt = false;
-  bool bits16 = false;
-  bool external = false;  // Timer2: counts Timer1 matches
-  int function = 0;       // 0 timer, 1 capture, 2 PWM
-  double periodMs = 1.0;
-  int tdr = 0;
-  bool highFirst = true;
-  double duty[3] = {50.0, 50.0, 50.0};  // Timer4 uses A, B and C; the others A only
-  int prescaler = 0;
-  int count = 0;
-  int dutyCount[3] = {0, 0, 0};
-};
 
 class CDev_Tavel05 : public common::HookedDevice {
  public:
@@ -97,7 +83,7 @@ class CDev_Tavel05 : public common::HookedDevice {
   int lcdContrast = 0;
   double lcdFrameHz = 0.0;
   // Timers
-  Tavel05Timer timers[5];
+  common::TimerChannel timers[5];
 
  private:
   bool ReadRecords(const CDataReader* in) override;

@@ -25,49 +25,15 @@ const tavel1::LcdPllPartInfo kPart{.pll = kPll,
                                    .p0Debounce = 0x03,
                                    .p0DebounceComment = "bit7~6(debounce clock), bit1~0=P01~00 debounce",
                                    .extIntVectors = kExtIntVectors,
-                                   .ownVectors = {}};
-
-const int kTimer0Prescaler[] = {2, 4, 8, 32, 128, 512, 2048};
-const int kTimer1Prescaler[] = {1, 2, 4, 8, 64, 256, 512, 1024};
-const int kTimer2Prescaler[] = {4, 16, 64, 256, 1024, 4096};
-const int kTimer3Prescaler[] = {1, 2, 32, 128, 256, 512, 1024, 2048};
-const common::QuadTimerTables kTimerTables{kTimer0Prescaler, kTimer1Prescaler, kTimer2Prescaler, kTimer3Prescaler};
-
-// Smallest periods the change handler and the value update put in place of non-positive ones.
-constexpr double kTypedMinimum = static_cast<double>(1e-8f);
-constexpr double kShownMinimum = static_cast<double>(0.0001f);
+                                   .ownVectors = {},
+                                   .timerTables = common::QuadTimerPrescalers(false),
+                                   // Single-precision constants the part has always carried.
+                                   .typedMinimum = static_cast<double>(1e-8f),
+                                   .shownMinimum = static_cast<double>(0.0001f)};
 
 }  // namespace
 
 CDev_Tavel07::CDev_Tavel07() : LcdPllPart(kPart) {}
-
-void CDev_Tavel07::ResetOwn() {
-  for (auto& t : timers) t = common::QuadTimerSettings{};
-}
-
-void CDev_Tavel07::ReadOwn(const CDataReader* in) { common::ReadQuadTimers(in, timers); }
-
-void CDev_Tavel07::WriteTimers(CDataWriter* out) { common::WriteQuadTimers(out, timers); }
-
-void CDev_Tavel07::BuildTimers(CPropertyGrid* grid) {
-  if (grid) common::BuildQuadTimerGroup(*this, grid, timers);
-}
-
-void CDev_Tavel07::StoreOwn(const CGridProperty* prop) {
-  if (StartsWithNoCase(prop->GetParent()->GetName(), "Timer"))
-    common::StoreQuadTimerItem(*this, timers, prop, kTypedMinimum);
-}
-
-void CDev_Tavel07::FitTimers(double fx) { common::FitQuadTimers(timers, fx, kTimerTables, kShownMinimum); }
-
-void CDev_Tavel07::ShowTimers(CGridProperty* group) { common::ShowQuadTimers(group, timers); }
-
-void CDev_Tavel07::BestFitTimer0(double fx) { common::FitQuadTimer0(timers[0], fx, kTimerTables); }
-void CDev_Tavel07::BestFitTimer1(double fx) { common::FitQuadTimer1(timers[1], fx, kTimerTables); }
-void CDev_Tavel07::BestFitTimer2(double fx) { common::FitQuadTimer2(timers[2], timers[1], fx, kTimerTables); }
-void CDev_Tavel07::BestFitTimer3(double fx) { common::FitQuadTimer3(timers[3], fx, kTimerTables); }
-
-void CDev_Tavel07::EmitTimers() { common::EmitQuadTimers(*this, timers, ext, kVecTimer0); }
 
 void CDev_Tavel07::EmitPortSelects() {
   const char* const names[] = {"REM", "BUZo", "T2o"};

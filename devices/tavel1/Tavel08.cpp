@@ -25,7 +25,7 @@ const common::PllSteps kPll{kPllFreq, kPllHz, kPllMHz, kPllcr};
 const char* const kDivideR[] = {"60K", "30K", "120K"};
 const tavel1::LcdResistorChoice kLcdResistor{"INT. Divide R", kDivideR, "Select internal divide from the list", 6};
 const int kExtIntVectors[] = {1, 2, 3};
-const tavel1::VectorEntry kOwnVectors[] = {{3, "INT_Ext14()", "External interrupt 14"},
+const common::VectorSlot kOwnVectors[] = {{3, "INT_Ext14()", "External interrupt 14"},
                                            {17, "INT_Timer4()", "Timer4 interrupt"},
                                            {kVecAdc, "INT_ADC()", "ADC interrupt"}};
 // This part's external clock range is 0.4 .. 12 MHz exactly.
@@ -36,26 +36,20 @@ const tavel1::LcdPllPartInfo kPart{.pll = kPll,
                                    .p0Debounce = 0x07,
                                    .p0DebounceComment = "bit7~6(debounce clock), bit2~0=P02~00 debounce",
                                    .extIntVectors = kExtIntVectors,
-                                   .ownVectors = kOwnVectors};
+                                   .ownVectors = kOwnVectors,
+                                   .timerTables = common::QuadTimerPrescalers(true),
+                                   .typedMinimum = 1e-8,
+                                   .shownMinimum = 0.0001};
 
 const char* const kAlign[] = {"0xNNN0", "0x0NNN", ""};
 const char* const kSampling[] = {"fx/1", "fx/2", "fx/4", "fx/8", ""};
 
-const int kTimer0Prescaler[] = {2, 4, 8, 32, 128, 512, 2048};
-const int kTimer1Prescaler[] = {1, 2, 4, 8, 64, 256, 512, 1024};
-const int kTimer2Prescaler[] = {4, 16, 64, 256, 1024, 4096};
-const int kTimer3Prescaler[] = {1, 2, 32, 128, 256, 512, 1024, 2048};
-const common::QuadTimerTables kTimerTables{kTimer0Prescaler, kTimer1Prescaler, kTimer2Prescaler, kTimer3Prescaler,
-                                           true};
 const int kTimer4Prescaler[] = {512, 32, 16, 8, 4, 2, 1};
 
 const char* const kTimerAll[] = {"Timer", "Capture", "PWM", ""};
 const char* const kInput0[] = {"Clock", "External", ""};
 const char* const kPolarity[] = {"Low first", "High first", ""};
 
-// Smallest periods the change handler and the value update put in place of non-positive ones.
-constexpr double kTypedMinimum = 1e-8;
-constexpr double kShownMinimum = 0.0001;
 
 int TimerNumber(const std::string& name) {
   // "Timer%d": the sixth character is the number.
@@ -73,7 +67,6 @@ CDev_Tavel08::CDev_Tavel08() : LcdPllPart(kPart) {}
 void CDev_Tavel08::ResetOwn() {
   adcUse = adcInterrupt = adcAlignLow = false;
   adcClock = 0;
-  for (auto& t : timers) t = Tavel08TimerSettings{};
   timers[4].bits16 = true;
 }
 
@@ -102,7 +95,7 @@ void CDev_Tavel08::BuildLeading(CPropertyGrid* grid) {
 }
 
 void CDev_Tavel08::BuildTimers(CPropertyGrid* grid) {
-  CGridProperty* g = common::AddQuadTimerGroup(*this, grid, std::span<const Tavel08TimerSettings, 4>(timers, 4));
+  CGridProperty* g = common::AddQuadTimerGroup(*this, grid, Quad());
   if (!g) return;
   const Tavel08TimerSettings& t = timers[4];
   CGridProperty* s = g->AddSubItem(CGridProperty::MakeGroup("Timer4"));
@@ -126,13 +119,13 @@ void CDev_Tavel08::StoreOwn(const CGridProperty* prop) {
   const std::string& parent = prop->GetParent()->GetName();
   if (EqualsNoCase(parent, "A/D convertor")) common::StoreAdcItem(prop, adcUse, adcInterrupt, adcAlignLow, adcClock);
   int n = TimerNumber(parent);
-  if (n >= 0) common::StoreTimerItem(*this, timers[n], n, prop, kTypedMinimum);
+  if (n >= 0) common::StoreTimerItem(*this, timers[n], n, prop, kPart.typedMinimum);
 }
 
 void CDev_Tavel08::FitTimers(double fx) {
   for (int n = 0; n < 5; ++n) {
     Tavel08TimerSettings& t = timers[n];
-    if (t.periodMs <= 0) t.periodMs = kShownMinimum;
+    if (t.periodMs <= 0) t.periodMs = kPart.shownMinimum;
     switch (n) {
       case 0: BestFitTimer0(fx); break;
       case 1: BestFitTimer1(fx); break;
@@ -148,7 +141,7 @@ void CDev_Tavel08::FitTimers(double fx) {
 }
 
 void CDev_Tavel08::ShowTimers(CGridProperty* group) {
-  common::ShowQuadTimers(group, std::span<const Tavel08TimerSettings, 4>(timers, 4));
+  common::ShowQuadTimers(group, Quad());
   for (int s = 0; s < group->GetSubItemsCount(); ++s) {
     CGridProperty* sub = group->GetSubItem(s);
     if (TimerNumber(sub->GetName()) != 4) continue;
@@ -170,11 +163,6 @@ void CDev_Tavel08::ShowTimers(CGridProperty* group) {
 
 // ---- Searches ----------------------------------------------------------------------------------
 
-
-void CDev_Tavel08::BestFitTimer0(double fx) { common::FitQuadTimer0(timers[0], fx, kTimerTables); }
-void CDev_Tavel08::BestFitTimer1(double fx) { common::FitQuadTimer1(timers[1], fx, kTimerTables); }
-void CDev_Tavel08::BestFitTimer2(double fx) { common::FitQuadTimer2(timers[2], timers[1], fx, kTimerTables); }
-void CDev_Tavel08::BestFitTimer3(double fx) { common::FitQuadTimer3(timers[3], fx, kTimerTables); }
 
 void CDev_Tavel08::BestFitTimer4(double fx) {
   Tavel08TimerSettings& t = timers[4];
@@ -245,22 +233,9 @@ void CDev_Tavel08::EmitLeading() {
 }
 
 void CDev_Tavel08::EmitTimers() {
-  common::EmitQuadTimers(*this, std::span<const Tavel08TimerSettings, 4>(timers, 4), ext, kVecTimer0);
-  const Tavel08TimerSettings& t = timers[4];
+  common::EmitQuadTimers(*this, Quad(), ext, kVecTimer0);
   const common::SixteenBitTimerPart part = {.captureInt = 14, .irq = {"IE2", 0x20, kVecTimer0 + 4}, .inputPin = "EC4"};
-  common::WideTimerLines v;
-  v.n = 4;
-  v.use = t.use;
-  v.interrupt = t.interrupt;
-  v.extInput = t.inputSource != 0;
-  v.function = t.function;
-  v.periodMs = t.periodMs;
-  v.dutyPercent = t.pwmDuty;
-  v.polarityHigh = t.pwmHighFirst;
-  v.repeat = pwmMode[4] != 0;
-  v.clockSelect = t.prescalerCode;
-  v.count = t.count;
-  v.dutyCount = t.dutyCount;
-  v.captureReady = ext.extInt[14].use && ext.extInt[14].interrupt;
-  common::EmitSixteenBitTimer(*this, v, part);
+  const bool captureReady = ext.extInt[14].use && ext.extInt[14].interrupt;
+  const common::TimerChannel t = common::QuadTimerChannel(timers[4]);
+  common::EmitSixteenBitTimer(*this, common::TimerLinesOf(4, t, pwmMode[4] != 0, captureReady), part);
 }

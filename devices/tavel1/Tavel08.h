@@ -3,7 +3,6 @@
 // Timer0/2/4, PWM on Timer1/4), UART, watchdog and watch timer.
 #pragma once
 
-#include "devices/common/TimerQuadBlocks.h"
 #include "devices/tavel1/LcdPllPart.h"
 
 // Timer0..3 are the four-timer block; Timer4 keeps the same settings, its duty count in
@@ -14,11 +13,7 @@ class CDev_Tavel08 : public tavel1::LcdPllPart {
  public:
   CDev_Tavel08();
 
-  // Searches; fx is the system clock in Hz. Public so tests can tabulate them.
-  void BestFitTimer0(double fx);
-  void BestFitTimer1(double fx);
-  void BestFitTimer2(double fx);
-  void BestFitTimer3(double fx);
+  // The fifth timer's search; fx is the system clock in Hz.
   void BestFitTimer4(double fx);
 
   // A/D converter
@@ -26,7 +21,6 @@ class CDev_Tavel08 : public tavel1::LcdPllPart {
   bool adcInterrupt = false;
   bool adcAlignLow = false;  // true: "0x0NNN"
   int adcClock = 0;
-  Tavel08TimerSettings timers[5];
 
  private:
   void ResetOwn() override;

@@ -1,6 +1,7 @@
 #include "devices/tavel1/Tavel1Blocks.h"
 
 #include "devices/common/PortFunctionSelects.h"
+#include "devices/common/TimerChannels.h"
 #include "devices/common/TimerQuadBlocks.h"
 #include "devices/common/UsiChannelBlocks.h"
 #include "framework/Device.h"
@@ -11,32 +12,36 @@
 
 namespace tavel1 {
 
-void AddTimerItems(CDev_Parent& dev, CGridProperty* sub, int n, const TimerItemLayout& l, const TimerItemValues& v) {
+void AddTimerItems(CDev_Parent& dev, CGridProperty* sub, int n, const TimerItemLayout& l,
+                   const common::TimerChannel& v) {
   static const char* const kBitCount[] = {"8bit", "16bit"};
   static const char* const kPolarity[] = {"Low first", "High first"};
   const char* const dutyHelp = "Specifies the PWM duty. 20 means -> 20 vs 80";
   dev.AddUseProperty(sub, v.use);
   dev.AddEnableProperty("Interrupt", sub, v.interrupt);
   dev.AddComboProperty(sub, v.function, l.functions, "Function", l.functionHelp);
-  if (l.bitCountHelp) dev.AddComboProperty(sub, v.bits16, kBitCount, "bit count", l.bitCountHelp);
-  if (!l.inputs.empty()) dev.AddComboProperty(sub, v.external, l.inputs, "input source", l.inputHelp);
+  if (l.bitCountHelp) dev.AddComboProperty(sub, v.sixteenBit, kBitCount, "bit count", l.bitCountHelp);
+  if (!l.inputs.empty()) dev.AddComboProperty(sub, v.extInput, l.inputs, "input source", l.inputHelp);
   AddTextProperty(sub, "Period (ms)", Fmt("%.6lf", v.periodMs), "Specifies the timer or PWM period");
   AddTextProperty(sub, "Frequency (Hz)", Fmt("%.6lf", v.periodMs == 0 ? 1.0 : 1000 / v.periodMs),
                   "Specifies the timer or PWM frequency");
   if (l.tdrDigits != 0) {
-    const bool wide = l.tdrDigits < 0 ? v.bits16 : l.tdrDigits == 4;
+    const bool wide = l.tdrDigits < 0 ? v.sixteenBit : l.tdrDigits == 4;
     const int tdr = l.tdrMasked ? v.tdr & (wide ? 0xFFFF : 0xFF) : v.tdr;
     AddTextProperty(sub, "TDR (CDR)", wide ? Fmt("0x%04X", tdr) : Fmt("0x%02X", tdr),
                     "Specifies the TDR (CDR) register value");
   }
-  if (l.polarity) dev.AddComboProperty(sub, v.highFirst, kPolarity, "PWM polarity", "One of: Low or High first");
-  if (l.duties == 1) AddTextProperty(sub, "PWM duty (%)", Fmt("%.6lf", v.duties[0]), dutyHelp);
-  if (l.duties == 3)
-    for (int k = 0; k < 3; ++k) AddTextProperty(sub, Fmt("PWM duty %c (%%)", 'A' + k), Fmt("%.6lf", v.duties[k]), dutyHelp);
+  if (l.polarity) dev.AddComboProperty(sub, v.polarityHigh, kPolarity, "PWM polarity", "One of: Low or High first");
+  if (l.duties == 1) AddTextProperty(sub, "PWM duty (%)", Fmt("%.6lf", v.dutyPercent), dutyHelp);
+  if (l.duties == 3) {
+    const double duties[] = {v.dutyPercent, v.dutyPercentB, v.dutyPercentC};
+    for (int k = 0; k < 3; ++k)
+      AddTextProperty(sub, Fmt("PWM duty %c (%%)", 'A' + k), Fmt("%.6lf", duties[k]), dutyHelp);
+  }
   if (l.oneShot) dev.AddOneShotProperty(sub, n);
 }
 
-void StoreTimerItem(const CGridProperty* prop, const TimerItemTargets& t, const TimerEditRules& rules) {
+void StoreTimerItem(const CGridProperty* prop, common::TimerChannel& t, const TimerEditRules& rules) {
   double v = 0.0;
   int hex = 0;
   if (IsNamed(prop, "Use or not")) {
@@ -44,15 +49,15 @@ void StoreTimerItem(const CGridProperty* prop, const TimerItemTargets& t, const 
   } else if (IsNamed(prop, "Interrupt")) {
     t.interrupt = IsSecondChoice(prop);
   } else if (IsNamed(prop, "bit count")) {
-    t.bits16 = IsSecondChoice(prop);
+    t.sixteenBit = IsSecondChoice(prop);
   } else if (IsNamed(prop, "input source")) {
-    t.external = IsSecondChoice(prop);
+    t.extInput = IsSecondChoice(prop);
   } else if (IsNamed(prop, "PWM polarity")) {
-    t.highFirst = IsSecondChoice(prop);
+    t.polarityHigh = IsSecondChoice(prop);
   } else if (IsNamed(prop, "Function")) {
     const int chosen = CDev_Parent::GetComboIndex(prop);
     t.function = rules.functions > 0 ? ClampIndex(chosen, rules.functions, 0) : chosen;
-    if (t.function == 2) t.external = false;
+    if (t.function == 2) t.extInput = false;
   } else if (IsNamed(prop, "Period (ms)")) {
     if (common::ReadTypedDouble(prop, v, rules.typed)) t.periodMs = v <= 0 ? rules.tinyPeriodMs : v;
   } else if (IsNamed(prop, "Frequency (Hz)")) {
@@ -60,11 +65,11 @@ void StoreTimerItem(const CGridProperty* prop, const TimerItemTargets& t, const 
   } else if (IsNamed(prop, "TDR (CDR)")) {
     if (ReadHexItem(prop, hex)) t.tdr = hex & rules.tdrMask;
   } else {
-    const char* const names[] = {"PWM duty B (%)", "PWM duty C (%)"};
-    int k = IsNamed(prop, "PWM duty (%)") || IsNamed(prop, "PWM duty A (%)") ? 0 : -1;
-    for (int i = 0; i < 2 && k < 0; ++i)
-      if (IsNamed(prop, names[i])) k = i + 1;
-    if (k >= 0 && common::ReadTypedDouble(prop, v, rules.typed)) t.duties[k] = ClampReal(v, 0.0, 100.0);
+    double* duty = IsNamed(prop, "PWM duty (%)") || IsNamed(prop, "PWM duty A (%)") ? &t.dutyPercent
+                   : IsNamed(prop, "PWM duty B (%)")                                    ? &t.dutyPercentB
+                   : IsNamed(prop, "PWM duty C (%)")                                    ? &t.dutyPercentC
+                                                                                        : nullptr;
+    if (duty && common::ReadTypedDouble(prop, v, rules.typed)) *duty = ClampReal(v, 0.0, 100.0);
   }
 }
 

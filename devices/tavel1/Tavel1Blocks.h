@@ -11,6 +11,7 @@ class CPropertyGrid;
 
 namespace common {
 enum class TypedNumber;
+struct TimerChannel;
 }  // namespace common
 
 namespace tavel1 {
@@ -30,42 +31,19 @@ struct TimerItemLayout {
   bool oneShot;
 };
 
-struct TimerItemValues {
-  bool use = false;
-  bool interrupt = false;
-  int function = 0;
-  bool bits16 = false;
-  bool external = false;
-  double periodMs = 0.0;
-  int tdr = 0;
-  bool highFirst = false;
-  const double* duties = nullptr;  // as many as the layout lists
-};
-
 void AddTimerItems(CDev_Parent& dev, CGridProperty* sub, int n, const TimerItemLayout& layout,
-                   const TimerItemValues& v);
+                   const common::TimerChannel& t);
 
 // Where an edit of one of those items lands, and how it is read: a typed period of 0 or less
 // becomes `tinyPeriodMs`, the function is clamped to `functions` choices (0: taken as chosen)
 // and a PWM leaves the external input, the TDR keeps `tdrMask`, a duty stays within 0..100.
-struct TimerItemTargets {
-  bool& use;
-  bool& interrupt;
-  int& function;
-  bool& bits16;
-  bool& external;
-  double& periodMs;
-  int& tdr;
-  bool& highFirst;
-  double* duties;  // "PWM duty (%)" or "PWM duty A (%)" the first, B and C the next
-};
 struct TimerEditRules {
   common::TypedNumber typed;
   int functions;
   int tdrMask;
   double tinyPeriodMs;
 };
-void StoreTimerItem(const CGridProperty* prop, const TimerItemTargets& t, const TimerEditRules& rules);
+void StoreTimerItem(const CGridProperty* prop, common::TimerChannel& t, const TimerEditRules& rules);
 
 // "void port_init()" up to the function selection for the parts with ports P0..P6, their
 // oscillator pins on P6 (Xin/Xout bits 0..1 for the external clock, source 1; the sub crystal

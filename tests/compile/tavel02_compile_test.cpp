@@ -50,10 +50,10 @@ TEST(Tavel02Compile, DefaultsAndTestedConfigurations) {
 
   // Timer0 joined into 16 bits on its external input, capture on Timer2, external clock.
   d.clockSource = 1;
-  d.timer[0].wide = d.timer[0].external = true;
+  d.timer[0].sixteenBit = d.timer[0].extInput = true;
   d.timer[0].tdr = 0x1234;
   d.timer[2].function = 1;
-  d.timer[2].external = true;
+  d.timer[2].extInput = true;
   d.wdt.reset = true;
   d.ir.subClock = true;
   f.Refresh();

@@ -467,16 +467,16 @@ TEST_F(Tavel02, SclSearch) {
       {4000000.0, 10000.0, 100.0, 0, 99, 10000.0, 99.25},
   };
   for (const SclCase& c : cases) {
-    d.i2c[0].frequency = c.request;
-    d.i2c[0].duty = c.duty;
+    d.i2c[0].sclHz = c.request;
+    d.i2c[0].highDuty = c.duty;
     d.BestFitScl(c.fx, 0);
     EXPECT_EQ(d.i2c[0].lowCount, c.low) << c.request << " " << c.duty;
     EXPECT_EQ(d.i2c[0].highCount, c.high) << c.request << " " << c.duty;
-    EXPECT_NEAR(d.i2c[0].frequency, c.achieved, 1e-9) << c.request;
-    EXPECT_NEAR(d.i2c[0].duty, (4.0 * c.high + 3) * 100 / (4.0 * (c.low + c.high) + 4), 1e-12);
+    EXPECT_NEAR(d.i2c[0].sclHz, c.achieved, 1e-9) << c.request;
+    EXPECT_NEAR(d.i2c[0].highDuty, (4.0 * c.high + 3) * 100 / (4.0 * (c.low + c.high) + 4), 1e-12);
     // The achieved values, and the ones a saved file holds, find the same counts again.
-    for (double duty : {d.i2c[0].duty, std::stod(Fmt("%lf", d.i2c[0].duty))}) {
-      d.i2c[0].duty = duty;
+    for (double duty : {d.i2c[0].highDuty, std::stod(Fmt("%lf", d.i2c[0].highDuty))}) {
+      d.i2c[0].highDuty = duty;
       d.BestFitScl(c.fx, 0);
       EXPECT_EQ(d.i2c[0].lowCount, c.low) << c.duty;
       EXPECT_EQ(d.i2c[0].highCount, c.high) << c.duty;
@@ -673,35 +673,35 @@ TEST_F(Tavel02, TimerSearches) {
     d.InitDefaults();
     auto& s = d.timer[c.t];
     s.function = c.function;
-    s.wide = c.wide;
-    s.period = c.periodMs;
-    s.duty = c.duty;
+    s.sixteenBit = c.wide;
+    s.periodMs = c.periodMs;
+    s.dutyPercent = c.duty;
     if (c.t == 0) d.BestFitTimer0(fx);
     else if (c.t == 1) d.BestFitTimer1(fx);
     else d.BestFitTimer(c.t, fx);
-    EXPECT_EQ(s.prescaler, c.prescaler) << c.what;
+    EXPECT_EQ(s.clockSelect, c.prescaler) << c.what;
     EXPECT_EQ(s.count, c.count) << c.what;
-    EXPECT_NEAR(s.period, c.achievedMs, 1e-9) << c.what;
+    EXPECT_NEAR(s.periodMs, c.achievedMs, 1e-9) << c.what;
     if (c.function == 2) {
       EXPECT_EQ(s.dutyCount, c.dutyCount) << c.what;
-      EXPECT_NEAR(s.duty, c.achievedDuty, 1e-9) << c.what;
+      EXPECT_NEAR(s.dutyPercent, c.achievedDuty, 1e-9) << c.what;
     }
   }
 }
 
 TEST_F(Tavel02, Timer1CountsTheTimer0Clock) {
   const double fx = 4000000.0;
-  d.timer[0].period = 0.004;  // divisor 2 x 8 ties with divisor 4 x 4: the later wins
+  d.timer[0].periodMs = 0.004;  // divisor 2 x 8 ties with divisor 4 x 4: the later wins
   d.BestFitTimer0(fx);
-  EXPECT_EQ(d.timer[0].prescaler, 1);
-  d.timer[1].external = true;
-  d.timer[1].period = 0.1;
+  EXPECT_EQ(d.timer[0].clockSelect, 1);
+  d.timer[1].extInput = true;
+  d.timer[1].periodMs = 0.1;
   d.BestFitTimer1(fx);
-  EXPECT_EQ(d.timer[1].prescaler, 3);
+  EXPECT_EQ(d.timer[1].clockSelect, 3);
   EXPECT_EQ(d.timer[1].count, 99);
-  EXPECT_NEAR(d.timer[1].period, 0.1, 1e-12);
+  EXPECT_NEAR(d.timer[1].periodMs, 0.1, 1e-12);
   // With Timer0 on its external input the count is the TDR.
-  d.timer[0].external = true;
+  d.timer[0].extInput = true;
   d.timer[1].tdr = 0x42;
   d.BestFitTimer0(fx);
   d.BestFitTimer1(fx);
@@ -783,7 +783,7 @@ TEST_F(Tavel02, Timer1PwmCode) {
   f.Edit({"Timer/Capture/PWM", "Timer1", "Use or not"}, "Use");
   f.Edit({"Timer/Capture/PWM", "Timer1", "input source"}, "Timer0 input");
   f.Edit({"Timer/Capture/PWM", "Timer1", "Function"}, "PWM");
-  EXPECT_FALSE(d.timer[1].external);
+  EXPECT_FALSE(d.timer[1].extInput);
   EXPECT_EQ(f.Item({"Timer/Capture/PWM", "Timer1", "input source"})->GetValue(), "Clock");
   EXPECT_FALSE(f.Item({"Timer/Capture/PWM", "Timer1", "input source"})->IsEnabled());
   EXPECT_TRUE(f.Item({"Timer/Capture/PWM", "Timer1", "PWM duty (%)"})->IsVisible());
@@ -836,7 +836,7 @@ TEST_F(Tavel02, TimerEntries) {
   f.Edit({"Timer/Capture/PWM", "Timer2", "Frequency (Hz)"}, "500");
   EXPECT_EQ(f.Item({"Timer/Capture/PWM", "Timer2", "Period (ms)"})->GetValue(), "2.000000");
   f.Edit({"Timer/Capture/PWM", "Timer2", "Period (ms)"}, "abc");
-  EXPECT_DOUBLE_EQ(d.timer[2].period, 2.0);
+  EXPECT_DOUBLE_EQ(d.timer[2].periodMs, 2.0);
   f.Edit({"Timer/Capture/PWM", "Timer1", "TDR (CDR)"}, "1FF");
   EXPECT_EQ(d.timer[1].tdr, 0xFF);
   LoadText("TMR7 1 1 1 1 2 5.0 0 0 50.0\nTMR3 1\n");
@@ -1007,7 +1007,7 @@ TEST_F(Tavel02, SaveLoadSaveAndRefreshAreStable) {
 TEST_F(Tavel02, ComputeRunsWithoutAGrid) {
   d.i2c[1].use = true;
   d.i2c[1].master = true;
-  d.i2c[1].frequency = 100000.0;
+  d.i2c[1].sclHz = 100000.0;
   d.UpdatePropertyValues(nullptr);
   EXPECT_EQ(d.i2c[1].lowCount, 4);
   EXPECT_EQ(d.i2c[1].highCount, 5);

@@ -770,10 +770,10 @@ TEST_F(Tavel05Test, TimerSearchTable) {
       {4, 0, false, 1e6, 1e9, 14, 255, 4194.304},    {4, 0, false, 1e6, 0.012, 1, 5, 0.012},
   };
   for (const Case& c : cases) {
-    Tavel05Timer& t = d().timers[c.timer];
+    common::TimerChannel& t = d().timers[c.timer];
     t.function = c.function;
-    t.bits16 = c.bits16;
-    t.external = false;
+    t.sixteenBit = c.bits16;
+    t.extInput = false;
     t.periodMs = c.requestMs;
     switch (c.timer) {
       case 0: d().BestFitTimer0(c.fx); break;
@@ -782,7 +782,7 @@ TEST_F(Tavel05Test, TimerSearchTable) {
       case 3: d().BestFitTimer3(c.fx); break;
       default: d().BestFitTimer4(c.fx); break;
     }
-    EXPECT_EQ(t.prescaler, c.prescaler) << c.timer << " " << c.requestMs;
+    EXPECT_EQ(t.clockSelect, c.prescaler) << c.timer << " " << c.requestMs;
     EXPECT_EQ(t.count, c.count) << c.timer << " " << c.requestMs;
     EXPECT_NEAR(t.periodMs, c.periodMs, 1e-9) << c.timer << " " << c.requestMs;
   }
@@ -798,7 +798,7 @@ TEST_F(Tavel05Test, Timer0Code) {
   EXPECT_TRUE(Contains(f.Body("void Timer0_init()"), L("T0CR = 0x8C;", "timer setting")));
   Timer(0, "input source", "External");
   Timer(0, "Function", "PWM");
-  EXPECT_FALSE(d().timers[0].external);
+  EXPECT_FALSE(d().timers[0].extInput);
   EXPECT_EQ(f.Item({"Timer/Capture/PWM", "Timer0", "input source"})->GetValue(), "Clock");
   EXPECT_FALSE(f.Item({"Timer/Capture/PWM", "Timer0", "input source"})->IsEnabled());
   Timer(0, "Period (ms)", "1");
@@ -971,8 +971,8 @@ TEST_F(Tavel05Test, RecordsReadCaseInsensitivelyAndMadeSafe) {
   EXPECT_EQ(d().spi[0].speedIndex, 0);
   EXPECT_EQ(d().timers[3].function, 0);  // PWM is no option of Timer3
   EXPECT_EQ(d().timers[3].tdr, 99999 & 0xFFFF);
-  EXPECT_DOUBLE_EQ(d().timers[3].duty[0], 0.0);
-  EXPECT_DOUBLE_EQ(d().timers[3].duty[1], 100.0);
+  EXPECT_DOUBLE_EQ(d().timers[3].dutyPercent, 0.0);
+  EXPECT_DOUBLE_EQ(d().timers[3].dutyPercentB, 100.0);
   EXPECT_TRUE(d().timers[4].use);
   EXPECT_DOUBLE_EQ(d().timers[4].periodMs, 1.0);
   EXPECT_EQ(d().uart[1].parity, 0);

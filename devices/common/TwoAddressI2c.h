@@ -1,13 +1,16 @@
-// The I2C interface of the early-series parts (Quist01, Vaskel01, Quist02, Selmo01): two even
-// slave addresses, or as master an SCL of n system clocks (n = 4 .. 2044) split into high and
-// low counts by the requested duty. Its record ("I2C"), group ("I2C interface"), edits, SCL
-// search and "void I2C_init()". The parts differ in whether the items a mode does not use are
-// disabled or hidden, in the interrupt enable and in the pin check.
+// The I2C interface with two even slave addresses, or as master an SCL of n system clocks
+// (n = 4 .. 2044) split into high and low counts by the requested duty. Its record ("I2C"),
+// group ("I2C interface"), edits, SCL search and "void I2C_init()"; a part with two such
+// channels keeps them as "I2C0"/"I2C1" records and sub-groups of the same items. The parts
+// differ in whether the items a mode does not use are disabled or hidden, in the interrupt
+// enable and in the pin check.
 #pragma once
+
+#include <span>
 
 #include "framework/DeviceKit.h"
 
-namespace early {
+namespace common {
 
 struct TwoAddressI2c {
   bool use = false;
@@ -26,9 +29,16 @@ struct TwoAddressI2c {
 // within 0..100 %.
 void ReadTwoAddressI2cRecord(TwoAddressI2c& s, const CDataReader* in);
 void WriteTwoAddressI2cRecord(const TwoAddressI2c& s, CDataWriter* out);
+// The "I2C<n>" records of a part with several channels, made safe the same way.
+void ReadTwoAddressI2cChannels(std::span<TwoAddressI2c> channels, const CDataReader* in);
+void WriteTwoAddressI2cChannels(std::span<const TwoAddressI2c> channels, CDataWriter* out);
 void BuildTwoAddressI2cGroup(CDev_Parent& dev, CPropertyGrid* grid, const TwoAddressI2c& s);
+// The items of one channel in `group` (the group or a channel's sub-group).
+void AddTwoAddressI2cItems(CDev_Parent& dev, CGridProperty* group, const TwoAddressI2c& s);
 // An item of "I2C interface"; false when the item is not one of them.
 bool StoreTwoAddressI2cEdit(TwoAddressI2c& s, const CGridProperty* prop);
+// An item of one channel, whichever group holds it.
+void StoreTwoAddressI2cItem(TwoAddressI2c& s, const CGridProperty* prop);
 // The addresses belong to a slave and the SCL items to a master: the others are disabled, or
 // hidden when `hideUnused`.
 void ShowTwoAddressI2cGroup(CGridProperty* group, const TwoAddressI2c& s, bool hideUnused);
@@ -40,4 +50,4 @@ void RequireSdaSclPins(CDev_Parent& dev);
 // "void I2C_init()" when used: the register lines, `pinCheck`'s warning, then the interrupt enable.
 void EmitTwoAddressI2cInit(CDev_Parent& dev, const TwoAddressI2c& s, IrqEnable irq, void (*pinCheck)(CDev_Parent&));
 
-}  // namespace early
+}  // namespace common

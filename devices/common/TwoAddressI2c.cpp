@@ -1,6 +1,7 @@
-#include "devices/early/TwoAddressI2c.h"
+#include "devices/common/TwoAddressI2c.h"
 
 #include "devices/common/I2cBlock.h"
+#include "devices/common/UsiChannelBlocks.h"
 #include "devices/common/Searches.h"
 #include "framework/DeviceKit.h"
 #include "framework/Device.h"
@@ -9,10 +10,17 @@
 #include "framework/WorkData.h"
 #include "platform/Text.h"
 
-namespace early {
+namespace common {
 
 namespace {
 const char* const kMode[] = {"Slave", "Master"};
+
+// Slave addresses are even 8-bit values, as the grid stores them.
+void MakeSafe(TwoAddressI2c& s) {
+  s.address0 &= 0xFE;
+  s.address1 &= 0xFE;
+  s.highDuty = ClampReal(s.highDuty, 0.0, 100.0);
+}
 }  // namespace
 
 void ReadTwoAddressI2cRecord(TwoAddressI2c& s, const CDataReader* in) {
@@ -21,9 +29,7 @@ void ReadTwoAddressI2cRecord(TwoAddressI2c& s, const CDataReader* in) {
     ScanRecord(rest, "%d %d %d %d %d %lf %lf",
                {s.use, s.interrupt, s.master, s.address0, s.address1, s.highDuty, s.sclHz});
   });
-  s.address0 &= 0xFE;
-  s.address1 &= 0xFE;
-  s.highDuty = ClampReal(s.highDuty, 0.0, 100.0);
+  MakeSafe(s);
 }
 
 void WriteTwoAddressI2cRecord(const TwoAddressI2c& s, CDataWriter* out) {
@@ -32,9 +38,33 @@ void WriteTwoAddressI2cRecord(const TwoAddressI2c& s, CDataWriter* out) {
                 s.sclHz);
 }
 
+void ReadTwoAddressI2cChannels(std::span<TwoAddressI2c> channels, const CDataReader* in) {
+  if (!in) return;
+  in->ForEach("I2C", [&](std::string_view rest, std::string_view) {
+    int ch = RecordChannel(rest, static_cast<int>(channels.size()));
+    if (ch < 0) return;
+    TwoAddressI2c c = channels[ch];
+    ScanRecord(rest, "%d %d %d %d %d %d %lf %lf",
+               {ch, c.use, c.interrupt, c.master, c.address0, c.address1, c.highDuty, c.sclHz});
+    MakeSafe(c);
+    channels[ch] = c;
+  });
+}
+
+void WriteTwoAddressI2cChannels(std::span<const TwoAddressI2c> channels, CDataWriter* out) {
+  if (!out) return;
+  for (int n = 0; n < static_cast<int>(channels.size()); ++n) {
+    const TwoAddressI2c& c = channels[n];
+    out->Printf("I2C%d %d %d %d %d %d %lf %lf\n", n, c.use, c.interrupt, c.master, c.address0, c.address1,
+                c.highDuty, c.sclHz);
+  }
+}
+
 void BuildTwoAddressI2cGroup(CDev_Parent& dev, CPropertyGrid* grid, const TwoAddressI2c& s) {
-  if (!grid) return;
-  CGridProperty* g = AddCollapsedGroup(grid, "I2C interface");
+  if (grid) AddTwoAddressI2cItems(dev, AddCollapsedGroup(grid, "I2C interface"), s);
+}
+
+void AddTwoAddressI2cItems(CDev_Parent& dev, CGridProperty* g, const TwoAddressI2c& s) {
   dev.AddUseProperty(g, s.use);
   dev.AddEnableProperty("Interrupt", g, s.interrupt);
   dev.AddComboProperty(g, s.master ? 1 : 0, kMode, "Mode", "One of: Slave or Master");
@@ -46,6 +76,11 @@ void BuildTwoAddressI2cGroup(CDev_Parent& dev, CPropertyGrid* grid, const TwoAdd
 
 bool StoreTwoAddressI2cEdit(TwoAddressI2c& s, const CGridProperty* prop) {
   if (!prop || !prop->GetParent() || !EqualsNoCase(prop->GetParent()->GetName(), "I2C interface")) return false;
+  StoreTwoAddressI2cItem(s, prop);
+  return true;
+}
+
+void StoreTwoAddressI2cItem(TwoAddressI2c& s, const CGridProperty* prop) {
   auto is = [&](const char* n) { return IsNamed(prop, n); };
   const bool on = IsSecondChoice(prop);
   double v = 0;
@@ -57,7 +92,6 @@ bool StoreTwoAddressI2cEdit(TwoAddressI2c& s, const CGridProperty* prop) {
   else if (is("Address 1 (even only)") && ReadHexItem(prop, hex)) s.address1 = hex & 0xFE;
   else if (is("SCLK Freq. (Hz)") && ReadItemLeadingDouble(prop, v)) s.sclHz = v;
   else if (is("SCLK High duty (%)") && ReadItemLeadingDouble(prop, v)) s.highDuty = ClampReal(v, 0.0, 100.0);
-  return true;
 }
 
 void ShowTwoAddressI2cGroup(CGridProperty* g, const TwoAddressI2c& s, bool hideUnused) {
@@ -99,4 +133,4 @@ void EmitTwoAddressI2cInit(CDev_Parent& dev, const TwoAddressI2c& s, IrqEnable i
   common::EmitI2cInit(dev, lines, irq, pinCheck);
 }
 
-}  // namespace early
+}  // namespace common
