@@ -22,18 +22,7 @@ class CDev_Morvel04 : public morvel::TouchPartDevice {
   void InitDefaults() override;
   bool BuildPeripheralProperties(CPropertyGrid* grid) override;
 
-  // ---- Records ----
-  virtual bool ReadBIT(const CDataReader* in);
-  virtual bool WriteBIT(CDataWriter* out);
-  virtual bool ReadEXTINT(const CDataReader* in);
-  virtual bool WriteEXTINT(CDataWriter* out);
-  virtual bool ReadTMR(const CDataReader* in);
-  virtual bool WriteTMR(CDataWriter* out);
-
-  // ---- Property groups and the emitters a derived part replaces ----
-  virtual bool BuildBITProperties(CPropertyGrid* grid);
-  virtual bool BuildExtInterruptProperties(CPropertyGrid* grid);
-  virtual bool BuildTimerProperties(CPropertyGrid* grid);
+  // ---- The emitters the derived part replaces ----
   // Called by EmitPortInit with "void port_init()".
   virtual void EmitPortSelectInit(FuncHeader header);
   virtual void EmitADCInit();
@@ -46,7 +35,6 @@ class CDev_Morvel04 : public morvel::TouchPartDevice {
 
   bool extInt0Use = false;
 
-
   struct TimerRecord : morvel::Timer16 {
     // Kept in the "TMR" record only; nothing reads or changes it.
     bool spare = true;
@@ -54,8 +42,6 @@ class CDev_Morvel04 : public morvel::TouchPartDevice {
     int tdrValue = 0;
   };
   TimerRecord timer0;
-
-
 
  protected:
   // "PSR1", exchanging SCL and SDA when the second pair is selected, and the commented Vih
@@ -72,8 +58,6 @@ class CDev_Morvel04 : public morvel::TouchPartDevice {
   void EmitWDTInit();
 
  private:
-  void SetDefaults();
-  void FillVectors();
   bool ReadRecords(const CDataReader* in) override;
   bool WriteRecords(CDataWriter* out) override;
   void StoreEdit(const std::string& group, CGridProperty* prop) override;

@@ -11,7 +11,6 @@
 // wrote back to the same counts.
 #pragma once
 
-#include <functional>
 #include <span>
 #include <string>
 #include <string_view>
@@ -20,7 +19,6 @@
 #include "devices/common/SerialChannelItems.h"
 #include "framework/Device.h"
 #include "framework/DeviceKit.h"
-
 
 namespace common {
 struct I2cSettings;
