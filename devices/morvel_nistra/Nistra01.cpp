@@ -89,6 +89,187 @@ void EmitTodoInit(CDev_Parent& dev, const char* name, const settingStruct& s, Ir
 
 int SetBits(int value, int mask, int shift, int bits) { return (value & ~(mask << shift)) | ((bits & mask) << shift); }
 
+
+using I2cChannel = Nistra01Settings::I2cChannel;
+using timerSetting = Nistra01Settings::timerSetting;
+
+// ---- Records and property groups ------------------------------------------------------------
+
+void ReadI2cRecords(const CDataReader* in, Nistra01Settings& d) {
+  in->ForEach("I2C", [&](std::string_view rest, std::string_view) {
+    int n = -1;
+    if (ScanRecord(rest, "%d", {n}) != 1 || n < 0 || n > 1) return;
+    I2cChannel& s = d.i2cs[n];
+    const int read = ScanRecord(rest, "%d %d %d %d %d %d %d %lf %lf",
+                                {n, s.i2cUse, s.i2cInterrupt, s.i2cMaster, s.sdaHold, s.i2cAddress0, s.i2cAddress1,
+                                 s.i2cHighDuty, s.i2cSclFrequency});
+    if (read >= 8) s.i2cDutyTyped = false;
+    s.i2cAddress0 &= 0xFE;
+    s.i2cAddress1 &= 0xFE;
+    s.i2cHighDuty = ClampReal(s.i2cHighDuty, 0.0, 100.0);
+  });
+}
+
+void WriteI2cRecords(CDataWriter* out, const Nistra01Settings& d) {
+  for (int n = 0; n < 2; ++n) {
+    const I2cChannel& s = d.i2cs[n];
+    out->Printf("I2C%d %d %d %d %d %d %d %lf %lf\n", n, s.i2cUse, s.i2cInterrupt, s.i2cMaster, s.sdaHold, s.i2cAddress0,
+                s.i2cAddress1, s.i2cHighDuty, s.i2cSclFrequency);
+  }
+}
+
+void ReadSpiRecords(const CDataReader* in, Nistra01Settings& d) {
+  in->ForEach("SPI", [&](std::string_view rest, std::string_view) {
+    int n = -1;
+    if (ScanRecord(rest, "%d", {n}) != 1 || n < 0 || n > 1) return;
+    common::PinEnableSpi& s = d.spis[n];
+    ScanRecord(rest, "%d %d %d %d %d %d %d %d %d %d %d",
+               {n, s.use, s.interrupt, s.master, s.msbFirst, s.edge, s.speed, s.twoPin, s.ssPin, s.tx, s.rx});
+    s.edge = ClampIndex(s.edge, 4, 0);
+    s.speed = ClampIndex(s.speed, 7, 0);
+  });
+}
+
+void WriteSpiRecords(CDataWriter* out, const Nistra01Settings& d) {
+  for (int n = 0; n < 2; ++n) {
+    const common::PinEnableSpi& s = d.spis[n];
+    out->Printf("SPI%d %d %d %d %d %d %d %d %d %d %d\n", n, s.use, s.interrupt, s.master, s.msbFirst, s.edge, s.speed,
+                s.twoPin, s.ssPin, s.tx, s.rx);
+  }
+}
+
+void ReadTimerRecords(const CDataReader* in, Nistra01Settings& d) {
+  in->ForEach("TMR", [&](std::string_view rest, std::string_view) {
+    int n = -1;
+    if (ScanRecord(rest, "%d", {n}) != 1 || n < 0 || n > 6) return;
+    timerSetting& t = d.timers[n];
+    const int fields = ScanRecord(rest, "%d %d %d %d %d %d %lf %d %d %lf",
+                                  {n, t.use, t.interrupt, t.bitCount, t.externalInput, t.function, t.periodMs,
+                                   t.tdr, t.pwmHighFirst, t.pwmDutyPercent});
+    t.function = ClampIndex(t.function, 3, 0);
+    t.tdr &= 0xFFFF;
+    t.pwmDutyPercent = ClampReal(t.pwmDutyPercent, 0.0, 100.0);
+    if (fields >= 9) t.polarityChosen = true;
+  });
+}
+
+void WriteTimerRecords(CDataWriter* out, const Nistra01Settings& d) {
+  for (int n = 0; n < 7; ++n) {
+    const timerSetting& t = d.timers[n];
+    out->Printf("TMR%d %d %d %d %d %d %lf %d %d %lf\n", n, t.use, t.interrupt, t.bitCount, t.externalInput, t.function,
+                t.periodMs, t.tdr, t.pwmHighFirst, t.pwmDutyPercent);
+  }
+}
+
+void BuildI2cGroup(CDev_Nistra01& dev, CPropertyGrid* grid) {
+  CGridProperty* g = AddCollapsedGroup(grid, "I2C interface");
+  if (!g) return;
+  for (int n = 0; n < 2; ++n) {
+    if (dev.FindPinByName(Fmt("SDA%d", n)) < 1) continue;
+    CGridProperty* sub = AddCollapsedSubGroup(g, Fmt("I2C%d", n));
+    common::AddI2cItems(dev, sub, dev.i2cs[n]);
+    dev.AddEnableProperty("SDA hold time", sub, dev.i2cs[n].sdaHold);
+  }
+}
+
+void BuildSpiGroup(CDev_Nistra01& dev, CPropertyGrid* grid) {
+  CGridProperty* g = AddCollapsedGroup(grid, "SPI interface");
+  if (!g) return;
+  for (int n = 0; n < 2; ++n) {
+    if (dev.FindPinByName(Fmt("MiSo%d", n)) < 1) continue;
+    common::AddPinEnableSpiItems(dev, AddCollapsedSubGroup(g, Fmt("SPI%d", n)), dev.spis[n]);
+  }
+}
+
+void BuildTimerChannel(CDev_Nistra01& dev, CGridProperty* s, int n) {
+  if (!s || n < 0 || n > 6) return;
+  timerSetting& t = dev.timers[n];
+  dev.AddUseProperty(s, t.use);
+  dev.AddEnableProperty("Interrupt", s, t.interrupt);
+  dev.AddComboProperty(s, ClampIndex(t.function, 3, 0), kFunction, "Function", "One of: Timer, Capture, PWM");
+  t.bitCount = n >= 2;
+  dev.AddComboProperty(s, t.externalInput ? 1 : 0, kInput, "input source", "One of: clock or external input");
+  AddTextProperty(s, "Period (ms)", Fmt("%.6lf", t.periodMs), "Specifies the timer or PWM period");
+  AddTextProperty(s, "Frequency (Hz)", Fmt("%.6lf", morvel::FrequencyOf(t.periodMs)),
+                  "Specifies the timer or PWM frequency");
+  AddTextProperty(s, "TDR (CDR)", Fmt("0x%04X", t.tdr), "Specifies the TDR (CDR) register value");
+  // A new project's PWM outputs start "Low first" at the first grid build; a polarity read from
+  // the working data file or chosen in the grid stays through later builds.
+  if (!t.polarityChosen) t.pwmHighFirst = false;
+  t.polarityChosen = true;
+  dev.AddComboProperty(s, t.pwmHighFirst ? 1 : 0, kPolarity, "PWM polarity", "One of: Low or High first");
+  AddTextProperty(s, "PWM duty (%)", Fmt("%.6lf", t.pwmDutyPercent), "Specifies the PWM duty. 20 means -> 20 vs 80");
+  if (n >= 2) dev.AddOneShotProperty(s, n);
+}
+
+void BuildTimerGroup(CDev_Nistra01& dev, CPropertyGrid* grid) {
+  CGridProperty* g = AddCollapsedGroup(grid, "Timer/Capture/PWM");
+  if (!g) return;
+  for (int n = 0; n < 7; ++n) BuildTimerChannel(dev, AddCollapsedSubGroup(g, Fmt("Timer%d", n)), n);
+}
+
+void BuildStackPointerGroup(CDev_Nistra01& dev, CPropertyGrid* grid) {
+  CGridProperty* g = AddCollapsedGroup(grid, "Stack pointer");
+  if (!g) return;
+  const int* v = dev.spSettings.values;
+  dev.AddUseProperty(g, dev.spSettings.flags[0]);
+  dev.AddEnableProperty("Interrupt", g, dev.spSettings.flags[1]);
+  dev.AddComboProperty(g, (v[0] >> 3) & 3, kDetectPoint, "Ext.SP", "One of: detection point");
+  dev.AddComboProperty(g, (v[0] >> 1) & 3, kDetectPoint, "SP", "One of: detection point");
+  dev.AddEnableProperty("PC monit", g, (v[0] & 1) != 0);
+  AddTextProperty(g, "SP OVF addr", Fmt("0x%04X", v[3] & 0xFFFF), "Specifies SP overflow address");
+  AddTextProperty(g, "SP UDF addr", Fmt("0x%04X", v[4] & 0xFFFF), "Specifies SP underflow address");
+  AddTextProperty(g, "PC OVF addr", Fmt("0x%05X", v[2] & kPcAddressBits), "Specifies PC overflow address");
+}
+
+void BuildComparatorGroup(CDev_Nistra01& dev, CPropertyGrid* grid) {
+  CGridProperty* g = AddCollapsedGroup(grid, "Comparator");
+  if (!g) return;
+  const int* v = dev.compSettings.values;
+  dev.AddEnableProperty("Interrupt", g, dev.compSettings.flags[1]);
+  for (int n = 1; n <= 2; ++n) {
+    const int s = 4 * (n - 1);
+    CGridProperty* sub = AddCollapsedSubGroup(g, Fmt("Comp%d", n));
+    dev.AddUseProperty(sub, ((v[0] >> s) & 1) != 0);
+    dev.AddEnableProperty("Debounce", sub, ((v[0] >> (s + 1)) & 1) != 0);
+    dev.AddComboProperty(sub, (v[0] >> (s + 2)) & 1, kCompClock, "Clock", "One of: SCLK or Ring 256K");
+    const int ref = (v[1] >> s) & 0xF;
+    dev.AddComboProperty(sub, ref > 8 ? 0 : ref, kRefV, "Ref.V(Vcc x)", "One of: Vcc x value list");
+    AddSpinProperty(sub, "Debounce length", (v[3] >> s) & 7, 0, 7, "Specifies the debounce length");
+  }
+}
+
+void BuildLviGroup(CDev_Nistra01& dev, CPropertyGrid* grid) {
+  CGridProperty* g = AddCollapsedGroup(grid, "LVI/LVR");
+  if (!g) return;
+  const int v = dev.lviSettings.values[0];
+  dev.AddComboProperty(g, (v >> 5) & 1, kBypass, "LVI bypass", "One of: Debounce or Bypass");
+  dev.AddComboProperty(g, (v >> 3) & 1, kLviAction, "LVI action", "One of: Reset or interrupt");
+  dev.AddComboProperty(g, (v >> 1) & 3, kLviVolt, "LVI Volt", "One of: Not use or voltage");
+  dev.AddComboProperty(g, (v >> 4) & 1, kBypass, "LVR bypass", "One of: Debounce or Bypass");
+  dev.AddComboProperty(g, v & 1, kStopMode, "STOP mode", "One of: LVR disable or enable");
+}
+
+void BuildRtcGroup(CDev_Nistra01& dev, CPropertyGrid* grid) {
+  CGridProperty* g = AddCollapsedGroup(grid, "RTC");
+  if (!g) return;
+  const int* v = dev.rtcSettings.values;
+  dev.AddUseProperty(g, dev.rtcSettings.flags[0]);
+  const int period = v[0] & 7;
+  dev.AddComboProperty(g, period > 6 ? 0 : period, kRtcPeriod, "Interrupt", "One of: Not use or period");
+  dev.AddComboProperty(g, (v[0] >> 3) & 1, kHour, "Hour", "One of: 12 or 24hour");
+  dev.AddEnableProperty("SubX(Stop mode)", g, ((v[1] >> 6) & 1) != 0);
+  dev.AddEnableProperty("Alarm", g, ((v[1] >> 5) & 1) != 0);
+}
+
+void BuildCrcGroup(CDev_Nistra01& dev, CPropertyGrid* grid) {
+  CGridProperty* g = AddCollapsedGroup(grid, "CRC");
+  if (!g) return;
+  dev.AddUseProperty(g, dev.crcSettings.flags[0]);
+  dev.AddEnableProperty("Interrupt", g, ((dev.crcSettings.values[0] >> 6) & 1) != 0);
+  dev.AddEnableProperty("Reset", g, ((dev.crcSettings.values[0] >> 5) & 1) != 0);
+}
+
 }  // namespace
 
 CDev_Nistra01::CDev_Nistra01() : HookedDevice(true) {
@@ -100,35 +281,7 @@ CDev_Nistra01::~CDev_Nistra01() = default;
 
 // ---- Settings, records and clock ----------------------------------------------------------
 
-void CDev_Nistra01::InitDefaults() {
-  clockSource = 0;
-  intRcFreqIndex = 3;
-  extClockFreq = 8000000.0;
-  adcUse = adcInterrupt = adcRightAlign = false;
-  adcTrigger = 0;
-  adcSampling = 2;
-  bitUse = bitInterrupt = false;
-  bitPeriodMs = 0.0;
-  bitIntervalSelect = 3;
-  bitPrescalerSelect = 0;
-  buzzerUse = false;
-  buzzerFrequency = 0.0;
-  buzzerCount = buzzerPrescaler = 0;
-  for (auto& e : extInts) e = common::DetectionInput{};
-  for (auto& i : i2cs) i = I2cChannel{};
-  for (auto& s : spis) s = common::PinEnableSpi{};
-  for (int n = 0; n < 7; ++n) {
-    timers[n] = timerSetting{};
-    timers[n].bitCount = n >= 2;
-    timers[n].pwmHighFirst = n >= 2;
-  }
-  for (auto& u : uarts) u = morvel::UartSetting{};
-  wdt.wdtUse = wdt.wdtReset = false;
-  wdt.wdtCount = 0;
-  wt = common::WtBlock{};
-  irSettings = cecSettings = spSettings = compSettings = settingStruct{};
-  lviSettings = rtcSettings = crcSettings = settingStruct{};
-}
+void CDev_Nistra01::InitDefaults() { static_cast<Nistra01Settings&>(*this) = Nistra01Settings{}; }
 
 double CDev_Nistra01::GetSystemClock() {
   switch (clockSource) {
@@ -143,11 +296,11 @@ double CDev_Nistra01::GetSystemClock() {
 bool CDev_Nistra01::ReadRecords(const CDataReader* in) {
   morvel::ReadAdcRecord(in, Adc());
   common::ReadBitRecord(in, bitUse, bitInterrupt, bitPeriodMs);
-  common::ReadBuzzerRecord(in, buzzerUse, buzzerFrequency);
+  buzzer.Read(in, common::kBuzzerLeadingOnePass);
   common::ReadDetectionInputs(in, "EXTINT", extInts);
-  ReadI2C(in);
-  ReadSPI(in);
-  ReadTMR(in);
+  ReadI2cRecords(in, *this);
+  ReadSpiRecords(in, *this);
+  ReadTimerRecords(in, *this);
   common::ReadUartRecords(uarts, in);
   for (auto& u : uarts) common::MakeUartSafe(u);
   wdt.Read(in);
@@ -166,11 +319,11 @@ bool CDev_Nistra01::ReadRecords(const CDataReader* in) {
 bool CDev_Nistra01::WriteRecords(CDataWriter* out) {
   morvel::WriteAdcRecord(out, Adc());
   common::WriteBitRecord(out, bitUse, bitInterrupt, bitPeriodMs);
-  common::WriteBuzzerRecord(out, buzzerUse, buzzerFrequency);
+  buzzer.Write(out, common::kBuzzerLeadingOnePass);
   common::WriteDetectionInputs(out, "EXTINT", extInts);
-  WriteI2C(out);
-  WriteSPI(out);
-  WriteTMR(out);
+  WriteI2cRecords(out, *this);
+  WriteSpiRecords(out, *this);
+  WriteTimerRecords(out, *this);
   common::WriteUartRecords(uarts, out);
   wdt.Write(out);
   wt.Write(out);
@@ -214,84 +367,6 @@ bool CDev_Nistra01::WriteClock(CDataWriter* out) {
   return true;
 }
 
-bool CDev_Nistra01::ReadI2C(const CDataReader* in) {
-  if (!in) return false;
-  in->ForEach("I2C", [&](std::string_view rest, std::string_view) {
-    int n = -1;
-    if (ScanRecord(rest, "%d", {n}) != 1 || n < 0 || n > 1) return;
-    I2cChannel& s = i2cs[n];
-    const int read = ScanRecord(rest, "%d %d %d %d %d %d %d %lf %lf",
-                                {n, s.i2cUse, s.i2cInterrupt, s.i2cMaster, s.sdaHold, s.i2cAddress0, s.i2cAddress1,
-                                 s.i2cHighDuty, s.i2cSclFrequency});
-    if (read >= 8) s.i2cDutyTyped = false;
-    s.i2cAddress0 &= 0xFE;
-    s.i2cAddress1 &= 0xFE;
-    s.i2cHighDuty = ClampReal(s.i2cHighDuty, 0.0, 100.0);
-  });
-  return true;
-}
-
-bool CDev_Nistra01::WriteI2C(CDataWriter* out) {
-  if (!out) return false;
-  for (int n = 0; n < 2; ++n) {
-    const I2cChannel& s = i2cs[n];
-    out->Printf("I2C%d %d %d %d %d %d %d %lf %lf\n", n, s.i2cUse, s.i2cInterrupt, s.i2cMaster, s.sdaHold, s.i2cAddress0,
-                s.i2cAddress1, s.i2cHighDuty, s.i2cSclFrequency);
-  }
-  return true;
-}
-
-bool CDev_Nistra01::ReadSPI(const CDataReader* in) {
-  if (!in) return false;
-  in->ForEach("SPI", [&](std::string_view rest, std::string_view) {
-    int n = -1;
-    if (ScanRecord(rest, "%d", {n}) != 1 || n < 0 || n > 1) return;
-    common::PinEnableSpi& s = spis[n];
-    ScanRecord(rest, "%d %d %d %d %d %d %d %d %d %d %d",
-               {n, s.use, s.interrupt, s.master, s.msbFirst, s.edge, s.speed, s.twoPin, s.ssPin, s.tx, s.rx});
-    s.edge = ClampIndex(s.edge, 4, 0);
-    s.speed = ClampIndex(s.speed, 7, 0);
-  });
-  return true;
-}
-
-bool CDev_Nistra01::WriteSPI(CDataWriter* out) {
-  if (!out) return false;
-  for (int n = 0; n < 2; ++n) {
-    const common::PinEnableSpi& s = spis[n];
-    out->Printf("SPI%d %d %d %d %d %d %d %d %d %d %d\n", n, s.use, s.interrupt, s.master, s.msbFirst, s.edge, s.speed,
-                s.twoPin, s.ssPin, s.tx, s.rx);
-  }
-  return true;
-}
-
-bool CDev_Nistra01::ReadTMR(const CDataReader* in) {
-  if (!in) return false;
-  in->ForEach("TMR", [&](std::string_view rest, std::string_view) {
-    int n = -1;
-    if (ScanRecord(rest, "%d", {n}) != 1 || n < 0 || n > 6) return;
-    timerSetting& t = timers[n];
-    const int fields = ScanRecord(rest, "%d %d %d %d %d %d %lf %d %d %lf",
-                                  {n, t.use, t.interrupt, t.bitCount, t.externalInput, t.function, t.periodMs,
-                                   t.tdr, t.pwmHighFirst, t.pwmDutyPercent});
-    t.function = ClampIndex(t.function, 3, 0);
-    t.tdr &= 0xFFFF;
-    t.pwmDutyPercent = ClampReal(t.pwmDutyPercent, 0.0, 100.0);
-    if (fields >= 9) t.polarityChosen = true;
-  });
-  return true;
-}
-
-bool CDev_Nistra01::WriteTMR(CDataWriter* out) {
-  if (!out) return false;
-  for (int n = 0; n < 7; ++n) {
-    const timerSetting& t = timers[n];
-    out->Printf("TMR%d %d %d %d %d %d %lf %d %d %lf\n", n, t.use, t.interrupt, t.bitCount, t.externalInput, t.function,
-                t.periodMs, t.tdr, t.pwmHighFirst, t.pwmDutyPercent);
-  }
-  return true;
-}
-
 // ---- Property groups ----------------------------------------------------------------------
 
 bool CDev_Nistra01::BuildClockProperties(CPropertyGrid* grid) {
@@ -309,138 +384,21 @@ bool CDev_Nistra01::BuildPeripheralProperties(CPropertyGrid* grid) {
   if (!grid) return false;
   morvel::BuildAdcGroup(*this, grid, Adc(), kAdcTrigger, "One of: fx/divider");
   common::BuildBitGroup(*this, grid, bitUse, bitInterrupt, bitPeriodMs);
-  common::BuildBuzzerGroup(*this, grid, buzzerUse, buzzerFrequency);
+  buzzer.Build(*this, grid, common::kBuzzerLeadingOnePass);
   common::BuildExtIntGroup(*this, grid, extInts, "EINT");
-  BuildI2CProperties(grid);
-  BuildSPIProperties(grid);
-  BuildTimerProperties(grid);
+  BuildI2cGroup(*this, grid);
+  BuildSpiGroup(*this, grid);
+  BuildTimerGroup(*this, grid);
   morvel::BuildUartChannelsGroup(*this, grid, uarts);
   wdt.Build(*this, grid);
   wt.Build(*this, grid);
   BuildTodoGroup(*this, grid, "IR", irSettings);
   BuildTodoGroup(*this, grid, "CEC", cecSettings);
-  BuildStackPointerProperties(grid);
-  BuildComparatorProperties(grid);
-  BuildLVIProperties(grid);
-  BuildRTCProperties(grid);
-  BuildCRCProperties(grid);
-  return true;
-}
-
-bool CDev_Nistra01::BuildI2CProperties(CPropertyGrid* grid) {
-  CGridProperty* g = AddCollapsedGroup(grid, "I2C interface");
-  if (!g) return false;
-  for (int n = 0; n < 2; ++n) {
-    if (FindPinByName(Fmt("SDA%d", n)) < 1) continue;
-    CGridProperty* sub = AddCollapsedSubGroup(g, Fmt("I2C%d", n));
-    common::AddI2cItems(*this, sub, i2cs[n]);
-    AddEnableProperty("SDA hold time", sub, i2cs[n].sdaHold);
-  }
-  return true;
-}
-
-bool CDev_Nistra01::BuildSPIProperties(CPropertyGrid* grid) {
-  CGridProperty* g = AddCollapsedGroup(grid, "SPI interface");
-  if (!g) return false;
-  for (int n = 0; n < 2; ++n) {
-    if (FindPinByName(Fmt("MiSo%d", n)) < 1) continue;
-    common::AddPinEnableSpiItems(*this, AddCollapsedSubGroup(g, Fmt("SPI%d", n)), spis[n]);
-  }
-  return true;
-}
-
-bool CDev_Nistra01::BuildTimerProperties(CPropertyGrid* grid) {
-  CGridProperty* g = AddCollapsedGroup(grid, "Timer/Capture/PWM");
-  if (!g) return false;
-  for (int n = 0; n < 7; ++n) BuildTimerChannelProperties(AddCollapsedSubGroup(g, Fmt("Timer%d", n)), n);
-  return true;
-}
-
-void CDev_Nistra01::BuildTimerChannelProperties(CGridProperty* s, int n) {
-  if (!s || n < 0 || n > 6) return;
-  timerSetting& t = timers[n];
-  AddUseProperty(s, t.use);
-  AddEnableProperty("Interrupt", s, t.interrupt);
-  AddComboProperty(s, ClampIndex(t.function, 3, 0), kFunction, "Function", "One of: Timer, Capture, PWM");
-  t.bitCount = n >= 2;
-  AddComboProperty(s, t.externalInput ? 1 : 0, kInput, "input source", "One of: clock or external input");
-  AddTextProperty(s, "Period (ms)", Fmt("%.6lf", t.periodMs), "Specifies the timer or PWM period");
-  AddTextProperty(s, "Frequency (Hz)", Fmt("%.6lf", morvel::FrequencyOf(t.periodMs)),
-                  "Specifies the timer or PWM frequency");
-  AddTextProperty(s, "TDR (CDR)", Fmt("0x%04X", t.tdr), "Specifies the TDR (CDR) register value");
-  // A new project's PWM outputs start "Low first" at the first grid build; a polarity read from
-  // the working data file or chosen in the grid stays through later builds.
-  if (!t.polarityChosen) t.pwmHighFirst = false;
-  t.polarityChosen = true;
-  AddComboProperty(s, t.pwmHighFirst ? 1 : 0, kPolarity, "PWM polarity", "One of: Low or High first");
-  AddTextProperty(s, "PWM duty (%)", Fmt("%.6lf", t.pwmDutyPercent), "Specifies the PWM duty. 20 means -> 20 vs 80");
-  if (n >= 2) AddOneShotProperty(s, n);
-}
-
-bool CDev_Nistra01::BuildStackPointerProperties(CPropertyGrid* grid) {
-  CGridProperty* g = AddCollapsedGroup(grid, "Stack pointer");
-  if (!g) return false;
-  const int* v = spSettings.values;
-  AddUseProperty(g, spSettings.flags[0]);
-  AddEnableProperty("Interrupt", g, spSettings.flags[1]);
-  AddComboProperty(g, (v[0] >> 3) & 3, kDetectPoint, "Ext.SP", "One of: detection point");
-  AddComboProperty(g, (v[0] >> 1) & 3, kDetectPoint, "SP", "One of: detection point");
-  AddEnableProperty("PC monit", g, (v[0] & 1) != 0);
-  AddTextProperty(g, "SP OVF addr", Fmt("0x%04X", v[3] & 0xFFFF), "Specifies SP overflow address");
-  AddTextProperty(g, "SP UDF addr", Fmt("0x%04X", v[4] & 0xFFFF), "Specifies SP underflow address");
-  AddTextProperty(g, "PC OVF addr", Fmt("0x%05X", v[2] & kPcAddressBits), "Specifies PC overflow address");
-  return true;
-}
-
-bool CDev_Nistra01::BuildComparatorProperties(CPropertyGrid* grid) {
-  CGridProperty* g = AddCollapsedGroup(grid, "Comparator");
-  if (!g) return false;
-  const int* v = compSettings.values;
-  AddEnableProperty("Interrupt", g, compSettings.flags[1]);
-  for (int n = 1; n <= 2; ++n) {
-    const int s = 4 * (n - 1);
-    CGridProperty* sub = AddCollapsedSubGroup(g, Fmt("Comp%d", n));
-    AddUseProperty(sub, ((v[0] >> s) & 1) != 0);
-    AddEnableProperty("Debounce", sub, ((v[0] >> (s + 1)) & 1) != 0);
-    AddComboProperty(sub, (v[0] >> (s + 2)) & 1, kCompClock, "Clock", "One of: SCLK or Ring 256K");
-    const int ref = (v[1] >> s) & 0xF;
-    AddComboProperty(sub, ref > 8 ? 0 : ref, kRefV, "Ref.V(Vcc x)", "One of: Vcc x value list");
-    AddSpinProperty(sub, "Debounce length", (v[3] >> s) & 7, 0, 7, "Specifies the debounce length");
-  }
-  return true;
-}
-
-bool CDev_Nistra01::BuildLVIProperties(CPropertyGrid* grid) {
-  CGridProperty* g = AddCollapsedGroup(grid, "LVI/LVR");
-  if (!g) return false;
-  const int v = lviSettings.values[0];
-  AddComboProperty(g, (v >> 5) & 1, kBypass, "LVI bypass", "One of: Debounce or Bypass");
-  AddComboProperty(g, (v >> 3) & 1, kLviAction, "LVI action", "One of: Reset or interrupt");
-  AddComboProperty(g, (v >> 1) & 3, kLviVolt, "LVI Volt", "One of: Not use or voltage");
-  AddComboProperty(g, (v >> 4) & 1, kBypass, "LVR bypass", "One of: Debounce or Bypass");
-  AddComboProperty(g, v & 1, kStopMode, "STOP mode", "One of: LVR disable or enable");
-  return true;
-}
-
-bool CDev_Nistra01::BuildRTCProperties(CPropertyGrid* grid) {
-  CGridProperty* g = AddCollapsedGroup(grid, "RTC");
-  if (!g) return false;
-  const int* v = rtcSettings.values;
-  AddUseProperty(g, rtcSettings.flags[0]);
-  const int period = v[0] & 7;
-  AddComboProperty(g, period > 6 ? 0 : period, kRtcPeriod, "Interrupt", "One of: Not use or period");
-  AddComboProperty(g, (v[0] >> 3) & 1, kHour, "Hour", "One of: 12 or 24hour");
-  AddEnableProperty("SubX(Stop mode)", g, ((v[1] >> 6) & 1) != 0);
-  AddEnableProperty("Alarm", g, ((v[1] >> 5) & 1) != 0);
-  return true;
-}
-
-bool CDev_Nistra01::BuildCRCProperties(CPropertyGrid* grid) {
-  CGridProperty* g = AddCollapsedGroup(grid, "CRC");
-  if (!g) return false;
-  AddUseProperty(g, crcSettings.flags[0]);
-  AddEnableProperty("Interrupt", g, ((crcSettings.values[0] >> 6) & 1) != 0);
-  AddEnableProperty("Reset", g, ((crcSettings.values[0] >> 5) & 1) != 0);
+  BuildStackPointerGroup(*this, grid);
+  BuildComparatorGroup(*this, grid);
+  BuildLviGroup(*this, grid);
+  BuildRtcGroup(*this, grid);
+  BuildCrcGroup(*this, grid);
   return true;
 }
 
@@ -464,10 +422,7 @@ void CDev_Nistra01::StoreEdit(const std::string& group, CGridProperty* prop) {
     else if (IsNamed(prop, "Interrupt")) bitInterrupt = on;
     else if (IsNamed(prop, "Period (ms)") && ReadItemLeadingDouble(prop, real)) bitPeriodMs = real;
   }
-  if (EqualsNoCase(group, "Buzzer")) {
-    if (IsNamed(prop, "Use or not")) buzzerUse = on;
-    else if (IsNamed(prop, "Frequency (Hz)") && ReadItemLeadingDouble(prop, real)) buzzerFrequency = real;
-  }
+  if (EqualsNoCase(group, "Buzzer")) buzzer.Store(prop, common::kBuzzerLeadingOnePass);
   common::StoreExtIntEdit(extInts, prop, "EINT");
   if (StartsWithNoCase(group, "I2C")) {
     const int n = ChannelDigit(group, 3, 2);
@@ -590,7 +545,7 @@ void CDev_Nistra01::ComputeSettings() {
 
   const double fx = GetSystemClock();
   BestFitBit();
-  BestFitBuzzer(fx);
+  buzzer.BestFit(fx, common::kBuzzerLeadingOnePass);
   for (int n = 0; n < 2; ++n) BestFitScl(fx, n);
   for (int n = 0; n < 2; ++n) BestFitTimer01(n, fx);
   for (int n = 2; n < 7; ++n) BestFitTimer23456(n, fx);
@@ -624,7 +579,7 @@ void CDev_Nistra01::ShowGroup(CPropertyGrid*, CGridProperty* g) {
   } else if (StartsWithNoCase(name, "Basic")) {
     SetItemText(g, 2, Fmt("%.6lf", bitPeriodMs));
   } else if (EqualsNoCase(name, "Buzzer")) {
-    SetItemText(g, 1, Fmt("%.6lf", buzzerFrequency));
+    buzzer.Show(g, common::kBuzzerLeadingOnePass);
   } else if (EqualsNoCase(name, "I2C interface")) {
     for (int s = 0; s < g->GetSubItemsCount(); ++s) {
       CGridProperty* sub = g->GetSubItem(s);
@@ -685,13 +640,6 @@ void CDev_Nistra01::BestFitBit() {
   bitPrescalerSelect = bestP;
   bitIntervalSelect = bestK;
   bitPeriodMs = static_cast<double>(2 << bestK) * (bestP == 0 ? 256 : 1) / 256000 * 1000;
-}
-
-void CDev_Nistra01::BestFitBuzzer(double fx) {
-  const common::BuzzerFit r = common::FitBuzzer(fx, buzzerFrequency);
-  buzzerCount = r.count;
-  buzzerPrescaler = r.prescaler == 32 ? 0 : r.prescaler == 64 ? 1 : r.prescaler == 128 ? 2 : 3;
-  buzzerFrequency = r.frequency;
 }
 
 void CDev_Nistra01::BestFitScl(double fx, int n) {
@@ -803,7 +751,7 @@ bool CDev_Nistra01::GenerateCode() {
   EmitClockInit();
   EmitADCInit();
   EmitBITInit();
-  EmitBUZInit();
+  buzzer.Emit(common::kBuzzerLeadingOnePass);
   EmitExINTInit();
   EmitI2CInit();
   EmitSPIInit();
@@ -915,19 +863,6 @@ void CDev_Nistra01::EmitBITInit() {
   Line(h, "BCCR &= 0x7F;", "clear BIT interrupt flag");
   Relock(h);
   if (bitInterrupt) EmitIrqEnable(*this, h, {"IE4", 0x01, 24}, "Enable BIT interrupt");
-}
-
-void CDev_Nistra01::EmitBUZInit() {
-  if (!buzzerUse) return;
-  const FuncHeader h("void BUZ_init()");
-  OpenInitFunction(h, "initialize Buzzer");
-  Comment(h, Fmt("Frequency (Hz) = %lf", buzzerFrequency));
-  Line(h, Fmt("BUZCR = 0x%02X;", (buzzerPrescaler & 3) * 2), "clock source");
-  Line(h, Fmt("BUZDR = 0x%02X;", buzzerCount & 0xFF), "count value");
-  const FuncHeader onOff("void BUZ_OnOff(unsigned char On)");
-  DeclareFunction(onOff.text(), "Buzzer ON(On=1) / OFF(On=0)");
-  Comment(onOff, "Buzzer ON(On=1) / OFF(On=0)");
-  Line(onOff, "BUZCR = (On)? (BUZCR | 1) : (BUZCR & (~1));", "ON / OFF");
 }
 
 void CDev_Nistra01::EmitExINTInit() {

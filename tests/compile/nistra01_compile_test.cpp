@@ -32,8 +32,8 @@ TEST(Nistra01Compile, DefaultsAndTestedConfigurations) {
   d.adcTrigger = 8;
   d.bitUse = d.bitInterrupt = true;
   d.bitPeriodMs = 2.0;
-  d.buzzerUse = true;
-  d.buzzerFrequency = 2000.0;
+  d.buzzer.buzUse = true;
+  d.buzzer.buzFrequencyHz = 2000.0;
   for (int n = 0; n < 8; ++n) d.extInts[n] = {true, true, n % 6};
   for (auto& i : d.i2cs) i.i2cUse = i.i2cInterrupt = true;
   d.i2cs[0].i2cMaster = true;
