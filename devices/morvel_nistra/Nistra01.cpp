@@ -746,67 +746,42 @@ bool CDev_Nistra01::EmitInterruptRoutine(int vector) {
   return written;
 }
 
-bool CDev_Nistra01::GenerateCode() {
-  EmitPortInit();
-  EmitClockInit();
-  EmitADCInit();
-  EmitBITInit();
-  buzzer.Emit(common::kBuzzerLeadingOnePass);
-  EmitExINTInit();
-  EmitI2CInit();
-  EmitSPIInit();
-  EmitTimer01Init();
-  EmitTimer23456Init();
-  EmitUARTInit();
-  wdt.EmitWdtmr(*this, {"IE3", 0x20, 23});
-  wt.Emit(*this, {"WTCR", "WTR"}, {"IE3", 0x10, 22});
-  EmitTodoInit(*this, "IR", irSettings, {"IE", 0x01, 0});
-  EmitTodoInit(*this, "CEC", cecSettings, {"IE", 0x20, 5});
-  EmitStackPointerInit();
-  EmitCOMPInit();
-  EmitLVIInit();
-  EmitRTCInit();
-  EmitCRCInit();
-  return true;
-}
+// ---- Emitters ---------------------------------------------------------------------------------
 
-void CDev_Nistra01::EmitPortInit() {
+namespace {
+
+void EmitPortInit(CDev_Nistra01& dev) {
   const FuncHeader h("void port_init()");
   OpenInitFunction(h, "initialize ports");
-  EmitPortInitComments();
+  dev.EmitPortInitComments();
   PortMasks masks[6];
-  for (int p = 0; p < 6; ++p) masks[p] = PortMasksOf(*this, p);
+  for (int p = 0; p < 6; ++p) masks[p] = PortMasksOf(dev, p);
   // The crystal pins carry no pull-up or debounce.
-  const int crystal = clockSource == 1 ? 0x30 : clockSource == 2 ? 0x03 : 0;
+  const int crystal = dev.clockSource == 1 ? 0x30 : dev.clockSource == 2 ? 0x03 : 0;
   masks[5].pullUp &= ~crystal;
   masks[5].debounce &= ~crystal;
   morvel::EmitPortRegisterLines(h, masks);
-  EmitPortFunctionSelect();
-}
-
-void CDev_Nistra01::EmitPortFunctionSelect() {
-  const FuncHeader h("void port_init()");
   static const char* const kAnalog[] = {"AN7", "AN6", "AN5", "AN4", "AN3", "AN2", "AN1", "AN0"};
   static const char* const kAnalogHigh[] = {"AN8", "AN9"};
   static const int kAnalogHighBits[] = {0x02, 0x01};
   Comment(h, "Set port functions");
-  Line(h, Fmt("PSR1 = 0x%02X;", PinFunctionMask(kAnalog)), "P27~20");
-  int psr2 = PinFunctionMask(kAnalogHigh, kAnalogHighBits);
-  if (FindPinBySelectedFunction("(RXD1)") >= 1 && FindPinBySelectedFunction("(TXD1)") >= 1) psr2 |= 0x10;
+  Line(h, Fmt("PSR1 = 0x%02X;", dev.PinFunctionMask(kAnalog)), "P27~20");
+  int psr2 = dev.PinFunctionMask(kAnalogHigh, kAnalogHighBits);
+  if (dev.FindPinBySelectedFunction("(RXD1)") >= 1 && dev.FindPinBySelectedFunction("(TXD1)") >= 1) psr2 |= 0x10;
   Line(h, Fmt("PSR2 = 0x%02X;", psr2), "PSR2");
   Line(h, "//PSR2 |= 0x04;", "bit2 : enable ADC input mux");
   Line(h, "//PSR2 |= 0x??;", "bit6,5 : debounce clock");
   Line(h, "//IODBCNT |= 0x??;", "bit2~0 : debounce length");
 }
 
-void CDev_Nistra01::EmitClockInit() {
+void EmitClockInit(CDev_Nistra01& dev) {
   const FuncHeader h("void clock_init()");
   OpenInitFunction(h, "initialize operation clock");
   const char* stabilizing = nullptr;
   int change = 0, enable = 0x69;
-  switch (clockSource) {
+  switch (dev.clockSource) {
     case 0: {
-      const int index = ClampIndex(intRcFreqIndex, 5, 3);
+      const int index = ClampIndex(dev.intRcFreqIndex, 5, 3);
       // The unit is printed as the part's tools always printed it.
       Comment(h, Fmt("internal RC clock (%.1lfKHz)", kRcHz[index] / 1000000));
       Unlock(h);
@@ -816,17 +791,17 @@ void CDev_Nistra01::EmitClockInit() {
       return;
     }
     case 1:
-      Comment(h, Fmt("external clock (%lfMHz)", extClockFreq / 1000000));
-      RequirePinFunction("Xin", "OSC");
-      RequirePinFunction("Xout", "OSC");
+      Comment(h, Fmt("external clock (%lfMHz)", dev.extClockFreq / 1000000));
+      dev.RequirePinFunction("Xin", "OSC");
+      dev.RequirePinFunction("Xout", "OSC");
       enable = 0x61;
       stabilizing = "Xin stabilizing time";
       change = 0x65;
       break;
     case 2:
       Comment(h, "external SXin");
-      RequirePinFunction("SXi", "OSC");
-      RequirePinFunction("SXo", "OSC");
+      dev.RequirePinFunction("SXi", "OSC");
+      dev.RequirePinFunction("SXo", "OSC");
       stabilizing = "SXin stabilizing time";
       change = 0x66;
       break;
@@ -848,39 +823,39 @@ void CDev_Nistra01::EmitClockInit() {
   Relock(h);
 }
 
-void CDev_Nistra01::EmitADCInit() {
-  morvel::EmitAdcInit(*this, Adc(), FindPinBySelectedFunction("AVref") >= 1 ? 0x20 : 0x00, {"IE3", 0x04, 20});
+void EmitADCInit(CDev_Nistra01& dev) {
+  morvel::EmitAdcInit(dev, dev.Adc(), dev.FindPinBySelectedFunction("AVref") >= 1 ? 0x20 : 0x00, {"IE3", 0x04, 20});
 }
 
-void CDev_Nistra01::EmitBITInit() {
-  if (!bitUse) return;
+void EmitBITInit(CDev_Nistra01& dev) {
+  if (!dev.bitUse) return;
   const FuncHeader h("void BIT_init()");
   OpenInitFunction(h, "initialize Basic interval timer");
   Unlock(h);
-  Line(h, Fmt("BCCR = 0x%02X;", ((bitPrescalerSelect & 1) * 16) | (bitIntervalSelect & 7)),
-       Fmt("period = %lfmS", bitPeriodMs));
+  Line(h, Fmt("BCCR = 0x%02X;", ((dev.bitPrescalerSelect & 1) * 16) | (dev.bitIntervalSelect & 7)),
+       Fmt("period = %lfmS", dev.bitPeriodMs));
   Line(h, "BCCR |= 0x08;", "clear counter");
   Line(h, "BCCR &= 0x7F;", "clear BIT interrupt flag");
   Relock(h);
-  if (bitInterrupt) EmitIrqEnable(*this, h, {"IE4", 0x01, 24}, "Enable BIT interrupt");
+  if (dev.bitInterrupt) EmitIrqEnable(dev, h, {"IE4", 0x01, 24}, "Enable BIT interrupt");
 }
 
-void CDev_Nistra01::EmitExINTInit() {
-  common::EmitExtIntInit(*this, extInts, "EINT", [this](FuncHeader h, int mask) {
-    if (mask & 0x01) EmitIrqEnable(*this, h, {"IE", 0x02, 1}, "INT. 0");
-    if (mask & 0x02) EmitIrqEnable(*this, h, {"IE", 0x10, 4}, "INT. 1");
-    if (mask & 0x1C) EmitIrqEnable(*this, h, {"IE2", 0x02, 13}, "INT. 2, 3, 4");
-    if (mask & 0xE0) EmitIrqEnable(*this, h, {"IE2", 0x01, 12}, "INT. 5, 6, 7");
+void EmitExINTInit(CDev_Nistra01& dev) {
+  common::EmitExtIntInit(dev, dev.extInts, "EINT", [&dev](FuncHeader h, int mask) {
+    if (mask & 0x01) EmitIrqEnable(dev, h, {"IE", 0x02, 1}, "INT. 0");
+    if (mask & 0x02) EmitIrqEnable(dev, h, {"IE", 0x10, 4}, "INT. 1");
+    if (mask & 0x1C) EmitIrqEnable(dev, h, {"IE2", 0x02, 13}, "INT. 2, 3, 4");
+    if (mask & 0xE0) EmitIrqEnable(dev, h, {"IE2", 0x01, 12}, "INT. 5, 6, 7");
   });
 }
 
-void CDev_Nistra01::EmitI2CInit() {
-  if (!i2cs[0].i2cUse && !i2cs[1].i2cUse) return;
+void EmitI2CInit(CDev_Nistra01& dev) {
+  if (!dev.i2cs[0].i2cUse && !dev.i2cs[1].i2cUse) return;
   const FuncHeader h("void I2C_init()");
   OpenInitFunction(h, "initialize I2C interface");
   bool first = true;
   for (int n = 0; n < 2; ++n) {
-    const I2cChannel& s = i2cs[n];
+    const I2cChannel& s = dev.i2cs[n];
     if (!s.i2cUse) continue;
     if (!first) Empty(h);
     first = false;
@@ -896,72 +871,72 @@ void CDev_Nistra01::EmitI2CInit() {
     }
     Line(h, Fmt("I2CMR%d0 = 0x%02X;", n, (s.i2cInterrupt ? 0x58 : 0x48) | (s.i2cMaster ? 0x04 : 0)), "setting");
     Line(h, Fmt("I2CMR%d1 = 0x%02X;", n, s.sdaHold ? 0 : 1), "if 0, enable SDA hold time");
-    if (FindPinBySelectedFunction(Fmt("SDA%d", n)) < 1 || FindPinBySelectedFunction(Fmt("SCL%d", n)) < 1)
+    if (dev.FindPinBySelectedFunction(Fmt("SDA%d", n)) < 1 || dev.FindPinBySelectedFunction(Fmt("SCL%d", n)) < 1)
       AddWarning(Fmt("I2C%d : Select one pair of SDA%d/SCL%d", n, n, n), false);
     if (s.i2cInterrupt) {
-      if (n == 0) EmitIrqEnable(*this, h, {"IE1", 0x08, 9}, "Enable I2C0 interrupt");
-      else EmitIrqEnable(*this, h, {"IE", 0x04, 2}, "Enable I2C1 interrupt");
+      if (n == 0) EmitIrqEnable(dev, h, {"IE1", 0x08, 9}, "Enable I2C0 interrupt");
+      else EmitIrqEnable(dev, h, {"IE", 0x04, 2}, "Enable I2C1 interrupt");
     }
   }
 }
 
-void CDev_Nistra01::EmitSPIInit() {
-  if (!spis[0].use && !spis[1].use) return;
+void EmitSPIInit(CDev_Nistra01& dev) {
+  if (!dev.spis[0].use && !dev.spis[1].use) return;
   const FuncHeader h("void SPI_init()");
   OpenInitFunction(h, "initialize SPI interface");
   bool first = true;
   for (int n = 0; n < 2; ++n) {
-    const common::PinEnableSpi& s = spis[n];
+    const common::PinEnableSpi& s = dev.spis[n];
     if (!s.use) continue;
     if (!first) Empty(h);
     first = false;
     // The pins are checked under the channel's name and again under the interface's name
     // for each enabled pin.
     const std::string owner = Fmt("SPI%d", n);
-    if (s.ssPin) RequirePinFunction(Fmt("SS%d", n), owner);
-    RequirePinFunction(Fmt("MiSo%d", n), owner);
-    RequirePinFunction(Fmt("MoSi%d", n), owner);
-    RequirePinFunction(Fmt("SCK%d", n), owner);
+    if (s.ssPin) dev.RequirePinFunction(Fmt("SS%d", n), owner);
+    dev.RequirePinFunction(Fmt("MiSo%d", n), owner);
+    dev.RequirePinFunction(Fmt("MoSi%d", n), owner);
+    dev.RequirePinFunction(Fmt("SCK%d", n), owner);
     const int control = common::SpiControlValue(s.msbFirst, s.edge, s.master, s.speed);
     Line(h, Fmt("SPICR%d = 0x%02X;", n, control & 0xFF), "setting");
     int pins = 0;
     if (s.twoPin) pins |= 0x08;
     if (s.ssPin) {
       pins |= 0x04;
-      RequirePinFunction(Fmt("SS%d", n), "SPI");
+      dev.RequirePinFunction(Fmt("SS%d", n), "SPI");
     }
     if (s.tx) {
       pins |= 0x02;
-      RequirePinFunction(Fmt("MiSo%d", n), "SPI");
+      dev.RequirePinFunction(Fmt("MiSo%d", n), "SPI");
     }
     if (s.rx) {
       pins |= 0x01;
-      RequirePinFunction(Fmt("MoSi%d", n), "SPI");
+      dev.RequirePinFunction(Fmt("MoSi%d", n), "SPI");
     }
-    RequirePinFunction(Fmt("SCK%d", n), "SPI");
+    dev.RequirePinFunction(Fmt("SCK%d", n), "SPI");
     Line(h, Fmt("SPISR%d = 0x%02X;", n, pins), "pin enable");
     if (s.interrupt) {
-      if (n == 0) EmitIrqEnable(*this, h, {"IE1", 0x04, 8}, "Enable SPI0 interrupt");
-      else EmitIrqEnable(*this, h, {"IE", 0x08, 3}, "Enable SPI1 interrupt");
+      if (n == 0) EmitIrqEnable(dev, h, {"IE1", 0x04, 8}, "Enable SPI0 interrupt");
+      else EmitIrqEnable(dev, h, {"IE", 0x08, 3}, "Enable SPI1 interrupt");
     }
   }
 }
 
-void CDev_Nistra01::EmitTimer01Init() {
-  if (!timers[0].use && !timers[1].use) return;
+void EmitTimer01Init(CDev_Nistra01& dev) {
+  if (!dev.timers[0].use && !dev.timers[1].use) return;
   const FuncHeader h("void Timer01_init()");
   OpenInitFunction(h, "initialize Timer0~3");
   int tintcr = 0;
   bool first = true;
   for (int n = 0; n < 2; ++n) {
-    const timerSetting& t = timers[n];
+    const timerSetting& t = dev.timers[n];
     if (!t.use) continue;
     if (!first) Empty(h);
     first = false;
     int b;
     if (t.externalInput) {
       b = 0x0E;
-      RequirePinFunction(Fmt("EC%d", n), Fmt("Timer%d", n));
+      dev.RequirePinFunction(Fmt("EC%d", n), Fmt("Timer%d", n));
     } else {
       b = (t.prescalerIndex & 7) * 2;
     }
@@ -983,7 +958,7 @@ void CDev_Nistra01::EmitTimer01Init() {
       case 2: {
         Comment(h, Fmt("8bit PWM%d, period = %lfmS ( %lfHz )", n, t.periodMs, morvel::FrequencyOf(t.periodMs)));
         Comment(h, Fmt("    PWM duty = %lf%%", t.pwmDutyPercent));
-        const int pwmPin = FindPinBySelectedFunction(Fmt("PWM%d", n)) >= 1 ? 0x40 : 0;
+        const int pwmPin = dev.FindPinBySelectedFunction(Fmt("PWM%d", n)) >= 1 ? 0x40 : 0;
         Line(h, Fmt("T%dCR = 0x%02X;", n, b | 0x10 | pwmPin), "PWM setting");
         Line(h, Fmt("T%dDR = 0x%02X;", n, t.dutyCount & 0xFF), "period count");
         break;
@@ -997,29 +972,29 @@ void CDev_Nistra01::EmitTimer01Init() {
   }
   Empty(h);
   Line(h, Fmt("TINTCR = 0x%02X;", tintcr), "interrupt enable setting");
-  if (tintcr & 0xF0) EmitIrqEnable(*this, h, {"IE3", 0x01, 18}, "Enable Timer interrupt");
-  if (tintcr & 0x0F) EmitIrqEnable(*this, h, {"IE3", 0x02, 19}, "Enable Overflow interrupt");
+  if (tintcr & 0xF0) EmitIrqEnable(dev, h, {"IE3", 0x01, 18}, "Enable Timer interrupt");
+  if (tintcr & 0x0F) EmitIrqEnable(dev, h, {"IE3", 0x02, 19}, "Enable Overflow interrupt");
   Empty(h);
   for (int n = 0; n < 2; ++n)
-    if (timers[n].use) Line(h, Fmt("T%dCR |= 0x80;", n), Fmt("enable counter %d", n));
+    if (dev.timers[n].use) Line(h, Fmt("T%dCR |= 0x80;", n), Fmt("enable counter %d", n));
 }
 
-void CDev_Nistra01::EmitTimer23456Init() {
+void EmitTimer23456Init(CDev_Nistra01& dev) {
   bool any = false;
-  for (int n = 2; n < 7; ++n) any = any || timers[n].use;
+  for (int n = 2; n < 7; ++n) any = any || dev.timers[n].use;
   if (!any) return;
   const FuncHeader h("void Timer23456_init()");
   OpenInitFunction(h, "initialize Timer4~9");
   bool first = true;
   for (int n = 2; n < 7; ++n) {
-    const timerSetting& t = timers[n];
+    const timerSetting& t = dev.timers[n];
     if (!t.use) continue;
     if (!first) Empty(h);
     first = false;
     int c;
     if (t.externalInput && t.function != 2) {
       c = 0xE0;
-      RequirePinFunction(Fmt("EC%d", n), Fmt("Timer%d", n));
+      dev.RequirePinFunction(Fmt("EC%d", n), Fmt("Timer%d", n));
     } else {
       c = (t.prescalerIndex & 7) * 32;
     }
@@ -1042,9 +1017,9 @@ void CDev_Nistra01::EmitTimer23456Init() {
       case 2:
         Comment(h, Fmt("16bit PWM%d, period = %lfmS ( %lfHz )", n, t.periodMs, morvel::FrequencyOf(t.periodMs)));
         Comment(h, Fmt("    PWM duty = %lf%%", t.pwmDutyPercent));
-        Line(h, Fmt("T%dCRH = 0x%02X;", n, FindPinBySelectedFunction(Fmt("PWM%d", n)) >= 1 ? 0x22 : 0x20),
+        Line(h, Fmt("T%dCRH = 0x%02X;", n, dev.FindPinBySelectedFunction(Fmt("PWM%d", n)) >= 1 ? 0x22 : 0x20),
              "PWM setting High, 1 shot mode");
-        if (pwmMode[n] != 0) Line(h, Fmt("T%dCRH |= 0x30;", n), "PWM repeat mode");
+        if (dev.pwmMode[n] != 0) Line(h, Fmt("T%dCRH |= 0x30;", n), "PWM repeat mode");
         if (!t.pwmHighFirst) c |= 0x04;
         Line(h, Fmt("T%dCRL = 0x%02X;", n, c), "PWM setting Low");
         Line(h, Fmt("T%dBDRH = 0x%02X;", n, (t.dutyCount >> 8) & 0xFF), "duty High");
@@ -1056,24 +1031,24 @@ void CDev_Nistra01::EmitTimer23456Init() {
     Line(h, Fmt("T%dADRL = 0x%02X;", n, t.periodCount & 0xFF), "period count Low");
   }
   Empty(h);
-  auto irq = [&](int n) { return timers[n].use && timers[n].interrupt; };
-  if (irq(2)) EmitIrqEnable(*this, h, {"IE2", 0x04, 14}, "Enable Timer2 interrupt");
-  if (irq(3)) EmitIrqEnable(*this, h, {"IE2", 0x08, 15}, "Enable Timer3 interrupt");
-  if (irq(4) || irq(5) || irq(6)) EmitIrqEnable(*this, h, {"IE2", 0x10, 16}, "Enable Timer4~6 interrupt");
+  auto irq = [&](int n) { return dev.timers[n].use && dev.timers[n].interrupt; };
+  if (irq(2)) EmitIrqEnable(dev, h, {"IE2", 0x04, 14}, "Enable Timer2 interrupt");
+  if (irq(3)) EmitIrqEnable(dev, h, {"IE2", 0x08, 15}, "Enable Timer3 interrupt");
+  if (irq(4) || irq(5) || irq(6)) EmitIrqEnable(dev, h, {"IE2", 0x10, 16}, "Enable Timer4~6 interrupt");
   for (int n = 2; n < 7; ++n)
-    if (timers[n].use) Line(h, Fmt("T%dCRH |= 0x80;", n), Fmt("start %d", n));
+    if (dev.timers[n].use) Line(h, Fmt("T%dCRH |= 0x80;", n), Fmt("start %d", n));
 }
 
-void CDev_Nistra01::EmitUARTInit() {
+void EmitUARTInit(CDev_Nistra01& dev) {
   static const IrqEnable kRx[] = {{"IE1", 0x01, 6}, {"IE1", 0x10, 10}};
   static const IrqEnable kTx[] = {{"IE1", 0x02, 7}, {"IE1", 0x20, 11}};
   static const morvel::UartEnableLine kEnables[] = {{"IE1", "enable UART0~1 interrupt"}};
-  morvel::EmitUartChannels(*this, uarts, kRx, kTx, kEnables);
+  morvel::EmitUartChannels(dev, dev.uarts, kRx, kTx, kEnables);
 }
 
-void CDev_Nistra01::EmitStackPointerInit() {
-  if (!spSettings.flags[0]) return;
-  const int* v = spSettings.values;
+void EmitStackPointerInit(CDev_Nistra01& dev) {
+  if (!dev.spSettings.flags[0]) return;
+  const int* v = dev.spSettings.values;
   const FuncHeader h("void StackPointer_init()");
   OpenInitFunction(h, "initialize Stack pointer");
   Line(h, Fmt("SPMUCR = 0x%02X;", v[0] & 0xFF), "set SP management SFR");
@@ -1084,36 +1059,36 @@ void CDev_Nistra01::EmitStackPointerInit() {
   Line(h, Fmt("PADDR_OVFH = 0x%02X;", (v[2] >> 16) & 0xFF), "set PC High");
   Line(h, Fmt("PADDR_OVFM = 0x%02X;", (v[2] >> 8) & 0xFF), "set PC Middle");
   Line(h, Fmt("PADDR_OVFL = 0x%02X;", v[2] & 0xFF), "set PC Low");
-  if (spSettings.flags[1]) EmitIrqEnable(*this, h, {"IE4", 0x02, 25}, "Enable SP interrupt");
+  if (dev.spSettings.flags[1]) EmitIrqEnable(dev, h, {"IE4", 0x02, 25}, "Enable SP interrupt");
 }
 
-void CDev_Nistra01::EmitCOMPInit() {
-  const int* v = compSettings.values;
+void EmitCOMPInit(CDev_Nistra01& dev) {
+  const int* v = dev.compSettings.values;
   if ((v[0] & 0x11) == 0) return;
   const FuncHeader h("void COMP_init()");
   OpenInitFunction(h, "initialize Comparator");
   Line(h, Fmt("COMPCON = 0x%02X;", v[0] & 0xFF), "set Comparator");
   Line(h, Fmt("COMPVREFSEL = 0x%02X;", v[1] & 0xFF), "set referance Voltage");
   Line(h, Fmt("COMPDBCNT = 0x%02X;", v[3] & 0xFF), "set debounce count");
-  if (compSettings.flags[1]) EmitIrqEnable(*this, h, {"IE4", 0x04, 26}, "Enable COMP interrupt");
+  if (dev.compSettings.flags[1]) EmitIrqEnable(dev, h, {"IE4", 0x04, 26}, "Enable COMP interrupt");
 }
 
-void CDev_Nistra01::EmitLVIInit() {
-  const int v = lviSettings.values[0];
+void EmitLVIInit(CDev_Nistra01& dev) {
+  const int v = dev.lviSettings.values[0];
   const FuncHeader h("void LVI_init()");
   OpenInitFunction(h, "initialize LVI, LVR");
   Unlock(h);
   Line(h, Fmt("LVIR = 0x%02X;", v & 0xFF), "set LVI & LVR");
   Relock(h);
-  if (v & 0x08) EmitIrqEnable(*this, h, {"IE4", 0x08, 27}, "Enable LVI interrupt");
+  if (v & 0x08) EmitIrqEnable(dev, h, {"IE4", 0x08, 27}, "Enable LVI interrupt");
 }
 
-void CDev_Nistra01::EmitRTCInit() {
-  if (!rtcSettings.flags[0]) return;
-  const int* v = rtcSettings.values;
+void EmitRTCInit(CDev_Nistra01& dev) {
+  if (!dev.rtcSettings.flags[0]) return;
+  const int* v = dev.rtcSettings.values;
   const FuncHeader h("void RTC_init()");
   OpenInitFunction(h, "initialize RTC");
-  const int rtcc0 = v[0] | 0x80 | (FindPinBySelectedFunction("RTC1Hz") >= 1 ? 0x20 : 0);
+  const int rtcc0 = v[0] | 0x80 | (dev.FindPinBySelectedFunction("RTC1Hz") >= 1 ? 0x20 : 0);
   Line(h, Fmt("RTCC0 = 0x%02X;", rtcc0 & 0xFF), "set RTC control #0");
   Line(h, Fmt("RTCC1 = 0x%02X;", (v[1] | 0x80) & 0xFF), "set RTC control #1");
   Line(h, "//ERRCOR = 0x00", "watch error correction");
@@ -1131,15 +1106,41 @@ void CDev_Nistra01::EmitRTCInit() {
   Line(h, "ALARMWW = 0x00;", "Alarm week : BCD 0 ~ 6");
   if (v[0] & 7) {
     Empty(h);
-    EmitIrqEnable(*this, h, {"IE4", 0x10, 28}, "Enable RTC interrupt");
+    EmitIrqEnable(dev, h, {"IE4", 0x10, 28}, "Enable RTC interrupt");
   }
 }
 
-void CDev_Nistra01::EmitCRCInit() {
-  if (!crcSettings.flags[0]) return;
-  const int v = crcSettings.values[0];
+void EmitCRCInit(CDev_Nistra01& dev) {
+  if (!dev.crcSettings.flags[0]) return;
+  const int v = dev.crcSettings.values[0];
   const FuncHeader h("void CRC_init()");
   OpenInitFunction(h, "initialize CRC");
   Line(h, Fmt("CRC_CON = 0x%02X;", v & 0xFF), "set CRC control");
-  if (v & 0x40) EmitIrqEnable(*this, h, {"IE4", 0x20, 29}, "Enable CRC interrupt");
+  if (v & 0x40) EmitIrqEnable(dev, h, {"IE4", 0x20, 29}, "Enable CRC interrupt");
+}
+
+}  // namespace
+
+bool CDev_Nistra01::GenerateCode() {
+  EmitPortInit(*this);
+  EmitClockInit(*this);
+  EmitADCInit(*this);
+  EmitBITInit(*this);
+  buzzer.Emit(common::kBuzzerLeadingOnePass);
+  EmitExINTInit(*this);
+  EmitI2CInit(*this);
+  EmitSPIInit(*this);
+  EmitTimer01Init(*this);
+  EmitTimer23456Init(*this);
+  EmitUARTInit(*this);
+  wdt.EmitWdtmr(*this, {"IE3", 0x20, 23});
+  wt.Emit(*this, {"WTCR", "WTR"}, {"IE3", 0x10, 22});
+  EmitTodoInit(*this, "IR", irSettings, {"IE", 0x01, 0});
+  EmitTodoInit(*this, "CEC", cecSettings, {"IE", 0x20, 5});
+  EmitStackPointerInit(*this);
+  EmitCOMPInit(*this);
+  EmitLVIInit(*this);
+  EmitRTCInit(*this);
+  EmitCRCInit(*this);
+  return true;
 }

@@ -105,23 +105,7 @@ class CDev_Nistra01 : public common::HookedDevice, public Nistra01Settings {
   void BestFitTimer23456(int n, double fx);
   void BestFitBaud(double fx, int n);
 
- protected:
-  void EmitPortInit();
-  void EmitPortFunctionSelect();
-  void EmitClockInit();
-  void EmitADCInit();
-  void EmitBITInit();
-  void EmitExINTInit();
-  void EmitI2CInit();
-  void EmitSPIInit();
-  void EmitTimer01Init();
-  void EmitTimer23456Init();
-  void EmitUARTInit();
-  void EmitStackPointerInit();
-  void EmitCOMPInit();
-  void EmitLVIInit();
-  void EmitRTCInit();
-  void EmitCRCInit();
+  morvel::AdcFields Adc() { return {adcUse, adcInterrupt, adcRightAlign, adcTrigger, adcSampling}; }
 
  private:
   bool ReadRecords(const CDataReader* in) override;
@@ -132,5 +116,4 @@ class CDev_Nistra01 : public common::HookedDevice, public Nistra01Settings {
   void CutImages();
   void StoreBlockEdit(const std::string& group, const CGridProperty* prop);
   void ShowTimerChannel(CGridProperty* sub, int n);
-  morvel::AdcFields Adc() { return {adcUse, adcInterrupt, adcRightAlign, adcTrigger, adcSampling}; }
 };
