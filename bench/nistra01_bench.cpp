@@ -26,7 +26,7 @@ void BM_RefreshNistra01(benchmark::State& state) {
   for (auto& e : d.extInts) e.use = true;
   for (auto& i : d.i2cs) i.i2cUse = i.i2cMaster = true;
   for (auto& s : d.spis) s.use = true;
-  d.adcUse = d.bitUse = d.wdt.wdtUse = d.wt.wtUse = true;
+  d.adc.use = d.bitUse = d.wdt.wdtUse = d.wt.wtUse = true;
   d.bitPeriodMs = 3.0;
   d.rtcSettings.flags[0] = d.crcSettings.flags[0] = d.spSettings.flags[0] = true;
   for (auto _ : state) {

@@ -40,28 +40,7 @@ CDev_Morvel01::~CDev_Morvel01() = default;
 
 // ---- Settings, records and clock ----------------------------------------------------------
 
-void CDev_Morvel01::InitDefaults() {
-  clockSource = clockDivider = 0;
-  adcUse = adcInterrupt = adcRightAlign = false;
-  adcTrigger = 0;
-  adcSampling = 2;
-  bitUse = bitInterrupt = false;
-  bitPeriod = 5;
-  for (auto& b : buzzers) b = common::BuzzerBlock{};
-  for (auto& e : extInts) e = common::DetectionInput{};
-  frcUse = frcInterrupt = false;
-  i2c = common::I2cSettings{};
-  for (auto& t : timers) t = morvel::Timer16{};
-  for (auto& b : touchRegisters) b = 0;
-  for (auto& u : uarts) u = morvel::UartSetting{};
-  wdt.wdtUse = wdt.wdtReset = false;
-  wdt.wdtCount = 0;
-  wt.wtUse = wt.wtInterrupt = false;
-  wt.wtPeriod = wt.wtClockSource = wt.wtCount = 0;
-  ledSettings = settingStruct{};
-  lviSettings = settingStruct{};
-  lviSettings.values[0] = 9;
-}
+void CDev_Morvel01::InitDefaults() { static_cast<Morvel01Settings&>(*this) = Morvel01Settings{}; }
 
 double CDev_Morvel01::GetSystemClock() {
   const int source = ClampIndex(clockSource, 3, 0);
@@ -70,7 +49,7 @@ double CDev_Morvel01::GetSystemClock() {
 }
 
 bool CDev_Morvel01::ReadRecords(const CDataReader* in) {
-  morvel::ReadAdcRecord(in, Adc());
+  morvel::ReadAdcRecord(in, adc);
   morvel::ReadBitRecord(in, bitUse, bitInterrupt, bitPeriod);
   common::ReadTwoBuzzers(buzzers, in);
   common::ReadDetectionInputs(in, "EXTINT", extInts);
@@ -89,7 +68,7 @@ bool CDev_Morvel01::ReadRecords(const CDataReader* in) {
 }
 
 bool CDev_Morvel01::WriteRecords(CDataWriter* out) {
-  morvel::WriteAdcRecord(out, Adc());
+  morvel::WriteAdcRecord(out, adc);
   morvel::WriteBitRecord(out, bitUse, bitInterrupt, bitPeriod);
   common::WriteTwoBuzzers(buzzers, out);
   common::WriteDetectionInputs(out, "EXTINT", extInts);
@@ -136,7 +115,7 @@ bool CDev_Morvel01::BuildClockProperties(CPropertyGrid* grid) {
 
 bool CDev_Morvel01::BuildPeripheralProperties(CPropertyGrid* grid) {
   if (!grid) return false;
-  morvel::BuildAdcGroup(*this, grid, Adc(), kAdcTrigger, "One of: fx/2, 4, 8, 16, 32, 64");
+  morvel::BuildAdcGroup(*this, grid, adc, kAdcTrigger, "One of: fx/2, 4, 8, 16, 32, 64");
   morvel::BuildBitGroup(*this, grid, bitUse, bitInterrupt, bitPeriod);
   common::BuildTwoBuzzersGroup(*this, grid, buzzers);
   common::BuildExtIntGroup(*this, grid, extInts, "INT");
@@ -151,9 +130,9 @@ bool CDev_Morvel01::BuildPeripheralProperties(CPropertyGrid* grid) {
   return true;
 }
 
-bool CDev_Morvel01::BuildLEDProperties(CPropertyGrid* grid) {
+void CDev_Morvel01::BuildLEDProperties(CPropertyGrid* grid) {
   CGridProperty* g = AddCollapsedGroup(grid, "LED");
-  if (!g) return false;
+  if (!g) return;
   const int* v = ledSettings.values;
   AddUseProperty(g, ledSettings.flags[0]);
   AddEnableProperty("Overlap", g, (v[0] & 0x80) == 0);
@@ -167,14 +146,13 @@ bool CDev_Morvel01::BuildLEDProperties(CPropertyGrid* grid) {
   AddTextProperty(g, "Count", Fmt("0x%04X", v[4] & 0xFFFF), "Specifies count value high(8) & low(8)");
   AddEnableProperty("Interrupt", g, (v[6] & 0x80) != 0);
   AddSpinProperty(g, "Overlap time", (v[6] >> 5) & 3, 0, 3, "Specifies overlap time");
-  return true;
 }
 
 // ---- Edits and refresh --------------------------------------------------------------------
 
 void CDev_Morvel01::StoreEdit(const std::string& group, CGridProperty* prop) {
   if (EqualsNoCase(group, "System clock")) morvel::StoreTouchPartClockEdit(clockSource, clockDivider, prop);
-  morvel::StoreAdcEdit(Adc(), group, prop);
+  morvel::StoreAdcEdit(adc, group, prop);
   if (EqualsNoCase(group, "Basic interval timer")) morvel::StoreBitEdit(bitUse, bitInterrupt, bitPeriod, prop);
   common::StoreTwoBuzzersEdit(buzzers, group, prop);
   common::StoreExtIntEdit(extInts, prop, "INT");
@@ -208,8 +186,8 @@ void CDev_Morvel01::StoreLedEdit(const CGridProperty* prop) {
 void CDev_Morvel01::ComputeSettings() {
   clockSource = ClampIndex(clockSource, 3, 0);
   clockDivider = ClampIndex(clockDivider, 4, 0);
-  adcTrigger = ClampIndex(adcTrigger, 9, 0);
-  adcSampling = ClampIndex(adcSampling, 6, 2);
+  adc.trigger = ClampIndex(adc.trigger, 9, 0);
+  adc.sampling = ClampIndex(adc.sampling, 6, 2);
   bitPeriod = ClampIndex(bitPeriod, 8, 5);
   for (auto& e : extInts) e.detection = ClampIndex(e.detection, 6, 0);
   for (auto& t : timers) t.function = ClampIndex(t.function, 3, 0);
@@ -341,7 +319,7 @@ void CDev_Morvel01::EmitClockInit() {
   morvel::EmitTouchPartClockInit(clockSource, clockDivider, GetSystemClock(), {0x9C, 3, true, true, 2});
 }
 
-void CDev_Morvel01::EmitADCInit() { morvel::EmitAdcInit(*this, Adc(), 0, {"IE1", 0x02, 7}); }
+void CDev_Morvel01::EmitADCInit() { morvel::EmitAdcInit(*this, adc, 0, {"IE1", 0x02, 7}); }
 
 void CDev_Morvel01::EmitBUZInit() { common::EmitTwoBuzzersInit(buzzers); }
 

@@ -294,7 +294,7 @@ double CDev_Nistra01::GetSystemClock() {
 }
 
 bool CDev_Nistra01::ReadRecords(const CDataReader* in) {
-  morvel::ReadAdcRecord(in, Adc());
+  morvel::ReadAdcRecord(in, adc);
   common::ReadBitRecord(in, bitUse, bitInterrupt, bitPeriodMs);
   buzzer.Read(in, common::kBuzzerLeadingOnePass);
   common::ReadDetectionInputs(in, "EXTINT", extInts);
@@ -317,7 +317,7 @@ bool CDev_Nistra01::ReadRecords(const CDataReader* in) {
 }
 
 bool CDev_Nistra01::WriteRecords(CDataWriter* out) {
-  morvel::WriteAdcRecord(out, Adc());
+  morvel::WriteAdcRecord(out, adc);
   common::WriteBitRecord(out, bitUse, bitInterrupt, bitPeriodMs);
   buzzer.Write(out, common::kBuzzerLeadingOnePass);
   common::WriteDetectionInputs(out, "EXTINT", extInts);
@@ -382,7 +382,7 @@ bool CDev_Nistra01::BuildClockProperties(CPropertyGrid* grid) {
 
 bool CDev_Nistra01::BuildPeripheralProperties(CPropertyGrid* grid) {
   if (!grid) return false;
-  morvel::BuildAdcGroup(*this, grid, Adc(), kAdcTrigger, "One of: fx/divider");
+  morvel::BuildAdcGroup(*this, grid, adc, kAdcTrigger, "One of: fx/divider");
   common::BuildBitGroup(*this, grid, bitUse, bitInterrupt, bitPeriodMs);
   buzzer.Build(*this, grid, common::kBuzzerLeadingOnePass);
   common::BuildExtIntGroup(*this, grid, extInts, "EINT");
@@ -416,7 +416,7 @@ void CDev_Nistra01::StoreEdit(const std::string& group, CGridProperty* prop) {
     else if (IsNamed(prop, "Ext. Freq. (MHz)") && ReadItemLeadingDouble(prop, real))
       extClockFreq = ClampReal(real, 1.0, 16.0) * 1000000;
   }
-  morvel::StoreAdcEdit(Adc(), group, prop);
+  morvel::StoreAdcEdit(adc, group, prop);
   if (EqualsNoCase(group, "Basic interval timer")) {
     if (IsNamed(prop, "Use or not")) bitUse = on;
     else if (IsNamed(prop, "Interrupt")) bitInterrupt = on;
@@ -519,8 +519,8 @@ void CDev_Nistra01::ComputeSettings() {
   clockSource = ClampIndex(clockSource, 4, 0);
   intRcFreqIndex = ClampIndex(intRcFreqIndex, 5, 3);
   extClockFreq = ClampReal(extClockFreq, 1000000.0, 16000000.0);
-  adcTrigger = ClampIndex(adcTrigger, 9, 0);
-  adcSampling = ClampIndex(adcSampling, 6, 2);
+  adc.trigger = ClampIndex(adc.trigger, 9, 0);
+  adc.sampling = ClampIndex(adc.sampling, 6, 2);
   for (auto& e : extInts) e.detection = ClampIndex(e.detection, 6, 0);
   for (auto& s : spis) {
     s.edge = ClampIndex(s.edge, 4, 0);
@@ -824,7 +824,7 @@ void EmitClockInit(CDev_Nistra01& dev) {
 }
 
 void EmitADCInit(CDev_Nistra01& dev) {
-  morvel::EmitAdcInit(dev, dev.Adc(), dev.FindPinBySelectedFunction("AVref") >= 1 ? 0x20 : 0x00, {"IE3", 0x04, 20});
+  morvel::EmitAdcInit(dev, dev.adc, dev.FindPinBySelectedFunction("AVref") >= 1 ? 0x20 : 0x00, {"IE3", 0x04, 20});
 }
 
 void EmitBITInit(CDev_Nistra01& dev) {

@@ -50,11 +50,7 @@ struct Nistra01Settings {
   int intRcFreqIndex = 3;  // 1, 2, 4, 8, 16 MHz
   double extClockFreq = 8000000.0;
 
-  bool adcUse = false;
-  bool adcInterrupt = false;
-  bool adcRightAlign = false;
-  int adcTrigger = 0;
-  int adcSampling = 2;
+  morvel::AdcSettings adc;
 
   bool bitUse = false;
   bool bitInterrupt = false;
@@ -105,7 +101,6 @@ class CDev_Nistra01 : public common::HookedDevice, public Nistra01Settings {
   void BestFitTimer23456(int n, double fx);
   void BestFitBaud(double fx, int n);
 
-  morvel::AdcFields Adc() { return {adcUse, adcInterrupt, adcRightAlign, adcTrigger, adcSampling}; }
 
  private:
   bool ReadRecords(const CDataReader* in) override;

@@ -28,8 +28,8 @@ TEST(Nistra01Compile, DefaultsAndTestedConfigurations) {
 
   auto& d = static_cast<CDev_Nistra01&>(f.dev());
   d.clockSource = 1;
-  d.adcUse = d.adcInterrupt = d.adcRightAlign = true;
-  d.adcTrigger = 8;
+  d.adc.use = d.adc.interrupt = d.adc.rightAlign = true;
+  d.adc.trigger = 8;
   d.bitUse = d.bitInterrupt = true;
   d.bitPeriodMs = 2.0;
   d.buzzer.buzUse = true;
@@ -75,7 +75,7 @@ TEST(Nistra01Compile, DefaultsAndTestedConfigurations) {
     d.intRcFreqIndex = 4;
     d.wdt.wdtReset = true;
     d.uarts[0].sync = true;
-    d.adcRightAlign = false;
+    d.adc.rightAlign = false;
     d.i2cs[1].i2cMaster = true;
     d.timers[5].pwmHighFirst = true;
     f.Refresh();

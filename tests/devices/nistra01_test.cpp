@@ -159,9 +159,9 @@ TEST_F(Nistra01Test, RecordsReadFirstOrLastLineAndMadeSafe) {
   EXPECT_EQ(d().clockSource, 0);  // 9 is no source
   EXPECT_EQ(d().intRcFreqIndex, 3);
   EXPECT_DOUBLE_EQ(d().extClockFreq, 16000000.0);
-  EXPECT_TRUE(d().adcUse);
-  EXPECT_EQ(d().adcTrigger, 0);
-  EXPECT_EQ(d().adcSampling, 2);
+  EXPECT_TRUE(d().adc.use);
+  EXPECT_EQ(d().adc.trigger, 0);
+  EXPECT_EQ(d().adc.sampling, 2);
   EXPECT_FALSE(d().extInts[3].use);  // the later line wins
   EXPECT_EQ(d().extInts[3].detection, 0);  // 7 is no detection
   EXPECT_FALSE(d().extInts[1].use);  // EXTINT9 is ignored
@@ -228,8 +228,8 @@ TEST_F(Nistra01Test, EmptyFileKeepsDefaultsAndSaveLoadSaveRoundTrips) {
 
   d().clockSource = 1;
   d().extClockFreq = 11059200.0;
-  d().adcUse = d().adcRightAlign = true;
-  d().adcTrigger = 4;
+  d().adc.use = d().adc.rightAlign = true;
+  d().adc.trigger = 4;
   d().bitUse = true;
   d().bitPeriodMs = 16.0;
   d().buzzer.buzFrequencyHz = 2000.0;
@@ -751,9 +751,9 @@ TEST_F(Nistra01Test, ClockSourcesAndPortBytes) {
 
 TEST_F(Nistra01Test, ConverterBitBuzzerAndExternalInterrupts) {
   f.Load();
-  d().adcUse = d().adcRightAlign = true;
-  d().adcTrigger = 8;
-  d().adcSampling = 5;
+  d().adc.use = d().adc.rightAlign = true;
+  d().adc.trigger = 8;
+  d().adc.sampling = 5;
   d().bitUse = d().bitInterrupt = true;
   d().bitPeriodMs = 2.0;
   d().buzzer.buzUse = true;
@@ -788,9 +788,9 @@ TEST_F(Nistra01Test, ConverterBitBuzzerAndExternalInterrupts) {
   EXPECT_TRUE(HasRoutine("void INT_Ext2_4() interrupt 13"));
   EXPECT_TRUE(HasWarning("Ext. interrupt : Select pin function as EINT3"));
 
-  d().adcRightAlign = false;
-  d().adcInterrupt = true;
-  d().adcTrigger = 0;
+  d().adc.rightAlign = false;
+  d().adc.interrupt = true;
+  d().adc.trigger = 0;
   Select("AVref");
   d().extInts[0] = {true, true, 0};
   d().extInts[1] = {true, true, 3};
