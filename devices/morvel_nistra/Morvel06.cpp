@@ -46,9 +46,6 @@ constexpr common::SixTimerVariant kTimers{.hsircInput = "HSIRC(16MHz)",
                                           .extClockEdge = false,
                                           .zeroPeriodShowsOneHz = true};
 
-// The touch block's register image as a new part holds it.
-constexpr int32_t kTouchDefaults[10] = {65536, 1948254208, 18874887, 41943552, 16, 0, 0, 0, 0, 0};
-
 // LED image bytes.
 constexpr int kPresd = 3, kComPwid = 5, kComDimm = 6, kStpd = 10, kLedCon3 = 14, kLedCon2 = 15, kLedCon1 = 16;
 
@@ -88,32 +85,7 @@ CDev_Morvel06::~CDev_Morvel06() = default;
 
 // ---- Settings, records, clock and pin features -------------------------------------------------
 
-void CDev_Morvel06::InitDefaults() {
-  clockSource = 0;
-  intRcFreqIndex = 5;
-  touchIrc = false;
-  adc = common::AdccrlAdcBlock{};
-  bitUse = bitInterrupt = false;
-  bitClockSource = 1;
-  bitOverflow = 0;
-  bitPeriodMs = 0.0;
-  bitDividerExp = 1;
-  bitPrescalerIndex = 0;
-  bod = common::BodLevelsBlock{};
-  buzzer = common::BuzzerBlock{};
-  ext = common::ExtIntBlock{};
-  timers = common::SixTimerBlock{};
-  // The watch-dog's second clock choice is the BIT overflow divided by 8.
-  wdt = common::WdtBlock{.clockChoice = "BIT OV / 8"};
-  wt = common::WtBlock{};
-  i2c = common::SerialI2cSettings{};
-  spi = common::SerialSpiSettings{};
-  for (auto& u : uarts) u = uartSetting{};
-  ledSettings = settingStruct{};
-  ledSettings.values[3] = 256;  // image byte 13
-  touchSettings = settingStruct{};
-  for (int k = 0; k < 10; ++k) touchSettings.values[k] = kTouchDefaults[k];
-}
+void CDev_Morvel06::InitDefaults() { static_cast<Morvel06Settings&>(*this) = Morvel06Settings{}; }
 
 int CDev_Morvel06::LedByte(int k) const {
   if (k < 0 || k >= 40) return 0;
