@@ -31,16 +31,13 @@ const morvel::UartEnableLine kUartEnables[] = {{"IE", "enable UART0 interrupt"},
 
 }  // namespace
 
-CDev_Morvel01::CDev_Morvel01() : HookedDevice(true) {
-  InitDefaults();
+CDev_Morvel01::CDev_Morvel01() : HookedSettingsDevice(true) {
   InitVectorTable();
 }
 
 CDev_Morvel01::~CDev_Morvel01() = default;
 
 // ---- Settings, records and clock ----------------------------------------------------------
-
-void CDev_Morvel01::InitDefaults() { static_cast<Morvel01Settings&>(*this) = Morvel01Settings{}; }
 
 double CDev_Morvel01::GetSystemClock() {
   const int source = ClampIndex(clockSource, 3, 0);

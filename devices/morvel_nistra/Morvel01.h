@@ -7,7 +7,7 @@
 
 #include <cstdint>
 
-#include "devices/common/HookedDevice.h"
+#include "devices/common/HookedSettingsDevice.h"
 #include "devices/common/I2cBlock.h"
 #include "devices/common/TwoBuzzers.h"
 #include "devices/common/WatchBlocks.h"
@@ -47,7 +47,7 @@ struct Morvel01Settings {
   settingStruct lviSettings{.values = {9}};
 };
 
-class CDev_Morvel01 : public common::HookedDevice, public Morvel01Settings {
+class CDev_Morvel01 : public common::HookedSettingsDevice<Morvel01Settings> {
  public:
   CDev_Morvel01();
   ~CDev_Morvel01() override;
@@ -55,7 +55,6 @@ class CDev_Morvel01 : public common::HookedDevice, public Morvel01Settings {
   double GetSystemClock() override;
   void InitVectorTable() override;
   bool GenerateCode() override;
-  void InitDefaults() override;
   bool ReadClock(const CDataReader* in) override;
   bool WriteClock(CDataWriter* out) override;
   bool BuildClockProperties(CPropertyGrid* grid) override;

@@ -77,15 +77,12 @@ const char* const kDebouncePins[] = {"P07", "P06", "P05", "P04", "P03", "P12", "
 }  // namespace
 
 CDev_Morvel06::CDev_Morvel06() {
-  InitDefaults();
   InitVectorTable();
 }
 
 CDev_Morvel06::~CDev_Morvel06() = default;
 
 // ---- Settings, records, clock and pin features -------------------------------------------------
-
-void CDev_Morvel06::InitDefaults() { static_cast<Morvel06Settings&>(*this) = Morvel06Settings{}; }
 
 int CDev_Morvel06::LedByte(int k) const {
   if (k < 0 || k >= 40) return 0;

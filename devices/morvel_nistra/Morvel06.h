@@ -6,7 +6,7 @@
 
 #include "devices/common/AdccrlAdcBlock.h"
 #include "devices/common/BodLevelsBlock.h"
-#include "devices/common/HookedDevice.h"
+#include "devices/common/HookedSettingsDevice.h"
 #include "devices/common/SerialChannelItems.h"
 #include "devices/common/SixTimerBlock.h"
 #include "devices/common/SystemBlocks.h"
@@ -44,7 +44,7 @@ struct Morvel06Settings {
   settingStruct touchSettings{.values = {65536, 1948254208, 18874887, 41943552, 16}};
 };
 
-class CDev_Morvel06 : public common::HookedDevice, public Morvel06Settings {
+class CDev_Morvel06 : public common::HookedSettingsDevice<Morvel06Settings> {
  public:
   using uartSetting = common::SerialUartSettings;
 
@@ -56,7 +56,6 @@ class CDev_Morvel06 : public common::HookedDevice, public Morvel06Settings {
   void InitVectorTable() override;
   bool EmitInterruptRoutine(int vector) override;
   bool GenerateCode() override;
-  void InitDefaults() override;
   bool ReadClock(const CDataReader* in) override;
   bool WriteClock(CDataWriter* out) override;
   bool BuildClockProperties(CPropertyGrid* grid) override;

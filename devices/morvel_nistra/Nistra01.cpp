@@ -272,16 +272,13 @@ void BuildCrcGroup(CDev_Nistra01& dev, CPropertyGrid* grid) {
 
 }  // namespace
 
-CDev_Nistra01::CDev_Nistra01() : HookedDevice(true) {
-  InitDefaults();
+CDev_Nistra01::CDev_Nistra01() : HookedSettingsDevice(true) {
   InitVectorTable();
 }
 
 CDev_Nistra01::~CDev_Nistra01() = default;
 
 // ---- Settings, records and clock ----------------------------------------------------------
-
-void CDev_Nistra01::InitDefaults() { static_cast<Nistra01Settings&>(*this) = Nistra01Settings{}; }
 
 double CDev_Nistra01::GetSystemClock() {
   switch (clockSource) {

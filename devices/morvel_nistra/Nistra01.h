@@ -5,7 +5,7 @@
 // stack-pointer monitor, two comparators, LVI/LVR, RTC and CRC.
 #pragma once
 
-#include "devices/common/HookedDevice.h"
+#include "devices/common/HookedSettingsDevice.h"
 #include "devices/common/I2cBlock.h"
 #include "devices/common/PinEnableSpi.h"
 #include "devices/common/SystemBlocks.h"
@@ -79,7 +79,7 @@ struct Nistra01Settings {
   settingStruct crcSettings;   // value 0 CRC_CON
 };
 
-class CDev_Nistra01 : public common::HookedDevice, public Nistra01Settings {
+class CDev_Nistra01 : public common::HookedSettingsDevice<Nistra01Settings> {
  public:
   CDev_Nistra01();
   ~CDev_Nistra01() override;
@@ -88,7 +88,6 @@ class CDev_Nistra01 : public common::HookedDevice, public Nistra01Settings {
   void InitVectorTable() override;
   bool EmitInterruptRoutine(int vector) override;
   bool GenerateCode() override;
-  void InitDefaults() override;
   bool ReadClock(const CDataReader* in) override;
   bool WriteClock(CDataWriter* out) override;
   bool BuildClockProperties(CPropertyGrid* grid) override;
