@@ -263,17 +263,17 @@ void CDev_Morvel01::InitVectorTable() {
 
 bool CDev_Morvel01::GenerateCode() {
   EmitPortInit();
-  EmitClockInit();
-  EmitADCInit();
+  morvel::EmitTouchPartClockInit(clockSource, clockDivider, GetSystemClock(), {0x9C, 3, true, true, 2});
+  morvel::EmitAdcInit(*this, adc, 0, {"IE1", 0x02, 7});
   morvel::EmitBitInit(*this, bitUse, bitInterrupt, bitPeriod);
-  EmitBUZInit();
+  common::EmitTwoBuzzersInit(buzzers);
   EmitExINTInit();
   morvel::EmitFreeRunCntInit(*this, frcUse, frcInterrupt);
-  EmitI2CInit();
+  morvel::EmitI2cLines(*this, i2c, {"IE1", 0x08, 9});
   EmitLEDInit();
-  EmitLVIInit();
+  morvel::EmitLviInit(*this, lviSettings.values[0], {"IE2", 0x20, 17});
   for (int n = 0; n < 3; ++n) morvel::EmitTimer16Init(*this, n, timers[n]);
-  EmitUARTInit();
+  morvel::EmitUartChannels(*this, uarts, kUartRx, kUartTx, kUartEnables);
   wdt.EmitWdtmr(*this, {"IE2", 0x08, 15});
   wt.Emit(*this, {"WTMR", "WTR", true}, {"IE", 0x10, 4});
   return true;
@@ -286,11 +286,6 @@ void CDev_Morvel01::EmitPortInit() {
   PortMasks masks[5];
   for (int p = 0; p < 5; ++p) masks[p] = PortMasksOf(*this, p);
   morvel::EmitPortRegisterLines(h, masks);
-  EmitPortFunctionSelect();
-}
-
-void CDev_Morvel01::EmitPortFunctionSelect() {
-  const FuncHeader h("void port_init()");
   static const char* const kSeg1[] = {"SEG7", "SEG6", "SEG5", "SEG4", "SEG3", "SEG2", "SEG1", "SEG0"};
   static const char* const kSeg2[] = {"SEG15", "SEG14", "SEG13", "SEG12", "SEG11", "SEG10", "SEG9", "SEG8"};
   static const char* const kSeg3[] = {"SEG20", "SEG19", "SEG18", "SEG17", "SEG16"};
@@ -312,14 +307,6 @@ void CDev_Morvel01::EmitPortFunctionSelect() {
   AddCodeLine("COM7~0", h, Fmt("COMR = 0x%02X;", PinFunctionMask(kCom)));
 }
 
-void CDev_Morvel01::EmitClockInit() {
-  morvel::EmitTouchPartClockInit(clockSource, clockDivider, GetSystemClock(), {0x9C, 3, true, true, 2});
-}
-
-void CDev_Morvel01::EmitADCInit() { morvel::EmitAdcInit(*this, adc, 0, {"IE1", 0x02, 7}); }
-
-void CDev_Morvel01::EmitBUZInit() { common::EmitTwoBuzzersInit(buzzers); }
-
 void CDev_Morvel01::EmitExINTInit() {
   // INT0 and INT1 have vectors 0 and 1 in IE, INT2..INT7 vectors 18..23 in IE3.
   common::EmitExtIntInit(*this, extInts, "INT", [this](FuncHeader h, int mask) {
@@ -329,8 +316,6 @@ void CDev_Morvel01::EmitExINTInit() {
     if (mask >> 2) AddCodeLine("INT. 7~2", h, Fmt("IE3 |= 0x%02X;", mask >> 2));
   });
 }
-
-void CDev_Morvel01::EmitI2CInit() { morvel::EmitI2cLines(*this, i2c, {"IE1", 0x08, 9}); }
 
 void CDev_Morvel01::EmitLEDInit() {
   if (!ledSettings.flags[0]) return;
@@ -347,6 +332,3 @@ void CDev_Morvel01::EmitLEDInit() {
   if (v[6] & 0x80) EmitIrqEnable(*this, h, {"IE1", 0x01, 6}, "Enable LED interrupt");
 }
 
-void CDev_Morvel01::EmitLVIInit() { morvel::EmitLviInit(*this, lviSettings.values[0], {"IE2", 0x20, 17}); }
-
-void CDev_Morvel01::EmitUARTInit() { morvel::EmitUartChannels(*this, uarts, kUartRx, kUartTx, kUartEnables); }

@@ -66,19 +66,10 @@ class CDev_Morvel01 : public common::HookedSettingsDevice<Morvel01Settings> {
   void BestFitTimer(int n, double fx);
   void BestFitBaud(double fx, int n);
 
- protected:
-  void EmitPortInit();
-  void EmitPortFunctionSelect();
-  void EmitClockInit();
-  void EmitADCInit();
-  void EmitBUZInit();
-  void EmitExINTInit();
-  void EmitI2CInit();
-  void EmitLEDInit();
-  void EmitLVIInit();
-  void EmitUARTInit();
-
  private:
+  void EmitPortInit();
+  void EmitExINTInit();
+  void EmitLEDInit();
   bool ReadRecords(const CDataReader* in) override;
   bool WriteRecords(CDataWriter* out) override;
   void StoreEdit(const std::string& group, CGridProperty* prop) override;

@@ -173,16 +173,17 @@ bool CDev_Morvel03::EmitInterruptRoutine(int vector) {
 
 bool CDev_Morvel03::GenerateCode() {
   EmitPortInit();
-  EmitClockInit();
-  if (hasAdc_) EmitADCInit();
-  EmitBITInit();
+  morvel::EmitTouchPartClockInit(clockSource, clockDivider, GetSystemClock(), morvel::kTouchPartClock);
+  if (hasAdc_)
+    morvel::EmitTouchAdcInit(*this, adcSetting, morvel::SelectedChannelMask(*this, "AN", 16), {true, false});
+  morvel::EmitBitInit(*this, bitUse, bitInterrupt, bitPeriod);
   EmitExINTInit();
-  EmitFreeRunCntInit();
-  EmitI2CInit();
-  EmitLVIInit();
-  for (int n = 0; n < 2; ++n) EmitTimerInit(n);
+  morvel::EmitFreeRunCntInit(*this, frcUse, frcInterrupt);
+  morvel::EmitI2cLines(*this, i2c, {"IE1", 0x08, 9});
+  morvel::EmitLviInit(*this, lviSetting.values[0], {"IE2", 0x04, 14});
+  for (int n = 0; n < 2; ++n) morvel::EmitTimer16Init(*this, n, timer[n]);
   EmitUARTInit();
-  EmitWDTInit();
+  common::EmitWdtInit(*this, wdtUse, wdtReset, wdtClockDivided, wdtCount, {"IE2", 0x08, 15});
   return true;
 }
 
@@ -192,11 +193,6 @@ void CDev_Morvel03::EmitPortInit() {
   EmitPortInitComments();
   const PortMasks masks[] = {PortMasksOf(*this, 0), PortMasksOf(*this, 1), PortMasksOf(*this, 2)};
   morvel::EmitPortRegisterLines(h, masks);
-  EmitPortSelectInit();
-}
-
-void CDev_Morvel03::EmitPortSelectInit() {
-  const FuncHeader h("void port_init()");
   // A port pin with a second function selected leaves digital input mode; P07's first
   // alternative is still digital, so it needs the one after it.
   auto selectMask = [&](int port) {
@@ -223,33 +219,12 @@ void CDev_Morvel03::EmitPortSelectInit() {
   AddCodeLine("selection", h, "//DIMM3 = 0x??;");
 }
 
-void CDev_Morvel03::EmitClockInit() {
-  morvel::EmitTouchPartClockInit(clockSource, clockDivider, GetSystemClock(), morvel::kTouchPartClock);
-}
-
-void CDev_Morvel03::EmitADCInit() {
-  morvel::EmitTouchAdcInit(*this, adcSetting, morvel::SelectedChannelMask(*this, "AN", 16), {true, false});
-}
-
-void CDev_Morvel03::EmitBITInit() { morvel::EmitBitInit(*this, bitUse, bitInterrupt, bitPeriod); }
-
 void CDev_Morvel03::EmitExINTInit() {
   common::EmitExtIntInit(*this, extInt, "INT", [this](FuncHeader h, int mask) {
     for (int n = 0; n < 2; ++n)
       if (mask & (1 << n)) EmitInterruptRoutine(n);
     if (mask) AddCodeLine("INT. 1~0", h, Fmt("IE |= 0x%02X;", mask));
   });
-}
-
-void CDev_Morvel03::EmitFreeRunCntInit() { morvel::EmitFreeRunCntInit(*this, frcUse, frcInterrupt); }
-
-void CDev_Morvel03::EmitI2CInit() { morvel::EmitI2cLines(*this, i2c, {"IE1", 0x08, 9}); }
-
-void CDev_Morvel03::EmitLVIInit() { morvel::EmitLviInit(*this, lviSetting.values[0], {"IE2", 0x04, 14}); }
-
-void CDev_Morvel03::EmitTimerInit(int n) {
-  if (n < 0 || n > 1) return;
-  morvel::EmitTimer16Init(*this, n, timer[n]);
 }
 
 void CDev_Morvel03::EmitUARTInit() {
@@ -265,4 +240,3 @@ void CDev_Morvel03::EmitUARTInit() {
   });
 }
 
-void CDev_Morvel03::EmitWDTInit() { common::EmitWdtInit(*this, wdtUse, wdtReset, wdtClockDivided, wdtCount, {"IE2", 0x08, 15}); }

@@ -28,16 +28,11 @@ class CDev_Morvel03 : public morvel::TouchPartDevice {
   void BestFitBaud(double fx);
 
   // ---- Settings ----
-
   common::DetectionInput extInt[2];
-
   bool frcUse = false;
   bool frcInterrupt = false;
-
   morvel::Timer16 timer[2];
   morvel::UartSetting uart;
-
-
   // values[0] is the BODR image.
   settingStruct lviSetting;
 
@@ -46,21 +41,11 @@ class CDev_Morvel03 : public morvel::TouchPartDevice {
   // group and generates no code for it; vector 5 then serves the touch sensor alone.
   explicit CDev_Morvel03(bool hasAdc);
 
-  void EmitPortInit();
-  void EmitPortSelectInit();
-  void EmitClockInit();
-  void EmitADCInit();
-  void EmitBITInit();
-  void EmitExINTInit();
-  void EmitFreeRunCntInit();
-  void EmitI2CInit();
-  void EmitLVIInit();
-  void EmitTimerInit(int n);
-  void EmitUARTInit();
-  void EmitWDTInit();
-
  private:
   const bool hasAdc_;
+  void EmitPortInit();
+  void EmitExINTInit();
+  void EmitUARTInit();
   bool ReadRecords(const CDataReader* in) override;
   bool WriteRecords(CDataWriter* out) override;
   void StoreEdit(const std::string& group, CGridProperty* prop) override;

@@ -176,12 +176,12 @@ void CDev_Morvel04::InitVectorTable() {
 
 bool CDev_Morvel04::GenerateCode() {
   EmitPortInit();
-  EmitClockInit();
+  morvel::EmitTouchPartClockInit(clockSource, clockDivider, GetSystemClock(), {0x98, 1, false, false});
   EmitBITInit();
   EmitExINTInit();
-  EmitI2CInit();
-  EmitTimer0Init();
-  EmitWDTInit();
+  common::EmitI2cInit(*this, i2c, {"IE", 0x02, 1}, RequireEitherI2cPair);
+  morvel::EmitTimer16InitNoPortBits(*this, 0, timer0, {"IE", 0x10, 4});
+  common::EmitWdtInit(*this, wdtUse, wdtReset, wdtClockDivided, wdtCount, {"IE", 0x08, 3});
   EmitADCInit();
   return true;
 }
@@ -232,10 +232,6 @@ void CDev_Morvel04::EmitPortSelectInit(FuncHeader h) {
   AddCodeLine("Set DIMM3", h, "//DIMM3 = 0x??;");
 }
 
-void CDev_Morvel04::EmitClockInit() {
-  morvel::EmitTouchPartClockInit(clockSource, clockDivider, GetSystemClock(), {0x98, 1, false, false});
-}
-
 void CDev_Morvel04::EmitBITInit() {
   if (!bitUse) return;
   const FuncHeader h("void BIT_init()");
@@ -250,14 +246,6 @@ void CDev_Morvel04::EmitExINTInit() {
   OpenInitFunction(h, "initialize external interrupt");
   AddCodeLine("Enable INT0", h, "EIENAB = 0x01;");
   EmitIrqEnable(*this, h, {"IE", 0x01, 0}, "Enable INT0 interrupt");
-}
-
-void CDev_Morvel04::EmitI2CInit() { common::EmitI2cInit(*this, i2c, {"IE", 0x02, 1}, RequireEitherI2cPair); }
-
-void CDev_Morvel04::EmitTimer0Init() { morvel::EmitTimer16InitNoPortBits(*this, 0, timer0, {"IE", 0x10, 4}); }
-
-void CDev_Morvel04::EmitWDTInit() {
-  common::EmitWdtInit(*this, wdtUse, wdtReset, wdtClockDivided, wdtCount, {"IE", 0x08, 3});
 }
 
 void CDev_Morvel04::EmitADCInit() {

@@ -50,12 +50,8 @@ class CDev_Morvel04 : public morvel::TouchPartDevice {
   // Bit k set when pin `names[k]` exists, has alternatives and one of them is selected.
   int AlternativeSelectMask(std::span<const char* const> names) const;
   void EmitPortInit();
-  void EmitClockInit();
   void EmitBITInit();
   void EmitExINTInit();
-  void EmitI2CInit();
-  void EmitTimer0Init();
-  void EmitWDTInit();
 
  private:
   bool ReadRecords(const CDataReader* in) override;
