@@ -877,6 +877,10 @@ void EmitI2CInit(CDev_Nistra01& dev) {
   }
 }
 
+const common::PinEnableSpiPart kSpiChannels[] = {
+    {"SPICR0", "SPISR0", "SS0", "MiSo0", "MoSi0", "SCK0", {"IE1", 0x04, 8}, false},
+    {"SPICR1", "SPISR1", "SS1", "MiSo1", "MoSi1", "SCK1", {"IE", 0x08, 3}, false}};
+
 void EmitSPIInit(CDev_Nistra01& dev) {
   if (!dev.spis[0].use && !dev.spis[1].use) return;
   const FuncHeader h("void SPI_init()");
@@ -889,33 +893,12 @@ void EmitSPIInit(CDev_Nistra01& dev) {
     first = false;
     // The pins are checked under the channel's name and again under the interface's name
     // for each enabled pin.
+    const common::PinEnableSpiPart& c = kSpiChannels[n];
     const std::string owner = Fmt("SPI%d", n);
-    if (s.ssPin) dev.RequirePinFunction(Fmt("SS%d", n), owner);
-    dev.RequirePinFunction(Fmt("MiSo%d", n), owner);
-    dev.RequirePinFunction(Fmt("MoSi%d", n), owner);
-    dev.RequirePinFunction(Fmt("SCK%d", n), owner);
-    const int control = common::SpiControlValue(s.msbFirst, s.edge, s.master, s.speed);
-    Line(h, Fmt("SPICR%d = 0x%02X;", n, control & 0xFF), "setting");
-    int pins = 0;
-    if (s.twoPin) pins |= 0x08;
-    if (s.ssPin) {
-      pins |= 0x04;
-      dev.RequirePinFunction(Fmt("SS%d", n), "SPI");
-    }
-    if (s.tx) {
-      pins |= 0x02;
-      dev.RequirePinFunction(Fmt("MiSo%d", n), "SPI");
-    }
-    if (s.rx) {
-      pins |= 0x01;
-      dev.RequirePinFunction(Fmt("MoSi%d", n), "SPI");
-    }
-    dev.RequirePinFunction(Fmt("SCK%d", n), "SPI");
-    Line(h, Fmt("SPISR%d = 0x%02X;", n, pins), "pin enable");
-    if (s.interrupt) {
-      if (n == 0) EmitIrqEnable(dev, h, {"IE1", 0x04, 8}, "Enable SPI0 interrupt");
-      else EmitIrqEnable(dev, h, {"IE", 0x08, 3}, "Enable SPI1 interrupt");
-    }
+    if (s.ssPin) dev.RequirePinFunction(c.ssPin, owner);
+    for (const char* pin : {c.misoPin, c.mosiPin, c.clockPin}) dev.RequirePinFunction(pin, owner);
+    common::EmitPinEnableSpiLines(dev, h, s, c);
+    if (s.interrupt) EmitIrqEnable(dev, h, c.irq, Fmt("Enable SPI%d interrupt", n));
   }
 }
 
