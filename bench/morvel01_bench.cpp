@@ -26,7 +26,7 @@ void BM_RefreshMorvel01(benchmark::State& state) {
   for (auto& u : d.uarts) u.use = true;
   for (auto& e : d.extInts) e.use = true;
   d.i2c.i2cUse = d.i2c.i2cMaster = true;
-  d.adcUse = d.bitUse = d.frcUse = d.wdt.wdtUse = d.wt.wtUse = true;
+  d.adc.use = d.bitUse = d.frcUse = d.wdt.wdtUse = d.wt.wtUse = true;
   d.ledSettings.flags[0] = true;
   for (auto _ : state) {
     f.Refresh();

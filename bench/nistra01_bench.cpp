@@ -20,13 +20,13 @@ void BM_RefreshNistra01(benchmark::State& state) {
     d.timers[n].function = n % 3;
     d.timers[n].periodMs = 0.37 + 11.1 * n;
   }
-  d.buzzerUse = true;
-  d.buzzerFrequency = 3790.0;
+  d.buzzer.buzUse = true;
+  d.buzzer.buzFrequencyHz = 3790.0;
   for (auto& u : d.uarts) u.use = true;
   for (auto& e : d.extInts) e.use = true;
   for (auto& i : d.i2cs) i.i2cUse = i.i2cMaster = true;
   for (auto& s : d.spis) s.use = true;
-  d.adcUse = d.bitUse = d.wdt.wdtUse = d.wt.wtUse = true;
+  d.adc.use = d.bitUse = d.wdt.wdtUse = d.wt.wtUse = true;
   d.bitPeriodMs = 3.0;
   d.rtcSettings.flags[0] = d.crcSettings.flags[0] = d.spSettings.flags[0] = true;
   for (auto _ : state) {

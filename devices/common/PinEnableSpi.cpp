@@ -85,6 +85,11 @@ void EmitPinEnableSpiInit(CDev_Parent& dev, const PinEnableSpi& s, const PinEnab
   if (!s.use) return;
   const FuncHeader h("void SPI_init()");
   OpenInitFunction(h, "initialize SPI interface");
+  EmitPinEnableSpiLines(dev, h, s, part);
+  if (s.interrupt) EmitIrqEnable(dev, h, part.irq, "Enable SPI interrupt");
+}
+
+void EmitPinEnableSpiLines(CDev_Parent& dev, const FuncHeader& h, const PinEnableSpi& s, const PinEnableSpiPart& part) {
   AddCodeLine("setting", h, Fmt("%s = 0x%02X;", part.control, SpiControlValue(s.msbFirst, s.edge, s.master, s.speed)));
   int status = s.twoPin ? 0x08 : 0;
   if (s.ssPin) {
@@ -101,7 +106,6 @@ void EmitPinEnableSpiInit(CDev_Parent& dev, const PinEnableSpi& s, const PinEnab
   }
   dev.RequirePinFunction(part.clockPin, "SPI");
   AddCodeLine("pin enable", h, Fmt("%s = 0x%02X;", part.status, status));
-  if (s.interrupt) EmitIrqEnable(dev, h, part.irq, "Enable SPI interrupt");
 }
 
 }  // namespace common

@@ -47,5 +47,8 @@ void AddPinEnableSpiItems(CDev_Parent& dev, CGridProperty* group, const PinEnabl
 void StorePinEnableSpiItem(PinEnableSpi& s, const CGridProperty* prop);
 void ShowPinEnableSpiGroup(CGridProperty* group, const PinEnableSpi& s, const PinEnableSpiPart& part);
 void EmitPinEnableSpiInit(CDev_Parent& dev, const PinEnableSpi& s, const PinEnableSpiPart& part);
+// The control and pin-enable lines of that function in `h` (with the checks of the enabled pins),
+// for a part that writes several channels into one function.
+void EmitPinEnableSpiLines(CDev_Parent& dev, const FuncHeader& h, const PinEnableSpi& s, const PinEnableSpiPart& part);
 
 }  // namespace common

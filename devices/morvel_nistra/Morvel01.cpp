@@ -31,37 +31,13 @@ const morvel::UartEnableLine kUartEnables[] = {{"IE", "enable UART0 interrupt"},
 
 }  // namespace
 
-CDev_Morvel01::CDev_Morvel01() : HookedDevice(true) {
-  InitDefaults();
+CDev_Morvel01::CDev_Morvel01() : HookedSettingsDevice(true) {
   InitVectorTable();
 }
 
 CDev_Morvel01::~CDev_Morvel01() = default;
 
 // ---- Settings, records and clock ----------------------------------------------------------
-
-void CDev_Morvel01::InitDefaults() {
-  clockSource = clockDivider = 0;
-  adcUse = adcInterrupt = adcRightAlign = false;
-  adcTrigger = 0;
-  adcSampling = 2;
-  bitUse = bitInterrupt = false;
-  bitPeriod = 5;
-  for (auto& b : buzzers) b = common::BuzzerBlock{};
-  for (auto& e : extInts) e = common::DetectionInput{};
-  frcUse = frcInterrupt = false;
-  i2c = common::I2cSettings{};
-  for (auto& t : timers) t = morvel::Timer16{};
-  for (auto& b : touchRegisters) b = 0;
-  for (auto& u : uarts) u = morvel::UartSetting{};
-  wdt.wdtUse = wdt.wdtReset = false;
-  wdt.wdtCount = 0;
-  wt.wtUse = wt.wtInterrupt = false;
-  wt.wtPeriod = wt.wtClockSource = wt.wtCount = 0;
-  ledSettings = settingStruct{};
-  lviSettings = settingStruct{};
-  lviSettings.values[0] = 9;
-}
 
 double CDev_Morvel01::GetSystemClock() {
   const int source = ClampIndex(clockSource, 3, 0);
@@ -70,7 +46,7 @@ double CDev_Morvel01::GetSystemClock() {
 }
 
 bool CDev_Morvel01::ReadRecords(const CDataReader* in) {
-  morvel::ReadAdcRecord(in, Adc());
+  morvel::ReadAdcRecord(in, adc);
   morvel::ReadBitRecord(in, bitUse, bitInterrupt, bitPeriod);
   common::ReadTwoBuzzers(buzzers, in);
   common::ReadDetectionInputs(in, "EXTINT", extInts);
@@ -89,7 +65,7 @@ bool CDev_Morvel01::ReadRecords(const CDataReader* in) {
 }
 
 bool CDev_Morvel01::WriteRecords(CDataWriter* out) {
-  morvel::WriteAdcRecord(out, Adc());
+  morvel::WriteAdcRecord(out, adc);
   morvel::WriteBitRecord(out, bitUse, bitInterrupt, bitPeriod);
   common::WriteTwoBuzzers(buzzers, out);
   common::WriteDetectionInputs(out, "EXTINT", extInts);
@@ -136,7 +112,7 @@ bool CDev_Morvel01::BuildClockProperties(CPropertyGrid* grid) {
 
 bool CDev_Morvel01::BuildPeripheralProperties(CPropertyGrid* grid) {
   if (!grid) return false;
-  morvel::BuildAdcGroup(*this, grid, Adc(), kAdcTrigger, "One of: fx/2, 4, 8, 16, 32, 64");
+  morvel::BuildAdcGroup(*this, grid, adc, kAdcTrigger, "One of: fx/2, 4, 8, 16, 32, 64");
   morvel::BuildBitGroup(*this, grid, bitUse, bitInterrupt, bitPeriod);
   common::BuildTwoBuzzersGroup(*this, grid, buzzers);
   common::BuildExtIntGroup(*this, grid, extInts, "INT");
@@ -151,9 +127,9 @@ bool CDev_Morvel01::BuildPeripheralProperties(CPropertyGrid* grid) {
   return true;
 }
 
-bool CDev_Morvel01::BuildLEDProperties(CPropertyGrid* grid) {
+void CDev_Morvel01::BuildLEDProperties(CPropertyGrid* grid) {
   CGridProperty* g = AddCollapsedGroup(grid, "LED");
-  if (!g) return false;
+  if (!g) return;
   const int* v = ledSettings.values;
   AddUseProperty(g, ledSettings.flags[0]);
   AddEnableProperty("Overlap", g, (v[0] & 0x80) == 0);
@@ -167,14 +143,13 @@ bool CDev_Morvel01::BuildLEDProperties(CPropertyGrid* grid) {
   AddTextProperty(g, "Count", Fmt("0x%04X", v[4] & 0xFFFF), "Specifies count value high(8) & low(8)");
   AddEnableProperty("Interrupt", g, (v[6] & 0x80) != 0);
   AddSpinProperty(g, "Overlap time", (v[6] >> 5) & 3, 0, 3, "Specifies overlap time");
-  return true;
 }
 
 // ---- Edits and refresh --------------------------------------------------------------------
 
 void CDev_Morvel01::StoreEdit(const std::string& group, CGridProperty* prop) {
   if (EqualsNoCase(group, "System clock")) morvel::StoreTouchPartClockEdit(clockSource, clockDivider, prop);
-  morvel::StoreAdcEdit(Adc(), group, prop);
+  morvel::StoreAdcEdit(adc, group, prop);
   if (EqualsNoCase(group, "Basic interval timer")) morvel::StoreBitEdit(bitUse, bitInterrupt, bitPeriod, prop);
   common::StoreTwoBuzzersEdit(buzzers, group, prop);
   common::StoreExtIntEdit(extInts, prop, "INT");
@@ -208,8 +183,8 @@ void CDev_Morvel01::StoreLedEdit(const CGridProperty* prop) {
 void CDev_Morvel01::ComputeSettings() {
   clockSource = ClampIndex(clockSource, 3, 0);
   clockDivider = ClampIndex(clockDivider, 4, 0);
-  adcTrigger = ClampIndex(adcTrigger, 9, 0);
-  adcSampling = ClampIndex(adcSampling, 6, 2);
+  adc.trigger = ClampIndex(adc.trigger, 9, 0);
+  adc.sampling = ClampIndex(adc.sampling, 6, 2);
   bitPeriod = ClampIndex(bitPeriod, 8, 5);
   for (auto& e : extInts) e.detection = ClampIndex(e.detection, 6, 0);
   for (auto& t : timers) t.function = ClampIndex(t.function, 3, 0);
@@ -288,17 +263,17 @@ void CDev_Morvel01::InitVectorTable() {
 
 bool CDev_Morvel01::GenerateCode() {
   EmitPortInit();
-  EmitClockInit();
-  EmitADCInit();
+  morvel::EmitTouchPartClockInit(clockSource, clockDivider, GetSystemClock(), {0x9C, 3, true, true, 2});
+  morvel::EmitAdcInit(*this, adc, 0, {"IE1", 0x02, 7});
   morvel::EmitBitInit(*this, bitUse, bitInterrupt, bitPeriod);
-  EmitBUZInit();
+  common::EmitTwoBuzzersInit(buzzers);
   EmitExINTInit();
   morvel::EmitFreeRunCntInit(*this, frcUse, frcInterrupt);
-  EmitI2CInit();
+  morvel::EmitI2cLines(*this, i2c, {"IE1", 0x08, 9});
   EmitLEDInit();
-  EmitLVIInit();
+  morvel::EmitLviInit(*this, lviSettings.values[0], {"IE2", 0x20, 17});
   for (int n = 0; n < 3; ++n) morvel::EmitTimer16Init(*this, n, timers[n]);
-  EmitUARTInit();
+  morvel::EmitUartChannels(*this, uarts, kUartRx, kUartTx, kUartEnables);
   wdt.EmitWdtmr(*this, {"IE2", 0x08, 15});
   wt.Emit(*this, {"WTMR", "WTR", true}, {"IE", 0x10, 4});
   return true;
@@ -311,11 +286,6 @@ void CDev_Morvel01::EmitPortInit() {
   PortMasks masks[5];
   for (int p = 0; p < 5; ++p) masks[p] = PortMasksOf(*this, p);
   morvel::EmitPortRegisterLines(h, masks);
-  EmitPortFunctionSelect();
-}
-
-void CDev_Morvel01::EmitPortFunctionSelect() {
-  const FuncHeader h("void port_init()");
   static const char* const kSeg1[] = {"SEG7", "SEG6", "SEG5", "SEG4", "SEG3", "SEG2", "SEG1", "SEG0"};
   static const char* const kSeg2[] = {"SEG15", "SEG14", "SEG13", "SEG12", "SEG11", "SEG10", "SEG9", "SEG8"};
   static const char* const kSeg3[] = {"SEG20", "SEG19", "SEG18", "SEG17", "SEG16"};
@@ -337,14 +307,6 @@ void CDev_Morvel01::EmitPortFunctionSelect() {
   AddCodeLine("COM7~0", h, Fmt("COMR = 0x%02X;", PinFunctionMask(kCom)));
 }
 
-void CDev_Morvel01::EmitClockInit() {
-  morvel::EmitTouchPartClockInit(clockSource, clockDivider, GetSystemClock(), {0x9C, 3, true, true, 2});
-}
-
-void CDev_Morvel01::EmitADCInit() { morvel::EmitAdcInit(*this, Adc(), 0, {"IE1", 0x02, 7}); }
-
-void CDev_Morvel01::EmitBUZInit() { common::EmitTwoBuzzersInit(buzzers); }
-
 void CDev_Morvel01::EmitExINTInit() {
   // INT0 and INT1 have vectors 0 and 1 in IE, INT2..INT7 vectors 18..23 in IE3.
   common::EmitExtIntInit(*this, extInts, "INT", [this](FuncHeader h, int mask) {
@@ -354,8 +316,6 @@ void CDev_Morvel01::EmitExINTInit() {
     if (mask >> 2) AddCodeLine("INT. 7~2", h, Fmt("IE3 |= 0x%02X;", mask >> 2));
   });
 }
-
-void CDev_Morvel01::EmitI2CInit() { morvel::EmitI2cLines(*this, i2c, {"IE1", 0x08, 9}); }
 
 void CDev_Morvel01::EmitLEDInit() {
   if (!ledSettings.flags[0]) return;
@@ -372,6 +332,3 @@ void CDev_Morvel01::EmitLEDInit() {
   if (v[6] & 0x80) EmitIrqEnable(*this, h, {"IE1", 0x01, 6}, "Enable LED interrupt");
 }
 
-void CDev_Morvel01::EmitLVIInit() { morvel::EmitLviInit(*this, lviSettings.values[0], {"IE2", 0x20, 17}); }
-
-void CDev_Morvel01::EmitUARTInit() { morvel::EmitUartChannels(*this, uarts, kUartRx, kUartTx, kUartEnables); }

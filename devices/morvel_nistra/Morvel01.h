@@ -7,49 +7,21 @@
 
 #include <cstdint>
 
-#include "devices/common/HookedDevice.h"
+#include "devices/common/HookedSettingsDevice.h"
 #include "devices/common/I2cBlock.h"
 #include "devices/common/TwoBuzzers.h"
 #include "devices/common/WatchBlocks.h"
 #include "devices/morvel_nistra/MorvelBlocks.h"
 #include "framework/Device.h"
 
-class CDev_Morvel01 : public common::HookedDevice {
- public:
+// The settings, as a new project has them.
+struct Morvel01Settings {
   static constexpr const char* kWtPeriods[] = {"Fwck/2048", "Fwck/8192", "Fwck/16384", "Fwck/16384*(WTR+1)"};
 
-  CDev_Morvel01();
-  ~CDev_Morvel01() override;
-
-  double GetSystemClock() override;
-  void InitVectorTable() override;
-  bool GenerateCode() override;
-  void InitDefaults() override;
-  bool ReadClock(const CDataReader* in) override;
-  bool WriteClock(CDataWriter* out) override;
-  bool BuildClockProperties(CPropertyGrid* grid) override;
-  bool BuildPeripheralProperties(CPropertyGrid* grid) override;
-
-  // ---- Records ----
-
-  // ---- Property groups ----
-  virtual bool BuildLEDProperties(CPropertyGrid* grid);
-
-  // ---- Searches (every one runs at every refresh) ----
-  void BestFitBuzzer(double fx, int n);
-  void BestFitScl(double fx);
-  void BestFitTimer(int n, double fx);
-  void BestFitBaud(double fx, int n);
-
-  // ---- Settings ----
   int clockSource = 0;   // 0 internal RC 16 MHz, 1 ring oscillator 128 kHz, 2 sub oscillator 32768 Hz
   int clockDivider = 0;  // 1, 2, 4, 8
 
-  bool adcUse = false;
-  bool adcInterrupt = false;
-  bool adcRightAlign = false;
-  int adcTrigger = 0;   // 0 none, 1..8
-  int adcSampling = 2;  // fx/2 .. fx/64
+  morvel::AdcSettings adc;
 
   bool bitUse = false;
   bool bitInterrupt = false;
@@ -72,27 +44,38 @@ class CDev_Morvel01 : public common::HookedDevice {
   // LED driver: flag 0 use; value 0 LEDCON, 1 LEDCCR, 2 LEDCOM, 3 DIMM, 4 full count, 6 LEDSR.
   settingStruct ledSettings;
   // Value 0 is the BODR image.
-  settingStruct lviSettings;
+  settingStruct lviSettings{.values = {9}};
+};
 
- protected:
-  void EmitPortInit();
-  void EmitPortFunctionSelect();
-  void EmitClockInit();
-  void EmitADCInit();
-  void EmitBUZInit();
-  void EmitExINTInit();
-  void EmitI2CInit();
-  void EmitLEDInit();
-  void EmitLVIInit();
-  void EmitUARTInit();
+class CDev_Morvel01 : public common::HookedSettingsDevice<Morvel01Settings> {
+ public:
+  CDev_Morvel01();
+  ~CDev_Morvel01() override;
+
+  double GetSystemClock() override;
+  void InitVectorTable() override;
+  bool GenerateCode() override;
+  bool ReadClock(const CDataReader* in) override;
+  bool WriteClock(CDataWriter* out) override;
+  bool BuildClockProperties(CPropertyGrid* grid) override;
+  bool BuildPeripheralProperties(CPropertyGrid* grid) override;
+
+  // ---- Searches (every one runs at every refresh) ----
+  void BestFitBuzzer(double fx, int n);
+  void BestFitScl(double fx);
+  void BestFitTimer(int n, double fx);
+  void BestFitBaud(double fx, int n);
 
  private:
+  void EmitPortInit();
+  void EmitExINTInit();
+  void EmitLEDInit();
   bool ReadRecords(const CDataReader* in) override;
   bool WriteRecords(CDataWriter* out) override;
   void StoreEdit(const std::string& group, CGridProperty* prop) override;
   void ComputeSettings() override;
   void ShowGroup(CPropertyGrid* grid, CGridProperty* group) override;
+  void BuildLEDProperties(CPropertyGrid* grid);
   void StoreLedEdit(const CGridProperty* prop);
   void CutImages();
-  morvel::AdcFields Adc() { return {adcUse, adcInterrupt, adcRightAlign, adcTrigger, adcSampling}; }
 };

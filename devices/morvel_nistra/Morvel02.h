@@ -6,10 +6,5 @@
 
 class CDev_Morvel02 : public CDev_Morvel03 {
  public:
-  bool GenerateCode() override;
-  bool BuildPeripheralProperties(CPropertyGrid* grid) override;
-
- protected:
-  // Vector 5 serves the touch sensor alone on this part.
-  const char* TouchFlagClearLine() const override;
+  CDev_Morvel02() : CDev_Morvel03(false) {}
 };

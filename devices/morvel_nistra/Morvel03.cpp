@@ -18,19 +18,16 @@ const int kTouchDefaults[7] = {17829888, 16777216, -1207894222, 537134132, 50529
 
 }  // namespace
 
-// Only non-virtual helpers here: a derived part is not yet itself while this runs.
-CDev_Morvel03::CDev_Morvel03() {
-  SetDefaults();
-  FillVectors();
+CDev_Morvel03::CDev_Morvel03(bool hasAdc) : hasAdc_(hasAdc) {
+  InitDefaults();
+  InitVectorTable();
 }
 
 CDev_Morvel03::~CDev_Morvel03() = default;
 
 // ---- Settings, records and clock ----------------------------------------------------------
 
-void CDev_Morvel03::InitDefaults() { SetDefaults(); }
-
-void CDev_Morvel03::SetDefaults() {
+void CDev_Morvel03::InitDefaults() {
   SetSharedDefaults(kTouchDefaults);
   for (auto& e : extInt) e = common::DetectionInput{};
   frcUse = frcInterrupt = false;
@@ -57,7 +54,12 @@ bool CDev_Morvel03::ReadRecords(const CDataReader* in) {
   morvel::ReadFrcRecord(in, frcUse, frcInterrupt);
   common::ReadI2cRecord(i2c, in);
   morvel::ReadTimerRecords(in, timer);
-  ReadUART(in);
+  // The first "UART" line counts.
+  if (auto rest = in->FindFirst("UART"))
+    ScanRecord(*rest, "%d %d %d %d %lf %d %d %d",
+               {uart.use, uart.rxInterrupt, uart.txInterrupt, uart.sync, uart.baudRate, uart.parity,
+                uart.dataBits, uart.stopBits});
+  common::MakeUartSafe(uart);
   morvel::ReadWdtRecord(in, Wdt());
   ReadSettingRecord(adcSetting, in, "ADC");
   ReadSettingRecord(touchSetting, in, "Touch");
@@ -73,54 +75,28 @@ bool CDev_Morvel03::WriteRecords(CDataWriter* out) {
   morvel::WriteFrcRecord(out, frcUse, frcInterrupt);
   common::WriteI2cRecord(i2c, out);
   morvel::WriteTimerRecords(out, timer);
-  WriteUART(out);
+  common::WriteUartRecord(uart, out);
   morvel::WriteWdtRecord(out, Wdt());
   WriteSettingRecord(adcSetting, out, "ADC");
   WriteSettingRecord(touchSetting, out, "Touch");
   return WriteSettingRecord(lviSetting, out, "LVI");
 }
 
-bool CDev_Morvel03::ReadUART(const CDataReader* in) {
-  if (!in) return false;
-  if (auto rest = in->FindFirst("UART"))
-    ScanRecord(*rest, "%d %d %d %d %lf %d %d %d",
-               {uart.use, uart.rxInterrupt, uart.txInterrupt, uart.sync, uart.baudRate, uart.parity,
-                uart.dataBits, uart.stopBits});
-  common::MakeUartSafe(uart);
-  return true;
-}
-
-bool CDev_Morvel03::WriteUART(CDataWriter* out) {
-  if (!out) return false;
-  out->Printf("UART %d %d %d %d %lf %d %d %d\n", uart.use, uart.rxInterrupt, uart.txInterrupt, uart.sync,
-              uart.baudRate, uart.parity, uart.dataBits, uart.stopBits);
-  return true;
-}
-
 // ---- Property groups ----------------------------------------------------------------------
 
 bool CDev_Morvel03::BuildPeripheralProperties(CPropertyGrid* grid) {
   if (!grid) return false;
-  morvel::BuildTouchAdcGroup(*this, grid, adcSetting);
-  BuildGroupsBesideAdc(grid);
-  return true;
-}
-
-void CDev_Morvel03::BuildGroupsBesideAdc(CPropertyGrid* grid) {
+  if (hasAdc_) morvel::BuildTouchAdcGroup(*this, grid, adcSetting);
   morvel::BuildBitGroup(*this, grid, bitUse, bitInterrupt, bitPeriod);
   common::BuildExtIntGroup(*this, grid, extInt, "INT");
   morvel::BuildFrcGroup(*this, grid, frcUse, frcInterrupt);
   common::BuildI2cGroup(*this, grid, i2c);
   morvel::BuildLviGroup(*this, grid, lviSetting.values[0]);
   morvel::BuildTimerGroup(*this, grid, timer);
-  BuildUARTProperties(grid);
-  morvel::BuildWdtGroup(*this, grid, Wdt(), "BIT OVF / 4");
-}
-
-bool CDev_Morvel03::BuildUARTProperties(CPropertyGrid* grid) {
   // The receive pin is spelled both ways in the part's documents.
-  if (!grid || (FindPinByName("RXD1") < 1 && FindPinByName("RxD") < 1)) return false;
-  morvel::AddUartItems(*this, AddCollapsedGroup(grid, "UART interface"), uart);
+  if (FindPinByName("RXD1") >= 1 || FindPinByName("RxD") >= 1)
+    morvel::AddUartItems(*this, AddCollapsedGroup(grid, "UART interface"), uart);
+  morvel::BuildWdtGroup(*this, grid, Wdt(), "BIT OVF / 4");
   return true;
 }
 
@@ -165,9 +141,7 @@ void CDev_Morvel03::BestFitBaud(double fx) { morvel::FitUartBaud(uart, fx); }
 
 // ---- Vectors and generated code -------------------------------------------------------------
 
-void CDev_Morvel03::InitVectorTable() { FillVectors(); }
-
-void CDev_Morvel03::FillVectors() {
+void CDev_Morvel03::InitVectorTable() {
   vectors.clear();
   AddVector("INT_Ext0()", "External interrupt 0");
   AddVector("INT_Ext1()", "External interrupt 1");
@@ -186,31 +160,30 @@ void CDev_Morvel03::FillVectors() {
   AddVector("INT_BIT()", "BIT interrupt");
 }
 
-const char* CDev_Morvel03::TouchFlagClearLine() const {
-  return "\tif (TS_CON & 0x04) TS_CON &= 0x04;\t// clear ADC/Touch INT.";
-}
-
 bool CDev_Morvel03::EmitInterruptRoutine(int vector) {
   const bool made = CDev_Parent::EmitInterruptRoutine(vector);
   if (made && vector == 5) {
     const std::string header = GetInterruptRoutineHeader(5);
-    AddSectionFunctionLine(TouchFlagClearLine(), SECTION_INTERRUPTS, FuncHeader(header));
+    AddSectionFunctionLine(hasAdc_ ? "\tif (TS_CON & 0x04) TS_CON &= 0x04;\t// clear ADC/Touch INT."
+                                   : "\tif (TS_CON & 0x04) TS_CON &= 0x04;\t// clear Touch INT.",
+                           SECTION_INTERRUPTS, FuncHeader(header));
   }
   return made;
 }
 
 bool CDev_Morvel03::GenerateCode() {
   EmitPortInit();
-  EmitClockInit();
-  EmitADCInit();
-  EmitBITInit();
+  morvel::EmitTouchPartClockInit(clockSource, clockDivider, GetSystemClock(), morvel::kTouchPartClock);
+  if (hasAdc_)
+    morvel::EmitTouchAdcInit(*this, adcSetting, morvel::SelectedChannelMask(*this, "AN", 16), {true, false});
+  morvel::EmitBitInit(*this, bitUse, bitInterrupt, bitPeriod);
   EmitExINTInit();
-  EmitFreeRunCntInit();
-  EmitI2CInit();
-  EmitLVIInit();
-  for (int n = 0; n < 2; ++n) EmitTimerInit(n);
+  morvel::EmitFreeRunCntInit(*this, frcUse, frcInterrupt);
+  morvel::EmitI2cLines(*this, i2c, {"IE1", 0x08, 9});
+  morvel::EmitLviInit(*this, lviSetting.values[0], {"IE2", 0x04, 14});
+  for (int n = 0; n < 2; ++n) morvel::EmitTimer16Init(*this, n, timer[n]);
   EmitUARTInit();
-  EmitWDTInit();
+  common::EmitWdtInit(*this, wdtUse, wdtReset, wdtClockDivided, wdtCount, {"IE2", 0x08, 15});
   return true;
 }
 
@@ -220,11 +193,6 @@ void CDev_Morvel03::EmitPortInit() {
   EmitPortInitComments();
   const PortMasks masks[] = {PortMasksOf(*this, 0), PortMasksOf(*this, 1), PortMasksOf(*this, 2)};
   morvel::EmitPortRegisterLines(h, masks);
-  EmitPortSelectInit();
-}
-
-void CDev_Morvel03::EmitPortSelectInit() {
-  const FuncHeader h("void port_init()");
   // A port pin with a second function selected leaves digital input mode; P07's first
   // alternative is still digital, so it needs the one after it.
   auto selectMask = [&](int port) {
@@ -251,33 +219,12 @@ void CDev_Morvel03::EmitPortSelectInit() {
   AddCodeLine("selection", h, "//DIMM3 = 0x??;");
 }
 
-void CDev_Morvel03::EmitClockInit() {
-  morvel::EmitTouchPartClockInit(clockSource, clockDivider, GetSystemClock(), morvel::kTouchPartClock);
-}
-
-void CDev_Morvel03::EmitADCInit() {
-  morvel::EmitTouchAdcInit(*this, adcSetting, morvel::SelectedChannelMask(*this, "AN", 16), {true, false});
-}
-
-void CDev_Morvel03::EmitBITInit() { morvel::EmitBitInit(*this, bitUse, bitInterrupt, bitPeriod); }
-
 void CDev_Morvel03::EmitExINTInit() {
   common::EmitExtIntInit(*this, extInt, "INT", [this](FuncHeader h, int mask) {
     for (int n = 0; n < 2; ++n)
       if (mask & (1 << n)) EmitInterruptRoutine(n);
     if (mask) AddCodeLine("INT. 1~0", h, Fmt("IE |= 0x%02X;", mask));
   });
-}
-
-void CDev_Morvel03::EmitFreeRunCntInit() { morvel::EmitFreeRunCntInit(*this, frcUse, frcInterrupt); }
-
-void CDev_Morvel03::EmitI2CInit() { morvel::EmitI2cLines(*this, i2c, {"IE1", 0x08, 9}); }
-
-void CDev_Morvel03::EmitLVIInit() { morvel::EmitLviInit(*this, lviSetting.values[0], {"IE2", 0x04, 14}); }
-
-void CDev_Morvel03::EmitTimerInit(int n) {
-  if (n < 0 || n > 1) return;
-  morvel::EmitTimer16Init(*this, n, timer[n]);
 }
 
 void CDev_Morvel03::EmitUARTInit() {
@@ -293,4 +240,3 @@ void CDev_Morvel03::EmitUARTInit() {
   });
 }
 
-void CDev_Morvel03::EmitWDTInit() { common::EmitWdtInit(*this, wdtUse, wdtReset, wdtClockDivided, wdtCount, {"IE2", 0x08, 15}); }

@@ -11,7 +11,7 @@
 
 class CDev_Morvel03 : public morvel::TouchPartDevice {
  public:
-  CDev_Morvel03();
+  CDev_Morvel03() : CDev_Morvel03(true) {}
   ~CDev_Morvel03() override;
 
   double GetSystemClock() override;
@@ -23,54 +23,29 @@ class CDev_Morvel03 : public morvel::TouchPartDevice {
   void InitDefaults() override;
   bool BuildPeripheralProperties(CPropertyGrid* grid) override;
 
-  // ---- Records ----
-  virtual bool ReadUART(const CDataReader* in);
-  virtual bool WriteUART(CDataWriter* out);
-
-  // ---- Property groups and the emitters a derived part replaces ----
-  virtual bool BuildUARTProperties(CPropertyGrid* grid);
-  virtual void EmitADCInit();
-
   // ---- Searches (every one runs at every refresh) ----
   void BestFitTimer(int n, double fx);
   void BestFitBaud(double fx);
 
   // ---- Settings ----
-
   common::DetectionInput extInt[2];
-
   bool frcUse = false;
   bool frcInterrupt = false;
-
   morvel::Timer16 timer[2];
   morvel::UartSetting uart;
-
-
   // values[0] is the BODR image.
   settingStruct lviSetting;
 
  protected:
-  // The comment the flag-clear line of vector 5 carries names what shares the vector.
-  virtual const char* TouchFlagClearLine() const;
-
-  void EmitPortInit();
-  void EmitPortSelectInit();
-  void EmitClockInit();
-  void EmitBITInit();
-  void EmitExINTInit();
-  void EmitFreeRunCntInit();
-  void EmitI2CInit();
-  void EmitLVIInit();
-  void EmitTimerInit(int n);
-  void EmitUARTInit();
-  void EmitWDTInit();
-  // Every peripheral group but the A/D converter's, in the grid's order (the part without the
-  // converter shows these alone).
-  void BuildGroupsBesideAdc(CPropertyGrid* grid);
+  // A part without the converter still reads and writes its record at its place, but shows no
+  // group and generates no code for it; vector 5 then serves the touch sensor alone.
+  explicit CDev_Morvel03(bool hasAdc);
 
  private:
-  void SetDefaults();
-  void FillVectors();
+  const bool hasAdc_;
+  void EmitPortInit();
+  void EmitExINTInit();
+  void EmitUARTInit();
   bool ReadRecords(const CDataReader* in) override;
   bool WriteRecords(CDataWriter* out) override;
   void StoreEdit(const std::string& group, CGridProperty* prop) override;

@@ -32,19 +32,16 @@ void RequireEitherI2cPair(CDev_Parent& dev) {
 
 }  // namespace
 
-// Only non-virtual helpers here: a derived part is not yet itself while this runs.
 CDev_Morvel04::CDev_Morvel04() {
-  SetDefaults();
-  FillVectors();
+  InitDefaults();
+  InitVectorTable();
 }
 
 CDev_Morvel04::~CDev_Morvel04() = default;
 
 // ---- Settings, records and clock ----------------------------------------------------------
 
-void CDev_Morvel04::InitDefaults() { SetDefaults(); }
-
-void CDev_Morvel04::SetDefaults() {
+void CDev_Morvel04::InitDefaults() {
   SetSharedDefaults(kTouchDefaults);
   bitClock8k = false;
   extInt0Use = false;
@@ -67,52 +64,10 @@ bool CDev_Morvel04::PinHasFeature(int pin, int feature) {
 }
 
 bool CDev_Morvel04::ReadRecords(const CDataReader* in) {
-  ReadBIT(in);
-  ReadEXTINT(in);
-  common::ReadI2cRecord(i2c, in);
-  ReadTMR(in);
-  morvel::ReadWdtRecord(in, Wdt());
-  ReadSettingRecord(adcSetting, in, "ADC");
-  return ReadSettingRecord(touchSetting, in, "Touch");
-}
-
-bool CDev_Morvel04::WriteRecords(CDataWriter* out) {
-  WriteBIT(out);
-  WriteEXTINT(out);
-  common::WriteI2cRecord(i2c, out);
-  WriteTMR(out);
-  morvel::WriteWdtRecord(out, Wdt());
-  WriteSettingRecord(adcSetting, out, "ADC");
-  return WriteSettingRecord(touchSetting, out, "Touch");
-}
-
-bool CDev_Morvel04::ReadBIT(const CDataReader* in) {
-  if (!in) return false;
   if (auto rest = in->FindFirst("BIT")) ScanRecord(*rest, "%d %d %d %d", {bitUse, bitInterrupt, bitClock8k, bitPeriod});
   bitPeriod = ClampIndex(bitPeriod, 8, 5);
-  return true;
-}
-
-bool CDev_Morvel04::WriteBIT(CDataWriter* out) {
-  if (!out) return false;
-  out->Printf("BIT %d %d %d %d\n", bitUse, bitInterrupt, bitClock8k, bitPeriod);
-  return true;
-}
-
-bool CDev_Morvel04::ReadEXTINT(const CDataReader* in) {
-  if (!in) return false;
   in->ForEach("EXTINT", [&](std::string_view rest, std::string_view) { ScanRecord(rest, "%d", {extInt0Use}); });
-  return true;
-}
-
-bool CDev_Morvel04::WriteEXTINT(CDataWriter* out) {
-  if (!out) return false;
-  out->Printf("EXTINT %d\n", extInt0Use);
-  return true;
-}
-
-bool CDev_Morvel04::ReadTMR(const CDataReader* in) {
-  if (!in) return false;
+  common::ReadI2cRecord(i2c, in);
   TimerRecord& t = timer0;
   if (auto rest = in->FindFirst("TMR"))
     ScanRecord(*rest, "%d %d %d %d %lf %d %d %lf",
@@ -120,15 +75,21 @@ bool CDev_Morvel04::ReadTMR(const CDataReader* in) {
   t.function = ClampIndex(t.function, 3, 0);
   t.tdrValue &= 0xFFFF;
   t.pwmDuty = ClampReal(t.pwmDuty, 0.0, 100.0);
-  return true;
+  morvel::ReadWdtRecord(in, Wdt());
+  ReadSettingRecord(adcSetting, in, "ADC");
+  return ReadSettingRecord(touchSetting, in, "Touch");
 }
 
-bool CDev_Morvel04::WriteTMR(CDataWriter* out) {
-  if (!out) return false;
+bool CDev_Morvel04::WriteRecords(CDataWriter* out) {
+  out->Printf("BIT %d %d %d %d\n", bitUse, bitInterrupt, bitClock8k, bitPeriod);
+  out->Printf("EXTINT %d\n", extInt0Use);
+  common::WriteI2cRecord(i2c, out);
   const TimerRecord& t = timer0;
   out->Printf("TMR %d %d %d %d %lf %d %d %lf\n", t.use, t.interrupt, t.spare, t.function, t.periodMs, t.tdrValue,
               t.pwmHighFirst, t.pwmDuty);
-  return true;
+  morvel::WriteWdtRecord(out, Wdt());
+  WriteSettingRecord(adcSetting, out, "ADC");
+  return WriteSettingRecord(touchSetting, out, "Touch");
 }
 
 // ---- Property groups ----------------------------------------------------------------------
@@ -136,35 +97,17 @@ bool CDev_Morvel04::WriteTMR(CDataWriter* out) {
 bool CDev_Morvel04::BuildPeripheralProperties(CPropertyGrid* grid) {
   if (!grid) return false;
   morvel::BuildTouchAdcGroup(*this, grid, adcSetting);
-  BuildBITProperties(grid);
-  BuildExtInterruptProperties(grid);
-  common::BuildI2cGroup(*this, grid, i2c);
-  BuildTimerProperties(grid);
-  morvel::BuildWdtGroup(*this, grid, Wdt(), "BIT OVF / 8");
-  return true;
-}
-
-bool CDev_Morvel04::BuildBITProperties(CPropertyGrid* grid) {
   CGridProperty* g = AddCollapsedGroup(grid, "Basic interval timer");
-  if (!g) return false;
   AddUseProperty(g, bitUse);
   AddEnableProperty("Interrupt", g, bitInterrupt);
   AddComboProperty(g, bitClock8k ? 1 : 0, kBitClock, "Clock source", "One of: 4KHz or 8KHz");
   AddComboProperty(g, ClampIndex(bitPeriod, 8, 0), kBitPeriod, "Period (ms)", "One of: 0.512ms ~ 65.536ms");
-  return true;
-}
-
-bool CDev_Morvel04::BuildExtInterruptProperties(CPropertyGrid* grid) {
-  if (!grid || FindPinByName("INT0") < 1) return false;
-  CGridProperty* g = AddCollapsedGroup(grid, "Ext. interrupt");
-  AddUseProperty(AddCollapsedSubGroup(g, "INT0"), extInt0Use);
-  return true;
-}
-
-bool CDev_Morvel04::BuildTimerProperties(CPropertyGrid* grid) {
-  CGridProperty* top = AddCollapsedGroup(grid, "Timer/Capture/PWM");
-  if (!top) return false;
-  morvel::AddTimerItems(*this, AddCollapsedSubGroup(top, "Timer0"), timer0, &timer0.tdrValue);
+  if (FindPinByName("INT0") >= 1)
+    AddUseProperty(AddCollapsedSubGroup(AddCollapsedGroup(grid, "Ext. interrupt"), "INT0"), extInt0Use);
+  common::BuildI2cGroup(*this, grid, i2c);
+  morvel::AddTimerItems(*this, AddCollapsedSubGroup(AddCollapsedGroup(grid, "Timer/Capture/PWM"), "Timer0"), timer0,
+                        &timer0.tdrValue);
+  morvel::BuildWdtGroup(*this, grid, Wdt(), "BIT OVF / 8");
   return true;
 }
 
@@ -219,9 +162,7 @@ void CDev_Morvel04::BestFitTimer(double fx) {
 
 // ---- Vectors and generated code -------------------------------------------------------------
 
-void CDev_Morvel04::InitVectorTable() { FillVectors(); }
-
-void CDev_Morvel04::FillVectors() {
+void CDev_Morvel04::InitVectorTable() {
   vectors.clear();
   AddVector("INT_Ext0()", "External interrupt 0");
   AddVector("INT_I2C()", "I2C interrupt");
@@ -235,12 +176,12 @@ void CDev_Morvel04::FillVectors() {
 
 bool CDev_Morvel04::GenerateCode() {
   EmitPortInit();
-  EmitClockInit();
+  morvel::EmitTouchPartClockInit(clockSource, clockDivider, GetSystemClock(), {0x98, 1, false, false});
   EmitBITInit();
   EmitExINTInit();
-  EmitI2CInit();
-  EmitTimer0Init();
-  EmitWDTInit();
+  common::EmitI2cInit(*this, i2c, {"IE", 0x02, 1}, RequireEitherI2cPair);
+  morvel::EmitTimer16InitNoPortBits(*this, 0, timer0, {"IE", 0x10, 4});
+  common::EmitWdtInit(*this, wdtUse, wdtReset, wdtClockDivided, wdtCount, {"IE", 0x08, 3});
   EmitADCInit();
   return true;
 }
@@ -291,10 +232,6 @@ void CDev_Morvel04::EmitPortSelectInit(FuncHeader h) {
   AddCodeLine("Set DIMM3", h, "//DIMM3 = 0x??;");
 }
 
-void CDev_Morvel04::EmitClockInit() {
-  morvel::EmitTouchPartClockInit(clockSource, clockDivider, GetSystemClock(), {0x98, 1, false, false});
-}
-
 void CDev_Morvel04::EmitBITInit() {
   if (!bitUse) return;
   const FuncHeader h("void BIT_init()");
@@ -309,14 +246,6 @@ void CDev_Morvel04::EmitExINTInit() {
   OpenInitFunction(h, "initialize external interrupt");
   AddCodeLine("Enable INT0", h, "EIENAB = 0x01;");
   EmitIrqEnable(*this, h, {"IE", 0x01, 0}, "Enable INT0 interrupt");
-}
-
-void CDev_Morvel04::EmitI2CInit() { common::EmitI2cInit(*this, i2c, {"IE", 0x02, 1}, RequireEitherI2cPair); }
-
-void CDev_Morvel04::EmitTimer0Init() { morvel::EmitTimer16InitNoPortBits(*this, 0, timer0, {"IE", 0x10, 4}); }
-
-void CDev_Morvel04::EmitWDTInit() {
-  common::EmitWdtInit(*this, wdtUse, wdtReset, wdtClockDivided, wdtCount, {"IE", 0x08, 3});
 }
 
 void CDev_Morvel04::EmitADCInit() {

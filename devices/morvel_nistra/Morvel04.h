@@ -22,18 +22,7 @@ class CDev_Morvel04 : public morvel::TouchPartDevice {
   void InitDefaults() override;
   bool BuildPeripheralProperties(CPropertyGrid* grid) override;
 
-  // ---- Records ----
-  virtual bool ReadBIT(const CDataReader* in);
-  virtual bool WriteBIT(CDataWriter* out);
-  virtual bool ReadEXTINT(const CDataReader* in);
-  virtual bool WriteEXTINT(CDataWriter* out);
-  virtual bool ReadTMR(const CDataReader* in);
-  virtual bool WriteTMR(CDataWriter* out);
-
-  // ---- Property groups and the emitters a derived part replaces ----
-  virtual bool BuildBITProperties(CPropertyGrid* grid);
-  virtual bool BuildExtInterruptProperties(CPropertyGrid* grid);
-  virtual bool BuildTimerProperties(CPropertyGrid* grid);
+  // ---- The emitters the derived part replaces ----
   // Called by EmitPortInit with "void port_init()".
   virtual void EmitPortSelectInit(FuncHeader header);
   virtual void EmitADCInit();
@@ -46,7 +35,6 @@ class CDev_Morvel04 : public morvel::TouchPartDevice {
 
   bool extInt0Use = false;
 
-
   struct TimerRecord : morvel::Timer16 {
     // Kept in the "TMR" record only; nothing reads or changes it.
     bool spare = true;
@@ -55,8 +43,6 @@ class CDev_Morvel04 : public morvel::TouchPartDevice {
   };
   TimerRecord timer0;
 
-
-
  protected:
   // "PSR1", exchanging SCL and SDA when the second pair is selected, and the commented Vih
   // choices; both parts write these after their PSR0 line.
@@ -64,16 +50,10 @@ class CDev_Morvel04 : public morvel::TouchPartDevice {
   // Bit k set when pin `names[k]` exists, has alternatives and one of them is selected.
   int AlternativeSelectMask(std::span<const char* const> names) const;
   void EmitPortInit();
-  void EmitClockInit();
   void EmitBITInit();
   void EmitExINTInit();
-  void EmitI2CInit();
-  void EmitTimer0Init();
-  void EmitWDTInit();
 
  private:
-  void SetDefaults();
-  void FillVectors();
   bool ReadRecords(const CDataReader* in) override;
   bool WriteRecords(CDataWriter* out) override;
   void StoreEdit(const std::string& group, CGridProperty* prop) override;

@@ -12,6 +12,7 @@
 #include "devices/common/SerialBlocks.h"
 #include "devices/common/SystemBlocks.h"
 #include "devices/common/UartReadWrite.h"
+#include "devices/common/UsiTimerVectors.h"
 #include "devices/common/UsiSerialLines.h"
 #include "devices/common/WatchBlocks.h"
 #include "framework/DeviceKit.h"
@@ -45,9 +46,6 @@ constexpr common::SixTimerVariant kTimers{.hsircInput = "HSIRC(16MHz)",
                                           .extClockEdge = false,
                                           .zeroPeriodShowsOneHz = true};
 
-// The touch block's register image as a new part holds it.
-constexpr int32_t kTouchDefaults[10] = {65536, 1948254208, 18874887, 41943552, 16, 0, 0, 0, 0, 0};
-
 // LED image bytes.
 constexpr int kPresd = 3, kComPwid = 5, kComDimm = 6, kStpd = 10, kLedCon3 = 14, kLedCon2 = 15, kLedCon1 = 16;
 
@@ -79,40 +77,12 @@ const char* const kDebouncePins[] = {"P07", "P06", "P05", "P04", "P03", "P12", "
 }  // namespace
 
 CDev_Morvel06::CDev_Morvel06() {
-  InitDefaults();
   InitVectorTable();
 }
 
 CDev_Morvel06::~CDev_Morvel06() = default;
 
 // ---- Settings, records, clock and pin features -------------------------------------------------
-
-void CDev_Morvel06::InitDefaults() {
-  clockSource = 0;
-  intRcFreqIndex = 5;
-  touchIrc = false;
-  adc = common::AdccrlAdcBlock{};
-  bitUse = bitInterrupt = false;
-  bitClockSource = 1;
-  bitOverflow = 0;
-  bitPeriodMs = 0.0;
-  bitDividerExp = 1;
-  bitPrescalerIndex = 0;
-  bod = common::BodLevelsBlock{};
-  buzzer = common::BuzzerBlock{};
-  ext = common::ExtIntBlock{};
-  timers = common::SixTimerBlock{};
-  // The watch-dog's second clock choice is the BIT overflow divided by 8.
-  wdt = common::WdtBlock{.clockChoice = "BIT OV / 8"};
-  wt = common::WtBlock{};
-  i2c = common::SerialI2cSettings{};
-  spi = common::SerialSpiSettings{};
-  for (auto& u : uarts) u = uartSetting{};
-  ledSettings = settingStruct{};
-  ledSettings.values[3] = 256;  // image byte 13
-  touchSettings = settingStruct{};
-  for (int k = 0; k < 10; ++k) touchSettings.values[k] = kTouchDefaults[k];
-}
 
 int CDev_Morvel06::LedByte(int k) const {
   if (k < 0 || k >= 40) return 0;
@@ -539,31 +509,13 @@ void CDev_Morvel06::BestFitBaud(double fclk, int n) {
 // ---- Vectors and code generation ----------------------------------------------------------
 
 void CDev_Morvel06::InitVectorTable() {
-  vectors.clear();
-  AddVector("INT_Ext10()", "External interrupt 10");
-  AddVector("INT_Ext11()", "External interrupt 11");
-  AddVector("INT_LED()", "LED interrupt");
-  AddVector("INT_Touch()", "Touch interrupt");
-  AddVector("", "");
-  AddVector("INT_Ext0_5()", "External interrupt 0 ~ 5");
-  AddVector("INT_Ext8()", "External interrupt 8");
-  AddVector("INT_USART1_Tx()", "USART1 Tx interrupt");
-  AddVector("INT_USI0_I2C()", "USI0 I2C interrupt");
-  AddVector("INT_USI0_Rx()", "USI0 Rx interrupt");
-  AddVector("INT_USI0_Tx()", "USI0 Tx interrupt");
-  AddVector("INT_Ext12()", "External interrupt 12");
-  AddVector("INT_Timer0_OVF()", "Timer0 overflow interrupt");
-  AddVector("INT_Timer0()", "Timer0 interrupt");
-  AddVector("INT_Timer1()", "Timer1 interrupt");
-  AddVector("INT_Timer2()", "Timer2 interrupt");
-  AddVector("INT_Timer3()", "Timer3 interrupt");
-  AddVector("INT_Timer4_5()", "Timer4, 5 interrupt");
-  AddVector("INT_ADC()", "ADC interrupt");
-  AddVector("INT_SPI2()", "USART1 Rx interrupt");
-  AddVector("INT_WT()", "Watch timer interrupt");
-  AddVector("INT_WDT()", "Watch-dog timer interrupt");
-  AddVector("INT_BIT()", "BIT interrupt");
-  AddVector("INT_LVI()", "LVI interrupt");
+  // Vector 4 is free; vector 19 is named for the SPI but serves USART1's receiver.
+  static constexpr common::VectorSlot kOwn[] = {{2, "INT_LED()", "LED interrupt"},
+                                                {3, "INT_Touch()", "Touch interrupt"},
+                                                {5, "INT_Ext0_5()", "External interrupt 0 ~ 5"},
+                                                {7, "INT_USART1_Tx()", "USART1 Tx interrupt"},
+                                                {19, "INT_SPI2()", "USART1 Rx interrupt"}};
+  common::SetUsiTimerVectors(*this, kOwn);
 }
 
 bool CDev_Morvel06::EmitInterruptRoutine(int vector) {

@@ -6,14 +6,45 @@
 
 #include "devices/common/AdccrlAdcBlock.h"
 #include "devices/common/BodLevelsBlock.h"
-#include "devices/common/HookedDevice.h"
+#include "devices/common/HookedSettingsDevice.h"
 #include "devices/common/SerialChannelItems.h"
 #include "devices/common/SixTimerBlock.h"
 #include "devices/common/SystemBlocks.h"
 #include "devices/common/WatchBlocks.h"
 #include "framework/Device.h"
 
-class CDev_Morvel06 : public common::HookedDevice {
+// The settings, as a new project has them.
+struct Morvel06Settings {
+  int clockSource = 0;  // 0 internal RC, 1 SubXin, 2 LSIRC
+  int intRcFreqIndex = 5;
+  bool touchIrc = false;
+
+  common::AdccrlAdcBlock adc;
+
+  bool bitUse = false;
+  bool bitInterrupt = false;
+  int bitClockSource = 1;  // 0 fx, 1 LSIRC, 2 temperature sensor
+  int bitOverflow = 0;
+  double bitPeriodMs = 0.0;
+  int bitDividerExp = 1;
+  int bitPrescalerIndex = 0;
+
+  common::BodLevelsBlock bod;
+  common::BuzzerBlock buzzer;
+  common::ExtIntBlock ext;  // EINT0..EINT12
+  common::SixTimerBlock timers;
+  // The watch-dog's second clock choice is the BIT overflow divided by 8.
+  common::WdtBlock wdt{.clockChoice = "BIT OV / 8"};
+  common::WtBlock wt;
+  common::SerialI2cSettings i2c;
+  common::SerialSpiSettings spi;
+  common::SerialUartSettings uarts[2];
+  settingStruct ledSettings{.values = {0, 0, 0, 256}};  // image byte 13
+  // The touch block's register image as a new part holds it.
+  settingStruct touchSettings{.values = {65536, 1948254208, 18874887, 41943552, 16}};
+};
+
+class CDev_Morvel06 : public common::HookedSettingsDevice<Morvel06Settings> {
  public:
   using uartSetting = common::SerialUartSettings;
 
@@ -25,7 +56,6 @@ class CDev_Morvel06 : public common::HookedDevice {
   void InitVectorTable() override;
   bool EmitInterruptRoutine(int vector) override;
   bool GenerateCode() override;
-  void InitDefaults() override;
   bool ReadClock(const CDataReader* in) override;
   bool WriteClock(CDataWriter* out) override;
   bool BuildClockProperties(CPropertyGrid* grid) override;
@@ -44,40 +74,6 @@ class CDev_Morvel06 : public common::HookedDevice {
   // The LED register image: byte k of the 40 bytes the ten values of `ledSettings` hold.
   int LedByte(int k) const;
   void SetLedByte(int k, int value);
-
-  // ---- Settings ----
-  int clockSource = 0;  // 0 internal RC, 1 SubXin, 2 LSIRC
-  int intRcFreqIndex = 5;
-  bool touchIrc = false;
-
-  common::AdccrlAdcBlock adc;
-
-  bool bitUse = false;
-  bool bitInterrupt = false;
-  int bitClockSource = 1;  // 0 fx, 1 LSIRC, 2 temperature sensor
-  int bitOverflow = 0;
-  double bitPeriodMs = 0.0;
-  int bitDividerExp = 1;
-  int bitPrescalerIndex = 0;
-
-  common::BodLevelsBlock bod;
-
-  common::BuzzerBlock buzzer;
-
-  common::ExtIntBlock ext;  // EINT0..EINT12
-  common::SixTimerBlock timers;
-
-  common::WdtBlock wdt;  // clock choice "BIT OV / 8", set with the defaults
-
-  common::WtBlock wt;
-
-  common::SerialI2cSettings i2c;
-
-  common::SerialSpiSettings spi;
-
-  uartSetting uarts[2];
-  settingStruct ledSettings;
-  settingStruct touchSettings;
 
  protected:
   bool ReadRecords(const CDataReader* in) override;

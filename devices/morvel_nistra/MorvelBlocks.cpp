@@ -307,7 +307,7 @@ void EmitPortRegisterLines(FuncHeader h, std::span<const PortMasks> masks) {
   common::EmitPortMaskLines(h, masks, kDebounce);
 }
 
-void EmitAdcInit(CDev_Parent& dev, const AdcFields& a, int adcm, IrqEnable irq) {
+void EmitAdcInit(CDev_Parent& dev, const AdcSettings& a, int adcm, IrqEnable irq) {
   if (!a.use) return;
   const FuncHeader h("void ADC_init()");
   OpenInitFunction(h, "initialize A/D convertor");
@@ -338,14 +338,14 @@ void ReadFrcRecord(const CDataReader* in, bool& use, bool& interrupt) {
 
 void WriteFrcRecord(CDataWriter* out, bool use, bool interrupt) { out->Printf("FRC %d %d\n", use, interrupt); }
 
-void ReadAdcRecord(const CDataReader* in, AdcFields a) {
+void ReadAdcRecord(const CDataReader* in, AdcSettings& a) {
   if (auto rest = in->FindFirst("ADC"))
     ScanRecord(*rest, "%d %d %d %d %d", {a.use, a.interrupt, a.rightAlign, a.trigger, a.sampling});
   a.trigger = ClampIndex(a.trigger, 9, 0);
   a.sampling = ClampIndex(a.sampling, 6, 2);
 }
 
-void WriteAdcRecord(CDataWriter* out, AdcFields a) {
+void WriteAdcRecord(CDataWriter* out, const AdcSettings& a) {
   out->Printf("ADC %d %d %d %d %d\n", a.use, a.interrupt, a.rightAlign, a.trigger, a.sampling);
 }
 
@@ -413,7 +413,7 @@ bool StoreFrcEdit(bool& use, bool& interrupt, std::string_view group, const CGri
   return true;
 }
 
-void BuildAdcGroup(CDev_Parent& dev, CPropertyGrid* grid, AdcFields a, std::span<const char* const> triggers,
+void BuildAdcGroup(CDev_Parent& dev, CPropertyGrid* grid, const AdcSettings& a, std::span<const char* const> triggers,
                    const char* samplingHelp) {
   static const char* const kAlign[] = {"0xNNN0", "0x0NNN"};
   static const char* const kSampling[] = {"fx/2", "fx/4", "fx/8", "fx/16", "fx/32", "fx/64"};
@@ -426,7 +426,7 @@ void BuildAdcGroup(CDev_Parent& dev, CPropertyGrid* grid, AdcFields a, std::span
   dev.AddComboProperty(g, ClampIndex(a.sampling, 6, 0), kSampling, "Sampling Freq.", samplingHelp);
 }
 
-bool StoreAdcEdit(AdcFields a, std::string_view group, const CGridProperty* prop) {
+bool StoreAdcEdit(AdcSettings& a, std::string_view group, const CGridProperty* prop) {
   if (!EqualsNoCase(group, "A/D convertor")) return false;
   const int index = CDev_Parent::GetComboIndex(prop);
   if (IsNamed(prop, "Use or not")) a.use = index == 1;

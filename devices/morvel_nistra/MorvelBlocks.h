@@ -11,7 +11,6 @@
 // wrote back to the same counts.
 #pragma once
 
-#include <functional>
 #include <span>
 #include <string>
 #include <string_view>
@@ -20,7 +19,6 @@
 #include "devices/common/SerialChannelItems.h"
 #include "framework/Device.h"
 #include "framework/DeviceKit.h"
-
 
 namespace common {
 struct I2cSettings;
@@ -129,10 +127,10 @@ void EmitFreeRunCntInit(CDev_Parent& dev, bool use, bool interrupt);
 // The direction, pull-up, open-drain, debounce (P<n>DB) and initial value lines of ports
 // 0 .. masks.size() - 1, each port followed by a blank line.
 void EmitPortRegisterLines(FuncHeader header, std::span<const PortMasks> masks);
-struct AdcFields;
+struct AdcSettings;
 // "void ADC_init()" of the converter with trigger, alignment and sampling in ADCM2 when it is
 // used: ADCM `adcm`, the ADCM2 line, the interrupt `irq`; then ADC_start and ADC_read.
-void EmitAdcInit(CDev_Parent& dev, const AdcFields& a, int adcm, IrqEnable irq);
+void EmitAdcInit(CDev_Parent& dev, const AdcSettings& a, int adcm, IrqEnable irq);
 
 // ---- Records of the one-line blocks -------------------------------------------------------------
 // "BIT %d %d %d", first line; a period index outside 0..7 becomes 5.
@@ -143,15 +141,15 @@ void ReadFrcRecord(const CDataReader* in, bool& use, bool& interrupt);
 void WriteFrcRecord(CDataWriter* out, bool use, bool interrupt);
 // The A/D converter with trigger (0..8, else 0) and sampling (0..5, else 2) choices:
 // "ADC %d %d %d %d %d", first line.
-struct AdcFields {
-  bool& use;
-  bool& interrupt;
-  bool& rightAlign;
-  int& trigger;
-  int& sampling;
+struct AdcSettings {
+  bool use = false;
+  bool interrupt = false;
+  bool rightAlign = false;
+  int trigger = 0;   // 0 none, 1..8
+  int sampling = 2;  // fx/2 .. fx/64
 };
-void ReadAdcRecord(const CDataReader* in, AdcFields a);
-void WriteAdcRecord(CDataWriter* out, AdcFields a);
+void ReadAdcRecord(const CDataReader* in, AdcSettings& a);
+void WriteAdcRecord(CDataWriter* out, const AdcSettings& a);
 
 // ---- Whole groups ---------------------------------------------------------------------------------
 // Each adds nothing without a grid. An edit function returns false when the group is not its.
@@ -169,9 +167,9 @@ void BuildFrcGroup(CDev_Parent& dev, CPropertyGrid* grid, bool use, bool interru
 bool StoreFrcEdit(bool& use, bool& interrupt, std::string_view group, const CGridProperty* prop);
 // "A/D convertor": "Use or not", "Interrupt", "External trigger" (the nine `triggers`), "Data
 // align (12bit)", "Sampling Freq." (fx/2 .. fx/64, help text `samplingHelp`).
-void BuildAdcGroup(CDev_Parent& dev, CPropertyGrid* grid, AdcFields a, std::span<const char* const> triggers,
+void BuildAdcGroup(CDev_Parent& dev, CPropertyGrid* grid, const AdcSettings& a, std::span<const char* const> triggers,
                    const char* samplingHelp);
-bool StoreAdcEdit(AdcFields a, std::string_view group, const CGridProperty* prop);
+bool StoreAdcEdit(AdcSettings& a, std::string_view group, const CGridProperty* prop);
 
 // ---- Small helpers --------------------------------------------------------------------------------
 // 1000 / period, or 1.0 for a period of 0, as the frequency items show.

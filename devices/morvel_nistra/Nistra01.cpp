@@ -89,46 +89,196 @@ void EmitTodoInit(CDev_Parent& dev, const char* name, const settingStruct& s, Ir
 
 int SetBits(int value, int mask, int shift, int bits) { return (value & ~(mask << shift)) | ((bits & mask) << shift); }
 
+
+using I2cChannel = Nistra01Settings::I2cChannel;
+using timerSetting = Nistra01Settings::timerSetting;
+
+// ---- Records and property groups ------------------------------------------------------------
+
+void ReadI2cRecords(const CDataReader* in, Nistra01Settings& d) {
+  in->ForEach("I2C", [&](std::string_view rest, std::string_view) {
+    int n = -1;
+    if (ScanRecord(rest, "%d", {n}) != 1 || n < 0 || n > 1) return;
+    I2cChannel& s = d.i2cs[n];
+    const int read = ScanRecord(rest, "%d %d %d %d %d %d %d %lf %lf",
+                                {n, s.i2cUse, s.i2cInterrupt, s.i2cMaster, s.sdaHold, s.i2cAddress0, s.i2cAddress1,
+                                 s.i2cHighDuty, s.i2cSclFrequency});
+    if (read >= 8) s.i2cDutyTyped = false;
+    s.i2cAddress0 &= 0xFE;
+    s.i2cAddress1 &= 0xFE;
+    s.i2cHighDuty = ClampReal(s.i2cHighDuty, 0.0, 100.0);
+  });
+}
+
+void WriteI2cRecords(CDataWriter* out, const Nistra01Settings& d) {
+  for (int n = 0; n < 2; ++n) {
+    const I2cChannel& s = d.i2cs[n];
+    out->Printf("I2C%d %d %d %d %d %d %d %lf %lf\n", n, s.i2cUse, s.i2cInterrupt, s.i2cMaster, s.sdaHold, s.i2cAddress0,
+                s.i2cAddress1, s.i2cHighDuty, s.i2cSclFrequency);
+  }
+}
+
+void ReadSpiRecords(const CDataReader* in, Nistra01Settings& d) {
+  in->ForEach("SPI", [&](std::string_view rest, std::string_view) {
+    int n = -1;
+    if (ScanRecord(rest, "%d", {n}) != 1 || n < 0 || n > 1) return;
+    common::PinEnableSpi& s = d.spis[n];
+    ScanRecord(rest, "%d %d %d %d %d %d %d %d %d %d %d",
+               {n, s.use, s.interrupt, s.master, s.msbFirst, s.edge, s.speed, s.twoPin, s.ssPin, s.tx, s.rx});
+    s.edge = ClampIndex(s.edge, 4, 0);
+    s.speed = ClampIndex(s.speed, 7, 0);
+  });
+}
+
+void WriteSpiRecords(CDataWriter* out, const Nistra01Settings& d) {
+  for (int n = 0; n < 2; ++n) {
+    const common::PinEnableSpi& s = d.spis[n];
+    out->Printf("SPI%d %d %d %d %d %d %d %d %d %d %d\n", n, s.use, s.interrupt, s.master, s.msbFirst, s.edge, s.speed,
+                s.twoPin, s.ssPin, s.tx, s.rx);
+  }
+}
+
+void ReadTimerRecords(const CDataReader* in, Nistra01Settings& d) {
+  in->ForEach("TMR", [&](std::string_view rest, std::string_view) {
+    int n = -1;
+    if (ScanRecord(rest, "%d", {n}) != 1 || n < 0 || n > 6) return;
+    timerSetting& t = d.timers[n];
+    const int fields = ScanRecord(rest, "%d %d %d %d %d %d %lf %d %d %lf",
+                                  {n, t.use, t.interrupt, t.bitCount, t.externalInput, t.function, t.periodMs,
+                                   t.tdr, t.pwmHighFirst, t.pwmDutyPercent});
+    t.function = ClampIndex(t.function, 3, 0);
+    t.tdr &= 0xFFFF;
+    t.pwmDutyPercent = ClampReal(t.pwmDutyPercent, 0.0, 100.0);
+    if (fields >= 9) t.polarityChosen = true;
+  });
+}
+
+void WriteTimerRecords(CDataWriter* out, const Nistra01Settings& d) {
+  for (int n = 0; n < 7; ++n) {
+    const timerSetting& t = d.timers[n];
+    out->Printf("TMR%d %d %d %d %d %d %lf %d %d %lf\n", n, t.use, t.interrupt, t.bitCount, t.externalInput, t.function,
+                t.periodMs, t.tdr, t.pwmHighFirst, t.pwmDutyPercent);
+  }
+}
+
+void BuildI2cGroup(CDev_Nistra01& dev, CPropertyGrid* grid) {
+  CGridProperty* g = AddCollapsedGroup(grid, "I2C interface");
+  if (!g) return;
+  for (int n = 0; n < 2; ++n) {
+    if (dev.FindPinByName(Fmt("SDA%d", n)) < 1) continue;
+    CGridProperty* sub = AddCollapsedSubGroup(g, Fmt("I2C%d", n));
+    common::AddI2cItems(dev, sub, dev.i2cs[n]);
+    dev.AddEnableProperty("SDA hold time", sub, dev.i2cs[n].sdaHold);
+  }
+}
+
+void BuildSpiGroup(CDev_Nistra01& dev, CPropertyGrid* grid) {
+  CGridProperty* g = AddCollapsedGroup(grid, "SPI interface");
+  if (!g) return;
+  for (int n = 0; n < 2; ++n) {
+    if (dev.FindPinByName(Fmt("MiSo%d", n)) < 1) continue;
+    common::AddPinEnableSpiItems(dev, AddCollapsedSubGroup(g, Fmt("SPI%d", n)), dev.spis[n]);
+  }
+}
+
+void BuildTimerChannel(CDev_Nistra01& dev, CGridProperty* s, int n) {
+  if (!s || n < 0 || n > 6) return;
+  timerSetting& t = dev.timers[n];
+  dev.AddUseProperty(s, t.use);
+  dev.AddEnableProperty("Interrupt", s, t.interrupt);
+  dev.AddComboProperty(s, ClampIndex(t.function, 3, 0), kFunction, "Function", "One of: Timer, Capture, PWM");
+  t.bitCount = n >= 2;
+  dev.AddComboProperty(s, t.externalInput ? 1 : 0, kInput, "input source", "One of: clock or external input");
+  AddTextProperty(s, "Period (ms)", Fmt("%.6lf", t.periodMs), "Specifies the timer or PWM period");
+  AddTextProperty(s, "Frequency (Hz)", Fmt("%.6lf", morvel::FrequencyOf(t.periodMs)),
+                  "Specifies the timer or PWM frequency");
+  AddTextProperty(s, "TDR (CDR)", Fmt("0x%04X", t.tdr), "Specifies the TDR (CDR) register value");
+  // A new project's PWM outputs start "Low first" at the first grid build; a polarity read from
+  // the working data file or chosen in the grid stays through later builds.
+  if (!t.polarityChosen) t.pwmHighFirst = false;
+  t.polarityChosen = true;
+  dev.AddComboProperty(s, t.pwmHighFirst ? 1 : 0, kPolarity, "PWM polarity", "One of: Low or High first");
+  AddTextProperty(s, "PWM duty (%)", Fmt("%.6lf", t.pwmDutyPercent), "Specifies the PWM duty. 20 means -> 20 vs 80");
+  if (n >= 2) dev.AddOneShotProperty(s, n);
+}
+
+void BuildTimerGroup(CDev_Nistra01& dev, CPropertyGrid* grid) {
+  CGridProperty* g = AddCollapsedGroup(grid, "Timer/Capture/PWM");
+  if (!g) return;
+  for (int n = 0; n < 7; ++n) BuildTimerChannel(dev, AddCollapsedSubGroup(g, Fmt("Timer%d", n)), n);
+}
+
+void BuildStackPointerGroup(CDev_Nistra01& dev, CPropertyGrid* grid) {
+  CGridProperty* g = AddCollapsedGroup(grid, "Stack pointer");
+  if (!g) return;
+  const int* v = dev.spSettings.values;
+  dev.AddUseProperty(g, dev.spSettings.flags[0]);
+  dev.AddEnableProperty("Interrupt", g, dev.spSettings.flags[1]);
+  dev.AddComboProperty(g, (v[0] >> 3) & 3, kDetectPoint, "Ext.SP", "One of: detection point");
+  dev.AddComboProperty(g, (v[0] >> 1) & 3, kDetectPoint, "SP", "One of: detection point");
+  dev.AddEnableProperty("PC monit", g, (v[0] & 1) != 0);
+  AddTextProperty(g, "SP OVF addr", Fmt("0x%04X", v[3] & 0xFFFF), "Specifies SP overflow address");
+  AddTextProperty(g, "SP UDF addr", Fmt("0x%04X", v[4] & 0xFFFF), "Specifies SP underflow address");
+  AddTextProperty(g, "PC OVF addr", Fmt("0x%05X", v[2] & kPcAddressBits), "Specifies PC overflow address");
+}
+
+void BuildComparatorGroup(CDev_Nistra01& dev, CPropertyGrid* grid) {
+  CGridProperty* g = AddCollapsedGroup(grid, "Comparator");
+  if (!g) return;
+  const int* v = dev.compSettings.values;
+  dev.AddEnableProperty("Interrupt", g, dev.compSettings.flags[1]);
+  for (int n = 1; n <= 2; ++n) {
+    const int s = 4 * (n - 1);
+    CGridProperty* sub = AddCollapsedSubGroup(g, Fmt("Comp%d", n));
+    dev.AddUseProperty(sub, ((v[0] >> s) & 1) != 0);
+    dev.AddEnableProperty("Debounce", sub, ((v[0] >> (s + 1)) & 1) != 0);
+    dev.AddComboProperty(sub, (v[0] >> (s + 2)) & 1, kCompClock, "Clock", "One of: SCLK or Ring 256K");
+    const int ref = (v[1] >> s) & 0xF;
+    dev.AddComboProperty(sub, ref > 8 ? 0 : ref, kRefV, "Ref.V(Vcc x)", "One of: Vcc x value list");
+    AddSpinProperty(sub, "Debounce length", (v[3] >> s) & 7, 0, 7, "Specifies the debounce length");
+  }
+}
+
+void BuildLviGroup(CDev_Nistra01& dev, CPropertyGrid* grid) {
+  CGridProperty* g = AddCollapsedGroup(grid, "LVI/LVR");
+  if (!g) return;
+  const int v = dev.lviSettings.values[0];
+  dev.AddComboProperty(g, (v >> 5) & 1, kBypass, "LVI bypass", "One of: Debounce or Bypass");
+  dev.AddComboProperty(g, (v >> 3) & 1, kLviAction, "LVI action", "One of: Reset or interrupt");
+  dev.AddComboProperty(g, (v >> 1) & 3, kLviVolt, "LVI Volt", "One of: Not use or voltage");
+  dev.AddComboProperty(g, (v >> 4) & 1, kBypass, "LVR bypass", "One of: Debounce or Bypass");
+  dev.AddComboProperty(g, v & 1, kStopMode, "STOP mode", "One of: LVR disable or enable");
+}
+
+void BuildRtcGroup(CDev_Nistra01& dev, CPropertyGrid* grid) {
+  CGridProperty* g = AddCollapsedGroup(grid, "RTC");
+  if (!g) return;
+  const int* v = dev.rtcSettings.values;
+  dev.AddUseProperty(g, dev.rtcSettings.flags[0]);
+  const int period = v[0] & 7;
+  dev.AddComboProperty(g, period > 6 ? 0 : period, kRtcPeriod, "Interrupt", "One of: Not use or period");
+  dev.AddComboProperty(g, (v[0] >> 3) & 1, kHour, "Hour", "One of: 12 or 24hour");
+  dev.AddEnableProperty("SubX(Stop mode)", g, ((v[1] >> 6) & 1) != 0);
+  dev.AddEnableProperty("Alarm", g, ((v[1] >> 5) & 1) != 0);
+}
+
+void BuildCrcGroup(CDev_Nistra01& dev, CPropertyGrid* grid) {
+  CGridProperty* g = AddCollapsedGroup(grid, "CRC");
+  if (!g) return;
+  dev.AddUseProperty(g, dev.crcSettings.flags[0]);
+  dev.AddEnableProperty("Interrupt", g, ((dev.crcSettings.values[0] >> 6) & 1) != 0);
+  dev.AddEnableProperty("Reset", g, ((dev.crcSettings.values[0] >> 5) & 1) != 0);
+}
+
 }  // namespace
 
-CDev_Nistra01::CDev_Nistra01() : HookedDevice(true) {
-  InitDefaults();
+CDev_Nistra01::CDev_Nistra01() : HookedSettingsDevice(true) {
   InitVectorTable();
 }
 
 CDev_Nistra01::~CDev_Nistra01() = default;
 
 // ---- Settings, records and clock ----------------------------------------------------------
-
-void CDev_Nistra01::InitDefaults() {
-  clockSource = 0;
-  intRcFreqIndex = 3;
-  extClockFreq = 8000000.0;
-  adcUse = adcInterrupt = adcRightAlign = false;
-  adcTrigger = 0;
-  adcSampling = 2;
-  bitUse = bitInterrupt = false;
-  bitPeriodMs = 0.0;
-  bitIntervalSelect = 3;
-  bitPrescalerSelect = 0;
-  buzzerUse = false;
-  buzzerFrequency = 0.0;
-  buzzerCount = buzzerPrescaler = 0;
-  for (auto& e : extInts) e = common::DetectionInput{};
-  for (auto& i : i2cs) i = I2cChannel{};
-  for (auto& s : spis) s = common::PinEnableSpi{};
-  for (int n = 0; n < 7; ++n) {
-    timers[n] = timerSetting{};
-    timers[n].bitCount = n >= 2;
-    timers[n].pwmHighFirst = n >= 2;
-  }
-  for (auto& u : uarts) u = morvel::UartSetting{};
-  wdt.wdtUse = wdt.wdtReset = false;
-  wdt.wdtCount = 0;
-  wt = common::WtBlock{};
-  irSettings = cecSettings = spSettings = compSettings = settingStruct{};
-  lviSettings = rtcSettings = crcSettings = settingStruct{};
-}
 
 double CDev_Nistra01::GetSystemClock() {
   switch (clockSource) {
@@ -141,13 +291,13 @@ double CDev_Nistra01::GetSystemClock() {
 }
 
 bool CDev_Nistra01::ReadRecords(const CDataReader* in) {
-  morvel::ReadAdcRecord(in, Adc());
+  morvel::ReadAdcRecord(in, adc);
   common::ReadBitRecord(in, bitUse, bitInterrupt, bitPeriodMs);
-  common::ReadBuzzerRecord(in, buzzerUse, buzzerFrequency);
+  buzzer.Read(in, common::kBuzzerLeadingOnePass);
   common::ReadDetectionInputs(in, "EXTINT", extInts);
-  ReadI2C(in);
-  ReadSPI(in);
-  ReadTMR(in);
+  ReadI2cRecords(in, *this);
+  ReadSpiRecords(in, *this);
+  ReadTimerRecords(in, *this);
   common::ReadUartRecords(uarts, in);
   for (auto& u : uarts) common::MakeUartSafe(u);
   wdt.Read(in);
@@ -164,13 +314,13 @@ bool CDev_Nistra01::ReadRecords(const CDataReader* in) {
 }
 
 bool CDev_Nistra01::WriteRecords(CDataWriter* out) {
-  morvel::WriteAdcRecord(out, Adc());
+  morvel::WriteAdcRecord(out, adc);
   common::WriteBitRecord(out, bitUse, bitInterrupt, bitPeriodMs);
-  common::WriteBuzzerRecord(out, buzzerUse, buzzerFrequency);
+  buzzer.Write(out, common::kBuzzerLeadingOnePass);
   common::WriteDetectionInputs(out, "EXTINT", extInts);
-  WriteI2C(out);
-  WriteSPI(out);
-  WriteTMR(out);
+  WriteI2cRecords(out, *this);
+  WriteSpiRecords(out, *this);
+  WriteTimerRecords(out, *this);
   common::WriteUartRecords(uarts, out);
   wdt.Write(out);
   wt.Write(out);
@@ -214,84 +364,6 @@ bool CDev_Nistra01::WriteClock(CDataWriter* out) {
   return true;
 }
 
-bool CDev_Nistra01::ReadI2C(const CDataReader* in) {
-  if (!in) return false;
-  in->ForEach("I2C", [&](std::string_view rest, std::string_view) {
-    int n = -1;
-    if (ScanRecord(rest, "%d", {n}) != 1 || n < 0 || n > 1) return;
-    I2cChannel& s = i2cs[n];
-    const int read = ScanRecord(rest, "%d %d %d %d %d %d %d %lf %lf",
-                                {n, s.i2cUse, s.i2cInterrupt, s.i2cMaster, s.sdaHold, s.i2cAddress0, s.i2cAddress1,
-                                 s.i2cHighDuty, s.i2cSclFrequency});
-    if (read >= 8) s.i2cDutyTyped = false;
-    s.i2cAddress0 &= 0xFE;
-    s.i2cAddress1 &= 0xFE;
-    s.i2cHighDuty = ClampReal(s.i2cHighDuty, 0.0, 100.0);
-  });
-  return true;
-}
-
-bool CDev_Nistra01::WriteI2C(CDataWriter* out) {
-  if (!out) return false;
-  for (int n = 0; n < 2; ++n) {
-    const I2cChannel& s = i2cs[n];
-    out->Printf("I2C%d %d %d %d %d %d %d %lf %lf\n", n, s.i2cUse, s.i2cInterrupt, s.i2cMaster, s.sdaHold, s.i2cAddress0,
-                s.i2cAddress1, s.i2cHighDuty, s.i2cSclFrequency);
-  }
-  return true;
-}
-
-bool CDev_Nistra01::ReadSPI(const CDataReader* in) {
-  if (!in) return false;
-  in->ForEach("SPI", [&](std::string_view rest, std::string_view) {
-    int n = -1;
-    if (ScanRecord(rest, "%d", {n}) != 1 || n < 0 || n > 1) return;
-    common::PinEnableSpi& s = spis[n];
-    ScanRecord(rest, "%d %d %d %d %d %d %d %d %d %d %d",
-               {n, s.use, s.interrupt, s.master, s.msbFirst, s.edge, s.speed, s.twoPin, s.ssPin, s.tx, s.rx});
-    s.edge = ClampIndex(s.edge, 4, 0);
-    s.speed = ClampIndex(s.speed, 7, 0);
-  });
-  return true;
-}
-
-bool CDev_Nistra01::WriteSPI(CDataWriter* out) {
-  if (!out) return false;
-  for (int n = 0; n < 2; ++n) {
-    const common::PinEnableSpi& s = spis[n];
-    out->Printf("SPI%d %d %d %d %d %d %d %d %d %d %d\n", n, s.use, s.interrupt, s.master, s.msbFirst, s.edge, s.speed,
-                s.twoPin, s.ssPin, s.tx, s.rx);
-  }
-  return true;
-}
-
-bool CDev_Nistra01::ReadTMR(const CDataReader* in) {
-  if (!in) return false;
-  in->ForEach("TMR", [&](std::string_view rest, std::string_view) {
-    int n = -1;
-    if (ScanRecord(rest, "%d", {n}) != 1 || n < 0 || n > 6) return;
-    timerSetting& t = timers[n];
-    const int fields = ScanRecord(rest, "%d %d %d %d %d %d %lf %d %d %lf",
-                                  {n, t.use, t.interrupt, t.bitCount, t.externalInput, t.function, t.periodMs,
-                                   t.tdr, t.pwmHighFirst, t.pwmDutyPercent});
-    t.function = ClampIndex(t.function, 3, 0);
-    t.tdr &= 0xFFFF;
-    t.pwmDutyPercent = ClampReal(t.pwmDutyPercent, 0.0, 100.0);
-    if (fields >= 9) t.polarityChosen = true;
-  });
-  return true;
-}
-
-bool CDev_Nistra01::WriteTMR(CDataWriter* out) {
-  if (!out) return false;
-  for (int n = 0; n < 7; ++n) {
-    const timerSetting& t = timers[n];
-    out->Printf("TMR%d %d %d %d %d %d %lf %d %d %lf\n", n, t.use, t.interrupt, t.bitCount, t.externalInput, t.function,
-                t.periodMs, t.tdr, t.pwmHighFirst, t.pwmDutyPercent);
-  }
-  return true;
-}
-
 // ---- Property groups ----------------------------------------------------------------------
 
 bool CDev_Nistra01::BuildClockProperties(CPropertyGrid* grid) {
@@ -307,140 +379,23 @@ bool CDev_Nistra01::BuildClockProperties(CPropertyGrid* grid) {
 
 bool CDev_Nistra01::BuildPeripheralProperties(CPropertyGrid* grid) {
   if (!grid) return false;
-  morvel::BuildAdcGroup(*this, grid, Adc(), kAdcTrigger, "One of: fx/divider");
+  morvel::BuildAdcGroup(*this, grid, adc, kAdcTrigger, "One of: fx/divider");
   common::BuildBitGroup(*this, grid, bitUse, bitInterrupt, bitPeriodMs);
-  common::BuildBuzzerGroup(*this, grid, buzzerUse, buzzerFrequency);
+  buzzer.Build(*this, grid, common::kBuzzerLeadingOnePass);
   common::BuildExtIntGroup(*this, grid, extInts, "EINT");
-  BuildI2CProperties(grid);
-  BuildSPIProperties(grid);
-  BuildTimerProperties(grid);
+  BuildI2cGroup(*this, grid);
+  BuildSpiGroup(*this, grid);
+  BuildTimerGroup(*this, grid);
   morvel::BuildUartChannelsGroup(*this, grid, uarts);
   wdt.Build(*this, grid);
   wt.Build(*this, grid);
   BuildTodoGroup(*this, grid, "IR", irSettings);
   BuildTodoGroup(*this, grid, "CEC", cecSettings);
-  BuildStackPointerProperties(grid);
-  BuildComparatorProperties(grid);
-  BuildLVIProperties(grid);
-  BuildRTCProperties(grid);
-  BuildCRCProperties(grid);
-  return true;
-}
-
-bool CDev_Nistra01::BuildI2CProperties(CPropertyGrid* grid) {
-  CGridProperty* g = AddCollapsedGroup(grid, "I2C interface");
-  if (!g) return false;
-  for (int n = 0; n < 2; ++n) {
-    if (FindPinByName(Fmt("SDA%d", n)) < 1) continue;
-    CGridProperty* sub = AddCollapsedSubGroup(g, Fmt("I2C%d", n));
-    common::AddI2cItems(*this, sub, i2cs[n]);
-    AddEnableProperty("SDA hold time", sub, i2cs[n].sdaHold);
-  }
-  return true;
-}
-
-bool CDev_Nistra01::BuildSPIProperties(CPropertyGrid* grid) {
-  CGridProperty* g = AddCollapsedGroup(grid, "SPI interface");
-  if (!g) return false;
-  for (int n = 0; n < 2; ++n) {
-    if (FindPinByName(Fmt("MiSo%d", n)) < 1) continue;
-    common::AddPinEnableSpiItems(*this, AddCollapsedSubGroup(g, Fmt("SPI%d", n)), spis[n]);
-  }
-  return true;
-}
-
-bool CDev_Nistra01::BuildTimerProperties(CPropertyGrid* grid) {
-  CGridProperty* g = AddCollapsedGroup(grid, "Timer/Capture/PWM");
-  if (!g) return false;
-  for (int n = 0; n < 7; ++n) BuildTimerChannelProperties(AddCollapsedSubGroup(g, Fmt("Timer%d", n)), n);
-  return true;
-}
-
-void CDev_Nistra01::BuildTimerChannelProperties(CGridProperty* s, int n) {
-  if (!s || n < 0 || n > 6) return;
-  timerSetting& t = timers[n];
-  AddUseProperty(s, t.use);
-  AddEnableProperty("Interrupt", s, t.interrupt);
-  AddComboProperty(s, ClampIndex(t.function, 3, 0), kFunction, "Function", "One of: Timer, Capture, PWM");
-  t.bitCount = n >= 2;
-  AddComboProperty(s, t.externalInput ? 1 : 0, kInput, "input source", "One of: clock or external input");
-  AddTextProperty(s, "Period (ms)", Fmt("%.6lf", t.periodMs), "Specifies the timer or PWM period");
-  AddTextProperty(s, "Frequency (Hz)", Fmt("%.6lf", morvel::FrequencyOf(t.periodMs)),
-                  "Specifies the timer or PWM frequency");
-  AddTextProperty(s, "TDR (CDR)", Fmt("0x%04X", t.tdr), "Specifies the TDR (CDR) register value");
-  // A new project's PWM outputs start "Low first" at the first grid build; a polarity read from
-  // the working data file or chosen in the grid stays through later builds.
-  if (!t.polarityChosen) t.pwmHighFirst = false;
-  t.polarityChosen = true;
-  AddComboProperty(s, t.pwmHighFirst ? 1 : 0, kPolarity, "PWM polarity", "One of: Low or High first");
-  AddTextProperty(s, "PWM duty (%)", Fmt("%.6lf", t.pwmDutyPercent), "Specifies the PWM duty. 20 means -> 20 vs 80");
-  if (n >= 2) AddOneShotProperty(s, n);
-}
-
-bool CDev_Nistra01::BuildStackPointerProperties(CPropertyGrid* grid) {
-  CGridProperty* g = AddCollapsedGroup(grid, "Stack pointer");
-  if (!g) return false;
-  const int* v = spSettings.values;
-  AddUseProperty(g, spSettings.flags[0]);
-  AddEnableProperty("Interrupt", g, spSettings.flags[1]);
-  AddComboProperty(g, (v[0] >> 3) & 3, kDetectPoint, "Ext.SP", "One of: detection point");
-  AddComboProperty(g, (v[0] >> 1) & 3, kDetectPoint, "SP", "One of: detection point");
-  AddEnableProperty("PC monit", g, (v[0] & 1) != 0);
-  AddTextProperty(g, "SP OVF addr", Fmt("0x%04X", v[3] & 0xFFFF), "Specifies SP overflow address");
-  AddTextProperty(g, "SP UDF addr", Fmt("0x%04X", v[4] & 0xFFFF), "Specifies SP underflow address");
-  AddTextProperty(g, "PC OVF addr", Fmt("0x%05X", v[2] & kPcAddressBits), "Specifies PC overflow address");
-  return true;
-}
-
-bool CDev_Nistra01::BuildComparatorProperties(CPropertyGrid* grid) {
-  CGridProperty* g = AddCollapsedGroup(grid, "Comparator");
-  if (!g) return false;
-  const int* v = compSettings.values;
-  AddEnableProperty("Interrupt", g, compSettings.flags[1]);
-  for (int n = 1; n <= 2; ++n) {
-    const int s = 4 * (n - 1);
-    CGridProperty* sub = AddCollapsedSubGroup(g, Fmt("Comp%d", n));
-    AddUseProperty(sub, ((v[0] >> s) & 1) != 0);
-    AddEnableProperty("Debounce", sub, ((v[0] >> (s + 1)) & 1) != 0);
-    AddComboProperty(sub, (v[0] >> (s + 2)) & 1, kCompClock, "Clock", "One of: SCLK or Ring 256K");
-    const int ref = (v[1] >> s) & 0xF;
-    AddComboProperty(sub, ref > 8 ? 0 : ref, kRefV, "Ref.V(Vcc x)", "One of: Vcc x value list");
-    AddSpinProperty(sub, "Debounce length", (v[3] >> s) & 7, 0, 7, "Specifies the debounce length");
-  }
-  return true;
-}
-
-bool CDev_Nistra01::BuildLVIProperties(CPropertyGrid* grid) {
-  CGridProperty* g = AddCollapsedGroup(grid, "LVI/LVR");
-  if (!g) return false;
-  const int v = lviSettings.values[0];
-  AddComboProperty(g, (v >> 5) & 1, kBypass, "LVI bypass", "One of: Debounce or Bypass");
-  AddComboProperty(g, (v >> 3) & 1, kLviAction, "LVI action", "One of: Reset or interrupt");
-  AddComboProperty(g, (v >> 1) & 3, kLviVolt, "LVI Volt", "One of: Not use or voltage");
-  AddComboProperty(g, (v >> 4) & 1, kBypass, "LVR bypass", "One of: Debounce or Bypass");
-  AddComboProperty(g, v & 1, kStopMode, "STOP mode", "One of: LVR disable or enable");
-  return true;
-}
-
-bool CDev_Nistra01::BuildRTCProperties(CPropertyGrid* grid) {
-  CGridProperty* g = AddCollapsedGroup(grid, "RTC");
-  if (!g) return false;
-  const int* v = rtcSettings.values;
-  AddUseProperty(g, rtcSettings.flags[0]);
-  const int period = v[0] & 7;
-  AddComboProperty(g, period > 6 ? 0 : period, kRtcPeriod, "Interrupt", "One of: Not use or period");
-  AddComboProperty(g, (v[0] >> 3) & 1, kHour, "Hour", "One of: 12 or 24hour");
-  AddEnableProperty("SubX(Stop mode)", g, ((v[1] >> 6) & 1) != 0);
-  AddEnableProperty("Alarm", g, ((v[1] >> 5) & 1) != 0);
-  return true;
-}
-
-bool CDev_Nistra01::BuildCRCProperties(CPropertyGrid* grid) {
-  CGridProperty* g = AddCollapsedGroup(grid, "CRC");
-  if (!g) return false;
-  AddUseProperty(g, crcSettings.flags[0]);
-  AddEnableProperty("Interrupt", g, ((crcSettings.values[0] >> 6) & 1) != 0);
-  AddEnableProperty("Reset", g, ((crcSettings.values[0] >> 5) & 1) != 0);
+  BuildStackPointerGroup(*this, grid);
+  BuildComparatorGroup(*this, grid);
+  BuildLviGroup(*this, grid);
+  BuildRtcGroup(*this, grid);
+  BuildCrcGroup(*this, grid);
   return true;
 }
 
@@ -458,16 +413,13 @@ void CDev_Nistra01::StoreEdit(const std::string& group, CGridProperty* prop) {
     else if (IsNamed(prop, "Ext. Freq. (MHz)") && ReadItemLeadingDouble(prop, real))
       extClockFreq = ClampReal(real, 1.0, 16.0) * 1000000;
   }
-  morvel::StoreAdcEdit(Adc(), group, prop);
+  morvel::StoreAdcEdit(adc, group, prop);
   if (EqualsNoCase(group, "Basic interval timer")) {
     if (IsNamed(prop, "Use or not")) bitUse = on;
     else if (IsNamed(prop, "Interrupt")) bitInterrupt = on;
     else if (IsNamed(prop, "Period (ms)") && ReadItemLeadingDouble(prop, real)) bitPeriodMs = real;
   }
-  if (EqualsNoCase(group, "Buzzer")) {
-    if (IsNamed(prop, "Use or not")) buzzerUse = on;
-    else if (IsNamed(prop, "Frequency (Hz)") && ReadItemLeadingDouble(prop, real)) buzzerFrequency = real;
-  }
+  if (EqualsNoCase(group, "Buzzer")) buzzer.Store(prop, common::kBuzzerLeadingOnePass);
   common::StoreExtIntEdit(extInts, prop, "EINT");
   if (StartsWithNoCase(group, "I2C")) {
     const int n = ChannelDigit(group, 3, 2);
@@ -564,8 +516,8 @@ void CDev_Nistra01::ComputeSettings() {
   clockSource = ClampIndex(clockSource, 4, 0);
   intRcFreqIndex = ClampIndex(intRcFreqIndex, 5, 3);
   extClockFreq = ClampReal(extClockFreq, 1000000.0, 16000000.0);
-  adcTrigger = ClampIndex(adcTrigger, 9, 0);
-  adcSampling = ClampIndex(adcSampling, 6, 2);
+  adc.trigger = ClampIndex(adc.trigger, 9, 0);
+  adc.sampling = ClampIndex(adc.sampling, 6, 2);
   for (auto& e : extInts) e.detection = ClampIndex(e.detection, 6, 0);
   for (auto& s : spis) {
     s.edge = ClampIndex(s.edge, 4, 0);
@@ -590,7 +542,7 @@ void CDev_Nistra01::ComputeSettings() {
 
   const double fx = GetSystemClock();
   BestFitBit();
-  BestFitBuzzer(fx);
+  buzzer.BestFit(fx, common::kBuzzerLeadingOnePass);
   for (int n = 0; n < 2; ++n) BestFitScl(fx, n);
   for (int n = 0; n < 2; ++n) BestFitTimer01(n, fx);
   for (int n = 2; n < 7; ++n) BestFitTimer23456(n, fx);
@@ -624,7 +576,7 @@ void CDev_Nistra01::ShowGroup(CPropertyGrid*, CGridProperty* g) {
   } else if (StartsWithNoCase(name, "Basic")) {
     SetItemText(g, 2, Fmt("%.6lf", bitPeriodMs));
   } else if (EqualsNoCase(name, "Buzzer")) {
-    SetItemText(g, 1, Fmt("%.6lf", buzzerFrequency));
+    buzzer.Show(g, common::kBuzzerLeadingOnePass);
   } else if (EqualsNoCase(name, "I2C interface")) {
     for (int s = 0; s < g->GetSubItemsCount(); ++s) {
       CGridProperty* sub = g->GetSubItem(s);
@@ -685,13 +637,6 @@ void CDev_Nistra01::BestFitBit() {
   bitPrescalerSelect = bestP;
   bitIntervalSelect = bestK;
   bitPeriodMs = static_cast<double>(2 << bestK) * (bestP == 0 ? 256 : 1) / 256000 * 1000;
-}
-
-void CDev_Nistra01::BestFitBuzzer(double fx) {
-  const common::BuzzerFit r = common::FitBuzzer(fx, buzzerFrequency);
-  buzzerCount = r.count;
-  buzzerPrescaler = r.prescaler == 32 ? 0 : r.prescaler == 64 ? 1 : r.prescaler == 128 ? 2 : 3;
-  buzzerFrequency = r.frequency;
 }
 
 void CDev_Nistra01::BestFitScl(double fx, int n) {
@@ -798,67 +743,42 @@ bool CDev_Nistra01::EmitInterruptRoutine(int vector) {
   return written;
 }
 
-bool CDev_Nistra01::GenerateCode() {
-  EmitPortInit();
-  EmitClockInit();
-  EmitADCInit();
-  EmitBITInit();
-  EmitBUZInit();
-  EmitExINTInit();
-  EmitI2CInit();
-  EmitSPIInit();
-  EmitTimer01Init();
-  EmitTimer23456Init();
-  EmitUARTInit();
-  wdt.EmitWdtmr(*this, {"IE3", 0x20, 23});
-  wt.Emit(*this, {"WTCR", "WTR"}, {"IE3", 0x10, 22});
-  EmitTodoInit(*this, "IR", irSettings, {"IE", 0x01, 0});
-  EmitTodoInit(*this, "CEC", cecSettings, {"IE", 0x20, 5});
-  EmitStackPointerInit();
-  EmitCOMPInit();
-  EmitLVIInit();
-  EmitRTCInit();
-  EmitCRCInit();
-  return true;
-}
+// ---- Emitters ---------------------------------------------------------------------------------
 
-void CDev_Nistra01::EmitPortInit() {
+namespace {
+
+void EmitPortInit(CDev_Nistra01& dev) {
   const FuncHeader h("void port_init()");
   OpenInitFunction(h, "initialize ports");
-  EmitPortInitComments();
+  dev.EmitPortInitComments();
   PortMasks masks[6];
-  for (int p = 0; p < 6; ++p) masks[p] = PortMasksOf(*this, p);
+  for (int p = 0; p < 6; ++p) masks[p] = PortMasksOf(dev, p);
   // The crystal pins carry no pull-up or debounce.
-  const int crystal = clockSource == 1 ? 0x30 : clockSource == 2 ? 0x03 : 0;
+  const int crystal = dev.clockSource == 1 ? 0x30 : dev.clockSource == 2 ? 0x03 : 0;
   masks[5].pullUp &= ~crystal;
   masks[5].debounce &= ~crystal;
   morvel::EmitPortRegisterLines(h, masks);
-  EmitPortFunctionSelect();
-}
-
-void CDev_Nistra01::EmitPortFunctionSelect() {
-  const FuncHeader h("void port_init()");
   static const char* const kAnalog[] = {"AN7", "AN6", "AN5", "AN4", "AN3", "AN2", "AN1", "AN0"};
   static const char* const kAnalogHigh[] = {"AN8", "AN9"};
   static const int kAnalogHighBits[] = {0x02, 0x01};
   Comment(h, "Set port functions");
-  Line(h, Fmt("PSR1 = 0x%02X;", PinFunctionMask(kAnalog)), "P27~20");
-  int psr2 = PinFunctionMask(kAnalogHigh, kAnalogHighBits);
-  if (FindPinBySelectedFunction("(RXD1)") >= 1 && FindPinBySelectedFunction("(TXD1)") >= 1) psr2 |= 0x10;
+  Line(h, Fmt("PSR1 = 0x%02X;", dev.PinFunctionMask(kAnalog)), "P27~20");
+  int psr2 = dev.PinFunctionMask(kAnalogHigh, kAnalogHighBits);
+  if (dev.FindPinBySelectedFunction("(RXD1)") >= 1 && dev.FindPinBySelectedFunction("(TXD1)") >= 1) psr2 |= 0x10;
   Line(h, Fmt("PSR2 = 0x%02X;", psr2), "PSR2");
   Line(h, "//PSR2 |= 0x04;", "bit2 : enable ADC input mux");
   Line(h, "//PSR2 |= 0x??;", "bit6,5 : debounce clock");
   Line(h, "//IODBCNT |= 0x??;", "bit2~0 : debounce length");
 }
 
-void CDev_Nistra01::EmitClockInit() {
+void EmitClockInit(CDev_Nistra01& dev) {
   const FuncHeader h("void clock_init()");
   OpenInitFunction(h, "initialize operation clock");
   const char* stabilizing = nullptr;
   int change = 0, enable = 0x69;
-  switch (clockSource) {
+  switch (dev.clockSource) {
     case 0: {
-      const int index = ClampIndex(intRcFreqIndex, 5, 3);
+      const int index = ClampIndex(dev.intRcFreqIndex, 5, 3);
       // The unit is printed as the part's tools always printed it.
       Comment(h, Fmt("internal RC clock (%.1lfKHz)", kRcHz[index] / 1000000));
       Unlock(h);
@@ -868,17 +788,17 @@ void CDev_Nistra01::EmitClockInit() {
       return;
     }
     case 1:
-      Comment(h, Fmt("external clock (%lfMHz)", extClockFreq / 1000000));
-      RequirePinFunction("Xin", "OSC");
-      RequirePinFunction("Xout", "OSC");
+      Comment(h, Fmt("external clock (%lfMHz)", dev.extClockFreq / 1000000));
+      dev.RequirePinFunction("Xin", "OSC");
+      dev.RequirePinFunction("Xout", "OSC");
       enable = 0x61;
       stabilizing = "Xin stabilizing time";
       change = 0x65;
       break;
     case 2:
       Comment(h, "external SXin");
-      RequirePinFunction("SXi", "OSC");
-      RequirePinFunction("SXo", "OSC");
+      dev.RequirePinFunction("SXi", "OSC");
+      dev.RequirePinFunction("SXo", "OSC");
       stabilizing = "SXin stabilizing time";
       change = 0x66;
       break;
@@ -900,52 +820,39 @@ void CDev_Nistra01::EmitClockInit() {
   Relock(h);
 }
 
-void CDev_Nistra01::EmitADCInit() {
-  morvel::EmitAdcInit(*this, Adc(), FindPinBySelectedFunction("AVref") >= 1 ? 0x20 : 0x00, {"IE3", 0x04, 20});
+void EmitADCInit(CDev_Nistra01& dev) {
+  morvel::EmitAdcInit(dev, dev.adc, dev.FindPinBySelectedFunction("AVref") >= 1 ? 0x20 : 0x00, {"IE3", 0x04, 20});
 }
 
-void CDev_Nistra01::EmitBITInit() {
-  if (!bitUse) return;
+void EmitBITInit(CDev_Nistra01& dev) {
+  if (!dev.bitUse) return;
   const FuncHeader h("void BIT_init()");
   OpenInitFunction(h, "initialize Basic interval timer");
   Unlock(h);
-  Line(h, Fmt("BCCR = 0x%02X;", ((bitPrescalerSelect & 1) * 16) | (bitIntervalSelect & 7)),
-       Fmt("period = %lfmS", bitPeriodMs));
+  Line(h, Fmt("BCCR = 0x%02X;", ((dev.bitPrescalerSelect & 1) * 16) | (dev.bitIntervalSelect & 7)),
+       Fmt("period = %lfmS", dev.bitPeriodMs));
   Line(h, "BCCR |= 0x08;", "clear counter");
   Line(h, "BCCR &= 0x7F;", "clear BIT interrupt flag");
   Relock(h);
-  if (bitInterrupt) EmitIrqEnable(*this, h, {"IE4", 0x01, 24}, "Enable BIT interrupt");
+  if (dev.bitInterrupt) EmitIrqEnable(dev, h, {"IE4", 0x01, 24}, "Enable BIT interrupt");
 }
 
-void CDev_Nistra01::EmitBUZInit() {
-  if (!buzzerUse) return;
-  const FuncHeader h("void BUZ_init()");
-  OpenInitFunction(h, "initialize Buzzer");
-  Comment(h, Fmt("Frequency (Hz) = %lf", buzzerFrequency));
-  Line(h, Fmt("BUZCR = 0x%02X;", (buzzerPrescaler & 3) * 2), "clock source");
-  Line(h, Fmt("BUZDR = 0x%02X;", buzzerCount & 0xFF), "count value");
-  const FuncHeader onOff("void BUZ_OnOff(unsigned char On)");
-  DeclareFunction(onOff.text(), "Buzzer ON(On=1) / OFF(On=0)");
-  Comment(onOff, "Buzzer ON(On=1) / OFF(On=0)");
-  Line(onOff, "BUZCR = (On)? (BUZCR | 1) : (BUZCR & (~1));", "ON / OFF");
-}
-
-void CDev_Nistra01::EmitExINTInit() {
-  common::EmitExtIntInit(*this, extInts, "EINT", [this](FuncHeader h, int mask) {
-    if (mask & 0x01) EmitIrqEnable(*this, h, {"IE", 0x02, 1}, "INT. 0");
-    if (mask & 0x02) EmitIrqEnable(*this, h, {"IE", 0x10, 4}, "INT. 1");
-    if (mask & 0x1C) EmitIrqEnable(*this, h, {"IE2", 0x02, 13}, "INT. 2, 3, 4");
-    if (mask & 0xE0) EmitIrqEnable(*this, h, {"IE2", 0x01, 12}, "INT. 5, 6, 7");
+void EmitExINTInit(CDev_Nistra01& dev) {
+  common::EmitExtIntInit(dev, dev.extInts, "EINT", [&dev](FuncHeader h, int mask) {
+    if (mask & 0x01) EmitIrqEnable(dev, h, {"IE", 0x02, 1}, "INT. 0");
+    if (mask & 0x02) EmitIrqEnable(dev, h, {"IE", 0x10, 4}, "INT. 1");
+    if (mask & 0x1C) EmitIrqEnable(dev, h, {"IE2", 0x02, 13}, "INT. 2, 3, 4");
+    if (mask & 0xE0) EmitIrqEnable(dev, h, {"IE2", 0x01, 12}, "INT. 5, 6, 7");
   });
 }
 
-void CDev_Nistra01::EmitI2CInit() {
-  if (!i2cs[0].i2cUse && !i2cs[1].i2cUse) return;
+void EmitI2CInit(CDev_Nistra01& dev) {
+  if (!dev.i2cs[0].i2cUse && !dev.i2cs[1].i2cUse) return;
   const FuncHeader h("void I2C_init()");
   OpenInitFunction(h, "initialize I2C interface");
   bool first = true;
   for (int n = 0; n < 2; ++n) {
-    const I2cChannel& s = i2cs[n];
+    const I2cChannel& s = dev.i2cs[n];
     if (!s.i2cUse) continue;
     if (!first) Empty(h);
     first = false;
@@ -961,72 +868,55 @@ void CDev_Nistra01::EmitI2CInit() {
     }
     Line(h, Fmt("I2CMR%d0 = 0x%02X;", n, (s.i2cInterrupt ? 0x58 : 0x48) | (s.i2cMaster ? 0x04 : 0)), "setting");
     Line(h, Fmt("I2CMR%d1 = 0x%02X;", n, s.sdaHold ? 0 : 1), "if 0, enable SDA hold time");
-    if (FindPinBySelectedFunction(Fmt("SDA%d", n)) < 1 || FindPinBySelectedFunction(Fmt("SCL%d", n)) < 1)
+    if (dev.FindPinBySelectedFunction(Fmt("SDA%d", n)) < 1 || dev.FindPinBySelectedFunction(Fmt("SCL%d", n)) < 1)
       AddWarning(Fmt("I2C%d : Select one pair of SDA%d/SCL%d", n, n, n), false);
     if (s.i2cInterrupt) {
-      if (n == 0) EmitIrqEnable(*this, h, {"IE1", 0x08, 9}, "Enable I2C0 interrupt");
-      else EmitIrqEnable(*this, h, {"IE", 0x04, 2}, "Enable I2C1 interrupt");
+      if (n == 0) EmitIrqEnable(dev, h, {"IE1", 0x08, 9}, "Enable I2C0 interrupt");
+      else EmitIrqEnable(dev, h, {"IE", 0x04, 2}, "Enable I2C1 interrupt");
     }
   }
 }
 
-void CDev_Nistra01::EmitSPIInit() {
-  if (!spis[0].use && !spis[1].use) return;
+const common::PinEnableSpiPart kSpiChannels[] = {
+    {"SPICR0", "SPISR0", "SS0", "MiSo0", "MoSi0", "SCK0", {"IE1", 0x04, 8}, false},
+    {"SPICR1", "SPISR1", "SS1", "MiSo1", "MoSi1", "SCK1", {"IE", 0x08, 3}, false}};
+
+void EmitSPIInit(CDev_Nistra01& dev) {
+  if (!dev.spis[0].use && !dev.spis[1].use) return;
   const FuncHeader h("void SPI_init()");
   OpenInitFunction(h, "initialize SPI interface");
   bool first = true;
   for (int n = 0; n < 2; ++n) {
-    const common::PinEnableSpi& s = spis[n];
+    const common::PinEnableSpi& s = dev.spis[n];
     if (!s.use) continue;
     if (!first) Empty(h);
     first = false;
     // The pins are checked under the channel's name and again under the interface's name
     // for each enabled pin.
+    const common::PinEnableSpiPart& c = kSpiChannels[n];
     const std::string owner = Fmt("SPI%d", n);
-    if (s.ssPin) RequirePinFunction(Fmt("SS%d", n), owner);
-    RequirePinFunction(Fmt("MiSo%d", n), owner);
-    RequirePinFunction(Fmt("MoSi%d", n), owner);
-    RequirePinFunction(Fmt("SCK%d", n), owner);
-    const int control = common::SpiControlValue(s.msbFirst, s.edge, s.master, s.speed);
-    Line(h, Fmt("SPICR%d = 0x%02X;", n, control & 0xFF), "setting");
-    int pins = 0;
-    if (s.twoPin) pins |= 0x08;
-    if (s.ssPin) {
-      pins |= 0x04;
-      RequirePinFunction(Fmt("SS%d", n), "SPI");
-    }
-    if (s.tx) {
-      pins |= 0x02;
-      RequirePinFunction(Fmt("MiSo%d", n), "SPI");
-    }
-    if (s.rx) {
-      pins |= 0x01;
-      RequirePinFunction(Fmt("MoSi%d", n), "SPI");
-    }
-    RequirePinFunction(Fmt("SCK%d", n), "SPI");
-    Line(h, Fmt("SPISR%d = 0x%02X;", n, pins), "pin enable");
-    if (s.interrupt) {
-      if (n == 0) EmitIrqEnable(*this, h, {"IE1", 0x04, 8}, "Enable SPI0 interrupt");
-      else EmitIrqEnable(*this, h, {"IE", 0x08, 3}, "Enable SPI1 interrupt");
-    }
+    if (s.ssPin) dev.RequirePinFunction(c.ssPin, owner);
+    for (const char* pin : {c.misoPin, c.mosiPin, c.clockPin}) dev.RequirePinFunction(pin, owner);
+    common::EmitPinEnableSpiLines(dev, h, s, c);
+    if (s.interrupt) EmitIrqEnable(dev, h, c.irq, Fmt("Enable SPI%d interrupt", n));
   }
 }
 
-void CDev_Nistra01::EmitTimer01Init() {
-  if (!timers[0].use && !timers[1].use) return;
+void EmitTimer01Init(CDev_Nistra01& dev) {
+  if (!dev.timers[0].use && !dev.timers[1].use) return;
   const FuncHeader h("void Timer01_init()");
   OpenInitFunction(h, "initialize Timer0~3");
   int tintcr = 0;
   bool first = true;
   for (int n = 0; n < 2; ++n) {
-    const timerSetting& t = timers[n];
+    const timerSetting& t = dev.timers[n];
     if (!t.use) continue;
     if (!first) Empty(h);
     first = false;
     int b;
     if (t.externalInput) {
       b = 0x0E;
-      RequirePinFunction(Fmt("EC%d", n), Fmt("Timer%d", n));
+      dev.RequirePinFunction(Fmt("EC%d", n), Fmt("Timer%d", n));
     } else {
       b = (t.prescalerIndex & 7) * 2;
     }
@@ -1048,7 +938,7 @@ void CDev_Nistra01::EmitTimer01Init() {
       case 2: {
         Comment(h, Fmt("8bit PWM%d, period = %lfmS ( %lfHz )", n, t.periodMs, morvel::FrequencyOf(t.periodMs)));
         Comment(h, Fmt("    PWM duty = %lf%%", t.pwmDutyPercent));
-        const int pwmPin = FindPinBySelectedFunction(Fmt("PWM%d", n)) >= 1 ? 0x40 : 0;
+        const int pwmPin = dev.FindPinBySelectedFunction(Fmt("PWM%d", n)) >= 1 ? 0x40 : 0;
         Line(h, Fmt("T%dCR = 0x%02X;", n, b | 0x10 | pwmPin), "PWM setting");
         Line(h, Fmt("T%dDR = 0x%02X;", n, t.dutyCount & 0xFF), "period count");
         break;
@@ -1062,29 +952,29 @@ void CDev_Nistra01::EmitTimer01Init() {
   }
   Empty(h);
   Line(h, Fmt("TINTCR = 0x%02X;", tintcr), "interrupt enable setting");
-  if (tintcr & 0xF0) EmitIrqEnable(*this, h, {"IE3", 0x01, 18}, "Enable Timer interrupt");
-  if (tintcr & 0x0F) EmitIrqEnable(*this, h, {"IE3", 0x02, 19}, "Enable Overflow interrupt");
+  if (tintcr & 0xF0) EmitIrqEnable(dev, h, {"IE3", 0x01, 18}, "Enable Timer interrupt");
+  if (tintcr & 0x0F) EmitIrqEnable(dev, h, {"IE3", 0x02, 19}, "Enable Overflow interrupt");
   Empty(h);
   for (int n = 0; n < 2; ++n)
-    if (timers[n].use) Line(h, Fmt("T%dCR |= 0x80;", n), Fmt("enable counter %d", n));
+    if (dev.timers[n].use) Line(h, Fmt("T%dCR |= 0x80;", n), Fmt("enable counter %d", n));
 }
 
-void CDev_Nistra01::EmitTimer23456Init() {
+void EmitTimer23456Init(CDev_Nistra01& dev) {
   bool any = false;
-  for (int n = 2; n < 7; ++n) any = any || timers[n].use;
+  for (int n = 2; n < 7; ++n) any = any || dev.timers[n].use;
   if (!any) return;
   const FuncHeader h("void Timer23456_init()");
   OpenInitFunction(h, "initialize Timer4~9");
   bool first = true;
   for (int n = 2; n < 7; ++n) {
-    const timerSetting& t = timers[n];
+    const timerSetting& t = dev.timers[n];
     if (!t.use) continue;
     if (!first) Empty(h);
     first = false;
     int c;
     if (t.externalInput && t.function != 2) {
       c = 0xE0;
-      RequirePinFunction(Fmt("EC%d", n), Fmt("Timer%d", n));
+      dev.RequirePinFunction(Fmt("EC%d", n), Fmt("Timer%d", n));
     } else {
       c = (t.prescalerIndex & 7) * 32;
     }
@@ -1107,9 +997,9 @@ void CDev_Nistra01::EmitTimer23456Init() {
       case 2:
         Comment(h, Fmt("16bit PWM%d, period = %lfmS ( %lfHz )", n, t.periodMs, morvel::FrequencyOf(t.periodMs)));
         Comment(h, Fmt("    PWM duty = %lf%%", t.pwmDutyPercent));
-        Line(h, Fmt("T%dCRH = 0x%02X;", n, FindPinBySelectedFunction(Fmt("PWM%d", n)) >= 1 ? 0x22 : 0x20),
+        Line(h, Fmt("T%dCRH = 0x%02X;", n, dev.FindPinBySelectedFunction(Fmt("PWM%d", n)) >= 1 ? 0x22 : 0x20),
              "PWM setting High, 1 shot mode");
-        if (pwmMode[n] != 0) Line(h, Fmt("T%dCRH |= 0x30;", n), "PWM repeat mode");
+        if (dev.pwmMode[n] != 0) Line(h, Fmt("T%dCRH |= 0x30;", n), "PWM repeat mode");
         if (!t.pwmHighFirst) c |= 0x04;
         Line(h, Fmt("T%dCRL = 0x%02X;", n, c), "PWM setting Low");
         Line(h, Fmt("T%dBDRH = 0x%02X;", n, (t.dutyCount >> 8) & 0xFF), "duty High");
@@ -1121,24 +1011,24 @@ void CDev_Nistra01::EmitTimer23456Init() {
     Line(h, Fmt("T%dADRL = 0x%02X;", n, t.periodCount & 0xFF), "period count Low");
   }
   Empty(h);
-  auto irq = [&](int n) { return timers[n].use && timers[n].interrupt; };
-  if (irq(2)) EmitIrqEnable(*this, h, {"IE2", 0x04, 14}, "Enable Timer2 interrupt");
-  if (irq(3)) EmitIrqEnable(*this, h, {"IE2", 0x08, 15}, "Enable Timer3 interrupt");
-  if (irq(4) || irq(5) || irq(6)) EmitIrqEnable(*this, h, {"IE2", 0x10, 16}, "Enable Timer4~6 interrupt");
+  auto irq = [&](int n) { return dev.timers[n].use && dev.timers[n].interrupt; };
+  if (irq(2)) EmitIrqEnable(dev, h, {"IE2", 0x04, 14}, "Enable Timer2 interrupt");
+  if (irq(3)) EmitIrqEnable(dev, h, {"IE2", 0x08, 15}, "Enable Timer3 interrupt");
+  if (irq(4) || irq(5) || irq(6)) EmitIrqEnable(dev, h, {"IE2", 0x10, 16}, "Enable Timer4~6 interrupt");
   for (int n = 2; n < 7; ++n)
-    if (timers[n].use) Line(h, Fmt("T%dCRH |= 0x80;", n), Fmt("start %d", n));
+    if (dev.timers[n].use) Line(h, Fmt("T%dCRH |= 0x80;", n), Fmt("start %d", n));
 }
 
-void CDev_Nistra01::EmitUARTInit() {
+void EmitUARTInit(CDev_Nistra01& dev) {
   static const IrqEnable kRx[] = {{"IE1", 0x01, 6}, {"IE1", 0x10, 10}};
   static const IrqEnable kTx[] = {{"IE1", 0x02, 7}, {"IE1", 0x20, 11}};
   static const morvel::UartEnableLine kEnables[] = {{"IE1", "enable UART0~1 interrupt"}};
-  morvel::EmitUartChannels(*this, uarts, kRx, kTx, kEnables);
+  morvel::EmitUartChannels(dev, dev.uarts, kRx, kTx, kEnables);
 }
 
-void CDev_Nistra01::EmitStackPointerInit() {
-  if (!spSettings.flags[0]) return;
-  const int* v = spSettings.values;
+void EmitStackPointerInit(CDev_Nistra01& dev) {
+  if (!dev.spSettings.flags[0]) return;
+  const int* v = dev.spSettings.values;
   const FuncHeader h("void StackPointer_init()");
   OpenInitFunction(h, "initialize Stack pointer");
   Line(h, Fmt("SPMUCR = 0x%02X;", v[0] & 0xFF), "set SP management SFR");
@@ -1149,36 +1039,36 @@ void CDev_Nistra01::EmitStackPointerInit() {
   Line(h, Fmt("PADDR_OVFH = 0x%02X;", (v[2] >> 16) & 0xFF), "set PC High");
   Line(h, Fmt("PADDR_OVFM = 0x%02X;", (v[2] >> 8) & 0xFF), "set PC Middle");
   Line(h, Fmt("PADDR_OVFL = 0x%02X;", v[2] & 0xFF), "set PC Low");
-  if (spSettings.flags[1]) EmitIrqEnable(*this, h, {"IE4", 0x02, 25}, "Enable SP interrupt");
+  if (dev.spSettings.flags[1]) EmitIrqEnable(dev, h, {"IE4", 0x02, 25}, "Enable SP interrupt");
 }
 
-void CDev_Nistra01::EmitCOMPInit() {
-  const int* v = compSettings.values;
+void EmitCOMPInit(CDev_Nistra01& dev) {
+  const int* v = dev.compSettings.values;
   if ((v[0] & 0x11) == 0) return;
   const FuncHeader h("void COMP_init()");
   OpenInitFunction(h, "initialize Comparator");
   Line(h, Fmt("COMPCON = 0x%02X;", v[0] & 0xFF), "set Comparator");
   Line(h, Fmt("COMPVREFSEL = 0x%02X;", v[1] & 0xFF), "set referance Voltage");
   Line(h, Fmt("COMPDBCNT = 0x%02X;", v[3] & 0xFF), "set debounce count");
-  if (compSettings.flags[1]) EmitIrqEnable(*this, h, {"IE4", 0x04, 26}, "Enable COMP interrupt");
+  if (dev.compSettings.flags[1]) EmitIrqEnable(dev, h, {"IE4", 0x04, 26}, "Enable COMP interrupt");
 }
 
-void CDev_Nistra01::EmitLVIInit() {
-  const int v = lviSettings.values[0];
+void EmitLVIInit(CDev_Nistra01& dev) {
+  const int v = dev.lviSettings.values[0];
   const FuncHeader h("void LVI_init()");
   OpenInitFunction(h, "initialize LVI, LVR");
   Unlock(h);
   Line(h, Fmt("LVIR = 0x%02X;", v & 0xFF), "set LVI & LVR");
   Relock(h);
-  if (v & 0x08) EmitIrqEnable(*this, h, {"IE4", 0x08, 27}, "Enable LVI interrupt");
+  if (v & 0x08) EmitIrqEnable(dev, h, {"IE4", 0x08, 27}, "Enable LVI interrupt");
 }
 
-void CDev_Nistra01::EmitRTCInit() {
-  if (!rtcSettings.flags[0]) return;
-  const int* v = rtcSettings.values;
+void EmitRTCInit(CDev_Nistra01& dev) {
+  if (!dev.rtcSettings.flags[0]) return;
+  const int* v = dev.rtcSettings.values;
   const FuncHeader h("void RTC_init()");
   OpenInitFunction(h, "initialize RTC");
-  const int rtcc0 = v[0] | 0x80 | (FindPinBySelectedFunction("RTC1Hz") >= 1 ? 0x20 : 0);
+  const int rtcc0 = v[0] | 0x80 | (dev.FindPinBySelectedFunction("RTC1Hz") >= 1 ? 0x20 : 0);
   Line(h, Fmt("RTCC0 = 0x%02X;", rtcc0 & 0xFF), "set RTC control #0");
   Line(h, Fmt("RTCC1 = 0x%02X;", (v[1] | 0x80) & 0xFF), "set RTC control #1");
   Line(h, "//ERRCOR = 0x00", "watch error correction");
@@ -1196,15 +1086,41 @@ void CDev_Nistra01::EmitRTCInit() {
   Line(h, "ALARMWW = 0x00;", "Alarm week : BCD 0 ~ 6");
   if (v[0] & 7) {
     Empty(h);
-    EmitIrqEnable(*this, h, {"IE4", 0x10, 28}, "Enable RTC interrupt");
+    EmitIrqEnable(dev, h, {"IE4", 0x10, 28}, "Enable RTC interrupt");
   }
 }
 
-void CDev_Nistra01::EmitCRCInit() {
-  if (!crcSettings.flags[0]) return;
-  const int v = crcSettings.values[0];
+void EmitCRCInit(CDev_Nistra01& dev) {
+  if (!dev.crcSettings.flags[0]) return;
+  const int v = dev.crcSettings.values[0];
   const FuncHeader h("void CRC_init()");
   OpenInitFunction(h, "initialize CRC");
   Line(h, Fmt("CRC_CON = 0x%02X;", v & 0xFF), "set CRC control");
-  if (v & 0x40) EmitIrqEnable(*this, h, {"IE4", 0x20, 29}, "Enable CRC interrupt");
+  if (v & 0x40) EmitIrqEnable(dev, h, {"IE4", 0x20, 29}, "Enable CRC interrupt");
+}
+
+}  // namespace
+
+bool CDev_Nistra01::GenerateCode() {
+  EmitPortInit(*this);
+  EmitClockInit(*this);
+  EmitADCInit(*this);
+  EmitBITInit(*this);
+  buzzer.Emit(common::kBuzzerLeadingOnePass);
+  EmitExINTInit(*this);
+  EmitI2CInit(*this);
+  EmitSPIInit(*this);
+  EmitTimer01Init(*this);
+  EmitTimer23456Init(*this);
+  EmitUARTInit(*this);
+  wdt.EmitWdtmr(*this, {"IE3", 0x20, 23});
+  wt.Emit(*this, {"WTCR", "WTR"}, {"IE3", 0x10, 22});
+  EmitTodoInit(*this, "IR", irSettings, {"IE", 0x01, 0});
+  EmitTodoInit(*this, "CEC", cecSettings, {"IE", 0x20, 5});
+  EmitStackPointerInit(*this);
+  EmitCOMPInit(*this);
+  EmitLVIInit(*this);
+  EmitRTCInit(*this);
+  EmitCRCInit(*this);
+  return true;
 }

@@ -5,88 +5,52 @@
 // stack-pointer monitor, two comparators, LVI/LVR, RTC and CRC.
 #pragma once
 
-#include "devices/common/HookedDevice.h"
+#include "devices/common/HookedSettingsDevice.h"
 #include "devices/common/I2cBlock.h"
 #include "devices/common/PinEnableSpi.h"
+#include "devices/common/SystemBlocks.h"
 #include "devices/common/WatchBlocks.h"
 #include "devices/morvel_nistra/MorvelBlocks.h"
 #include "framework/Device.h"
 
-class CDev_Nistra01 : public common::HookedDevice {
- public:
-  // An I2C channel: the shared interface settings and the SDA hold time.
-  struct I2cChannel : common::I2cSettings {
-    bool sdaHold = true;
-  };
-  struct timerSetting {
-    bool use = false;
-    bool interrupt = false;
-    bool bitCount = false;  // 16-bit timer (Timer2..Timer6)
-    bool externalInput = false;
-    int function = 0;  // 0 timer, 1 capture, 2 PWM
-    double periodMs = 1.0;  // requested, then achieved
-    int tdr = 0;
-    bool pwmHighFirst = false;
-    // Set once the polarity came from the working data file or a grid build: later builds keep it.
-    bool polarityChosen = false;
-    double pwmDutyPercent = 50.0;  // per cent; requested, then achieved
-    // Found by the search at every refresh.
-    int prescalerIndex = 0;  // 7 for the external input
-    int periodCount = 0;
-    int dutyCount = 0;
-  };
+namespace nistra {
 
-  CDev_Nistra01();
-  ~CDev_Nistra01() override;
+// An I2C channel: the shared interface settings and the SDA hold time.
+struct I2cChannel : common::I2cSettings {
+  bool sdaHold = true;
+};
+struct Timer {
+  bool use = false;
+  bool interrupt = false;
+  bool bitCount = false;  // 16-bit timer (Timer2..Timer6)
+  bool externalInput = false;
+  int function = 0;  // 0 timer, 1 capture, 2 PWM
+  double periodMs = 1.0;  // requested, then achieved
+  int tdr = 0;
+  bool pwmHighFirst = false;
+  // Set once the polarity came from the working data file or a grid build: later builds keep it.
+  bool polarityChosen = false;
+  double pwmDutyPercent = 50.0;  // per cent; requested, then achieved
+  // Found by the search at every refresh.
+  int prescalerIndex = 0;  // 7 for the external input
+  int periodCount = 0;
+  int dutyCount = 0;
+};
 
-  double GetSystemClock() override;
-  void InitVectorTable() override;
-  bool EmitInterruptRoutine(int vector) override;
-  bool GenerateCode() override;
-  void InitDefaults() override;
-  bool ReadClock(const CDataReader* in) override;
-  bool WriteClock(CDataWriter* out) override;
-  bool BuildClockProperties(CPropertyGrid* grid) override;
-  bool BuildPeripheralProperties(CPropertyGrid* grid) override;
+}  // namespace nistra
 
-  // ---- Records ----
-  virtual bool ReadI2C(const CDataReader* in);
-  virtual bool WriteI2C(CDataWriter* out);
-  virtual bool ReadSPI(const CDataReader* in);
-  virtual bool WriteSPI(CDataWriter* out);
-  virtual bool ReadTMR(const CDataReader* in);
-  virtual bool WriteTMR(CDataWriter* out);
+// The settings, as a new project has them.
+struct Nistra01Settings {
+  using I2cChannel = nistra::I2cChannel;
+  using timerSetting = nistra::Timer;
 
-  // ---- Property groups ----
-  virtual bool BuildI2CProperties(CPropertyGrid* grid);
-  virtual bool BuildSPIProperties(CPropertyGrid* grid);
-  virtual bool BuildTimerProperties(CPropertyGrid* grid);
-  virtual bool BuildStackPointerProperties(CPropertyGrid* grid);
-  virtual bool BuildComparatorProperties(CPropertyGrid* grid);
-  virtual bool BuildLVIProperties(CPropertyGrid* grid);
-  virtual bool BuildRTCProperties(CPropertyGrid* grid);
-  virtual bool BuildCRCProperties(CPropertyGrid* grid);
+  static constexpr timerSetting kWide{.bitCount = true, .pwmHighFirst = true};
 
-  void BuildTimerChannelProperties(CGridProperty* group, int n);
-
-  // ---- Searches (every one runs at every refresh) ----
-  void BestFitBit();
-  void BestFitBuzzer(double fx);
-  void BestFitScl(double fx, int n);
-  void BestFitTimer01(int n, double fx);
-  void BestFitTimer23456(int n, double fx);
-  void BestFitBaud(double fx, int n);
-
-  // ---- Settings ----
   int clockSource = 0;     // 0 internal RC, 1 Xin, 2 SXin, 3 ring 256 kHz
   int intRcFreqIndex = 3;  // 1, 2, 4, 8, 16 MHz
   double extClockFreq = 8000000.0;
 
-  bool adcUse = false;
-  bool adcInterrupt = false;
-  bool adcRightAlign = false;
-  int adcTrigger = 0;
-  int adcSampling = 2;
+  morvel::AdcSettings adc;
 
   bool bitUse = false;
   bool bitInterrupt = false;
@@ -94,15 +58,13 @@ class CDev_Nistra01 : public common::HookedDevice {
   int bitIntervalSelect = 3;
   int bitPrescalerSelect = 0;
 
-  bool buzzerUse = false;
-  double buzzerFrequency = 0.0;
-  int buzzerCount = 0;
-  int buzzerPrescaler = 0;  // index of 32, 64, 128, 256
+  common::BuzzerBlock buzzer;  // a typed frequency reads from its leading number
 
   common::DetectionInput extInts[8];
   I2cChannel i2cs[2];
   common::PinEnableSpi spis[2];
-  timerSetting timers[7];
+  // Timer0 and Timer1 count 8 bits; the 16-bit ones start "High first".
+  timerSetting timers[7] = {{}, {}, kWide, kWide, kWide, kWide, kWide};
   morvel::UartSetting uarts[2];
 
   common::WdtBlock wdt{.clockChoice = "WDTRC / 16384"};
@@ -115,25 +77,29 @@ class CDev_Nistra01 : public common::HookedDevice {
   settingStruct lviSettings;   // value 0 LVIR
   settingStruct rtcSettings;   // values 0 RTCC0 bits, 1 RTCC1 bits
   settingStruct crcSettings;   // value 0 CRC_CON
+};
 
- protected:
-  void EmitPortInit();
-  void EmitPortFunctionSelect();
-  void EmitClockInit();
-  void EmitADCInit();
-  void EmitBITInit();
-  void EmitBUZInit();
-  void EmitExINTInit();
-  void EmitI2CInit();
-  void EmitSPIInit();
-  void EmitTimer01Init();
-  void EmitTimer23456Init();
-  void EmitUARTInit();
-  void EmitStackPointerInit();
-  void EmitCOMPInit();
-  void EmitLVIInit();
-  void EmitRTCInit();
-  void EmitCRCInit();
+class CDev_Nistra01 : public common::HookedSettingsDevice<Nistra01Settings> {
+ public:
+  CDev_Nistra01();
+  ~CDev_Nistra01() override;
+
+  double GetSystemClock() override;
+  void InitVectorTable() override;
+  bool EmitInterruptRoutine(int vector) override;
+  bool GenerateCode() override;
+  bool ReadClock(const CDataReader* in) override;
+  bool WriteClock(CDataWriter* out) override;
+  bool BuildClockProperties(CPropertyGrid* grid) override;
+  bool BuildPeripheralProperties(CPropertyGrid* grid) override;
+
+  // ---- Searches (every one runs at every refresh) ----
+  void BestFitBit();
+  void BestFitScl(double fx, int n);
+  void BestFitTimer01(int n, double fx);
+  void BestFitTimer23456(int n, double fx);
+  void BestFitBaud(double fx, int n);
+
 
  private:
   bool ReadRecords(const CDataReader* in) override;
@@ -144,5 +110,4 @@ class CDev_Nistra01 : public common::HookedDevice {
   void CutImages();
   void StoreBlockEdit(const std::string& group, const CGridProperty* prop);
   void ShowTimerChannel(CGridProperty* sub, int n);
-  morvel::AdcFields Adc() { return {adcUse, adcInterrupt, adcRightAlign, adcTrigger, adcSampling}; }
 };

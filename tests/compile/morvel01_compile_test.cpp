@@ -26,8 +26,8 @@ TEST(Morvel01Compile, DefaultsAndTestedConfigurations) {
   auto& d = static_cast<CDev_Morvel01&>(f.dev());
   d.clockSource = 1;
   d.clockDivider = 3;
-  d.adcUse = d.adcInterrupt = d.adcRightAlign = true;
-  d.adcTrigger = 5;
+  d.adc.use = d.adc.interrupt = d.adc.rightAlign = true;
+  d.adc.trigger = 5;
   d.bitUse = d.bitInterrupt = true;
   for (auto& b : d.buzzers) {
     b.buzUse = true;
@@ -62,7 +62,7 @@ TEST(Morvel01Compile, DefaultsAndTestedConfigurations) {
   d.i2c.i2cMaster = true;
   d.wdt.wdtReset = true;
   d.uarts[0].sync = true;
-  d.adcRightAlign = false;
+  d.adc.rightAlign = false;
   d.uarts[0].use = false;
   d.buzzers[0].buzUse = false;
   f.Refresh();

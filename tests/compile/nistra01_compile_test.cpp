@@ -28,12 +28,12 @@ TEST(Nistra01Compile, DefaultsAndTestedConfigurations) {
 
   auto& d = static_cast<CDev_Nistra01&>(f.dev());
   d.clockSource = 1;
-  d.adcUse = d.adcInterrupt = d.adcRightAlign = true;
-  d.adcTrigger = 8;
+  d.adc.use = d.adc.interrupt = d.adc.rightAlign = true;
+  d.adc.trigger = 8;
   d.bitUse = d.bitInterrupt = true;
   d.bitPeriodMs = 2.0;
-  d.buzzerUse = true;
-  d.buzzerFrequency = 2000.0;
+  d.buzzer.buzUse = true;
+  d.buzzer.buzFrequencyHz = 2000.0;
   for (int n = 0; n < 8; ++n) d.extInts[n] = {true, true, n % 6};
   for (auto& i : d.i2cs) i.i2cUse = i.i2cInterrupt = true;
   d.i2cs[0].i2cMaster = true;
@@ -75,7 +75,7 @@ TEST(Nistra01Compile, DefaultsAndTestedConfigurations) {
     d.intRcFreqIndex = 4;
     d.wdt.wdtReset = true;
     d.uarts[0].sync = true;
-    d.adcRightAlign = false;
+    d.adc.rightAlign = false;
     d.i2cs[1].i2cMaster = true;
     d.timers[5].pwmHighFirst = true;
     f.Refresh();

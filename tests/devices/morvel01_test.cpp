@@ -140,8 +140,8 @@ TEST_F(Morvel01Test, RecordsReadFirstOrLastLineAndMadeSafe) {
   EXPECT_EQ(d().clockSource, 0);  // 7 counts as the internal RC
   EXPECT_EQ(d().clockDivider, 1);
   EXPECT_EQ(d().bitPeriod, 5);
-  EXPECT_EQ(d().adcTrigger, 0);
-  EXPECT_EQ(d().adcSampling, 2);
+  EXPECT_EQ(d().adc.trigger, 0);
+  EXPECT_EQ(d().adc.sampling, 2);
   EXPECT_EQ(d().extInts[3].detection, 0);
   EXPECT_TRUE(d().extInts[3].use);
   EXPECT_EQ(d().uarts[1].parity, 0);
@@ -533,9 +533,9 @@ TEST_F(Morvel01Test, ClockPortsAndSegments) {
 
 TEST_F(Morvel01Test, AdcBuzzerAndExternalInterrupts) {
   f.Load();
-  d().adcUse = d().adcRightAlign = true;
-  d().adcTrigger = 5;
-  d().adcSampling = 2;
+  d().adc.use = d().adc.rightAlign = true;
+  d().adc.trigger = 5;
+  d().adc.sampling = 2;
   d().buzzers[1].buzUse = true;
   d().buzzers[1].buzFrequencyHz = 2000.0;
   d().extInts[7] = {true, true, 4};
@@ -563,8 +563,8 @@ TEST_F(Morvel01Test, AdcBuzzerAndExternalInterrupts) {
   EXPECT_TRUE(HasRoutine("void INT_Ext7() interrupt 23"));
   EXPECT_TRUE(HasWarning("Ext. interrupt : Select pin function as INT7"));
 
-  d().adcRightAlign = false;
-  d().adcInterrupt = true;
+  d().adc.rightAlign = false;
+  d().adc.interrupt = true;
   d().buzzers[0].buzUse = true;
   d().extInts[0] = {true, true, 2};
   d().extInts[1] = {true, false, 5};

@@ -159,9 +159,9 @@ TEST_F(Nistra01Test, RecordsReadFirstOrLastLineAndMadeSafe) {
   EXPECT_EQ(d().clockSource, 0);  // 9 is no source
   EXPECT_EQ(d().intRcFreqIndex, 3);
   EXPECT_DOUBLE_EQ(d().extClockFreq, 16000000.0);
-  EXPECT_TRUE(d().adcUse);
-  EXPECT_EQ(d().adcTrigger, 0);
-  EXPECT_EQ(d().adcSampling, 2);
+  EXPECT_TRUE(d().adc.use);
+  EXPECT_EQ(d().adc.trigger, 0);
+  EXPECT_EQ(d().adc.sampling, 2);
   EXPECT_FALSE(d().extInts[3].use);  // the later line wins
   EXPECT_EQ(d().extInts[3].detection, 0);  // 7 is no detection
   EXPECT_FALSE(d().extInts[1].use);  // EXTINT9 is ignored
@@ -203,10 +203,10 @@ TEST_F(Nistra01Test, RecordsReadFirstOrLastLineAndMadeSafe) {
 
   // A short line changes only what it gives; an unreadable field stops the line there.
   WriteWorkFile("BUZ 1\nTMR2 0 1 1 0 0 x 5\n");
-  d().buzzerFrequency = 777.0;
+  d().buzzer.buzFrequencyHz = 777.0;
   ASSERT_TRUE(d().LoadProject());
-  EXPECT_TRUE(d().buzzerUse);
-  EXPECT_DOUBLE_EQ(d().buzzerFrequency, 777.0);
+  EXPECT_TRUE(d().buzzer.buzUse);
+  EXPECT_DOUBLE_EQ(d().buzzer.buzFrequencyHz, 777.0);
   EXPECT_TRUE(d().timers[2].interrupt);
   EXPECT_DOUBLE_EQ(d().timers[2].periodMs, 1.0);
   EXPECT_EQ(d().timers[2].tdr, 0);
@@ -228,11 +228,11 @@ TEST_F(Nistra01Test, EmptyFileKeepsDefaultsAndSaveLoadSaveRoundTrips) {
 
   d().clockSource = 1;
   d().extClockFreq = 11059200.0;
-  d().adcUse = d().adcRightAlign = true;
-  d().adcTrigger = 4;
+  d().adc.use = d().adc.rightAlign = true;
+  d().adc.trigger = 4;
   d().bitUse = true;
   d().bitPeriodMs = 16.0;
-  d().buzzerFrequency = 2000.0;
+  d().buzzer.buzFrequencyHz = 2000.0;
   d().extInts[5] = {true, true, 5};
   d().i2cs[1] = {{true, true, true, 0x20, 0x40, 30.0, 100000.0, 0, 0}, false};  // SDA hold off
   d().spis[1].use = d().spis[1].ssPin = true;
@@ -282,11 +282,11 @@ TEST_F(Nistra01Test, BitBuzzerSclAndBaudSearches) {
     double achieved;
   } buz[] = {{0.0, 3, 255, 61.03515625}, {1e6, 0, 0, 125000.0}, {2000.0, 0, 62, fx / (64.0 * 63)}};
   for (const Buz& b : buz) {
-    d().buzzerFrequency = b.request;
-    d().BestFitBuzzer(fx);
-    EXPECT_EQ(d().buzzerPrescaler, b.prescaler) << b.request;
-    EXPECT_EQ(d().buzzerCount, b.count) << b.request;
-    EXPECT_DOUBLE_EQ(d().buzzerFrequency, b.achieved) << b.request;
+    d().buzzer.buzFrequencyHz = b.request;
+    d().buzzer.BestFit(fx, common::kBuzzerLeadingOnePass);
+    EXPECT_EQ(d().buzzer.buzPrescaler, 32 << b.prescaler) << b.request;
+    EXPECT_EQ(d().buzzer.buzCount, b.count) << b.request;
+    EXPECT_DOUBLE_EQ(d().buzzer.buzFrequencyHz, b.achieved) << b.request;
   }
 
   struct Scl {
@@ -751,13 +751,13 @@ TEST_F(Nistra01Test, ClockSourcesAndPortBytes) {
 
 TEST_F(Nistra01Test, ConverterBitBuzzerAndExternalInterrupts) {
   f.Load();
-  d().adcUse = d().adcRightAlign = true;
-  d().adcTrigger = 8;
-  d().adcSampling = 5;
+  d().adc.use = d().adc.rightAlign = true;
+  d().adc.trigger = 8;
+  d().adc.sampling = 5;
   d().bitUse = d().bitInterrupt = true;
   d().bitPeriodMs = 2.0;
-  d().buzzerUse = true;
-  d().buzzerFrequency = 2000.0;
+  d().buzzer.buzUse = true;
+  d().buzzer.buzFrequencyHz = 2000.0;
   d().extInts[3] = {true, true, 5};
   d().extInts[6] = {true, false, 1};
   f.Refresh();
@@ -788,9 +788,9 @@ TEST_F(Nistra01Test, ConverterBitBuzzerAndExternalInterrupts) {
   EXPECT_TRUE(HasRoutine("void INT_Ext2_4() interrupt 13"));
   EXPECT_TRUE(HasWarning("Ext. interrupt : Select pin function as EINT3"));
 
-  d().adcRightAlign = false;
-  d().adcInterrupt = true;
-  d().adcTrigger = 0;
+  d().adc.rightAlign = false;
+  d().adc.interrupt = true;
+  d().adc.trigger = 0;
   Select("AVref");
   d().extInts[0] = {true, true, 0};
   d().extInts[1] = {true, true, 3};
@@ -1069,8 +1069,8 @@ TEST_F(Nistra01Test, RefreshAndReopenChangeNothing) {
   d().extClockFreq = 11059200.0;
   d().bitUse = true;
   d().bitPeriodMs = 7.3;
-  d().buzzerUse = true;
-  d().buzzerFrequency = 3906.25;
+  d().buzzer.buzUse = true;
+  d().buzzer.buzFrequencyHz = 3906.25;
   for (auto& i : d().i2cs) {
     i.i2cUse = i.i2cMaster = true;
     i.i2cHighDuty = 3.0;

@@ -109,13 +109,11 @@ TEST(DravikRecords, PinChangeMasksAreCutToThePort) {
 TEST(MorvelRecords, OneLineBlocksAreMadeSafe) {
   const CDataReader in = CDataReader::FromText(
       "ADC 1 1 1 12 9\nBIT 1 0 8\nFRC 1 1\nFRC 0 1\n");
-  bool use = false, interrupt = false, right = false;
-  int trigger = 3, sampling = 0;
-  const morvel::AdcFields adc{use, interrupt, right, trigger, sampling};
+  morvel::AdcSettings adc{.trigger = 3, .sampling = 0};
   morvel::ReadAdcRecord(&in, adc);
-  EXPECT_TRUE(use && interrupt && right);
-  EXPECT_EQ(trigger, 0);   // outside the nine triggers: not used
-  EXPECT_EQ(sampling, 2);  // outside fx/2 .. fx/64: fx/8
+  EXPECT_TRUE(adc.use && adc.interrupt && adc.rightAlign);
+  EXPECT_EQ(adc.trigger, 0);   // outside the nine triggers: not used
+  EXPECT_EQ(adc.sampling, 2);  // outside fx/2 .. fx/64: fx/8
 
   bool bitUse = false, bitInterrupt = true;
   int period = 0;
