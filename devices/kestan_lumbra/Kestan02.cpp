@@ -124,11 +124,9 @@ void CDev_Kestan02::StoreOwn(const CGridProperty* prop) {
     if (IsNamed(prop, t.item) && ReadHexItem(prop, v)) this->*t.field = v & 0xFFF;
 }
 
-void CDev_Kestan02::ShowOwn(CPropertyGrid* grid) {
-  if (CGridProperty* g = grid->FindProperty("Line I/F")) {
-    for (int i = 0; i < kLifTimeCount; ++i)
-      SetItemText(g, kFirstLifTimeItem + i, Fmt("0x%03X", this->*kLifTimes[i].field));
-  }
+void CDev_Kestan02::ShowOwn(CGridProperty* g) {
+  if (g->GetName() != "Line I/F") return;
+  for (int i = 0; i < kLifTimeCount; ++i) SetItemText(g, kFirstLifTimeItem + i, Fmt("0x%03X", this->*kLifTimes[i].field));
 }
 
 void CDev_Kestan02::EmitOwn(Place place) {

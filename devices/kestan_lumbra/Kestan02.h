@@ -39,7 +39,7 @@ class CDev_Kestan02 : public kestan::KestanDevice {
   void BuildOwn(CPropertyGrid* grid, Place place) override;
   void StoreOwn(const CGridProperty* prop) override;
   void ComputeOwn(double) override {}
-  void ShowOwn(CPropertyGrid* grid) override;
+  void ShowOwn(CGridProperty* group) override;
   void EmitOwn(Place place) override;
   std::span<const kestan::PinSelectLine> PinSelectLines() const override;
   bool TimerTrigger(int) const override { return false; }

@@ -183,12 +183,12 @@ void CDev_Kestan03::StoreOwn(const CGridProperty* prop) {
 
 void CDev_Kestan03::ComputeOwn(double fx) { BestFitBaud(fx); }
 
-void CDev_Kestan03::ShowOwn(CPropertyGrid* grid) {
-  if (CGridProperty* g = grid->FindProperty("Line I/F")) {
+void CDev_Kestan03::ShowOwn(CGridProperty* g) {
+  if (g->GetName() == "Line I/F") {
     for (int i = 0; i < kLifTimeCount; ++i)
       SetItemText(g, kFirstLifTimeItem + i, Fmt("0x%03X", this->*kLifTimes[i].field));
   }
-  if (CGridProperty* g = grid->FindProperty("UART interface")) {
+  if (g->GetName() == "UART interface") {
     SetItemText(g, 4, Fmt("%.6lf", uart.baud));
     // Synchronous operation comes only from a stored file.
     ShowItem(g, 3, false);

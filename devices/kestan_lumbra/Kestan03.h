@@ -47,7 +47,7 @@ class CDev_Kestan03 : public kestan::KestanDevice {
   void BuildOwn(CPropertyGrid* grid, Place place) override;
   void StoreOwn(const CGridProperty* prop) override;
   void ComputeOwn(double fx) override;
-  void ShowOwn(CPropertyGrid* grid) override;
+  void ShowOwn(CGridProperty* group) override;
   void EmitOwn(Place place) override;
   std::span<const kestan::PinSelectLine> PinSelectLines() const override;
   // Timer0 has the trigger-function line.

@@ -7,6 +7,7 @@
 
 #include <span>
 
+#include "devices/common/HookedDevice.h"
 #include "devices/kestan_lumbra/KestanBlocks.h"
 #include "framework/Device.h"
 
@@ -26,15 +27,13 @@ struct VectorEntry {
   const char* comment;
 };
 
-class KestanDevice : public CDev_Parent {
+class KestanDevice : public common::HookedDevice {
  public:
   using extIntSetting = ExtIntSetting;
   using timerSetting = TimerSetting;
 
-  bool LoadProject() override;
-  bool SaveProject() override;
-  bool OnPropertyChanged(CGridProperty* prop) override;
-  bool UpdatePropertyValues(CPropertyGrid* grid) override;
+  KestanDevice() : HookedDevice(true) {}
+
   double GetSystemClock() override;
   bool PinHasFeature(int pin, int feature) override;
   bool GenerateCode() override;
@@ -52,14 +51,20 @@ class KestanDevice : public CDev_Parent {
  protected:
   enum class Place { AfterExtInts, AfterTimers, Last };
 
+  bool ReadRecords(const CDataReader* in) override;
+  bool WriteRecords(CDataWriter* out) override;
+  void StoreEdit(const std::string& group, CGridProperty* prop) override;
+  void ComputeSettings() override;
+  void ShowGroup(CPropertyGrid* grid, CGridProperty* group) override;
+
   // The part's own blocks: its records (read in any order), its records and groups and code at
-  // `place`, its edits, its searches and its shown values.
+  // `place`, its edits, its searches and the shown values of one of its top-level groups.
   virtual void ReadOwn(const CDataReader* in) = 0;
   virtual void WriteOwn(CDataWriter* out, Place place) = 0;
   virtual void BuildOwn(CPropertyGrid* grid, Place place) = 0;
   virtual void StoreOwn(const CGridProperty* prop) = 0;
   virtual void ComputeOwn(double fx) = 0;
-  virtual void ShowOwn(CPropertyGrid* grid) = 0;
+  virtual void ShowOwn(CGridProperty* group) = 0;
   virtual void EmitOwn(Place place) = 0;
   // The pin-selection lines after the shared port lines.
   virtual std::span<const PinSelectLine> PinSelectLines() const = 0;
