@@ -90,20 +90,16 @@ void EmitPortLines(CDev_Parent& dev) {
 
 // ---- A/D converter ------------------------------------------------------------------------
 
-bool AdcBlock::Read(const CDataReader* in) {
-  if (!in) return false;
+void AdcBlock::Read(const CDataReader* in) {
   if (common::ReadAdcRecord(in, adcUse, adcInterrupt, adcRightAlign, adcSampling, &adcTrigger)) {
     // Both go straight into ADCCRH's bit fields.
     adcTrigger = ClampIndex(adcTrigger, 2, 0);
     adcSampling = ClampIndex(adcSampling, 4, 0);
   }
-  return true;
 }
 
-bool AdcBlock::Write(CDataWriter* out) const {
-  if (!out) return false;
+void AdcBlock::Write(CDataWriter* out) const {
   common::WriteAdcRecord(out, adcUse, adcInterrupt, adcRightAlign, adcSampling, &adcTrigger);
-  return true;
 }
 
 void AdcBlock::Build(CDev_Parent& dev, CPropertyGrid* grid) const {
@@ -140,17 +136,9 @@ void AdcBlock::Emit(CDev_Parent& dev) const {
 
 // ---- Basic interval timer -----------------------------------------------------------------
 
-bool BitBlock::Read(const CDataReader* in) {
-  if (!in) return false;
-  common::ReadBitRecord(in, bitUse, bitInterrupt, bitPeriodMs);
-  return true;
-}
+void BitBlock::Read(const CDataReader* in) { common::ReadBitRecord(in, bitUse, bitInterrupt, bitPeriodMs); }
 
-bool BitBlock::Write(CDataWriter* out) const {
-  if (!out) return false;
-  common::WriteBitRecord(out, bitUse, bitInterrupt, bitPeriodMs);
-  return true;
-}
+void BitBlock::Write(CDataWriter* out) const { common::WriteBitRecord(out, bitUse, bitInterrupt, bitPeriodMs); }
 
 void BitBlock::Build(CDev_Parent& dev, CPropertyGrid* grid, const char* periodHelp) const {
   if (!grid) return;
@@ -306,22 +294,16 @@ void StoreUartItem(common::UartChannel& u, const CGridProperty* prop) {
 
 // ---- Watch-dog timer ----------------------------------------------------------------------
 
-bool WdtBlock::Read(const CDataReader* in) {
-  if (!in) return false;
+void WdtBlock::Read(const CDataReader* in) {
   if (auto rest = in->FindFirst("WDT")) {
     ScanRecord(*rest, "%d %d %d", {wdtUse, wdtResetAction, wdtCount});
     // Eight bits, and no period of 0: the edit makes the same cut.
     wdtCount &= 0xFF;
     if (wdtCount == 0) wdtCount = 1;
   }
-  return true;
 }
 
-bool WdtBlock::Write(CDataWriter* out) const {
-  if (!out) return false;
-  out->Printf("WDT %d %d %d\n", wdtUse, wdtResetAction, wdtCount);
-  return true;
-}
+void WdtBlock::Write(CDataWriter* out) const { out->Printf("WDT %d %d %d\n", wdtUse, wdtResetAction, wdtCount); }
 
 void WdtBlock::Build(CDev_Parent& dev, CPropertyGrid* grid, const char* wdtrcOption) {
   if (!grid) return;

@@ -41,8 +41,8 @@ struct AdcBlock {
   int adcTrigger = 0;          // 0 ADST, 1 Timer 0 match
   int adcSampling = 0;         // fx/1, fx/2, fx/4, fx/8
 
-  bool Read(const CDataReader* in);
-  bool Write(CDataWriter* out) const;
+  void Read(const CDataReader* in);
+  void Write(CDataWriter* out) const;
   void Build(CDev_Parent& dev, CPropertyGrid* grid) const;
   void Store(const CGridProperty* prop);
   void Emit(CDev_Parent& dev) const;
@@ -56,8 +56,8 @@ struct BitBlock {
   int bitIntervalSelect = 1;   // computed: 2^(k+1) prescaled clocks
   int bitPrescalerSelect = 0;  // computed: fx/4096, fx/1024, fx/128, fx/16
 
-  bool Read(const CDataReader* in);
-  bool Write(CDataWriter* out) const;
+  void Read(const CDataReader* in);
+  void Write(CDataWriter* out) const;
   void Build(CDev_Parent& dev, CPropertyGrid* grid, const char* periodHelp = "Specifies the BIT period") const;
   void Store(const CGridProperty* prop);
   void BestFit(double fx);
@@ -118,8 +118,8 @@ struct WdtBlock {
   bool wdtResetAction = false;
   int wdtCount = 0;
 
-  bool Read(const CDataReader* in);
-  bool Write(CDataWriter* out) const;
+  void Read(const CDataReader* in);
+  void Write(CDataWriter* out) const;
   // `wdtrcOption` names the WDTRC clock in the "Clock" item; none: a part without the choice.
   void Build(CDev_Parent& dev, CPropertyGrid* grid, const char* wdtrcOption = "WDTRC");
   void Store(CDev_Parent& dev, const CGridProperty* prop);

@@ -82,8 +82,7 @@ bool ReadPeriod(const CGridProperty* prop, bool frequency, double& periodMs) {
 
 // ---- Clock ----------------------------------------------------------------------------------
 
-bool ClockBlock::Read(const CDataReader* in) {
-  if (!in) return false;
+void ClockBlock::Read(const CDataReader* in) {
   if (auto rest = in->FindFirst("CLK")) {
     ScanRecord(*rest, "%d %d %lf", {clockSource, intRcFreqIndex, extClockFreq});
     // Outside its three sources "void clock_init()" would lose its body while main calls it;
@@ -93,13 +92,10 @@ bool ClockBlock::Read(const CDataReader* in) {
     intRcFreqIndex = ClampIndex(intRcFreqIndex, 9, 5);
     extClockFreq = Finite(extClockFreq) ? ClampReal(extClockFreq, kLowestCrystal, 12000000.0) : 8000000.0;
   }
-  return true;
 }
 
-bool ClockBlock::Write(CDataWriter* out) const {
-  if (!out) return false;
+void ClockBlock::Write(CDataWriter* out) const {
   out->Printf("CLK %d %d %lf\n", clockSource, intRcFreqIndex, extClockFreq);
-  return true;
 }
 
 double ClockBlock::SystemClock() const {
@@ -196,17 +192,13 @@ void ClockBlock::Emit(CDev_Parent& dev, bool crystalFilter) const {
 
 // ---- A/D converter ----------------------------------------------------------------------------
 
-bool AdcBlock::Read(const CDataReader* in) {
-  if (!in) return false;
+void AdcBlock::Read(const CDataReader* in) {
   if (common::ReadAdcRecord(in, adcUse, adcInterrupt, adcRightAlign, adcSampling))
     adcSampling = ClampIndex(adcSampling, 4, 0);
-  return true;
 }
 
-bool AdcBlock::Write(CDataWriter* out) const {
-  if (!out) return false;
+void AdcBlock::Write(CDataWriter* out) const {
   common::WriteAdcRecord(out, adcUse, adcInterrupt, adcRightAlign, adcSampling);
-  return true;
 }
 
 void AdcBlock::Build(CDev_Parent& dev, CPropertyGrid* grid) const {
@@ -224,31 +216,25 @@ void AdcBlock::Emit(CDev_Parent& dev) const {
 
 // ---- Basic interval timer ---------------------------------------------------------------------
 
-bool BitBlock::Read(const CDataReader* in) {
-  if (!in) return false;
+void BitBlock::Read(const CDataReader* in) {
   if (auto rest = in->FindFirst("BIT")) {
     ScanRecord(*rest, "%d %d %lf", {bitUse, bitInterrupt, bitPeriodMs});
     if (!Finite(bitPeriodMs)) bitPeriodMs = 0.0;
   }
-  return true;
 }
 
 // ---- Brown-out detector -----------------------------------------------------------------------
 
-bool BodBlock::Read(const CDataReader* in, const BodLevels& levels) {
-  if (!in) return false;
+void BodBlock::Read(const CDataReader* in, const BodLevels& levels) {
   if (auto rest = in->FindFirst("Bod")) {
     ScanRecord(*rest, "%d %d %d %d", {lvrenEnable, lviInterrupt, lvrLevel, lviLevel});
     lvrLevel = ClampIndex(lvrLevel, static_cast<int>(levels.resetOptions.size()), 1);
     lviLevel = ClampIndex(lviLevel, static_cast<int>(levels.indicatorOptions.size()), 0);
   }
-  return true;
 }
 
-bool BodBlock::Write(CDataWriter* out) const {
-  if (!out) return false;
+void BodBlock::Write(CDataWriter* out) const {
   out->Printf("Bod %d %d %d %d\n", lvrenEnable, lviInterrupt, lvrLevel, lviLevel);
-  return true;
 }
 
 void BodBlock::Build(CDev_Parent& dev, CPropertyGrid* grid, const BodLevels& levels) const {
@@ -373,17 +359,9 @@ void MadeSafe(int n, TimerSetting& t) {
 }
 }  // namespace
 
-bool TimerBlock::Read(const CDataReader* in) {
-  if (!in) return false;
-  common::ReadTimerChannels(in, timers, false, MadeSafe);
-  return true;
-}
+void TimerBlock::Read(const CDataReader* in) { common::ReadTimerChannels(in, timers, false, MadeSafe); }
 
-bool TimerBlock::Write(CDataWriter* out) const {
-  if (!out) return false;
-  common::WriteTimerChannels(out, timers, false);
-  return true;
-}
+void TimerBlock::Write(CDataWriter* out) const { common::WriteTimerChannels(out, timers, false); }
 
 std::string TimerPeriodText(const TimerSetting& t) { return Fmt("%.6lf", t.periodMs); }
 std::string TimerFrequencyText(const TimerSetting& t) {
@@ -462,13 +440,10 @@ void TimerBlock::BestFitTimer3(double fx) {
 
 void TimerBlock::ShowTimer1(CGridProperty* g) const {
   const TimerSetting& t = timers[1];
+  // Period, frequency and TDR; the PWM's polarity, duty and one-shot items.
   const bool pwm = t.function == 2;
-  ShowItem(g, 3, true);
-  ShowItem(g, 4, true);
-  ShowItem(g, 5, false);
-  ShowItem(g, 6, pwm);
-  ShowItem(g, 7, pwm);
-  ShowItem(g, 8, pwm);
+  const bool shown[] = {true, true, false, pwm, pwm, pwm};
+  for (int i = 0; i < 6; ++i) ShowItem(g, 3 + i, shown[i]);
   SetItemText(g, 3, TimerPeriodText(t));
   SetItemText(g, 4, TimerFrequencyText(t));
   SetItemText(g, 5, Fmt("0x%02X", t.tdr & 0xFF));
@@ -517,20 +492,16 @@ double IntervalClock(int intervalClock, double extClockFreq) {
   }
 }
 
-bool IntervalTimerBlock::Read(const CDataReader* in) {
-  if (!in) return false;
+void IntervalTimerBlock::Read(const CDataReader* in) {
   in->ForEach("TINT", [&](std::string_view rest, std::string_view) {
     ScanRecord(rest, "%d %d %d %lf", {intervalUse, intervalInterrupt, intervalClock, intervalPeriodMs});
   });
   intervalClock &= 3;
   if (!Finite(intervalPeriodMs)) intervalPeriodMs = 1.0;
-  return true;
 }
 
-bool IntervalTimerBlock::Write(CDataWriter* out) const {
-  if (!out) return false;
+void IntervalTimerBlock::Write(CDataWriter* out) const {
   out->Printf("TINT %d %d %d %lf\n", intervalUse, intervalInterrupt, intervalClock, intervalPeriodMs);
-  return true;
 }
 
 void IntervalTimerBlock::Build(CDev_Parent& dev, CPropertyGrid* grid) const {
@@ -577,8 +548,7 @@ void IntervalTimerBlock::Emit(CDev_Parent& dev) const {
 
 // ---- Watch timer ----------------------------------------------------------------------------
 
-bool WatchTimerBlock::Read(const CDataReader* in) {
-  if (!in) return false;
+void WatchTimerBlock::Read(const CDataReader* in) {
   if (auto rest = in->FindFirst("WT")) {
     ScanRecord(*rest, "%d %d %d %d %d", {wtUse, wtInterrupt, wtPeriod, wtClockSource, wtCount});
     wtPeriod = ClampIndex(wtPeriod, 4, 0);
@@ -586,13 +556,10 @@ bool WatchTimerBlock::Read(const CDataReader* in) {
     wtClockSource = ClampIndex(wtClockSource, 5, 0);
     wtCount &= 0x7F;
   }
-  return true;
 }
 
-bool WatchTimerBlock::Write(CDataWriter* out) const {
-  if (!out) return false;
+void WatchTimerBlock::Write(CDataWriter* out) const {
   out->Printf("WT %d %d %d %d %d\n", wtUse, wtInterrupt, wtPeriod, wtClockSource, wtCount);
-  return true;
 }
 
 void WatchTimerBlock::Build(CDev_Parent& dev, CPropertyGrid* grid) {
@@ -712,16 +679,9 @@ void EmitTimer0(CDev_Parent& dev, const TimerSetting& t, bool eint10Ready) {
   const FuncHeader h("void Timer0_init()");
   OpenInitFunction(h, "initialize Timer0");
   if (t.extInput) dev.RequirePinFunction("EC0", "Timer0");
-  common::EightBitTimer0 v;
-  v.external = t.extInput;
-  v.function = t.function;
-  v.periodMs = t.periodMs;
-  v.periodCount = t.count;
-  v.dutyCount = t.dutyCount;
-  v.pwmDutyPercent = t.dutyPercent;
-  v.captureInterruptOn = eint10Ready;
   // The counter starts last, after the interrupt enables.
-  common::EmitEightBitTimer0Modes(dev, h, v, (t.extInput ? 0x0E : (t.clockSelect & 7) * 2) | 0x01);
+  common::EmitEightBitTimer0Modes(dev, h, common::Timer0LinesOf(t, eint10Ready),
+                                  (t.extInput ? 0x0E : (t.clockSelect & 7) * 2) | 0x01);
   if (t.interrupt) {
     Line(h, "IE2 |= 0x01;", "Enable Timer0 overflow interrupt");
     Line(h, "IE2 |= 0x02;", "Enable Timer0 match interrupt");
@@ -766,8 +726,14 @@ void EmitLcd(const LcdBody& s, bool backLights) {
 }  // namespace
 
 
-bool ReadClockRecord(CDev_Parent&, LcdBody& s, const CDataReader* in) { return s.clock.Read(in); }
-bool WriteClockRecord(CDev_Parent&, const LcdBody& s, CDataWriter* out) { return s.clock.Write(out); }
+bool ReadClockRecord(CDev_Parent&, LcdBody& s, const CDataReader* in) {
+  s.clock.Read(in);
+  return true;
+}
+bool WriteClockRecord(CDev_Parent&, const LcdBody& s, CDataWriter* out) {
+  s.clock.Write(out);
+  return true;
+}
 
 bool ReadRecords(LcdBody& s, const CDataReader* in, const LcdPartTraits& t) {
   if (!in) return false;
@@ -803,7 +769,8 @@ bool ReadRecords(LcdBody& s, const CDataReader* in, const LcdPartTraits& t) {
     if (!Finite(s.uart.baud)) s.uart.baud = 9600.0;
   }
   s.wdt.Read(in);
-  return s.wt.Read(in);
+  s.wt.Read(in);
+  return true;
 }
 
 bool WriteRecords(const LcdBody& s, CDataWriter* out, const LcdPartTraits& t) {
@@ -823,7 +790,8 @@ bool WriteRecords(const LcdBody& s, CDataWriter* out, const LcdPartTraits& t) {
   s.interval.Write(out);
   if (t.buzzerAndUart) kestan::WriteUartRecord(s.uart, out);
   s.wdt.Write(out);
-  return s.wt.Write(out);
+  s.wt.Write(out);
+  return true;
 }
 
 void ResetSettings(CDev_Parent&, LcdBody& s) { s = LcdBody{}; }

@@ -29,8 +29,8 @@ struct ClockBlock {
   int intRcFreqIndex = 5;  // 4, 8, 16, 32 kHz, 0.5, 1, 2, 4, 8 MHz
   double extClockFreq = 8000000.0;
 
-  bool Read(const CDataReader* in);
-  bool Write(CDataWriter* out) const;
+  void Read(const CDataReader* in);
+  void Write(CDataWriter* out) const;
   double SystemClock() const;
   void Build(CDev_Parent& dev, CPropertyGrid* grid) const;
   void Store(const CGridProperty* prop);
@@ -46,8 +46,8 @@ struct AdcBlock {
   bool adcRightAlign = false;  // "0x0NNN"
   int adcSampling = 0;         // fx/1, fx/2, fx/4, fx/8
 
-  bool Read(const CDataReader* in);
-  bool Write(CDataWriter* out) const;
+  void Read(const CDataReader* in);
+  void Write(CDataWriter* out) const;
   void Build(CDev_Parent& dev, CPropertyGrid* grid) const;
   void Store(const CGridProperty* prop);
   void Emit(CDev_Parent& dev) const;
@@ -56,7 +56,7 @@ struct AdcBlock {
 // ---- Basic interval timer: "BIT %d %d %lf" ------------------------------------------------
 // The Kestan block; a period that is not a number reads as 0.
 struct BitBlock : kestan::BitBlock {
-  bool Read(const CDataReader* in);
+  void Read(const CDataReader* in);
 };
 
 // ---- Brown-out detector: "Bod %d %d %d %d" ------------------------------------------------
@@ -74,8 +74,8 @@ struct BodBlock {
   int lvrLevel = 1;
   int lviLevel = 0;
 
-  bool Read(const CDataReader* in, const BodLevels& levels);
-  bool Write(CDataWriter* out) const;
+  void Read(const CDataReader* in, const BodLevels& levels);
+  void Write(CDataWriter* out) const;
   void Build(CDev_Parent& dev, CPropertyGrid* grid, const BodLevels& levels) const;
   void Store(const CGridProperty* prop);
   void Emit(CDev_Parent& dev, const BodLevels& levels) const;
@@ -110,8 +110,8 @@ struct TimerBlock {
   TimerSetting timers[kTimers];
 
   TimerBlock();
-  bool Read(const CDataReader* in);
-  bool Write(CDataWriter* out) const;
+  void Read(const CDataReader* in);
+  void Write(CDataWriter* out) const;
   void BuildTimer1(CDev_Parent& dev, CGridProperty* group) const;
   void BuildTimer2(CDev_Parent& dev, CGridProperty* group) const;
   void BuildTimer3(CDev_Parent& dev, CGridProperty* group) const;
@@ -142,8 +142,8 @@ struct IntervalTimerBlock {
   int intervalPrescalerIndex = 0;  // computed
   int intervalPeriodCount = 0;     // computed
 
-  bool Read(const CDataReader* in);
-  bool Write(CDataWriter* out) const;
+  void Read(const CDataReader* in);
+  void Write(CDataWriter* out) const;
   void Build(CDev_Parent& dev, CPropertyGrid* grid) const;
   void Store(const CGridProperty* prop);
   // The interval timer has its own clock; Xin runs at the crystal's frequency even when the
@@ -162,8 +162,8 @@ struct WatchTimerBlock {
   int wtClockSource = 0;  // SXin, LF-IRC, fx/256, fx/128, fx/64
   int wtCount = 0;
 
-  bool Read(const CDataReader* in);
-  bool Write(CDataWriter* out) const;
+  void Read(const CDataReader* in);
+  void Write(CDataWriter* out) const;
   void Build(CDev_Parent& dev, CPropertyGrid* grid);
   void Store(const CGridProperty* prop);
   void Show(CGridProperty* group) const;
