@@ -17,6 +17,7 @@ void KestanDevice::InitDefaults() {
   adc = AdcBlock{};
   bit = BitBlock{};
   for (auto& e : extInts) e = extIntSetting{};
+  lif = LineIfBlock{};
   for (auto& t : timers) {
     t = timerSetting{};
     t.sixteenBit = true;
@@ -30,6 +31,7 @@ bool KestanDevice::ReadRecords(const CDataReader* in) {
   adc.Read(in);
   bit.Read(in);
   common::fadpcm_part::ReadExtInts(in, extInts);
+  lif.Read(in, wideLineIf_);
   ReadTimers(timers, in);
   wdt.Read(in);
   ReadOwn(in);
@@ -41,7 +43,8 @@ bool KestanDevice::WriteRecords(CDataWriter* out) {
   adc.Write(out);
   bit.Write(out);
   common::fadpcm_part::WriteExtInts(out, extInts);
-  WriteOwn(out, Place::AfterExtInts);
+  lif.Write(out, wideLineIf_);
+  WriteOwn(out, Place::AfterLineIf);
   common::WriteTimerChannels(out, timers, false);
   WriteOwn(out, Place::AfterTimers);
   wdt.Write(out);
@@ -66,7 +69,8 @@ bool KestanDevice::BuildPeripheralProperties(CPropertyGrid* grid) {
   adc.Build(*this, grid);
   bit.Build(*this, grid);
   common::fadpcm_part::BuildExtInts(*this, grid, extInts, common::fadpcm_part::ExtIntName);
-  BuildOwn(grid, Place::AfterExtInts);
+  lif.Build(*this, grid, wideLineIf_);
+  BuildOwn(grid, Place::AfterLineIf);
   CGridProperty* g = AddCollapsedGroup(grid, "Timer/Capture/PWM");
   for (int n = 0; n < kTimers; ++n) BuildTimerChannel(*this, AddCollapsedSubGroup(g, Fmt("Timer%d", n)), n, timers[n]);
   BuildOwn(grid, Place::AfterTimers);
@@ -81,6 +85,7 @@ void KestanDevice::StoreEdit(const std::string& group, CGridProperty* prop) {
   if (EqualsNoCase(group, "A/D convertor")) adc.Store(prop);
   if (EqualsNoCase(group, "Basic interval timer")) bit.Store(prop);
   common::fadpcm_part::StoreExtIntEdit(extInts, prop, common::fadpcm_part::ExtIntName);
+  lif.Store(prop, wideLineIf_);
   if (StartsWithNoCase(group, "Timer")) {
     const int n = ChannelDigit(group, 5, kTimers);
     if (n >= 0) StoreTimerChannelItem(*this, timers[n], n, prop);
@@ -99,6 +104,7 @@ void KestanDevice::ComputeSettings() {
 void KestanDevice::ShowGroup(CPropertyGrid*, CGridProperty* g) {
   const std::string& name = g->GetName();
   if (name == "Basic interval timer") bit.Show(g);
+  if (name == "Line I/F") lif.Show(g, wideLineIf_);
   if (name == "Timer/Capture/PWM") {
     for (int i = 0; i < g->GetSubItemsCount(); ++i) {
       CGridProperty* s = g->GetSubItem(i);
@@ -143,7 +149,8 @@ bool KestanDevice::GenerateCode() {
   adc.Emit(*this);
   bit.Emit(*this);
   EmitSixVectorExtInts(*this, extInts);
-  EmitOwn(Place::AfterExtInts);
+  lif.Emit(*this, wideLineIf_);
+  EmitOwn(Place::AfterLineIf);
   for (int n = 0; n < kTimers; ++n) EmitTimer(*this, n, timers[n], extInts, TimerTrigger(n));
   EmitOwn(Place::AfterTimers);
   wdt.Emit(*this);
