@@ -11,7 +11,7 @@
 
 namespace {
 
-void Configure(lcddrv::BuzzerUartLcdBody& s) {
+void Configure(lcddrv::LcdBody& s) {
   for (auto& t : s.tmr.timers) t.use = true;
   s.tmr.timers[1].function = 2;
   s.tmr.timers[2].periodMs = 77.7;

@@ -13,15 +13,15 @@ void BM_RefreshLumbra04(benchmark::State& state) {
   DeviceFixture f(CreateDevice("Lumbra04.h"), "Lumbra04", "SOP", SampleLibraryPins("dev_Lumbra04", "Lumbra04"));
   f.Load();
   auto& d = static_cast<CDev_Lumbra04&>(f.dev());
-  for (auto& t : d.tmr.timers) t.use = true;
-  d.tmr.timers[1].function = 2;
-  d.tmr.timers[2].periodMs = 77.7;
-  d.tmr.timers[3].function = 2;
-  d.tmr.timers[3].periodMs = 333.3;
-  d.interval.intervalUse = true;
-  d.interval.intervalPeriodMs = 1234.5;
-  d.adc.adcUse = d.bit.bitUse = d.wt.wtUse = d.wdt.wdtUse = true;
-  d.ext.extInt[3].use = true;
+  for (auto& t : d.settings.tmr.timers) t.use = true;
+  d.settings.tmr.timers[1].function = 2;
+  d.settings.tmr.timers[2].periodMs = 77.7;
+  d.settings.tmr.timers[3].function = 2;
+  d.settings.tmr.timers[3].periodMs = 333.3;
+  d.settings.interval.intervalUse = true;
+  d.settings.interval.intervalPeriodMs = 1234.5;
+  d.settings.adc.adcUse = d.settings.bit.bitUse = d.settings.wt.wtUse = d.settings.wdt.wdtUse = true;
+  d.settings.ext.extInt[3].use = true;
   for (auto _ : state) {
     f.Refresh();
     benchmark::DoNotOptimize(sourceSections[SECTION_PERIPHERALS].funcLines.size());

@@ -1,7 +1,7 @@
 // The device frame of the family's parts whose every operation is one shared body's: the body's
-// settings and the part's traits. The records, the peripheral groups, the edits, the refresh and
-// the code are the body's functions, declared beside its settings type; the part fills in its
-// clock, vectors, pin features and defaults.
+// settings and the part's traits. The records, the clock, the peripheral groups, the edits, the
+// refresh, the vectors and the code are the body's functions, declared beside its settings type;
+// the part fills in its traits.
 #pragma once
 
 #include "framework/Device.h"
@@ -14,6 +14,14 @@ class BodyFrame : public CDev_Parent {
  public:
   explicit BodyFrame(const Traits& traits) : traits_(traits) {}
 
+  void InitDefaults() override { ResetSettings(*this, settings); }
+  void InitVectorTable() override { InitVectors(*this, traits_); }
+  double GetSystemClock() override { return SystemClock(*this, settings); }
+  bool PinHasFeature(int pin, int feature) override { return HasPinFeature(*this, pin, feature, traits_); }
+
+  bool ReadClock(const CDataReader* in) override { return ReadClockRecord(*this, settings, in); }
+  bool WriteClock(CDataWriter* out) override { return WriteClockRecord(*this, settings, out); }
+
   bool LoadProject() override {
     return LoadWith([this](const CDataReader* in) {
       BeforeRead();
@@ -23,6 +31,12 @@ class BodyFrame : public CDev_Parent {
 
   bool SaveProject() override {
     return SaveWith([this](CDataWriter* out) { return WriteRecords(settings, out, traits_); });
+  }
+
+  bool BuildClockProperties(CPropertyGrid* grid) override {
+    if (!grid) return false;
+    BuildClockGroup(*this, settings, grid);
+    return true;
   }
 
   bool BuildPeripheralProperties(CPropertyGrid* grid) override {

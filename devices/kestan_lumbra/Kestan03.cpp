@@ -12,41 +12,6 @@
 
 namespace {
 
-const char* const kLifInterrupt[] = {"Not use", "Rx only", "Tx only", "Rx & Tx", ""};
-const char* const kLifFreq[] = {"fx/1", "fx/2", "fx/4", "fx/8", ""};
-const char* const kLifRxType[] = {"0:Counter clear/restart @valid edge", "1:Counter free running",
-                                  "2:Receive bit by H/W", ""};
-const char* const kLifRxMode[] = {"0:1bit every edge", "1:2bit every edge", "2:every rising edge",
-                                  "3:every falling edge", ""};
-const char* const kLifTxMode[] = {"0:1bit time length", "1:2bit time length", "2:1bit level",
-                                  "3:1bit time & check sync.", "4:1bit level & every sync.", ""};
-
-// The ten timing registers of the line interface: record and group order.
-struct LifTime {
-  int CDev_Kestan03::*field;
-  const char* item;
-  const char* help;
-  const char* reg;
-  const char* comment;
-};
-const LifTime kLifTimes[] = {
-    {&CDev_Kestan03::lifDelayTime, "Delay time (16bit)", "Specifies Delay time 16bit value", "TDLYR", "Delay time data"},
-    {&CDev_Kestan03::lifTxTimeA, "Tx time A (16bit)", "Specifies Tx time A 16bit value", "TTXAR", "Transmit time A"},
-    {&CDev_Kestan03::lifTxTimeB, "Tx time B (16bit)", "Specifies Tx time B 16bit value", "TTXBR", "Transmit time B"},
-    {&CDev_Kestan03::lifTxTimeC, "Tx time C (16bit)", "Specifies Tx time C 16bit value", "TTXCR", "Transmit time C"},
-    {&CDev_Kestan03::lifTxTimeD, "Tx time D (16bit)", "Specifies Tx time D 16bit value", "TTXDR", "Transmit time D"},
-    {&CDev_Kestan03::lifRxTime, "Rx time (16bit)", "Specifies Transmit time Rx 16bit value", "TTXRR",
-     "Transmit time Rx"},
-    {&CDev_Kestan03::lifRcvTimeA, "RCV time A (16bit)", "Specifies Receive time A 16bit value", "TRXAR",
-     "Receive time A"},
-    {&CDev_Kestan03::lifMinTime, "MIN. time (16bit)", "Specifies Minimum time 16bit value", "TMINR", "MIN. time"},
-    {&CDev_Kestan03::lifMaxTime, "MAX. time (16bit)", "Specifies Maximum time 16bit value", "TMAXR", "MAX. time"},
-    {&CDev_Kestan03::lifEndTime, "End time (16bit)", "Specifies End time 16bit value", "TENDR", "End time"},
-};
-constexpr int kLifTimeCount = static_cast<int>(sizeof kLifTimes / sizeof kLifTimes[0]);
-// Position of the first time item in "Line I/F".
-constexpr int kFirstLifTimeItem = 6;
-
 // The siren's fixed register lines.
 struct SirenLine {
   const char* statement;
@@ -86,7 +51,7 @@ const kestan::VectorEntry kOwnVectors[] = {{"INT_Siren()", "Siren interrupt"},
 
 }  // namespace
 
-CDev_Kestan03::CDev_Kestan03() {
+CDev_Kestan03::CDev_Kestan03() : KestanDevice(true) {
   InitDefaults();
   InitVectorTable();
 }
@@ -95,9 +60,6 @@ CDev_Kestan03::~CDev_Kestan03() = default;
 
 void CDev_Kestan03::InitDefaults() {
   KestanDevice::InitDefaults();
-  lifUse = false;
-  lifInterrupt = lifFreq = lifRxMode = lifRxType = lifTxMode = 0;
-  for (const LifTime& t : kLifTimes) this->*t.field = 0;
   uart = common::UartChannel{};
   siren = settingStruct{};
 }
@@ -109,31 +71,13 @@ std::span<const kestan::PinSelectLine> CDev_Kestan03::PinSelectLines() const { r
 // ---- Records: the line interface, the UART and the siren --------------------------------
 
 void CDev_Kestan03::ReadOwn(const CDataReader* in) {
-  in->ForEach("LIF", [&](std::string_view rest, std::string_view) {
-    ScanRecord(rest, "%d %d %d %d %d %d %d %d %d %d %d %d %d %d %d %d",
-               {lifUse, lifInterrupt, lifFreq, lifRxMode, lifRxType, lifTxMode, lifDelayTime, lifTxTimeA, lifTxTimeB,
-                lifTxTimeC, lifTxTimeD, lifRxTime, lifRcvTimeA, lifMinTime, lifMaxTime, lifEndTime});
-    // The choices go unmasked into LICR0/LICR1's bit fields, the times into 16-bit register pairs.
-    lifInterrupt = ClampIndex(lifInterrupt, 4, 0);
-    lifFreq = ClampIndex(lifFreq, 4, 0);
-    lifRxMode = ClampIndex(lifRxMode, 4, 0);
-    lifRxType = ClampIndex(lifRxType, 3, 0);
-    lifTxMode = ClampIndex(lifTxMode, 5, 0);
-    for (const LifTime& t : kLifTimes) this->*t.field &= 0xFFFF;
-  });
   in->ForEach("UART", [&](std::string_view rest, std::string_view) { kestan::ReadUartRecord(uart, rest); });
   ReadSettingRecord(siren, in, "Siren");
 }
 
 void CDev_Kestan03::WriteOwn(CDataWriter* out, Place place) {
-  if (place == Place::AfterExtInts)
-    out->Printf("LIF %d %d %d %d %d %d %d %d %d %d %d %d %d %d %d %d\n", lifUse, lifInterrupt, lifFreq, lifRxMode,
-                lifRxType, lifTxMode, lifDelayTime, lifTxTimeA, lifTxTimeB, lifTxTimeC, lifTxTimeD, lifRxTime,
-                lifRcvTimeA, lifMinTime, lifMaxTime, lifEndTime);
-  else if (place == Place::AfterTimers)
-    kestan::WriteUartRecord(uart, out);
-  else
-    WriteSettingRecord(siren, out, "Siren");
+  if (place == Place::AfterTimers) kestan::WriteUartRecord(uart, out);
+  if (place == Place::Last) WriteSettingRecord(siren, out, "Siren");
 }
 
 // ---- Property groups --------------------------------------------------------------------
@@ -143,15 +87,7 @@ void CDev_Kestan03::BuildOwn(CPropertyGrid* grid, Place place) {
     common::BuildUartInterfaceGroup(*this, grid, uart);
     return;
   }
-  if (place != Place::AfterExtInts) return;
-  CGridProperty* g = AddCollapsedGroup(grid, "Line I/F");
-  AddUseProperty(g, lifUse);
-  AddComboProperty(g, lifInterrupt & 3, kLifInterrupt, "Interrupt", "Select interrupt source");
-  AddComboProperty(g, lifFreq & 3, kLifFreq, "Freq.", "One of: fx/1, fx/2, fx/4, fx/8");
-  AddComboProperty(g, lifRxType & 3, kLifRxType, "Rx type", "Select Rx type");
-  AddComboProperty(g, lifRxMode & 3, kLifRxMode, "Rx mode", "Select Rx capturing mode");
-  AddComboProperty(g, lifTxMode & 7, kLifTxMode, "Tx mode", "Select Tx mode");
-  for (const LifTime& t : kLifTimes) AddTextProperty(g, t.item, "0x000", t.help);
+  if (place != Place::AfterLineIf) return;
   CGridProperty* s = AddCollapsedGroup(grid, "Siren");
   AddUseProperty(s, siren.flags[0]);
   AddEnableProperty("Interrupt", s, siren.flags[1]);
@@ -163,17 +99,6 @@ void CDev_Kestan03::StoreOwn(const CGridProperty* prop) {
   const std::string& group = prop->GetParent()->GetName();
   const int index = GetComboIndex(prop);
   const bool second = index == 1;
-  if (StartsWithNoCase(group, "Lin")) {
-    int v = 0;
-    if (IsNamed(prop, "Use or not")) lifUse = second;
-    else if (IsNamed(prop, "Interrupt")) lifInterrupt = index;
-    else if (IsNamed(prop, "Freq.")) lifFreq = index;
-    else if (IsNamed(prop, "Rx type")) lifRxType = index;
-    else if (IsNamed(prop, "Rx mode")) lifRxMode = index;
-    else if (IsNamed(prop, "Tx mode")) lifTxMode = index;
-    for (const LifTime& t : kLifTimes)
-      if (IsNamed(prop, t.item) && ReadHexItem(prop, v)) this->*t.field = v & 0xFFFF;
-  }
   if (EqualsNoCase(group, "Siren")) {
     if (IsNamed(prop, "Use or not")) siren.flags[0] = second;
     else if (IsNamed(prop, "Interrupt")) siren.flags[1] = second;
@@ -183,12 +108,8 @@ void CDev_Kestan03::StoreOwn(const CGridProperty* prop) {
 
 void CDev_Kestan03::ComputeOwn(double fx) { BestFitBaud(fx); }
 
-void CDev_Kestan03::ShowOwn(CPropertyGrid* grid) {
-  if (CGridProperty* g = grid->FindProperty("Line I/F")) {
-    for (int i = 0; i < kLifTimeCount; ++i)
-      SetItemText(g, kFirstLifTimeItem + i, Fmt("0x%03X", this->*kLifTimes[i].field));
-  }
-  if (CGridProperty* g = grid->FindProperty("UART interface")) {
+void CDev_Kestan03::ShowOwn(CGridProperty* g) {
+  if (g->GetName() == "UART interface") {
     SetItemText(g, 4, Fmt("%.6lf", uart.baud));
     // Synchronous operation comes only from a stored file.
     ShowItem(g, 3, false);
@@ -206,18 +127,7 @@ void CDev_Kestan03::EmitOwn(Place place) {
     EmitUartInit();
     return;
   }
-  if (place != Place::AfterExtInts) return;
-  if (lifUse) {
-    const FuncHeader h("void LineIF_init()");
-    OpenInitFunction(h, "initialize Line interface");
-    RequirePinFunction("RXI", "Line I/F");
-    RequirePinFunction("TXI", "Line I/F");
-    const int control = (((lifFreq & 3) | 4) * 32) | ((lifRxType & 3) * 4) | (lifRxMode & 3);
-    AddCodeLine("setting", h, Fmt("LICR0 = 0x%02X;", control & 0xFF));
-    AddCodeLine("TX mode setting", h, Fmt("LICR1 = 0x%02X;", lifTxMode & 0xFF));
-    for (const LifTime& t : kLifTimes) kestan::EmitLineIfTime(this->*t.field, 0xFF, t.comment, t.reg);
-    kestan::EmitLineIfInterrupts(*this, lifInterrupt);
-  }
+  if (place != Place::AfterLineIf) return;
   EmitSirenInit();
 }
 

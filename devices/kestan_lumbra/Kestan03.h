@@ -18,24 +18,6 @@ class CDev_Kestan03 : public kestan::KestanDevice {
   void BestFitBaud(double fx);
 
   // ---- Settings ----
-  bool lifUse = false;
-  int lifInterrupt = 0;  // bit 0 Rx, bit 1 Tx
-  int lifFreq = 0;
-  int lifRxMode = 0;
-  int lifRxType = 0;  // 0 counter clear/restart, 1 free running, 2 receive bit by hardware
-  int lifTxMode = 0;
-  // The ten 16-bit timing registers.
-  int lifDelayTime = 0;
-  int lifTxTimeA = 0;
-  int lifTxTimeB = 0;
-  int lifTxTimeC = 0;
-  int lifTxTimeD = 0;
-  int lifRxTime = 0;
-  int lifRcvTimeA = 0;
-  int lifMinTime = 0;
-  int lifMaxTime = 0;
-  int lifEndTime = 0;
-
   common::UartChannel uart;
 
   // Flags: used, interrupt; the values and reals are only stored.
@@ -47,7 +29,7 @@ class CDev_Kestan03 : public kestan::KestanDevice {
   void BuildOwn(CPropertyGrid* grid, Place place) override;
   void StoreOwn(const CGridProperty* prop) override;
   void ComputeOwn(double fx) override;
-  void ShowOwn(CPropertyGrid* grid) override;
+  void ShowOwn(CGridProperty* group) override;
   void EmitOwn(Place place) override;
   std::span<const kestan::PinSelectLine> PinSelectLines() const override;
   // Timer0 has the trigger-function line.

@@ -90,20 +90,16 @@ void EmitPortLines(CDev_Parent& dev) {
 
 // ---- A/D converter ------------------------------------------------------------------------
 
-bool AdcBlock::Read(const CDataReader* in) {
-  if (!in) return false;
+void AdcBlock::Read(const CDataReader* in) {
   if (common::ReadAdcRecord(in, adcUse, adcInterrupt, adcRightAlign, adcSampling, &adcTrigger)) {
     // Both go straight into ADCCRH's bit fields.
     adcTrigger = ClampIndex(adcTrigger, 2, 0);
     adcSampling = ClampIndex(adcSampling, 4, 0);
   }
-  return true;
 }
 
-bool AdcBlock::Write(CDataWriter* out) const {
-  if (!out) return false;
+void AdcBlock::Write(CDataWriter* out) const {
   common::WriteAdcRecord(out, adcUse, adcInterrupt, adcRightAlign, adcSampling, &adcTrigger);
-  return true;
 }
 
 void AdcBlock::Build(CDev_Parent& dev, CPropertyGrid* grid) const {
@@ -140,17 +136,9 @@ void AdcBlock::Emit(CDev_Parent& dev) const {
 
 // ---- Basic interval timer -----------------------------------------------------------------
 
-bool BitBlock::Read(const CDataReader* in) {
-  if (!in) return false;
-  common::ReadBitRecord(in, bitUse, bitInterrupt, bitPeriodMs);
-  return true;
-}
+void BitBlock::Read(const CDataReader* in) { common::ReadBitRecord(in, bitUse, bitInterrupt, bitPeriodMs); }
 
-bool BitBlock::Write(CDataWriter* out) const {
-  if (!out) return false;
-  common::WriteBitRecord(out, bitUse, bitInterrupt, bitPeriodMs);
-  return true;
-}
+void BitBlock::Write(CDataWriter* out) const { common::WriteBitRecord(out, bitUse, bitInterrupt, bitPeriodMs); }
 
 void BitBlock::Build(CDev_Parent& dev, CPropertyGrid* grid, const char* periodHelp) const {
   if (!grid) return;
@@ -306,22 +294,16 @@ void StoreUartItem(common::UartChannel& u, const CGridProperty* prop) {
 
 // ---- Watch-dog timer ----------------------------------------------------------------------
 
-bool WdtBlock::Read(const CDataReader* in) {
-  if (!in) return false;
+void WdtBlock::Read(const CDataReader* in) {
   if (auto rest = in->FindFirst("WDT")) {
     ScanRecord(*rest, "%d %d %d", {wdtUse, wdtResetAction, wdtCount});
     // Eight bits, and no period of 0: the edit makes the same cut.
     wdtCount &= 0xFF;
     if (wdtCount == 0) wdtCount = 1;
   }
-  return true;
 }
 
-bool WdtBlock::Write(CDataWriter* out) const {
-  if (!out) return false;
-  out->Printf("WDT %d %d %d\n", wdtUse, wdtResetAction, wdtCount);
-  return true;
-}
+void WdtBlock::Write(CDataWriter* out) const { out->Printf("WDT %d %d %d\n", wdtUse, wdtResetAction, wdtCount); }
 
 void WdtBlock::Build(CDev_Parent& dev, CPropertyGrid* grid, const char* wdtrcOption) {
   if (!grid) return;
@@ -359,18 +341,140 @@ void WdtBlock::Emit(CDev_Parent& dev) const {
 
 // ---- Line interface -----------------------------------------------------------------------
 
-void EmitLineIfTime(int value, int highMask, const char* comment, const char* reg) {
-  const FuncHeader h("void LineIF_init()");
-  AddCodeLine(comment, h, Fmt("%sH = 0x%02X;", reg, (value >> 8) & highMask));
-  AddCodeLine(nullptr, h, Fmt("%sL = 0x%02X;", reg, value & 0xFF));
+namespace {
+
+const char* const kLifInterrupt[] = {"Not use", "Rx only", "Tx only", "Rx & Tx", ""};
+const char* const kLifRxMode[] = {"0:1bit every edge", "1:2bit every edge", "2:every rising edge",
+                                  "3:every falling edge", ""};
+const char* const kLifTxMode[] = {"0:1bit time length", "1:2bit time length", "2:1bit level",
+                                  "3:1bit time & check sync.", "4:1bit level & every sync.", ""};
+const char* const kLifFreq[] = {"fx/1", "fx/2", "fx/4", "fx/8", ""};
+const char* const kLifRxType[] = {"0:Counter clear/restart @valid edge", "1:Counter free running",
+                                  "2:Receive bit by H/W", ""};
+
+// The timing registers in record and group order; the item is "<name> (<n>bit)", its help
+// "Specifies <what> <n>bit value".
+struct LifTime {
+  int LineIfBlock::*field;
+  const char* name;
+  const char* what;
+  const char* reg;
+  const char* comment;
+  bool narrowOnly;
+};
+const LifTime kLifTimes[] = {
+    {&LineIfBlock::lifDelayTime, "Delay time", "Delay time", "TDLYR", "Delay time data", false},
+    {&LineIfBlock::lifTxTimeA, "Tx time A", "Tx time A", "TTXAR", "Transmit time A", false},
+    {&LineIfBlock::lifTxTimeB, "Tx time B", "Tx time B", "TTXBR", "Transmit time B", false},
+    {&LineIfBlock::lifTxTimeC, "Tx time C", "Tx time C", "TTXCR", "Transmit time C", false},
+    {&LineIfBlock::lifTxTimeD, "Tx time D", "Tx time D", "TTXDR", "Transmit time D", false},
+    {&LineIfBlock::lifRxTime, "Rx time", "Transmit time Rx", "TTXRR", "Transmit time Rx", false},
+    {&LineIfBlock::lifRcvTimeA, "RCV time A", "Receive time A", "TRXAR", "Receive time A", false},
+    {&LineIfBlock::lifRcvTimeB, "RCV time B", "Receive time B", "TRXBR", "Receive time B", true},
+    {&LineIfBlock::lifRcvTimeC, "RCV time C", "Receive time C", "TRXCR", "Receive time C", true},
+    {&LineIfBlock::lifMinTime, "MIN. time", "Minimum time", "TMINR", "MIN. time", false},
+    {&LineIfBlock::lifMaxTime, "MAX. time", "Maximum time", "TMAXR", "MAX. time", false},
+    {&LineIfBlock::lifEndTime, "End time", "End time", "TENDR", "End time", false},
+};
+
+std::string LifItem(const LifTime& t, bool wide) { return Fmt("%s (%dbit)", t.name, wide ? 16 : 12); }
+
+}  // namespace
+
+void LineIfBlock::Read(const CDataReader* in, bool wide) {
+  in->ForEach("LIF", [&](std::string_view rest, std::string_view) {
+    if (wide)
+      ScanRecord(rest, "%d %d %d %d %d %d %d %d %d %d %d %d %d %d %d %d",
+                 {lifUse, lifInterrupt, lifFreq, lifRxMode, lifRxType, lifTxMode, lifDelayTime, lifTxTimeA, lifTxTimeB,
+                  lifTxTimeC, lifTxTimeD, lifRxTime, lifRcvTimeA, lifMinTime, lifMaxTime, lifEndTime});
+    else
+      ScanRecord(rest, "%d %d %d %d %d %d %d %d %d %d %d %d %d %d %d %d %d",
+                 {lifUse, lifInterrupt, lifRxMode, lifTxMode, lifFreq, lifDelayTime, lifTxTimeA, lifTxTimeB,
+                  lifTxTimeC, lifTxTimeD, lifRxTime, lifRcvTimeA, lifRcvTimeB, lifRcvTimeC, lifMinTime, lifMaxTime,
+                  lifEndTime});
+    // The choices go unmasked into the control registers' bit fields, the times into 12-bit or
+    // 16-bit register pairs.
+    lifInterrupt = ClampIndex(lifInterrupt, 4, 0);
+    lifRxMode = ClampIndex(lifRxMode, 4, 0);
+    lifTxMode = ClampIndex(lifTxMode, 5, 0);
+    lifFreq = ClampIndex(lifFreq, 4, 0);
+    if (wide) lifRxType = ClampIndex(lifRxType, 3, 0);
+    for (const LifTime& t : kLifTimes) this->*t.field &= wide ? 0xFFFF : 0xFFF;
+  });
 }
 
-void EmitLineIfInterrupts(CDev_Parent& dev, int interrupts) {
-  if (interrupts == 0) return;
+void LineIfBlock::Write(CDataWriter* out, bool wide) const {
+  if (wide)
+    out->Printf("LIF %d %d %d %d %d %d %d %d %d %d %d %d %d %d %d %d\n", lifUse, lifInterrupt, lifFreq, lifRxMode,
+                lifRxType, lifTxMode, lifDelayTime, lifTxTimeA, lifTxTimeB, lifTxTimeC, lifTxTimeD, lifRxTime,
+                lifRcvTimeA, lifMinTime, lifMaxTime, lifEndTime);
+  else
+    out->Printf("LIF %d %d %d %d %d %d %d %d %d %d %d %d %d %d %d %d %d\n", lifUse, lifInterrupt, lifRxMode, lifTxMode,
+                lifFreq, lifDelayTime, lifTxTimeA, lifTxTimeB, lifTxTimeC, lifTxTimeD, lifRxTime, lifRcvTimeA,
+                lifRcvTimeB, lifRcvTimeC, lifMinTime, lifMaxTime, lifEndTime);
+}
+
+void LineIfBlock::Build(CDev_Parent& dev, CPropertyGrid* grid, bool wide) const {
+  CGridProperty* g = AddCollapsedGroup(grid, "Line I/F");
+  dev.AddUseProperty(g, lifUse);
+  dev.AddComboProperty(g, lifInterrupt & 3, kLifInterrupt, "Interrupt", "Select interrupt source");
+  if (wide) {
+    dev.AddComboProperty(g, lifFreq & 3, kLifFreq, "Freq.", "One of: fx/1, fx/2, fx/4, fx/8");
+    dev.AddComboProperty(g, lifRxType & 3, kLifRxType, "Rx type", "Select Rx type");
+  }
+  dev.AddComboProperty(g, lifRxMode & 3, kLifRxMode, "Rx mode", "Select Rx capturing mode");
+  dev.AddComboProperty(g, lifTxMode & 7, kLifTxMode, "Tx mode", "Select Tx mode");
+  if (!wide) dev.AddComboProperty(g, lifFreq & 3, kLifFreq, "Freq.", "One of: fx/1, fx/2, fx/4, fx/8");
+  for (const LifTime& t : kLifTimes)
+    if (wide ? !t.narrowOnly : true)
+      AddTextProperty(g, LifItem(t, wide), "0x000", Fmt("Specifies %s %dbit value", t.what, wide ? 16 : 12));
+}
+
+void LineIfBlock::Store(const CGridProperty* prop, bool wide) {
+  if (!StartsWithNoCase(prop->GetParent()->GetName(), "Lin")) return;
+  const int index = CDev_Parent::GetComboIndex(prop);
+  int v = 0;
+  if (IsNamed(prop, "Use or not")) lifUse = index == 1;
+  else if (IsNamed(prop, "Interrupt")) lifInterrupt = index;
+  else if (IsNamed(prop, "Freq.")) lifFreq = index;
+  else if (IsNamed(prop, "Rx type")) lifRxType = index;
+  else if (IsNamed(prop, "Rx mode")) lifRxMode = index;
+  else if (IsNamed(prop, "Tx mode")) lifTxMode = index;
+  for (const LifTime& t : kLifTimes)
+    if ((wide ? !t.narrowOnly : true) && IsNamed(prop, LifItem(t, wide)) && ReadHexItem(prop, v))
+      this->*t.field = v & (wide ? 0xFFFF : 0xFFF);
+}
+
+void LineIfBlock::Show(CGridProperty* g, bool wide) const {
+  int item = wide ? 6 : 5;  // the first time item
+  for (const LifTime& t : kLifTimes)
+    if (wide ? !t.narrowOnly : true) SetItemText(g, item++, Fmt("0x%03X", this->*t.field));
+}
+
+void LineIfBlock::Emit(CDev_Parent& dev, bool wide) const {
+  if (!lifUse) return;
   const FuncHeader h("void LineIF_init()");
+  OpenInitFunction(h, "initialize Line interface");
+  dev.RequirePinFunction("RXI", "Line I/F");
+  dev.RequirePinFunction("TXI", "Line I/F");
+  if (wide) {
+    const int control = (((lifFreq & 3) | 4) * 32) | ((lifRxType & 3) * 4) | (lifRxMode & 3);
+    AddCodeLine("setting", h, Fmt("LICR0 = 0x%02X;", control & 0xFF));
+    AddCodeLine("TX mode setting", h, Fmt("LICR1 = 0x%02X;", lifTxMode & 0xFF));
+  } else {
+    const int control = (((lifRxMode & 3) | 4) * 32) | ((lifTxMode & 7) * 4) | (lifFreq & 3);
+    AddCodeLine("setting", h, Fmt("LICRH = 0x%02X;", control & 0xFF));
+  }
+  for (const LifTime& t : kLifTimes) {
+    if (wide && t.narrowOnly) continue;
+    const int value = this->*t.field;
+    AddCodeLine(t.comment, h, Fmt("%sH = 0x%02X;", t.reg, (value >> 8) & (wide ? 0xFF : 0x0F)));
+    AddCodeLine(nullptr, h, Fmt("%sL = 0x%02X;", t.reg, value & 0xFF));
+  }
+  if (lifInterrupt == 0) return;
   AddCodeLine(nullptr, h, nullptr);
-  if (interrupts & 1) EmitIrqEnable(dev, h, {"IE1", 0x04, 8}, "enable Rx interrupt");
-  if (interrupts & 2) EmitIrqEnable(dev, h, {"IE1", 0x08, 9}, "enable Tx interrupt");
+  if (lifInterrupt & 1) EmitIrqEnable(dev, h, {"IE1", 0x04, 8}, "enable Rx interrupt");
+  if (lifInterrupt & 2) EmitIrqEnable(dev, h, {"IE1", 0x08, 9}, "enable Tx interrupt");
 }
 
 }  // namespace kestan

@@ -41,8 +41,8 @@ struct AdcBlock {
   int adcTrigger = 0;          // 0 ADST, 1 Timer 0 match
   int adcSampling = 0;         // fx/1, fx/2, fx/4, fx/8
 
-  bool Read(const CDataReader* in);
-  bool Write(CDataWriter* out) const;
+  void Read(const CDataReader* in);
+  void Write(CDataWriter* out) const;
   void Build(CDev_Parent& dev, CPropertyGrid* grid) const;
   void Store(const CGridProperty* prop);
   void Emit(CDev_Parent& dev) const;
@@ -56,8 +56,8 @@ struct BitBlock {
   int bitIntervalSelect = 1;   // computed: 2^(k+1) prescaled clocks
   int bitPrescalerSelect = 0;  // computed: fx/4096, fx/1024, fx/128, fx/16
 
-  bool Read(const CDataReader* in);
-  bool Write(CDataWriter* out) const;
+  void Read(const CDataReader* in);
+  void Write(CDataWriter* out) const;
   void Build(CDev_Parent& dev, CPropertyGrid* grid, const char* periodHelp = "Specifies the BIT period") const;
   void Store(const CGridProperty* prop);
   void BestFit(double fx);
@@ -98,11 +98,38 @@ struct TimerFit {
 inline constexpr int kTimerPrescalers[] = {2048, 512, 64, 8, 4, 2, 1};
 TimerFit FitTimerChannelPeriod(double fx, double periodMs);
 
-// ---- Line interface: what its two variants emit alike ------------------------------------
-// One timing register pair of "void LineIF_init()"; `highMask` keeps the register's width.
-void EmitLineIfTime(int value, int highMask, const char* comment, const char* reg);
-// The Rx (bit 0) and Tx (bit 1) interrupt enables with their routines on vectors 8 and 9.
-void EmitLineIfInterrupts(CDev_Parent& dev, int interrupts);
+// ---- Line interface: "LIF ..." --------------------------------------------------------------
+// Kestan01/02 have twelve 12-bit timing registers; the wide interface of Kestan03/04 has ten
+// 16-bit ones (no RCV time B and C), an Rx type and its Tx mode in a register of its own, and
+// another order in its record and group.
+struct LineIfBlock {
+  bool lifUse = false;
+  int lifInterrupt = 0;  // bit 0 Rx, bit 1 Tx
+  int lifRxMode = 0;
+  int lifTxMode = 0;
+  int lifFreq = 0;
+  int lifRxType = 0;  // wide only: 0 counter clear/restart, 1 free running, 2 receive bit by hardware
+  // The timing registers.
+  int lifDelayTime = 0;
+  int lifTxTimeA = 0;
+  int lifTxTimeB = 0;
+  int lifTxTimeC = 0;
+  int lifTxTimeD = 0;
+  int lifRxTime = 0;
+  int lifRcvTimeA = 0;
+  int lifRcvTimeB = 0;
+  int lifRcvTimeC = 0;
+  int lifMinTime = 0;
+  int lifMaxTime = 0;
+  int lifEndTime = 0;
+
+  void Read(const CDataReader* in, bool wide);
+  void Write(CDataWriter* out, bool wide) const;
+  void Build(CDev_Parent& dev, CPropertyGrid* grid, bool wide) const;
+  void Store(const CGridProperty* prop, bool wide);
+  void Show(CGridProperty* group, bool wide) const;
+  void Emit(CDev_Parent& dev, bool wide) const;
+};
 
 // ---- UART: "UART %d %d %d %d %lf %d %d %d" (Kestan03 and the remote-control Lumbra parts) ------
 // One record line made safe: parity within its three, 5..9 data bits, 1..2 stop bits.
@@ -118,8 +145,8 @@ struct WdtBlock {
   bool wdtResetAction = false;
   int wdtCount = 0;
 
-  bool Read(const CDataReader* in);
-  bool Write(CDataWriter* out) const;
+  void Read(const CDataReader* in);
+  void Write(CDataWriter* out) const;
   // `wdtrcOption` names the WDTRC clock in the "Clock" item; none: a part without the choice.
   void Build(CDev_Parent& dev, CPropertyGrid* grid, const char* wdtrcOption = "WDTRC");
   void Store(CDev_Parent& dev, const CGridProperty* prop);

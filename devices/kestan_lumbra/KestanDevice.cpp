@@ -17,6 +17,7 @@ void KestanDevice::InitDefaults() {
   adc = AdcBlock{};
   bit = BitBlock{};
   for (auto& e : extInts) e = extIntSetting{};
+  lif = LineIfBlock{};
   for (auto& t : timers) {
     t = timerSetting{};
     t.sixteenBit = true;
@@ -24,33 +25,31 @@ void KestanDevice::InitDefaults() {
   wdt = WdtBlock{};
 }
 
-bool KestanDevice::LoadProject() {
-  return LoadWith([this](const CDataReader* in) {
-    if (!in) return false;
-    clkMode = NormalClockMode(clkMode);
-    adc.Read(in);
-    bit.Read(in);
-    common::fadpcm_part::ReadExtInts(in, extInts);
-    ReadTimers(timers, in);
-    wdt.Read(in);
-    ReadOwn(in);
-    return true;
-  });
+bool KestanDevice::ReadRecords(const CDataReader* in) {
+  if (!in) return false;
+  clkMode = NormalClockMode(clkMode);
+  adc.Read(in);
+  bit.Read(in);
+  common::fadpcm_part::ReadExtInts(in, extInts);
+  lif.Read(in, wideLineIf_);
+  ReadTimers(timers, in);
+  wdt.Read(in);
+  ReadOwn(in);
+  return true;
 }
 
-bool KestanDevice::SaveProject() {
-  return SaveWith([this](CDataWriter* out) {
-    if (!out) return false;
-    adc.Write(out);
-    bit.Write(out);
-    common::fadpcm_part::WriteExtInts(out, extInts);
-    WriteOwn(out, Place::AfterExtInts);
-    common::WriteTimerChannels(out, timers, false);
-    WriteOwn(out, Place::AfterTimers);
-    wdt.Write(out);
-    WriteOwn(out, Place::Last);
-    return true;
-  });
+bool KestanDevice::WriteRecords(CDataWriter* out) {
+  if (!out) return false;
+  adc.Write(out);
+  bit.Write(out);
+  common::fadpcm_part::WriteExtInts(out, extInts);
+  lif.Write(out, wideLineIf_);
+  WriteOwn(out, Place::AfterLineIf);
+  common::WriteTimerChannels(out, timers, false);
+  WriteOwn(out, Place::AfterTimers);
+  wdt.Write(out);
+  WriteOwn(out, Place::Last);
+  return true;
 }
 
 double KestanDevice::GetSystemClock() { return SystemClock(clkMode); }
@@ -70,7 +69,8 @@ bool KestanDevice::BuildPeripheralProperties(CPropertyGrid* grid) {
   adc.Build(*this, grid);
   bit.Build(*this, grid);
   common::fadpcm_part::BuildExtInts(*this, grid, extInts, common::fadpcm_part::ExtIntName);
-  BuildOwn(grid, Place::AfterExtInts);
+  lif.Build(*this, grid, wideLineIf_);
+  BuildOwn(grid, Place::AfterLineIf);
   CGridProperty* g = AddCollapsedGroup(grid, "Timer/Capture/PWM");
   for (int n = 0; n < kTimers; ++n) BuildTimerChannel(*this, AddCollapsedSubGroup(g, Fmt("Timer%d", n)), n, timers[n]);
   BuildOwn(grid, Place::AfterTimers);
@@ -80,42 +80,40 @@ bool KestanDevice::BuildPeripheralProperties(CPropertyGrid* grid) {
 
 // ---- Edits and refresh ------------------------------------------------------------------
 
-bool KestanDevice::OnPropertyChanged(CGridProperty* prop) {
-  if (!prop || !prop->GetParent()) return true;
-  const std::string& group = prop->GetParent()->GetName();
+void KestanDevice::StoreEdit(const std::string& group, CGridProperty* prop) {
   if (EqualsNoCase(group, "System clock")) StoreClockItem(*this, prop);
-  if (!group.empty() && group[0] == '#') StoreIoPortProperty(prop);
   if (EqualsNoCase(group, "A/D convertor")) adc.Store(prop);
   if (EqualsNoCase(group, "Basic interval timer")) bit.Store(prop);
   common::fadpcm_part::StoreExtIntEdit(extInts, prop, common::fadpcm_part::ExtIntName);
+  lif.Store(prop, wideLineIf_);
   if (StartsWithNoCase(group, "Timer")) {
     const int n = ChannelDigit(group, 5, kTimers);
     if (n >= 0) StoreTimerChannelItem(*this, timers[n], n, prop);
   }
   if (EqualsNoCase(group, "Watch-dog timer")) wdt.Store(*this, prop);
   StoreOwn(prop);
-  RefreshAll();
-  return true;
 }
 
-bool KestanDevice::UpdatePropertyValues(CPropertyGrid* grid) {
+void KestanDevice::ComputeSettings() {
   const double fx = GetSystemClock();
   bit.BestFit(fx);
   for (auto& t : timers) FitTimer(t, fx);
   ComputeOwn(fx);
-  if (!grid) return true;
-  RefreshIoPortProperties(grid);
-  bit.Show(grid->FindProperty("Basic interval timer"));
-  if (CGridProperty* g = grid->FindProperty("Timer/Capture/PWM")) {
+}
+
+void KestanDevice::ShowGroup(CPropertyGrid*, CGridProperty* g) {
+  const std::string& name = g->GetName();
+  if (name == "Basic interval timer") bit.Show(g);
+  if (name == "Line I/F") lif.Show(g, wideLineIf_);
+  if (name == "Timer/Capture/PWM") {
     for (int i = 0; i < g->GetSubItemsCount(); ++i) {
       CGridProperty* s = g->GetSubItem(i);
       const int n = s->IsGroup() ? ChannelDigit(s->GetName(), 5, kTimers) : -1;
       if (n >= 0) ShowTimerChannel(s, timers[n]);
     }
   }
-  wdt.Show(grid->FindProperty("Watch-dog timer"));
-  ShowOwn(grid);
-  return true;
+  if (name == "Watch-dog timer") wdt.Show(g);
+  ShowOwn(g);
 }
 
 // ---- Vectors and code generation --------------------------------------------------------
@@ -151,7 +149,8 @@ bool KestanDevice::GenerateCode() {
   adc.Emit(*this);
   bit.Emit(*this);
   EmitSixVectorExtInts(*this, extInts);
-  EmitOwn(Place::AfterExtInts);
+  lif.Emit(*this, wideLineIf_);
+  EmitOwn(Place::AfterLineIf);
   for (int n = 0; n < kTimers; ++n) EmitTimer(*this, n, timers[n], extInts, TimerTrigger(n));
   EmitOwn(Place::AfterTimers);
   wdt.Emit(*this);

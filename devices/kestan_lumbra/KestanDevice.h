@@ -1,12 +1,13 @@
 // The device frame of the Kestan parts (Kestan01/02 and Kestan03/04): the internal RC clock, the
 // pin features and the blocks every one of them has (A/D converter, basic interval timer, the
-// twelve external interrupts, the two timer/capture/PWM channels, the watch-dog timer), in the
-// order of their records, groups and code. A part adds its own blocks at three places: after the
-// external interrupts (the line interface), after the timers and, in the saved file, at the end.
+// twelve external interrupts, the line interface, the two timer/capture/PWM channels, the
+// watch-dog timer), in the order of their records, groups and code. A part adds its own blocks
+// at three places: after the line interface, after the timers and, in the saved file, at the end.
 #pragma once
 
 #include <span>
 
+#include "devices/common/HookedDevice.h"
 #include "devices/kestan_lumbra/KestanBlocks.h"
 #include "framework/Device.h"
 
@@ -26,15 +27,14 @@ struct VectorEntry {
   const char* comment;
 };
 
-class KestanDevice : public CDev_Parent {
+class KestanDevice : public common::HookedDevice {
  public:
   using extIntSetting = ExtIntSetting;
   using timerSetting = TimerSetting;
 
-  bool LoadProject() override;
-  bool SaveProject() override;
-  bool OnPropertyChanged(CGridProperty* prop) override;
-  bool UpdatePropertyValues(CPropertyGrid* grid) override;
+  // `wideLineIf`: the line interface of Kestan03/04.
+  explicit KestanDevice(bool wideLineIf) : HookedDevice(true), wideLineIf_(wideLineIf) {}
+
   double GetSystemClock() override;
   bool PinHasFeature(int pin, int feature) override;
   bool GenerateCode() override;
@@ -46,21 +46,28 @@ class KestanDevice : public CDev_Parent {
   AdcBlock adc;
   BitBlock bit;
   extIntSetting extInts[kExtInts];
+  LineIfBlock lif;
   timerSetting timers[kTimers];
   WdtBlock wdt;
 
  protected:
-  enum class Place { AfterExtInts, AfterTimers, Last };
+  enum class Place { AfterLineIf, AfterTimers, Last };
+
+  bool ReadRecords(const CDataReader* in) override;
+  bool WriteRecords(CDataWriter* out) override;
+  void StoreEdit(const std::string& group, CGridProperty* prop) override;
+  void ComputeSettings() override;
+  void ShowGroup(CPropertyGrid* grid, CGridProperty* group) override;
 
   // The part's own blocks: its records (read in any order), its records and groups and code at
-  // `place`, its edits, its searches and its shown values.
-  virtual void ReadOwn(const CDataReader* in) = 0;
-  virtual void WriteOwn(CDataWriter* out, Place place) = 0;
-  virtual void BuildOwn(CPropertyGrid* grid, Place place) = 0;
-  virtual void StoreOwn(const CGridProperty* prop) = 0;
-  virtual void ComputeOwn(double fx) = 0;
-  virtual void ShowOwn(CPropertyGrid* grid) = 0;
-  virtual void EmitOwn(Place place) = 0;
+  // `place`, its edits, its searches and the shown values of one of its top-level groups.
+  virtual void ReadOwn(const CDataReader*) {}
+  virtual void WriteOwn(CDataWriter*, Place) {}
+  virtual void BuildOwn(CPropertyGrid*, Place) {}
+  virtual void StoreOwn(const CGridProperty*) {}
+  virtual void ComputeOwn(double) {}
+  virtual void ShowOwn(CGridProperty*) {}
+  virtual void EmitOwn(Place) {}
   // The pin-selection lines after the shared port lines.
   virtual std::span<const PinSelectLine> PinSelectLines() const = 0;
   // Whether Timer0 has the trigger-function line.
@@ -69,6 +76,9 @@ class KestanDevice : public CDev_Parent {
   // The table: the six external interrupts, ADC, the line interface's Rx and Tx at 8 and 9, the
   // timers at 12 and 13, `own` from 14 on, then WDT and BIT as 21 and 22.
   void AddVectors(std::span<const VectorEntry> own);
+
+ private:
+  bool wideLineIf_;
 };
 
 }  // namespace kestan

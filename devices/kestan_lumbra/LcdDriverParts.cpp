@@ -17,6 +17,7 @@
 #include "devices/common/TypedPeriod.h"
 #include "devices/common/UartReadWrite.h"
 #include "devices/common/UsiSerialLines.h"
+#include "devices/common/VectorSlots.h"
 #include "framework/DeviceKit.h"
 #include "framework/Refresh.h"
 #include "framework/Source.h"
@@ -44,12 +45,8 @@ const char* const kLcdBias[] = {"Internal R", "External R", "Capacitor", ""};
 const char* const kBiasResistor[] = {"60K", "30K", "120K", ""};
 const char* const kDutyBias[] = {"1/8, 1/4", "1/6, 1/4", "1/5, 1/3", "1/4, 1/3", "1/3, 1/3", "1/3, 1/2", "1/2, 1/2", ""};
 const char* const kLcdFreq[] = {"WT_in / 256", "WT_in / 128", "WT_in / 64", "WT_in / 32", ""};
-const char* const kLvReset[] = {"Not use", "1.60V", "2.05V", "2.15V", "2.25V", "2.37V", "2.50V", "2.65V",
-                                "2.82V",   "3.01V", "3.22V", "3.47V", "3.76V", "4.10V", "4.51V", ""};
-const char* const kLvIndicator[] = {"Not use", "2.05V", "2.15V", "2.25V", "2.37V", "2.50V", "2.65V",
-                                    "2.82V",   "3.01V", "3.22V", "3.47V", "3.76V", "4.10V", "4.51V", ""};
-const BodLevels kBodLevels{std::span<const char* const>(kLvReset, 15), std::span<const char* const>(kLvIndicator, 14),
-                           0x1E, 0x0F, true};
+const char* const kBackLight[] = {"IOL=10mA@3V", "IOL=20mA@3V", "IOL=30mA@3V", ""};
+const char* const kTimerOnly[] = {"Timer", ""};
 
 // Timer2, Timer3 and the interval timer: prescalers by clock-select code.
 const int kWidePrescalers[] = {2048, 512, 64, 8, 4, 2, 1};
@@ -85,8 +82,7 @@ bool ReadPeriod(const CGridProperty* prop, bool frequency, double& periodMs) {
 
 // ---- Clock ----------------------------------------------------------------------------------
 
-bool ClockBlock::Read(const CDataReader* in) {
-  if (!in) return false;
+void ClockBlock::Read(const CDataReader* in) {
   if (auto rest = in->FindFirst("CLK")) {
     ScanRecord(*rest, "%d %d %lf", {clockSource, intRcFreqIndex, extClockFreq});
     // Outside its three sources "void clock_init()" would lose its body while main calls it;
@@ -96,13 +92,10 @@ bool ClockBlock::Read(const CDataReader* in) {
     intRcFreqIndex = ClampIndex(intRcFreqIndex, 9, 5);
     extClockFreq = Finite(extClockFreq) ? ClampReal(extClockFreq, kLowestCrystal, 12000000.0) : 8000000.0;
   }
-  return true;
 }
 
-bool ClockBlock::Write(CDataWriter* out) const {
-  if (!out) return false;
+void ClockBlock::Write(CDataWriter* out) const {
   out->Printf("CLK %d %d %lf\n", clockSource, intRcFreqIndex, extClockFreq);
-  return true;
 }
 
 double ClockBlock::SystemClock() const {
@@ -199,17 +192,13 @@ void ClockBlock::Emit(CDev_Parent& dev, bool crystalFilter) const {
 
 // ---- A/D converter ----------------------------------------------------------------------------
 
-bool AdcBlock::Read(const CDataReader* in) {
-  if (!in) return false;
+void AdcBlock::Read(const CDataReader* in) {
   if (common::ReadAdcRecord(in, adcUse, adcInterrupt, adcRightAlign, adcSampling))
     adcSampling = ClampIndex(adcSampling, 4, 0);
-  return true;
 }
 
-bool AdcBlock::Write(CDataWriter* out) const {
-  if (!out) return false;
+void AdcBlock::Write(CDataWriter* out) const {
   common::WriteAdcRecord(out, adcUse, adcInterrupt, adcRightAlign, adcSampling);
-  return true;
 }
 
 void AdcBlock::Build(CDev_Parent& dev, CPropertyGrid* grid) const {
@@ -227,31 +216,25 @@ void AdcBlock::Emit(CDev_Parent& dev) const {
 
 // ---- Basic interval timer ---------------------------------------------------------------------
 
-bool BitBlock::Read(const CDataReader* in) {
-  if (!in) return false;
+void BitBlock::Read(const CDataReader* in) {
   if (auto rest = in->FindFirst("BIT")) {
     ScanRecord(*rest, "%d %d %lf", {bitUse, bitInterrupt, bitPeriodMs});
     if (!Finite(bitPeriodMs)) bitPeriodMs = 0.0;
   }
-  return true;
 }
 
 // ---- Brown-out detector -----------------------------------------------------------------------
 
-bool BodBlock::Read(const CDataReader* in, const BodLevels& levels) {
-  if (!in) return false;
+void BodBlock::Read(const CDataReader* in, const BodLevels& levels) {
   if (auto rest = in->FindFirst("Bod")) {
     ScanRecord(*rest, "%d %d %d %d", {lvrenEnable, lviInterrupt, lvrLevel, lviLevel});
     lvrLevel = ClampIndex(lvrLevel, static_cast<int>(levels.resetOptions.size()), 1);
     lviLevel = ClampIndex(lviLevel, static_cast<int>(levels.indicatorOptions.size()), 0);
   }
-  return true;
 }
 
-bool BodBlock::Write(CDataWriter* out) const {
-  if (!out) return false;
+void BodBlock::Write(CDataWriter* out) const {
   out->Printf("Bod %d %d %d %d\n", lvrenEnable, lviInterrupt, lvrLevel, lviLevel);
-  return true;
 }
 
 void BodBlock::Build(CDev_Parent& dev, CPropertyGrid* grid, const BodLevels& levels) const {
@@ -376,17 +359,9 @@ void MadeSafe(int n, TimerSetting& t) {
 }
 }  // namespace
 
-bool TimerBlock::Read(const CDataReader* in) {
-  if (!in) return false;
-  common::ReadTimerChannels(in, timers, false, MadeSafe);
-  return true;
-}
+void TimerBlock::Read(const CDataReader* in) { common::ReadTimerChannels(in, timers, false, MadeSafe); }
 
-bool TimerBlock::Write(CDataWriter* out) const {
-  if (!out) return false;
-  common::WriteTimerChannels(out, timers, false);
-  return true;
-}
+void TimerBlock::Write(CDataWriter* out) const { common::WriteTimerChannels(out, timers, false); }
 
 std::string TimerPeriodText(const TimerSetting& t) { return Fmt("%.6lf", t.periodMs); }
 std::string TimerFrequencyText(const TimerSetting& t) {
@@ -465,13 +440,10 @@ void TimerBlock::BestFitTimer3(double fx) {
 
 void TimerBlock::ShowTimer1(CGridProperty* g) const {
   const TimerSetting& t = timers[1];
+  // Period, frequency and TDR; the PWM's polarity, duty and one-shot items.
   const bool pwm = t.function == 2;
-  ShowItem(g, 3, true);
-  ShowItem(g, 4, true);
-  ShowItem(g, 5, false);
-  ShowItem(g, 6, pwm);
-  ShowItem(g, 7, pwm);
-  ShowItem(g, 8, pwm);
+  const bool shown[] = {true, true, false, pwm, pwm, pwm};
+  for (int i = 0; i < 6; ++i) ShowItem(g, 3 + i, shown[i]);
   SetItemText(g, 3, TimerPeriodText(t));
   SetItemText(g, 4, TimerFrequencyText(t));
   SetItemText(g, 5, Fmt("0x%02X", t.tdr & 0xFF));
@@ -520,20 +492,16 @@ double IntervalClock(int intervalClock, double extClockFreq) {
   }
 }
 
-bool IntervalTimerBlock::Read(const CDataReader* in) {
-  if (!in) return false;
+void IntervalTimerBlock::Read(const CDataReader* in) {
   in->ForEach("TINT", [&](std::string_view rest, std::string_view) {
     ScanRecord(rest, "%d %d %d %lf", {intervalUse, intervalInterrupt, intervalClock, intervalPeriodMs});
   });
   intervalClock &= 3;
   if (!Finite(intervalPeriodMs)) intervalPeriodMs = 1.0;
-  return true;
 }
 
-bool IntervalTimerBlock::Write(CDataWriter* out) const {
-  if (!out) return false;
+void IntervalTimerBlock::Write(CDataWriter* out) const {
   out->Printf("TINT %d %d %d %lf\n", intervalUse, intervalInterrupt, intervalClock, intervalPeriodMs);
-  return true;
 }
 
 void IntervalTimerBlock::Build(CDev_Parent& dev, CPropertyGrid* grid) const {
@@ -580,8 +548,7 @@ void IntervalTimerBlock::Emit(CDev_Parent& dev) const {
 
 // ---- Watch timer ----------------------------------------------------------------------------
 
-bool WatchTimerBlock::Read(const CDataReader* in) {
-  if (!in) return false;
+void WatchTimerBlock::Read(const CDataReader* in) {
   if (auto rest = in->FindFirst("WT")) {
     ScanRecord(*rest, "%d %d %d %d %d", {wtUse, wtInterrupt, wtPeriod, wtClockSource, wtCount});
     wtPeriod = ClampIndex(wtPeriod, 4, 0);
@@ -589,13 +556,10 @@ bool WatchTimerBlock::Read(const CDataReader* in) {
     wtClockSource = ClampIndex(wtClockSource, 5, 0);
     wtCount &= 0x7F;
   }
-  return true;
 }
 
-bool WatchTimerBlock::Write(CDataWriter* out) const {
-  if (!out) return false;
+void WatchTimerBlock::Write(CDataWriter* out) const {
   out->Printf("WT %d %d %d %d %d\n", wtUse, wtInterrupt, wtPeriod, wtClockSource, wtCount);
-  return true;
 }
 
 void WatchTimerBlock::Build(CDev_Parent& dev, CPropertyGrid* grid) {
@@ -633,7 +597,7 @@ void WatchTimerBlock::Emit(CDev_Parent& dev) const {
   if (wtInterrupt) EmitIrqEnable(dev, h, {"IE3", 0x04, 20}, "Enable WT interrupt");
 }
 
-// ---- LCD frame frequency and ports ------------------------------------------------------------
+// ---- LCD frame frequency ------------------------------------------------------------------
 
 double LcdFrameFrequency(double fx, int wtClockSource, int lcdClockDivider, int lcdDutyBias) {
   static const int kDivider[] = {256, 128, 64, 32};
@@ -646,31 +610,36 @@ double LcdFrameFrequency(double fx, int wtClockSource, int lcdClockDivider, int 
   return w / kDivider[ClampIndex(lcdClockDivider, 4, 0)] / kDuty[ClampIndex(lcdDutyBias, 7, 0)];
 }
 
-void EmitPortOpening() { OpenInitFunction(FuncHeader("void port_init()"), "initialize ports"); }
-
-void EmitPortLines(CDev_Parent& dev, int port, const char* debounceReg, int debounce, const char* debounceComment) {
-  const FuncHeader h("void port_init()");
-  const PortMasks m = PortMasksOf(dev, port);
-  Line(h, Fmt("P%XIO = 0x%02X;", port, m.direction), "direction");
-  Line(h, Fmt("P%XPU = 0x%02X;", port, m.pullUp), "pullup");
-  Line(h, Fmt("P%XOD = 0x%02X;", port, m.openDrain), "open drain");
-  if (debounceReg) Line(h, Fmt("%s = 0x%02X;", debounceReg, debounce & 0xFF), debounceComment);
-  Line(h, Fmt("P%X   = 0x%02X;", port, 0), "port initial value");
-  Empty(h);
-}
-
-void EmitFunctionSelect(CDev_Parent& dev, const FunctionSelect& fs) {
-  const int value = fs.values.empty() ? dev.PinFunctionMask(fs.names) : dev.PinFunctionMask(fs.names, fs.values);
-  Line(FuncHeader("void port_init()"), Fmt("%s = 0x%02X;", fs.reg, value), fs.comment);
-}
-
-// ---- The body of the parts with buzzer and UART ---------------------------------------------
-
-inline namespace body {
+// ---- The body ------------------------------------------------------------------------------
 
 namespace {
 
-// Timer0 of these parts: timer, capture or 8-bit PWM, on the clock or the EC0 input.
+// Timer0 of a back-light part: a timer only, whatever function a file holds.
+void BuildTimerOnlyTimer0(CDev_Parent& dev, CGridProperty* g, const TimerSetting& t) {
+  dev.AddUseProperty(g, t.use);
+  dev.AddEnableProperty("Interrupt", g, t.interrupt);
+  dev.AddComboProperty(g, 0, kTimerOnly, "Function", "Fixed: Timer only");
+  AddTextProperty(g, "Period (ms)", TimerPeriodText(t), "Specifies the timer or PWM period");
+  AddTextProperty(g, "Frequency (Hz)", TimerFrequencyText(t), "Specifies the timer or PWM frequency");
+}
+
+void FitTimerOnlyTimer0(TimerSetting& t, double fx) {
+  common::TakeClockFit(t, common::FitClock(fx, t.periodMs, common::kTimer0Prescalers, false, 4, 256));
+}
+
+void EmitTimerOnlyTimer0(CDev_Parent& dev, const TimerSetting& t) {
+  if (!t.use) return;
+  const FuncHeader h("void Timer0_init()");
+  OpenInitFunction(h, "initialize Timer0");
+  Comment(h, Fmt("8bit timer, period = %lfmS", t.periodMs));
+  Line(h, Fmt("T0CR = 0x%02X;", ((t.clockSelect & 7) * 2) | 1), "timer setting");
+  Line(h, Fmt("T0DR = 0x%02X;", t.count & 0xFF), "period count");
+  if (t.interrupt) EmitIrqEnable(dev, h, {"IE2", 0x02, 13}, "Enable Timer0 match interrupt");
+  Line(h, "T0CR |= 0x80;", "enable counter 0");
+}
+
+// Timer0 of the parts with buzzer and UART: timer, capture or 8-bit PWM, on the clock or the EC0
+// input.
 void BuildTimer0(CDev_Parent& dev, CGridProperty* g, const TimerSetting& t) {
   dev.AddUseProperty(g, t.use);
   dev.AddEnableProperty("Interrupt", g, t.interrupt);
@@ -710,16 +679,9 @@ void EmitTimer0(CDev_Parent& dev, const TimerSetting& t, bool eint10Ready) {
   const FuncHeader h("void Timer0_init()");
   OpenInitFunction(h, "initialize Timer0");
   if (t.extInput) dev.RequirePinFunction("EC0", "Timer0");
-  common::EightBitTimer0 v;
-  v.external = t.extInput;
-  v.function = t.function;
-  v.periodMs = t.periodMs;
-  v.periodCount = t.count;
-  v.dutyCount = t.dutyCount;
-  v.pwmDutyPercent = t.dutyPercent;
-  v.captureInterruptOn = eint10Ready;
   // The counter starts last, after the interrupt enables.
-  common::EmitEightBitTimer0Modes(dev, h, v, (t.extInput ? 0x0E : (t.clockSelect & 7) * 2) | 0x01);
+  common::EmitEightBitTimer0Modes(dev, h, common::Timer0LinesOf(t, eint10Ready),
+                                  (t.extInput ? 0x0E : (t.clockSelect & 7) * 2) | 0x01);
   if (t.interrupt) {
     Line(h, "IE2 |= 0x01;", "Enable Timer0 overflow interrupt");
     Line(h, "IE2 |= 0x02;", "Enable Timer0 match interrupt");
@@ -729,7 +691,7 @@ void EmitTimer0(CDev_Parent& dev, const TimerSetting& t, bool eint10Ready) {
   Line(h, "T0CR |= 0x80;", "enable counter 0");
 }
 
-void EmitUart(CDev_Parent& dev, const BuzzerUartLcdBody& s) {
+void EmitUart(CDev_Parent& dev, const LcdBody& s) {
   if (!s.uart.use) return;
   const FuncHeader h("void UART_init()");
   OpenInitFunction(h, "initialize UART interface");
@@ -747,7 +709,7 @@ void EmitUart(CDev_Parent& dev, const BuzzerUartLcdBody& s) {
   common::EmitUartReadWrite(-1, "UARTDR", "UARTST");
 }
 
-void EmitLcd(const BuzzerUartLcdBody& s) {
+void EmitLcd(const LcdBody& s, bool backLights) {
   const FuncHeader h("void LCD_init()");
   OpenInitFunction(h, "initialize LCD");
   Comment(h, Fmt("Frame freq. = %.6lfHz", s.lcdFrameFreq));
@@ -757,86 +719,114 @@ void EmitLcd(const BuzzerUartLcdBody& s) {
   Line(h, Fmt("LCDCRH = 0x%02X;", high), "LCD control High");
   Line(h, Fmt("LCDCRL = 0x%02X;", low), "LCD control Low");
   Line(h, Fmt("LCDCCR = 0x%02X;", s.lcdContrast & 0x0F), "LCD Contrast control");
+  if (backLights)
+    Line(h, Fmt("LCDBLCR = 0x%02X;", ((s.lcdBackLight1 & 3) * 4) | (s.lcdBackLight0 & 3)), "LCD Back light control");
 }
 
 }  // namespace
 
-bool ReadClock(BuzzerUartLcdBody& s, const CDataReader* in) { return s.clock.Read(in); }
-bool WriteClock(const BuzzerUartLcdBody& s, CDataWriter* out) { return s.clock.Write(out); }
 
-bool ReadRecords(BuzzerUartLcdBody& s, const CDataReader* in, const Port4Table&) {
+bool ReadClockRecord(CDev_Parent&, LcdBody& s, const CDataReader* in) {
+  s.clock.Read(in);
+  return true;
+}
+bool WriteClockRecord(CDev_Parent&, const LcdBody& s, CDataWriter* out) {
+  s.clock.Write(out);
+  return true;
+}
+
+bool ReadRecords(LcdBody& s, const CDataReader* in, const LcdPartTraits& t) {
   if (!in) return false;
   s.adc.Read(in);
   s.bit.Read(in);
-  s.bod.Read(in, kBodLevels);
-  if (auto rest = in->FindFirst("BUZ")) {
+  s.bod.Read(in, *t.bod);
+  if (auto rest = in->FindFirst("BUZ"); rest && t.buzzerAndUart) {
     ScanRecord(*rest, "%d %lf", {s.buzUse, s.buzFrequency});
     if (!Finite(s.buzFrequency)) s.buzFrequency = 0.0;
   }
   s.ext.Read(in);
   if (auto rest = in->FindFirst("LCD")) {
-    ScanRecord(*rest, "%d %d %d %d %d %d %d",
-               {s.lcdDisplay, s.lcdPtrBias, s.lcdBiasResistor, s.lcdDutyBias, s.lcdClockDivider, s.lcdBias,
-                s.lcdContrast});
+    if (t.buzzerAndUart)
+      ScanRecord(*rest, "%d %d %d %d %d %d %d",
+                 {s.lcdDisplay, s.lcdPtrBias, s.lcdBiasResistor, s.lcdDutyBias, s.lcdClockDivider, s.lcdBias,
+                  s.lcdContrast});
+    else
+      ScanRecord(*rest, "%d %d %d %d %d %d %d %d",
+                 {s.lcdDisplay, s.lcdBiasResistor, s.lcdDutyBias, s.lcdClockDivider, s.lcdBias, s.lcdContrast,
+                  s.lcdBackLight0, s.lcdBackLight1});
     s.lcdBiasResistor = ClampIndex(s.lcdBiasResistor, 3, 0);
     s.lcdDutyBias = ClampIndex(s.lcdDutyBias, 7, 0);
     s.lcdClockDivider = ClampIndex(s.lcdClockDivider, 4, 0);
     s.lcdBias = ClampIndex(s.lcdBias, 3, 0);
     s.lcdContrast &= 0x0F;
+    s.lcdBackLight0 = ClampIndex(s.lcdBackLight0, 3, 0);
+    s.lcdBackLight1 = ClampIndex(s.lcdBackLight1, 3, 0);
   }
   s.tmr.Read(in);
   s.interval.Read(in);
-  if (auto rest = in->FindFirst("UART")) {
+  if (auto rest = in->FindFirst("UART"); rest && t.buzzerAndUart) {
     kestan::ReadUartRecord(s.uart, *rest);
     if (!Finite(s.uart.baud)) s.uart.baud = 9600.0;
   }
   s.wdt.Read(in);
-  return s.wt.Read(in);
+  s.wt.Read(in);
+  return true;
 }
 
-bool WriteRecords(const BuzzerUartLcdBody& s, CDataWriter* out, const Port4Table&) {
+bool WriteRecords(const LcdBody& s, CDataWriter* out, const LcdPartTraits& t) {
   if (!out) return false;
   s.adc.Write(out);
   s.bit.Write(out);
   s.bod.Write(out);
-  out->Printf("BUZ %d %lf\n", s.buzUse, s.buzFrequency);
+  if (t.buzzerAndUart) out->Printf("BUZ %d %lf\n", s.buzUse, s.buzFrequency);
   s.ext.Write(out);
-  out->Printf("LCD %d %d %d %d %d %d %d\n", s.lcdDisplay, s.lcdPtrBias, s.lcdBiasResistor, s.lcdDutyBias,
-              s.lcdClockDivider, s.lcdBias, s.lcdContrast);
+  if (t.buzzerAndUart)
+    out->Printf("LCD %d %d %d %d %d %d %d\n", s.lcdDisplay, s.lcdPtrBias, s.lcdBiasResistor, s.lcdDutyBias,
+                s.lcdClockDivider, s.lcdBias, s.lcdContrast);
+  else
+    out->Printf("LCD %d %d %d %d %d %d %d %d\n", s.lcdDisplay, s.lcdBiasResistor, s.lcdDutyBias, s.lcdClockDivider,
+                s.lcdBias, s.lcdContrast, s.lcdBackLight0, s.lcdBackLight1);
   s.tmr.Write(out);
   s.interval.Write(out);
-  kestan::WriteUartRecord(s.uart, out);
+  if (t.buzzerAndUart) kestan::WriteUartRecord(s.uart, out);
   s.wdt.Write(out);
-  return s.wt.Write(out);
+  s.wt.Write(out);
+  return true;
 }
 
-double SystemClock(const BuzzerUartLcdBody& s) { return s.clock.SystemClock(); }
+void ResetSettings(CDev_Parent&, LcdBody& s) { s = LcdBody{}; }
 
-bool PinHasFeature(const CDev_Parent& dev, int pin, int feature) {
-  static constexpr const char* kDebouncePins[] = {"P34", "P36", "P47", "P46", "P45", "P44",
-                                                  "P43", "P42", "P41", "P40", "P63"};
-  return common::PinFeatureWithListedDebounce(dev, pin, feature, kDebouncePins);
+double SystemClock(const CDev_Parent&, const LcdBody& s) { return s.clock.SystemClock(); }
+
+bool HasPinFeature(const CDev_Parent& dev, int pin, int feature, const LcdPartTraits& t) {
+  return common::PinFeatureWithListedDebounce(dev, pin, feature, t.debouncePins);
 }
 
-void BuildClockGroup(CDev_Parent& dev, const BuzzerUartLcdBody& s, CPropertyGrid* grid) { s.clock.Build(dev, grid); }
+void BuildClockGroup(CDev_Parent& dev, const LcdBody& s, CPropertyGrid* grid) { s.clock.Build(dev, grid); }
 
-void BuildPeripheralGroups(CDev_Parent& dev, BuzzerUartLcdBody& s, CPropertyGrid* grid, const Port4Table&) {
+void BuildPeripheralGroups(CDev_Parent& dev, LcdBody& s, CPropertyGrid* grid, const LcdPartTraits& t) {
   if (!grid) return;
   s.adc.Build(dev, grid);
   s.bit.Build(dev, grid);
-  s.bod.Build(dev, grid, kBodLevels);
+  s.bod.Build(dev, grid, *t.bod);
 
-  CGridProperty* g = AddCollapsedGroup(grid, "Buzzer");
-  dev.AddUseProperty(g, s.buzUse);
-  AddTextProperty(g, "Frequency (Hz)", Fmt("%.6lf", s.buzFrequency), "Specifies the buzzer clock frequency");
+  CGridProperty* g = nullptr;
+  if (t.buzzerAndUart) {
+    g = AddCollapsedGroup(grid, "Buzzer");
+    dev.AddUseProperty(g, s.buzUse);
+    AddTextProperty(g, "Frequency (Hz)", Fmt("%.6lf", s.buzFrequency), "Specifies the buzzer clock frequency");
+  }
 
   s.ext.Build(dev, grid);
 
   g = AddCollapsedGroup(grid, "LCD driver");
   dev.AddOnOffProperty("Display", g, s.lcdDisplay);
-  dev.AddYesNoProperty("Use P-Tr bias", g, s.lcdPtrBias);
+  if (t.buzzerAndUart) dev.AddYesNoProperty("Use P-Tr bias", g, s.lcdPtrBias);
   dev.AddComboProperty(g, ClampIndex(s.lcdBias, 3, 0), kLcdBias, "Bias", "Select bias condition");
-  AddNumberItem(g, "Contrast : VLCD", s.lcdContrast, 0, 15, "Specifies value 0~15");
+  // The register takes 0..15; a back-light part's grid offers 0..9, and a stored 10..15 shows as
+  // its number.
+  if (t.buzzerAndUart) AddNumberItem(g, "Contrast : VLCD", s.lcdContrast, 0, 15, "Specifies value 0~15");
+  else AddNumberItem(g, "Contrast : VLCD", s.lcdContrast, 0, 9, "Specifies value 0~9");
   dev.AddComboProperty(g, ClampIndex(s.lcdBiasResistor, 3, 0), kBiasResistor, "Bias resistor", "One of: High, Low, Mid");
   dev.AddComboProperty(g, ClampIndex(s.lcdDutyBias, 7, 0), kDutyBias, "Duty & Bias",
                        "Select one of duty & bias set from the list");
@@ -845,22 +835,27 @@ void BuildPeripheralGroups(CDev_Parent& dev, BuzzerUartLcdBody& s, CPropertyGrid
   if (CGridProperty* frame = AddTextProperty(g, "Frame frequency", Fmt("%.6lf", s.lcdFrameFreq),
                                              "It shows calculated frame frequency"))
     frame->Enable(false);
+  if (!t.buzzerAndUart) {
+    dev.AddComboProperty(g, ClampIndex(s.lcdBackLight0, 3, 0), kBackLight, "LCDBL0", "Select Back light drive current");
+    dev.AddComboProperty(g, ClampIndex(s.lcdBackLight1, 3, 0), kBackLight, "LCDBL1", "Select Back light drive current");
+  }
 
   g = AddCollapsedGroup(grid, "Timer/Capture/PWM");
-  BuildTimer0(dev, AddCollapsedSubGroup(g, "Timer0"), s.tmr.timers[0]);
+  if (t.buzzerAndUart) BuildTimer0(dev, AddCollapsedSubGroup(g, "Timer0"), s.tmr.timers[0]);
+  else BuildTimerOnlyTimer0(dev, AddCollapsedSubGroup(g, "Timer0"), s.tmr.timers[0]);
   s.tmr.BuildTimer1(dev, AddCollapsedSubGroup(g, "Timer1"));
   s.tmr.BuildTimer2(dev, AddCollapsedSubGroup(g, "Timer2"));
   s.tmr.BuildTimer3(dev, AddCollapsedSubGroup(g, "Timer3"));
 
   s.interval.Build(dev, grid);
 
-  if (dev.FindPinByName("RxD") >= 1) common::BuildUartInterfaceGroup(dev, grid, s.uart, true);
+  if (t.buzzerAndUart && dev.FindPinByName("RxD") >= 1) common::BuildUartInterfaceGroup(dev, grid, s.uart, true);
 
   s.wdt.Build(dev, grid);
   s.wt.Build(dev, grid);
 }
 
-void StoreItem(CDev_Parent& dev, BuzzerUartLcdBody& s, const CGridProperty* prop, const Port4Table&) {
+void StoreItem(CDev_Parent& dev, LcdBody& s, const CGridProperty* prop, const LcdPartTraits&) {
   if (!prop || !prop->GetParent()) return;
   const std::string& group = prop->GetParent()->GetName();
   const int index = CDev_Parent::GetComboIndex(prop);
@@ -884,6 +879,8 @@ void StoreItem(CDev_Parent& dev, BuzzerUartLcdBody& s, const CGridProperty* prop
     else if (IsNamed(prop, "Bias resistor")) s.lcdBiasResistor = index;
     else if (IsNamed(prop, "Duty & Bias")) s.lcdDutyBias = index;
     else if (IsNamed(prop, "LCD frequency")) s.lcdClockDivider = index;
+    else if (IsNamed(prop, "LCDBL0")) s.lcdBackLight0 = index;
+    else if (IsNamed(prop, "LCDBL1")) s.lcdBackLight1 = index;
   } else if (StartsWithNoCase(group, "Timer") && ChannelDigit(group, 5, kTimers) >= 0) {
     s.tmr.Store(dev, ChannelDigit(group, 5, kTimers), prop);
   } else if (EqualsNoCase(group, "Timer_Interval")) {
@@ -897,43 +894,55 @@ void StoreItem(CDev_Parent& dev, BuzzerUartLcdBody& s, const CGridProperty* prop
   }
 }
 
-void Compute(const CDev_Parent&, BuzzerUartLcdBody& s, const Port4Table&) {
-  const double fx = SystemClock(s);
+void Compute(const CDev_Parent&, LcdBody& s, const LcdPartTraits& t) {
+  const double fx = s.clock.SystemClock();
   s.bit.BestFit(fx);
-  common::BuzzerFit buz = common::FitBuzzer(fx, s.buzFrequency);
-  s.buzPrescaler = buz.prescaler;
-  s.buzCount = buz.count;
-  s.buzFrequency = buz.frequency;
+  if (t.buzzerAndUart) {
+    common::BuzzerFit buz = common::FitBuzzer(fx, s.buzFrequency);
+    s.buzPrescaler = buz.prescaler;
+    s.buzCount = buz.count;
+    s.buzFrequency = buz.frequency;
+  }
   s.lcdFrameFreq = LcdFrameFrequency(fx, s.wt.wtClockSource, s.lcdClockDivider, s.lcdDutyBias);
   for (int n = 0; n < kTimers; ++n) s.tmr.Normalise(n);
-  common::FitEightBitChannel(s.tmr.timers[0], fx, -1);
+  if (t.buzzerAndUart) common::FitEightBitChannel(s.tmr.timers[0], fx, -1);
+  else FitTimerOnlyTimer0(s.tmr.timers[0], fx);
   s.tmr.BestFitTimer1(fx);
   s.tmr.BestFitTimer2(fx);
   s.tmr.BestFitTimer3(fx);
   s.interval.BestFit(s.clock.extClockFreq);
+  if (!t.buzzerAndUart) return;
   common::UartFit baud = common::FitUartAsync(fx, s.uart.baud);
   s.uart.doubleSpeed = baud.doubleSpeed;
   s.uart.baudValue = baud.value;
   s.uart.baud = baud.baud;
 }
 
-void Show(CDev_Parent& dev, const BuzzerUartLcdBody& s, CPropertyGrid* grid, const Port4Table&) {
+void Show(CDev_Parent& dev, const LcdBody& s, CPropertyGrid* grid, const LcdPartTraits& t) {
   if (!grid) return;
   s.clock.Show(grid->FindProperty("System clock"));
   dev.RefreshIoPortProperties(grid);
   if (CGridProperty* g = grid->FindProperty("Basic interval timer")) s.bit.Show(g);
   if (CGridProperty* g = grid->FindProperty("Buzzer")) SetItemText(g, 1, Fmt("%.6lf", s.buzFrequency));
   if (CGridProperty* g = grid->FindProperty("LCD driver")) {
-    ShowItem(g, 3, s.lcdBias == 2);
-    SetItemText(g, 7, Fmt("%.6lf", s.lcdFrameFreq));
+    const int ptr = t.buzzerAndUart ? 1 : 0;
+    ShowItem(g, 2 + ptr, s.lcdBias == 2);
+    SetItemText(g, 6 + ptr, Fmt("%.6lf", s.lcdFrameFreq));
   }
   if (CGridProperty* g = grid->FindProperty("Timer/Capture/PWM")) {
     for (int i = 0; i < g->GetSubItemsCount(); ++i) {
       CGridProperty* sub = g->GetSubItem(i);
       const int n = sub->IsGroup() ? ChannelDigit(sub->GetName(), 5, kTimers) : -1;
-      if (n == 0) ShowTimer0(sub, s.tmr.timers[0]);
-      else if (n == 1) s.tmr.ShowTimer1(sub);
-      else if (n >= 2) s.tmr.ShowWide(n, sub);
+      if (n == 0 && t.buzzerAndUart) {
+        ShowTimer0(sub, s.tmr.timers[0]);
+      } else if (n == 0) {
+        SetItemText(sub, 3, TimerPeriodText(s.tmr.timers[0]));
+        SetItemText(sub, 4, TimerFrequencyText(s.tmr.timers[0]));
+      } else if (n == 1) {
+        s.tmr.ShowTimer1(sub);
+      } else if (n >= 2) {
+        s.tmr.ShowWide(n, sub);
+      }
     }
   }
   if (CGridProperty* g = grid->FindProperty("Timer_Interval")) s.interval.Show(g);
@@ -942,117 +951,101 @@ void Show(CDev_Parent& dev, const BuzzerUartLcdBody& s, CPropertyGrid* grid, con
   if (CGridProperty* g = grid->FindProperty("Watch timer")) s.wt.Show(g);
 }
 
-void InitVectors(CDev_Parent& dev) {
-  dev.vectors.clear();
-  dev.AddVector("", "");
-  dev.AddVector("INT_Ext10()", "External interrupt 10");
-  dev.AddVector("INT_Ext12()", "External interrupt 12");
-  dev.AddVector("INT_Ext13()", "External interrupt 13");
-  dev.AddVector("", "");
-  dev.AddVector("INT_Ext0_7()", "External interrupt 0 ~ 7");
-  for (int i = 0; i < 3; ++i) dev.AddVector("", "");
-  dev.AddVector("INT_UART_Rx()", "UART Rx interrupt");
-  dev.AddVector("INT_UART_Tx()", "UART Tx interrupt");
-  dev.AddVector("", "");
-  dev.AddVector("INT_Timer0_overflow()", "T0 Overflow interrupt");
-  dev.AddVector("INT_Timer0()", "T0 Match interrupt");
-  dev.AddVector("INT_Timer1()", "T1 Match interrupt");
-  dev.AddVector("INT_Timer2()", "T2 Match interrupt");
-  dev.AddVector("INT_Timer3()", "T3 Match interrupt");
-  dev.AddVector("INT_intv_Timer()", "Interval Timer Match interrupt");
-  dev.AddVector("INT_ADC()", "ADC interrupt");
-  dev.AddVector("INT_LVI()", "LVI interrupt");
-  dev.AddVector("INT_WT()", "Watch timer interrupt");
-  dev.AddVector("INT_WDT()", "Watch-dog timer interrupt");
-  dev.AddVector("INT_BIT()", "BIT interrupt");
+void InitVectors(CDev_Parent& dev, const LcdPartTraits& t) {
+  // The first four only on the parts with buzzer and UART.
+  static const common::VectorSlot kSlots[] = {
+      {1, "INT_Ext10()", "External interrupt 10"},        {9, "INT_UART_Rx()", "UART Rx interrupt"},
+      {10, "INT_UART_Tx()", "UART Tx interrupt"},         {12, "INT_Timer0_overflow()", "T0 Overflow interrupt"},
+      {2, "INT_Ext12()", "External interrupt 12"},        {3, "INT_Ext13()", "External interrupt 13"},
+      {5, "INT_Ext0_7()", "External interrupt 0 ~ 7"},    {13, "INT_Timer0()", "T0 Match interrupt"},
+      {14, "INT_Timer1()", "T1 Match interrupt"},         {15, "INT_Timer2()", "T2 Match interrupt"},
+      {16, "INT_Timer3()", "T3 Match interrupt"},         {17, "INT_intv_Timer()", "Interval Timer Match interrupt"},
+      {18, "INT_ADC()", "ADC interrupt"},                 {19, "INT_LVI()", "LVI interrupt"},
+      {20, "INT_WT()", "Watch timer interrupt"},          {21, "INT_WDT()", "Watch-dog timer interrupt"},
+      {22, "INT_BIT()", "BIT interrupt"}};
+  common::SetVectorTable(dev, 23, std::span(kSlots).subspan(t.buzzerAndUart ? 0 : 4));
 }
 
 namespace {
 
-const char* const kP0Names[] = {"SEG7", "SEG6", "COM7", "SEG5", "COM6", "SEG4", "COM5",
-                                "SEG3", "COM4", "SEG2", "COM3", "SEG1", "COM2", "SEG0"};
-const int kP0Values[] = {0x80, 0x40, 0x20, 0x20, 0x10, 0x10, 0x08, 0x08, 0x04, 0x04, 0x02, 0x02, 0x01, 0x01};
-const char* const kP1Names[] = {"SEG15", "SEG14", "SEG13", "SEG12", "SEG11", "SEG10", "SEG9", "SEG8"};
-const char* const kP2Names[] = {"SEG23", "SEG22", "SEG21", "SEG20", "SEG19", "SEG18", "SEG17", "SEG16"};
-const char* const kP3HNames[] = {"SEG30", "T3o", "PWM3o"};
-const int kP3HValues[] = {0x02, 0x01, 0x01};
-const char* const kP3LNames[] = {"SEG29", "BUZo", "SEG28", "T2o", "PWM2o", "SEG27", "SEG26", "SEG25", "SEG24"};
-const int kP3LValues[] = {0x80, 0x40, 0x20, 0x10, 0x10, 0x08, 0x04, 0x02, 0x01};
-const char* const kP5Names[] = {"TxD", "AVref", "AN7", "AN6", "AN5", "AN4"};
-const int kP5Values[] = {0x20, 0x10, 0x08, 0x04, 0x02, 0x01};
-const char* const kP6Names[] = {"VREG", "T0o", "PWM0o", "Xout", "Xin"};
-const int kP6Values[] = {0x08, 0x04, 0x04, 0x02, 0x01};
-const char* const kP7Names[] = {"COM1", "COM0", "CAPL", "CAPH", "VLC3", "VLC2", "VLC1", "VLC0"};
+// The function-select lines every part of the body starts with.
+const common::PortFunctionSelect kLowPorts[] = {
+    {"P0FSR = 0x%02X;", "P07~00", {"SEG7", "SEG6", "COM7", "SEG5", "COM6", "SEG4", "COM5", "SEG3", "COM4", "SEG2",
+                                   "COM3", "SEG1", "COM2", "SEG0"},
+     {0x80, 0x40, 0x20, 0x20, 0x10, 0x10, 0x08, 0x08, 0x04, 0x04, 0x02, 0x02, 0x01, 0x01}},
+    {"P1FSR = 0x%02X;", "P17~10", {"SEG15", "SEG14", "SEG13", "SEG12", "SEG11", "SEG10", "SEG9", "SEG8"}, {}},
+    {"P2FSR = 0x%02X;", "P27~20", {"SEG23", "SEG22", "SEG21", "SEG20", "SEG19", "SEG18", "SEG17", "SEG16"}, {}}};
+// The three debounce pins outside port 4 share one register: P63, P36, P34.
+int P36Debounce(std::span<const PortMasks> m) {
+  return ((m[6].debounce >> 3) & 1) << 2 | ((m[3].debounce >> 6) & 1) << 1 | ((m[3].debounce >> 4) & 1);
+}
 
-void EmitPortInit(CDev_Parent& dev, const Port4Table& port4) {
-  EmitPortOpening();
+const char* const kLvReset[] = {"Not use", "1.60V", "2.05V", "2.15V", "2.25V", "2.37V", "2.50V", "2.65V",
+                                "2.82V",   "3.01V", "3.22V", "3.47V", "3.76V", "4.10V", "4.51V", ""};
+const char* const kLvIndicator[] = {"Not use", "2.05V", "2.15V", "2.25V", "2.37V", "2.50V", "2.65V",
+                                    "2.82V",   "3.01V", "3.22V", "3.47V", "3.76V", "4.10V", "4.51V", ""};
+const BodLevels kBuzzerUartBod{std::span<const char* const>(kLvReset, 15),
+                               std::span<const char* const>(kLvIndicator, 14), 0x1E, 0x0F, true};
+const char* const kBuzzerUartDebouncePins[] = {"P34", "P36", "P47", "P46", "P45", "P44",
+                                               "P43", "P42", "P41", "P40", "P63"};
+
+void EmitPortInit(CDev_Parent& dev, const LcdPartTraits& t) {
+  const FuncHeader h("void port_init()");
+  OpenInitFunction(h, "initialize ports");
   dev.EmitPortInitComments();
-  const PortMasks p3 = PortMasksOf(dev, 3);
-  const PortMasks p6 = PortMasksOf(dev, 6);
-  // The three debounce pins outside port 4 share one register: P63, P36, P34.
-  const int p36db = ((p6.debounce >> 3) & 1) << 2 | ((p3.debounce >> 6) & 1) << 1 | ((p3.debounce >> 4) & 1);
-  for (int x = 0; x < 8; ++x) {
-    if (x == 3) EmitPortLines(dev, x, "P36DB", p36db, "debounce : P63, P36, P34");
-    else if (x == 4) EmitPortLines(dev, x, "P4DB", PortMasksOf(dev, 4).debounce, "debounce : P47 ~ 40");
-    else EmitPortLines(dev, x, nullptr, 0, nullptr);
-  }
-  Comment(FuncHeader("void port_init()"), "Set port functions");
-  const FunctionSelect rows[] = {
-      {"P0FSR", "P07~00", kP0Names, kP0Values},
-      {"P1FSR", "P17~10", kP1Names, {}},
-      {"P2FSR", "P27~20", kP2Names, {}},
-      {"P3FSRH", "P36", kP3HNames, kP3HValues},
-      {"P3FSRL", "P35~30", kP3LNames, kP3LValues},
-      port4.high,
-      port4.low,
-      {"P5FSR", "P55~50", kP5Names, kP5Values},
-      {"P6FSR", "P64,63,61,60", kP6Names, kP6Values},
-      {"P7FSR", "P77~70", kP7Names, {}},
-  };
-  for (const FunctionSelect& fs : rows) EmitFunctionSelect(dev, fs);
+  std::vector<PortMasks> masks;
+  for (int x = 0; x < t.ports; ++x) masks.push_back(PortMasksOf(dev, x));
+  common::EmitPortMaskLines(h, masks, t.debounce);
+  common::EmitPortFunctionSelects(dev, "void port_init()", kLowPorts);
+  common::EmitPortFunctionSelectLines(dev, "void port_init()", t.functions);
 }
 
 }  // namespace
 
-void Generate(CDev_Parent& dev, const BuzzerUartLcdBody& s, const Port4Table& port4) {
-  EmitPortInit(dev, port4);
-  s.clock.Emit(dev, true);
+LcdPartTraits BuzzerUartTraits(std::span<const common::PortFunctionSelect> port4) {
+  // Built here, on the first call, since the parts' traits are made while the program starts.
+  static const common::PortFunctionSelect kBuzzerUartPort3[] = {
+      {"P3FSRH = 0x%02X;", "P36", {"SEG30", "T3o", "PWM3o"}, {0x02, 0x01, 0x01}},
+      {"P3FSRL = 0x%02X;", "P35~30", {"SEG29", "BUZo", "SEG28", "T2o", "PWM2o", "SEG27", "SEG26", "SEG25", "SEG24"},
+       {0x80, 0x40, 0x20, 0x10, 0x10, 0x08, 0x04, 0x02, 0x01}}};
+  static const common::PortFunctionSelect kBuzzerUartHighPorts[] = {
+      {"P5FSR = 0x%02X;", "P55~50", {"TxD", "AVref", "AN7", "AN6", "AN5", "AN4"}, {0x20, 0x10, 0x08, 0x04, 0x02, 0x01}},
+      {"P6FSR = 0x%02X;", "P64,63,61,60", {"VREG", "T0o", "PWM0o", "Xout", "Xin"}, {0x08, 0x04, 0x04, 0x02, 0x01}},
+      {"P7FSR = 0x%02X;", "P77~70", {"COM1", "COM0", "CAPL", "CAPH", "VLC3", "VLC2", "VLC1", "VLC0"}, {}}};
+
+  LcdPartTraits t{.buzzerAndUart = true,
+                  .bod = &kBuzzerUartBod,
+                  .timer2Capture = Timer2Capture::Eint12Warning,
+                  .debouncePins = kBuzzerUartDebouncePins,
+                  .debounce = {{3, "debounce : P63, P36, P34", "P36DB = 0x%02X;", P36Debounce},
+                               {4, "debounce : P47 ~ 40", "P4DB = 0x%02X;"}},
+                  .ports = 8,
+                  .functions = {}};
+  t.functions.assign(std::begin(kBuzzerUartPort3), std::end(kBuzzerUartPort3));
+  t.functions.insert(t.functions.end(), port4.begin(), port4.end());
+  t.functions.insert(t.functions.end(), std::begin(kBuzzerUartHighPorts), std::end(kBuzzerUartHighPorts));
+  return t;
+}
+
+void Generate(CDev_Parent& dev, const LcdBody& s, const LcdPartTraits& t) {
+  EmitPortInit(dev, t);
+  s.clock.Emit(dev, t.buzzerAndUart);
   s.adc.Emit(dev);
   s.bit.Emit(dev);
-  s.bod.Emit(dev, kBodLevels);
-  if (s.buzUse) common::EmitBuzzer(s.buzPrescaler, s.buzCount, s.buzFrequency);
+  s.bod.Emit(dev, *t.bod);
+  if (t.buzzerAndUart && s.buzUse) common::EmitBuzzer(s.buzPrescaler, s.buzCount, s.buzFrequency);
   static const int kSingle[] = {10, 12, 13};
-  s.ext.Emit(dev, kSingle);
-  EmitLcd(s);
-  EmitTimer0(dev, s.tmr.timers[0], s.ext.ReadyForCapture(10));
+  s.ext.Emit(dev, std::span(kSingle).subspan(t.buzzerAndUart ? 0 : 1));
+  EmitLcd(s, !t.buzzerAndUart);
+  if (t.buzzerAndUart) EmitTimer0(dev, s.tmr.timers[0], s.ext.ReadyForCapture(10));
+  else EmitTimerOnlyTimer0(dev, s.tmr.timers[0]);
   s.tmr.EmitTimer1(dev);
-  s.tmr.EmitTimer2(dev, Timer2Capture::Eint12Warning, s.ext.ReadyForCapture(12));
+  s.tmr.EmitTimer2(dev, t.timer2Capture, s.ext.ReadyForCapture(12));
   s.tmr.EmitTimer3(dev);
   s.interval.Emit(dev);
-  EmitUart(dev, s);
+  if (t.buzzerAndUart) EmitUart(dev, s);
   if (s.wdt.wdtUse) s.wdt.Emit(dev, 21);
   s.wt.Emit(dev);
 }
-
-}  // namespace body
-
-// ---- The device frame ------------------------------------------------------------------
-
-void BodyDevice::InitDefaults() { settings = BuzzerUartLcdBody{}; }
-
-bool BodyDevice::ReadClock(const CDataReader* in) { return body::ReadClock(settings, in); }
-bool BodyDevice::WriteClock(CDataWriter* out) { return body::WriteClock(settings, out); }
-
-double BodyDevice::GetSystemClock() { return body::SystemClock(settings); }
-
-bool BodyDevice::PinHasFeature(int pin, int feature) { return body::PinHasFeature(*this, pin, feature); }
-
-bool BodyDevice::BuildClockProperties(CPropertyGrid* grid) {
-  if (!grid) return false;
-  body::BuildClockGroup(*this, settings, grid);
-  return true;
-}
-
-void BodyDevice::InitVectorTable() { body::InitVectors(*this); }
 
 }  // namespace lcddrv

@@ -1,15 +1,17 @@
 // Blocks of the LCD-driver parts of the Lumbra family: the clock (internal RC with nine
 // frequencies, Xin crystal, SXin), A/D converter, basic interval timer, brown-out detector,
 // external interrupts, Timer1 to Timer3, the 16-bit interval timer, the watch timer and the LCD
-// frame frequency, each with its record, group, edits, search and code. The parts with a buzzer
-// and a UART (Lumbra03 and Lumbra05) are alike in everything but two port-function registers;
-// their whole body is `BuzzerUartLcdBody`, and each device passes in its port 4 table.
+// frame frequency, each with its record, group, edits, search and code. The three parts share
+// one body, `LcdBody`; each device passes in its traits (the parts with a buzzer and a UART,
+// Lumbra03 and Lumbra05, differ only in two port-function registers).
 #pragma once
 
 #include <span>
 #include <string>
 #include <string_view>
+#include <vector>
 
+#include "devices/common/PortFunctionSelects.h"
 #include "devices/common/SystemBlocks.h"
 #include "devices/common/TimerChannels.h"
 #include "devices/common/WatchBlocks.h"
@@ -27,8 +29,8 @@ struct ClockBlock {
   int intRcFreqIndex = 5;  // 4, 8, 16, 32 kHz, 0.5, 1, 2, 4, 8 MHz
   double extClockFreq = 8000000.0;
 
-  bool Read(const CDataReader* in);
-  bool Write(CDataWriter* out) const;
+  void Read(const CDataReader* in);
+  void Write(CDataWriter* out) const;
   double SystemClock() const;
   void Build(CDev_Parent& dev, CPropertyGrid* grid) const;
   void Store(const CGridProperty* prop);
@@ -44,8 +46,8 @@ struct AdcBlock {
   bool adcRightAlign = false;  // "0x0NNN"
   int adcSampling = 0;         // fx/1, fx/2, fx/4, fx/8
 
-  bool Read(const CDataReader* in);
-  bool Write(CDataWriter* out) const;
+  void Read(const CDataReader* in);
+  void Write(CDataWriter* out) const;
   void Build(CDev_Parent& dev, CPropertyGrid* grid) const;
   void Store(const CGridProperty* prop);
   void Emit(CDev_Parent& dev) const;
@@ -54,7 +56,7 @@ struct AdcBlock {
 // ---- Basic interval timer: "BIT %d %d %lf" ------------------------------------------------
 // The Kestan block; a period that is not a number reads as 0.
 struct BitBlock : kestan::BitBlock {
-  bool Read(const CDataReader* in);
+  void Read(const CDataReader* in);
 };
 
 // ---- Brown-out detector: "Bod %d %d %d %d" ------------------------------------------------
@@ -72,8 +74,8 @@ struct BodBlock {
   int lvrLevel = 1;
   int lviLevel = 0;
 
-  bool Read(const CDataReader* in, const BodLevels& levels);
-  bool Write(CDataWriter* out) const;
+  void Read(const CDataReader* in, const BodLevels& levels);
+  void Write(CDataWriter* out) const;
   void Build(CDev_Parent& dev, CPropertyGrid* grid, const BodLevels& levels) const;
   void Store(const CGridProperty* prop);
   void Emit(CDev_Parent& dev, const BodLevels& levels) const;
@@ -108,8 +110,8 @@ struct TimerBlock {
   TimerSetting timers[kTimers];
 
   TimerBlock();
-  bool Read(const CDataReader* in);
-  bool Write(CDataWriter* out) const;
+  void Read(const CDataReader* in);
+  void Write(CDataWriter* out) const;
   void BuildTimer1(CDev_Parent& dev, CGridProperty* group) const;
   void BuildTimer2(CDev_Parent& dev, CGridProperty* group) const;
   void BuildTimer3(CDev_Parent& dev, CGridProperty* group) const;
@@ -140,8 +142,8 @@ struct IntervalTimerBlock {
   int intervalPrescalerIndex = 0;  // computed
   int intervalPeriodCount = 0;     // computed
 
-  bool Read(const CDataReader* in);
-  bool Write(CDataWriter* out) const;
+  void Read(const CDataReader* in);
+  void Write(CDataWriter* out) const;
   void Build(CDev_Parent& dev, CPropertyGrid* grid) const;
   void Store(const CGridProperty* prop);
   // The interval timer has its own clock; Xin runs at the crystal's frequency even when the
@@ -160,8 +162,8 @@ struct WatchTimerBlock {
   int wtClockSource = 0;  // SXin, LF-IRC, fx/256, fx/128, fx/64
   int wtCount = 0;
 
-  bool Read(const CDataReader* in);
-  bool Write(CDataWriter* out) const;
+  void Read(const CDataReader* in);
+  void Write(CDataWriter* out) const;
   void Build(CDev_Parent& dev, CPropertyGrid* grid);
   void Store(const CGridProperty* prop);
   void Show(CGridProperty* group) const;
@@ -171,20 +173,8 @@ struct WatchTimerBlock {
 // The LCD frame frequency: watch-timer input / LCD divider / duty divisor.
 double LcdFrameFrequency(double fx, int wtClockSource, int lcdClockDivider, int lcdDutyBias);
 
-// The four port bytes of "void port_init()" for one port, and the opening of that function.
-void EmitPortOpening();
-void EmitPortLines(CDev_Parent& dev, int port, const char* debounceLine, int debounce, const char* debounceComment);
-// One "P..FSR" line of "Set port functions": `values` empty weighs the names 0x80, 0x40, ...
-struct FunctionSelect {
-  const char* reg;
-  const char* comment;
-  std::span<const char* const> names;
-  std::span<const int> values;
-};
-void EmitFunctionSelect(CDev_Parent& dev, const FunctionSelect& fs);
-
-// ---- The body of the parts with buzzer and UART (Lumbra03, Lumbra05) --------------------------
-struct BuzzerUartLcdBody {
+// ---- The body of the LCD-driver parts (Lumbra03, Lumbra04, Lumbra05) ---------------------------
+struct LcdBody {
   ClockBlock clock;
   AdcBlock adc;
   BitBlock bit;
@@ -203,7 +193,9 @@ struct BuzzerUartLcdBody {
   int lcdDutyBias = 0;
   int lcdClockDivider = 0;
   int lcdBias = 0;
-  int lcdContrast = 0;
+  int lcdContrast = 0;    // 0..15 in the register; a back-light part's grid offers 0..9
+  int lcdBackLight0 = 0;  // 10, 20, 30 mA at 3 V
+  int lcdBackLight1 = 0;
   double lcdFrameFreq = 0.0;  // computed
 
   TimerBlock tmr;
@@ -215,44 +207,42 @@ struct BuzzerUartLcdBody {
   WatchTimerBlock wt;
 };
 
-// Port 4's two function-select registers, the one place the two parts differ.
-struct Port4Table {
-  FunctionSelect high;
-  FunctionSelect low;
+// What one part of the body has of its own.
+struct LcdPartTraits {
+  // The parts with a buzzer and a UART also have the LCD's P-Tr bias item, a Timer0 with capture
+  // and PWM, external interrupt 10 and the Xin filter line; the others have two LCD back-light
+  // drivers, a contrast of 0~9 in the grid and a Timer0 that is a timer only.
+  bool buzzerAndUart;
+  const BodLevels* bod;
+  Timer2Capture timer2Capture;
+  std::span<const char* const> debouncePins;
+  std::vector<common::PortDebounceLine> debounce;
+  int ports;
+  // The function-select lines after P2FSR.
+  std::vector<common::PortFunctionSelect> functions;
 };
+// The traits of a part with buzzer and UART, whose port 4 has the two function-select lines
+// `port4`.
+LcdPartTraits BuzzerUartTraits(std::span<const common::PortFunctionSelect> port4);
 
-// Inline, so that the device frame finds these beside the settings type.
-inline namespace body {
-bool ReadClock(BuzzerUartLcdBody& s, const CDataReader* in);
-bool WriteClock(const BuzzerUartLcdBody& s, CDataWriter* out);
-bool ReadRecords(BuzzerUartLcdBody& s, const CDataReader* in, const Port4Table&);
-bool WriteRecords(const BuzzerUartLcdBody& s, CDataWriter* out, const Port4Table&);
-double SystemClock(const BuzzerUartLcdBody& s);
-// Debounce on P34, P36, P40..P47 and P63.
-bool PinHasFeature(const CDev_Parent& dev, int pin, int feature);
-void BuildClockGroup(CDev_Parent& dev, const BuzzerUartLcdBody& s, CPropertyGrid* grid);
-void BuildPeripheralGroups(CDev_Parent& dev, BuzzerUartLcdBody& s, CPropertyGrid* grid, const Port4Table&);
-void StoreItem(CDev_Parent& dev, BuzzerUartLcdBody& s, const CGridProperty* prop, const Port4Table&);
+// Found by the device frame beside the settings type.
+bool ReadClockRecord(CDev_Parent&, LcdBody& s, const CDataReader* in);
+bool WriteClockRecord(CDev_Parent&, const LcdBody& s, CDataWriter* out);
+bool ReadRecords(LcdBody& s, const CDataReader* in, const LcdPartTraits& t);
+bool WriteRecords(const LcdBody& s, CDataWriter* out, const LcdPartTraits& t);
+void ResetSettings(CDev_Parent&, LcdBody& s);
+double SystemClock(const CDev_Parent&, const LcdBody& s);
+bool HasPinFeature(const CDev_Parent& dev, int pin, int feature, const LcdPartTraits& t);
+void BuildClockGroup(CDev_Parent& dev, const LcdBody& s, CPropertyGrid* grid);
+void BuildPeripheralGroups(CDev_Parent& dev, LcdBody& s, CPropertyGrid* grid, const LcdPartTraits& t);
+void StoreItem(CDev_Parent& dev, LcdBody& s, const CGridProperty* prop, const LcdPartTraits& t);
 // Runs every search on the settings alone.
-void Compute(const CDev_Parent&, BuzzerUartLcdBody& s, const Port4Table&);
-void Show(CDev_Parent& dev, const BuzzerUartLcdBody& s, CPropertyGrid* grid, const Port4Table&);
-void InitVectors(CDev_Parent& dev);
-void Generate(CDev_Parent& dev, const BuzzerUartLcdBody& s, const Port4Table& port4);
-}  // namespace body
+void Compute(const CDev_Parent&, LcdBody& s, const LcdPartTraits& t);
+void Show(CDev_Parent& dev, const LcdBody& s, CPropertyGrid* grid, const LcdPartTraits& t);
+void InitVectors(CDev_Parent& dev, const LcdPartTraits& t);
+void Generate(CDev_Parent& dev, const LcdBody& s, const LcdPartTraits& t);
 
-// The device frame of the parts built on this body (Lumbra03, Lumbra05), with the part's port 4
-// table.
-class BodyDevice : public kestan::BodyFrame<BuzzerUartLcdBody, Port4Table> {
- public:
-  using BodyFrame::BodyFrame;
-
-  double GetSystemClock() override;
-  bool PinHasFeature(int pin, int feature) override;
-  void InitVectorTable() override;
-  void InitDefaults() override;
-  bool ReadClock(const CDataReader* in) override;
-  bool WriteClock(CDataWriter* out) override;
-  bool BuildClockProperties(CPropertyGrid* grid) override;
-};
+// The device frame of the parts built on this body.
+using BodyDevice = kestan::BodyFrame<LcdBody, LcdPartTraits>;
 
 }  // namespace lcddrv

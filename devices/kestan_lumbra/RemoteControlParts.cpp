@@ -486,32 +486,39 @@ void Generate(CDev_Parent& dev, const RemoteSettings& s, const RemoteTraits& t) 
   rp::EmitWtOrIrCapture(dev, s.wt, s.ircUse, rp::kPeVectorWt);
 }
 
-// ---- The device frame ------------------------------------------------------------------
-
-void RemoteDevice::InitDefaults() {
-  clkFlag = false;
-  clkMode = 0;
-  clkFreq = 8000000.0;
-  settings = RemoteSettings{};
-}
+// ---- Clock, pin features and vectors --------------------------------------------------------
 
 // The ring-or-external clock lives in the base clock record, read before these.
-void RemoteDevice::BeforeRead() { rp::MakeRingOrExternalSafe(*this); }
-
-double RemoteDevice::GetSystemClock() { return rp::RingOrExternalHz(*this); }
-
-bool RemoteDevice::PinHasFeature(int, int feature) { return feature == PIN_PULLUP || feature == PIN_OPEN_DRAIN; }
-
-bool RemoteDevice::BuildClockProperties(CPropertyGrid* grid) {
-  if (!grid) return false;
-  rp::BuildRingOrExternalGroup(*this, grid);
-  return true;
+bool ReadClockRecord(CDev_Parent& dev, RemoteSettings&, const CDataReader* in) { return dev.CDev_Parent::ReadClock(in); }
+bool WriteClockRecord(CDev_Parent& dev, const RemoteSettings&, CDataWriter* out) {
+  return dev.CDev_Parent::WriteClock(out);
 }
+
+void ResetSettings(CDev_Parent& dev, RemoteSettings& s) {
+  dev.clkFlag = false;
+  dev.clkMode = 0;
+  dev.clkFreq = 8000000.0;
+  s = RemoteSettings{};
+}
+
+double SystemClock(CDev_Parent& dev, const RemoteSettings&) { return rp::RingOrExternalHz(dev); }
+
+bool HasPinFeature(const CDev_Parent&, int, int feature, const RemoteTraits&) {
+  return feature == PIN_PULLUP || feature == PIN_OPEN_DRAIN;
+}
+
+void BuildClockGroup(CDev_Parent& dev, const RemoteSettings&, CPropertyGrid* grid) {
+  rp::BuildRingOrExternalGroup(dev, grid);
+}
+
+void InitVectors(CDev_Parent& dev, const RemoteTraits&) { rp::AddPinExtIntVectors(dev); }
+
+// ---- The device frame ------------------------------------------------------------------
+
+void RemoteDevice::BeforeRead() { rp::MakeRingOrExternalSafe(*this); }
 
 void RemoteDevice::AddPinExtraItems(CGridProperty* pinGroup, int pin) {
   rp::AddPortPinItems(*this, pinGroup, pin, nullptr, 0, settings.pciMask);
 }
-
-void RemoteDevice::InitVectorTable() { rp::AddPinExtIntVectors(*this); }
 
 }  // namespace lumbra

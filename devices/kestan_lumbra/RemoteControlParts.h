@@ -88,6 +88,15 @@ void StoreItem(CDev_Parent& dev, RemoteSettings& s, const CGridProperty* prop, c
 void Compute(CDev_Parent& dev, RemoteSettings& s, const RemoteTraits& t);
 void Show(CDev_Parent& dev, RemoteSettings& s, CPropertyGrid* grid, const RemoteTraits& t);
 
+// ---- Clock, pin features and vectors --------------------------------------------------------
+bool ReadClockRecord(CDev_Parent& dev, RemoteSettings& s, const CDataReader* in);
+bool WriteClockRecord(CDev_Parent& dev, const RemoteSettings& s, CDataWriter* out);
+void ResetSettings(CDev_Parent& dev, RemoteSettings& s);
+double SystemClock(CDev_Parent& dev, const RemoteSettings& s);
+bool HasPinFeature(const CDev_Parent& dev, int pin, int feature, const RemoteTraits& t);
+void BuildClockGroup(CDev_Parent& dev, const RemoteSettings& s, CPropertyGrid* grid);
+void InitVectors(CDev_Parent& dev, const RemoteTraits& t);
+
 // ---- Code -------------------------------------------------------------------------------------
 void Generate(CDev_Parent& dev, const RemoteSettings& s, const RemoteTraits& t);
 
@@ -110,12 +119,6 @@ SamplingFit FitSamplingBaud(double fsys, double baud);
 class RemoteDevice : public kestan::BodyFrame<RemoteSettings, RemoteTraits> {
  public:
   using BodyFrame::BodyFrame;
-
-  double GetSystemClock() override;
-  bool PinHasFeature(int pin, int feature) override;
-  void InitVectorTable() override;
-  void InitDefaults() override;
-  bool BuildClockProperties(CPropertyGrid* grid) override;
 
  protected:
   void AddPinExtraItems(CGridProperty* pinGroup, int pin) override;

@@ -23,9 +23,9 @@ TEST(Kestan02Compile, DefaultsAndTestedConfigurations) {
     d.adc.adcUse = d.adc.adcInterrupt = true;
     d.bit.bitUse = d.bit.bitInterrupt = true;
     for (auto& e : d.extInts) e = {true, true, 2};
-    d.lifUse = true;
-    d.lifInterrupt = 3;
-    d.lifDelayTime = 0xABC;
+    d.lif.lifUse = true;
+    d.lif.lifInterrupt = 3;
+    d.lif.lifDelayTime = 0xABC;
     for (int n = 0; n < 2; ++n) {
       d.timers[n].use = d.timers[n].interrupt = true;
       d.timers[n].function = n == 0 ? 2 : 1;

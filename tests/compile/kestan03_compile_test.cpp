@@ -23,9 +23,9 @@ TEST(Kestan03Compile, DefaultsAndTestedConfigurations) {
     d.adc.adcUse = d.adc.adcInterrupt = true;
     d.bit.bitUse = d.bit.bitInterrupt = true;
     for (auto& e : d.extInts) e = {true, true, 1};
-    d.lifUse = true;
-    d.lifInterrupt = 3;
-    d.lifDelayTime = 0xABCD;
+    d.lif.lifUse = true;
+    d.lif.lifInterrupt = 3;
+    d.lif.lifDelayTime = 0xABCD;
     d.siren.flags[0] = d.siren.flags[1] = true;
     for (int n = 0; n < 2; ++n) {
       d.timers[n].use = d.timers[n].interrupt = true;

@@ -16,7 +16,7 @@ void Select(CDev_Parent& d, const char* name) {
     if (d.GetPinFunctionName(NameIndex(k), pin) == name) d.GetPin(pin)->selectedFunction = k;
 }
 
-lcddrv::BuzzerUartLcdBody& SettingsOf(CDev_Parent& d) {
+lcddrv::LcdBody& SettingsOf(CDev_Parent& d) {
   if (auto* p = dynamic_cast<CDev_Lumbra03*>(&d)) return p->settings;
   return dynamic_cast<CDev_Lumbra05&>(d).settings;
 }
@@ -32,7 +32,7 @@ TEST(LumbraLcdUartCompile, DefaultsAndTestedConfigurations) {
     ExpectCurrentDeviceCompiles(header);
     if (HasFatalFailure() || IsSkipped()) return;
 
-    lcddrv::BuzzerUartLcdBody& s = SettingsOf(f.dev());
+    lcddrv::LcdBody& s = SettingsOf(f.dev());
     s.adc = {true, true, false, 2};
     s.bit.bitUse = s.bit.bitInterrupt = true;
     s.bod = {true, true, 0, 3};

@@ -133,13 +133,13 @@ TEST_F(Kestan02Test, RecordsReadAndMadeSafe) {
   EXPECT_FALSE(d().extInts[0].use);
   EXPECT_EQ(d().extInts[5].detection, 0);
   // The last LIF line wins, its choices and times made safe.
-  EXPECT_EQ(d().lifInterrupt, 0);
-  EXPECT_EQ(d().lifRxMode, 2);
-  EXPECT_EQ(d().lifTxMode, 0);
-  EXPECT_EQ(d().lifFreq, 1);
-  EXPECT_EQ(d().lifDelayTime, 1);  // 4097 cut to 12 bits
-  EXPECT_EQ(d().lifTxTimeA, 2);
-  EXPECT_EQ(d().lifEndTime, 0xFFF);
+  EXPECT_EQ(d().lif.lifInterrupt, 0);
+  EXPECT_EQ(d().lif.lifRxMode, 2);
+  EXPECT_EQ(d().lif.lifTxMode, 0);
+  EXPECT_EQ(d().lif.lifFreq, 1);
+  EXPECT_EQ(d().lif.lifDelayTime, 1);  // 4097 cut to 12 bits
+  EXPECT_EQ(d().lif.lifTxTimeA, 2);
+  EXPECT_EQ(d().lif.lifEndTime, 0xFFF);
   // TMR2 changes nothing; TMR1 is made safe; the short TMR0 line changes only what it holds.
   EXPECT_EQ(d().timers[1].function, 0);
   EXPECT_EQ(d().timers[1].tdr, 70000 & 0xFFFF);
@@ -155,7 +155,7 @@ TEST_F(Kestan02Test, RecordsReadAndMadeSafe) {
   WriteWorkFile("WDT 1 0 256\n");
   ASSERT_TRUE(d().LoadProject());
   EXPECT_EQ(d().wdt.wdtCount, 1);  // eight bits of 256 are 0, and 0 is no period
-  EXPECT_TRUE(d().lifUse);         // records absent from this file keep their values
+  EXPECT_TRUE(d().lif.lifUse);         // records absent from this file keep their values
 }
 
 TEST_F(Kestan02Test, ClockAndPinFeatures) {
@@ -233,8 +233,8 @@ TEST(Kestan02Groups, ExtInterruptSubGroupsFollowWholePinNames) {
 
 TEST_F(Kestan02Test, StoredOptionsOutsideTheirListsShowTheFirstOption) {
   d().clkMode = 9;
-  d().lifTxMode = 13;  // 13 & 7 = 5: beyond the five modes
-  d().lifRxMode = 6;   // 6 & 3 = 2
+  d().lif.lifTxMode = 13;  // 13 & 7 = 5: beyond the five modes
+  d().lif.lifRxMode = 6;   // 6 & 3 = 2
   CPropertyGrid grid;
   d().BuildClockProperties(&grid);
   d().BuildPeripheralProperties(&grid);
@@ -377,9 +377,9 @@ TEST_F(Kestan02Test, NumericAndHexEdits) {
       {{"Watch-dog timer", "WDTR (8bit Hex)"}, "1FF", [&] { return d().wdt.wdtCount; }, 0xFF, "0xFF"},
       {{"Watch-dog timer", "WDTR (8bit Hex)"}, "100", [&] { return d().wdt.wdtCount; }, 1, "0x01"},
       {{"Watch-dog timer", "WDTR (8bit Hex)"}, "zz", [&] { return d().wdt.wdtCount; }, 1, "0x01"},
-      {{"Line I/F", "Delay time (12bit)"}, "0x1ABC", [&] { return d().lifDelayTime; }, 0xABC, "0xABC"},
-      {{"Line I/F", "RCV time C (12bit)"}, "7", [&] { return d().lifRcvTimeC; }, 7, "0x007"},
-      {{"Line I/F", "RCV time C (12bit)"}, "xyz", [&] { return d().lifRcvTimeC; }, 7, "0x007"},
+      {{"Line I/F", "Delay time (12bit)"}, "0x1ABC", [&] { return d().lif.lifDelayTime; }, 0xABC, "0xABC"},
+      {{"Line I/F", "RCV time C (12bit)"}, "7", [&] { return d().lif.lifRcvTimeC; }, 7, "0x007"},
+      {{"Line I/F", "RCV time C (12bit)"}, "xyz", [&] { return d().lif.lifRcvTimeC; }, 7, "0x007"},
       {{"Timer/Capture/PWM", "Timer1", "TDR (CDR)"}, "12345", [&] { return d().timers[1].tdr; }, 0x2345,
        "0x2345"},
   };

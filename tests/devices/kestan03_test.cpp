@@ -108,14 +108,14 @@ TEST_F(Kestan03Test, RecordsReadAndMadeSafe) {
   EXPECT_EQ(d().uart.parity, 0);
   EXPECT_EQ(d().uart.dataBits, 8);
   EXPECT_EQ(d().uart.stopBits, 1);
-  EXPECT_EQ(d().lifInterrupt, 2);
-  EXPECT_EQ(d().lifFreq, 3);
-  EXPECT_EQ(d().lifRxMode, 0);  // 4 is no Rx mode
-  EXPECT_EQ(d().lifRxType, 2);
-  EXPECT_EQ(d().lifTxMode, 0);  // 4097 is no Tx mode
-  EXPECT_EQ(d().lifDelayTime, 2);
-  EXPECT_EQ(d().lifRcvTimeA, 8);
-  EXPECT_EQ(d().lifEndTime, 11);  // the seventeenth value is ignored
+  EXPECT_EQ(d().lif.lifInterrupt, 2);
+  EXPECT_EQ(d().lif.lifFreq, 3);
+  EXPECT_EQ(d().lif.lifRxMode, 0);  // 4 is no Rx mode
+  EXPECT_EQ(d().lif.lifRxType, 2);
+  EXPECT_EQ(d().lif.lifTxMode, 0);  // 4097 is no Tx mode
+  EXPECT_EQ(d().lif.lifDelayTime, 2);
+  EXPECT_EQ(d().lif.lifRcvTimeA, 8);
+  EXPECT_EQ(d().lif.lifEndTime, 11);  // the seventeenth value is ignored
   EXPECT_TRUE(d().siren.flags[0]);
   EXPECT_TRUE(d().siren.flags[1]);
   EXPECT_EQ(d().siren.values[0], 3);
@@ -126,7 +126,7 @@ TEST_F(Kestan03Test, RecordsReadAndMadeSafe) {
   ASSERT_TRUE(d().LoadProject());
   EXPECT_DOUBLE_EQ(d().uart.baud, 19200.0);
   EXPECT_TRUE(d().siren.flags[0]);
-  EXPECT_EQ(d().lifRxType, 0);  // 3 is no Rx type
+  EXPECT_EQ(d().lif.lifRxType, 0);  // 3 is no Rx type
   CDev_Kestan03 fresh;
   EXPECT_DOUBLE_EQ(fresh.uart.baud, 9600.0);
   EXPECT_EQ(fresh.uart.parity, 0);
@@ -162,7 +162,7 @@ TEST_F(Kestan03Test, GroupsAndItemsInOrder) {
 }
 
 TEST_F(Kestan03Test, StoredRxTypeThreeShowsTheFirstOption) {
-  d().lifRxType = 3;
+  d().lif.lifRxType = 3;
   CPropertyGrid grid;
   d().BuildPeripheralProperties(&grid);
   EXPECT_EQ(grid.FindPath({"Line I/F", "Rx type"})->GetValue(), "0:Counter clear/restart @valid edge");
@@ -171,14 +171,14 @@ TEST_F(Kestan03Test, StoredRxTypeThreeShowsTheFirstOption) {
 TEST_F(Kestan03Test, Edits) {
   f.Load();
   f.Edit({"Line I/F", "RCV time A (16bit)"}, "12345");
-  EXPECT_EQ(d().lifRcvTimeA, 0x2345);
+  EXPECT_EQ(d().lif.lifRcvTimeA, 0x2345);
   EXPECT_EQ(f.Item({"Line I/F", "RCV time A (16bit)"})->GetValue(), "0x2345");
   f.Edit({"Line I/F", "MIN. time (16bit)"}, "A");
   EXPECT_EQ(f.Item({"Line I/F", "MIN. time (16bit)"})->GetValue(), "0x00A");
   f.Edit({"Line I/F", "MIN. time (16bit)"}, "no");
-  EXPECT_EQ(d().lifMinTime, 0x00A);
+  EXPECT_EQ(d().lif.lifMinTime, 0x00A);
   f.Edit({"Line I/F", "Rx type"}, "1:Counter free running");
-  EXPECT_EQ(d().lifRxType, 1);
+  EXPECT_EQ(d().lif.lifRxType, 1);
   Uart("Data bit count", "9");
   Uart("Stop bit count", "2");
   Uart("Parity", "Odd");

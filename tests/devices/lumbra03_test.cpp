@@ -30,7 +30,7 @@ Lines Names(const CGridProperty* g) {
   return v;
 }
 
-lcddrv::BuzzerUartLcdBody& SettingsOf(CDev_Parent& d) {
+lcddrv::LcdBody& SettingsOf(CDev_Parent& d) {
   if (auto* p = dynamic_cast<CDev_Lumbra03*>(&d)) return p->settings;
   return dynamic_cast<CDev_Lumbra05&>(d).settings;
 }
@@ -43,7 +43,7 @@ class LcdUartPartTest : public ::testing::TestWithParam<const char*> {
     f.dev().headerName = part + ".h";
   }
   CDev_Parent& d() { return f.dev(); }
-  lcddrv::BuzzerUartLcdBody& s() { return SettingsOf(f.dev()); }
+  lcddrv::LcdBody& s() { return SettingsOf(f.dev()); }
   void WriteWorkFile(const std::string& text) { std::ofstream(f.workFile()) << text; }
   void Select(const char* function) {
     int pin = d().FindPinByName(function);
@@ -346,8 +346,8 @@ TEST_P(LcdUartPartTest, SearchTable) {
   struct Case {
     const char* what;
     int clockIndex;  // internal RC frequency
-    std::function<void(lcddrv::BuzzerUartLcdBody&)> set;
-    std::function<void(const lcddrv::BuzzerUartLcdBody&)> check;
+    std::function<void(lcddrv::LcdBody&)> set;
+    std::function<void(const lcddrv::LcdBody&)> check;
   };
   const Case cases[] = {
       {"BIT 0 ms", 5, [](auto& b) { b.bit.bitPeriodMs = 0; },
@@ -495,7 +495,7 @@ TEST_P(LcdUartPartTest, SearchTable) {
     d().UpdatePropertyValues(nullptr);
     c.check(s());
     // A second refresh finds the same register values.
-    const lcddrv::BuzzerUartLcdBody first = s();
+    const lcddrv::LcdBody first = s();
     d().UpdatePropertyValues(nullptr);
     EXPECT_EQ(s().tmr.timers[1].dutyCount, first.tmr.timers[1].dutyCount);
     EXPECT_EQ(s().tmr.timers[1].count, first.tmr.timers[1].count);

@@ -106,34 +106,34 @@ TEST_F(Lumbra04Test, RecordsReadAndMadeSafe) {
       "TMR2 1 0 1 1 5 2.0 70000 1 50.0\n"
       "wt 1 1 2 6 5\n");
   ASSERT_TRUE(d().LoadProject());
-  EXPECT_EQ(d().clock.clockSource, 1);
-  EXPECT_DOUBLE_EQ(d().clock.extClockFreq, 12000000.0);
-  EXPECT_EQ(d().bod.lvrLevel, 1);
-  EXPECT_EQ(d().bod.lviLevel, 0);
-  EXPECT_TRUE(d().lcdDisplay);  // the first LCD line
-  EXPECT_EQ(d().lcdBiasResistor, 2);
-  EXPECT_EQ(d().lcdDutyBias, 6);
-  EXPECT_EQ(d().lcdContrast, 20 & 0x0F);
-  EXPECT_EQ(d().lcdBackLight0, 0);
-  EXPECT_EQ(d().lcdBackLight1, 2);
-  EXPECT_TRUE(d().tmr.timers[1].interrupt);  // the later TMR1 line
-  EXPECT_EQ(d().tmr.timers[1].function, 0);
-  EXPECT_EQ(d().tmr.timers[1].tdr, 7);
-  EXPECT_FALSE(d().tmr.timers[3].use);  // TMR7 is ignored
-  EXPECT_EQ(d().tmr.timers[2].function, 0);
-  EXPECT_EQ(d().tmr.timers[2].tdr, 70000 & 0xFFFF);
-  EXPECT_TRUE(d().wt.wtUse);  // two letters, any case
-  EXPECT_EQ(d().wt.wtClockSource, 0);
-  EXPECT_EQ(d().wt.wtPeriod, 2);
+  EXPECT_EQ(d().settings.clock.clockSource, 1);
+  EXPECT_DOUBLE_EQ(d().settings.clock.extClockFreq, 12000000.0);
+  EXPECT_EQ(d().settings.bod.lvrLevel, 1);
+  EXPECT_EQ(d().settings.bod.lviLevel, 0);
+  EXPECT_TRUE(d().settings.lcdDisplay);  // the first LCD line
+  EXPECT_EQ(d().settings.lcdBiasResistor, 2);
+  EXPECT_EQ(d().settings.lcdDutyBias, 6);
+  EXPECT_EQ(d().settings.lcdContrast, 20 & 0x0F);
+  EXPECT_EQ(d().settings.lcdBackLight0, 0);
+  EXPECT_EQ(d().settings.lcdBackLight1, 2);
+  EXPECT_TRUE(d().settings.tmr.timers[1].interrupt);  // the later TMR1 line
+  EXPECT_EQ(d().settings.tmr.timers[1].function, 0);
+  EXPECT_EQ(d().settings.tmr.timers[1].tdr, 7);
+  EXPECT_FALSE(d().settings.tmr.timers[3].use);  // TMR7 is ignored
+  EXPECT_EQ(d().settings.tmr.timers[2].function, 0);
+  EXPECT_EQ(d().settings.tmr.timers[2].tdr, 70000 & 0xFFFF);
+  EXPECT_TRUE(d().settings.wt.wtUse);  // two letters, any case
+  EXPECT_EQ(d().settings.wt.wtClockSource, 0);
+  EXPECT_EQ(d().settings.wt.wtPeriod, 2);
 }
 
 TEST_F(Lumbra04Test, SystemClockAndPinFeatures) {
-  d().clock.intRcFreqIndex = 3;
+  d().settings.clock.intRcFreqIndex = 3;
   EXPECT_DOUBLE_EQ(d().GetSystemClock(), 32000.0);
-  d().clock.clockSource = 2;
+  d().settings.clock.clockSource = 2;
   EXPECT_DOUBLE_EQ(d().GetSystemClock(), 32768.0);
-  d().clock.clockSource = 1;
-  d().clock.extClockFreq = 5e6;
+  d().settings.clock.clockSource = 1;
+  d().settings.clock.extClockFreq = 5e6;
   EXPECT_DOUBLE_EQ(d().GetSystemClock(), 5e6);
 
   DeviceFixture g(CreateDevice("Lumbra04.h"), "Lumbra04", "SOP", {"P42", "P41", "p41", "P37", "P30", "P45"});
@@ -148,7 +148,7 @@ TEST_F(Lumbra04Test, SystemClockAndPinFeatures) {
 // ---- Property groups and edits --------------------------------------------------------------
 
 TEST_F(Lumbra04Test, GroupsAndItemsInOrder) {
-  d().lcdContrast = 12;  // a stored value above the grid's range shows as its number
+  d().settings.lcdContrast = 12;  // a stored value above the grid's range shows as its number
   f.Load();
   Lines top;
   for (int i = 0; i < f.grid().GetPropertyCount(); ++i) top.push_back(f.grid().GetProperty(i)->GetName());
@@ -190,43 +190,43 @@ TEST_F(Lumbra04Test, GroupsAndItemsInOrder) {
 TEST_F(Lumbra04Test, Edits) {
   f.Load();
   f.Edit({"System clock", "Ext. Freq. (MHz)"}, "20");
-  EXPECT_DOUBLE_EQ(d().clock.extClockFreq, 12000000.0);
+  EXPECT_DOUBLE_EQ(d().settings.clock.extClockFreq, 12000000.0);
   f.Edit({"System clock", "Ext. Freq. (MHz)"}, "0.1");
-  EXPECT_DOUBLE_EQ(d().clock.extClockFreq, 400000.0059604645);
+  EXPECT_DOUBLE_EQ(d().settings.clock.extClockFreq, 400000.0059604645);
   Timer(1, "PWM duty (%)", "150");
-  EXPECT_DOUBLE_EQ(d().tmr.timers[1].dutyPercent, 100.0);
+  EXPECT_DOUBLE_EQ(d().settings.tmr.timers[1].dutyPercent, 100.0);
   f.Edit({"Watch-dog timer", "WDTR (8bit Hex)"}, "0");
-  EXPECT_EQ(d().wdt.wdtCount, 1);
+  EXPECT_EQ(d().settings.wdt.wdtCount, 1);
   EXPECT_EQ(f.Item({"Watch-dog timer", "WDTR (8bit Hex)"})->GetValue(), "0x01");
   f.Edit({"Watch-dog timer", "WDTR (8bit Hex)"}, "1FF");
-  EXPECT_EQ(d().wdt.wdtCount, 0xFF);
+  EXPECT_EQ(d().settings.wdt.wdtCount, 0xFF);
   f.Edit({"Watch timer", "WTR (7bit Hex)"}, "80");
-  EXPECT_EQ(d().wt.wtCount, 1);
+  EXPECT_EQ(d().settings.wt.wtCount, 1);
   f.Edit({"LCD driver", "Bias"}, "External R");
   EXPECT_FALSE(f.Item({"LCD driver", "Contrast : VLCD"})->IsVisible());
   f.Edit({"LCD driver", "Bias"}, "Capacitor");
   EXPECT_TRUE(f.Item({"LCD driver", "Contrast : VLCD"})->IsVisible());
   f.Edit({"LCD driver", "Contrast : VLCD"}, "7");
-  EXPECT_EQ(d().lcdContrast, 7);
+  EXPECT_EQ(d().settings.lcdContrast, 7);
   f.Edit({"LCD driver", "LCDBL1"}, "IOL=30mA@3V");
-  EXPECT_EQ(d().lcdBackLight1, 2);
+  EXPECT_EQ(d().settings.lcdBackLight1, 2);
   f.Edit({"BOD control", "L.V. indicator"}, "2.68V");
-  EXPECT_EQ(d().bod.lviLevel, 3);
+  EXPECT_EQ(d().settings.bod.lviLevel, 3);
   f.Edit({"Ext. interrupt", "EINT12", "Use or not"}, "Use");
-  EXPECT_TRUE(d().ext.extInt[12].use);
+  EXPECT_TRUE(d().settings.ext.extInt[12].use);
 
   SetFrameHooks({[] {}, {}, {}});
   CGridProperty* period = TimerItem(0, "Period (ms)");
   period->SetValue("0");
   d().OnPropertyChanged(period);
-  EXPECT_DOUBLE_EQ(d().tmr.timers[0].periodMs, static_cast<double>(1e-8f));
+  EXPECT_DOUBLE_EQ(d().settings.tmr.timers[0].periodMs, static_cast<double>(1e-8f));
   SetFrameHooks({});
   f.Refresh();
-  EXPECT_DOUBLE_EQ(d().tmr.timers[0].periodMs, 8 / 1e6 * 1000);
+  EXPECT_DOUBLE_EQ(d().settings.tmr.timers[0].periodMs, 8 / 1e6 * 1000);
 
   Timer(2, "input source", "External");
   Timer(2, "Function", "PWM");
-  EXPECT_FALSE(d().tmr.timers[2].extInput);
+  EXPECT_FALSE(d().settings.tmr.timers[2].extInput);
   EXPECT_EQ(TimerItem(2, "input source")->GetValue(), "Clock");
   EXPECT_FALSE(TimerItem(2, "input source")->IsEnabled());
   Timer(2, "Function", "Timer");
@@ -240,7 +240,7 @@ TEST_F(Lumbra04Test, Edits) {
 
 TEST_F(Lumbra04Test, SearchTable) {
   f.Load();
-  using Body = CDev_Lumbra04;
+  using Body = lcddrv::LcdBody;
   struct Case {
     const char* what;
     int clockIndex;
@@ -340,17 +340,17 @@ TEST_F(Lumbra04Test, SearchTable) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
     d().InitDefaults();
-    d().clock.intRcFreqIndex = c.clockIndex;
-    c.set(d());
+    d().settings.clock.intRcFreqIndex = c.clockIndex;
+    c.set(d().settings);
     d().UpdatePropertyValues(nullptr);
-    c.check(d());
+    c.check(d().settings);
     // A second refresh finds the same register values.
-    const lcddrv::TimerBlock first = d().tmr;
+    const lcddrv::TimerBlock first = d().settings.tmr;
     d().UpdatePropertyValues(nullptr);
     for (int n = 0; n < 4; ++n) {
-      EXPECT_EQ(d().tmr.timers[n].count, first.timers[n].count) << n;
-      EXPECT_EQ(d().tmr.timers[n].dutyCount, first.timers[n].dutyCount) << n;
-      EXPECT_EQ(d().tmr.timers[n].clockSelect, first.timers[n].clockSelect) << n;
+      EXPECT_EQ(d().settings.tmr.timers[n].count, first.timers[n].count) << n;
+      EXPECT_EQ(d().settings.tmr.timers[n].dutyCount, first.timers[n].dutyCount) << n;
+      EXPECT_EQ(d().settings.tmr.timers[n].clockSelect, first.timers[n].clockSelect) << n;
     }
   }
 }
@@ -373,13 +373,13 @@ TEST_F(Lumbra04Test, PortsClockAndSystemBlocks) {
   Lines port = f.Body("void port_init()");
   EXPECT_NE(std::search(port.begin(), port.end(), p4.begin(), p4.end()), port.end());
 
-  d().clock.intRcFreqIndex = 8;
+  d().settings.clock.intRcFreqIndex = 8;
   f.Refresh();
   EXPECT_EQ(f.Body("void clock_init()"), (Lines{C("internal RC clock (8.0MHz)"), L("OSCCR = 0x20;", "Set Int. OSC")}));
-  d().clock.intRcFreqIndex = 3;
+  d().settings.clock.intRcFreqIndex = 3;
   f.Refresh();
   EXPECT_TRUE(Has("void clock_init()", L("LIFSR = 0x03;", "Set divider")));
-  d().clock.clockSource = 1;
+  d().settings.clock.clockSource = 1;
   f.Refresh();
   EXPECT_EQ(f.Body("void clock_init()"),
             (Lines{C("external clock (8.000000MHz)"), L("OSCCR = 0x0A;", "Enable int. 1MHz and Xin"),
@@ -387,7 +387,7 @@ TEST_F(Lumbra04Test, PortsClockAndSystemBlocks) {
                    L("while((BITCR & 0x80) == 0);", "Xin stabilizing time"), L("SCCR = 0x01;", "Change to Xin"),
                    L("OSCCR |= 0x04;", "Disable Int. OSC")}));
   EXPECT_TRUE(HasWarning("OSC : Select pin function as Xin"));
-  d().clock.clockSource = 0;
+  d().settings.clock.clockSource = 0;
 
   // P31: input, pull-up, debounce.
   pinStruct* p31 = d().GetPin(d().FindPinByName("P31"));
@@ -425,9 +425,9 @@ TEST_F(Lumbra04Test, PortsClockAndSystemBlocks) {
   }
   Unselect();
 
-  d().ext.extInt[3] = {true, true, 1};
-  d().ext.extInt[13] = {true, false, 2};
-  d().ext.extInt[10] = {true, true, 2};  // counts as in use, writes nothing
+  d().settings.ext.extInt[3] = {true, true, 1};
+  d().settings.ext.extInt[13] = {true, false, 2};
+  d().settings.ext.extInt[10] = {true, true, 2};  // counts as in use, writes nothing
   f.Refresh();
   EXPECT_EQ(f.Body("void ExINT_init()"),
             (Lines{C("initialize external interrupt"), L("EIPOL1L = 0x80;", "set polarity : Ext.INT.3~0"),
@@ -437,26 +437,26 @@ TEST_F(Lumbra04Test, PortsClockAndSystemBlocks) {
   EXPECT_FALSE(HasRoutine("void INT_Ext13() interrupt 3"));
   EXPECT_TRUE(HasWarning("Ext. interrupt : You have to select port as 'EINT13'"));
 
-  d().bod = {true, false, 0, 3};
+  d().settings.bod = {true, false, 0, 3};
   f.Refresh();
   EXPECT_EQ(f.Body("void BOD_init()"), (Lines{C("initialize BOD (Brown out detector)"),
                                               L("LVRCR = 0x81;", "Set LVR level"), L("LVICR = 0x12;", "Set LVI level")}));
-  d().bod = {false, true, 4, 1};
+  d().settings.bod = {false, true, 4, 1};
   f.Refresh();
   EXPECT_TRUE(Has("void BOD_init()", L("LVRCR = 0x06;", "Set LVR level")));
   EXPECT_TRUE(Has("void BOD_init()", L("LVICR = 0x10;", "Set LVI level")));
   EXPECT_TRUE(Has("void BOD_init()", L("IE3 |= 0x02;", "Enable LVI interrupt")));
 
-  d().adc = {true, false, true, 2};
+  d().settings.adc = {true, false, true, 2};
   f.Refresh();
   EXPECT_TRUE(Has("void ADC_init()", L("ADCCRL = 0x80;", "setting")));
   EXPECT_TRUE(Has("void ADC_init()", L("ADCCRH = 0x06;", "trigger source, alignment, frequency")));
   EXPECT_FALSE(Has("unsigned int ADC_read()", L("adcVal >>= 4;", "data alignment")));
 
-  d().lcdDisplay = true;
-  d().lcdBias = 2;
-  d().lcdBackLight0 = 1;
-  d().lcdBackLight1 = 2;
+  d().settings.lcdDisplay = true;
+  d().settings.lcdBias = 2;
+  d().settings.lcdBackLight0 = 1;
+  d().settings.lcdBackLight1 = 2;
   f.Refresh();
   EXPECT_TRUE(Has("void LCD_init()", L("LCDCRH = 0x05;", "LCD control High")));
   EXPECT_TRUE(Has("void LCD_init()", L("LCDBLCR = 0x09;", "LCD Back light control")));
@@ -464,7 +464,7 @@ TEST_F(Lumbra04Test, PortsClockAndSystemBlocks) {
 
 TEST_F(Lumbra04Test, TimersAndWatchTimers) {
   f.Load();
-  auto& t = d().tmr.timers;
+  auto& t = d().settings.tmr.timers;
   t[0].use = true;
   t[0].interrupt = true;
   f.Refresh();
@@ -518,28 +518,28 @@ TEST_F(Lumbra04Test, TimersAndWatchTimers) {
   EXPECT_TRUE(Has("void Timer3_init()", L("T3CRL = 0xE0;", "timer setting Low")));
   EXPECT_TRUE(Has("void Timer3_init()", L("T3CRH |= 0x80;", "enable counter")));
 
-  d().interval.intervalUse = true;
+  d().settings.interval.intervalUse = true;
   f.Refresh();
   EXPECT_EQ(f.Body("void Timer_Interval_init()"),
             (Lines{C("initialize interval Timer"), C("16bit interval timer, period = 1.000000mS"),
                    L("ITDRL = 0xC0;", "set control SFR"), L("ITDRH = 0x00;", "period count High"),
                    L("ITDRL = 0x1F;", "period count Low"), L("ITCRH = 0x81;", "enable/clear counter")}));
 
-  d().wdt.wdtUse = true;
-  d().wdt.wdtReset = true;
+  d().settings.wdt.wdtUse = true;
+  d().settings.wdt.wdtReset = true;
   f.Refresh();
   EXPECT_TRUE(Has("void WDT_init()", L("WDTCR = 0xC0;", "setting")));
   EXPECT_FALSE(Has("void WDT_init()", L("IE3 |= 0x08;", "Enable WDT interrupt")));
-  d().wdt.wdtReset = false;
+  d().settings.wdt.wdtReset = false;
   f.Refresh();
   EXPECT_TRUE(Has("void WDT_init()", L("WDTCR = 0x80;", "setting")));
   EXPECT_TRUE(Has("void WDT_init()", L("IE3 |= 0x08;", "Enable WDT interrupt")));
   EXPECT_TRUE(HasRoutine("void INT_WDT() interrupt 21"));
 
-  d().wt.wtUse = true;
-  d().wt.wtPeriod = 2;
-  d().wt.wtClockSource = 1;
-  d().wt.wtCount = 0x7F;
+  d().settings.wt.wtUse = true;
+  d().settings.wt.wtPeriod = 2;
+  d().settings.wt.wtClockSource = 1;
+  d().settings.wt.wtCount = 0x7F;
   f.Refresh();
   EXPECT_EQ(f.Body("void WT_init()"), (Lines{C("initialize Watch timer"), L("WTCR = 0xA8;", "setting"),
                                              L("WTDR = 0x7F;", "set duty"), L("WTDR = 0xFF;", "clear WT")}));
