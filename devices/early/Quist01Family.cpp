@@ -9,6 +9,7 @@
 #include "devices/common/SpiControl.h"
 #include "devices/common/SystemBlocks.h"
 #include "devices/common/TypedPeriod.h"
+#include "devices/common/VectorNames.h"
 #include "devices/common/Stop1ClockSwitch.h"
 #include "devices/common/WatchCountTimer.h"
 #include "devices/early/CrTimerInit.h"
@@ -37,7 +38,6 @@ const char* const kQuistDetection[] = {"level HIGH", "level LOW", "edge RISING",
 const char* const kClockSource[] = {"Internal RC", "External", "fSub/PLL", "125KHz Ring OSC"};
 const char* const kAdcTrigger[] = {"Not use",    "Ext. INT0",  "Ext. INT1",  "PCi7 INT",  "Timer0 INT",
                                    "Timer1 INT", "Timer2 INT", "Timer3 INT", "Timer4 INT"};
-const char* const kAdcAlign[] = {"0xNNN0", "0x0NNN"};
 const char* const kAdcSampling[] = {"fx/2", "fx/4", "fx/8", "fx/32"};
 constexpr int kDefaultBitPeriod = 5;
 const char* const kMode[] = {"Slave", "Master"};
@@ -68,9 +68,14 @@ constexpr const char* kPortInit = "void port_init()";
 constexpr int kVecPci0 = 4, kVecPci7 = 5, kVecSpi0 = 8, kVecI2c = 9, kVecTimer0 = 12, kVecAdc = 18, kVecWt = 20,
               kVecWdt = 21, kVecBit = 22, kVecSpi1 = 23;
 
-int MaxFunction(int n) { return n == 0 ? 1 : 2; }
+const common::Adcm2ConverterPart kAdc = {.samplings = kAdcSampling,
+                                         .samplingHelp = "One of: fx/2, fx/4, fx/8, fx/32",
+                                         .withMuxOut = false,
+                                         .irq = {"IE3", 0x01, kVecAdc},
+                                         .triggers = kAdcTrigger,
+                                         .slowDownNote = true};
 
-bool Selected(const CDev_Parent& dev, const std::string& name) { return dev.FindPinBySelectedFunction(name) > 0; }
+int MaxFunction(int n) { return n == 0 ? 1 : 2; }
 
 // Bit i set when a pin has "AN<i>" (i 0..14, letter case ignored) selected: the pins are walked
 // once rather than once for each of the fifteen names.
@@ -99,28 +104,10 @@ const Quist01Traits& Quist01PartTraits() {
 }
 
 void AddQuist01Vectors(CDev_Parent& dev) {
-  dev.vectors.clear();
-  for (int n = 0; n < 4; ++n) dev.AddVector(Fmt("INT_Ext%d()", n), Fmt("External interrupt %d", n));
-  dev.AddVector("INT_PCI0()", "Pin change interrupt (P0)");
-  dev.AddVector("INT_PCI7()", "Pin change interrupt (P7)");
-  dev.AddVector("INT_USART0_Rx()", "USART0 Rx interrupt");
-  dev.AddVector("INT_USART0_Tx()", "USART0 Tx interrupt");
-  dev.AddVector("INT_SPI0()", "SPI0 interrupt");
-  dev.AddVector("INT_I2C()", "I2C interrupt");
-  dev.AddVector("INT_USART1_Rx()", "USART1 Rx interrupt");
-  dev.AddVector("INT_USART1_Tx()", "USART1 Tx interrupt");
-  for (int n = 0; n < 6; ++n) dev.AddVector(Fmt("INT_Timer%d()", n), Fmt("Timer%d interrupt", n));
-  dev.AddVector("INT_ADC()", "ADC interrupt");
-  dev.AddVector("INT_EEPROM()", "EEPROM interrupt");
-  dev.AddVector("INT_WT()", "Watch timer interrupt");
-  dev.AddVector("INT_WDT()", "Watch-dog timer interrupt");
-  dev.AddVector("INT_BIT()", "BIT interrupt");
-  dev.AddVector("INT_SPI1()", "SPI1 interrupt");
-  dev.AddVector("INT_USART2_Rx()", "USART2 Rx interrupt");
-  dev.AddVector("INT_USART2_Tx()", "USART2 Tx interrupt");
-  dev.AddVector("INT_USART3_Rx()", "USART3 Rx interrupt");
-  dev.AddVector("INT_USART3_Tx()", "USART3 Tx interrupt");
-  for (int n = 4; n < 8; ++n) dev.AddVector(Fmt("INT_Ext%d()", n), Fmt("External interrupt %d", n));
+  common::SetVectorsByName(dev, {"Ext0", "Ext1", "Ext2", "Ext3", "PCI0", "PCI7", "USART0_Rx", "USART0_Tx", "SPI0", "I2C",
+                                 "USART1_Rx", "USART1_Tx", "Timer0", "Timer1", "Timer2", "Timer3", "Timer4", "Timer5",
+                                 "ADC", "EEPROM", "WT", "WDT", "BIT", "SPI1", "USART2_Rx", "USART2_Tx", "USART3_Rx",
+                                 "USART3_Tx", "Ext4", "Ext5", "Ext6", "Ext7"});
 }
 
 // ---- Settings and records ---------------------------------------------------------------
@@ -130,8 +117,7 @@ void Quist01Family::InitDefaults() {
   intFreqIndex = t_.defaultIntFreqIndex;
   pllIndex = 0;
   extClockHz = 8000000.0;
-  adcUse = adcInterrupt = adcAlign = false;
-  adcTrigger = adcSamplingFreq = 0;
+  adc = common::Adcm2Converter{};
   bitUse = bitInterrupt = false;
   bitPeriodSelect = kDefaultBitPeriod;
   buzUse = false;
@@ -190,11 +176,7 @@ bool Quist01Family::WriteClock(CDataWriter* out) const {
 
 bool Quist01Family::ReadRecords(const CDataReader* in) {
   if (!in) return false;
-  if (auto rest = in->FindFirst("ADC")) {
-    ScanRecord(*rest, "%d %d %d %d %d", {adcUse, adcInterrupt, adcAlign, adcTrigger, adcSamplingFreq});
-    adcTrigger = ClampIndex(adcTrigger, 9, 0);
-    adcSamplingFreq = ClampIndex(adcSamplingFreq, 4, 0);
-  }
+  common::ReadAdcm2Converter(adc, in, kAdc);
   common::ReadBitSelectRecord(in, bitUse, bitInterrupt, bitPeriodSelect);
   if (auto rest = in->FindFirst("BUZ")) ScanRecord(*rest, "%d %lf", {buzUse, buzFrequencyHz});
   ReadExtIntRecords(extInt, static_cast<int>(t_.detections.size()), in);
@@ -223,7 +205,7 @@ bool Quist01Family::ReadRecords(const CDataReader* in) {
 
 bool Quist01Family::WriteRecords(CDataWriter* out) const {
   if (!out) return false;
-  out->Printf("ADC %d %d %d %d %d\n", adcUse, adcInterrupt, adcAlign, adcTrigger, adcSamplingFreq);
+  common::WriteAdcm2Converter(adc, out, kAdc);
   common::WriteBitSelectRecord(out, bitUse, bitInterrupt, bitPeriodSelect);
   out->Printf("BUZ %d %lf\n", buzUse, buzFrequencyHz);
   WriteExtIntRecords(extInt, out);
@@ -263,15 +245,7 @@ void Quist01Family::AddPinExtraItems(CDev_Parent& dev, CGridProperty* pinGroup, 
 
 void Quist01Family::BuildPeripheralProperties(CDev_Parent& dev, CPropertyGrid* grid) {
   if (!grid) return;
-  CGridProperty* g = AddCollapsedGroup(grid, "A/D convertor");
-  dev.AddUseProperty(g, adcUse);
-  dev.AddEnableProperty("Interrupt", g, adcInterrupt);
-  dev.AddComboProperty(g, ClampIndex(adcTrigger, 9, 0), kAdcTrigger, "External trigger",
-                       "One of: Not use or trigger source");
-  dev.AddComboProperty(g, adcAlign ? 1 : 0, kAdcAlign, "Data align (12bit)", "One of: 0xNNN0 or 0x0NNN");
-  dev.AddComboProperty(g, ClampIndex(adcSamplingFreq, 4, 0), kAdcSampling, "Sampling Freq.",
-                       "One of: fx/2, fx/4, fx/8, fx/32");
-
+  common::BuildAdcm2ConverterGroup(dev, grid, adc, kAdc);
   common::BuildBitSelectGroup(dev, grid, bitUse, bitInterrupt, bitPeriodSelect);
 
   common::BuildBuzzerGroup(dev, grid, buzUse, buzFrequencyHz);
@@ -280,7 +254,7 @@ void Quist01Family::BuildPeripheralProperties(CDev_Parent& dev, CPropertyGrid* g
 
   BuildTwoAddressI2cGroup(dev, grid, i2c);
 
-  g = AddCollapsedGroup(grid, "SPI interface");
+  CGridProperty* g = AddCollapsedGroup(grid, "SPI interface");
   for (int n = 0; n < 2; ++n) {
     if (dev.FindPinByName(Fmt("MiSo%d", n)) < 1) continue;
     const spiSetting& c = spi[n];
@@ -339,13 +313,7 @@ void Quist01Family::StoreEdit(CDev_Parent& dev, CGridProperty* prop) {
   if (!group.empty() && group[0] == '#' && !dev.StoreIoPortProperty(prop) &&
       !common::StorePinChangeEdit(dev, prop, pciEnableP0, 0))
     common::StorePinChangeEdit(dev, prop, pciEnableP7, 7);
-  if (EqualsNoCase(group, "A/D convertor")) {
-    if (is("Use or not")) adcUse = on;
-    else if (is("Interrupt")) adcInterrupt = on;
-    else if (is("External trigger")) adcTrigger = k;
-    else if (is("Data align (12bit)")) adcAlign = on;
-    else if (is("Sampling Freq.")) adcSamplingFreq = k;
-  }
+  common::StoreAdcm2ConverterEdit(adc, prop);
   common::StoreBitSelectEdit(prop, bitUse, bitInterrupt, bitPeriodSelect);
   if (EqualsNoCase(group, "Buzzer")) {
     if (is("Use or not")) buzUse = on;
@@ -397,42 +365,37 @@ void Quist01Family::Compute(double fx) {
   for (int n = 0; n < 4; ++n) BestFitBaud(fx, n);
 }
 
-void Quist01Family::Update(CDev_Parent& dev, CPropertyGrid* grid) {
-  Compute(GetSystemClock());
-  if (!grid) return;
-  for (int i = 0; i < grid->GetPropertyCount(); ++i) {
-    CGridProperty* g = grid->GetProperty(i);
-    const std::string& name = g->GetName();
-    if (EqualsNoCase(name, "System clock")) {
-      EnableItem(g, 1, clockSource == 0);
-      EnableItem(g, 2, clockSource == 2);
-      EnableItem(g, 3, clockSource == 1);
-      SetItemText(g, 3, Fmt("%.6lf", extClockHz / 1000000));
-    } else if (EqualsNoCase(name, "I/O ports")) {
-      dev.RefreshIoPortProperties(grid);
-      common::ShowPinChangeItems(dev, grid, pciEnableP0, 0);
-      common::ShowPinChangeItems(dev, grid, pciEnableP7, 7);
-    } else if (EqualsNoCase(name, "Buzzer")) {
-      SetItemText(g, 1, Fmt("%.6lf", buzFrequencyHz));
-    } else if (EqualsNoCase(name, "I2C interface")) {
-      ShowTwoAddressI2cGroup(g, i2c, false);
-    } else if (StartsWithNoCase(name, "SPI")) {
-      for (int s = 0; s < g->GetSubItemsCount(); ++s) {
-        CGridProperty* sub = g->GetSubItem(s);
-        const int n = ChannelDigit(sub->GetName(), 3, 2);
-        if (!sub->IsGroup() || n < 0) continue;
-        ShowOption(SubItem(sub, 0), spi[n].use ? 1 : 0);
-        EnableItem(sub, 5, spi[n].master);
-      }
-    } else if (StartsWithNoCase(name, "Timer")) {
-      ShowPairTimerGroup(g, timer, 0x3C, false);
-    } else if (StartsWithNoCase(name, "UART")) {
-      ShowUsartGroup(g, uart);
-    } else if (EqualsNoCase(name, "Watch-dog timer")) {
-      wdt.Show(g);
-    } else if (EqualsNoCase(name, "Watch timer")) {
-      wt.Show(g);
+void Quist01Family::ShowGroup(CDev_Parent& dev, CPropertyGrid* grid, CGridProperty* g) {
+  const std::string& name = g->GetName();
+  if (EqualsNoCase(name, "System clock")) {
+    EnableItem(g, 1, clockSource == 0);
+    EnableItem(g, 2, clockSource == 2);
+    EnableItem(g, 3, clockSource == 1);
+    SetItemText(g, 3, Fmt("%.6lf", extClockHz / 1000000));
+  } else if (EqualsNoCase(name, "I/O ports")) {
+    dev.RefreshIoPortProperties(grid);
+    common::ShowPinChangeItems(dev, grid, pciEnableP0, 0);
+    common::ShowPinChangeItems(dev, grid, pciEnableP7, 7);
+  } else if (EqualsNoCase(name, "Buzzer")) {
+    SetItemText(g, 1, Fmt("%.6lf", buzFrequencyHz));
+  } else if (EqualsNoCase(name, "I2C interface")) {
+    ShowTwoAddressI2cGroup(g, i2c, false);
+  } else if (StartsWithNoCase(name, "SPI")) {
+    for (int s = 0; s < g->GetSubItemsCount(); ++s) {
+      CGridProperty* sub = g->GetSubItem(s);
+      const int n = ChannelDigit(sub->GetName(), 3, 2);
+      if (!sub->IsGroup() || n < 0) continue;
+      ShowOption(SubItem(sub, 0), spi[n].use ? 1 : 0);
+      EnableItem(sub, 5, spi[n].master);
     }
+  } else if (StartsWithNoCase(name, "Timer")) {
+    ShowPairTimerGroup(g, timer, 0x3C, false);
+  } else if (StartsWithNoCase(name, "UART")) {
+    ShowUsartGroup(g, uart);
+  } else if (EqualsNoCase(name, "Watch-dog timer")) {
+    wdt.Show(g);
+  } else if (EqualsNoCase(name, "Watch timer")) {
+    wt.Show(g);
   }
 }
 
@@ -481,7 +444,7 @@ void Quist01Family::GenerateCode(CDev_Parent& dev) const {
   // the same either way.
   OpenInitFunction(FuncHeader(kPortInit), "initialize ports");
   EmitClockInit(dev);
-  EmitADCInit(dev);
+  common::EmitAdcm2ConverterInit(dev, adc, kAdc);
   common::EmitBitSelectInit(dev, bitUse, bitInterrupt, bitPeriodSelect, {"IE3", 0x10, kVecBit});
   common::EmitBUZInit(buzUse, buzFrequencyHz, buzDivider, buzCount);
   EmitExINTInit(dev);
@@ -574,24 +537,6 @@ void Quist01Family::EmitClockInit(CDev_Parent& dev) const {
   common::EmitStop1Switch(dev, common::Stop1Order::BccrFirst, IrqEnable{"IE3", 0x10, kVecBit}, lines);
 }
 
-void Quist01Family::EmitADCInit(CDev_Parent& dev) const {
-  if (!adcUse) return;
-  const FuncHeader h("void ADC_init()");
-  OpenInitFunction(h, "initialize A/D convertor");
-  AddCodeLine("setting", h, Fmt("ADCM = 0x%02X;", Selected(dev, "AVref") ? 0x20 : 0x00));
-  const int trigger = ClampIndex(adcTrigger, 9, 0);
-  int v = trigger == 0 ? 0 : (((trigger - 1) << 4) | 0x80);
-  if (adcAlign) v |= 0x04;
-  v |= adcSamplingFreq & 3;
-  AddCodeLine("trigger source, alignment, frequency", h, Fmt("ADCM2 = 0x%02X;", v));
-  AddCodeLine("if (fx>10MHz), slow down ADC speed", h, "//ADCM2 |= 0x08;");
-  if (adcInterrupt) {
-    AddCodeLine("enable ADC interrupt", h, "IE3 |= 0x01;");
-    dev.EmitInterruptRoutine(kVecAdc);
-  }
-  common::EmitAdcmStartRead(adcAlign);
-}
-
 void Quist01Family::EmitExINTInit(CDev_Parent& dev) const {
   EmitEightExtIntInit(dev, extInt, t_.detections.size() == 6, {t_.ie0, "IE4", "IE5"});
 }
@@ -660,14 +605,6 @@ void Quist01FamilyDevice::InitDefaults() { blocks.InitDefaults(); }
 void Quist01FamilyDevice::InitVectorTable() { AddQuist01Vectors(*this); }
 double Quist01FamilyDevice::GetSystemClock() { return blocks.GetSystemClock(); }
 
-bool Quist01FamilyDevice::LoadProject() {
-  return LoadWith([this](const CDataReader* in) { return blocks.ReadRecords(in); });
-}
-
-bool Quist01FamilyDevice::SaveProject() {
-  return SaveWith([this](CDataWriter* out) { return blocks.WriteRecords(out); });
-}
-
 bool Quist01FamilyDevice::ReadClock(const CDataReader* in) { return blocks.ReadClock(in); }
 bool Quist01FamilyDevice::WriteClock(CDataWriter* out) { return blocks.WriteClock(out); }
 
@@ -682,18 +619,6 @@ void Quist01FamilyDevice::AddPinExtraItems(CGridProperty* pinGroup, int pin) {
 
 bool Quist01FamilyDevice::BuildPeripheralProperties(CPropertyGrid* grid) {
   blocks.BuildPeripheralProperties(*this, grid);
-  return true;
-}
-
-bool Quist01FamilyDevice::OnPropertyChanged(CGridProperty* prop) {
-  if (!prop || !prop->GetParent()) return true;
-  blocks.StoreEdit(*this, prop);
-  RefreshAll();
-  return true;
-}
-
-bool Quist01FamilyDevice::UpdatePropertyValues(CPropertyGrid* grid) {
-  blocks.Update(*this, grid);
   return true;
 }
 

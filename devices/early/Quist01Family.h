@@ -7,6 +7,8 @@
 #include <span>
 #include <string>
 
+#include "devices/common/Adcm2Converter.h"
+#include "devices/common/HookedDevice.h"
 #include "devices/common/JoinedTimers.h"
 #include "devices/common/WatchCountTimer.h"
 #include "devices/early/ExtInts.h"
@@ -90,8 +92,10 @@ class Quist01Family {
 
   // An edit: stores the value (the device runs the refresh afterwards).
   void StoreEdit(CDev_Parent& dev, CGridProperty* prop);
-  // Compute (normalise and every search), then show when a grid is given.
-  void Update(CDev_Parent& dev, CPropertyGrid* grid);
+  // Normalise and every search; needs no grid.
+  void Compute() { Compute(GetSystemClock()); }
+  // The shown values of one top-level group.
+  void ShowGroup(CDev_Parent& dev, CPropertyGrid* grid, CGridProperty* g);
   void GenerateCode(CDev_Parent& dev) const;
 
   // Searches (fx in Hz).
@@ -108,11 +112,7 @@ class Quist01Family {
   int pllIndex = 0;
   double extClockHz = 8000000.0;
 
-  bool adcUse = false;
-  bool adcInterrupt = false;
-  bool adcAlign = false;
-  int adcTrigger = 0;
-  int adcSamplingFreq = 0;
+  common::Adcm2Converter adc;
 
   bool bitUse = false;
   bool bitInterrupt = false;
@@ -146,7 +146,6 @@ class Quist01Family {
   // The lines of "void port_init()" after its opening comment.
   void EmitPortInitBody(CDev_Parent& dev) const;
   void EmitClockInit(CDev_Parent& dev) const;
-  void EmitADCInit(CDev_Parent& dev) const;
   void EmitExINTInit(CDev_Parent& dev) const;
   void EmitI2CInit(CDev_Parent& dev) const;
   void EmitSPIInit(CDev_Parent& dev) const;
@@ -158,12 +157,8 @@ class Quist01Family {
 
 // A device of the family: it owns the block set, set up with its part's traits, and forwards
 // every operation to it.
-class Quist01FamilyDevice : public CDev_Parent {
+class Quist01FamilyDevice : public common::HookedDevice {
  public:
-  bool LoadProject() override;
-  bool SaveProject() override;
-  bool OnPropertyChanged(CGridProperty* prop) override;
-  bool UpdatePropertyValues(CPropertyGrid* grid) override;
   double GetSystemClock() override;
   void InitVectorTable() override;
   bool GenerateCode() override;
@@ -179,6 +174,11 @@ class Quist01FamilyDevice : public CDev_Parent {
  protected:
   explicit Quist01FamilyDevice(const Quist01Traits& traits);
   void AddPinExtraItems(CGridProperty* pinGroup, int pin) override;
+  bool ReadRecords(const CDataReader* in) override { return blocks.ReadRecords(in); }
+  bool WriteRecords(CDataWriter* out) override { return blocks.WriteRecords(out); }
+  void StoreEdit(const std::string&, CGridProperty* prop) override { blocks.StoreEdit(*this, prop); }
+  void ComputeSettings() override { blocks.Compute(); }
+  void ShowGroup(CPropertyGrid* grid, CGridProperty* g) override { blocks.ShowGroup(*this, grid, g); }
 };
 
 }  // namespace early

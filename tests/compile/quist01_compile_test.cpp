@@ -17,7 +17,7 @@ TEST(Quist01Compile, DefaultsAndTestedConfigurations) {
   auto& b = static_cast<CDev_Quist01&>(f.dev()).blocks;
   b.clockSource = 2;
   b.pllIndex = 16;
-  b.adcUse = b.adcInterrupt = true;
+  b.adc.use = b.adc.interrupt = true;
   b.bitUse = b.bitInterrupt = true;
   b.buzUse = true;
   for (auto& e : b.extInt) e = {true, true, 3};

@@ -17,7 +17,7 @@ TEST(Vaskel01Compile, DefaultsAndTestedConfigurations) {
   auto& b = static_cast<CDev_Vaskel01&>(f.dev()).blocks;
   b.clockSource = 2;
   b.pllIndex = 8;
-  b.adcUse = b.adcInterrupt = true;
+  b.adc.use = b.adc.interrupt = true;
   for (int n = 0; n < 8; ++n) b.extInt[n] = {true, true, n % 6};
   b.spi[1] = {true, true, true, true, 1, 1, true, true, true};
   for (int n = 0; n < 6; ++n) {

@@ -133,8 +133,8 @@ TEST_F(Quist01Test, SaveLoadSaveRoundTrip) {
   auto& b = q();
   b.clockSource = 2;
   b.pllIndex = 14;
-  b.adcUse = true;
-  b.adcTrigger = 4;
+  b.adc.use = true;
+  b.adc.trigger = 4;
   b.extInt[3] = {true, true, 3};
   b.spi[1] = {true, false, true, true, 2, 6, true, false, true};
   b.timer[3].use = true;
@@ -412,7 +412,7 @@ TEST_F(Quist01Test, ClockSwitchLines) {
 TEST_F(Quist01Test, AdcExternalInterruptI2cAndSpiLines) {
   f.Load();
   auto& b = q();
-  b.adcUse = true;
+  b.adc.use = true;
   b.extInt[6] = {true, true, 3};
   b.i2c.use = true;
   b.spi[0] = {true, false, true, true, 1, 1, true, true, true};
