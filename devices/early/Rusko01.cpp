@@ -2,10 +2,12 @@
 
 #include <cmath>
 
+#include "devices/common/ChannelUartReadWrite.h"
 #include "devices/common/PortPinChange.h"
 #include "devices/common/Searches.h"
 #include "devices/common/SerialBlocks.h"
 #include "devices/common/TypedPeriod.h"
+#include "devices/common/VectorNames.h"
 #include "devices/early/WatchCountGroups.h"
 #include "devices/early/CrTimerInit.h"
 #include "devices/early/PairTimerGroup.h"
@@ -82,23 +84,9 @@ void CDev_Rusko01::InitDefaults() {
 }
 
 void CDev_Rusko01::InitVectorTable() {
-  vectors.clear();
-  AddVector("", "");
-  for (int n = 0; n < 4; ++n) AddVector(Fmt("INT_Ext%d()", n), Fmt("External interrupt %d", n));
-  AddVector("INT_PCI0()", "Pin change interrupt (P0)");
-  for (int i = 6; i <= 8; ++i) AddVector("", "");
-  AddVector("INT_USART_Rx()", "USART Rx interrupt");
-  AddVector("INT_USART_Tx()", "USART Tx interrupt");
-  AddVector("", "");
-  AddVector("", "");
-  for (int n = 0; n < 4; ++n) AddVector(Fmt("INT_Timer%d()", n), Fmt("Timer%d interrupt", n));
-  AddVector("", "");
-  AddVector("INT_Remocon()", "REMOCON interrupt");
-  AddVector("INT_KeyScan()", "KEYSCAN interrupt");
-  AddVector("", "");
-  AddVector("INT_WDT()", "Watch-dog timer interrupt");
-  AddVector("INT_BIT()", "BIT interrupt");
-  AddVector("INT_EEPROM()", "EEPROM interrupt");
+  common::SetVectorsByName(*this, {"", "Ext0", "Ext1", "Ext2", "Ext3", "PCI0", "", "", "", "USART_Rx", "USART_Tx", "",
+                                   "", "Timer0", "Timer1", "Timer2", "Timer3", "", "Remocon|REMOCON interrupt",
+                                   "KeyScan|KEYSCAN interrupt", "", "WDT", "BIT", "EEPROM"});
 }
 
 double CDev_Rusko01::GetSystemClock() { return extClockHz / (1 << ClampIndex(clockDivider, 4, 0)); }
@@ -275,17 +263,7 @@ void CDev_Rusko01::StoreEdit(const std::string& group, CGridProperty* prop) {
     const int n = ChannelDigit(group, 5, 4);
     if (n >= 0) StoreTimerEdit(n, prop);
   }
-  if (StartsWithNoCase(group, "UART")) {
-    int count = 0;
-    if (is("Use or not")) uart.use = on;
-    else if (is("Rx interrupt")) uart.rxInterrupt = on;
-    else if (is("Tx interrupt")) uart.txInterrupt = on;
-    else if (is("Operation")) uart.sync = on;
-    else if (is("Baudrate") && readReal()) uart.baud = v;
-    else if (is("Parity")) uart.parity = k;
-    else if (is("Data bit count") && ReadItemInt(prop, count)) uart.dataBits = ClampInt(count, 5, 9);
-    else if (is("Stop bit count") && ReadItemInt(prop, count)) uart.stopBits = ClampInt(count, 1, 2);
-  }
+  if (StartsWithNoCase(group, "UART")) early::StoreUsartItem(uart, prop);
   wdt.Store(prop);
 }
 
@@ -596,7 +574,7 @@ void CDev_Rusko01::EmitUARTInit() {
   // The part's UART pins carry these names in its pin list.
   if (FindPinBySelectedFunction("MiSo") < 1) AddWarning("UART : Select pin function as MiSo", false);
   if (FindPinBySelectedFunction("MoSi") < 1) AddWarning("UART : Select pin function as MoSi", false);
-  early::EmitUsartRegisterLines(h, uart, "UART", "");
+  common::EmitUctrlRegisterLines(h, uart, "UART", "");
   int ie = 0;
   if (uart.rxInterrupt) {
     EmitInterruptRoutine(kVecUartRx);
