@@ -4,6 +4,7 @@
 
 #include "devices/common/ChannelUartReadWrite.h"
 #include "devices/common/PortPinChange.h"
+#include "devices/common/RemotePartBlocks.h"
 #include "devices/common/Searches.h"
 #include "devices/common/SerialBlocks.h"
 #include "devices/common/TypedPeriod.h"
@@ -21,7 +22,6 @@
 namespace {
 
 const char* const kDivider[] = {"1/1", "1/2", "1/4", "1/8"};
-const char* const kBpc[] = {"Keep prev. status", "Input & Pullup-R"};
 const char* const kDetection[] = {"level HIGH", "level LOW", "edge RISING", "edge FALLING"};
 const char* const kTrigger[] = {"Low", "High"};
 const char* const kDataClock[] = {"fx/8", "fx/16", "fx/32", "fx/64", "fx/128", "fx/256", "fx/512", "Carrier"};
@@ -116,11 +116,7 @@ bool CDev_Rusko01::ReadRecords(const CDataReader* in) {
   uart.Read(in, false);
   wdt.Read(in);
   common::ReadPinChangeRecord(pciMask, in);
-  in->ForEach("BPC", [&](std::string_view rest, std::string_view) {
-    int x = -1, v = 0;
-    if (ScanRecord(rest, "%d", {x}) != 1 || x < 0 || x > 5) return;
-    if (ScanRecord(rest, "%d %d", {x, v}) == 2) bpc[x] = v & 0xFF;
-  });
+  common::remote_part::ReadBpcRecords(in, bpc, 6);
   return true;
 }
 
@@ -133,7 +129,7 @@ bool CDev_Rusko01::WriteRecords(CDataWriter* out) {
   uart.Write(out);
   wdt.Write(out);
   common::WritePinChangeRecord(pciMask, out);
-  for (int x = 0; x < 6; ++x) out->Printf("BPC%d %d\n", x, bpc[x]);
+  common::remote_part::WriteBpcRecords(out, bpc, 6);
   return true;
 }
 
@@ -168,12 +164,7 @@ bool CDev_Rusko01::BuildClockProperties(CPropertyGrid* grid) {
 }
 
 void CDev_Rusko01::AddPinExtraItems(CGridProperty* pinGroup, int pin) {
-  const int portBit = GetPortBit(pin);
-  if (portBit < 0) return;
-  const int port = portBit >> 4, bit = portBit & 7;
-  if (port <= 5)
-    AddComboProperty(pinGroup, (bpc[port] >> bit) & 1, kBpc, "BPC", "Select pin status when Vdd drop under BODout0");
-  if (port == 0) AddEnableProperty("Pin change INT.", pinGroup, (pciMask >> bit) & 1);
+  common::remote_part::AddPortPinItems(*this, pinGroup, pin, bpc, 6, pciMask);
 }
 
 bool CDev_Rusko01::BuildPeripheralProperties(CPropertyGrid* grid) {
@@ -229,14 +220,8 @@ void CDev_Rusko01::StoreEdit(const std::string& group, CGridProperty* prop) {
     if (is("Ext. Freq. (MHz)") && readReal()) extClockHz = ClampReal(v, 1.0, 10.0) * 1000000;
     else if (is("Divider")) clockDivider = k;
   }
-  if (!group.empty() && group[0] == '#' && !StoreIoPortProperty(prop)) {
-    const int portBit = GetPortBit(PinOfGroup(group));
-    if (portBit >= 0) {
-      const int port = portBit >> 4, bit = 1 << (portBit & 7);
-      if (is("BPC") && port <= 5) bpc[port] = on ? (bpc[port] | bit) : (bpc[port] & ~bit);
-      if (is("Pin change INT.") && port == 0) pciMask = on ? (pciMask | bit) : (pciMask & ~bit);
-    }
-  }
+  if (!group.empty() && group[0] == '#' && !StoreIoPortProperty(prop))
+    common::remote_part::StorePortPinItem(*this, prop, bpc, 6, pciMask);
   if (EqualsNoCase(group, "Basic interval timer")) {
     if (is("Use or not")) bitUse = on;
     else if (is("Interrupt")) bitInterrupt = on;
@@ -418,25 +403,8 @@ bool CDev_Rusko01::GenerateCode() {
 }
 
 void CDev_Rusko01::EmitPortInit() {
-  const FuncHeader h("void port_init()");
-  OpenInitFunction(h, "initialize ports");
-  EmitPortInitComments();
-  for (int x = 0; x <= 5; ++x) {
-    const PortMasks m = PortMasksOf(*this, x);
-    if (x > 0) AddCodeLine(nullptr, h, nullptr);
-    AddCodeLine("direction", h, Fmt("P%XIO = 0x%02X;", x, m.direction));
-    AddCodeLine("pullup", h, Fmt("P%XPU = 0x%02X;", x, m.pullUp));
-    if (x > 0) AddCodeLine("open drain", h, Fmt("P%XOD = 0x%02X;", x, m.openDrain));
-    AddCodeLine("BPC", h, Fmt("P%XBPC = 0x%02X;", x, bpc[x] & 0xFF));
-    AddCodeLine("port initial value", h, Fmt("P%X   = 0x%02X;", x, 0));
-  }
-  if (pciMask != 0) {
-    AddCodeLine(nullptr, h, nullptr);
-    AddCodeLine("Set pin change interrupt 0", h, nullptr);
-    AddCodeLine("enable PCI0 port", h, Fmt("P0PC = 0x%02X;", pciMask & 0xFF));
-    AddCodeLine("enable PCI interrupt 0", h, "IE |= 0x20;");
-    EmitInterruptRoutine(kVecPci);
-  }
+  common::remote_part::EmitBpcPortRegisters(*this, 6, 1, bpc, 6);
+  common::remote_part::EmitPort0PinChange(*this, pciMask, kVecPci);
 }
 
 void CDev_Rusko01::EmitClockInit() {
