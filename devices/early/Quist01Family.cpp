@@ -40,11 +40,6 @@ const char* const kAdcTrigger[] = {"Not use",    "Ext. INT0",  "Ext. INT1",  "PC
                                    "Timer1 INT", "Timer2 INT", "Timer3 INT", "Timer4 INT"};
 const char* const kAdcSampling[] = {"fx/2", "fx/4", "fx/8", "fx/32"};
 constexpr int kDefaultBitPeriod = 5;
-const char* const kMode[] = {"Slave", "Master"};
-const char* const kBitOrder[] = {"LSB first", "MSB first"};
-const char* const kSpiEdge[] = {"Sample(R), Setup(F)", "Sample(F), Setup(R)", "Setup(R), Sample(F)",
-                                "Setup(F), Sample(R)"};
-const char* const kSpiSpeed[] = {"fx/2", "fx/4", "fx/8", "fx/16", "fx/32", "fx/64", "fx/128"};
 const char* const kPeriodHelp = "Specifies the timer or PWM period";
 
 // Dividers by clock-select code.
@@ -125,7 +120,7 @@ void Quist01Family::InitDefaults() {
   buzCount = buzDivider = 0;
   for (auto& e : extInt) e = extIntSetting{};
   i2c = TwoAddressI2c{};
-  for (auto& s : spi) s = spiSetting{};
+  for (auto& s : spi) s = common::PinEnableSpi{};
   for (int n = 0; n < 6; ++n) {
     timer[n] = common::JoinedTimer{};
     timer[n].bit16 = n >= 2;
@@ -184,7 +179,7 @@ bool Quist01Family::ReadRecords(const CDataReader* in) {
   in->ForEach("SPI", [&](std::string_view rest, std::string_view) {
     int n = -1;
     if (ScanRecord(rest, "%d", {n}) != 1 || n < 0 || n > 1) return;
-    spiSetting& s = spi[n];
+    common::PinEnableSpi& s = spi[n];
     ScanRecord(rest, "%d %d %d %d %d %d %d %d %d %d",
                {n, s.use, s.interrupt, s.master, s.msbFirst, s.edge, s.speed, s.ssPin, s.tx, s.rx});
     s.edge = ClampIndex(s.edge, 4, 0);
@@ -211,7 +206,7 @@ bool Quist01Family::WriteRecords(CDataWriter* out) const {
   WriteExtIntRecords(extInt, out);
   WriteTwoAddressI2cRecord(i2c, out);
   for (int n = 0; n < 2; ++n) {
-    const spiSetting& s = spi[n];
+    const common::PinEnableSpi& s = spi[n];
     out->Printf("SPI%d %d %d %d %d %d %d %d %d %d\n", n, s.use, s.interrupt, s.master, s.msbFirst, s.edge, s.speed,
                 s.ssPin, s.tx, s.rx);
   }
@@ -255,22 +250,9 @@ void Quist01Family::BuildPeripheralProperties(CDev_Parent& dev, CPropertyGrid* g
   BuildTwoAddressI2cGroup(dev, grid, i2c);
 
   CGridProperty* g = AddCollapsedGroup(grid, "SPI interface");
-  for (int n = 0; n < 2; ++n) {
-    if (dev.FindPinByName(Fmt("MiSo%d", n)) < 1) continue;
-    const spiSetting& c = spi[n];
-    CGridProperty* s = AddCollapsedSubGroup(g, Fmt("SPI%d", n));
-    dev.AddUseProperty(s, c.use);
-    dev.AddEnableProperty("Interrupt", s, c.interrupt);
-    dev.AddComboProperty(s, c.master ? 1 : 0, kMode, "Mode", "One of: Slave or Master");
-    dev.AddComboProperty(s, c.msbFirst ? 1 : 0, kBitOrder, "Bit order", "One of: MSB or LSB first");
-    dev.AddComboProperty(s, ClampIndex(c.edge, 4, 0), kSpiEdge, "Leading/Trailing edge",
-                         "Select (R)ising or (F)alling");
-    dev.AddComboProperty(s, ClampIndex(c.speed, 7, 0), kSpiSpeed, "Speed",
-                         "Select interface speed, fx is system clock");
-    dev.AddEnableProperty("SS pin", s, c.ssPin);
-    dev.AddEnableProperty("Tx) transmission", s, c.tx);
-    dev.AddEnableProperty("Rx) reception", s, c.rx);
-  }
+  for (int n = 0; n < 2; ++n)
+    if (dev.FindPinByName(Fmt("MiSo%d", n)) >= 1)
+      common::AddPinEnableSpiItems(dev, AddCollapsedSubGroup(g, Fmt("SPI%d", n)), spi[n], false);
 
   g = AddCollapsedGroup(grid, "Timer/Capture/PWM");
   BuildTimer0Properties(dev, AddCollapsedSubGroup(g, "Timer0"));
@@ -323,18 +305,7 @@ void Quist01Family::StoreEdit(CDev_Parent& dev, CGridProperty* prop) {
   StoreTwoAddressI2cEdit(i2c, prop);
   if (StartsWithNoCase(group, "SPI")) {
     const int n = ChannelDigit(group, 3, 2);
-    if (n >= 0) {
-      spiSetting& s = spi[n];
-      if (is("Use or not")) s.use = on;
-      else if (is("Interrupt")) s.interrupt = on;
-      else if (is("Mode")) s.master = on;
-      else if (is("Bit order")) s.msbFirst = on;
-      else if (is("SS pin")) s.ssPin = on;
-      else if (is("Tx) transmission")) s.tx = on;
-      else if (is("Rx) reception")) s.rx = on;
-      else if (is("Leading/Trailing edge")) s.edge = k;
-      else if (is("Speed")) s.speed = k;
-    }
+    if (n >= 0) common::StorePinEnableSpiItem(spi[n], prop);
   }
   if (StartsWithNoCase(group, "Timer")) {
     const int n = ChannelDigit(group, 5, 6);
@@ -551,7 +522,7 @@ void Quist01Family::EmitSPIInit(CDev_Parent& dev) const {
   OpenInitFunction(h, "initialize SPI interface");
   bool first = true;
   for (int n = 0; n < 2; ++n) {
-    const spiSetting& s = spi[n];
+    const common::PinEnableSpi& s = spi[n];
     if (!s.use) continue;
     if (!first) AddCodeLine(nullptr, h, nullptr);
     first = false;

@@ -10,6 +10,7 @@
 #include "devices/common/Adcm2Converter.h"
 #include "devices/common/HookedDevice.h"
 #include "devices/common/JoinedTimers.h"
+#include "devices/common/PinEnableSpi.h"
 #include "devices/common/WatchCountTimer.h"
 #include "devices/early/ExtInts.h"
 #include "devices/early/TwoAddressI2c.h"
@@ -60,17 +61,6 @@ void AddQuist01Vectors(CDev_Parent& dev);
 class Quist01Family {
  public:
   using extIntSetting = ExtIntSetting;
-  struct spiSetting {
-    bool use = false;
-    bool interrupt = false;
-    bool master = false;
-    bool msbFirst = false;
-    int edge = 0;
-    int speed = 0;
-    bool ssPin = false;
-    bool tx = false;
-    bool rx = false;
-  };
   using uartSetting = UsartChannel;
 
   explicit Quist01Family(const Quist01Traits& traits) : t_(traits) { InitDefaults(); }
@@ -127,7 +117,7 @@ class Quist01Family {
 
   TwoAddressI2c i2c;
 
-  spiSetting spi[2];
+  common::PinEnableSpi spi[2];  // no 2-pin mode
   common::JoinedTimer timer[6];
   uartSetting uart[4];
 

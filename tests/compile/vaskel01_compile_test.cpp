@@ -19,7 +19,7 @@ TEST(Vaskel01Compile, DefaultsAndTestedConfigurations) {
   b.pllIndex = 8;
   b.adc.use = b.adc.interrupt = true;
   for (int n = 0; n < 8; ++n) b.extInt[n] = {true, true, n % 6};
-  b.spi[1] = {true, true, true, true, 1, 1, true, true, true};
+  b.spi[1] = {true, true, true, true, 1, 1, false, true, true, true};
   for (int n = 0; n < 6; ++n) {
     b.timer[n].use = b.timer[n].interrupt = true;
     b.timer[n].function = n == 0 ? 1 : n % 3;

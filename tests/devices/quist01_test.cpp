@@ -136,7 +136,7 @@ TEST_F(Quist01Test, SaveLoadSaveRoundTrip) {
   b.adc.use = true;
   b.adc.trigger = 4;
   b.extInt[3] = {true, true, 3};
-  b.spi[1] = {true, false, true, true, 2, 6, true, false, true};
+  b.spi[1] = {true, false, true, true, 2, 6, false, true, false, true};
   b.timer[3].use = true;
   b.timer[3].function = 2;
   b.timer[3].dutyPercent[0] = 30;
@@ -415,8 +415,8 @@ TEST_F(Quist01Test, AdcExternalInterruptI2cAndSpiLines) {
   b.adc.use = true;
   b.extInt[6] = {true, true, 3};
   b.i2c.use = true;
-  b.spi[0] = {true, false, true, true, 1, 1, true, true, true};
-  b.spi[1] = {true, true, false, false, 0, 0, false, false, true};
+  b.spi[0] = {true, false, true, true, 1, 1, false, true, true, true};
+  b.spi[1] = {true, true, false, false, 0, 0, false, false, false, true};
   for (const char* fn : {"SS0", "MiSo0", "MoSi0", "SCK0", "SDA"}) Select(fn);
   f.Refresh();
   EXPECT_TRUE(HasLine("void ADC_init()", L("//ADCM2 |= 0x08;", "if (fx>10MHz), slow down ADC speed")));
