@@ -17,7 +17,7 @@ void BM_RefreshQuist01(benchmark::State& state) {
   }
   b.timer[2].function = b.timer[4].function = 2;
   for (auto& u : b.uart) u.use = true;
-  b.buzUse = b.i2c.use = b.i2c.master = true;
+  b.buzzer.buzUse = b.i2c.use = b.i2c.master = true;
   for (auto _ : state) {
     f.Refresh();
     benchmark::DoNotOptimize(sourceSections[SECTION_PERIPHERALS].funcLines.size());

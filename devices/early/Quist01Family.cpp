@@ -1,7 +1,6 @@
 #include "devices/early/Quist01Family.h"
 
 #include "devices/common/AdcBlocks.h"
-#include "devices/common/BitBuzzerAdcGroups.h"
 #include "devices/common/BitPeriodSelect.h"
 #include "devices/common/PortPinChange.h"
 #include "devices/common/Searches.h"
@@ -115,9 +114,7 @@ void Quist01Family::InitDefaults() {
   adc = common::Adcm2Converter{};
   bitUse = bitInterrupt = false;
   bitPeriodSelect = kDefaultBitPeriod;
-  buzUse = false;
-  buzFrequencyHz = 0.0;
-  buzCount = buzDivider = 0;
+  buzzer = common::BuzzerBlock{};
   for (auto& e : extInt) e = extIntSetting{};
   i2c = TwoAddressI2c{};
   for (auto& s : spi) s = common::PinEnableSpi{};
@@ -173,7 +170,7 @@ bool Quist01Family::ReadRecords(const CDataReader* in) {
   if (!in) return false;
   common::ReadAdcm2Converter(adc, in, kAdc);
   common::ReadBitSelectRecord(in, bitUse, bitInterrupt, bitPeriodSelect);
-  if (auto rest = in->FindFirst("BUZ")) ScanRecord(*rest, "%d %lf", {buzUse, buzFrequencyHz});
+  buzzer.Read(in);
   ReadExtIntRecords(extInt, static_cast<int>(t_.detections.size()), in);
   ReadTwoAddressI2cRecord(i2c, in);
   in->ForEach("SPI", [&](std::string_view rest, std::string_view) {
@@ -202,7 +199,7 @@ bool Quist01Family::WriteRecords(CDataWriter* out) const {
   if (!out) return false;
   common::WriteAdcm2Converter(adc, out, kAdc);
   common::WriteBitSelectRecord(out, bitUse, bitInterrupt, bitPeriodSelect);
-  out->Printf("BUZ %d %lf\n", buzUse, buzFrequencyHz);
+  buzzer.Write(out);
   WriteExtIntRecords(extInt, out);
   WriteTwoAddressI2cRecord(i2c, out);
   for (int n = 0; n < 2; ++n) {
@@ -243,7 +240,7 @@ void Quist01Family::BuildPeripheralProperties(CDev_Parent& dev, CPropertyGrid* g
   common::BuildAdcm2ConverterGroup(dev, grid, adc, kAdc);
   common::BuildBitSelectGroup(dev, grid, bitUse, bitInterrupt, bitPeriodSelect);
 
-  common::BuildBuzzerGroup(dev, grid, buzUse, buzFrequencyHz);
+  buzzer.Build(dev, grid);
 
   BuildExtIntGroup(dev, grid, extInt, t_.detections);
 
@@ -281,7 +278,6 @@ void Quist01Family::StoreEdit(CDev_Parent& dev, CGridProperty* prop) {
   if (!prop || !prop->GetParent()) return;
   const std::string& group = prop->GetParent()->GetName();
   const int k = CDev_Parent::GetComboIndex(prop);
-  const bool on = IsSecondChoice(prop);
   auto is = [&](const char* n) { return IsNamed(prop, n); };
   double v = 0;
   auto readReal = [&]() { return ReadItemLeadingDouble(prop, v); };
@@ -297,10 +293,7 @@ void Quist01Family::StoreEdit(CDev_Parent& dev, CGridProperty* prop) {
     common::StorePinChangeEdit(dev, prop, pciEnableP7, 7);
   common::StoreAdcm2ConverterEdit(adc, prop);
   common::StoreBitSelectEdit(prop, bitUse, bitInterrupt, bitPeriodSelect);
-  if (EqualsNoCase(group, "Buzzer")) {
-    if (is("Use or not")) buzUse = on;
-    else if (is("Frequency (Hz)") && readReal()) buzFrequencyHz = v;
-  }
+  if (EqualsNoCase(group, "Buzzer")) buzzer.Store(prop, common::kBuzzerLeadingOnePass);
   StoreExtIntEdit(extInt, prop);
   StoreTwoAddressI2cEdit(i2c, prop);
   if (StartsWithNoCase(group, "SPI")) {
@@ -348,7 +341,7 @@ void Quist01Family::ShowGroup(CDev_Parent& dev, CPropertyGrid* grid, CGridProper
     common::ShowPinChangeItems(dev, grid, pciEnableP0, 0);
     common::ShowPinChangeItems(dev, grid, pciEnableP7, 7);
   } else if (EqualsNoCase(name, "Buzzer")) {
-    SetItemText(g, 1, Fmt("%.6lf", buzFrequencyHz));
+    buzzer.Show(g);
   } else if (EqualsNoCase(name, "I2C interface")) {
     ShowTwoAddressI2cGroup(g, i2c, false);
   } else if (StartsWithNoCase(name, "SPI")) {
@@ -400,10 +393,7 @@ void Quist01Family::BestFitScl(double fx) {
 }
 
 void Quist01Family::BestFitBuzzer(double fx) {
-  common::BuzzerFit r = common::FitBuzzer(fx, buzFrequencyHz);
-  buzDivider = r.prescaler;
-  buzCount = r.count;
-  buzFrequencyHz = r.frequency;
+  buzzer.BestFit(fx, common::kBuzzerLeadingOnePass);
 }
 
 // ---- Code generation ------------------------------------------------------------------
@@ -417,7 +407,7 @@ void Quist01Family::GenerateCode(CDev_Parent& dev) const {
   EmitClockInit(dev);
   common::EmitAdcm2ConverterInit(dev, adc, kAdc);
   common::EmitBitSelectInit(dev, bitUse, bitInterrupt, bitPeriodSelect, {"IE3", 0x10, kVecBit});
-  common::EmitBUZInit(buzUse, buzFrequencyHz, buzDivider, buzCount);
+  buzzer.Emit();
   EmitExINTInit(dev);
   EmitI2CInit(dev);
   EmitSPIInit(dev);
@@ -446,20 +436,12 @@ void Quist01Family::EmitPortInitBody(CDev_Parent& dev) const {
   const int m = AnalogInputMask(dev);
   AddCodeLine("AN7 ~ AN0", h, Fmt("PSR0 = 0x%02X;", m & 0xFF));
   AddCodeLine("I2C, AN14 ~ AN8", h, Fmt("PSR1 = 0x%02X;", m >> 8));
-  struct Pci {
-    int mask;
-    int port;
-    int bit;
-    int vector;
-  } const pcis[] = {{pciEnableP0, 0, 0x10, kVecPci0}, {pciEnableP7, 7, 0x20, kVecPci7}};
-  for (const Pci& p : pcis) {
-    if (p.mask == 0) continue;
-    AddCodeLine(nullptr, h, nullptr);
-    AddCodeLine(Fmt("Set pin change interrupt %d", p.port), h, nullptr);
-    AddCodeLine(Fmt("enable PCI%d port", p.port), h, Fmt("PCI%d = 0x%02X;", p.port, p.mask & 0xFF));
-    AddCodeLine(Fmt("enable PCI interrupt %d", p.port), h, Fmt("%s |= 0x%02X;", t_.ie0, p.bit));
-    dev.EmitInterruptRoutine(p.vector);
-  }
+  static constexpr common::PinChangeTexts kPort0Texts{"PCI0", "Set pin change interrupt 0", "enable PCI0 port",
+                                                      "enable PCI interrupt 0"};
+  static constexpr common::PinChangeTexts kPort7Texts{"PCI7", "Set pin change interrupt 7", "enable PCI7 port",
+                                                      "enable PCI interrupt 7"};
+  common::EmitPinChange(dev, pciEnableP0, {t_.ie0, 0x10, kVecPci0}, kPort0Texts);
+  common::EmitPinChange(dev, pciEnableP7, {t_.ie0, 0x20, kVecPci7}, kPort7Texts);
 }
 
 void Quist01Family::EmitClockInit(CDev_Parent& dev) const {

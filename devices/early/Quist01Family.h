@@ -11,6 +11,7 @@
 #include "devices/common/HookedDevice.h"
 #include "devices/common/JoinedTimers.h"
 #include "devices/common/PinEnableSpi.h"
+#include "devices/common/SystemBlocks.h"
 #include "devices/common/WatchCountTimer.h"
 #include "devices/early/ExtInts.h"
 #include "devices/early/TwoAddressI2c.h"
@@ -108,10 +109,7 @@ class Quist01Family {
   bool bitInterrupt = false;
   int bitPeriodSelect = 5;
 
-  bool buzUse = false;
-  double buzFrequencyHz = 0.0;
-  int buzCount = 0;
-  int buzDivider = 0;
+  common::BuzzerBlock buzzer;
 
   extIntSetting extInt[8];
 

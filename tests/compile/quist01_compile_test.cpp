@@ -19,7 +19,7 @@ TEST(Quist01Compile, DefaultsAndTestedConfigurations) {
   b.pllIndex = 16;
   b.adc.use = b.adc.interrupt = true;
   b.bitUse = b.bitInterrupt = true;
-  b.buzUse = true;
+  b.buzzer.buzUse = true;
   for (auto& e : b.extInt) e = {true, true, 3};
   b.i2c.use = b.i2c.interrupt = b.i2c.master = true;
   for (auto& s : b.spi) s = {true, true, true, true, 1, 1, true, true, true};

@@ -277,8 +277,8 @@ TEST_F(Quist01Test, SearchResults) {
   EXPECT_EQ(b.i2c.lowCount, 99);
   EXPECT_DOUBLE_EQ(b.i2c.highDuty, 50.375);
   b.BestFitBuzzer(fx);
-  EXPECT_EQ(b.buzDivider, 256);
-  EXPECT_EQ(b.buzCount, 255);
+  EXPECT_EQ(b.buzzer.buzPrescaler, 256);
+  EXPECT_EQ(b.buzzer.buzCount, 255);
 
   struct Case {
     int n, function;
