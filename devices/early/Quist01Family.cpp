@@ -42,11 +42,7 @@ constexpr int kDefaultBitPeriod = 5;
 const char* const kPeriodHelp = "Specifies the timer or PWM period";
 
 // Dividers by clock-select code.
-const int kTimer0Dividers[] = {2, 4, 16, 64, 256, 1024, 4096};
-const int kTimer1Dividers[] = {1, 2, 16};
 const int kTimerDividers[] = {1, 4, 8, 16, 64, 256, 1024, 2048};
-constexpr int kTimer0ExternalSelect = 7;
-constexpr int kTimer1Timer0Select = 3;
 
 // USART registers: channels 0 and 1 enable their interrupts in IE1, 2 and 3 in IE4.
 const UsartChannelRegs kUsartChannels[] = {
@@ -365,17 +361,9 @@ void Quist01Family::ShowGroup(CDev_Parent& dev, CPropertyGrid* grid, CGridProper
 
 // ---- Searches ---------------------------------------------------------------------------
 
-// Timer0 before Timer1: Timer1 on "Timer0 input" counts with Timer0's prescaler.
-void Quist01Family::BestFitTimer0(double fx) {
-  static const common::TimerFitRule rule = {kTimer0Dividers, kTimer0ExternalSelect, {}};
-  common::FitPairTimer(timer[0], nullptr, fx, rule, timer[0].bit16 ? 65535 : 255);
-}
+void Quist01Family::BestFitTimer0(double fx) { FitPairLowerTimer(timer[0], fx); }
 
-void Quist01Family::BestFitTimer1(double fx) {
-  // PWM: the largest divider first, so on equal error the smaller one wins.
-  static const common::TimerFitRule rule = {kTimer1Dividers, kTimer1Timer0Select, kTimer0Dividers, 1023, 1};
-  common::FitPairTimer(timer[1], &timer[0], fx, rule, 255);
-}
+void Quist01Family::BestFitTimer1(double fx) { FitPairUpperTimer(timer[1], timer[0], fx); }
 
 void Quist01Family::BestFitTimer(double fx, int n) {
   if (n < 2 || n > 5) return;
@@ -411,15 +399,8 @@ void Quist01Family::GenerateCode(CDev_Parent& dev) const {
   EmitExINTInit(dev);
   EmitI2CInit(dev);
   EmitSPIInit(dev);
-  // Timer0 and Timer1: the 8-bit pair, Timer1 able to count Timer0's clock and to run a PWM.
-  static const common::TimerPairRegs kPair = {.lower = 0, .ecPin = "EC0", .lowerOutput = "T0", .upperOutput = "T1",
-                                              .joinedTimer = 0x4C, .joinedCapture = 0x5C,
-                                              .inputSelect = kTimer1Timer0Select, .pwmHigh = "T1PWHR",
-                                              .pwmPeriod = "T1PPR", .pwmDuty = "T1PDR", .pwmPinOwner = "PWM1",
-                                              .lowerIrq = {"IE2", 0x01, kVecTimer0},
-                                              .upperIrq = {"IE2", 0x02, kVecTimer0 + 1}};
-  common::EmitLowerTimer(dev, timer[0], kPair, extInt[0].use && extInt[0].interrupt);
-  common::EmitUpperTimer(dev, timer[1], timer[0], kPair, extInt[1].use && extInt[1].interrupt);
+  EmitEightBitPair(dev, timer, extInt,
+                   {"T1PWHR", "T1PPR", "T1PDR", {"IE2", 0x01, kVecTimer0}, {"IE2", 0x02, kVecTimer0 + 1}});
   for (int n = 2; n <= 5; ++n) EmitTimerInit(dev, n);
   EmitUARTInit(dev);
   wdt.Emit(dev, {"IE3", 0x08, kVecWdt});

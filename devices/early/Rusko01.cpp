@@ -30,11 +30,8 @@ const char* const kPeriodHelp = "Specifies the timer or PWM period";
 // Prescalers by clock-select code.
 const int kBitPrescalers[] = {16, 32, 64, 128, 256, 512, 1024, 2048};
 const int kCarrierDividers[] = {1, 2, 4, 8};
-const int kTimer0Prescalers[] = {2, 4, 16, 64, 256, 1024, 4096};
-const int kTimer1Prescalers[] = {1, 2, 16};
 const int kTimer23Prescalers[] = {1, 2, 4, 8, 16, 64, 256};
 constexpr int kAlternativeSelect = 7;  // EC0 or the carrier
-constexpr int kTimer1Timer0Select = 3;
 
 constexpr int kVecPci = 5, kVecUartRx = 9, kVecUartTx = 10, kVecTimer0 = 13, kVecRemocon = 18, kVecKeyScan = 19,
               kVecWdt = 21, kVecBit = 22;
@@ -354,16 +351,9 @@ void CDev_Rusko01::BestFitCarrier(double fx) {
   carrierDutyPercent = static_cast<double>(h) / bn * 100;
 }
 
-// Timer0 before Timer1: Timer1 on "Timer0 input" counts with Timer0's prescaler.
-void CDev_Rusko01::BestFitTimer0(double fx) {
-  static const common::TimerFitRule rule = {kTimer0Prescalers, kAlternativeSelect, {}};
-  common::FitPairTimer(tmr[0], nullptr, fx, rule, tmr[0].bit16 ? 65535 : 255);
-}
+void CDev_Rusko01::BestFitTimer0(double fx) { early::FitPairLowerTimer(tmr[0], fx); }
 
-void CDev_Rusko01::BestFitTimer1(double fx) {
-  static const common::TimerFitRule rule = {kTimer1Prescalers, kTimer1Timer0Select, kTimer0Prescalers, 1023, 1};
-  common::FitPairTimer(tmr[1], &tmr[0], fx, rule, 255);
-}
+void CDev_Rusko01::BestFitTimer1(double fx) { early::FitPairUpperTimer(tmr[1], tmr[0], fx); }
 
 void CDev_Rusko01::BestFitTimer2(double fx) {
   static const common::TimerFitRule rule = {kTimer23Prescalers, kAlternativeSelect, {}};
@@ -386,15 +376,8 @@ bool CDev_Rusko01::GenerateCode() {
   EmitExINTInit();
   EmitKeyScanInit();
   EmitRemoconInit();
-  // Timer0 and Timer1: the 8-bit pair, Timer1 able to count Timer0's clock and to run a PWM.
-  static const common::TimerPairRegs kPair = {.lower = 0, .ecPin = "EC0", .lowerOutput = "T0", .upperOutput = "T1",
-                                              .joinedTimer = 0x4C, .joinedCapture = 0x5C,
-                                              .inputSelect = kTimer1Timer0Select, .pwmHigh = "PWM1HR",
-                                              .pwmPeriod = "PWM1PR", .pwmDuty = "PWM1DR", .pwmPinOwner = "PWM1",
-                                              .lowerIrq = {"IE2", 0x02, kVecTimer0},
-                                              .upperIrq = {"IE2", 0x04, kVecTimer0 + 1}};
-  common::EmitLowerTimer(*this, tmr[0], kPair, extInt[0].use && extInt[0].interrupt);
-  common::EmitUpperTimer(*this, tmr[1], tmr[0], kPair, extInt[1].use && extInt[1].interrupt);
+  early::EmitEightBitPair(*this, tmr, extInt,
+                          {"PWM1HR", "PWM1PR", "PWM1DR", {"IE2", 0x02, kVecTimer0}, {"IE2", 0x04, kVecTimer0 + 1}});
   EmitTimer2Init();
   EmitTimer3Init();
   EmitUARTInit();
