@@ -10,7 +10,7 @@ namespace {
 void BM_RefreshQuist01(benchmark::State& state) {
   DeviceFixture f(std::make_unique<CDev_Quist01>(), "Quist01", "LQFP", Quist01TestPins());
   f.Load();
-  auto& b = static_cast<CDev_Quist01&>(f.dev()).blocks;
+  auto& b = static_cast<CDev_Quist01&>(f.dev());
   for (auto& t : b.timer) {
     t.use = true;
     t.periodMs = 777.7;

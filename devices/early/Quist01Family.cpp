@@ -93,16 +93,21 @@ const Quist01Traits& Quist01PartTraits() {
   return traits;
 }
 
-void AddQuist01Vectors(CDev_Parent& dev) {
-  common::SetVectorsByName(dev, {"Ext0", "Ext1", "Ext2", "Ext3", "PCI0", "PCI7", "USART0_Rx", "USART0_Tx", "SPI0", "I2C",
-                                 "USART1_Rx", "USART1_Tx", "Timer0", "Timer1", "Timer2", "Timer3", "Timer4", "Timer5",
-                                 "ADC", "EEPROM", "WT", "WDT", "BIT", "SPI1", "USART2_Rx", "USART2_Tx", "USART3_Rx",
-                                 "USART3_Tx", "Ext4", "Ext5", "Ext6", "Ext7"});
+void Quist01FamilyDevice::InitVectorTable() {
+  common::SetVectorsByName(*this, {"Ext0", "Ext1", "Ext2", "Ext3", "PCI0", "PCI7", "USART0_Rx", "USART0_Tx", "SPI0",
+                                   "I2C", "USART1_Rx", "USART1_Tx", "Timer0", "Timer1", "Timer2", "Timer3", "Timer4",
+                                   "Timer5", "ADC", "EEPROM", "WT", "WDT", "BIT", "SPI1", "USART2_Rx", "USART2_Tx",
+                                   "USART3_Rx", "USART3_Tx", "Ext4", "Ext5", "Ext6", "Ext7"});
+}
+
+Quist01FamilyDevice::Quist01FamilyDevice(const Quist01Traits& traits) : t_(traits) {
+  InitDefaults();
+  InitVectorTable();
 }
 
 // ---- Settings and records ---------------------------------------------------------------
 
-void Quist01Family::InitDefaults() {
+void Quist01FamilyDevice::InitDefaults() {
   clockSource = 0;
   intFreqIndex = t_.defaultIntFreqIndex;
   pllIndex = 0;
@@ -124,7 +129,7 @@ void Quist01Family::InitDefaults() {
   pciEnableP0 = pciEnableP7 = 0;
 }
 
-double Quist01Family::GetSystemClock() const {
+double Quist01FamilyDevice::GetSystemClock() {
   switch (clockSource) {
     case 0:
       if (intFreqIndex >= 0 && intFreqIndex < static_cast<int>(t_.rcHz.size()))
@@ -142,7 +147,7 @@ double Quist01Family::GetSystemClock() const {
   }
 }
 
-bool Quist01Family::ReadClock(const CDataReader* in) {
+bool Quist01FamilyDevice::ReadClock(const CDataReader* in) {
   if (!in) return false;
   if (auto rest = in->FindFirst("CLK")) {
     ScanRecord(*rest, "%d %d %d %lf", {clockSource, intFreqIndex, pllIndex, extClockHz});
@@ -156,13 +161,13 @@ bool Quist01Family::ReadClock(const CDataReader* in) {
   return true;
 }
 
-bool Quist01Family::WriteClock(CDataWriter* out) const {
+bool Quist01FamilyDevice::WriteClock(CDataWriter* out) {
   if (!out) return false;
   out->Printf("CLK %d %d %d %lf\n", clockSource, intFreqIndex, pllIndex, extClockHz);
   return true;
 }
 
-bool Quist01Family::ReadRecords(const CDataReader* in) {
+bool Quist01FamilyDevice::ReadRecords(const CDataReader* in) {
   if (!in) return false;
   common::ReadAdcm2Converter(adc, in, kAdc);
   common::ReadBitSelectRecord(in, bitUse, bitInterrupt, bitPeriodSelect);
@@ -191,7 +196,7 @@ bool Quist01Family::ReadRecords(const CDataReader* in) {
   return true;
 }
 
-bool Quist01Family::WriteRecords(CDataWriter* out) const {
+bool Quist01FamilyDevice::WriteRecords(CDataWriter* out) {
   if (!out) return false;
   common::WriteAdcm2Converter(adc, out, kAdc);
   common::WriteBitSelectRecord(out, bitUse, bitInterrupt, bitPeriodSelect);
@@ -213,67 +218,67 @@ bool Quist01Family::WriteRecords(CDataWriter* out) const {
 
 // ---- Property groups --------------------------------------------------------------------
 
-void Quist01Family::BuildClockProperties(CDev_Parent& dev, CPropertyGrid* grid) {
-  if (!grid) return;
+bool Quist01FamilyDevice::BuildClockProperties(CPropertyGrid* grid) {
+  if (!grid) return true;
   CGridProperty* g = AddCollapsedGroup(grid, "System clock");
-  dev.AddComboProperty(g, ClampIndex(clockSource, 4, 0), kClockSource, "Clock source",
+  AddComboProperty(g, ClampIndex(clockSource, 4, 0), kClockSource, "Clock source",
                                 "One of: Int. RC or Ext., fSub/PLL, 125KHz");
-  dev.AddComboProperty(g, ClampIndex(intFreqIndex, static_cast<int>(t_.rcTexts.size()), 0), t_.rcTexts,
+  AddComboProperty(g, ClampIndex(intFreqIndex, static_cast<int>(t_.rcTexts.size()), 0), t_.rcTexts,
                                 "Int. Freq. (MHz)", t_.intFreqHelp);
-  dev.AddComboProperty(g, ClampIndex(pllIndex, static_cast<int>(t_.pllTexts.size()), 0), t_.pllTexts,
+  AddComboProperty(g, ClampIndex(pllIndex, static_cast<int>(t_.pllTexts.size()), 0), t_.pllTexts,
                                 "PLL Freq. (Hz)", "Select PLL frequency");
   AddTextProperty(g, "Ext. Freq. (MHz)", Fmt("%.6lf", extClockHz / 1000000),
                   "Specifies the external clock frequency : 1 ~ 12MHz");
+  return true;
 }
 
-void Quist01Family::AddPinExtraItems(CDev_Parent& dev, CGridProperty* pinGroup, int pin) {
-  common::AddPinChangeItem(dev, pinGroup, pin, 0, pciEnableP0);
-  common::AddPinChangeItem(dev, pinGroup, pin, 7, pciEnableP7);
+void Quist01FamilyDevice::AddPinExtraItems(CGridProperty* pinGroup, int pin) {
+  common::AddPinChangeItem(*this, pinGroup, pin, 0, pciEnableP0);
+  common::AddPinChangeItem(*this, pinGroup, pin, 7, pciEnableP7);
 }
 
-void Quist01Family::BuildPeripheralProperties(CDev_Parent& dev, CPropertyGrid* grid) {
-  if (!grid) return;
-  common::BuildAdcm2ConverterGroup(dev, grid, adc, kAdc);
-  common::BuildBitSelectGroup(dev, grid, bitUse, bitInterrupt, bitPeriodSelect);
+bool Quist01FamilyDevice::BuildPeripheralProperties(CPropertyGrid* grid) {
+  if (!grid) return true;
+  common::BuildAdcm2ConverterGroup(*this, grid, adc, kAdc);
+  common::BuildBitSelectGroup(*this, grid, bitUse, bitInterrupt, bitPeriodSelect);
 
-  buzzer.Build(dev, grid);
+  buzzer.Build(*this, grid);
 
-  BuildExtIntGroup(dev, grid, extInt, t_.detections);
+  BuildExtIntGroup(*this, grid, extInt, t_.detections);
 
-  BuildTwoAddressI2cGroup(dev, grid, i2c);
+  BuildTwoAddressI2cGroup(*this, grid, i2c);
 
   CGridProperty* g = AddCollapsedGroup(grid, "SPI interface");
   for (int n = 0; n < 2; ++n)
-    if (dev.FindPinByName(Fmt("MiSo%d", n)) >= 1)
-      common::AddPinEnableSpiItems(dev, AddCollapsedSubGroup(g, Fmt("SPI%d", n)), spi[n], false);
+    if (FindPinByName(Fmt("MiSo%d", n)) >= 1)
+      common::AddPinEnableSpiItems(*this, AddCollapsedSubGroup(g, Fmt("SPI%d", n)), spi[n], false);
 
   g = AddCollapsedGroup(grid, "Timer/Capture/PWM");
-  BuildTimer0Properties(dev, AddCollapsedSubGroup(g, "Timer0"));
-  common::AddPairTimerItems(dev, AddCollapsedSubGroup(g, "Timer1"), timer[1],
+  BuildTimer0Properties(AddCollapsedSubGroup(g, "Timer0"));
+  common::AddPairTimerItems(*this, AddCollapsedSubGroup(g, "Timer1"), timer[1],
                             {true, nullptr, common::PairTimerInput::Timer0, kPeriodHelp, "0x%02X"});
   for (int n = 2; n <= 5; ++n)
-    common::AddPairTimerItems(dev, AddCollapsedSubGroup(g, Fmt("Timer%d", n)), timer[n],
+    common::AddPairTimerItems(*this, AddCollapsedSubGroup(g, Fmt("Timer%d", n)), timer[n],
                               {true, nullptr, common::PairTimerInput::External, kPeriodHelp, "0x%04X"});
 
-  common::BuildUctrlChannelGroup(dev, grid, uart);
+  common::BuildUctrlChannelGroup(*this, grid, uart);
 
-  wdt.Build(dev, grid);
-  wt.Build(dev, grid);
+  wdt.Build(*this, grid);
+  wt.Build(*this, grid);
+  return true;
 }
 
-void Quist01Family::BuildTimer0Properties(CDev_Parent& dev, CGridProperty* g) {
+void Quist01FamilyDevice::BuildTimer0Properties(CGridProperty* g) {
   const common::JoinedTimer& t = timer[0];
-  common::AddPairTimerItems(dev, g, t,
+  common::AddPairTimerItems(*this, g, t,
                             {false, t_.timer0BitCountHelp, common::PairTimerInput::External, t_.timer0PeriodHelp,
                              t_.timer0WideTdr && t.bit16 ? "0x%04X" : "0x%02X"});
 }
 
 // ---- Edits -------------------------------------------------------------------------------
 
-void Quist01Family::StoreEdit(CDev_Parent& dev, CGridProperty* prop) {
-  if (!prop || !prop->GetParent()) return;
-  const std::string& group = prop->GetParent()->GetName();
-  const int k = CDev_Parent::GetComboIndex(prop);
+void Quist01FamilyDevice::StoreEdit(const std::string& group, CGridProperty* prop) {
+  const int k = GetComboIndex(prop);
   auto is = [&](const char* n) { return IsNamed(prop, n); };
   double v = 0;
   auto readReal = [&]() { return ReadItemLeadingDouble(prop, v); };
@@ -284,9 +289,9 @@ void Quist01Family::StoreEdit(CDev_Parent& dev, CGridProperty* prop) {
     else if (is("PLL Freq. (Hz)")) pllIndex = k;
     else if (is("Ext. Freq. (MHz)") && readReal()) extClockHz = ClampReal(v, 1.0, t_.extMaxMHz) * 1000000;
   }
-  if (!group.empty() && group[0] == '#' && !dev.StoreIoPortProperty(prop) &&
-      !common::StorePinChangeEdit(dev, prop, pciEnableP0, 0))
-    common::StorePinChangeEdit(dev, prop, pciEnableP7, 7);
+  if (!group.empty() && group[0] == '#' && !StoreIoPortProperty(prop) &&
+      !common::StorePinChangeEdit(*this, prop, pciEnableP0, 0))
+    common::StorePinChangeEdit(*this, prop, pciEnableP7, 7);
   common::StoreAdcm2ConverterEdit(adc, prop);
   common::StoreBitSelectEdit(prop, bitUse, bitInterrupt, bitPeriodSelect);
   if (EqualsNoCase(group, "Buzzer")) buzzer.Store(prop, common::kBuzzerLeadingOnePass);
@@ -305,13 +310,14 @@ void Quist01Family::StoreEdit(CDev_Parent& dev, CGridProperty* prop) {
   wt.Store(prop);
 }
 
-void Quist01Family::StoreTimerEdit(int n, const CGridProperty* prop) {
+void Quist01FamilyDevice::StoreTimerEdit(int n, const CGridProperty* prop) {
   common::StorePairTimerEdit(timer[n], prop, MaxFunction(n) + 1, true);
 }
 
 // ---- Refresh -----------------------------------------------------------------------------
 
-void Quist01Family::Compute(double fx) {
+void Quist01FamilyDevice::ComputeSettings() {
+  const double fx = GetSystemClock();
   if (wdt.count < 1) wdt.count = 1;
   if (wt.count < 1) wt.count = 1;
   BestFitBuzzer(fx);
@@ -325,7 +331,7 @@ void Quist01Family::Compute(double fx) {
   for (int n = 0; n < 4; ++n) BestFitBaud(fx, n);
 }
 
-void Quist01Family::ShowGroup(CDev_Parent& dev, CPropertyGrid* grid, CGridProperty* g) {
+void Quist01FamilyDevice::ShowGroup(CPropertyGrid* grid, CGridProperty* g) {
   const std::string& name = g->GetName();
   if (EqualsNoCase(name, "System clock")) {
     EnableItem(g, 1, clockSource == 0);
@@ -333,9 +339,9 @@ void Quist01Family::ShowGroup(CDev_Parent& dev, CPropertyGrid* grid, CGridProper
     EnableItem(g, 3, clockSource == 1);
     SetItemText(g, 3, Fmt("%.6lf", extClockHz / 1000000));
   } else if (EqualsNoCase(name, "I/O ports")) {
-    dev.RefreshIoPortProperties(grid);
-    common::ShowPinChangeItems(dev, grid, pciEnableP0, 0);
-    common::ShowPinChangeItems(dev, grid, pciEnableP7, 7);
+    RefreshIoPortProperties(grid);
+    common::ShowPinChangeItems(*this, grid, pciEnableP0, 0);
+    common::ShowPinChangeItems(*this, grid, pciEnableP7, 7);
   } else if (EqualsNoCase(name, "Buzzer")) {
     buzzer.Show(g);
   } else if (EqualsNoCase(name, "I2C interface")) {
@@ -361,71 +367,72 @@ void Quist01Family::ShowGroup(CDev_Parent& dev, CPropertyGrid* grid, CGridProper
 
 // ---- Searches ---------------------------------------------------------------------------
 
-void Quist01Family::BestFitTimer0(double fx) { FitPairLowerTimer(timer[0], fx); }
+void Quist01FamilyDevice::BestFitTimer0(double fx) { FitPairLowerTimer(timer[0], fx); }
 
-void Quist01Family::BestFitTimer1(double fx) { FitPairUpperTimer(timer[1], timer[0], fx); }
+void Quist01FamilyDevice::BestFitTimer1(double fx) { FitPairUpperTimer(timer[1], timer[0], fx); }
 
-void Quist01Family::BestFitTimer(double fx, int n) {
+void Quist01FamilyDevice::BestFitTimer(double fx, int n) {
   if (n < 2 || n > 5) return;
   static const common::TimerFitRule rule = {kTimerDividers, 0, {}, 65535, 1};
   common::FitPairTimer(timer[n], nullptr, fx, rule, 65535);
 }
 
-void Quist01Family::BestFitBaud(double fx, int n) {
+void Quist01FamilyDevice::BestFitBaud(double fx, int n) {
   if (n < 0 || n > 3) return;
   uart[n].Fit(fx);
 }
 
-void Quist01Family::BestFitScl(double fx) {
+void Quist01FamilyDevice::BestFitScl(double fx) {
   BestFitTwoAddressI2c(i2c, fx);
 }
 
-void Quist01Family::BestFitBuzzer(double fx) {
+void Quist01FamilyDevice::BestFitBuzzer(double fx) {
   buzzer.BestFit(fx, common::kBuzzerLeadingOnePass);
 }
 
 // ---- Code generation ------------------------------------------------------------------
 
-void Quist01Family::GenerateCode(CDev_Parent& dev) const {
+bool Quist01FamilyDevice::GenerateCode() {
   // port_init() is opened first, so its declaration and main call lead, but its body comes last:
   // the section orders its blocks by header and "void port_init()" sorts after every other init
   // function, so each of their lines would otherwise be shifted past the port lines. The text is
   // the same either way.
   OpenInitFunction(FuncHeader(kPortInit), "initialize ports");
-  EmitClockInit(dev);
-  common::EmitAdcm2ConverterInit(dev, adc, kAdc);
-  common::EmitBitSelectInit(dev, bitUse, bitInterrupt, bitPeriodSelect, {"IE3", 0x10, kVecBit});
+  EmitClockInit();
+  common::EmitAdcm2ConverterInit(*this, adc, kAdc);
+  common::EmitBitSelectInit(*this, bitUse, bitInterrupt, bitPeriodSelect, {"IE3", 0x10, kVecBit});
   buzzer.Emit();
-  EmitExINTInit(dev);
-  EmitI2CInit(dev);
-  EmitSPIInit(dev);
-  EmitEightBitPair(dev, timer, extInt,
+  EmitExINTInit();
+  EmitI2CInit();
+  EmitSPIInit();
+  EmitEightBitPair(*this, timer, extInt,
                    {"T1PWHR", "T1PPR", "T1PDR", {"IE2", 0x01, kVecTimer0}, {"IE2", 0x02, kVecTimer0 + 1}});
-  for (int n = 2; n <= 5; ++n) EmitTimerInit(dev, n);
-  EmitUARTInit(dev);
-  wdt.Emit(dev, {"IE3", 0x08, kVecWdt});
-  wt.Emit(dev, {"IE3", 0x04, kVecWt});
-  EmitPortInitBody(dev);
+  for (int n = 2; n <= 5; ++n) EmitTimerInit(n);
+  EmitUARTInit();
+  wdt.Emit(*this, {"IE3", 0x08, kVecWdt});
+  wt.Emit(*this, {"IE3", 0x04, kVecWt});
+  EmitPortInitBody();
+  return true;
 }
 
-void Quist01Family::EmitPortInitBody(CDev_Parent& dev) const {
+void Quist01FamilyDevice::EmitPortInitBody() {
   const FuncHeader h(kPortInit);
-  dev.EmitPortInitComments();
+  EmitPortInitComments();
   static constexpr int kPorts[] = {0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15};
-  common::EmitPortRegisters(dev, std::span<const int>(kPorts, static_cast<size_t>(ClampInt(t_.portCount, 0, 16))));
+  common::EmitPortRegisters(*this, std::span<const int>(kPorts, static_cast<size_t>(ClampInt(t_.portCount, 0, 16))));
   AddCodeLine("Set port function", h, nullptr);
-  const int m = AnalogInputMask(dev);
+  const int m = AnalogInputMask(*this);
   AddCodeLine("AN7 ~ AN0", h, Fmt("PSR0 = 0x%02X;", m & 0xFF));
   AddCodeLine("I2C, AN14 ~ AN8", h, Fmt("PSR1 = 0x%02X;", m >> 8));
   static constexpr common::PinChangeTexts kPort0Texts{"PCI0", "Set pin change interrupt 0", "enable PCI0 port",
                                                       "enable PCI interrupt 0"};
   static constexpr common::PinChangeTexts kPort7Texts{"PCI7", "Set pin change interrupt 7", "enable PCI7 port",
                                                       "enable PCI interrupt 7"};
-  common::EmitPinChange(dev, pciEnableP0, {t_.ie0, 0x10, kVecPci0}, kPort0Texts);
-  common::EmitPinChange(dev, pciEnableP7, {t_.ie0, 0x20, kVecPci7}, kPort7Texts);
+  common::EmitPinChange(*this, pciEnableP0, {t_.ie0, 0x10, kVecPci0}, kPort0Texts);
+  common::EmitPinChange(*this, pciEnableP7, {t_.ie0, 0x20, kVecPci7}, kPort7Texts);
 }
 
-void Quist01Family::EmitClockInit(CDev_Parent& dev) const {
+void Quist01FamilyDevice::EmitClockInit() {
   const FuncHeader h("void clock_init()");
   DeclareFunction(h.text(), "initialize operation clock");
   AddMainCall("clock_init()", "initialize operation clock");
@@ -437,8 +444,8 @@ void Quist01Family::EmitClockInit(CDev_Parent& dev) const {
       // An index outside the choices is counted as the reset clock, so it is written as one.
       const int rc = ClampIndex(intFreqIndex, rcCount, t_.defaultIntFreqIndex);
       AddCodeLine(Fmt("internal RC clock (%sMHz)", t_.rcTexts[static_cast<size_t>(rc)]), h, nullptr);
-      dev.ForbidPinFunction("Xin");
-      dev.ForbidPinFunction("Xout");
+      ForbidPinFunction("Xin");
+      ForbidPinFunction("Xout");
       if (rc == t_.defaultIntFreqIndex) {
         AddCodeLine("Nothing to do for the default clock", h, nullptr);
         return;
@@ -448,16 +455,16 @@ void Quist01Family::EmitClockInit(CDev_Parent& dev) const {
     }
     case 1:
       AddCodeLine("external clock", h, nullptr);
-      dev.RequirePinFunction("Xin", "OSC");
-      dev.RequirePinFunction("Xout", "OSC");
+      RequirePinFunction("Xin", "OSC");
+      RequirePinFunction("Xout", "OSC");
       lines.push_back({"SCCR = 0x81;", "External clock"});
       break;
     case 2:
       // A PLL choice outside the table has no divider to write (it is counted as 8 MHz).
       if (pllIndex < 0 || pllIndex >= pllCount) return;
       AddCodeLine(Fmt("PLL clock (%sHz)", t_.pllTexts[static_cast<size_t>(pllIndex)]), h, nullptr);
-      dev.RequirePinFunction("SXIN", "OSC");
-      dev.RequirePinFunction("SXOUT", "OSC");
+      RequirePinFunction("SXIN", "OSC");
+      RequirePinFunction("SXOUT", "OSC");
       lines.push_back({Fmt("PLLCR = 0x%02X;", t_.pllCodes[static_cast<size_t>(pllIndex)]), "set PLL divider"});
       lines.push_back({"SCCR = 0x82;", "fSub / PLL clock"});
       break;
@@ -468,18 +475,18 @@ void Quist01Family::EmitClockInit(CDev_Parent& dev) const {
     default:
       return;  // no such source: nothing to switch to
   }
-  common::EmitStop1Switch(dev, common::Stop1Order::BccrFirst, IrqEnable{"IE3", 0x10, kVecBit}, lines);
+  common::EmitStop1Switch(*this, common::Stop1Order::BccrFirst, IrqEnable{"IE3", 0x10, kVecBit}, lines);
 }
 
-void Quist01Family::EmitExINTInit(CDev_Parent& dev) const {
-  EmitEightExtIntInit(dev, extInt, t_.detections.size() == 6, {t_.ie0, "IE4", "IE5"});
+void Quist01FamilyDevice::EmitExINTInit() {
+  EmitEightExtIntInit(*this, extInt, t_.detections.size() == 6, {t_.ie0, "IE4", "IE5"});
 }
 
-void Quist01Family::EmitI2CInit(CDev_Parent& dev) const {
-  EmitTwoAddressI2cInit(dev, i2c, IrqEnable{"IE1", 0x08, kVecI2c}, RequireSdaSclPins);
+void Quist01FamilyDevice::EmitI2CInit() {
+  EmitTwoAddressI2cInit(*this, i2c, IrqEnable{"IE1", 0x08, kVecI2c}, RequireSdaSclPins);
 }
 
-void Quist01Family::EmitSPIInit(CDev_Parent& dev) const {
+void Quist01FamilyDevice::EmitSPIInit() {
   if (!spi[0].use && !spi[1].use) return;
   const FuncHeader h("void SPI_init()");
   OpenInitFunction(h, "initialize SPI interface");
@@ -492,7 +499,7 @@ void Quist01Family::EmitSPIInit(CDev_Parent& dev) const {
     AddCodeLine(Fmt("set SPI%d;", n), h,
                 Fmt("SPICR%d = 0x%02X;", n, common::SpiControlValue(s.msbFirst, s.edge, s.master, s.speed)));
     int sr = 0;
-    auto check = [&](const char* function) { dev.RequirePinFunction(Fmt("%s%d", function, n), "SPI"); };
+    auto check = [&](const char* function) { RequirePinFunction(Fmt("%s%d", function, n), "SPI"); };
     if (s.ssPin) {
       sr |= 0x04;
       check("SS");
@@ -509,56 +516,23 @@ void Quist01Family::EmitSPIInit(CDev_Parent& dev) const {
     AddCodeLine("pin enable", h, Fmt("SPISR%d = 0x%02X;", n, sr));
     if (s.interrupt) {
       AddCodeLine(Fmt("Enable SPI%d interrupt", n), h, n == 0 ? "IE1 |= 0x04;" : "IE3 |= 0x20;");
-      dev.EmitInterruptRoutine(n == 0 ? kVecSpi0 : kVecSpi1);
+      EmitInterruptRoutine(n == 0 ? kVecSpi0 : kVecSpi1);
     }
   }
 }
 
-void Quist01Family::EmitTimerInit(CDev_Parent& dev, int n) const {
+void Quist01FamilyDevice::EmitTimerInit(int n) {
   if (n < 2 || n > 5) return;
   const common::JoinedTimer& t = timer[n];
   const CrTimerRegs regs = {t_.timerLowFormat,      t_.timerHighFormat,     "PWM%dLPR = 0x%02X;",
                             "PWM%dHPR = 0x%02X;",   "PWM%dLDR = 0x%02X;",   "PWM%dHDR = 0x%02X;",
                             "T%dCR1 = 0x%02X;",     "external input EC%d", true};
-  EmitCrTimerInit(dev,
+  EmitCrTimerInit(*this,
                   {n, t.use, t.interrupt, t.function, t.externalInput, t.periodMs, t.dutyPercent[0], t.highFirst,
                    t.prescalerSelect, t.periodCount, t.dutyCount[0], extInt[n].use && extInt[n].interrupt},
                   regs, {"IE2", 1 << n, kVecTimer0 + n});
 }
 
-void Quist01Family::EmitUARTInit(CDev_Parent& dev) const { EmitUsartInit(dev, uart, kUsart); }
-
-// ---- The device ------------------------------------------------------------------------------
-
-Quist01FamilyDevice::Quist01FamilyDevice(const Quist01Traits& traits) : blocks(traits) {
-  InitDefaults();
-  InitVectorTable();
-}
-
-void Quist01FamilyDevice::InitDefaults() { blocks.InitDefaults(); }
-void Quist01FamilyDevice::InitVectorTable() { AddQuist01Vectors(*this); }
-double Quist01FamilyDevice::GetSystemClock() { return blocks.GetSystemClock(); }
-
-bool Quist01FamilyDevice::ReadClock(const CDataReader* in) { return blocks.ReadClock(in); }
-bool Quist01FamilyDevice::WriteClock(CDataWriter* out) { return blocks.WriteClock(out); }
-
-bool Quist01FamilyDevice::BuildClockProperties(CPropertyGrid* grid) {
-  blocks.BuildClockProperties(*this, grid);
-  return true;
-}
-
-void Quist01FamilyDevice::AddPinExtraItems(CGridProperty* pinGroup, int pin) {
-  blocks.AddPinExtraItems(*this, pinGroup, pin);
-}
-
-bool Quist01FamilyDevice::BuildPeripheralProperties(CPropertyGrid* grid) {
-  blocks.BuildPeripheralProperties(*this, grid);
-  return true;
-}
-
-bool Quist01FamilyDevice::GenerateCode() {
-  blocks.GenerateCode(*this);
-  return true;
-}
+void Quist01FamilyDevice::EmitUARTInit() { EmitUsartInit(*this, uart, kUsart); }
 
 }  // namespace early

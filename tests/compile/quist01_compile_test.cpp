@@ -14,7 +14,7 @@ TEST(Quist01Compile, DefaultsAndTestedConfigurations) {
   ExpectCurrentDeviceCompiles("Quist01.h");
   if (HasFatalFailure() || IsSkipped()) return;
 
-  auto& b = static_cast<CDev_Quist01&>(f.dev()).blocks;
+  auto& b = static_cast<CDev_Quist01&>(f.dev());
   b.clockSource = 2;
   b.pllIndex = 16;
   b.adc.use = b.adc.interrupt = true;

@@ -14,7 +14,7 @@ TEST(Vaskel01Compile, DefaultsAndTestedConfigurations) {
   ExpectCurrentDeviceCompiles("Vaskel01.h");
   if (HasFatalFailure() || IsSkipped()) return;
 
-  auto& b = static_cast<CDev_Vaskel01&>(f.dev()).blocks;
+  auto& b = static_cast<CDev_Vaskel01&>(f.dev());
   b.clockSource = 2;
   b.pllIndex = 8;
   b.adc.use = b.adc.interrupt = true;

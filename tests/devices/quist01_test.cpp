@@ -18,7 +18,7 @@ class Quist01Test : public ::testing::Test {
  protected:
   Quist01Test() : f(std::make_unique<CDev_Quist01>(), "Quist01", "LQFP", Quist01TestPins()) {}
   CDev_Quist01& dev() { return static_cast<CDev_Quist01&>(f.dev()); }
-  early::Quist01Family& q() { return dev().blocks; }
+  early::Quist01FamilyDevice& q() { return dev(); }
   void WriteWorkFile(const std::string& text) { std::ofstream(f.workFile()) << text; }
   void Select(const char* name) {
     int pin = dev().FindPinByName(name);
