@@ -18,7 +18,7 @@ void BM_RefreshOrvan01(benchmark::State& state) {
   }
   d.timers[0].periodMs = 0.00078;
   d.clkMode = 0;
-  d.i2cUse = d.i2cMaster = d.spiSlave.use = d.spiMaster.use = d.adcUse = d.wdt.use = true;
+  d.i2c.use = d.i2c.master = d.spiSlave.use = d.spiMaster.use = d.adcUse = d.wdt.use = true;
   for (auto& e : d.extInt) e = {true, true, 2};
   for (auto _ : state) {
     f.Refresh();

@@ -10,14 +10,14 @@ namespace {
 void BM_RefreshQuist01(benchmark::State& state) {
   DeviceFixture f(std::make_unique<CDev_Quist01>(), "Quist01", "LQFP", Quist01TestPins());
   f.Load();
-  auto& b = static_cast<CDev_Quist01&>(f.dev()).blocks;
+  auto& b = static_cast<CDev_Quist01&>(f.dev());
   for (auto& t : b.timer) {
     t.use = true;
     t.periodMs = 777.7;
   }
   b.timer[2].function = b.timer[4].function = 2;
   for (auto& u : b.uart) u.use = true;
-  b.buzUse = b.i2c.use = b.i2c.master = true;
+  b.buzzer.buzUse = b.i2c.use = b.i2c.master = true;
   for (auto _ : state) {
     f.Refresh();
     benchmark::DoNotOptimize(sourceSections[SECTION_PERIPHERALS].funcLines.size());

@@ -10,7 +10,7 @@ namespace {
 void BM_RefreshVaskel01(benchmark::State& state) {
   DeviceFixture f(std::make_unique<CDev_Vaskel01>(), "Vaskel01", "LQFP", Vaskel01TestPins());
   f.Load();
-  auto& b = static_cast<CDev_Vaskel01&>(f.dev()).blocks;
+  auto& b = static_cast<CDev_Vaskel01&>(f.dev());
   b.intFreqIndex = 0;
   for (auto& t : b.timer) {
     t.use = true;

@@ -19,8 +19,12 @@ const char* const kTriggers[] = {"Not use",
                                  "Timer1PWM B-ch event compare match",
                                  "Timer1PWM C-ch event compare match",
                                  "Timer3(PWM) interrupt"};
-constexpr int kTriggerCount = 9;
 const char* const kAlign[] = {"0xNNN0", "0x0NNN"};
+
+std::span<const char* const> Triggers(const Adcm2ConverterPart& part) {
+  return part.triggers.empty() ? std::span<const char* const>(kTriggers) : part.triggers;
+}
+int TriggerCount(const Adcm2ConverterPart& part) { return static_cast<int>(Triggers(part).size()); }
 
 }  // namespace
 
@@ -31,7 +35,7 @@ void ReadAdcm2Converter(Adcm2Converter& a, const CDataReader* in, const Adcm2Con
     else
       ScanRecord(*rest, "%d %d %d %d %d", {a.use, a.interrupt, a.align, a.trigger, a.sampling});
   }
-  a.trigger = ClampIndex(a.trigger, kTriggerCount, 0);
+  a.trigger = ClampIndex(a.trigger, TriggerCount(part), 0);
   a.sampling = ClampIndex(a.sampling, 4, 0);
 }
 
@@ -48,7 +52,7 @@ void BuildAdcm2ConverterGroup(CDev_Parent& dev, CPropertyGrid* grid, const Adcm2
   if (!g) return;
   dev.AddUseProperty(g, a.use);
   dev.AddEnableProperty("Interrupt", g, a.interrupt);
-  dev.AddComboProperty(g, ClampIndex(a.trigger, kTriggerCount, 0), kTriggers, "External trigger",
+  dev.AddComboProperty(g, ClampIndex(a.trigger, TriggerCount(part), 0), Triggers(part), "External trigger",
                        "One of: Not use or trigger source");
   dev.AddComboProperty(g, a.align ? 1 : 0, kAlign, "Data align (12bit)", "One of: 0xNNN0 or 0x0NNN");
   dev.AddComboProperty(g, ClampIndex(a.sampling, 4, 0), part.samplings, "Sampling Freq.", part.samplingHelp);
@@ -73,12 +77,13 @@ void EmitAdcm2ConverterInit(CDev_Parent& dev, const Adcm2Converter& a, const Adc
   const FuncHeader h("void ADC_init()");
   OpenInitFunction(h, "initialize A/D convertor");
   AddCodeLine("setting", h, Fmt("ADCM = 0x%02X;", dev.FindPinBySelectedFunction("AVref") > 0 ? 0x20 : 0x00));
-  const int trigger = ClampIndex(a.trigger, kTriggerCount, 0);
+  const int trigger = ClampIndex(a.trigger, TriggerCount(part), 0);
   int adcm2 = trigger == 0 ? 0 : (0x80 | ((trigger - 1) << 4));
   if (part.withMuxOut && a.muxOut) adcm2 |= 0x08;
   if (a.align) adcm2 |= 0x04;
   adcm2 |= a.sampling & 3;
   AddCodeLine("trigger source, alignment, frequency", h, Fmt("ADCM2 = 0x%02X;", adcm2));
+  if (part.slowDownNote) AddCodeLine("if (fx>10MHz), slow down ADC speed", h, "//ADCM2 |= 0x08;");
   if (a.interrupt) EmitIrqEnable(dev, h, part.irq, "enable ADC interrupt");
   EmitAdcmStartRead(a.align);
 }

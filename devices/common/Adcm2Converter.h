@@ -25,6 +25,11 @@ struct Adcm2ConverterPart {
   // The part has "MUX out": the record carries it before the trigger, the group shows it last.
   bool withMuxOut;
   IrqEnable irq;
+  // The part's own trigger sources (the first "Not use"), where they are not the comparator and
+  // Timer1/Timer3 events.
+  std::span<const char* const> triggers = {};
+  // After ADCM2 the init notes the bit that slows the conversion for a fast clock.
+  bool slowDownNote = false;
 };
 
 // "ADC use interrupt align [muxOut] trigger sampling", first line.

@@ -15,16 +15,20 @@ void EmitUctrlChannelLines(CDev_Parent& dev, int n, const UctrlUart& u) {
               h, nullptr);
   dev.RequirePinFunction(Fmt("RxD%d", n), Fmt("UART%d", n));
   dev.RequirePinFunction(Fmt("TxD%d", n), Fmt("UART%d", n));
-  AddCodeLine(Fmt("activate UART%d", n), h, Fmt("UCTRL%d2 = 0x02;", n));
-  AddCodeLine("Async/Sync, bit count, parity", h, Fmt("UCTRL%d1 = 0x%02X;", n, u.Control1()));
-  AddCodeLine("interrupt, speed", h, Fmt("UCTRL%d2 |= 0x%02X;", n, u.Control2()));
-  AddCodeLine("enable line when you want to use wake up in STOP mode", h, Fmt("//UCTRL%d2 |= 0x10;", n));
-  AddCodeLine("stop bit", h, Fmt("UCTRL%d3 = 0x%02X;", n, u.Control3()));
+  EmitUctrlRegisterLines(h, u, Fmt("UART%d", n), Fmt("%d", n).c_str());
+}
+
+void EmitUctrlRegisterLines(const FuncHeader& h, const UctrlUart& u, const std::string& name, const char* infix) {
+  AddCodeLine(Fmt("activate %s", name.c_str()), h, Fmt("UCTRL%s2 = 0x02;", infix));
+  AddCodeLine("Async/Sync, bit count, parity", h, Fmt("UCTRL%s1 = 0x%02X;", infix, u.Control1()));
+  AddCodeLine("interrupt, speed", h, Fmt("UCTRL%s2 |= 0x%02X;", infix, u.Control2()));
+  AddCodeLine("enable line when you want to use wake up in STOP mode", h, Fmt("//UCTRL%s2 |= 0x10;", infix));
+  AddCodeLine("stop bit", h, Fmt("UCTRL%s3 = 0x%02X;", infix, u.Control3()));
   if (u.dataBits == 9) {
-    AddCodeLine("enable line when you want to set Tx 9th bit", h, Fmt("//UCTRL%d3 |= 0x02;", n));
-    AddCodeLine("enable line when you want to set Rx 9th bit", h, Fmt("//UCTRL%d3 |= 0x01;", n));
+    AddCodeLine("enable line when you want to set Tx 9th bit", h, Fmt("//UCTRL%s3 |= 0x02;", infix));
+    AddCodeLine("enable line when you want to set Rx 9th bit", h, Fmt("//UCTRL%s3 |= 0x01;", infix));
   }
-  AddCodeLine("baud rate", h, Fmt("UBAUD%d = 0x%02X;", n, u.baudValue & 0xFF));
+  AddCodeLine("baud rate", h, Fmt("UBAUD%s = 0x%02X;", infix, u.baudValue & 0xFF));
 }
 
 void EmitChannelUartReadWrite(int usedMask, std::span<const char* const> infixes) {

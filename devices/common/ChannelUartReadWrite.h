@@ -4,14 +4,19 @@
 #pragma once
 
 #include <span>
+#include <string>
 
 #include "devices/common/UctrlUart.h"
+#include "framework/Source.h"
 
 namespace common {
 
 // The lines of channel n in "void UART_init()": its summary, the RxD<n>/TxD<n> pins it needs,
 // UCTRL<n>1..3 and UBAUD<n> (the interrupt enables are the part's).
 void EmitUctrlChannelLines(CDev_Parent& dev, int n, const UctrlUart& u);
+// The lines from "activate <name>" to "baud rate" of a channel whose registers carry `infix`
+// (UCTRL<infix>1..3, UBAUD<infix>).
+void EmitUctrlRegisterLines(const FuncHeader& h, const UctrlUart& u, const std::string& name, const char* infix);
 
 // Channel n is used when bit n of `usedMask` is set; `infixes[n]` is what its registers carry
 // after "USTAT" and "UDATA" (mostly its number).

@@ -39,45 +39,41 @@ void JoinedTimerPartDevice::InitDefaults() {
 
 double JoinedTimerPartDevice::GetSystemClock() { return RcOrExternalClockHz(*this, desc_.clock); }
 
-bool JoinedTimerPartDevice::LoadProject() {
-  return LoadWith([this](const CDataReader* in) {
-    // An RC index beyond the four choices is the clock the part runs at for it (what the clock
-    // count, the grid and the SCCR value all take it for); the external clock stays within what
-    // the grid accepts.
-    clkMode = ClampIndex(clkMode, 4, kDefaultClkMode);
-    clkFreq = ClampReal(clkFreq, 1000000.0, desc_.clock.extMaxMHz * 1000000);
-    ReadAnalogComparator(acomp, in, desc_.comparator);
-    ReadAdcm2Converter(adc, in, desc_.adc);
-    ReadBitSelectRecord(in, bitUse, bitInterrupt, bitPeriodSelect, {}, BitSource());
-    ReadOwn(in, Slot::AfterBit);
-    ReadDetectionInputs(in, "EXTINT", extInt);
-    ReadOwn(in, Slot::AfterExtInts);
-    ReadPinEnableSpi(spi, in);
-    ReadJoinedTimers(timer, in, desc_.timers);
-    ReadUctrlChannels(uart, in);
-    ReadOwn(in, Slot::AfterTimers);
-    wt.Read(in);
-    ReadPinChangeRecord(pciMask, in);
-    return true;
-  });
+bool JoinedTimerPartDevice::ReadRecords(const CDataReader* in) {
+  // An RC index beyond the four choices is the clock the part runs at for it (what the clock
+  // count, the grid and the SCCR value all take it for); the external clock stays within what
+  // the grid accepts.
+  clkMode = ClampIndex(clkMode, 4, kDefaultClkMode);
+  clkFreq = ClampReal(clkFreq, 1000000.0, desc_.clock.extMaxMHz * 1000000);
+  ReadAnalogComparator(acomp, in, desc_.comparator);
+  ReadAdcm2Converter(adc, in, desc_.adc);
+  ReadBitSelectRecord(in, bitUse, bitInterrupt, bitPeriodSelect, {}, BitSource());
+  ReadOwn(in, Slot::AfterBit);
+  ReadDetectionInputs(in, "EXTINT", extInt);
+  ReadOwn(in, Slot::AfterExtInts);
+  ReadPinEnableSpi(spi, in);
+  ReadJoinedTimers(timer, in, desc_.timers);
+  ReadUctrlChannels(uart, in);
+  ReadOwn(in, Slot::AfterTimers);
+  wt.Read(in);
+  ReadPinChangeRecord(pciMask, in);
+  return true;
 }
 
-bool JoinedTimerPartDevice::SaveProject() {
-  return SaveWith([this](CDataWriter* out) {
-    WriteAnalogComparator(acomp, out);
-    WriteAdcm2Converter(adc, out, desc_.adc);
-    WriteBitSelectRecord(out, bitUse, bitInterrupt, bitPeriodSelect, BitSource());
-    WriteOwn(out, Slot::AfterBit);
-    WriteDetectionInputs(out, "EXTINT", extInt);
-    WriteOwn(out, Slot::AfterExtInts);
-    WritePinEnableSpi(spi, out);
-    WriteJoinedTimers(timer, out);
-    WriteUctrlChannels(uart, out);
-    WriteOwn(out, Slot::AfterTimers);
-    wt.Write(out);
-    WritePinChangeRecord(pciMask, out);
-    return true;
-  });
+bool JoinedTimerPartDevice::WriteRecords(CDataWriter* out) {
+  WriteAnalogComparator(acomp, out);
+  WriteAdcm2Converter(adc, out, desc_.adc);
+  WriteBitSelectRecord(out, bitUse, bitInterrupt, bitPeriodSelect, BitSource());
+  WriteOwn(out, Slot::AfterBit);
+  WriteDetectionInputs(out, "EXTINT", extInt);
+  WriteOwn(out, Slot::AfterExtInts);
+  WritePinEnableSpi(spi, out);
+  WriteJoinedTimers(timer, out);
+  WriteUctrlChannels(uart, out);
+  WriteOwn(out, Slot::AfterTimers);
+  wt.Write(out);
+  WritePinChangeRecord(pciMask, out);
+  return true;
 }
 
 // ---- Property groups --------------------------------------------------------------------------
@@ -110,9 +106,7 @@ bool JoinedTimerPartDevice::BuildPeripheralProperties(CPropertyGrid* grid) {
 
 // ---- Edits and refresh ------------------------------------------------------------------------
 
-bool JoinedTimerPartDevice::OnPropertyChanged(CGridProperty* prop) {
-  if (!prop || !prop->GetParent()) return true;
-  const std::string& group = prop->GetParent()->GetName();
+void JoinedTimerPartDevice::StoreEdit(const std::string& group, CGridProperty* prop) {
   if (EqualsNoCase(group, "System clock")) StoreRcOrExternalClockEdit(*this, prop, desc_.clock);
   if (!group.empty() && group[0] == '#' && !StoreIoPortProperty(prop)) StorePinChangeEdit(*this, prop, pciMask);
   // Every block's store checks the group itself.
@@ -124,8 +118,6 @@ bool JoinedTimerPartDevice::OnPropertyChanged(CGridProperty* prop) {
   StoreJoinedTimerEdit(timer, prop, desc_.timers);
   wt.Store(prop);
   StoreOwn(prop);
-  RefreshAll();
-  return true;
 }
 
 void JoinedTimerPartDevice::ComputeSettings() {
@@ -143,28 +135,22 @@ void JoinedTimerPartDevice::BestFitBaud(double fx, int channel) {
   uart[channel].Fit(fx);
 }
 
-bool JoinedTimerPartDevice::UpdatePropertyValues(CPropertyGrid* grid) {
-  ComputeSettings();
-  if (!grid) return true;
-  for (int i = 0; i < grid->GetPropertyCount(); ++i) {
-    CGridProperty* g = grid->GetProperty(i);
-    const std::string& name = g->GetName();
-    if (EqualsNoCase(name, "System clock")) {
-      ShowRcOrExternalClockGroup(*this, g, desc_.clock);
-    } else if (EqualsNoCase(name, "I/O ports")) {
-      RefreshIoPortProperties(grid);
-      if (desc_.reshowPinChange) ShowPinChangeItems(*this, grid, pciMask);
-    } else if (StartsWithNoCase(name, "SPI")) {
-      ShowPinEnableSpiGroup(g, spi, desc_.spi);
-    } else if (StartsWithNoCase(name, "Timer")) {
-      ShowJoinedTimerGroup(g, timer, desc_.timers);
-    } else if (EqualsNoCase(name, "Watch timer")) {
-      wt.Show(g);
-    } else {
-      ShowOwn(g);
-    }
+void JoinedTimerPartDevice::ShowGroup(CPropertyGrid* grid, CGridProperty* g) {
+  const std::string& name = g->GetName();
+  if (EqualsNoCase(name, "System clock")) {
+    ShowRcOrExternalClockGroup(*this, g, desc_.clock);
+  } else if (EqualsNoCase(name, "I/O ports")) {
+    RefreshIoPortProperties(grid);
+    if (desc_.reshowPinChange) ShowPinChangeItems(*this, grid, pciMask);
+  } else if (StartsWithNoCase(name, "SPI")) {
+    ShowPinEnableSpiGroup(g, spi, desc_.spi);
+  } else if (StartsWithNoCase(name, "Timer")) {
+    ShowJoinedTimerGroup(g, timer, desc_.timers);
+  } else if (EqualsNoCase(name, "Watch timer")) {
+    wt.Show(g);
+  } else {
+    ShowOwn(g);
   }
-  return true;
 }
 
 // ---- Generated code ---------------------------------------------------------------------------

@@ -12,6 +12,7 @@
 #include "devices/common/Adcm2Converter.h"
 #include "devices/common/AnalogComparator.h"
 #include "devices/common/DetectionInputs.h"
+#include "devices/common/HookedDevice.h"
 #include "devices/common/JoinedTimers.h"
 #include "devices/common/PinEnableSpi.h"
 #include "devices/common/RcOrExternalClock.h"
@@ -40,12 +41,8 @@ struct JoinedTimerPartDesc {
   bool reshowPinChange;
 };
 
-class JoinedTimerPartDevice : public CDev_Parent {
+class JoinedTimerPartDevice : public HookedDevice {
  public:
-  bool LoadProject() override;
-  bool SaveProject() override;
-  bool OnPropertyChanged(CGridProperty* prop) override;
-  bool UpdatePropertyValues(CPropertyGrid* grid) override;
   double GetSystemClock() override;
   bool EmitInterruptRoutine(int vector) override;
   bool GenerateCode() override;
@@ -96,8 +93,12 @@ class JoinedTimerPartDevice : public CDev_Parent {
   // The lines of "void port_init()" after "Set port function"; `analog` has bit n for ANn.
   virtual void EmitPortFunctions(const FuncHeader& h, int analog) = 0;
 
-  // The compute step: normalise and run every search; needs no grid.
-  void ComputeSettings();
+  bool ReadRecords(const CDataReader* in) override;
+  bool WriteRecords(CDataWriter* out) override;
+  void StoreEdit(const std::string& group, CGridProperty* prop) override;
+  // The part's own settings and searches first, then the shared blocks' searches.
+  void ComputeSettings() override;
+  void ShowGroup(CPropertyGrid* grid, CGridProperty* group) override;
 
  private:
   void EmitPortInit();

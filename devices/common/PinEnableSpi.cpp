@@ -42,13 +42,17 @@ void BuildPinEnableSpiGroup(CDev_Parent& dev, CPropertyGrid* grid, const PinEnab
 }
 
 void AddPinEnableSpiItems(CDev_Parent& dev, CGridProperty* g, const PinEnableSpi& s) {
+  AddPinEnableSpiItems(dev, g, s, true);
+}
+
+void AddPinEnableSpiItems(CDev_Parent& dev, CGridProperty* g, const PinEnableSpi& s, bool twoPinItem) {
   dev.AddUseProperty(g, s.use);
   dev.AddEnableProperty("Interrupt", g, s.interrupt);
   dev.AddComboProperty(g, s.master ? 1 : 0, kMode, "Mode", "One of: Slave or Master");
   dev.AddComboProperty(g, s.msbFirst ? 1 : 0, kBitOrder, "Bit order", "One of: MSB or LSB first");
   dev.AddComboProperty(g, ClampIndex(s.edge, 4, 0), kEdge, "Leading/Trailing edge", "Select (R)ising or (F)alling");
   dev.AddComboProperty(g, ClampIndex(s.speed, 7, 0), kSpeed, "Speed", "Select interface speed, fx is system clock");
-  dev.AddEnableProperty("2pin in master mode", g, s.twoPin);
+  if (twoPinItem) dev.AddEnableProperty("2pin in master mode", g, s.twoPin);
   dev.AddEnableProperty("SS pin", g, s.ssPin);
   dev.AddEnableProperty("Tx) transmission", g, s.tx);
   dev.AddEnableProperty("Rx) reception", g, s.rx);

@@ -44,6 +44,8 @@ bool StorePinEnableSpiEdit(PinEnableSpi& s, const CGridProperty* prop);
 // The group's items in `group`, and an edit of one of them wherever it sits, for a part that gives
 // each of its SPI channels a sub-group.
 void AddPinEnableSpiItems(CDev_Parent& dev, CGridProperty* group, const PinEnableSpi& s);
+// The same for a part whose SPI has no 2-pin master mode (without `twoPinItem` the item is left out).
+void AddPinEnableSpiItems(CDev_Parent& dev, CGridProperty* group, const PinEnableSpi& s, bool twoPinItem);
 void StorePinEnableSpiItem(PinEnableSpi& s, const CGridProperty* prop);
 void ShowPinEnableSpiGroup(CGridProperty* group, const PinEnableSpi& s, const PinEnableSpiPart& part);
 void EmitPinEnableSpiInit(CDev_Parent& dev, const PinEnableSpi& s, const PinEnableSpiPart& part);

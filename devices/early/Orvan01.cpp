@@ -6,6 +6,7 @@
 #include "devices/common/Searches.h"
 #include "devices/common/TimerChannels.h"
 #include "devices/common/UnlockKeys.h"
+#include "devices/common/VectorNames.h"
 #include "devices/early/TimerItems.h"
 #include "framework/DeviceKit.h"
 #include "framework/Refresh.h"
@@ -19,7 +20,6 @@ const double kIntFreqHz[] = {20000000.0, 20000000.0 / 2, 20000000.0 / 4, 2000000
 constexpr int kDefaultClkMode = 2;
 const char* const kSamplingFreq[] = {"fx/4", "fx/8", "fx/16", "fx/32", "fx/64"};
 const char* const kDetection[] = {"edge RISING", "edge FALLING", "edge BOTH"};
-const char* const kMode[] = {"Slave", "Master"};
 const char* const kTimer0Function[] = {"Timer", "Capture"};
 const char* const kTimer1Function[] = {"Timer", "PWM"};
 const char* const kTrigger[] = {"XINT4", "XINT5"};
@@ -29,6 +29,9 @@ const int kPowerPrescalers[] = {1, 2, 4, 8, 16, 32, 64, 128, 256, 512, 1024, 204
 
 constexpr int kVecSpiSlave = 0, kVecSpiMaster = 1, kVecAdc = 5, kVecI2c = 6, kVecTimer0 = 7, kVecTimer1 = 8,
               kVecWdt = 9, kVecXint = 10;
+
+constexpr common::SingleAddressI2cPart kI2c{"I2C_SAR", "I2C_SCLLR", "I2C_SCLHR", "I2C_CR", {"IE1", 0x01, kVecI2c},
+                                           common::AchievedDuty::NearWholeCount};
 
 const double kRefreshPeriodFloor = static_cast<double>(1e-4f);
 
@@ -115,30 +118,16 @@ void CDev_Orvan01::InitDefaults() {
   adcSamplingFreq = 0;
   adcSamplingCount = 3;
   for (auto& e : extInt) e = extIntSetting{};
-  i2cUse = i2cInterrupt = i2cMaster = false;
-  i2cAddress = 0;
-  i2cHighDuty = 50.0;
-  i2cSclHz = 10000.0;
-  i2cLowCount = i2cHighCount = 0;
-  i2cDutyTyped = true;
+  i2c = common::SingleAddressI2c{};
   spiSlave = spiMaster = SpiPort{};
   for (auto& t : timers) t = timerSetting{};
   wdt = early::WdtPeriodSettings{};
 }
 
 void CDev_Orvan01::InitVectorTable() {
-  vectors.clear();
-  AddVector("INT_SPI_slave()", "SPI slave interrupt");
-  AddVector("INT_SPI_master()", "SPI master interrupt");
-  AddVector("INT_external_VSync()", "Ext. VSync interrupt");
-  AddVector("INT_internal_VSync()", "Int. VSync interrupt");
-  AddVector("INT_CNT_PWM()", "CNT PWM interrupt");
-  AddVector("INT_ADC()", "ADC interrupt");
-  AddVector("INT_I2C()", "I2C interrupt");
-  AddVector("INT_Timer0()", "Timer0 interrupt");
-  AddVector("INT_Timer1()", "Timer1 interrupt");
-  AddVector("INT_WDT()", "Watch-dog timer interrupt");
-  AddVector("INT_XINT()", "XINT interrupt");
+  common::SetVectorsByName(*this, {"SPI_slave", "SPI_master", "external_VSync|Ext. VSync interrupt",
+                                   "internal_VSync|Int. VSync interrupt", "CNT_PWM", "ADC", "I2C", "Timer0", "Timer1",
+                                   "WDT", "XINT"});
 }
 
 double CDev_Orvan01::GetSystemClock() { return kIntFreqHz[clkMode & 3]; }
@@ -286,12 +275,12 @@ bool CDev_Orvan01::ReadRecords(const CDataReader* in) {
   bool found = false;
   in->ForEach("I2C", [&](std::string_view rest, std::string_view) {
     found = true;
-    ScanRecord(rest, "%d %d %d %d %lf %lf", {i2cUse, i2cInterrupt, i2cMaster, i2cAddress, i2cHighDuty, i2cSclHz});
+    ScanRecord(rest, "%d %d %d %d %lf %lf", {i2c.use, i2c.interrupt, i2c.master, i2c.address, i2c.highDuty, i2c.sclHz});
   });
-  i2cAddress &= 0xFE;
-  i2cHighDuty = ClampReal(i2cHighDuty, 0.0, 100.0);
+  i2c.address &= 0xFE;
+  i2c.highDuty = ClampReal(i2c.highDuty, 0.0, 100.0);
   // A stored duty is one the search wrote back.
-  if (found) i2cDutyTyped = false;
+  if (found) i2c.dutyTyped = false;
   ReadSpiPort(in, spiSlave, kSlave);
   ReadSpiPort(in, spiMaster, kMaster);
   in->ForEach("TMR", [&](std::string_view rest, std::string_view) {
@@ -315,7 +304,7 @@ bool CDev_Orvan01::ReadRecords(const CDataReader* in) {
 bool CDev_Orvan01::WriteRecords(CDataWriter* out) {
   out->Printf("ADC %d %d %d %d\n", adcUse, adcInterrupt, adcSamplingFreq, adcSamplingCount);
   early::WriteExtIntRecords(extInt, out);
-  out->Printf("I2C %d %d %d %d %lf %lf\n", i2cUse, i2cInterrupt, i2cMaster, i2cAddress, i2cHighDuty, i2cSclHz);
+  out->Printf("I2C %d %d %d %d %lf %lf\n", i2c.use, i2c.interrupt, i2c.master, i2c.address, i2c.highDuty, i2c.sclHz);
   WriteSpiPort(out, spiSlave, kSlave);
   WriteSpiPort(out, spiMaster, kMaster);
   for (int n = 0; n < 2; ++n) {
@@ -345,13 +334,7 @@ bool CDev_Orvan01::BuildPeripheralProperties(CPropertyGrid* grid) {
 
   early::BuildExtIntGroup(*this, grid, extInt, kDetection, "EXT", "One of: each edges");
 
-  g = AddCollapsedGroup(grid, "I2C interface");
-  AddUseProperty(g, i2cUse);
-  AddEnableProperty("Interrupt", g, i2cInterrupt);
-  AddComboProperty(g, i2cMaster ? 1 : 0, kMode, "Mode", "One of: Slave or Master");
-  AddTextProperty(g, "Address (even only)", Fmt("0x%02X", i2cAddress), "Specifies the I2C slave address");
-  AddTextProperty(g, "SCLK Freq. (Hz)", Fmt("%.6lf", i2cSclHz), "Specifies the timer or PWM frequency");
-  AddTextProperty(g, "SCLK High duty (%)", Fmt("%.6lf", i2cHighDuty), "Specifies the PWM duty. 20 means -> 20 vs 80");
+  common::BuildSingleAddressI2cGroup(*this, grid, i2c);
 
   g = AddCollapsedGroup(grid, "SPI interface");
   BuildSpiPort(*this, g, spiSlave, kSlave);
@@ -391,8 +374,6 @@ void CDev_Orvan01::StoreEdit(const std::string& group, CGridProperty* prop) {
   const int k = GetComboIndex(prop);
   const bool on = IsSecondChoice(prop);
   auto is = [&](const char* n) { return IsNamed(prop, n); };
-  double v = 0;
-  auto readReal = [&]() { return ReadItemLeadingDouble(prop, v); };
 
   if (EqualsNoCase(group, "System clock")) {
     if (is("Int. Frequency")) clkMode = k & 3;
@@ -406,18 +387,7 @@ void CDev_Orvan01::StoreEdit(const std::string& group, CGridProperty* prop) {
     else if (is("Sampling count") && ParseLeadingInt(prop->GetValue(), count)) adcSamplingCount = ClampInt(count, 3, 15);
   }
   early::StoreExtIntEdit(extInt, prop, "EXT");
-  if (EqualsNoCase(group, "I2C interface")) {
-    int hex = 0;
-    if (is("Use or not")) i2cUse = on;
-    else if (is("Interrupt")) i2cInterrupt = on;
-    else if (is("Mode")) i2cMaster = on;
-    else if (is("Address (even only)") && ReadHexItem(prop, hex)) i2cAddress = hex & 0xFE;
-    else if (is("SCLK Freq. (Hz)") && readReal()) i2cSclHz = v;
-    else if (is("SCLK High duty (%)") && readReal()) {
-      i2cHighDuty = ClampReal(v, 0.0, 100.0);
-      i2cDutyTyped = true;
-    }
-  }
+  common::StoreSingleAddressI2cEdit(i2c, prop);
   if (EqualsNoCase(group, "SPI slave")) StoreSpiPortEdit(spiSlave, kSlave, prop);
   if (EqualsNoCase(group, "SPI master")) StoreSpiPortEdit(spiMaster, kMaster, prop);
   if (StartsWithNoCase(group, "Timer")) {
@@ -460,12 +430,7 @@ void CDev_Orvan01::ShowGroup(CPropertyGrid* grid, CGridProperty* g) {
   } else if (EqualsNoCase(name, "I/O ports")) {
     RefreshIoPortProperties(grid);
   } else if (EqualsNoCase(name, "I2C interface")) {
-    SetItemText(g, 3, Fmt("0x%02X", i2cAddress));
-    SetItemText(g, 4, Fmt("%.6lf", i2cSclHz));
-    SetItemText(g, 5, Fmt("%.6lf", i2cHighDuty));
-    ShowItem(g, 3, !i2cMaster);
-    ShowItem(g, 4, i2cMaster);
-    ShowItem(g, 5, i2cMaster);
+    common::ShowSingleAddressI2cGroup(g, i2c);
   } else if (StartsWithNoCase(name, "Timer")) {
     for (int s = 0; s < g->GetSubItemsCount(); ++s) {
       CGridProperty* sub = g->GetSubItem(s);
@@ -491,38 +456,7 @@ void CDev_Orvan01::ShowGroup(CPropertyGrid* grid, CGridProperty* g) {
 
 // ---- Searches ---------------------------------------------------------------------------
 
-void CDev_Orvan01::BestFitScl(double fx) {
-  if (fx / 514 > i2cSclHz) i2cSclHz = fx / 514;
-  if (fx / 4 < i2cSclHz) i2cSclHz = fx / 4;
-  NearestFit fit;
-  fit.bestError = 1e8;
-  int best = 4;
-  for (int n = 4; n <= 514; ++n)
-    if (fit.Offer(std::fabs(i2cSclHz - fx / n))) best = n;
-  const int d = best - 4;
-  int h = -1, l = 0;
-  if (!i2cDutyTyped) {
-    // A duty the search wrote back is (h + 3) / (d + 4) of some high count h: take that count,
-    // or the rounding below would move it on by one at every refresh.
-    const double exact = SnapToWhole(i2cHighDuty / 100 * (d + 4) - 3);
-    if (exact == std::floor(exact) && exact >= 0 && exact <= 255 && exact <= d && d - exact <= 255)
-      h = static_cast<int>(exact);
-  }
-  if (h < 0) {
-    h = static_cast<int>(d * i2cHighDuty / 100 + 0.5);
-    if (h > 255) h = 255;
-  }
-  l = d - h;
-  if (l > 255) {
-    l = 255;
-    h = d - 255;
-  }
-  i2cSclHz = fx / best;
-  i2cHighCount = h;
-  i2cLowCount = l;
-  i2cHighDuty = (h + 3) * 100.0 / (l + h + 4);
-  i2cDutyTyped = false;
-}
+void CDev_Orvan01::BestFitScl(double fx) { common::FitSingleAddressI2c(i2c, fx, kI2c.achieved); }
 
 void CDev_Orvan01::BestFitTimer0(double fx) {
   timerSetting& t = timers[0];
@@ -605,7 +539,7 @@ bool CDev_Orvan01::GenerateCode() {
   EmitClockInit();
   EmitADCInit();
   EmitXINTInit();
-  EmitI2CInit();
+  common::EmitSingleAddressI2cInit(*this, i2c, kI2c);
   EmitSpiPort(*this, spiSlave, kSlave);
   EmitSpiPort(*this, spiMaster, kMaster);
   EmitTimer0Init();
@@ -707,23 +641,6 @@ void CDev_Orvan01::EmitXINTInit() {
     AddCodeLine("clear XINT flags", h, "XINT_SRC = 0x00;");
     EmitIrqEnable(*this, h, IrqEnable{"IE1", 0x10, kVecXint}, "XINT 5~0");
   }
-}
-
-void CDev_Orvan01::EmitI2CInit() {
-  if (!i2cUse) return;
-  const FuncHeader h("void I2C_init()");
-  OpenInitFunction(h, "initialize I2C interface");
-  if (i2cMaster) {
-    AddCodeLine(Fmt("Master : Frequency(Hz) = %lf", i2cSclHz), h, nullptr);
-    AddCodeLine(Fmt("High duty = %lf(%%)", i2cHighDuty), h, nullptr);
-    AddCodeLine("low count", h, Fmt("I2C_SCLLR = 0x%02X;", i2cLowCount & 0xFF));
-    AddCodeLine("high count", h, Fmt("I2C_SCLHR = 0x%02X;", i2cHighCount & 0xFF));
-  } else {
-    AddCodeLine("Slave", h, nullptr);
-    AddCodeLine("I2C address", h, Fmt("I2C_SAR = 0x%02X;", i2cAddress & 0xFE));
-  }
-  AddCodeLine("setting", h, Fmt("I2C_CR = 0x%02X;", 0x48 | (i2cInterrupt ? 0x10 : 0) | (i2cMaster ? 0x04 : 0)));
-  if (i2cInterrupt) EmitIrqEnable(*this, h, IrqEnable{"IE1", 0x01, kVecI2c}, "Enable I2C interrupt");
 }
 
 void CDev_Orvan01::EmitTimer0Init() {

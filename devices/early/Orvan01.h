@@ -7,6 +7,7 @@
 #include <cstdint>
 
 #include "devices/common/HookedDevice.h"
+#include "devices/common/SingleAddressI2c.h"
 #include "devices/early/ExtInts.h"
 #include "devices/early/WdtPeriodBlock.h"
 
@@ -67,17 +68,7 @@ class CDev_Orvan01 : public common::HookedDevice {
 
   extIntSetting extInt[6];
 
-  bool i2cUse = false;
-  bool i2cInterrupt = false;
-  bool i2cMaster = false;
-  int i2cAddress = 0;  // even
-  double i2cHighDuty = 50.0;
-  double i2cSclHz = 10000.0;
-  int i2cLowCount = 0;
-  int i2cHighCount = 0;
-  // Set for the default and a typed duty: only these go through the rounding of the SCL split;
-  // a duty the search wrote back (or the file stored) keeps the high count it came from.
-  bool i2cDutyTyped = true;
+  common::SingleAddressI2c i2c;
 
   SpiPort spiSlave;
   SpiPort spiMaster;
@@ -100,7 +91,6 @@ class CDev_Orvan01 : public common::HookedDevice {
   void EmitClockInit();
   void EmitADCInit();
   void EmitXINTInit();
-  void EmitI2CInit();
   void EmitTimer0Init();
   void EmitTimer1Init();
   void EmitWDTInit();

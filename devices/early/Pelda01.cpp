@@ -7,6 +7,7 @@
 #include "devices/common/TimerChannels.h"
 #include "devices/early/TimerItems.h"
 #include "devices/common/UnlockKeys.h"
+#include "devices/common/VectorNames.h"
 #include "framework/DeviceKit.h"
 #include "framework/Refresh.h"
 #include "framework/Source.h"
@@ -80,16 +81,8 @@ void CDev_Pelda01::InitDefaults() {
 }
 
 void CDev_Pelda01::InitVectorTable() {
-  vectors.clear();
-  AddVector("INT_Ext0()", "External interrupt 0");
-  AddVector("INT_Ext1()", "External interrupt 1");
-  AddVector("INT_PCI()", "Pin change interrupt");
-  AddVector("INT_Timer0()", "Timer0 interrupt");
-  AddVector("INT_Timer1()", "Timer1 interrupt");
-  AddVector("INT_ADC()", "ADC interrupt");
-  AddVector("INT_WDT()", "Watch-dog timer interrupt");
-  AddVector("INT_BOD()", "BOD interrupt");
-  AddVector("INT_Timer2()", "Timer2 interrupt");
+  common::SetVectorsByName(*this, {"Ext0", "Ext1", "PCI|Pin change interrupt", "Timer0", "Timer1", "ADC", "WDT", "BOD",
+                                   "Timer2"});
 }
 
 double CDev_Pelda01::GetSystemClock() { return kIntFreqMHz[clkMode & 3] * 1000000; }

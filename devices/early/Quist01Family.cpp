@@ -1,7 +1,6 @@
 #include "devices/early/Quist01Family.h"
 
 #include "devices/common/AdcBlocks.h"
-#include "devices/common/BitBuzzerAdcGroups.h"
 #include "devices/common/BitPeriodSelect.h"
 #include "devices/common/PortPinChange.h"
 #include "devices/common/Searches.h"
@@ -9,6 +8,7 @@
 #include "devices/common/SpiControl.h"
 #include "devices/common/SystemBlocks.h"
 #include "devices/common/TypedPeriod.h"
+#include "devices/common/VectorNames.h"
 #include "devices/common/Stop1ClockSwitch.h"
 #include "devices/common/WatchCountTimer.h"
 #include "devices/early/CrTimerInit.h"
@@ -37,22 +37,12 @@ const char* const kQuistDetection[] = {"level HIGH", "level LOW", "edge RISING",
 const char* const kClockSource[] = {"Internal RC", "External", "fSub/PLL", "125KHz Ring OSC"};
 const char* const kAdcTrigger[] = {"Not use",    "Ext. INT0",  "Ext. INT1",  "PCi7 INT",  "Timer0 INT",
                                    "Timer1 INT", "Timer2 INT", "Timer3 INT", "Timer4 INT"};
-const char* const kAdcAlign[] = {"0xNNN0", "0x0NNN"};
 const char* const kAdcSampling[] = {"fx/2", "fx/4", "fx/8", "fx/32"};
 constexpr int kDefaultBitPeriod = 5;
-const char* const kMode[] = {"Slave", "Master"};
-const char* const kBitOrder[] = {"LSB first", "MSB first"};
-const char* const kSpiEdge[] = {"Sample(R), Setup(F)", "Sample(F), Setup(R)", "Setup(R), Sample(F)",
-                                "Setup(F), Sample(R)"};
-const char* const kSpiSpeed[] = {"fx/2", "fx/4", "fx/8", "fx/16", "fx/32", "fx/64", "fx/128"};
 const char* const kPeriodHelp = "Specifies the timer or PWM period";
 
 // Dividers by clock-select code.
-const int kTimer0Dividers[] = {2, 4, 16, 64, 256, 1024, 4096};
-const int kTimer1Dividers[] = {1, 2, 16};
 const int kTimerDividers[] = {1, 4, 8, 16, 64, 256, 1024, 2048};
-constexpr int kTimer0ExternalSelect = 7;
-constexpr int kTimer1Timer0Select = 3;
 
 // USART registers: channels 0 and 1 enable their interrupts in IE1, 2 and 3 in IE4.
 const UsartChannelRegs kUsartChannels[] = {
@@ -68,9 +58,14 @@ constexpr const char* kPortInit = "void port_init()";
 constexpr int kVecPci0 = 4, kVecPci7 = 5, kVecSpi0 = 8, kVecI2c = 9, kVecTimer0 = 12, kVecAdc = 18, kVecWt = 20,
               kVecWdt = 21, kVecBit = 22, kVecSpi1 = 23;
 
-int MaxFunction(int n) { return n == 0 ? 1 : 2; }
+const common::Adcm2ConverterPart kAdc = {.samplings = kAdcSampling,
+                                         .samplingHelp = "One of: fx/2, fx/4, fx/8, fx/32",
+                                         .withMuxOut = false,
+                                         .irq = {"IE3", 0x01, kVecAdc},
+                                         .triggers = kAdcTrigger,
+                                         .slowDownNote = true};
 
-bool Selected(const CDev_Parent& dev, const std::string& name) { return dev.FindPinBySelectedFunction(name) > 0; }
+int MaxFunction(int n) { return n == 0 ? 1 : 2; }
 
 // Bit i set when a pin has "AN<i>" (i 0..14, letter case ignored) selected: the pins are walked
 // once rather than once for each of the fifteen names.
@@ -98,48 +93,32 @@ const Quist01Traits& Quist01PartTraits() {
   return traits;
 }
 
-void AddQuist01Vectors(CDev_Parent& dev) {
-  dev.vectors.clear();
-  for (int n = 0; n < 4; ++n) dev.AddVector(Fmt("INT_Ext%d()", n), Fmt("External interrupt %d", n));
-  dev.AddVector("INT_PCI0()", "Pin change interrupt (P0)");
-  dev.AddVector("INT_PCI7()", "Pin change interrupt (P7)");
-  dev.AddVector("INT_USART0_Rx()", "USART0 Rx interrupt");
-  dev.AddVector("INT_USART0_Tx()", "USART0 Tx interrupt");
-  dev.AddVector("INT_SPI0()", "SPI0 interrupt");
-  dev.AddVector("INT_I2C()", "I2C interrupt");
-  dev.AddVector("INT_USART1_Rx()", "USART1 Rx interrupt");
-  dev.AddVector("INT_USART1_Tx()", "USART1 Tx interrupt");
-  for (int n = 0; n < 6; ++n) dev.AddVector(Fmt("INT_Timer%d()", n), Fmt("Timer%d interrupt", n));
-  dev.AddVector("INT_ADC()", "ADC interrupt");
-  dev.AddVector("INT_EEPROM()", "EEPROM interrupt");
-  dev.AddVector("INT_WT()", "Watch timer interrupt");
-  dev.AddVector("INT_WDT()", "Watch-dog timer interrupt");
-  dev.AddVector("INT_BIT()", "BIT interrupt");
-  dev.AddVector("INT_SPI1()", "SPI1 interrupt");
-  dev.AddVector("INT_USART2_Rx()", "USART2 Rx interrupt");
-  dev.AddVector("INT_USART2_Tx()", "USART2 Tx interrupt");
-  dev.AddVector("INT_USART3_Rx()", "USART3 Rx interrupt");
-  dev.AddVector("INT_USART3_Tx()", "USART3 Tx interrupt");
-  for (int n = 4; n < 8; ++n) dev.AddVector(Fmt("INT_Ext%d()", n), Fmt("External interrupt %d", n));
+void Quist01FamilyDevice::InitVectorTable() {
+  common::SetVectorsByName(*this, {"Ext0", "Ext1", "Ext2", "Ext3", "PCI0", "PCI7", "USART0_Rx", "USART0_Tx", "SPI0",
+                                   "I2C", "USART1_Rx", "USART1_Tx", "Timer0", "Timer1", "Timer2", "Timer3", "Timer4",
+                                   "Timer5", "ADC", "EEPROM", "WT", "WDT", "BIT", "SPI1", "USART2_Rx", "USART2_Tx",
+                                   "USART3_Rx", "USART3_Tx", "Ext4", "Ext5", "Ext6", "Ext7"});
+}
+
+Quist01FamilyDevice::Quist01FamilyDevice(const Quist01Traits& traits) : t_(traits) {
+  InitDefaults();
+  InitVectorTable();
 }
 
 // ---- Settings and records ---------------------------------------------------------------
 
-void Quist01Family::InitDefaults() {
+void Quist01FamilyDevice::InitDefaults() {
   clockSource = 0;
   intFreqIndex = t_.defaultIntFreqIndex;
   pllIndex = 0;
   extClockHz = 8000000.0;
-  adcUse = adcInterrupt = adcAlign = false;
-  adcTrigger = adcSamplingFreq = 0;
+  adc = common::Adcm2Converter{};
   bitUse = bitInterrupt = false;
   bitPeriodSelect = kDefaultBitPeriod;
-  buzUse = false;
-  buzFrequencyHz = 0.0;
-  buzCount = buzDivider = 0;
+  buzzer = common::BuzzerBlock{};
   for (auto& e : extInt) e = extIntSetting{};
   i2c = common::TwoAddressI2c{};
-  for (auto& s : spi) s = spiSetting{};
+  for (auto& s : spi) s = common::PinEnableSpi{};
   for (int n = 0; n < 6; ++n) {
     timer[n] = common::JoinedTimer{};
     timer[n].bit16 = n >= 2;
@@ -150,7 +129,7 @@ void Quist01Family::InitDefaults() {
   pciEnableP0 = pciEnableP7 = 0;
 }
 
-double Quist01Family::GetSystemClock() const {
+double Quist01FamilyDevice::GetSystemClock() {
   switch (clockSource) {
     case 0:
       if (intFreqIndex >= 0 && intFreqIndex < static_cast<int>(t_.rcHz.size()))
@@ -168,7 +147,7 @@ double Quist01Family::GetSystemClock() const {
   }
 }
 
-bool Quist01Family::ReadClock(const CDataReader* in) {
+bool Quist01FamilyDevice::ReadClock(const CDataReader* in) {
   if (!in) return false;
   if (auto rest = in->FindFirst("CLK")) {
     ScanRecord(*rest, "%d %d %d %lf", {clockSource, intFreqIndex, pllIndex, extClockHz});
@@ -182,27 +161,23 @@ bool Quist01Family::ReadClock(const CDataReader* in) {
   return true;
 }
 
-bool Quist01Family::WriteClock(CDataWriter* out) const {
+bool Quist01FamilyDevice::WriteClock(CDataWriter* out) {
   if (!out) return false;
   out->Printf("CLK %d %d %d %lf\n", clockSource, intFreqIndex, pllIndex, extClockHz);
   return true;
 }
 
-bool Quist01Family::ReadRecords(const CDataReader* in) {
+bool Quist01FamilyDevice::ReadRecords(const CDataReader* in) {
   if (!in) return false;
-  if (auto rest = in->FindFirst("ADC")) {
-    ScanRecord(*rest, "%d %d %d %d %d", {adcUse, adcInterrupt, adcAlign, adcTrigger, adcSamplingFreq});
-    adcTrigger = ClampIndex(adcTrigger, 9, 0);
-    adcSamplingFreq = ClampIndex(adcSamplingFreq, 4, 0);
-  }
+  common::ReadAdcm2Converter(adc, in, kAdc);
   common::ReadBitSelectRecord(in, bitUse, bitInterrupt, bitPeriodSelect);
-  if (auto rest = in->FindFirst("BUZ")) ScanRecord(*rest, "%d %lf", {buzUse, buzFrequencyHz});
+  buzzer.Read(in);
   ReadExtIntRecords(extInt, static_cast<int>(t_.detections.size()), in);
   common::ReadTwoAddressI2cRecord(i2c, in);
   in->ForEach("SPI", [&](std::string_view rest, std::string_view) {
     int n = -1;
     if (ScanRecord(rest, "%d", {n}) != 1 || n < 0 || n > 1) return;
-    spiSetting& s = spi[n];
+    common::PinEnableSpi& s = spi[n];
     ScanRecord(rest, "%d %d %d %d %d %d %d %d %d %d",
                {n, s.use, s.interrupt, s.master, s.msbFirst, s.edge, s.speed, s.ssPin, s.tx, s.rx});
     s.edge = ClampIndex(s.edge, 4, 0);
@@ -221,15 +196,15 @@ bool Quist01Family::ReadRecords(const CDataReader* in) {
   return true;
 }
 
-bool Quist01Family::WriteRecords(CDataWriter* out) const {
+bool Quist01FamilyDevice::WriteRecords(CDataWriter* out) {
   if (!out) return false;
-  out->Printf("ADC %d %d %d %d %d\n", adcUse, adcInterrupt, adcAlign, adcTrigger, adcSamplingFreq);
+  common::WriteAdcm2Converter(adc, out, kAdc);
   common::WriteBitSelectRecord(out, bitUse, bitInterrupt, bitPeriodSelect);
-  out->Printf("BUZ %d %lf\n", buzUse, buzFrequencyHz);
+  buzzer.Write(out);
   WriteExtIntRecords(extInt, out);
   common::WriteTwoAddressI2cRecord(i2c, out);
   for (int n = 0; n < 2; ++n) {
-    const spiSetting& s = spi[n];
+    const common::PinEnableSpi& s = spi[n];
     out->Printf("SPI%d %d %d %d %d %d %d %d %d %d\n", n, s.use, s.interrupt, s.master, s.msbFirst, s.edge, s.speed,
                 s.ssPin, s.tx, s.rx);
   }
@@ -243,89 +218,67 @@ bool Quist01Family::WriteRecords(CDataWriter* out) const {
 
 // ---- Property groups --------------------------------------------------------------------
 
-void Quist01Family::BuildClockProperties(CDev_Parent& dev, CPropertyGrid* grid) {
-  if (!grid) return;
+bool Quist01FamilyDevice::BuildClockProperties(CPropertyGrid* grid) {
+  if (!grid) return true;
   CGridProperty* g = AddCollapsedGroup(grid, "System clock");
-  dev.AddComboProperty(g, ClampIndex(clockSource, 4, 0), kClockSource, "Clock source",
+  AddComboProperty(g, ClampIndex(clockSource, 4, 0), kClockSource, "Clock source",
                                 "One of: Int. RC or Ext., fSub/PLL, 125KHz");
-  dev.AddComboProperty(g, ClampIndex(intFreqIndex, static_cast<int>(t_.rcTexts.size()), 0), t_.rcTexts,
+  AddComboProperty(g, ClampIndex(intFreqIndex, static_cast<int>(t_.rcTexts.size()), 0), t_.rcTexts,
                                 "Int. Freq. (MHz)", t_.intFreqHelp);
-  dev.AddComboProperty(g, ClampIndex(pllIndex, static_cast<int>(t_.pllTexts.size()), 0), t_.pllTexts,
+  AddComboProperty(g, ClampIndex(pllIndex, static_cast<int>(t_.pllTexts.size()), 0), t_.pllTexts,
                                 "PLL Freq. (Hz)", "Select PLL frequency");
   AddTextProperty(g, "Ext. Freq. (MHz)", Fmt("%.6lf", extClockHz / 1000000),
                   "Specifies the external clock frequency : 1 ~ 12MHz");
+  return true;
 }
 
-void Quist01Family::AddPinExtraItems(CDev_Parent& dev, CGridProperty* pinGroup, int pin) {
-  common::AddPinChangeItem(dev, pinGroup, pin, 0, pciEnableP0);
-  common::AddPinChangeItem(dev, pinGroup, pin, 7, pciEnableP7);
+void Quist01FamilyDevice::AddPinExtraItems(CGridProperty* pinGroup, int pin) {
+  common::AddPinChangeItem(*this, pinGroup, pin, 0, pciEnableP0);
+  common::AddPinChangeItem(*this, pinGroup, pin, 7, pciEnableP7);
 }
 
-void Quist01Family::BuildPeripheralProperties(CDev_Parent& dev, CPropertyGrid* grid) {
-  if (!grid) return;
-  CGridProperty* g = AddCollapsedGroup(grid, "A/D convertor");
-  dev.AddUseProperty(g, adcUse);
-  dev.AddEnableProperty("Interrupt", g, adcInterrupt);
-  dev.AddComboProperty(g, ClampIndex(adcTrigger, 9, 0), kAdcTrigger, "External trigger",
-                       "One of: Not use or trigger source");
-  dev.AddComboProperty(g, adcAlign ? 1 : 0, kAdcAlign, "Data align (12bit)", "One of: 0xNNN0 or 0x0NNN");
-  dev.AddComboProperty(g, ClampIndex(adcSamplingFreq, 4, 0), kAdcSampling, "Sampling Freq.",
-                       "One of: fx/2, fx/4, fx/8, fx/32");
+bool Quist01FamilyDevice::BuildPeripheralProperties(CPropertyGrid* grid) {
+  if (!grid) return true;
+  common::BuildAdcm2ConverterGroup(*this, grid, adc, kAdc);
+  common::BuildBitSelectGroup(*this, grid, bitUse, bitInterrupt, bitPeriodSelect);
 
-  common::BuildBitSelectGroup(dev, grid, bitUse, bitInterrupt, bitPeriodSelect);
+  buzzer.Build(*this, grid);
 
-  common::BuildBuzzerGroup(dev, grid, buzUse, buzFrequencyHz);
+  BuildExtIntGroup(*this, grid, extInt, t_.detections);
 
-  BuildExtIntGroup(dev, grid, extInt, t_.detections);
+  common::BuildTwoAddressI2cGroup(*this, grid, i2c);
 
-  common::BuildTwoAddressI2cGroup(dev, grid, i2c);
-
-  g = AddCollapsedGroup(grid, "SPI interface");
-  for (int n = 0; n < 2; ++n) {
-    if (dev.FindPinByName(Fmt("MiSo%d", n)) < 1) continue;
-    const spiSetting& c = spi[n];
-    CGridProperty* s = AddCollapsedSubGroup(g, Fmt("SPI%d", n));
-    dev.AddUseProperty(s, c.use);
-    dev.AddEnableProperty("Interrupt", s, c.interrupt);
-    dev.AddComboProperty(s, c.master ? 1 : 0, kMode, "Mode", "One of: Slave or Master");
-    dev.AddComboProperty(s, c.msbFirst ? 1 : 0, kBitOrder, "Bit order", "One of: MSB or LSB first");
-    dev.AddComboProperty(s, ClampIndex(c.edge, 4, 0), kSpiEdge, "Leading/Trailing edge",
-                         "Select (R)ising or (F)alling");
-    dev.AddComboProperty(s, ClampIndex(c.speed, 7, 0), kSpiSpeed, "Speed",
-                         "Select interface speed, fx is system clock");
-    dev.AddEnableProperty("SS pin", s, c.ssPin);
-    dev.AddEnableProperty("Tx) transmission", s, c.tx);
-    dev.AddEnableProperty("Rx) reception", s, c.rx);
-  }
+  CGridProperty* g = AddCollapsedGroup(grid, "SPI interface");
+  for (int n = 0; n < 2; ++n)
+    if (FindPinByName(Fmt("MiSo%d", n)) >= 1)
+      common::AddPinEnableSpiItems(*this, AddCollapsedSubGroup(g, Fmt("SPI%d", n)), spi[n], false);
 
   g = AddCollapsedGroup(grid, "Timer/Capture/PWM");
-  BuildTimer0Properties(dev, AddCollapsedSubGroup(g, "Timer0"));
-  common::AddPairTimerItems(dev, AddCollapsedSubGroup(g, "Timer1"), timer[1],
+  BuildTimer0Properties(AddCollapsedSubGroup(g, "Timer0"));
+  common::AddPairTimerItems(*this, AddCollapsedSubGroup(g, "Timer1"), timer[1],
                             {true, nullptr, common::PairTimerInput::Timer0, kPeriodHelp, "0x%02X"});
   for (int n = 2; n <= 5; ++n)
-    common::AddPairTimerItems(dev, AddCollapsedSubGroup(g, Fmt("Timer%d", n)), timer[n],
+    common::AddPairTimerItems(*this, AddCollapsedSubGroup(g, Fmt("Timer%d", n)), timer[n],
                               {true, nullptr, common::PairTimerInput::External, kPeriodHelp, "0x%04X"});
 
-  common::BuildUctrlChannelGroup(dev, grid, uart);
+  common::BuildUctrlChannelGroup(*this, grid, uart);
 
-  wdt.Build(dev, grid);
-  wt.Build(dev, grid);
+  wdt.Build(*this, grid);
+  wt.Build(*this, grid);
+  return true;
 }
 
-void Quist01Family::BuildTimer0Properties(CDev_Parent& dev, CGridProperty* g) {
+void Quist01FamilyDevice::BuildTimer0Properties(CGridProperty* g) {
   const common::JoinedTimer& t = timer[0];
-  common::AddPairTimerItems(dev, g, t,
+  common::AddPairTimerItems(*this, g, t,
                             {false, t_.timer0BitCountHelp, common::PairTimerInput::External, t_.timer0PeriodHelp,
                              t_.timer0WideTdr && t.bit16 ? "0x%04X" : "0x%02X"});
 }
 
 // ---- Edits -------------------------------------------------------------------------------
 
-void Quist01Family::StoreEdit(CDev_Parent& dev, CGridProperty* prop) {
-  if (!prop || !prop->GetParent()) return;
-  const std::string& group = prop->GetParent()->GetName();
-  const int k = CDev_Parent::GetComboIndex(prop);
-  const bool on = IsSecondChoice(prop);
+void Quist01FamilyDevice::StoreEdit(const std::string& group, CGridProperty* prop) {
+  const int k = GetComboIndex(prop);
   auto is = [&](const char* n) { return IsNamed(prop, n); };
   double v = 0;
   auto readReal = [&]() { return ReadItemLeadingDouble(prop, v); };
@@ -336,37 +289,17 @@ void Quist01Family::StoreEdit(CDev_Parent& dev, CGridProperty* prop) {
     else if (is("PLL Freq. (Hz)")) pllIndex = k;
     else if (is("Ext. Freq. (MHz)") && readReal()) extClockHz = ClampReal(v, 1.0, t_.extMaxMHz) * 1000000;
   }
-  if (!group.empty() && group[0] == '#' && !dev.StoreIoPortProperty(prop) &&
-      !common::StorePinChangeEdit(dev, prop, pciEnableP0, 0))
-    common::StorePinChangeEdit(dev, prop, pciEnableP7, 7);
-  if (EqualsNoCase(group, "A/D convertor")) {
-    if (is("Use or not")) adcUse = on;
-    else if (is("Interrupt")) adcInterrupt = on;
-    else if (is("External trigger")) adcTrigger = k;
-    else if (is("Data align (12bit)")) adcAlign = on;
-    else if (is("Sampling Freq.")) adcSamplingFreq = k;
-  }
+  if (!group.empty() && group[0] == '#' && !StoreIoPortProperty(prop) &&
+      !common::StorePinChangeEdit(*this, prop, pciEnableP0, 0))
+    common::StorePinChangeEdit(*this, prop, pciEnableP7, 7);
+  common::StoreAdcm2ConverterEdit(adc, prop);
   common::StoreBitSelectEdit(prop, bitUse, bitInterrupt, bitPeriodSelect);
-  if (EqualsNoCase(group, "Buzzer")) {
-    if (is("Use or not")) buzUse = on;
-    else if (is("Frequency (Hz)") && readReal()) buzFrequencyHz = v;
-  }
+  if (EqualsNoCase(group, "Buzzer")) buzzer.Store(prop, common::kBuzzerLeadingOnePass);
   StoreExtIntEdit(extInt, prop);
   common::StoreTwoAddressI2cEdit(i2c, prop);
   if (StartsWithNoCase(group, "SPI")) {
     const int n = ChannelDigit(group, 3, 2);
-    if (n >= 0) {
-      spiSetting& s = spi[n];
-      if (is("Use or not")) s.use = on;
-      else if (is("Interrupt")) s.interrupt = on;
-      else if (is("Mode")) s.master = on;
-      else if (is("Bit order")) s.msbFirst = on;
-      else if (is("SS pin")) s.ssPin = on;
-      else if (is("Tx) transmission")) s.tx = on;
-      else if (is("Rx) reception")) s.rx = on;
-      else if (is("Leading/Trailing edge")) s.edge = k;
-      else if (is("Speed")) s.speed = k;
-    }
+    if (n >= 0) common::StorePinEnableSpiItem(spi[n], prop);
   }
   if (StartsWithNoCase(group, "Timer")) {
     const int n = ChannelDigit(group, 5, 6);
@@ -377,13 +310,14 @@ void Quist01Family::StoreEdit(CDev_Parent& dev, CGridProperty* prop) {
   wt.Store(prop);
 }
 
-void Quist01Family::StoreTimerEdit(int n, const CGridProperty* prop) {
+void Quist01FamilyDevice::StoreTimerEdit(int n, const CGridProperty* prop) {
   common::StorePairTimerEdit(timer[n], prop, MaxFunction(n) + 1, true);
 }
 
 // ---- Refresh -----------------------------------------------------------------------------
 
-void Quist01Family::Compute(double fx) {
+void Quist01FamilyDevice::ComputeSettings() {
+  const double fx = GetSystemClock();
   if (wdt.count < 1) wdt.count = 1;
   if (wt.count < 1) wt.count = 1;
   BestFitBuzzer(fx);
@@ -397,138 +331,108 @@ void Quist01Family::Compute(double fx) {
   for (int n = 0; n < 4; ++n) BestFitBaud(fx, n);
 }
 
-void Quist01Family::Update(CDev_Parent& dev, CPropertyGrid* grid) {
-  Compute(GetSystemClock());
-  if (!grid) return;
-  for (int i = 0; i < grid->GetPropertyCount(); ++i) {
-    CGridProperty* g = grid->GetProperty(i);
-    const std::string& name = g->GetName();
-    if (EqualsNoCase(name, "System clock")) {
-      EnableItem(g, 1, clockSource == 0);
-      EnableItem(g, 2, clockSource == 2);
-      EnableItem(g, 3, clockSource == 1);
-      SetItemText(g, 3, Fmt("%.6lf", extClockHz / 1000000));
-    } else if (EqualsNoCase(name, "I/O ports")) {
-      dev.RefreshIoPortProperties(grid);
-      common::ShowPinChangeItems(dev, grid, pciEnableP0, 0);
-      common::ShowPinChangeItems(dev, grid, pciEnableP7, 7);
-    } else if (EqualsNoCase(name, "Buzzer")) {
-      SetItemText(g, 1, Fmt("%.6lf", buzFrequencyHz));
-    } else if (EqualsNoCase(name, "I2C interface")) {
-      common::ShowTwoAddressI2cGroup(g, i2c, false);
-    } else if (StartsWithNoCase(name, "SPI")) {
-      for (int s = 0; s < g->GetSubItemsCount(); ++s) {
-        CGridProperty* sub = g->GetSubItem(s);
-        const int n = ChannelDigit(sub->GetName(), 3, 2);
-        if (!sub->IsGroup() || n < 0) continue;
-        ShowOption(SubItem(sub, 0), spi[n].use ? 1 : 0);
-        EnableItem(sub, 5, spi[n].master);
-      }
-    } else if (StartsWithNoCase(name, "Timer")) {
-      ShowPairTimerGroup(g, timer, 0x3C, false);
-    } else if (StartsWithNoCase(name, "UART")) {
-      ShowUsartGroup(g, uart);
-    } else if (EqualsNoCase(name, "Watch-dog timer")) {
-      wdt.Show(g);
-    } else if (EqualsNoCase(name, "Watch timer")) {
-      wt.Show(g);
+void Quist01FamilyDevice::ShowGroup(CPropertyGrid* grid, CGridProperty* g) {
+  const std::string& name = g->GetName();
+  if (EqualsNoCase(name, "System clock")) {
+    EnableItem(g, 1, clockSource == 0);
+    EnableItem(g, 2, clockSource == 2);
+    EnableItem(g, 3, clockSource == 1);
+    SetItemText(g, 3, Fmt("%.6lf", extClockHz / 1000000));
+  } else if (EqualsNoCase(name, "I/O ports")) {
+    RefreshIoPortProperties(grid);
+    common::ShowPinChangeItems(*this, grid, pciEnableP0, 0);
+    common::ShowPinChangeItems(*this, grid, pciEnableP7, 7);
+  } else if (EqualsNoCase(name, "Buzzer")) {
+    buzzer.Show(g);
+  } else if (EqualsNoCase(name, "I2C interface")) {
+    common::ShowTwoAddressI2cGroup(g, i2c, false);
+  } else if (StartsWithNoCase(name, "SPI")) {
+    for (int s = 0; s < g->GetSubItemsCount(); ++s) {
+      CGridProperty* sub = g->GetSubItem(s);
+      const int n = ChannelDigit(sub->GetName(), 3, 2);
+      if (!sub->IsGroup() || n < 0) continue;
+      ShowOption(SubItem(sub, 0), spi[n].use ? 1 : 0);
+      EnableItem(sub, 5, spi[n].master);
     }
+  } else if (StartsWithNoCase(name, "Timer")) {
+    ShowPairTimerGroup(g, timer, 0x3C, false);
+  } else if (StartsWithNoCase(name, "UART")) {
+    ShowUsartGroup(g, uart);
+  } else if (EqualsNoCase(name, "Watch-dog timer")) {
+    wdt.Show(g);
+  } else if (EqualsNoCase(name, "Watch timer")) {
+    wt.Show(g);
   }
 }
 
 // ---- Searches ---------------------------------------------------------------------------
 
-// Timer0 before Timer1: Timer1 on "Timer0 input" counts with Timer0's prescaler.
-void Quist01Family::BestFitTimer0(double fx) {
-  static const common::TimerFitRule rule = {kTimer0Dividers, kTimer0ExternalSelect, {}};
-  common::FitPairTimer(timer[0], nullptr, fx, rule, timer[0].bit16 ? 65535 : 255);
-}
+void Quist01FamilyDevice::BestFitTimer0(double fx) { FitPairLowerTimer(timer[0], fx); }
 
-void Quist01Family::BestFitTimer1(double fx) {
-  // PWM: the largest divider first, so on equal error the smaller one wins.
-  static const common::TimerFitRule rule = {kTimer1Dividers, kTimer1Timer0Select, kTimer0Dividers, 1023, 1};
-  common::FitPairTimer(timer[1], &timer[0], fx, rule, 255);
-}
+void Quist01FamilyDevice::BestFitTimer1(double fx) { FitPairUpperTimer(timer[1], timer[0], fx); }
 
-void Quist01Family::BestFitTimer(double fx, int n) {
+void Quist01FamilyDevice::BestFitTimer(double fx, int n) {
   if (n < 2 || n > 5) return;
   static const common::TimerFitRule rule = {kTimerDividers, 0, {}, 65535, 1};
   common::FitPairTimer(timer[n], nullptr, fx, rule, 65535);
 }
 
-void Quist01Family::BestFitBaud(double fx, int n) {
+void Quist01FamilyDevice::BestFitBaud(double fx, int n) {
   if (n < 0 || n > 3) return;
   uart[n].Fit(fx);
 }
 
-void Quist01Family::BestFitScl(double fx) {
+void Quist01FamilyDevice::BestFitScl(double fx) {
   common::BestFitTwoAddressI2c(i2c, fx);
 }
 
-void Quist01Family::BestFitBuzzer(double fx) {
-  common::BuzzerFit r = common::FitBuzzer(fx, buzFrequencyHz);
-  buzDivider = r.prescaler;
-  buzCount = r.count;
-  buzFrequencyHz = r.frequency;
+void Quist01FamilyDevice::BestFitBuzzer(double fx) {
+  buzzer.BestFit(fx, common::kBuzzerLeadingOnePass);
 }
 
 // ---- Code generation ------------------------------------------------------------------
 
-void Quist01Family::GenerateCode(CDev_Parent& dev) const {
+bool Quist01FamilyDevice::GenerateCode() {
   // port_init() is opened first, so its declaration and main call lead, but its body comes last:
   // the section orders its blocks by header and "void port_init()" sorts after every other init
   // function, so each of their lines would otherwise be shifted past the port lines. The text is
   // the same either way.
   OpenInitFunction(FuncHeader(kPortInit), "initialize ports");
-  EmitClockInit(dev);
-  EmitADCInit(dev);
-  common::EmitBitSelectInit(dev, bitUse, bitInterrupt, bitPeriodSelect, {"IE3", 0x10, kVecBit});
-  common::EmitBUZInit(buzUse, buzFrequencyHz, buzDivider, buzCount);
-  EmitExINTInit(dev);
-  EmitI2CInit(dev);
-  EmitSPIInit(dev);
-  // Timer0 and Timer1: the 8-bit pair, Timer1 able to count Timer0's clock and to run a PWM.
-  static const common::TimerPairRegs kPair = {.lower = 0, .ecPin = "EC0", .lowerOutput = "T0", .upperOutput = "T1",
-                                              .joinedTimer = 0x4C, .joinedCapture = 0x5C,
-                                              .inputSelect = kTimer1Timer0Select, .pwmHigh = "T1PWHR",
-                                              .pwmPeriod = "T1PPR", .pwmDuty = "T1PDR", .pwmPinOwner = "PWM1",
-                                              .lowerIrq = {"IE2", 0x01, kVecTimer0},
-                                              .upperIrq = {"IE2", 0x02, kVecTimer0 + 1}};
-  common::EmitLowerTimer(dev, timer[0], kPair, extInt[0].use && extInt[0].interrupt);
-  common::EmitUpperTimer(dev, timer[1], timer[0], kPair, extInt[1].use && extInt[1].interrupt);
-  for (int n = 2; n <= 5; ++n) EmitTimerInit(dev, n);
-  EmitUARTInit(dev);
-  wdt.Emit(dev, {"IE3", 0x08, kVecWdt});
-  wt.Emit(dev, {"IE3", 0x04, kVecWt});
-  EmitPortInitBody(dev);
+  EmitClockInit();
+  common::EmitAdcm2ConverterInit(*this, adc, kAdc);
+  common::EmitBitSelectInit(*this, bitUse, bitInterrupt, bitPeriodSelect, {"IE3", 0x10, kVecBit});
+  buzzer.Emit();
+  EmitExINTInit();
+  EmitI2CInit();
+  EmitSPIInit();
+  EmitEightBitPair(*this, timer, extInt,
+                   {"T1PWHR", "T1PPR", "T1PDR", {"IE2", 0x01, kVecTimer0}, {"IE2", 0x02, kVecTimer0 + 1}});
+  for (int n = 2; n <= 5; ++n) EmitTimerInit(n);
+  EmitUARTInit();
+  wdt.Emit(*this, {"IE3", 0x08, kVecWdt});
+  wt.Emit(*this, {"IE3", 0x04, kVecWt});
+  EmitPortInitBody();
+  return true;
 }
 
-void Quist01Family::EmitPortInitBody(CDev_Parent& dev) const {
+void Quist01FamilyDevice::EmitPortInitBody() {
   const FuncHeader h(kPortInit);
-  dev.EmitPortInitComments();
+  EmitPortInitComments();
   static constexpr int kPorts[] = {0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15};
-  common::EmitPortRegisters(dev, std::span<const int>(kPorts, static_cast<size_t>(ClampInt(t_.portCount, 0, 16))));
+  common::EmitPortRegisters(*this, std::span<const int>(kPorts, static_cast<size_t>(ClampInt(t_.portCount, 0, 16))));
   AddCodeLine("Set port function", h, nullptr);
-  const int m = AnalogInputMask(dev);
+  const int m = AnalogInputMask(*this);
   AddCodeLine("AN7 ~ AN0", h, Fmt("PSR0 = 0x%02X;", m & 0xFF));
   AddCodeLine("I2C, AN14 ~ AN8", h, Fmt("PSR1 = 0x%02X;", m >> 8));
-  struct Pci {
-    int mask;
-    int port;
-    int bit;
-    int vector;
-  } const pcis[] = {{pciEnableP0, 0, 0x10, kVecPci0}, {pciEnableP7, 7, 0x20, kVecPci7}};
-  for (const Pci& p : pcis) {
-    if (p.mask == 0) continue;
-    AddCodeLine(nullptr, h, nullptr);
-    AddCodeLine(Fmt("Set pin change interrupt %d", p.port), h, nullptr);
-    AddCodeLine(Fmt("enable PCI%d port", p.port), h, Fmt("PCI%d = 0x%02X;", p.port, p.mask & 0xFF));
-    AddCodeLine(Fmt("enable PCI interrupt %d", p.port), h, Fmt("%s |= 0x%02X;", t_.ie0, p.bit));
-    dev.EmitInterruptRoutine(p.vector);
-  }
+  static constexpr common::PinChangeTexts kPort0Texts{"PCI0", "Set pin change interrupt 0", "enable PCI0 port",
+                                                      "enable PCI interrupt 0"};
+  static constexpr common::PinChangeTexts kPort7Texts{"PCI7", "Set pin change interrupt 7", "enable PCI7 port",
+                                                      "enable PCI interrupt 7"};
+  common::EmitPinChange(*this, pciEnableP0, {t_.ie0, 0x10, kVecPci0}, kPort0Texts);
+  common::EmitPinChange(*this, pciEnableP7, {t_.ie0, 0x20, kVecPci7}, kPort7Texts);
 }
 
-void Quist01Family::EmitClockInit(CDev_Parent& dev) const {
+void Quist01FamilyDevice::EmitClockInit() {
   const FuncHeader h("void clock_init()");
   DeclareFunction(h.text(), "initialize operation clock");
   AddMainCall("clock_init()", "initialize operation clock");
@@ -540,8 +444,8 @@ void Quist01Family::EmitClockInit(CDev_Parent& dev) const {
       // An index outside the choices is counted as the reset clock, so it is written as one.
       const int rc = ClampIndex(intFreqIndex, rcCount, t_.defaultIntFreqIndex);
       AddCodeLine(Fmt("internal RC clock (%sMHz)", t_.rcTexts[static_cast<size_t>(rc)]), h, nullptr);
-      dev.ForbidPinFunction("Xin");
-      dev.ForbidPinFunction("Xout");
+      ForbidPinFunction("Xin");
+      ForbidPinFunction("Xout");
       if (rc == t_.defaultIntFreqIndex) {
         AddCodeLine("Nothing to do for the default clock", h, nullptr);
         return;
@@ -551,16 +455,16 @@ void Quist01Family::EmitClockInit(CDev_Parent& dev) const {
     }
     case 1:
       AddCodeLine("external clock", h, nullptr);
-      dev.RequirePinFunction("Xin", "OSC");
-      dev.RequirePinFunction("Xout", "OSC");
+      RequirePinFunction("Xin", "OSC");
+      RequirePinFunction("Xout", "OSC");
       lines.push_back({"SCCR = 0x81;", "External clock"});
       break;
     case 2:
       // A PLL choice outside the table has no divider to write (it is counted as 8 MHz).
       if (pllIndex < 0 || pllIndex >= pllCount) return;
       AddCodeLine(Fmt("PLL clock (%sHz)", t_.pllTexts[static_cast<size_t>(pllIndex)]), h, nullptr);
-      dev.RequirePinFunction("SXIN", "OSC");
-      dev.RequirePinFunction("SXOUT", "OSC");
+      RequirePinFunction("SXIN", "OSC");
+      RequirePinFunction("SXOUT", "OSC");
       lines.push_back({Fmt("PLLCR = 0x%02X;", t_.pllCodes[static_cast<size_t>(pllIndex)]), "set PLL divider"});
       lines.push_back({"SCCR = 0x82;", "fSub / PLL clock"});
       break;
@@ -571,49 +475,31 @@ void Quist01Family::EmitClockInit(CDev_Parent& dev) const {
     default:
       return;  // no such source: nothing to switch to
   }
-  common::EmitStop1Switch(dev, common::Stop1Order::BccrFirst, IrqEnable{"IE3", 0x10, kVecBit}, lines);
+  common::EmitStop1Switch(*this, common::Stop1Order::BccrFirst, IrqEnable{"IE3", 0x10, kVecBit}, lines);
 }
 
-void Quist01Family::EmitADCInit(CDev_Parent& dev) const {
-  if (!adcUse) return;
-  const FuncHeader h("void ADC_init()");
-  OpenInitFunction(h, "initialize A/D convertor");
-  AddCodeLine("setting", h, Fmt("ADCM = 0x%02X;", Selected(dev, "AVref") ? 0x20 : 0x00));
-  const int trigger = ClampIndex(adcTrigger, 9, 0);
-  int v = trigger == 0 ? 0 : (((trigger - 1) << 4) | 0x80);
-  if (adcAlign) v |= 0x04;
-  v |= adcSamplingFreq & 3;
-  AddCodeLine("trigger source, alignment, frequency", h, Fmt("ADCM2 = 0x%02X;", v));
-  AddCodeLine("if (fx>10MHz), slow down ADC speed", h, "//ADCM2 |= 0x08;");
-  if (adcInterrupt) {
-    AddCodeLine("enable ADC interrupt", h, "IE3 |= 0x01;");
-    dev.EmitInterruptRoutine(kVecAdc);
-  }
-  common::EmitAdcmStartRead(adcAlign);
+void Quist01FamilyDevice::EmitExINTInit() {
+  EmitEightExtIntInit(*this, extInt, t_.detections.size() == 6, {t_.ie0, "IE4", "IE5"});
 }
 
-void Quist01Family::EmitExINTInit(CDev_Parent& dev) const {
-  EmitEightExtIntInit(dev, extInt, t_.detections.size() == 6, {t_.ie0, "IE4", "IE5"});
+void Quist01FamilyDevice::EmitI2CInit() {
+  common::EmitTwoAddressI2cInit(*this, i2c, IrqEnable{"IE1", 0x08, kVecI2c}, common::RequireSdaSclPins);
 }
 
-void Quist01Family::EmitI2CInit(CDev_Parent& dev) const {
-  common::EmitTwoAddressI2cInit(dev, i2c, IrqEnable{"IE1", 0x08, kVecI2c}, common::RequireSdaSclPins);
-}
-
-void Quist01Family::EmitSPIInit(CDev_Parent& dev) const {
+void Quist01FamilyDevice::EmitSPIInit() {
   if (!spi[0].use && !spi[1].use) return;
   const FuncHeader h("void SPI_init()");
   OpenInitFunction(h, "initialize SPI interface");
   bool first = true;
   for (int n = 0; n < 2; ++n) {
-    const spiSetting& s = spi[n];
+    const common::PinEnableSpi& s = spi[n];
     if (!s.use) continue;
     if (!first) AddCodeLine(nullptr, h, nullptr);
     first = false;
     AddCodeLine(Fmt("set SPI%d;", n), h,
                 Fmt("SPICR%d = 0x%02X;", n, common::SpiControlValue(s.msbFirst, s.edge, s.master, s.speed)));
     int sr = 0;
-    auto check = [&](const char* function) { dev.RequirePinFunction(Fmt("%s%d", function, n), "SPI"); };
+    auto check = [&](const char* function) { RequirePinFunction(Fmt("%s%d", function, n), "SPI"); };
     if (s.ssPin) {
       sr |= 0x04;
       check("SS");
@@ -630,76 +516,23 @@ void Quist01Family::EmitSPIInit(CDev_Parent& dev) const {
     AddCodeLine("pin enable", h, Fmt("SPISR%d = 0x%02X;", n, sr));
     if (s.interrupt) {
       AddCodeLine(Fmt("Enable SPI%d interrupt", n), h, n == 0 ? "IE1 |= 0x04;" : "IE3 |= 0x20;");
-      dev.EmitInterruptRoutine(n == 0 ? kVecSpi0 : kVecSpi1);
+      EmitInterruptRoutine(n == 0 ? kVecSpi0 : kVecSpi1);
     }
   }
 }
 
-void Quist01Family::EmitTimerInit(CDev_Parent& dev, int n) const {
+void Quist01FamilyDevice::EmitTimerInit(int n) {
   if (n < 2 || n > 5) return;
   const common::JoinedTimer& t = timer[n];
   const CrTimerRegs regs = {t_.timerLowFormat,      t_.timerHighFormat,     "PWM%dLPR = 0x%02X;",
                             "PWM%dHPR = 0x%02X;",   "PWM%dLDR = 0x%02X;",   "PWM%dHDR = 0x%02X;",
                             "T%dCR1 = 0x%02X;",     "external input EC%d", true};
-  EmitCrTimerInit(dev,
+  EmitCrTimerInit(*this,
                   {n, t.use, t.interrupt, t.function, t.externalInput, t.periodMs, t.dutyPercent[0], t.highFirst,
                    t.prescalerSelect, t.periodCount, t.dutyCount[0], extInt[n].use && extInt[n].interrupt},
                   regs, {"IE2", 1 << n, kVecTimer0 + n});
 }
 
-void Quist01Family::EmitUARTInit(CDev_Parent& dev) const { EmitUsartInit(dev, uart, kUsart); }
-
-// ---- The device ------------------------------------------------------------------------------
-
-Quist01FamilyDevice::Quist01FamilyDevice(const Quist01Traits& traits) : blocks(traits) {
-  InitDefaults();
-  InitVectorTable();
-}
-
-void Quist01FamilyDevice::InitDefaults() { blocks.InitDefaults(); }
-void Quist01FamilyDevice::InitVectorTable() { AddQuist01Vectors(*this); }
-double Quist01FamilyDevice::GetSystemClock() { return blocks.GetSystemClock(); }
-
-bool Quist01FamilyDevice::LoadProject() {
-  return LoadWith([this](const CDataReader* in) { return blocks.ReadRecords(in); });
-}
-
-bool Quist01FamilyDevice::SaveProject() {
-  return SaveWith([this](CDataWriter* out) { return blocks.WriteRecords(out); });
-}
-
-bool Quist01FamilyDevice::ReadClock(const CDataReader* in) { return blocks.ReadClock(in); }
-bool Quist01FamilyDevice::WriteClock(CDataWriter* out) { return blocks.WriteClock(out); }
-
-bool Quist01FamilyDevice::BuildClockProperties(CPropertyGrid* grid) {
-  blocks.BuildClockProperties(*this, grid);
-  return true;
-}
-
-void Quist01FamilyDevice::AddPinExtraItems(CGridProperty* pinGroup, int pin) {
-  blocks.AddPinExtraItems(*this, pinGroup, pin);
-}
-
-bool Quist01FamilyDevice::BuildPeripheralProperties(CPropertyGrid* grid) {
-  blocks.BuildPeripheralProperties(*this, grid);
-  return true;
-}
-
-bool Quist01FamilyDevice::OnPropertyChanged(CGridProperty* prop) {
-  if (!prop || !prop->GetParent()) return true;
-  blocks.StoreEdit(*this, prop);
-  RefreshAll();
-  return true;
-}
-
-bool Quist01FamilyDevice::UpdatePropertyValues(CPropertyGrid* grid) {
-  blocks.Update(*this, grid);
-  return true;
-}
-
-bool Quist01FamilyDevice::GenerateCode() {
-  blocks.GenerateCode(*this);
-  return true;
-}
+void Quist01FamilyDevice::EmitUARTInit() { EmitUsartInit(*this, uart, kUsart); }
 
 }  // namespace early

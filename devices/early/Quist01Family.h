@@ -1,13 +1,17 @@
-// The Quist01 block set: the settings, records, property groups, edits, searches and emitters of
+// The Quist01 family: the settings, records, property groups, edits, searches and emitters of
 // the Quist01 part, which the Vaskel01 part repeats with its own clock system, detection
-// choices and a few texts and registers. Each of the two device classes owns one of these and
-// passes in the traits of its part; the classes share no object.
+// choices and a few texts and registers. Each of the two device classes passes in the traits of
+// its part.
 #pragma once
 
 #include <span>
 #include <string>
 
+#include "devices/common/Adcm2Converter.h"
+#include "devices/common/HookedDevice.h"
 #include "devices/common/JoinedTimers.h"
+#include "devices/common/PinEnableSpi.h"
+#include "devices/common/SystemBlocks.h"
 #include "devices/common/WatchCountTimer.h"
 #include "devices/early/ExtInts.h"
 #include "devices/common/TwoAddressI2c.h"
@@ -52,47 +56,22 @@ struct Quist01Traits {
 
 const Quist01Traits& Quist01PartTraits();
 
-// The 32 interrupt vectors both parts have, none empty.
-void AddQuist01Vectors(CDev_Parent& dev);
-
-class Quist01Family {
+// A device of the family, set up with its part's traits: its settings, records, groups, edits,
+// searches and emitters.
+class Quist01FamilyDevice : public common::HookedDevice {
  public:
   using extIntSetting = ExtIntSetting;
-  struct spiSetting {
-    bool use = false;
-    bool interrupt = false;
-    bool master = false;
-    bool msbFirst = false;
-    int edge = 0;
-    int speed = 0;
-    bool ssPin = false;
-    bool tx = false;
-    bool rx = false;
-  };
   using uartSetting = UsartChannel;
 
-  explicit Quist01Family(const Quist01Traits& traits) : t_(traits) { InitDefaults(); }
-
-  void InitDefaults();
-  double GetSystemClock() const;
-
-  // Records, in the file's order after the common ones; each returns what the Part's reader or
-  // writer returns.
-  bool ReadClock(const CDataReader* in);
-  bool WriteClock(CDataWriter* out) const;
-  bool ReadRecords(const CDataReader* in);
-  bool WriteRecords(CDataWriter* out) const;
-
-  // Groups.
-  void BuildClockProperties(CDev_Parent& dev, CPropertyGrid* grid);
-  void AddPinExtraItems(CDev_Parent& dev, CGridProperty* pinGroup, int pin);
-  void BuildPeripheralProperties(CDev_Parent& dev, CPropertyGrid* grid);
-
-  // An edit: stores the value (the device runs the refresh afterwards).
-  void StoreEdit(CDev_Parent& dev, CGridProperty* prop);
-  // Compute (normalise and every search), then show when a grid is given.
-  void Update(CDev_Parent& dev, CPropertyGrid* grid);
-  void GenerateCode(CDev_Parent& dev) const;
+  double GetSystemClock() override;
+  void InitVectorTable() override;
+  bool GenerateCode() override;
+  void InitDefaults() override;
+  // The clock record; the others follow the common ones in the file's order.
+  bool ReadClock(const CDataReader* in) override;
+  bool WriteClock(CDataWriter* out) override;
+  bool BuildClockProperties(CPropertyGrid* grid) override;
+  bool BuildPeripheralProperties(CPropertyGrid* grid) override;
 
   // Searches (fx in Hz).
   void BestFitTimer0(double fx);
@@ -108,26 +87,19 @@ class Quist01Family {
   int pllIndex = 0;
   double extClockHz = 8000000.0;
 
-  bool adcUse = false;
-  bool adcInterrupt = false;
-  bool adcAlign = false;
-  int adcTrigger = 0;
-  int adcSamplingFreq = 0;
+  common::Adcm2Converter adc;
 
   bool bitUse = false;
   bool bitInterrupt = false;
   int bitPeriodSelect = 5;
 
-  bool buzUse = false;
-  double buzFrequencyHz = 0.0;
-  int buzCount = 0;
-  int buzDivider = 0;
+  common::BuzzerBlock buzzer;
 
   extIntSetting extInt[8];
 
   common::TwoAddressI2c i2c;
 
-  spiSetting spi[2];
+  common::PinEnableSpi spi[2];  // no 2-pin mode
   common::JoinedTimer timer[6];
   uartSetting uart[4];
 
@@ -138,47 +110,29 @@ class Quist01Family {
   int pciEnableP0 = 0;
   int pciEnableP7 = 0;
 
- private:
-  void Compute(double fx);
-  void StoreTimerEdit(int n, const CGridProperty* prop);
-  void BuildTimer0Properties(CDev_Parent& dev, CGridProperty* g);
-
-  // The lines of "void port_init()" after its opening comment.
-  void EmitPortInitBody(CDev_Parent& dev) const;
-  void EmitClockInit(CDev_Parent& dev) const;
-  void EmitADCInit(CDev_Parent& dev) const;
-  void EmitExINTInit(CDev_Parent& dev) const;
-  void EmitI2CInit(CDev_Parent& dev) const;
-  void EmitSPIInit(CDev_Parent& dev) const;
-  void EmitTimerInit(CDev_Parent& dev, int n) const;
-  void EmitUARTInit(CDev_Parent& dev) const;
-
-  const Quist01Traits& t_;
-};
-
-// A device of the family: it owns the block set, set up with its part's traits, and forwards
-// every operation to it.
-class Quist01FamilyDevice : public CDev_Parent {
- public:
-  bool LoadProject() override;
-  bool SaveProject() override;
-  bool OnPropertyChanged(CGridProperty* prop) override;
-  bool UpdatePropertyValues(CPropertyGrid* grid) override;
-  double GetSystemClock() override;
-  void InitVectorTable() override;
-  bool GenerateCode() override;
-  void InitDefaults() override;
-  bool ReadClock(const CDataReader* in) override;
-  bool WriteClock(CDataWriter* out) override;
-  bool BuildClockProperties(CPropertyGrid* grid) override;
-  bool BuildPeripheralProperties(CPropertyGrid* grid) override;
-
-  // The part's settings, records, groups, searches and emitters.
-  Quist01Family blocks;
-
  protected:
   explicit Quist01FamilyDevice(const Quist01Traits& traits);
   void AddPinExtraItems(CGridProperty* pinGroup, int pin) override;
+  bool ReadRecords(const CDataReader* in) override;
+  bool WriteRecords(CDataWriter* out) override;
+  void StoreEdit(const std::string& group, CGridProperty* prop) override;
+  void ComputeSettings() override;
+  void ShowGroup(CPropertyGrid* grid, CGridProperty* g) override;
+
+ private:
+  void StoreTimerEdit(int n, const CGridProperty* prop);
+  void BuildTimer0Properties(CGridProperty* g);
+
+  // The lines of "void port_init()" after its opening comment.
+  void EmitPortInitBody();
+  void EmitClockInit();
+  void EmitExINTInit();
+  void EmitI2CInit();
+  void EmitSPIInit();
+  void EmitTimerInit(int n);
+  void EmitUARTInit();
+
+  const Quist01Traits& t_;
 };
 
 }  // namespace early

@@ -1,6 +1,7 @@
 #include "devices/early/Quist02.h"
 
 #include "devices/common/I2cBlock.h"
+#include "devices/common/VectorNames.h"
 #include "framework/DeviceKit.h"
 #include "framework/Refresh.h"
 #include "framework/Source.h"
@@ -64,35 +65,10 @@ void CDev_Quist02::InitOwnDefaults() {
 }
 
 void CDev_Quist02::InitVectorTable() {
-  vectors.clear();
-  AddVector("INT_Ext0()", "External interrupt 0");
-  AddVector("INT_Ext1()", "External interrupt 1");
-  AddVector("INT_Ext2()", "External interrupt 2");
-  AddVector("INT_Ext3()", "External interrupt 3");
-  AddVector("INT_PCI()", "Pin change interrupt");
-  AddVector("", "");
-  AddVector("INT_USART0_Rx()", "USART0 Rx interrupt");
-  AddVector("INT_USART0_Tx()", "USART0 Tx interrupt");
-  AddVector("INT_SPI()", "SPI interrupt");
-  AddVector("INT_I2C()", "I2C interrupt");
-  AddVector("INT_USART1_Rx()", "USART1 Rx interrupt");
-  AddVector("INT_USART1_Tx()", "USART1 Tx interrupt");
-  AddVector("INT_Timer0()", "Timer0 interrupt");
-  AddVector("INT_Timer1()", "Timer1 interrupt");
-  AddVector("INT_Timer2()", "Timer2 interrupt");
-  AddVector("INT_Timer3()", "Timer3 interrupt");
-  AddVector("INT_Timer4()", "Timer4 interrupt");
-  AddVector("INT_EEPROM()", "EEPROM interrupt");
-  AddVector("INT_ADC()", "ADC interrupt");
-  AddVector("INT_COMP()", "Comparator interrupt");
-  AddVector("INT_WT()", "Watch timer interrupt");
-  AddVector("INT_WDT()", "Watch-dog timer interrupt");
-  AddVector("INT_BIT()", "BIT interrupt");
-  for (int i = 23; i <= 27; ++i) AddVector("", "");
-  AddVector("INT_Ext4()", "External interrupt 4");
-  AddVector("INT_Ext5()", "External interrupt 5");
-  AddVector("INT_Ext6()", "External interrupt 6");
-  AddVector("INT_Ext7()", "External interrupt 7");
+  common::SetVectorsByName(*this, {"Ext0", "Ext1", "Ext2", "Ext3", "PCI|Pin change interrupt", "", "USART0_Rx",
+                                   "USART0_Tx", "SPI", "I2C", "USART1_Rx", "USART1_Tx", "Timer0", "Timer1", "Timer2",
+                                   "Timer3", "Timer4", "EEPROM", "ADC", "COMP|Comparator interrupt", "WT", "WDT", "BIT",
+                                   "", "", "", "", "", "Ext4", "Ext5", "Ext6", "Ext7"});
 }
 
 void CDev_Quist02::ReadOwn(const CDataReader* in, Slot slot) {

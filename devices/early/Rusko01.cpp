@@ -2,10 +2,13 @@
 
 #include <cmath>
 
+#include "devices/common/ChannelUartReadWrite.h"
 #include "devices/common/PortPinChange.h"
+#include "devices/common/RemotePartBlocks.h"
 #include "devices/common/Searches.h"
 #include "devices/common/SerialBlocks.h"
 #include "devices/common/TypedPeriod.h"
+#include "devices/common/VectorNames.h"
 #include "devices/early/WatchCountGroups.h"
 #include "devices/early/CrTimerInit.h"
 #include "devices/early/PairTimerGroup.h"
@@ -19,7 +22,6 @@
 namespace {
 
 const char* const kDivider[] = {"1/1", "1/2", "1/4", "1/8"};
-const char* const kBpc[] = {"Keep prev. status", "Input & Pullup-R"};
 const char* const kDetection[] = {"level HIGH", "level LOW", "edge RISING", "edge FALLING"};
 const char* const kTrigger[] = {"Low", "High"};
 const char* const kDataClock[] = {"fx/8", "fx/16", "fx/32", "fx/64", "fx/128", "fx/256", "fx/512", "Carrier"};
@@ -28,11 +30,8 @@ const char* const kPeriodHelp = "Specifies the timer or PWM period";
 // Prescalers by clock-select code.
 const int kBitPrescalers[] = {16, 32, 64, 128, 256, 512, 1024, 2048};
 const int kCarrierDividers[] = {1, 2, 4, 8};
-const int kTimer0Prescalers[] = {2, 4, 16, 64, 256, 1024, 4096};
-const int kTimer1Prescalers[] = {1, 2, 16};
 const int kTimer23Prescalers[] = {1, 2, 4, 8, 16, 64, 256};
 constexpr int kAlternativeSelect = 7;  // EC0 or the carrier
-constexpr int kTimer1Timer0Select = 3;
 
 constexpr int kVecPci = 5, kVecUartRx = 9, kVecUartTx = 10, kVecTimer0 = 13, kVecRemocon = 18, kVecKeyScan = 19,
               kVecWdt = 21, kVecBit = 22;
@@ -82,23 +81,9 @@ void CDev_Rusko01::InitDefaults() {
 }
 
 void CDev_Rusko01::InitVectorTable() {
-  vectors.clear();
-  AddVector("", "");
-  for (int n = 0; n < 4; ++n) AddVector(Fmt("INT_Ext%d()", n), Fmt("External interrupt %d", n));
-  AddVector("INT_PCI0()", "Pin change interrupt (P0)");
-  for (int i = 6; i <= 8; ++i) AddVector("", "");
-  AddVector("INT_USART_Rx()", "USART Rx interrupt");
-  AddVector("INT_USART_Tx()", "USART Tx interrupt");
-  AddVector("", "");
-  AddVector("", "");
-  for (int n = 0; n < 4; ++n) AddVector(Fmt("INT_Timer%d()", n), Fmt("Timer%d interrupt", n));
-  AddVector("", "");
-  AddVector("INT_Remocon()", "REMOCON interrupt");
-  AddVector("INT_KeyScan()", "KEYSCAN interrupt");
-  AddVector("", "");
-  AddVector("INT_WDT()", "Watch-dog timer interrupt");
-  AddVector("INT_BIT()", "BIT interrupt");
-  AddVector("INT_EEPROM()", "EEPROM interrupt");
+  common::SetVectorsByName(*this, {"", "Ext0", "Ext1", "Ext2", "Ext3", "PCI0", "", "", "", "USART_Rx", "USART_Tx", "",
+                                   "", "Timer0", "Timer1", "Timer2", "Timer3", "", "Remocon|REMOCON interrupt",
+                                   "KeyScan|KEYSCAN interrupt", "", "WDT", "BIT", "EEPROM"});
 }
 
 double CDev_Rusko01::GetSystemClock() { return extClockHz / (1 << ClampIndex(clockDivider, 4, 0)); }
@@ -128,11 +113,7 @@ bool CDev_Rusko01::ReadRecords(const CDataReader* in) {
   uart.Read(in, false);
   wdt.Read(in);
   common::ReadPinChangeRecord(pciMask, in);
-  in->ForEach("BPC", [&](std::string_view rest, std::string_view) {
-    int x = -1, v = 0;
-    if (ScanRecord(rest, "%d", {x}) != 1 || x < 0 || x > 5) return;
-    if (ScanRecord(rest, "%d %d", {x, v}) == 2) bpc[x] = v & 0xFF;
-  });
+  common::remote_part::ReadBpcRecords(in, bpc, 6);
   return true;
 }
 
@@ -145,7 +126,7 @@ bool CDev_Rusko01::WriteRecords(CDataWriter* out) {
   uart.Write(out);
   wdt.Write(out);
   common::WritePinChangeRecord(pciMask, out);
-  for (int x = 0; x < 6; ++x) out->Printf("BPC%d %d\n", x, bpc[x]);
+  common::remote_part::WriteBpcRecords(out, bpc, 6);
   return true;
 }
 
@@ -180,12 +161,7 @@ bool CDev_Rusko01::BuildClockProperties(CPropertyGrid* grid) {
 }
 
 void CDev_Rusko01::AddPinExtraItems(CGridProperty* pinGroup, int pin) {
-  const int portBit = GetPortBit(pin);
-  if (portBit < 0) return;
-  const int port = portBit >> 4, bit = portBit & 7;
-  if (port <= 5)
-    AddComboProperty(pinGroup, (bpc[port] >> bit) & 1, kBpc, "BPC", "Select pin status when Vdd drop under BODout0");
-  if (port == 0) AddEnableProperty("Pin change INT.", pinGroup, (pciMask >> bit) & 1);
+  common::remote_part::AddPortPinItems(*this, pinGroup, pin, bpc, 6, pciMask);
 }
 
 bool CDev_Rusko01::BuildPeripheralProperties(CPropertyGrid* grid) {
@@ -241,14 +217,8 @@ void CDev_Rusko01::StoreEdit(const std::string& group, CGridProperty* prop) {
     if (is("Ext. Freq. (MHz)") && readReal()) extClockHz = ClampReal(v, 1.0, 10.0) * 1000000;
     else if (is("Divider")) clockDivider = k;
   }
-  if (!group.empty() && group[0] == '#' && !StoreIoPortProperty(prop)) {
-    const int portBit = GetPortBit(PinOfGroup(group));
-    if (portBit >= 0) {
-      const int port = portBit >> 4, bit = 1 << (portBit & 7);
-      if (is("BPC") && port <= 5) bpc[port] = on ? (bpc[port] | bit) : (bpc[port] & ~bit);
-      if (is("Pin change INT.") && port == 0) pciMask = on ? (pciMask | bit) : (pciMask & ~bit);
-    }
-  }
+  if (!group.empty() && group[0] == '#' && !StoreIoPortProperty(prop))
+    common::remote_part::StorePortPinItem(*this, prop, bpc, 6, pciMask);
   if (EqualsNoCase(group, "Basic interval timer")) {
     if (is("Use or not")) bitUse = on;
     else if (is("Interrupt")) bitInterrupt = on;
@@ -275,17 +245,7 @@ void CDev_Rusko01::StoreEdit(const std::string& group, CGridProperty* prop) {
     const int n = ChannelDigit(group, 5, 4);
     if (n >= 0) StoreTimerEdit(n, prop);
   }
-  if (StartsWithNoCase(group, "UART")) {
-    int count = 0;
-    if (is("Use or not")) uart.use = on;
-    else if (is("Rx interrupt")) uart.rxInterrupt = on;
-    else if (is("Tx interrupt")) uart.txInterrupt = on;
-    else if (is("Operation")) uart.sync = on;
-    else if (is("Baudrate") && readReal()) uart.baud = v;
-    else if (is("Parity")) uart.parity = k;
-    else if (is("Data bit count") && ReadItemInt(prop, count)) uart.dataBits = ClampInt(count, 5, 9);
-    else if (is("Stop bit count") && ReadItemInt(prop, count)) uart.stopBits = ClampInt(count, 1, 2);
-  }
+  if (StartsWithNoCase(group, "UART")) early::StoreUsartItem(uart, prop);
   wdt.Store(prop);
 }
 
@@ -391,16 +351,9 @@ void CDev_Rusko01::BestFitCarrier(double fx) {
   carrierDutyPercent = static_cast<double>(h) / bn * 100;
 }
 
-// Timer0 before Timer1: Timer1 on "Timer0 input" counts with Timer0's prescaler.
-void CDev_Rusko01::BestFitTimer0(double fx) {
-  static const common::TimerFitRule rule = {kTimer0Prescalers, kAlternativeSelect, {}};
-  common::FitPairTimer(tmr[0], nullptr, fx, rule, tmr[0].bit16 ? 65535 : 255);
-}
+void CDev_Rusko01::BestFitTimer0(double fx) { early::FitPairLowerTimer(tmr[0], fx); }
 
-void CDev_Rusko01::BestFitTimer1(double fx) {
-  static const common::TimerFitRule rule = {kTimer1Prescalers, kTimer1Timer0Select, kTimer0Prescalers, 1023, 1};
-  common::FitPairTimer(tmr[1], &tmr[0], fx, rule, 255);
-}
+void CDev_Rusko01::BestFitTimer1(double fx) { early::FitPairUpperTimer(tmr[1], tmr[0], fx); }
 
 void CDev_Rusko01::BestFitTimer2(double fx) {
   static const common::TimerFitRule rule = {kTimer23Prescalers, kAlternativeSelect, {}};
@@ -423,15 +376,8 @@ bool CDev_Rusko01::GenerateCode() {
   EmitExINTInit();
   EmitKeyScanInit();
   EmitRemoconInit();
-  // Timer0 and Timer1: the 8-bit pair, Timer1 able to count Timer0's clock and to run a PWM.
-  static const common::TimerPairRegs kPair = {.lower = 0, .ecPin = "EC0", .lowerOutput = "T0", .upperOutput = "T1",
-                                              .joinedTimer = 0x4C, .joinedCapture = 0x5C,
-                                              .inputSelect = kTimer1Timer0Select, .pwmHigh = "PWM1HR",
-                                              .pwmPeriod = "PWM1PR", .pwmDuty = "PWM1DR", .pwmPinOwner = "PWM1",
-                                              .lowerIrq = {"IE2", 0x02, kVecTimer0},
-                                              .upperIrq = {"IE2", 0x04, kVecTimer0 + 1}};
-  common::EmitLowerTimer(*this, tmr[0], kPair, extInt[0].use && extInt[0].interrupt);
-  common::EmitUpperTimer(*this, tmr[1], tmr[0], kPair, extInt[1].use && extInt[1].interrupt);
+  early::EmitEightBitPair(*this, tmr, extInt,
+                          {"PWM1HR", "PWM1PR", "PWM1DR", {"IE2", 0x02, kVecTimer0}, {"IE2", 0x04, kVecTimer0 + 1}});
   EmitTimer2Init();
   EmitTimer3Init();
   EmitUARTInit();
@@ -440,25 +386,8 @@ bool CDev_Rusko01::GenerateCode() {
 }
 
 void CDev_Rusko01::EmitPortInit() {
-  const FuncHeader h("void port_init()");
-  OpenInitFunction(h, "initialize ports");
-  EmitPortInitComments();
-  for (int x = 0; x <= 5; ++x) {
-    const PortMasks m = PortMasksOf(*this, x);
-    if (x > 0) AddCodeLine(nullptr, h, nullptr);
-    AddCodeLine("direction", h, Fmt("P%XIO = 0x%02X;", x, m.direction));
-    AddCodeLine("pullup", h, Fmt("P%XPU = 0x%02X;", x, m.pullUp));
-    if (x > 0) AddCodeLine("open drain", h, Fmt("P%XOD = 0x%02X;", x, m.openDrain));
-    AddCodeLine("BPC", h, Fmt("P%XBPC = 0x%02X;", x, bpc[x] & 0xFF));
-    AddCodeLine("port initial value", h, Fmt("P%X   = 0x%02X;", x, 0));
-  }
-  if (pciMask != 0) {
-    AddCodeLine(nullptr, h, nullptr);
-    AddCodeLine("Set pin change interrupt 0", h, nullptr);
-    AddCodeLine("enable PCI0 port", h, Fmt("P0PC = 0x%02X;", pciMask & 0xFF));
-    AddCodeLine("enable PCI interrupt 0", h, "IE |= 0x20;");
-    EmitInterruptRoutine(kVecPci);
-  }
+  common::remote_part::EmitBpcPortRegisters(*this, 6, 1, bpc, 6);
+  common::remote_part::EmitPort0PinChange(*this, pciMask, kVecPci);
 }
 
 void CDev_Rusko01::EmitClockInit() {
@@ -596,7 +525,7 @@ void CDev_Rusko01::EmitUARTInit() {
   // The part's UART pins carry these names in its pin list.
   if (FindPinBySelectedFunction("MiSo") < 1) AddWarning("UART : Select pin function as MiSo", false);
   if (FindPinBySelectedFunction("MoSi") < 1) AddWarning("UART : Select pin function as MoSi", false);
-  early::EmitUsartRegisterLines(h, uart, "UART", "");
+  common::EmitUctrlRegisterLines(h, uart, "UART", "");
   int ie = 0;
   if (uart.rxInterrupt) {
     EmitInterruptRoutine(kVecUartRx);

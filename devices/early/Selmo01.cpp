@@ -6,6 +6,7 @@
 #include "devices/common/Searches.h"
 #include "devices/common/Stop1ClockSwitch.h"
 #include "devices/common/TimerChannels.h"
+#include "devices/common/VectorNames.h"
 #include "devices/early/WatchCountGroups.h"
 #include "devices/early/CrTimerInit.h"
 #include "devices/early/ExtInts.h"
@@ -62,24 +63,9 @@ void CDev_Selmo01::InitDefaults() {
 }
 
 void CDev_Selmo01::InitVectorTable() {
-  vectors.clear();
-  for (int n = 0; n < 4; ++n) AddVector(Fmt("INT_Ext%d()", n), Fmt("External interrupt %d", n));
-  AddVector("", "");
-  AddVector("INT_TouchSignal()", "Touch Signal interrupt");
-  AddVector("", "");
-  AddVector("", "");
-  AddVector("INT_SPI()", "SPI interrupt");
-  AddVector("INT_I2C()", "I2C interrupt");
-  AddVector("", "");
-  AddVector("", "");
-  for (int n = 0; n < 4; ++n) AddVector(Fmt("INT_Timer%d()", n), Fmt("Timer%d interrupt", n));
-  AddVector("", "");
-  AddVector("INT_EEPROM()", "EEPROM interrupt");
-  for (int i = 18; i <= 20; ++i) AddVector("", "");
-  AddVector("INT_WDT()", "Watch-dog timer interrupt");
-  AddVector("INT_BIT()", "BIT interrupt");
-  for (int i = 23; i <= 27; ++i) AddVector("", "");
-  AddVector("INT_Ext4()", "External interrupt 4");
+  common::SetVectorsByName(*this, {"Ext0", "Ext1", "Ext2", "Ext3", "", "TouchSignal|Touch Signal interrupt", "", "",
+                                   "SPI", "I2C", "", "", "Timer0", "Timer1", "Timer2", "Timer3", "", "EEPROM", "", "",
+                                   "", "WDT", "BIT", "", "", "", "", "", "Ext4"});
 }
 
 double CDev_Selmo01::GetSystemClock() { return common::RcOrExternalClockHz(*this, kClock); }

@@ -23,7 +23,11 @@ int StoreUsartEdit(std::span<UsartChannel> channels, const CGridProperty* prop) 
   if (!StartsWithNoCase(group, "UART")) return -1;
   const int n = ChannelDigit(group, 4, ChannelCount(channels));
   if (n < 0) return -1;
-  UsartChannel& u = channels[static_cast<size_t>(n)];
+  StoreUsartItem(channels[static_cast<size_t>(n)], prop);
+  return n;
+}
+
+void StoreUsartItem(UsartChannel& u, const CGridProperty* prop) {
   auto is = [&](const char* name) { return IsNamed(prop, name); };
   const bool on = IsSecondChoice(prop);
   double v = 0;
@@ -36,7 +40,6 @@ int StoreUsartEdit(std::span<UsartChannel> channels, const CGridProperty* prop) 
   else if (is("Parity")) u.parity = CDev_Parent::GetComboIndex(prop);
   else if (is("Data bit count") && ReadItemInt(prop, count)) u.dataBits = ClampInt(count, 5, 9);
   else if (is("Stop bit count") && ReadItemInt(prop, count)) u.stopBits = ClampInt(count, 1, 2);
-  return n;
 }
 
 void ShowUsartGroup(CGridProperty* group, std::span<const UsartChannel> channels) {
@@ -48,19 +51,6 @@ void ShowUsartGroup(CGridProperty* group, std::span<const UsartChannel> channels
     SetItemText(sub, 4, Fmt("%.6lf", u.baud));
     if (n == 0) ShowOption(SubItem(sub, 0), u.use ? 1 : 0);
   }
-}
-
-void EmitUsartRegisterLines(const FuncHeader& h, const UsartChannel& u, const std::string& name, const char* infix) {
-  AddCodeLine(Fmt("activate %s", name.c_str()), h, Fmt("UCTRL%s2 = 0x02;", infix));
-  AddCodeLine("Async/Sync, bit count, parity", h, Fmt("UCTRL%s1 = 0x%02X;", infix, u.Control1()));
-  AddCodeLine("interrupt, speed", h, Fmt("UCTRL%s2 |= 0x%02X;", infix, u.Control2()));
-  AddCodeLine("enable line when you want to use wake up in STOP mode", h, Fmt("//UCTRL%s2 |= 0x10;", infix));
-  AddCodeLine("stop bit", h, Fmt("UCTRL%s3 = 0x%02X;", infix, u.Control3()));
-  if (u.dataBits == 9) {
-    AddCodeLine("enable line when you want to set Tx 9th bit", h, Fmt("//UCTRL%s3 |= 0x02;", infix));
-    AddCodeLine("enable line when you want to set Rx 9th bit", h, Fmt("//UCTRL%s3 |= 0x01;", infix));
-  }
-  AddCodeLine("baud rate", h, Fmt("UBAUD%s = 0x%02X;", infix, u.baudValue & 0xFF));
 }
 
 void EmitUsartInit(CDev_Parent& dev, std::span<const UsartChannel> channels, const UsartPart& part) {
@@ -87,7 +77,7 @@ void EmitUsartInit(CDev_Parent& dev, std::span<const UsartChannel> channels, con
       if (dev.FindPinBySelectedFunction(pin) < 1)
         AddWarning(Fmt("%s : Select pin function as %s", name.c_str(), pin.c_str()), false);
     }
-    EmitUsartRegisterLines(h, u, name, r.infix);
+    common::EmitUctrlRegisterLines(h, u, name, r.infix);
     int& mask = masks[r.enableGroup];
     if (u.rxInterrupt) {
       mask |= r.rxBit;

@@ -41,11 +41,10 @@ struct UsartPart {
 // Stores an edited item of a "UART<n>" sub-group; returns the channel, or -1 when the item is
 // not one of them.
 int StoreUsartEdit(std::span<UsartChannel> channels, const CGridProperty* prop);
+// An item of one channel's group (whole numbers typed in full).
+void StoreUsartItem(UsartChannel& u, const CGridProperty* prop);
 // The achieved rates; channel 0's "Use or not" follows its setting (another block may clear it).
 void ShowUsartGroup(CGridProperty* group, std::span<const UsartChannel> channels);
-
-// The lines from "activate <name>" to "baud rate" of one channel.
-void EmitUsartRegisterLines(const FuncHeader& h, const UsartChannel& u, const std::string& name, const char* infix);
 
 // "void UART_init()" for the channels in use, then UART_write/UART_read choosing by channel.
 void EmitUsartInit(CDev_Parent& dev, std::span<const UsartChannel> channels, const UsartPart& part);

@@ -2,6 +2,7 @@
 
 #include "devices/common/UctrlUartChannels.h"
 #include "devices/common/RcClockBlock.h"
+#include "devices/common/VectorNames.h"
 #include "framework/DeviceKit.h"
 #include "framework/Refresh.h"
 #include "framework/Source.h"
@@ -120,31 +121,10 @@ void CDev_Grenal01::BestFitScl(double fx) { common::BestFitScl(i2c, fx); }
 // ---- Vectors and generated code -------------------------------------------------------------
 
 void CDev_Grenal01::InitVectorTable() {
-  vectors.clear();
-  AddVector("INT_Ext0()", "External interrupt 0");
-  AddVector("INT_Ext1()", "External interrupt 1");
-  AddVector("INT_Ext2()", "External interrupt 2");
-  AddVector("INT_Ext3()", "External interrupt 3");
-  AddVector("INT_Ext4()", "External interrupt 4");
-  AddVector("INT_Ext5()", "External interrupt 5");
-  AddVector("INT_USART0_Rx()", "USART0 Rx interrupt");
-  AddVector("INT_USART0_Tx()", "USART0 Tx interrupt");
-  AddVector("INT_SPI()", "SPI0 interrupt");
-  AddVector("INT_I2C()", "I2C interrupt");
-  AddVector("INT_USART1_Rx()", "USART1 Rx interrupt");
-  AddVector("INT_USART1_Tx()", "USART1 Tx interrupt");
-  AddVector("INT_Timer0()", "Timer0 interrupt");
-  AddVector("INT_Timer1()", "Timer1 interrupt");
-  AddVector("INT_Timer2()", "Timer2 interrupt");
-  AddVector("INT_Timer3()", "Timer3 interrupt");
-  AddVector("INT_Timer4()", "Timer4 interrupt");
-  AddVector("INT_EEPROM()", "EEPROM interrupt");
-  AddVector("INT_ADC()", "ADC interrupt");
-  AddVector("INT_Ext7_COMP()", "Ext.7/Comp interrupt");
-  AddVector("INT_WT()", "Watch timer interrupt");
-  AddVector("INT_WDT()", "Watch-dog timer interrupt");
-  AddVector("INT_BIT()", "BIT interrupt");
-  AddVector("INT_PCI()", "Pin change interrupt");
+  common::SetVectorsByName(*this, {"Ext0", "Ext1", "Ext2", "Ext3", "Ext4", "Ext5", "USART0_Rx", "USART0_Tx",
+                                   "SPI|SPI0 interrupt", "I2C", "USART1_Rx", "USART1_Tx", "Timer0", "Timer1", "Timer2",
+                                   "Timer3", "Timer4", "EEPROM", "ADC", "Ext7_COMP|Ext.7/Comp interrupt", "WT", "WDT",
+                                   "BIT", "PCI|Pin change interrupt"});
 }
 
 bool CDev_Grenal01::EmitInterruptRoutine(int vector) {

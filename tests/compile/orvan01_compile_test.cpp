@@ -18,7 +18,7 @@ TEST(Orvan01Compile, DefaultsAndTestedConfigurations) {
   d.clkMode = 3;
   d.adcUse = d.adcInterrupt = true;
   for (auto& e : d.extInt) e = {true, true, 2};
-  d.i2cUse = d.i2cInterrupt = d.i2cMaster = true;
+  d.i2c.use = d.i2c.interrupt = d.i2c.master = true;
   d.spiSlave.use = d.spiSlave.interrupt = d.spiMaster.use = d.spiMaster.interrupt = true;
   d.spiSlave.con = d.spiMaster.con2 = 0xFE;
   for (auto& t : d.timers) t.use = t.interrupt = true;
@@ -29,7 +29,7 @@ TEST(Orvan01Compile, DefaultsAndTestedConfigurations) {
   f.Refresh();
   ExpectCurrentDeviceCompiles("Orvan01.h");
 
-  d.i2cMaster = false;
+  d.i2c.master = false;
   d.timers[1].function = 0;
   d.wdt.reset = true;
   f.Refresh();

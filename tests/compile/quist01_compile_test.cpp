@@ -14,12 +14,12 @@ TEST(Quist01Compile, DefaultsAndTestedConfigurations) {
   ExpectCurrentDeviceCompiles("Quist01.h");
   if (HasFatalFailure() || IsSkipped()) return;
 
-  auto& b = static_cast<CDev_Quist01&>(f.dev()).blocks;
+  auto& b = static_cast<CDev_Quist01&>(f.dev());
   b.clockSource = 2;
   b.pllIndex = 16;
-  b.adcUse = b.adcInterrupt = true;
+  b.adc.use = b.adc.interrupt = true;
   b.bitUse = b.bitInterrupt = true;
-  b.buzUse = true;
+  b.buzzer.buzUse = true;
   for (auto& e : b.extInt) e = {true, true, 3};
   b.i2c.use = b.i2c.interrupt = b.i2c.master = true;
   for (auto& s : b.spi) s = {true, true, true, true, 1, 1, true, true, true};

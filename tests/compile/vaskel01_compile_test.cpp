@@ -14,12 +14,12 @@ TEST(Vaskel01Compile, DefaultsAndTestedConfigurations) {
   ExpectCurrentDeviceCompiles("Vaskel01.h");
   if (HasFatalFailure() || IsSkipped()) return;
 
-  auto& b = static_cast<CDev_Vaskel01&>(f.dev()).blocks;
+  auto& b = static_cast<CDev_Vaskel01&>(f.dev());
   b.clockSource = 2;
   b.pllIndex = 8;
-  b.adcUse = b.adcInterrupt = true;
+  b.adc.use = b.adc.interrupt = true;
   for (int n = 0; n < 8; ++n) b.extInt[n] = {true, true, n % 6};
-  b.spi[1] = {true, true, true, true, 1, 1, true, true, true};
+  b.spi[1] = {true, true, true, true, 1, 1, false, true, true, true};
   for (int n = 0; n < 6; ++n) {
     b.timer[n].use = b.timer[n].interrupt = true;
     b.timer[n].function = n == 0 ? 1 : n % 3;

@@ -100,11 +100,11 @@ TEST_F(Orvan01Test, RecordsAreReadByTheirRulesAndMadeSafe) {
   EXPECT_TRUE(d.adcUse);  // the first ADC line
   EXPECT_EQ(d.adcSamplingFreq, 4);
   EXPECT_EQ(d.adcSamplingCount, 9);
-  EXPECT_TRUE(d.i2cInterrupt);  // the last I2C line
-  EXPECT_FALSE(d.i2cMaster);
-  EXPECT_EQ(d.i2cAddress, 0xFE);
-  EXPECT_DOUBLE_EQ(d.i2cHighDuty, 100.0);
-  EXPECT_DOUBLE_EQ(d.i2cSclHz, 5000.0);
+  EXPECT_TRUE(d.i2c.interrupt);  // the last I2C line
+  EXPECT_FALSE(d.i2c.master);
+  EXPECT_EQ(d.i2c.address, 0xFE);
+  EXPECT_DOUBLE_EQ(d.i2c.highDuty, 100.0);
+  EXPECT_DOUBLE_EQ(d.i2c.sclHz, 5000.0);
   EXPECT_TRUE(d.extInt[5].use);
   EXPECT_FALSE(d.extInt[5].interrupt);
   EXPECT_EQ(d.extInt[5].detection, 2);
@@ -140,10 +140,10 @@ TEST_F(Orvan01Test, SaveLoadSaveRoundTrip) {
   d.adcUse = true;
   d.adcSamplingCount = 12;
   d.extInt[3] = {true, true, 1};
-  d.i2cUse = d.i2cMaster = true;
-  d.i2cHighDuty = 33.3;
-  d.i2cDutyTyped = true;
-  d.i2cSclHz = 123456.0;
+  d.i2c.use = d.i2c.master = true;
+  d.i2c.highDuty = 33.3;
+  d.i2c.dutyTyped = true;
+  d.i2c.sclHz = 123456.0;
   d.spiSlave.con = 0xA4;
   d.spiMaster.conf = 0x38;
   d.timers[0] = {true, false, 1, 1, 3.3333};
@@ -224,7 +224,7 @@ TEST_F(Orvan01Test, Edits) {
   } addresses[] = {{"51", 0x50, "0x50"}, {"0x51", 0x50, "0x50"}, {"1FF", 0xFE, "0xFE"}, {"zz", 0xFE, "0xFE"}};
   for (const Address& a : addresses) {
     f.Edit({"I2C interface", "Address (even only)"}, a.typed);
-    EXPECT_EQ(d.i2cAddress, a.stored) << a.typed;
+    EXPECT_EQ(d.i2c.address, a.stored) << a.typed;
     EXPECT_EQ(f.Item({"I2C interface", "Address (even only)"})->GetValue(), a.shown) << a.typed;
   }
   f.Edit({"I2C interface", "Mode"}, "Master");
@@ -233,8 +233,8 @@ TEST_F(Orvan01Test, Edits) {
   EXPECT_TRUE(f.Item({"I2C interface", "SCLK High duty (%)"})->IsVisible());
   // 150 % is 100 %: all 496 counts high, cut to 255 high and 241 low.
   f.Edit({"I2C interface", "SCLK High duty (%)"}, "150");
-  EXPECT_EQ(d.i2cHighCount, 255);
-  EXPECT_EQ(d.i2cLowCount, 241);
+  EXPECT_EQ(d.i2c.highCount, 255);
+  EXPECT_EQ(d.i2c.lowCount, 241);
   EXPECT_EQ(f.Item({"I2C interface", "SCLK High duty (%)"})->GetValue(), "51.600000");
 
   f.Edit(Timer(0, "Period (ms)"), "0");
@@ -273,7 +273,7 @@ TEST_F(Orvan01Test, Edits) {
   // At 20 MHz the 10 kHz SCL is below the slowest clock (fx / 514), so the request becomes that.
   f.Edit({"System clock", "Int. Frequency"}, "20MHz");
   EXPECT_EQ(d.clkMode, 0);
-  EXPECT_DOUBLE_EQ(d.i2cSclHz, 20e6 / 514);
+  EXPECT_DOUBLE_EQ(d.i2c.sclHz, 20e6 / 514);
 }
 
 TEST_F(Orvan01Test, SpiItemsEditTheirBits) {
@@ -402,22 +402,22 @@ TEST_F(Orvan01Test, SclSearch) {
       {5e6, 10000, 100, 255, 241, 10000, 51.6},
   };
   for (const Case& c : cases) {
-    d.i2cSclHz = c.hz;
-    d.i2cHighDuty = c.duty;
-    d.i2cDutyTyped = true;
+    d.i2c.sclHz = c.hz;
+    d.i2c.highDuty = c.duty;
+    d.i2c.dutyTyped = true;
     d.BestFitScl(c.fx);
-    EXPECT_EQ(d.i2cHighCount, c.high) << c.hz;
-    EXPECT_EQ(d.i2cLowCount, c.low) << c.hz;
-    EXPECT_DOUBLE_EQ(d.i2cSclHz, c.achievedHz) << c.hz;
-    EXPECT_DOUBLE_EQ(d.i2cHighDuty, c.achievedDuty) << c.hz;
+    EXPECT_EQ(d.i2c.highCount, c.high) << c.hz;
+    EXPECT_EQ(d.i2c.lowCount, c.low) << c.hz;
+    EXPECT_DOUBLE_EQ(d.i2c.sclHz, c.achievedHz) << c.hz;
+    EXPECT_DOUBLE_EQ(d.i2c.highDuty, c.achievedDuty) << c.hz;
   }
   // The written-back duty finds its own high count again instead of moving on by one.
-  d.i2cSclHz = 10000;
-  d.i2cHighDuty = 50;
-  d.i2cDutyTyped = true;
+  d.i2c.sclHz = 10000;
+  d.i2c.highDuty = 50;
+  d.i2c.dutyTyped = true;
   for (int i = 0; i < 5; ++i) d.BestFitScl(5e6);
-  EXPECT_EQ(d.i2cHighCount, 248);
-  EXPECT_DOUBLE_EQ(d.i2cHighDuty, 50.2);
+  EXPECT_EQ(d.i2c.highCount, 248);
+  EXPECT_DOUBLE_EQ(d.i2c.highDuty, 50.2);
 }
 
 TEST(Orvan01Search, Timer0SearchMatchesTheFullSweep) {
@@ -515,7 +515,7 @@ TEST_F(Orvan01Test, AdcExtIntAndI2cLines) {
   d.adcSamplingFreq = 3;
   d.adcSamplingCount = 10;
   d.extInt[2] = {true, true, 2};
-  d.i2cUse = d.i2cMaster = d.i2cInterrupt = true;
+  d.i2c.use = d.i2c.master = d.i2c.interrupt = true;
   f.Refresh();
   EXPECT_TRUE(HasLine("void clock_init()", C("internal OSC (156.25KHz)")));
   EXPECT_TRUE(HasLine("void clock_init()", L("SCCR = 0x13;", "Internal clock")));
@@ -542,11 +542,11 @@ TEST_F(Orvan01Test, AdcExtIntAndI2cLines) {
 
   EXPECT_TRUE(HasLine("void I2C_init()", L("I2C_CR = 0x5C;", "setting")));
   EXPECT_TRUE(HasLine("void I2C_init()", L("IE1 |= 0x01;", "Enable I2C interrupt")));
-  EXPECT_TRUE(HasLine("void I2C_init()", C(Fmt("Master : Frequency(Hz) = %lf", d.i2cSclHz))));
-  EXPECT_TRUE(HasLine("void I2C_init()", C(Fmt("High duty = %lf(%%)", d.i2cHighDuty))));
-  EXPECT_TRUE(HasLine("void I2C_init()", L(Fmt("I2C_SCLLR = 0x%02X;", d.i2cLowCount), "low count")));
-  d.i2cMaster = d.i2cInterrupt = false;
-  d.i2cAddress = 0x50;
+  EXPECT_TRUE(HasLine("void I2C_init()", C(Fmt("Master : Frequency(Hz) = %lf", d.i2c.sclHz))));
+  EXPECT_TRUE(HasLine("void I2C_init()", C(Fmt("High duty = %lf(%%)", d.i2c.highDuty))));
+  EXPECT_TRUE(HasLine("void I2C_init()", L(Fmt("I2C_SCLLR = 0x%02X;", d.i2c.lowCount), "low count")));
+  d.i2c.master = d.i2c.interrupt = false;
+  d.i2c.address = 0x50;
   d.extInt[2].interrupt = false;
   f.Refresh();
   EXPECT_EQ(f.Body("void I2C_init()"),

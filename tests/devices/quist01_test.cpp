@@ -18,7 +18,7 @@ class Quist01Test : public ::testing::Test {
  protected:
   Quist01Test() : f(std::make_unique<CDev_Quist01>(), "Quist01", "LQFP", Quist01TestPins()) {}
   CDev_Quist01& dev() { return static_cast<CDev_Quist01&>(f.dev()); }
-  early::Quist01Family& q() { return dev().blocks; }
+  early::Quist01FamilyDevice& q() { return dev(); }
   void WriteWorkFile(const std::string& text) { std::ofstream(f.workFile()) << text; }
   void Select(const char* name) {
     int pin = dev().FindPinByName(name);
@@ -133,10 +133,10 @@ TEST_F(Quist01Test, SaveLoadSaveRoundTrip) {
   auto& b = q();
   b.clockSource = 2;
   b.pllIndex = 14;
-  b.adcUse = true;
-  b.adcTrigger = 4;
+  b.adc.use = true;
+  b.adc.trigger = 4;
   b.extInt[3] = {true, true, 3};
-  b.spi[1] = {true, false, true, true, 2, 6, true, false, true};
+  b.spi[1] = {true, false, true, true, 2, 6, false, true, false, true};
   b.timer[3].use = true;
   b.timer[3].function = 2;
   b.timer[3].dutyPercent[0] = 30;
@@ -277,8 +277,8 @@ TEST_F(Quist01Test, SearchResults) {
   EXPECT_EQ(b.i2c.lowCount, 99);
   EXPECT_DOUBLE_EQ(b.i2c.highDuty, 50.375);
   b.BestFitBuzzer(fx);
-  EXPECT_EQ(b.buzDivider, 256);
-  EXPECT_EQ(b.buzCount, 255);
+  EXPECT_EQ(b.buzzer.buzPrescaler, 256);
+  EXPECT_EQ(b.buzzer.buzCount, 255);
 
   struct Case {
     int n, function;
@@ -412,11 +412,11 @@ TEST_F(Quist01Test, ClockSwitchLines) {
 TEST_F(Quist01Test, AdcExternalInterruptI2cAndSpiLines) {
   f.Load();
   auto& b = q();
-  b.adcUse = true;
+  b.adc.use = true;
   b.extInt[6] = {true, true, 3};
   b.i2c.use = true;
-  b.spi[0] = {true, false, true, true, 1, 1, true, true, true};
-  b.spi[1] = {true, true, false, false, 0, 0, false, false, true};
+  b.spi[0] = {true, false, true, true, 1, 1, false, true, true, true};
+  b.spi[1] = {true, true, false, false, 0, 0, false, false, false, true};
   for (const char* fn : {"SS0", "MiSo0", "MoSi0", "SCK0", "SDA"}) Select(fn);
   f.Refresh();
   EXPECT_TRUE(HasLine("void ADC_init()", L("//ADCM2 |= 0x08;", "if (fx>10MHz), slow down ADC speed")));

@@ -17,7 +17,7 @@ class Vaskel01Test : public ::testing::Test {
  protected:
   Vaskel01Test() : f(std::make_unique<CDev_Vaskel01>(), "Vaskel01", "LQFP", Vaskel01TestPins()) {}
   CDev_Vaskel01& dev() { return static_cast<CDev_Vaskel01&>(f.dev()); }
-  early::Quist01Family& q() { return dev().blocks; }
+  early::Quist01FamilyDevice& q() { return dev(); }
   void WriteWorkFile(const std::string& text) { std::ofstream(f.workFile()) << text; }
   bool HasLine(const char* header, const std::string& line) {
     for (const auto& l : f.Body(header))
@@ -152,7 +152,7 @@ TEST_F(Vaskel01Test, PortsP0ToP8AndTimerPeriodRegisters) {
   }
   EXPECT_TRUE(p8);
   EXPECT_FALSE(p9);
-  auto& b = static_cast<CDev_Vaskel01&>(g.dev()).blocks;
+  auto& b = static_cast<CDev_Vaskel01&>(g.dev());
   b.timer[2].use = true;
   b.timer[3].use = true;
   b.timer[3].function = 2;
