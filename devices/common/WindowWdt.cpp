@@ -49,10 +49,17 @@ void WindowWdt::Store(const CGridProperty* prop) {
 
 void WindowWdt::Emit(CDev_Parent& dev, IrqEnable irq) const { Emit(dev, irq, kTavel13WdtClearRun); }
 
-void WindowWdt::Emit(CDev_Parent& dev, IrqEnable irq, int clearCode) const {
+void WindowWdt::Emit(CDev_Parent& dev, IrqEnable irq, int clearCode) const { EmitInit(dev, irq, clearCode, false); }
+
+void WindowWdt::EmitAfterAccessKey(CDev_Parent& dev, IrqEnable irq) const {
+  EmitInit(dev, irq, kTavel13WdtClearRun, true);
+}
+
+void WindowWdt::EmitInit(CDev_Parent& dev, IrqEnable irq, int clearCode, bool accessKey) const {
   if (!use) return;
   const FuncHeader h("void WDT_init()");
   OpenInitFunction(h, "initialize Watch-dog timer");
+  if (accessKey) AddCodeLine("allow to access WDTCR", h, Fmt("WDTIDR = 0x%02X;", kTavel13WdtAccessKey));
   const int cr = (interrupt ? 0xC0 : 0x80) | (rcInStop ? 0x20 : 0) | ((window & 3) << 3) | (overflow & 7);
   AddCodeLine("set", h, Fmt("WDTCR = 0x%02X;", cr));
   AddCodeLine("WDT clear & run", h, Fmt("WDTC = 0x%02X;", clearCode));

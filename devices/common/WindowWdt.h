@@ -35,6 +35,11 @@ struct WindowWdt {
   void Emit(CDev_Parent& dev, IrqEnable irq) const;
   // The same on a part whose WDTC takes `clearCode` to clear and run.
   void Emit(CDev_Parent& dev, IrqEnable irq, int clearCode) const;
+  // The same on a part whose WDTCR opens only after WDTIDR has taken the access key.
+  void EmitAfterAccessKey(CDev_Parent& dev, IrqEnable irq) const;
+
+ private:
+  void EmitInit(CDev_Parent& dev, IrqEnable irq, int clearCode, bool accessKey) const;
 };
 
 }  // namespace common
