@@ -24,6 +24,8 @@ const char* const kAdcTrigger[] = {"ADST",      "Timer 0 A match signal", "Timer
                                    "Ext. INT1", "Ext. INT2"};
 const char* const kResetLevel[] = {"Not use", "1.61V", "1.77V", "2.13V", "2.46V", "3.56V"};
 const char* const kDetectLevel[] = {"Not use", "1.77V", "2.13V", "2.46V", "3.56V"};
+// LVICR codes the indicator levels from 0; the interrupt is IE1 bit 4, vector 10.
+const common::BodLevelsPart kBod{kResetLevel, kDetectLevel, 0, -1, {"IE1", 0x10, 10}};
 const char* const kDetection[] = {"edge RISING", "edge FALLING", "edge BOTH"};
 
 // The timers: Timer2 counts the clock or Timer1's matches, prescaled 512 .. 1; Timer0 has no
@@ -64,8 +66,7 @@ void MakeRcSettingsSafe(RcPartSettings& s) {
   s.adc.adcTrigger = ClampIndex(s.adc.adcTrigger, 6, 0);
   s.adc.adcSampling = ClampIndex(s.adc.adcSampling, 4, 0);
   s.bit.bitPeriodMs = FiniteOr(s.bit.bitPeriodMs, 0.0);
-  s.bodResetLevel = ClampIndex(s.bodResetLevel, 6, 0);
-  s.bodDetectLevel = ClampIndex(s.bodDetectLevel, 5, 0);
+  s.bod.MakeSafe(kBod);
   for (auto& e : s.extInt) e.detection = ClampIndex(e.detection, 3, 0);
   for (int n = 0; n < 3; ++n) {
     tmrStruct& t = s.timer[n];
@@ -93,19 +94,6 @@ bool ReadRcClock(RcPartSettings& s, const CDataReader* in) {
 bool WriteRcClock(const RcPartSettings& s, CDataWriter* out) {
   if (!out) return false;
   out->Printf("CLK %d %d\n", s.clockSource, s.ircFreqIndex);
-  return true;
-}
-
-bool ReadRcBod(RcPartSettings& s, const CDataReader* in) {
-  if (!in) return false;
-  if (auto rest = in->FindFirst("Bod"))
-    ScanRecord(*rest, "%d %d %d %d", {s.bodUse, s.bodInterrupt, s.bodResetLevel, s.bodDetectLevel});
-  return true;
-}
-
-bool WriteRcBod(const RcPartSettings& s, CDataWriter* out) {
-  if (!out) return false;
-  out->Printf("Bod %d %d %d %d\n", s.bodUse, s.bodInterrupt, s.bodResetLevel, s.bodDetectLevel);
   return true;
 }
 
@@ -141,16 +129,6 @@ void BuildRcClockGroup(CDev_Parent& dev, CPropertyGrid* grid, const RcPartSettin
   CGridProperty* g = AddCollapsedGroup(grid, "System clock");
   dev.AddComboProperty(g, s.clockSource & 1, kClockSource, "Clock source", "One of: HSIRC or LSIRC");
   dev.AddComboProperty(g, ClampIndex(s.ircFreqIndex, 6, 0), kIntFreq, "Int. Freq. (MHz)", "One of: 500KHz ~ 16.0MHz");
-}
-
-void BuildRcBodGroup(CDev_Parent& dev, CPropertyGrid* grid, const RcPartSettings& s) {
-  CGridProperty* g = AddCollapsedGroup(grid, "BOD control");
-  dev.AddUseProperty(g, s.bodUse);
-  dev.AddEnableProperty("Interrupt", g, s.bodInterrupt);
-  dev.AddComboProperty(g, ClampIndex(s.bodResetLevel, 6, 0), kResetLevel, "L.V. reset",
-                       "Select Low voltage reset level");
-  dev.AddComboProperty(g, ClampIndex(s.bodDetectLevel, 5, 0), kDetectLevel, "L.V. indicator",
-                       "Select Low voltage detection level");
 }
 
 void BuildRcExtIntGroup(CDev_Parent& dev, CPropertyGrid* grid, const RcPartSettings& s) {
@@ -200,12 +178,7 @@ void StoreRcEdit(CDev_Parent& dev, RcPartSettings& s, const CGridProperty* prop)
   }
   if (EqualsNoCase(group, "A/D convertor")) s.adc.Store(prop);
   if (EqualsNoCase(group, "Basic interval timer")) s.bit.Store(prop);
-  if (EqualsNoCase(group, "BOD control")) {
-    if (is("Use or not")) s.bodUse = on;
-    else if (is("Interrupt")) s.bodInterrupt = on;
-    else if (is("L.V. reset")) s.bodResetLevel = index;
-    else if (is("L.V. indicator")) s.bodDetectLevel = index;
-  }
+  if (EqualsNoCase(group, "BOD control")) s.bod.Store(prop);
   if (StartsWithNoCase(group, "EINT") && group.size() > 4 && group[4] >= '0' && group[4] <= '9') {
     int n = 99;
     ScanRecord(std::string_view(group).substr(4), "%d", {n});
@@ -277,20 +250,6 @@ void EmitHircOrLsircClockInit(const RcPartSettings& s) {
   else common::EmitLsircSteps(h, 1);
 }
 
-void EmitRcBodInit(CDev_Parent& dev, const RcPartSettings& s) {
-  if (!s.bodUse) return;
-  const FuncHeader h("void BOD_init()");
-  OpenInitFunction(h, "initialize BOD (Brown out detector)");
-  const int lvr = s.bodResetLevel == 0 ? 0x01 : (2 * s.bodResetLevel - 1) & 0x0E;
-  const int lvi = s.bodDetectLevel <= 0 ? 0x00 : ((s.bodDetectLevel - 1) & 0x03) | 0x10;
-  Line(h, Fmt("LVRCR = 0x%02X;", lvr), "Set LVR level");
-  Line(h, Fmt("LVICR = 0x%02X;", lvi), "Set LVI level");
-  if (s.bodInterrupt) {
-    Line(h, "IE1 |= 0x10;", "Enable LVI interrupt");
-    dev.EmitInterruptRoutine(10);
-  }
-}
-
 void EmitRcExIntInit(CDev_Parent& dev, const RcPartSettings& s) {
   if (!s.extInt[0].use && !s.extInt[1].use && !s.extInt[2].use) return;
   const FuncHeader h("void ExINT_init()");
@@ -340,7 +299,7 @@ void RcPartDevice::AddPinExtraItems(CGridProperty* pinGroup, int pin) { AddRcPin
 bool RcPartDevice::ReadRecords(const CDataReader* in) {
   rc.adc.Read(in);
   rc.bit.Read(in);
-  ReadRcBod(rc, in);
+  rc.bod.Read(in, kBod);
   ReadRcExtInt(rc, in);
   ReadOwnRecords(in, RcSlot::AfterExtInt);
   ReadRcTimers(rc, in);
@@ -353,7 +312,7 @@ bool RcPartDevice::ReadRecords(const CDataReader* in) {
 bool RcPartDevice::WriteRecords(CDataWriter* out) {
   rc.adc.Write(out);
   rc.bit.Write(out);
-  WriteRcBod(rc, out);
+  rc.bod.Write(out);
   WriteRcExtInt(rc, out);
   WriteOwnRecords(out, RcSlot::AfterExtInt);
   WriteRcTimers(rc, out);
@@ -372,7 +331,7 @@ bool RcPartDevice::BuildPeripheralProperties(CPropertyGrid* grid) {
   if (!grid) return false;
   rc.adc.Build(*this, grid, kAdcTrigger, "One of: fx/1, fx/2, fx/4, fx/8");
   rc.bit.Build(*this, grid);
-  BuildRcBodGroup(*this, grid, rc);
+  rc.bod.Build(*this, grid, kBod);
   BuildRcExtIntGroup(*this, grid, rc);
   BuildOwnGroups(grid, RcSlot::AfterExtInt);
   BuildRcTimerGroup(*this, grid, rc);
@@ -402,7 +361,7 @@ bool RcPartDevice::GenerateCode() {
   EmitHircOrLsircClockInit(rc);
   rc.adc.Emit(*this, {"IE1", 0x20, 11});
   rc.bit.Emit(*this, {"IE2", 0x02, 13});
-  EmitRcBodInit(*this, rc);
+  rc.bod.Emit(*this, kBod);
   EmitRcExIntInit(*this, rc);
   EmitOwn(RcSlot::AfterExtInt);
   EmitRcTimersInit(*this, rc);

@@ -26,10 +26,7 @@ struct RcPartSettings {
   common::AdccrlAdcBlock adc;
   BitBlock bit{.bitDividerIndex = 1};
 
-  bool bodUse = false;
-  bool bodInterrupt = false;
-  int bodResetLevel = 0;   // 0 not used, 1..5
-  int bodDetectLevel = 0;  // 0 not used, 1..4
+  common::BodLevelsBlock bod{.bodResetLevel = 0};  // reset levels 1..5, indicator levels 1..4
 
   extIntStruct extInt[3];
   tmrStruct timer[3];
@@ -61,8 +58,6 @@ void MakeRcSettingsSafe(RcPartSettings& s);
 // ---- Records ----------------------------------------------------------------------------------
 bool ReadRcClock(RcPartSettings& s, const CDataReader* in);
 bool WriteRcClock(const RcPartSettings& s, CDataWriter* out);
-bool ReadRcBod(RcPartSettings& s, const CDataReader* in);
-bool WriteRcBod(const RcPartSettings& s, CDataWriter* out);
 bool ReadRcExtInt(RcPartSettings& s, const CDataReader* in);
 bool WriteRcExtInt(const RcPartSettings& s, CDataWriter* out);
 bool ReadRcTimers(RcPartSettings& s, const CDataReader* in);
@@ -72,7 +67,6 @@ bool WriteRcPci(const RcPartSettings& s, CDataWriter* out);
 
 // ---- Property groups --------------------------------------------------------------------------
 void BuildRcClockGroup(CDev_Parent& dev, CPropertyGrid* grid, const RcPartSettings& s);
-void BuildRcBodGroup(CDev_Parent& dev, CPropertyGrid* grid, const RcPartSettings& s);
 void BuildRcExtIntGroup(CDev_Parent& dev, CPropertyGrid* grid, const RcPartSettings& s);
 // Timer0 has no polarity item, so building its group sets its polarity to "Low first".
 void BuildRcTimerGroup(CDev_Parent& dev, CPropertyGrid* grid, RcPartSettings& s);
@@ -95,7 +89,6 @@ bool ShowRcGroup(CDev_Parent& dev, CPropertyGrid* grid, CGridProperty* group, co
 void EmitRcPortInit(CDev_Parent& dev, const RcPartSettings& s, std::span<const PortSelectTable> selects,
                     const char* port0DebounceComment, const char* port1DebounceComment);
 void EmitHircOrLsircClockInit(const RcPartSettings& s);
-void EmitRcBodInit(CDev_Parent& dev, const RcPartSettings& s);
 void EmitRcExIntInit(CDev_Parent& dev, const RcPartSettings& s);
 void EmitRcTimersInit(CDev_Parent& dev, const RcPartSettings& s);
 

@@ -19,9 +19,9 @@ TEST(Jorval03Compile, DefaultsAndTestedConfigurations) {
   s.adc.adcUse = s.adc.adcInterrupt = s.adc.adcAlign = true;
   s.adc.adcTrigger = 5;
   s.bit.bitUse = s.bit.bitInterrupt = s.bit.bitUseLsirc = true;
-  s.bodUse = s.bodInterrupt = true;
-  s.bodResetLevel = 3;
-  s.bodDetectLevel = 2;
+  s.bod.bodUse = s.bod.bodInterrupt = true;
+  s.bod.bodResetLevel = 3;
+  s.bod.bodDetectLevel = 2;
   for (auto& e : s.extInt) e = {true, true, 2};
   s.pciEnable = 0x05;
   d.i2c.i2cUse = d.i2c.i2cInterrupt = d.i2c.i2cMaster = true;

@@ -19,8 +19,8 @@ TEST(Jorval04Compile, DefaultsAndTestedConfigurations) {
   s.adc.adcUse = s.adc.adcInterrupt = true;
   s.adc.adcTrigger = 3;
   s.bit.bitUse = s.bit.bitInterrupt = true;
-  s.bodUse = s.bodInterrupt = true;
-  s.bodDetectLevel = 4;
+  s.bod.bodUse = s.bod.bodInterrupt = true;
+  s.bod.bodDetectLevel = 4;
   for (auto& e : s.extInt) e = {true, true, 1};
   s.pciEnable = 0x09;
   for (int n = 0; n < 3; ++n) s.timer[n].use = s.timer[n].interrupt = true;

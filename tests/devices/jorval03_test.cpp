@@ -93,9 +93,9 @@ TEST_F(Jorval03Test, RecordsReadAndMadeSafe) {
   EXPECT_EQ(s.adc.adcTrigger, 0);
   EXPECT_TRUE(s.adc.adcAlign);
   EXPECT_EQ(s.adc.adcSampling, 2);
-  EXPECT_TRUE(s.bodUse && s.bodInterrupt);
-  EXPECT_EQ(s.bodResetLevel, 3);
-  EXPECT_EQ(s.bodDetectLevel, 2);
+  EXPECT_TRUE(s.bod.bodUse && s.bod.bodInterrupt);
+  EXPECT_EQ(s.bod.bodResetLevel, 3);
+  EXPECT_EQ(s.bod.bodDetectLevel, 2);
   EXPECT_FALSE(s.timer[2].use);  // the second TMR2 line wins
   EXPECT_EQ(s.timer[2].function, 1);
   EXPECT_EQ(s.timer[2].tdr, 6);
@@ -514,9 +514,9 @@ TEST_F(Jorval03Test, ConverterBitBodExternalInterruptsAndWatchdog) {
   s.adc.adcSampling = 2;
   s.bit.bitUse = s.bit.bitUseLsirc = s.bit.bitInterrupt = true;
   s.bit.bitPeriodMs = 8.0;
-  s.bodUse = s.bodInterrupt = true;
-  s.bodResetLevel = 3;
-  s.bodDetectLevel = 2;
+  s.bod.bodUse = s.bod.bodInterrupt = true;
+  s.bod.bodResetLevel = 3;
+  s.bod.bodDetectLevel = 2;
   s.extInt[0] = {true, true, 1};
   s.extInt[2] = {true, true, 2};
   s.wdt.use = s.wdt.interrupt = s.wdt.rcInStop = true;
@@ -554,8 +554,8 @@ TEST_F(Jorval03Test, ConverterBitBodExternalInterruptsAndWatchdog) {
 
   s.adc.adcAlign = false;
   s.adc.adcInterrupt = true;
-  s.bodResetLevel = 0;
-  s.bodDetectLevel = 4;
+  s.bod.bodResetLevel = 0;
+  s.bod.bodDetectLevel = 4;
   Select("AVref");
   f.Refresh();
   EXPECT_TRUE(HasLine("void ADC_init()", L("ADCCRL = 0xA0;", "setting")));

@@ -274,7 +274,7 @@ TEST_F(Jorval04Test, Edits) {
   f.Edit({"A/D convertor", "External trigger"}, "Ext. INT2");
   EXPECT_EQ(s.adc.adcTrigger, 5);
   f.Edit({"BOD control", "L.V. reset"}, "3.56V");
-  EXPECT_EQ(s.bodResetLevel, 5);
+  EXPECT_EQ(s.bod.bodResetLevel, 5);
   f.Edit({"Basic interval timer", "Use LSIRC"}, "Yes");
   f.Edit({"Basic interval timer", "Period (ms)"}, "10");
   EXPECT_EQ(f.Item({"Basic interval timer", "Period (ms)"})->GetValue(), "8.000000");
