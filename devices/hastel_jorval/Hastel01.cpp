@@ -6,8 +6,6 @@
 #include "devices/common/PortPinChange.h"
 #include "devices/common/Searches.h"
 #include "devices/common/SerialBlocks.h"
-#include "devices/common/SystemFieldBlocks.h"
-#include "devices/common/TimerBlocks.h"
 #include "devices/common/UnlockKeys.h"
 #include "devices/common/VectorNames.h"
 #include "devices/hastel_jorval/JorvalTimers.h"
@@ -100,10 +98,7 @@ void CDev_Hastel01::InitDefaults() {
   extFreqHz = 8000000.0;
   adc = common::AdcmConverter{.sampling = 1};
   adcReference = 0;
-  bitUse = bitInterrupt = false;
-  bitPeriodMs = 0.0;
-  bitDividerIndex = 1;
-  bitPrescalerIndex = 0;
+  bit = common::fadpcm_part::BitBlock{};
   for (auto& e : extInt) e = jorval::extIntStruct{};
   i2c = common::I2cSettings{};
   i2cSdaHold = true;
@@ -155,7 +150,7 @@ void CDev_Hastel01::MakeSettingsSafe() {
 bool CDev_Hastel01::ReadRecords(const CDataReader* in) {
   if (auto rest = in->FindFirst("ADC"))
     ScanRecord(*rest, "%d %d %d %d %d %d", {adc.use, adc.interrupt, adc.align, adc.trigger, adc.sampling, adcReference});
-  common::ReadBitRecord(in, bitUse, bitInterrupt, bitPeriodMs);
+  bit.Read(in);
   jorval::ReadExtIntRecords(extInt, in);
   in->ForEach("I2C", [&](std::string_view rest, std::string_view) {
     ScanRecord(rest, "%d %d %d %d %d %d %lf %lf",
@@ -173,7 +168,7 @@ bool CDev_Hastel01::ReadRecords(const CDataReader* in) {
 bool CDev_Hastel01::WriteRecords(CDataWriter* out) {
   out->Printf("ADC %d %d %d %d %d %d\n", adc.use, adc.interrupt, adc.align, adc.trigger, adc.sampling,
               adcReference);
-  common::WriteBitRecord(out, bitUse, bitInterrupt, bitPeriodMs);
+  bit.Write(out);
   jorval::WriteExtIntRecords(extInt, out);
   out->Printf("I2C %d %d %d %d %d %d %lf %lf\n", i2c.i2cUse, i2c.i2cInterrupt, i2c.i2cMaster, i2cSdaHold,
               i2c.i2cAddress0, i2c.i2cAddress1, i2c.i2cHighDuty, i2c.i2cSclFrequency);
@@ -222,10 +217,7 @@ bool CDev_Hastel01::BuildPeripheralProperties(CPropertyGrid* grid) {
   AddComboProperty(g, adc.sampling, kSampling, "Sampling Freq.", "One of: fx/divider");
   AddComboProperty(g, adcReference, kReference, "Reference", "One of: VDD or LDO");
 
-  g = AddCollapsedGroup(grid, "Basic interval timer");
-  AddUseProperty(g, bitUse);
-  AddEnableProperty("Interrupt", g, bitInterrupt);
-  AddTextProperty(g, "Period (ms)", Fmt("%.6lf", bitPeriodMs), "Specifies the BIT period");
+  bit.Build(*this, grid);
 
   static const int kExtIntOrder[] = {0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12};
   jorval::BuildExtIntGroup(*this, grid, extInt, kExtIntOrder, "One of: rising, falling, both edge");
@@ -303,11 +295,7 @@ void CDev_Hastel01::StoreEdit(const std::string& group, CGridProperty* prop) {
   }
   if (!group.empty() && group[0] == '#') StoreIoPortProperty(prop);
   if (EqualsNoCase(group, "A/D convertor") && !adc.StoreEdit(prop) && is("Reference")) adcReference = index;
-  if (EqualsNoCase(group, "Basic interval timer")) {
-    if (is("Use or not")) bitUse = on;
-    else if (is("Interrupt")) bitInterrupt = on;
-    else if (is("Period (ms)") && readReal()) bitPeriodMs = real;
-  }
+  if (EqualsNoCase(group, "Basic interval timer")) bit.Store(prop);
   jorval::StoreExtIntEdit(extInt, group, prop);
   if (StartsWithNoCase(group, "I2C")) {
     common::StoreI2cEdit(i2c, prop);
@@ -364,7 +352,7 @@ void CDev_Hastel01::StoreLviEdit(const CGridProperty* prop) {
 void CDev_Hastel01::ComputeSettings() {
   MakeSettingsSafe();
   const double fx = GetSystemClock();
-  common::FitBitPrescaledFields(fx, bitPeriodMs, bitPrescalerIndex, bitDividerIndex);
+  bit.Fit(fx);
   // Every duty maps back to the counts it came from, as one the search wrote back does.
   i2c.i2cDutyTyped = false;
   common::BestFitScl(i2c, fx);
@@ -382,7 +370,7 @@ void CDev_Hastel01::ShowGroup(CPropertyGrid* grid, CGridProperty* g) {
   } else if (EqualsNoCase(name, "I/O ports")) {
     RefreshIoPortProperties(grid);
   } else if (StartsWithNoCase(name, "Basic")) {
-    SetItemText(g, 2, Fmt("%.6lf", bitPeriodMs));
+    bit.Show(g);
   } else if (EqualsNoCase(name, "I2C interface")) {
     common::ShowI2cGroup(g, i2c, false);
     ShowItem(g, 7, i2c.i2cMaster);
@@ -403,7 +391,7 @@ void CDev_Hastel01::BestFitWdt() {
   switch (Field(v[0], 6, 3)) {
     case 0: f = 16000000.0; break;
     case 1: f = 256000.0; break;
-    case 2: f = 1000 / bitPeriodMs; break;  // one tick per BIT overflow
+    case 2: f = 1000 / bit.periodMs; break;  // one tick per BIT overflow
     default: f = 1000000.0; break;
   }
   common::ClockFit r = common::FitClock(f, wdtSetting.reals[0], kWdtPrescalers, false, 3, 256);
@@ -421,26 +409,13 @@ void CDev_Hastel01::InitVectorTable() {
                                    "Timer2|Timer2 match interrupt", "ADC", "WDT", "BIT", "LVI"});
 }
 
-bool CDev_Hastel01::EmitInterruptRoutine(int vector) {
-  bool written = CDev_Parent::EmitInterruptRoutine(vector);
-  if (written && vector == 4) {
-    const std::string header = GetInterruptRoutineHeader(4);
-    const FuncHeader h(header);
-    AddSectionFunctionLine("\tif (EIFLAG & 0x04) EIFLAG &= ~0x04;\t// clear Ext. INT2", SECTION_INTERRUPTS, h);
-    AddSectionFunctionLine("\tif (EIFLAG & 0x02) EIFLAG &= ~0x02;\t// clear Ext. INT1", SECTION_INTERRUPTS, h);
-    AddSectionFunctionLine("\tif (EIFLAG & 0x01) EIFLAG &= ~0x01;\t// clear Ext. INT0", SECTION_INTERRUPTS, h);
-  }
-  return written;
-}
-
 bool CDev_Hastel01::GenerateCode() {
   EmitPortInit();
   EmitClockInit();
   // ADCM1 bit 3 is always set; triggers 1..6 are codes 0, 1, 2, 4, 5, 6 with bit 7.
   static const int kAdcTriggerBits[] = {0x08, 0x88, 0x98, 0xA8, 0xC8, 0xD8, 0xE8};
   adc.Emit(*this, kAdcTriggerBits, adcReference != 0 ? 0x20 : 0x00, {"IE2", 0x01, 12});
-  common::EmitBITInit(*this, bitUse, bitInterrupt, bitPeriodMs, bitPrescalerIndex, bitDividerIndex,
-                      IrqEnable{"IE2", 0x04, 14});
+  bit.Emit(*this, {"IE2", 0x04, 14}, false);
   EmitExINTInit();
   EmitI2CInit();
   jorval::EmitThreeTimers(*this, timer, extInt, kTimers);
@@ -577,7 +552,13 @@ void CDev_Hastel01::EmitExINTInit() {
   if (commonEnable) {
     Line(h, "EIFLAG = 0x00;", "clear Ext. INT 0,1,2 flags");
     Line(h, "IE |= 0x10;", "enable Ext. INT. 0, 1, 2");
-    EmitInterruptRoutine(4);
+    // The shared routine clears the flag of each of the three inputs.
+    if (EmitInterruptRoutine(4)) {
+      const std::string header = GetInterruptRoutineHeader(4);
+      for (int k = 2; k >= 0; --k)
+        AddSectionFunctionLine(Fmt("\tif (EIFLAG & 0x%02X) EIFLAG &= ~0x%02X;\t// clear Ext. INT%d", 1 << k, 1 << k, k),
+                               SECTION_INTERRUPTS, FuncHeader(header));
+    }
   }
 }
 

@@ -6,6 +6,7 @@
 #include <initializer_list>
 
 #include "devices/common/AdcmConverter.h"
+#include "devices/common/FadpcmPartBlocks.h"
 #include "devices/common/HookedDevice.h"
 #include "devices/common/I2cBlock.h"
 #include "devices/hastel_jorval/JorvalBlocks.h"
@@ -18,7 +19,6 @@ class CDev_Hastel01 : public common::HookedDevice {
 
   double GetSystemClock() override;
   void InitVectorTable() override;
-  bool EmitInterruptRoutine(int vector) override;
   bool GenerateCode() override;
   void InitDefaults() override;
   bool ReadClock(const CDataReader* in) override;
@@ -37,11 +37,7 @@ class CDev_Hastel01 : public common::HookedDevice {
   common::AdcmConverter adc{.sampling = 1};  // sampling fx/4 .. fx/32
   int adcReference = 0;                       // VDD or LDO
 
-  bool bitUse = false;
-  bool bitInterrupt = false;
-  double bitPeriodMs = 0.0;
-  int bitDividerIndex = 1;
-  int bitPrescalerIndex = 0;
+  common::fadpcm_part::BitBlock bit;  // prescaler 4096/1024/128/16 times 2..256
 
   jorval::extIntStruct extInt[13];
 
