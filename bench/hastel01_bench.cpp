@@ -17,8 +17,8 @@ void BM_RefreshHastel01(benchmark::State& state) {
   d.timer[1].periodMs = 777.0;
   d.timer[2].function = 2;
   d.timer[2].periodMs = 3.3;
-  d.adcUse = d.bitUse = d.i2cUse = d.uart.use = true;
-  d.i2cMaster = true;
+  d.adc.use = d.bit.use = d.i2c.i2cUse = d.uart.use = true;
+  d.i2c.i2cMaster = true;
   d.wdtSetting.flags[0] = true;
   d.wdtSetting.values[0] = 0x80;  // counting BIT overflows
   d.wdtSetting.reals[0] = 500.0;

@@ -16,7 +16,7 @@ void BM_RefreshJorval04(benchmark::State& state) {
   d.rc.timer[1].periodMs = 777.0;
   d.rc.timer[2].function = 2;
   d.rc.timer[2].periodMs = 3.3;
-  d.rc.bitUse = true;
+  d.rc.bit.bitUse = true;
   for (auto _ : state) {
     f.Refresh();
     benchmark::DoNotOptimize(sourceSections[SECTION_PERIPHERALS].funcLines.size());

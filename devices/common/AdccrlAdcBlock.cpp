@@ -48,17 +48,16 @@ void AdccrlAdcBlock::Store(const CGridProperty* prop) {
   else if (IsNamed(prop, "Sampling Freq.")) adcSampling = index;
 }
 
-void AdccrlAdcBlock::Emit(CDev_Parent& dev) const {
+void AdccrlAdcBlock::Emit(CDev_Parent& dev) const { Emit(dev, IrqEnable{"IE3", 0x01, 18}); }
+
+void AdccrlAdcBlock::Emit(CDev_Parent& dev, IrqEnable irq) const {
   if (!adcUse) return;
   const FuncHeader h("void ADC_init()");
   OpenInitFunction(h, "initialize A/D convertor");
   AddCodeLine("setting", h, Fmt("ADCCRL = 0x%02X;", dev.FindPinBySelectedFunction("AVref") >= 1 ? 0xA0 : 0x80));
   AddCodeLine("trigger source, alignment, frequency", h,
               Fmt("ADCCRH = 0x%02X;", ((adcTrigger & 0x0F) * 8) | (adcAlign ? 0x04 : 0x00) | (adcSampling & 0x03)));
-  if (adcInterrupt) {
-    AddCodeLine("enable ADC interrupt", h, "IE3 |= 0x01;");
-    dev.EmitInterruptRoutine(18);
-  }
+  if (adcInterrupt) EmitIrqEnable(dev, h, irq, "enable ADC interrupt");
   EmitAdccrlStartRead(adcAlign);
 }
 

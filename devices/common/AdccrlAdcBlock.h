@@ -7,6 +7,7 @@
 #include <span>
 
 #include "framework/Device.h"
+#include "framework/DeviceKit.h"
 #include "framework/WorkData.h"
 #include "platform/PropertyGrid.h"
 
@@ -27,6 +28,8 @@ struct AdccrlAdcBlock {
              const char* samplingHelp) const;
   void Store(const CGridProperty* prop);
   void Emit(CDev_Parent& dev) const;
+  // The same on a part whose converter interrupt is enabled by `irq`.
+  void Emit(CDev_Parent& dev, IrqEnable irq) const;
 };
 
 }  // namespace common

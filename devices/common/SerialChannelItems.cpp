@@ -1,5 +1,6 @@
 #include "devices/common/SerialChannelItems.h"
 
+#include "devices/common/Searches.h"
 #include "devices/common/SerialBlocks.h"
 #include "devices/common/UartReadWrite.h"
 #include "devices/common/UsiSerialLines.h"
@@ -203,6 +204,13 @@ void MakeUartSafe(SerialUartSettings& u) {
   u.parity = ClampIndex(u.parity, 3, 0);
   if (u.dataBits < 5 || u.dataBits > 9) u.dataBits = 8;
   if (u.stopBits < 1 || u.stopBits > 2) u.stopBits = 1;
+}
+
+void FitUartBaud(SerialUartSettings& u, double fx) {
+  const UartFit r = u.sync ? FitUartSync(fx, u.baudRate) : FitUartAsync(fx, u.baudRate);
+  u.baudCount = r.value;
+  u.doubleSpeed = r.doubleSpeed;
+  u.baudRate = r.baud;
 }
 
 void BuildUartChannel(CDev_Parent& dev, CGridProperty* parent, int n, const SerialUartSettings& u, bool useItem) {

@@ -100,6 +100,9 @@ void ReadUartRecord(SerialUartSettings& u, const CDataReader* in);
 void WriteUartRecord(const SerialUartSettings& u, CDataWriter* out);
 // A parity outside its list becomes none; a frame outside 5..9 data or 1..2 stop bits becomes 8N1's.
 void MakeUartSafe(SerialUartSettings& u);
+// The divider search: asynchronous with its double-speed choice, or synchronous (which clears the
+// double speed: the bit is not stored, so a reopened project could not bring it back).
+void FitUartBaud(SerialUartSettings& u, double fx);
 
 // The sub-group "UART<n>" ("UART" for n < 0) under `parent`; `useItem` puts "Use or not" first.
 void BuildUartChannel(CDev_Parent& dev, CGridProperty* parent, int n, const SerialUartSettings& u,

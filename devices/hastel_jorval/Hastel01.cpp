@@ -6,10 +6,8 @@
 #include "devices/common/PortPinChange.h"
 #include "devices/common/Searches.h"
 #include "devices/common/SerialBlocks.h"
-#include "devices/common/SystemFieldBlocks.h"
-#include "devices/common/TimerBlocks.h"
-#include "devices/common/UartReadWrite.h"
 #include "devices/common/UnlockKeys.h"
+#include "devices/common/VectorNames.h"
 #include "devices/hastel_jorval/JorvalTimers.h"
 #include "framework/DeviceKit.h"
 #include "framework/Refresh.h"
@@ -28,7 +26,6 @@ const char* const kAdcTrigger[] = {"Not use",          "Ext. INT10",       "Ext.
 const char* const kDataAlign[] = {"0xNNN0", "0x0NNN"};
 const char* const kSampling[] = {"fx/4", "fx/8", "fx/16", "fx/32"};
 const char* const kReference[] = {"VDD", "LDO"};
-const char* const kI2cMode[] = {"Slave", "Master"};
 const char* const kPowerRef[] = {"LDO 2.5V", "AVDD"};
 const char* const kCompRef[] = {"External", "Int. 1.6V", "Int. 2.2V"};
 const char* const kCompInput[] = {"CMN1", "CMN0"};
@@ -99,21 +96,12 @@ void CDev_Hastel01::InitDefaults() {
   clockSource = 0;
   ircFreqIndex = 7;
   extFreqHz = 8000000.0;
-  adcUse = adcInterrupt = adcAlign = false;
-  adcTrigger = 0;
-  adcSampling = 1;
+  adc = common::AdcmConverter{.sampling = 1};
   adcReference = 0;
-  bitUse = bitInterrupt = false;
-  bitPeriodMs = 0.0;
-  bitDividerIndex = 1;
-  bitPrescalerIndex = 0;
+  bit = common::fadpcm_part::BitBlock{};
   for (auto& e : extInt) e = jorval::extIntStruct{};
-  i2cUse = i2cInterrupt = i2cMaster = false;
+  i2c = common::I2cSettings{};
   i2cSdaHold = true;
-  i2cAddress0 = i2cAddress1 = 0;
-  i2cHighDuty = 50.0;
-  i2cSclHz = 10000.0;
-  i2cLowCount = i2cHighCount = 0;
   for (int n = 0; n < 3; ++n) {
     timer[n] = jorval::tmrStruct{};
     timer[n].recordFlag = n > 0;
@@ -130,13 +118,13 @@ void CDev_Hastel01::MakeSettingsSafe() {
   if (clockSource < 0 || clockSource > 1) clockSource = 0;
   ircFreqIndex = ClampIndex(ircFreqIndex, 8, 7);
   extFreqHz = ClampReal(extFreqHz, kExtFreqFloorMHz * 1000000, 12000000.0);
-  adcTrigger = ClampIndex(adcTrigger, 7, 0);
-  adcSampling = ClampIndex(adcSampling, 4, 1);
+  adc.trigger = ClampIndex(adc.trigger, 7, 0);
+  adc.sampling = ClampIndex(adc.sampling, 4, 1);
   adcReference = ClampIndex(adcReference, 2, 0);
   for (auto& e : extInt) e.detection = ClampIndex(e.detection, 3, 0);
-  i2cAddress0 &= 0xFE;
-  i2cAddress1 &= 0xFE;
-  i2cHighDuty = ClampReal(i2cHighDuty, 0.0, 100.0);
+  i2c.i2cAddress0 &= 0xFE;
+  i2c.i2cAddress1 &= 0xFE;
+  i2c.i2cHighDuty = ClampReal(i2c.i2cHighDuty, 0.0, 100.0);
   jorval::MakeThreeTimersSafe(timer, kTimers);
   jorval::MakeUartSafe(uart);
 
@@ -161,12 +149,13 @@ void CDev_Hastel01::MakeSettingsSafe() {
 
 bool CDev_Hastel01::ReadRecords(const CDataReader* in) {
   if (auto rest = in->FindFirst("ADC"))
-    ScanRecord(*rest, "%d %d %d %d %d %d", {adcUse, adcInterrupt, adcAlign, adcTrigger, adcSampling, adcReference});
-  common::ReadBitRecord(in, bitUse, bitInterrupt, bitPeriodMs);
+    ScanRecord(*rest, "%d %d %d %d %d %d", {adc.use, adc.interrupt, adc.align, adc.trigger, adc.sampling, adcReference});
+  bit.Read(in);
   jorval::ReadExtIntRecords(extInt, in);
   in->ForEach("I2C", [&](std::string_view rest, std::string_view) {
     ScanRecord(rest, "%d %d %d %d %d %d %lf %lf",
-               {i2cUse, i2cInterrupt, i2cMaster, i2cSdaHold, i2cAddress0, i2cAddress1, i2cHighDuty, i2cSclHz});
+               {i2c.i2cUse, i2c.i2cInterrupt, i2c.i2cMaster, i2cSdaHold, i2c.i2cAddress0, i2c.i2cAddress1,
+                i2c.i2cHighDuty, i2c.i2cSclFrequency});
   });
   jorval::ReadThreeTimers(timer, in, true);
   common::ReadUartRecord(uart, in);
@@ -177,11 +166,12 @@ bool CDev_Hastel01::ReadRecords(const CDataReader* in) {
 }
 
 bool CDev_Hastel01::WriteRecords(CDataWriter* out) {
-  out->Printf("ADC %d %d %d %d %d %d\n", adcUse, adcInterrupt, adcAlign, adcTrigger, adcSampling, adcReference);
-  common::WriteBitRecord(out, bitUse, bitInterrupt, bitPeriodMs);
+  out->Printf("ADC %d %d %d %d %d %d\n", adc.use, adc.interrupt, adc.align, adc.trigger, adc.sampling,
+              adcReference);
+  bit.Write(out);
   jorval::WriteExtIntRecords(extInt, out);
-  out->Printf("I2C %d %d %d %d %d %d %lf %lf\n", i2cUse, i2cInterrupt, i2cMaster, i2cSdaHold, i2cAddress0,
-              i2cAddress1, i2cHighDuty, i2cSclHz);
+  out->Printf("I2C %d %d %d %d %d %d %lf %lf\n", i2c.i2cUse, i2c.i2cInterrupt, i2c.i2cMaster, i2cSdaHold,
+              i2c.i2cAddress0, i2c.i2cAddress1, i2c.i2cHighDuty, i2c.i2cSclFrequency);
   jorval::WriteThreeTimers(timer, out, true);
   common::WriteUartRecord(uart, out);
   WriteSettingRecord(compSetting, out, "Comp");
@@ -220,30 +210,19 @@ bool CDev_Hastel01::BuildPeripheralProperties(CPropertyGrid* grid) {
   // Without a grid there is nothing to build, and nothing failed.
   if (!grid) return true;
   CGridProperty* g = AddCollapsedGroup(grid, "A/D convertor");
-  AddUseProperty(g, adcUse);
-  AddEnableProperty("Interrupt", g, adcInterrupt);
-  AddComboProperty(g, adcTrigger, kAdcTrigger, "External trigger", "One of: Not use or trigger source");
-  AddComboProperty(g, adcAlign ? 1 : 0, kDataAlign, "Data align (12bit)", "One of: 0xNNN0 or 0x0NNN");
-  AddComboProperty(g, adcSampling, kSampling, "Sampling Freq.", "One of: fx/divider");
+  AddUseProperty(g, adc.use);
+  AddEnableProperty("Interrupt", g, adc.interrupt);
+  AddComboProperty(g, adc.trigger, kAdcTrigger, "External trigger", "One of: Not use or trigger source");
+  AddComboProperty(g, adc.align ? 1 : 0, kDataAlign, "Data align (12bit)", "One of: 0xNNN0 or 0x0NNN");
+  AddComboProperty(g, adc.sampling, kSampling, "Sampling Freq.", "One of: fx/divider");
   AddComboProperty(g, adcReference, kReference, "Reference", "One of: VDD or LDO");
 
-  g = AddCollapsedGroup(grid, "Basic interval timer");
-  AddUseProperty(g, bitUse);
-  AddEnableProperty("Interrupt", g, bitInterrupt);
-  AddTextProperty(g, "Period (ms)", Fmt("%.6lf", bitPeriodMs), "Specifies the BIT period");
+  bit.Build(*this, grid);
 
   static const int kExtIntOrder[] = {0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12};
   jorval::BuildExtIntGroup(*this, grid, extInt, kExtIntOrder, "One of: rising, falling, both edge");
 
-  g = AddCollapsedGroup(grid, "I2C interface");
-  AddUseProperty(g, i2cUse);
-  AddEnableProperty("Interrupt", g, i2cInterrupt);
-  AddComboProperty(g, i2cMaster ? 1 : 0, kI2cMode, "Mode", "One of: Slave or Master");
-  AddTextProperty(g, "Address 0 (even only)", Fmt("0x%02X", i2cAddress0), "Specifies the I2C slave address 0");
-  AddTextProperty(g, "Address 1 (even only)", Fmt("0x%02X", i2cAddress1), "Specifies the I2C slave address 1");
-  AddTextProperty(g, "SCLK Freq. (Hz)", Fmt("%.6lf", i2cSclHz), "Specifies the timer or PWM frequency");
-  AddTextProperty(g, "SCLK High duty (%)", Fmt("%.6lf", i2cHighDuty), "Specifies the PWM duty. 20 means -> 20 vs 80");
-  AddEnableProperty("SDA hold time", g, i2cSdaHold);
+  AddEnableProperty("SDA hold time", common::BuildI2cGroup(*this, grid, i2c), i2cSdaHold);
 
   jorval::BuildThreeTimerGroup(*this, grid, timer, kTimers);
 
@@ -315,30 +294,12 @@ void CDev_Hastel01::StoreEdit(const std::string& group, CGridProperty* prop) {
     }
   }
   if (!group.empty() && group[0] == '#') StoreIoPortProperty(prop);
-  if (EqualsNoCase(group, "A/D convertor")) {
-    if (is("Use or not")) adcUse = on;
-    else if (is("Interrupt")) adcInterrupt = on;
-    else if (is("External trigger")) adcTrigger = index;
-    else if (is("Data align (12bit)")) adcAlign = on;
-    else if (is("Sampling Freq.")) adcSampling = index;
-    else if (is("Reference")) adcReference = index;
-  }
-  if (EqualsNoCase(group, "Basic interval timer")) {
-    if (is("Use or not")) bitUse = on;
-    else if (is("Interrupt")) bitInterrupt = on;
-    else if (is("Period (ms)") && readReal()) bitPeriodMs = real;
-  }
+  if (EqualsNoCase(group, "A/D convertor") && !adc.StoreEdit(prop) && is("Reference")) adcReference = index;
+  if (EqualsNoCase(group, "Basic interval timer")) bit.Store(prop);
   jorval::StoreExtIntEdit(extInt, group, prop);
   if (StartsWithNoCase(group, "I2C")) {
-    int hex = 0;
-    if (is("Use or not")) i2cUse = on;
-    else if (is("Interrupt")) i2cInterrupt = on;
-    else if (is("Mode")) i2cMaster = on;
-    else if (is("Address 0 (even only)") && ReadHexItem(prop, hex)) i2cAddress0 = hex & 0xFE;
-    else if (is("Address 1 (even only)") && ReadHexItem(prop, hex)) i2cAddress1 = hex & 0xFE;
-    else if (is("SCLK Freq. (Hz)") && readReal()) i2cSclHz = real;
-    else if (is("SCLK High duty (%)") && readReal()) i2cHighDuty = ClampReal(real, 0.0, 100.0);
-    else if (is("SDA hold time")) i2cSdaHold = on;
+    common::StoreI2cEdit(i2c, prop);
+    if (is("SDA hold time")) i2cSdaHold = on;
   }
   jorval::StoreThreeTimerEdit(*this, timer, group, prop, kTimers);
   if (StartsWithNoCase(group, "UART")) common::StoreUartChannelEdit(uart, prop);
@@ -391,10 +352,12 @@ void CDev_Hastel01::StoreLviEdit(const CGridProperty* prop) {
 void CDev_Hastel01::ComputeSettings() {
   MakeSettingsSafe();
   const double fx = GetSystemClock();
-  BestFitBit(fx);
-  BestFitScl(fx);
+  bit.Fit(fx);
+  // Every duty maps back to the counts it came from, as one the search wrote back does.
+  i2c.i2cDutyTyped = false;
+  common::BestFitScl(i2c, fx);
   jorval::FitThreeTimers(timer, fx, kTimers);
-  jorval::FitUsartBaud(uart, fx);
+  common::FitUartBaud(uart, fx);
   BestFitWdt();
 }
 
@@ -407,14 +370,10 @@ void CDev_Hastel01::ShowGroup(CPropertyGrid* grid, CGridProperty* g) {
   } else if (EqualsNoCase(name, "I/O ports")) {
     RefreshIoPortProperties(grid);
   } else if (StartsWithNoCase(name, "Basic")) {
-    SetItemText(g, 2, Fmt("%.6lf", bitPeriodMs));
+    bit.Show(g);
   } else if (EqualsNoCase(name, "I2C interface")) {
-    SetItemText(g, 3, Fmt("0x%02X", i2cAddress0));
-    SetItemText(g, 4, Fmt("0x%02X", i2cAddress1));
-    SetItemText(g, 5, Fmt("%.6lf", i2cSclHz));
-    SetItemText(g, 6, Fmt("%.6lf", i2cHighDuty));
-    for (int k = 3; k <= 4; ++k) ShowItem(g, k, !i2cMaster);
-    for (int k = 5; k <= 7; ++k) ShowItem(g, k, i2cMaster);
+    common::ShowI2cGroup(g, i2c, false);
+    ShowItem(g, 7, i2c.i2cMaster);
   } else if (StartsWithNoCase(name, "Timer")) {
     jorval::ShowThreeTimerGroup(g, timer, kTimers);
   } else if (StartsWithNoCase(name, "UART")) {
@@ -426,28 +385,13 @@ void CDev_Hastel01::ShowGroup(CPropertyGrid* grid, CGridProperty* g) {
 
 // ---- Searches -----------------------------------------------------------------------------
 
-void CDev_Hastel01::BestFitBit(double fx) {
-  common::BitPrescaledFit r = common::FitBitPrescaled(fx, bitPeriodMs);
-  bitDividerIndex = r.multiplierIndex;
-  bitPrescalerIndex = r.prescalerIndex;
-  bitPeriodMs = r.periodMs;
-}
-
-void CDev_Hastel01::BestFitScl(double fx) {
-  common::SclFit r = common::FitSclQuad(fx, i2cSclHz, i2cHighDuty);
-  i2cSclHz = r.sclHz;
-  i2cLowCount = r.lowCount;
-  i2cHighCount = r.highCount;
-  i2cHighDuty = r.highDuty;
-}
-
 void CDev_Hastel01::BestFitWdt() {
   int32_t* v = wdtSetting.values;
   double f;
   switch (Field(v[0], 6, 3)) {
     case 0: f = 16000000.0; break;
     case 1: f = 256000.0; break;
-    case 2: f = 1000 / bitPeriodMs; break;  // one tick per BIT overflow
+    case 2: f = 1000 / bit.periodMs; break;  // one tick per BIT overflow
     default: f = 1000000.0; break;
   }
   common::ClockFit r = common::FitClock(f, wdtSetting.reals[0], kWdtPrescalers, false, 3, 256);
@@ -459,47 +403,26 @@ void CDev_Hastel01::BestFitWdt() {
 // ---- Vectors and code generation ----------------------------------------------------------
 
 void CDev_Hastel01::InitVectorTable() {
-  vectors.clear();
-  AddVector("INT_COMP()", "Comparator interrupt");
-  AddVector("INT_Ext10()", "External interrupt 10");
-  AddVector("INT_Ext11()", "External interrupt 11");
-  AddVector("INT_Ext12()", "External interrupt 12");
-  AddVector("INT_Ext0_1_2()", "External interrupt 0,1,2");
-  AddVector("INT_I2C()", "I2C interrupt");
-  AddVector("INT_UART_Rx()", "UART Rx interrupt");
-  AddVector("INT_UART_Tx()", "UART Tx interrupt");
-  AddVector("INT_CRC()", "CRC interrupt");
-  AddVector("INT_Timer0()", "Timer0 match interrupt");
-  AddVector("INT_Timer1()", "Timer1 match interrupt");
-  AddVector("INT_Timer2()", "Timer2 match interrupt");
-  AddVector("INT_ADC()", "ADC interrupt");
-  AddVector("INT_WDT()", "Watch-dog timer interrupt");
-  AddVector("INT_BIT()", "BIT interrupt");
-  AddVector("INT_LVI()", "LVI interrupt");
-}
-
-bool CDev_Hastel01::EmitInterruptRoutine(int vector) {
-  bool written = CDev_Parent::EmitInterruptRoutine(vector);
-  if (written && vector == 4) {
-    const std::string header = GetInterruptRoutineHeader(4);
-    const FuncHeader h(header);
-    AddSectionFunctionLine("\tif (EIFLAG & 0x04) EIFLAG &= ~0x04;\t// clear Ext. INT2", SECTION_INTERRUPTS, h);
-    AddSectionFunctionLine("\tif (EIFLAG & 0x02) EIFLAG &= ~0x02;\t// clear Ext. INT1", SECTION_INTERRUPTS, h);
-    AddSectionFunctionLine("\tif (EIFLAG & 0x01) EIFLAG &= ~0x01;\t// clear Ext. INT0", SECTION_INTERRUPTS, h);
-  }
-  return written;
+  common::SetVectorsByName(*this, {"COMP|Comparator interrupt", "Ext10", "Ext11", "Ext12",
+                                   "Ext0_1_2|External interrupt 0,1,2", "I2C", "UART_Rx", "UART_Tx", "CRC",
+                                   "Timer0|Timer0 match interrupt", "Timer1|Timer1 match interrupt",
+                                   "Timer2|Timer2 match interrupt", "ADC", "WDT", "BIT", "LVI"});
 }
 
 bool CDev_Hastel01::GenerateCode() {
   EmitPortInit();
   EmitClockInit();
-  EmitADCInit();
-  common::EmitBITInit(*this, bitUse, bitInterrupt, bitPeriodMs, bitPrescalerIndex, bitDividerIndex,
-                      IrqEnable{"IE2", 0x04, 14});
+  // ADCM1 bit 3 is always set; triggers 1..6 are codes 0, 1, 2, 4, 5, 6 with bit 7.
+  static const int kAdcTriggerBits[] = {0x08, 0x88, 0x98, 0xA8, 0xC8, 0xD8, 0xE8};
+  adc.Emit(*this, kAdcTriggerBits, adcReference != 0 ? 0x20 : 0x00, {"IE2", 0x01, 12});
+  bit.Emit(*this, {"IE2", 0x04, 14}, false);
   EmitExINTInit();
   EmitI2CInit();
   jorval::EmitThreeTimers(*this, timer, extInt, kTimers);
-  EmitUARTInit();
+  if (uart.use) {
+    const jorval::UsartRegisters registers{"UCTRL", "UBAUD", "|=", "FPCR", "activate UART", true};
+    jorval::EmitUsartUartInit(*this, -1, registers, uart, {"IE1 |= 0x02;", 6, "IE1 |= 0x04;", 7});
+  }
   EmitCOMPInit();
   EmitLVIInit();
   jorval::EmitCrcInit(*this, crcSetting, "IE1 |= 0x08;", 8);
@@ -597,40 +520,6 @@ void CDev_Hastel01::EmitClockInit() {
   Line(h, Fmt("SYSCON_AR = 0x%02X;", common::kSysconRelock & 0xFF), "Disable permission");
 }
 
-void CDev_Hastel01::EmitADCInit() {
-  if (!adcUse) return;
-  const FuncHeader h("void ADC_init()");
-  OpenInitFunction(h, "initialize A/D convertor");
-  Line(h, Fmt("ADCM = 0x%02X;", adcReference != 0 ? 0x20 : 0x00), "setting");
-  static const int kTriggerCode[] = {0, 0, 1, 2, 4, 5, 6};
-  int m1 = (adcTrigger >= 1 && adcTrigger <= 6) ? (8 | kTriggerCode[adcTrigger]) << 4 : 0;
-  m1 |= 0x08;
-  if (adcAlign) m1 |= 0x04;
-  m1 |= adcSampling & 0x03;
-  Line(h, Fmt("ADCM1 = 0x%02X;", m1), "trigger source, alignment, frequency");
-  if (adcInterrupt) {
-    Line(h, "IE2 |= 0x01;", "enable ADC interrupt");
-    EmitInterruptRoutine(12);
-  }
-
-  const FuncHeader start("void ADC_start(unsigned char ch)");
-  DeclareFunction(start.text(), "start A/D convertor");
-  Comment(start, "start A/D convertor");
-  Line(start, "ADCM = (ADCM & 0xf0) | (ch & 0xf);", "select channel");
-  Line(start, "ADCM |= 0x40;", "start ADC");
-
-  const FuncHeader read("unsigned int ADC_read()");
-  DeclareFunction(read.text(), "read A/D convertor");
-  Comment(read, "read A/D convertor");
-  AddCodeLine(nullptr, read, "unsigned int adcVal;");
-  AddCodeLine(nullptr, read, "");
-  Line(read, "while(!(ADCM & 0x10));", "wait ADC busy");
-  Line(read, "adcVal = (ADCRH << 8) | ADCRL;", "read ADC");
-  if (!adcAlign) Line(read, "adcVal >>= 4;", "data alignment");
-  Line(read, "ADCM &= ~0x40;", "stop ADC");
-  AddCodeLine(nullptr, read, "return\tadcVal;");
-}
-
 void CDev_Hastel01::EmitExINTInit() {
   bool any = false;
   for (const auto& e : extInt) any = any || e.use;
@@ -663,74 +552,40 @@ void CDev_Hastel01::EmitExINTInit() {
   if (commonEnable) {
     Line(h, "EIFLAG = 0x00;", "clear Ext. INT 0,1,2 flags");
     Line(h, "IE |= 0x10;", "enable Ext. INT. 0, 1, 2");
-    EmitInterruptRoutine(4);
+    // The shared routine clears the flag of each of the three inputs.
+    if (EmitInterruptRoutine(4)) {
+      const std::string header = GetInterruptRoutineHeader(4);
+      for (int k = 2; k >= 0; --k)
+        AddSectionFunctionLine(Fmt("\tif (EIFLAG & 0x%02X) EIFLAG &= ~0x%02X;\t// clear Ext. INT%d", 1 << k, 1 << k, k),
+                               SECTION_INTERRUPTS, FuncHeader(header));
+    }
   }
 }
 
 void CDev_Hastel01::EmitI2CInit() {
-  if (!i2cUse) return;
+  if (!i2c.i2cUse) return;
   const FuncHeader h("void I2C_init()");
   OpenInitFunction(h, "initialize I2C interface");
-  if (i2cMaster) {
-    Comment(h, Fmt("I2C Master : Frequency(Hz) = %lf", i2cSclHz));
-    Comment(h, Fmt("High duty = %lf(%%)", i2cHighDuty));
-    Line(h, Fmt("I2CSCLLR = 0x%02X;", i2cLowCount & 0xFF), "low count");
-    Line(h, Fmt("I2CSCLHR = 0x%02X;", i2cHighCount & 0xFF), "high count");
+  if (i2c.i2cMaster) {
+    Comment(h, Fmt("I2C Master : Frequency(Hz) = %lf", i2c.i2cSclFrequency));
+    Comment(h, Fmt("High duty = %lf(%%)", i2c.i2cHighDuty));
+    Line(h, Fmt("I2CSCLLR = 0x%02X;", i2c.i2cLowCount & 0xFF), "low count");
+    Line(h, Fmt("I2CSCLHR = 0x%02X;", i2c.i2cHighCount & 0xFF), "high count");
   } else {
     Comment(h, "I2C Slave");
-    Line(h, Fmt("I2CSAR0 = 0x%02X;", i2cAddress0 & 0xFE), "I2C address 0");
-    Line(h, Fmt("I2CSAR1 = 0x%02X;", i2cAddress1 & 0xFE), "I2C address 1");
+    Line(h, Fmt("I2CSAR0 = 0x%02X;", i2c.i2cAddress0 & 0xFE), "I2C address 0");
+    Line(h, Fmt("I2CSAR1 = 0x%02X;", i2c.i2cAddress1 & 0xFE), "I2C address 1");
   }
   int mode = 0x48;
-  if (i2cInterrupt) mode |= 0x10;
-  if (i2cMaster) mode |= 0x04;
+  if (i2c.i2cInterrupt) mode |= 0x10;
+  if (i2c.i2cMaster) mode |= 0x04;
   Line(h, Fmt("I2CMR = 0x%02X;", mode), "setting");
   Line(h, Fmt("I2CMR1 = 0x%02X;", i2cSdaHold ? 0 : 1), "if 0, enable SDA hold time");
-  const bool sda = AnySelected({"SDA"}), scl = AnySelected({"SCL"});
-  const bool sdaAlt = AnySelected({"(SDA)"}), sclAlt = AnySelected({"(SCL)"});
-  const bool mainPair = sda && scl && !sdaAlt && !sclAlt;
-  const bool altPair = sdaAlt && sclAlt && !sda && !scl;
-  if (!mainPair && !altPair) AddWarning("I2C : Select one pair of SDA/SCL or (SDA)/(SCL)", false);
-  if (i2cInterrupt) {
+  common::RequireI2cSdaSclPair(*this);
+  if (i2c.i2cInterrupt) {
     Line(h, "IE1 |= 0x01;", "Enable I2C interrupt");
     EmitInterruptRoutine(5);
   }
-}
-
-void CDev_Hastel01::EmitUARTInit() {
-  if (!uart.use) return;
-  const FuncHeader h("void UART_init()");
-  OpenInitFunction(h, "initialize UART interface");
-  Comment(h, common::UartInitTitle(-1, uart.sync, uart.baudRate, uart.parity, uart.dataBits, uart.stopBits));
-  RequirePinFunction("RxD", "UART");
-  RequirePinFunction("TxD", "UART");
-  Line(h, "UCTRL2 = 0x02;", "activate UART");
-  Line(h, Fmt("UCTRL1 = 0x%02X;", (uart.sync ? 0x40 : 0x00) | common::UartFrameBits(uart.parity, uart.dataBits)),
-       "Async/Sync, bit count, parity");
-  int ctrl2 = (uart.rxInterrupt || uart.txInterrupt) ? 0x8C : 0x0C;
-  if (uart.txInterrupt) ctrl2 |= 0x40;
-  if (uart.rxInterrupt) ctrl2 |= 0x20;
-  if (uart.doubleSpeed != 0) ctrl2 |= 0x01;
-  Line(h, Fmt("UCTRL2 |= 0x%02X;", ctrl2), "interrupt, speed");
-  Line(h, "//UCTRL2 |= 0x10;", "enable line when you want to use wake up in STOP mode");
-  Line(h, Fmt("UCTRL3 = 0x%02X;", uart.stopBits == 2 ? 0x04 : 0x00), "stop bit");
-  if (uart.dataBits == 9) {
-    Line(h, "//UCTRL3 |= 0x02;", "enable line when you want to set Tx 9th bit");
-    Line(h, "//UCTRL3 |= 0x01;", "enable line when you want to set Rx 9th bit");
-  }
-  Line(h, "//UCTRL4 |= 0x\?\?;", "Set USART control Reg.4");
-  Line(h, "//FPCR |= 0x\?\?;", "Set baudrate : floating point");
-  Line(h, Fmt("UBAUD = 0x%02X;", uart.baudCount & 0xFF), "baud rate");
-  if (uart.rxInterrupt) {
-    Line(h, "IE1 |= 0x02;", "Enable Rx interrupt");
-    EmitInterruptRoutine(6);
-  }
-  if (uart.txInterrupt) {
-    Line(h, "IE1 |= 0x04;", "Enable Tx interrupt");
-    EmitInterruptRoutine(7);
-  }
-
-  common::EmitUartReadWrite(-1, "UDATA", "USTAT");
 }
 
 void CDev_Hastel01::EmitCOMPInit() {

@@ -5,7 +5,10 @@
 
 #include <initializer_list>
 
+#include "devices/common/AdcmConverter.h"
+#include "devices/common/FadpcmPartBlocks.h"
 #include "devices/common/HookedDevice.h"
+#include "devices/common/I2cBlock.h"
 #include "devices/hastel_jorval/JorvalBlocks.h"
 #include "framework/Device.h"
 
@@ -16,7 +19,6 @@ class CDev_Hastel01 : public common::HookedDevice {
 
   double GetSystemClock() override;
   void InitVectorTable() override;
-  bool EmitInterruptRoutine(int vector) override;
   bool GenerateCode() override;
   void InitDefaults() override;
   bool ReadClock(const CDataReader* in) override;
@@ -24,9 +26,7 @@ class CDev_Hastel01 : public common::HookedDevice {
   bool BuildClockProperties(CPropertyGrid* grid) override;
   bool BuildPeripheralProperties(CPropertyGrid* grid) override;
 
-  // Searches (every refresh, the BIT before the watchdog, which may count BIT overflows).
-  void BestFitBit(double fx);
-  void BestFitScl(double fx);
+  // The watchdog search (every refresh, after the BIT's, since it may count BIT overflows).
   void BestFitWdt();
 
   // ---- Settings ----
@@ -34,31 +34,15 @@ class CDev_Hastel01 : public common::HookedDevice {
   int ircFreqIndex = 7;   // 16 kHz .. 16 MHz
   double extFreqHz = 8000000.0;
 
-  bool adcUse = false;
-  bool adcInterrupt = false;
-  bool adcAlign = false;
-  int adcTrigger = 0;
-  int adcSampling = 1;
-  int adcReference = 0;
+  common::AdcmConverter adc{.sampling = 1};  // sampling fx/4 .. fx/32
+  int adcReference = 0;                       // VDD or LDO
 
-  bool bitUse = false;
-  bool bitInterrupt = false;
-  double bitPeriodMs = 0.0;
-  int bitDividerIndex = 1;
-  int bitPrescalerIndex = 0;
+  common::fadpcm_part::BitBlock bit;  // prescaler 4096/1024/128/16 times 2..256
 
   jorval::extIntStruct extInt[13];
 
-  bool i2cUse = false;
-  bool i2cInterrupt = false;
-  bool i2cMaster = false;
+  common::I2cSettings i2c;
   bool i2cSdaHold = true;
-  int i2cAddress0 = 0;
-  int i2cAddress1 = 0;
-  double i2cHighDuty = 50.0;
-  double i2cSclHz = 10000.0;
-  int i2cLowCount = 0;
-  int i2cHighCount = 0;
 
   jorval::tmrStruct timer[3];
 
@@ -86,10 +70,8 @@ class CDev_Hastel01 : public common::HookedDevice {
   void EmitPortInit();
   void EmitPortFunctionSelect();
   void EmitClockInit();
-  void EmitADCInit();
   void EmitExINTInit();
   void EmitI2CInit();
-  void EmitUARTInit();
   void EmitCOMPInit();
   void EmitLVIInit();
   void EmitWDTInit();

@@ -170,7 +170,7 @@ void CDev_Jorval01::FitOwn(double fx) {
   for (int n = 0; n < 2; ++n) BestFitScl(fx, n);
   for (int n = 0; n < 3; ++n) {
     BestFitSpi(fx, n);
-    jorval::FitUsartBaud(uart[n], fx);
+    common::FitUartBaud(uart[n], fx);
   }
 }
 

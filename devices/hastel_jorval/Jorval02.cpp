@@ -9,6 +9,7 @@
 #include "devices/common/SystemBlocks.h"
 #include "devices/common/UartReadWrite.h"
 #include "devices/common/UnlockKeys.h"
+#include "devices/common/VectorNames.h"
 #include "devices/common/WatchBlocks.h"
 #include "framework/DeviceKit.h"
 #include "framework/Refresh.h"
@@ -27,11 +28,7 @@ const jorval::ClockPartDescription kPart{.xtalFilters = {0xF8, 0xB0, 0x68, 0x20}
                                          .adcTriggers = kAdcTrigger,
                                          .adcSamplingHelp = "One of: fx/1, fx/2, fx/4, fx/8",
                                          .buzzer = common::kBuzzerWithSubClock};
-const char* const kMode[] = {"Slave", "Master"};
 const char* const kTarget[] = {"Not use", "SPI", "UART"};
-const char* const kWdtRc[] = {"Stop (Window open 100%)", "Operation"};
-const char* const kWindow[] = {"50%", "75%", "100%"};
-const char* const kOverflow[] = {"0.016", "0.032", "0.064", "0.128", "0.512", "2.048", "4.096", "16.384"};
 
 // The timers: Timer2 counts the clock (2048 .. 1), EC2 or Timer1's matches; EC0 and Timer1's
 // outputs may be selected in their bracketed forms; the captures need EINT10..12; the interrupts
@@ -78,8 +75,7 @@ void CDev_Jorval02::InitDefaults() {
   i2c = common::I2cSettings{};
   for (auto& s : spi) s = jorval::spiStruct{};
   for (auto& t : timer) t = jorval::tmrStruct{};
-  wdtUse = wdtInterrupt = wdtRcInStop = false;
-  wdtWindowOpen = wdtOverflow = 0;
+  wdt = common::WindowWdt{};
   for (auto& u : uart) u = jorval::uartStruct{};
   usartTarget[0] = usartTarget[1] = 0;
   crcSetting = settingStruct{};
@@ -92,10 +88,8 @@ void CDev_Jorval02::MakeOwnSettingsSafe() {
   i2c.i2cHighDuty = ClampReal(i2c.i2cHighDuty, 0.0, 100.0);
   for (auto& s : spi) jorval::MakeSpiSafe(s);
   jorval::MakeThreeTimersSafe(timer, kTimers);
-  wdtWindowOpen = ClampIndex(wdtWindowOpen, 3, 0);
-  wdtOverflow = ClampIndex(wdtOverflow, 8, 0);
-  // Without the WDT RC running in Stop/Idle the window is always fully open.
-  if (!wdtRcInStop) wdtWindowOpen = 2;
+  jorval::MakeWindowWdtSafe(wdt);
+  jorval::OpenWindowUnlessWdtRcRuns(wdt);
   for (auto& u : uart) jorval::MakeUartSafe(u);
   for (int& t : usartTarget) t = ClampIndex(t, 3, 0);
   crcSetting.values[0] &= 0xFF;
@@ -115,8 +109,7 @@ bool CDev_Jorval02::ReadOwnRecords(const CDataReader* in, bool last) {
   jorval::ReadSpiRecords(spi, in);
   jorval::ReadThreeTimers(timer, in);
   jorval::ReadUartRecords(uart, in);
-  if (auto rest = in->FindFirst("WDT"))
-    ScanRecord(*rest, "%d %d %d %d %d", {wdtUse, wdtInterrupt, wdtRcInStop, wdtWindowOpen, wdtOverflow});
+  wdt.Read(in);
   return true;
 }
 
@@ -130,7 +123,7 @@ bool CDev_Jorval02::WriteOwnRecords(CDataWriter* out, bool last) {
   jorval::WriteSpiRecords(spi, out);
   jorval::WriteThreeTimers(timer, out);
   jorval::WriteUartRecords(uart, out);
-  out->Printf("WDT %d %d %d %d %d\n", wdtUse, wdtInterrupt, wdtRcInStop, wdtWindowOpen, wdtOverflow);
+  wdt.Write(out);
   return true;
 }
 
@@ -153,36 +146,20 @@ void CDev_Jorval02::BuildOwnGroups(CPropertyGrid* grid) {
     jorval::BuildSpiChannel(*this, g, n, spi[n]);
     jorval::BuildUartChannel(*this, g, n, uart[n]);
   }
-
-  CGridProperty* g = AddCollapsedGroup(grid, "Watch-dog timer");
-  AddUseProperty(g, wdtUse);
-  AddEnableProperty("Interrupt", g, wdtInterrupt);
-  AddComboProperty(g, wdtRcInStop ? 1 : 0, kWdtRc, "WDTRC on Stop/Idle mode",
-                   "One of: 0(window open 100%) or 1(by window open period)");
-  AddComboProperty(g, wdtWindowOpen, kWindow, "Window open", "One of: 50%, 75%, 100%");
-  AddComboProperty(g, wdtOverflow, kOverflow, "Overflow (sec)", "One of: time table");
+  wdt.Build(*this, grid, jorval::kWdtOverflows);
 }
 
 // ---- Edits and refresh ------------------------------------------------------------------------
 
 void CDev_Jorval02::StoreOwnEdit(const std::string& group, CGridProperty* prop) {
-  const int index = GetComboIndex(prop);
-  const bool on = IsSecondChoice(prop);
-  auto is = [&](const char* n) { return IsNamed(prop, n); };
   jorval::StoreExtIntEdit(extInt, group, prop);
   if (EqualsNoCase(group, "I2C interface")) common::StoreI2cEdit(i2c, prop);
   jorval::StoreThreeTimerEdit(*this, timer, group, prop, kTimers);
-  if (EqualsNoCase(group, "Watch-dog timer")) {
-    if (is("Use or not")) wdtUse = on;
-    else if (is("Interrupt")) wdtInterrupt = on;
-    else if (is("WDTRC on Stop/Idle mode")) wdtRcInStop = on;
-    else if (is("Window open")) wdtWindowOpen = index;
-    else if (is("Overflow (sec)")) wdtOverflow = index;
-  }
+  if (EqualsNoCase(group, "Watch-dog timer")) wdt.Store(prop);
   if (EqualsNoCase(group, "CRC")) jorval::StoreCrcEdit(crcSetting, prop);
   if (StartsWithNoCase(group, "USART")) {
     const int n = ChannelDigit(group, 5, 2);
-    if (n >= 0 && is("Target")) usartTarget[n] = index;
+    if (n >= 0 && IsNamed(prop, "Target")) usartTarget[n] = GetComboIndex(prop);
   } else {
     jorval::StoreSerialChannelEdit(spi, uart, group, prop);
   }
@@ -193,7 +170,7 @@ void CDev_Jorval02::FitOwn(double fx) {
   jorval::FitThreeTimers(timer, fx, kTimers);
   for (int n = 0; n < 2; ++n) {
     BestFitSpi(fx, n);
-    jorval::FitUsartBaud(uart[n], fx);
+    common::FitUartBaud(uart[n], fx);
   }
 }
 
@@ -204,7 +181,7 @@ void CDev_Jorval02::ShowOwnGroup(CGridProperty* g) {
   } else if (StartsWithNoCase(name, "Timer")) {
     jorval::ShowThreeTimerGroup(g, timer, kTimers);
   } else if (EqualsNoCase(name, "Watch-dog timer")) {
-    ShowOption(SubItem(g, 3), wdtWindowOpen);
+    ShowOption(SubItem(g, 3), wdt.window);
   } else if (StartsWithNoCase(name, "USART")) {
     const int n = ChannelDigit(name, 5, 2);
     if (n >= 0) jorval::ShowTargetChannels(g, usartTarget[n], spi, uart);
@@ -223,31 +200,10 @@ void CDev_Jorval02::BestFitSpi(double fx, int n) {
 // ---- Vectors and code generation ----------------------------------------------------------
 
 void CDev_Jorval02::InitVectorTable() {
-  vectors.clear();
-  AddVector("INT_Ext10()", "External interrupt 10");
-  AddVector("INT_Ext11()", "External interrupt 11");
-  AddVector("INT_Ext12()", "External interrupt 12");
-  AddVector("", "");
-  AddVector("", "");
-  AddVector("INT_Ext0_4()", "External interrupt 0 ~ 4");
-  AddVector("INT_Ext5()", "External interrupt 5");
-  AddVector("INT_Ext6()", "External interrupt 6");
-  AddVector("INT_I2C()", "I2C interrupt");
-  AddVector("INT_USART1_Rx()", "USART1 Rx interrupt");
-  AddVector("INT_USART1_Tx()", "USART1 Tx interrupt");
-  AddVector("INT_USART0_Rx()", "USART0 Rx interrupt");
-  AddVector("INT_USART0_Tx()", "USART0 Tx interrupt");
-  AddVector("INT_Timer0()", "Timer0 interrupt");
-  AddVector("INT_Timer1()", "Timer1 interrupt");
-  AddVector("INT_Timer2()", "Timer2 interrupt");
-  AddVector("", "");
-  AddVector("INT_Ext7_A()", "External interrupt 7 ~ A");
-  AddVector("INT_ADC()", "ADC interrupt");
-  AddVector("INT_CRC()", "CRC interrupt");
-  AddVector("INT_WT()", "Watch timer interrupt");
-  AddVector("INT_WDT()", "Watch-dog timer interrupt");
-  AddVector("INT_BIT()", "BIT interrupt");
-  AddVector("INT_LVI()", "LVI interrupt");
+  common::SetVectorsByName(*this, {"Ext10", "Ext11", "Ext12", "", "", "Ext0_4|External interrupt 0 ~ 4", "Ext5", "Ext6",
+                                   "I2C", "USART1_Rx", "USART1_Tx", "USART0_Rx", "USART0_Tx", "Timer0", "Timer1",
+                                   "Timer2", "", "Ext7_A|External interrupt 7 ~ A", "ADC", "CRC", "WT", "WDT", "BIT",
+                                   "LVI"});
 }
 
 void CDev_Jorval02::EmitOwn(bool last) {
@@ -266,7 +222,7 @@ void CDev_Jorval02::EmitOwn(bool last) {
     if (usartTarget[n] == 1) jorval::EmitUsartSpiInit(*this, n, UsartRegisters(n), spi[n], irqs, xck.c_str());
     else if (usartTarget[n] == 2) jorval::EmitUsartUartInit(*this, n, UsartRegisters(n), uart[n], irqs);
   }
-  EmitWDTInit();
+  wdt.Emit(*this, {"IE3", 0x08, 21}, common::kTavel13WdtClearRun, common::kTavel13WdtAccessKey);
 }
 
 void CDev_Jorval02::EmitPortInit() {
@@ -367,20 +323,5 @@ void CDev_Jorval02::EmitExINTInit() {
     first = false;
     Line(h, g.statement, g.comment);
     EmitInterruptRoutine(g.vector);
-  }
-}
-
-void CDev_Jorval02::EmitWDTInit() {
-  if (!wdtUse) return;
-  const FuncHeader h("void WDT_init()");
-  OpenInitFunction(h, "initialize Watch-dog timer");
-  Line(h, Fmt("WDTIDR = 0x%02X;", common::kTavel13WdtAccessKey & 0xFF), "allow to access WDTCR");
-  const int control = 0x80 | (wdtInterrupt ? 0x40 : 0) | (wdtRcInStop ? 0x20 : 0) | ((wdtWindowOpen & 3) << 3) |
-                      (wdtOverflow & 7);
-  Line(h, Fmt("WDTCR = 0x%02X;", control), "set");
-  Line(h, Fmt("WDTC = 0x%02X;", common::kTavel13WdtClearRun & 0xFF), "WDT clear & run");
-  if (wdtInterrupt) {
-    Line(h, "IE3 |= 0x08;", "Enable WDT interrupt");
-    EmitInterruptRoutine(21);
   }
 }

@@ -7,6 +7,7 @@
 #include "devices/common/I2cBlock.h"
 #include "devices/common/SystemBlocks.h"
 #include "devices/common/WatchBlocks.h"
+#include "devices/common/WindowWdt.h"
 #include "devices/common/BodLevelsBlock.h"
 #include "devices/hastel_jorval/JorvalBlocks.h"
 #include "devices/hastel_jorval/JorvalTimers.h"
@@ -32,11 +33,7 @@ class CDev_Jorval02 : public jorval::ClockPartDevice {
   jorval::spiStruct spi[2];
   jorval::tmrStruct timer[3];
 
-  bool wdtUse = false;
-  bool wdtInterrupt = false;
-  bool wdtRcInStop = false;
-  int wdtWindowOpen = 0;
-  int wdtOverflow = 0;
+  common::WindowWdt wdt;
 
   jorval::uartStruct uart[2];
   int usartTarget[2] = {};  // 0 not used, 1 SPI, 2 UART
@@ -56,5 +53,4 @@ class CDev_Jorval02 : public jorval::ClockPartDevice {
  private:
   void EmitPortFunctionInit();
   void EmitExINTInit();
-  void EmitWDTInit();
 };

@@ -39,7 +39,8 @@ const jorval::RcPartDescription kPart{.timerOrder = {common::CandidateOrder::Quo
                                       .portSelects = kPortSelects,
                                       .port0DebounceComment = "bit7~6(debounce clock), bit5~0=P07~02 debounce",
                                       .port1DebounceComment = "debounce : P17~10",
-                                      .clockAfterSafeValues = true};
+                                      .clockAfterSafeValues = true,
+                                      .serialVectors = {"USART_Rx", "USART_Tx", "I2C"}};
 
 
 // Compared with their letter case: a lower-case name is no debounce pin.
@@ -152,15 +153,11 @@ void CDev_Jorval03::BestFitSpi(double fx) {
 void CDev_Jorval03::BestFitBaud(double fx) {
   jorval::uartStruct& u = uart;
   if (u.sync) {
-    // The synchronous divider has no double speed. The bit is not stored, so the last
-    // asynchronous choice would not come back with a reopened project: it is cleared.
-    u.doubleSpeed = 0;
-    common::UartFit r = common::FitUartSync(fx, u.baudRate);
-    u.baudCount = r.value;
-    u.baudRate = r.baud;
+    common::FitUartBaud(u, fx);
     return;
   }
-  // Asynchronous: (s + 1) fx / (16(k + 1)), double speed first, so a normal-speed equal wins.
+  // Asynchronous: (s + 1) fx / (16(k + 1)) with k from 1 and the rate at most fx/16, double
+  // speed first, so a normal-speed equal wins.
   const double b = ClampReal(u.baudRate, fx / 4096, fx / 16);
   NearestFit fit;
   fit.bestError = fx / 16;
@@ -176,25 +173,7 @@ void CDev_Jorval03::BestFitBaud(double fx) {
   u.baudRate = fx * (bestS + 1) / ((bestK + 1) * 16);
 }
 
-// ---- Vectors and code generation ----------------------------------------------------------
-
-void CDev_Jorval03::InitVectorTable() {
-  vectors.clear();
-  AddVector("INT_Ext0()", "External interrupt 0");
-  AddVector("INT_Ext1()", "External interrupt 1");
-  AddVector("INT_Ext2()", "External interrupt 2");
-  AddVector("INT_PCI()", "Pin change interrupt");
-  AddVector("INT_USART_Rx()", "USART Rx interrupt");
-  AddVector("INT_USART_Tx()", "USART Tx interrupt");
-  AddVector("INT_I2C()", "I2C interrupt");
-  AddVector("INT_Timer0()", "Timer0 interrupt");
-  AddVector("INT_Timer1()", "Timer1 interrupt");
-  AddVector("INT_Timer2()", "Timer2 interrupt");
-  AddVector("INT_LVI()", "LVI interrupt");
-  AddVector("INT_ADC()", "ADC interrupt");
-  AddVector("INT_WDT()", "Watch-dog timer interrupt");
-  AddVector("INT_BIT()", "BIT interrupt");
-}
+// ---- Code generation ----------------------------------------------------------------------
 
 void CDev_Jorval03::EmitOwn(jorval::RcSlot slot) {
   if (slot == jorval::RcSlot::AfterExtInt) {

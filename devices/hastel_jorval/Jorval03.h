@@ -14,7 +14,6 @@ class CDev_Jorval03 : public jorval::RcPartDevice {
   ~CDev_Jorval03() override;
 
   bool PinHasFeature(int pin, int feature) override;
-  void InitVectorTable() override;
   void InitDefaults() override;
 
   // Searches of the serial channel (the family searches run with the other blocks).

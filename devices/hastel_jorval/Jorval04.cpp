@@ -40,7 +40,7 @@ CDev_Jorval04::~CDev_Jorval04() = default;
 
 void CDev_Jorval04::InitDefaults() {
   rc = jorval::RcPartSettings{};
-  rc.bitCountIndex = 5;
+  rc.bit.bitDividerIndex = 5;
 }
 
 bool CDev_Jorval04::ReadPorts(const CDataReader* in) {
@@ -59,24 +59,4 @@ bool CDev_Jorval04::ReadPorts(const CDataReader* in) {
 
 bool CDev_Jorval04::PinHasFeature(int pin, int feature) {
   return common::PinFeatureWithListedDebounce(*this, pin, feature, kDebouncePins);
-}
-
-// ---- Vectors ---------------------------------------------------------------------------------
-
-void CDev_Jorval04::InitVectorTable() {
-  vectors.clear();
-  AddVector("INT_Ext0()", "External interrupt 0");
-  AddVector("INT_Ext1()", "External interrupt 1");
-  AddVector("INT_Ext2()", "External interrupt 2");
-  AddVector("INT_PCI()", "Pin change interrupt");
-  AddVector("", "");
-  AddVector("", "");
-  AddVector("", "");
-  AddVector("INT_Timer0()", "Timer0 interrupt");
-  AddVector("INT_Timer1()", "Timer1 interrupt");
-  AddVector("INT_Timer2()", "Timer2 interrupt");
-  AddVector("INT_LVI()", "LVI interrupt");
-  AddVector("INT_ADC()", "ADC interrupt");
-  AddVector("INT_WDT()", "Watch-dog timer interrupt");
-  AddVector("INT_BIT()", "BIT interrupt");
 }

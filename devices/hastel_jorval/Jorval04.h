@@ -12,7 +12,6 @@ class CDev_Jorval04 : public jorval::RcPartDevice {
   ~CDev_Jorval04() override;
 
   bool PinHasFeature(int pin, int feature) override;
-  void InitVectorTable() override;
   void InitDefaults() override;
   bool ReadPorts(const CDataReader* in) override;
 };

@@ -137,6 +137,19 @@ void EmitCrcInit(CDev_Parent& dev, const settingStruct& crc, const char* enable,
   }
 }
 
+// ---- Watch-dog timer with a window ---------------------------------------------------------------
+
+const char* const kWdtOverflows[8] = {"0.016", "0.032", "0.064", "0.128", "0.512", "2.048", "4.096", "16.384"};
+
+void MakeWindowWdtSafe(common::WindowWdt& w) {
+  w.window = ClampIndex(w.window, 3, 0);
+  w.overflow = ClampIndex(w.overflow, 8, 0);
+}
+
+void OpenWindowUnlessWdtRcRuns(common::WindowWdt& w) {
+  if (!w.rcInStop) w.window = 2;
+}
+
 // ---- Basic interval timer -------------------------------------------------------------------
 
 BitLsircFit FitBitLsirc(double periodMs) {
@@ -196,7 +209,7 @@ void BitBlock::BestFit(double fx) { FitBitPeriod(fx, bitUseLsirc, bitPeriodMs, b
 
 void BitBlock::Show(CGridProperty* group) const { SetItemText(group, 3, Fmt("%.6lf", bitPeriodMs)); }
 
-void BitBlock::Emit(CDev_Parent& dev) const {
+void BitBlock::Emit(CDev_Parent& dev, IrqEnable irq) const {
   if (!bitUse) return;
   const FuncHeader h("void BIT_init()");
   OpenInitFunction(h, "initialize Basic interval timer");
@@ -204,10 +217,7 @@ void BitBlock::Emit(CDev_Parent& dev) const {
               Fmt("BITCR = 0x%02X;", ((bitPrescalerIndex & 7) * 16) | (bitDividerIndex & 7)));
   AddCodeLine("clear counter", h, "BITCR |= 0x08;");
   AddCodeLine("clear BIT interrupt flag", h, "BITCR &= 0x7F;");
-  if (bitInterrupt) {
-    AddCodeLine("Enable BIT interrupt", h, "IE3 |= 0x10;");
-    dev.EmitInterruptRoutine(22);
-  }
+  if (bitInterrupt) EmitIrqEnable(dev, h, irq, "Enable BIT interrupt");
 }
 
 // ---- Serial helpers ---------------------------------------------------------------------------
@@ -426,22 +436,6 @@ void ShowTargetChannels(CGridProperty* g, int target, std::span<const spiStruct>
   }
 }
 
-void FitUsartBaud(uartStruct& u, double fx) {
-  if (u.sync) {
-    // The synchronous divider has no double speed. The bit is not stored, so the last
-    // asynchronous choice would not come back with a reopened project: it is cleared.
-    u.doubleSpeed = 0;
-    common::UartFit r = common::FitUartSync(fx, u.baudRate);
-    u.baudCount = r.value;
-    u.baudRate = r.baud;
-    return;
-  }
-  common::UartFit r = common::FitUartAsync(fx, u.baudRate);
-  u.baudCount = r.value;
-  u.doubleSpeed = r.doubleSpeed;
-  u.baudRate = r.baud;
-}
-
 // ---- USART register lines ----------------------------------------------------------------------
 
 void EmitUsartSpiLines(const FuncHeader& h, const UsartRegisters& r, const spiStruct& s) {
@@ -463,10 +457,11 @@ void EmitUsartUartLines(const FuncHeader& h, const UsartRegisters& r, const uart
   if (u.txInterrupt) ctrl2 |= 0x40;
   if (u.rxInterrupt) ctrl2 |= 0x20;
   if (u.doubleSpeed != 0) ctrl2 |= 0x01;
-  AddCodeLine("activate USART2", h, Fmt("%s2 = 0x02;", c));
+  AddCodeLine(r.activateComment, h, Fmt("%s2 = 0x02;", c));
   AddCodeLine("Async/Sync, bit count, parity", h,
               Fmt("%s1 = 0x%02X;", c, (u.sync ? 0x40 : 0x00) | common::UartFrameBits(u.parity, u.dataBits)));
   AddCodeLine("interrupt, speed", h, Fmt("%s2 |= 0x%02X;", c, ctrl2));
+  if (r.wakeUpLine) AddCodeLine("enable line when you want to use wake up in STOP mode", h, Fmt("//%s2 |= 0x10;", c));
   AddCodeLine("stop bit", h, Fmt("%s3 = 0x%02X;", c, u.stopBits == 2 ? 0x04 : 0x00));
   if (u.dataBits == 9) {
     AddCodeLine("enable line when you want to set Tx 9th bit", h, Fmt("//%s3 |= 0x02;", c));

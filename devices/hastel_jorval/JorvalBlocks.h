@@ -15,7 +15,9 @@
 #include "devices/common/SerialChannelItems.h"
 #include "devices/common/SystemBlocks.h"
 #include "devices/common/WatchBlocks.h"
+#include "devices/common/WindowWdt.h"
 #include "framework/Device.h"
+#include "framework/DeviceKit.h"
 #include "framework/Source.h"
 #include "framework/WorkData.h"
 #include "platform/PropertyGrid.h"
@@ -103,6 +105,15 @@ void StoreCrcEdit(settingStruct& crc, const CGridProperty* prop);
 // "void CRC_init()" when used; `enable` is the interrupt's enable statement.
 void EmitCrcInit(CDev_Parent& dev, const settingStruct& crc, const char* enable, int vector);
 
+// ---- Watch-dog timer with a window ---------------------------------------------------------------
+
+// The Jorval parts' "Overflow (sec)" texts.
+extern const char* const kWdtOverflows[8];
+// Choices outside their lists become the first.
+void MakeWindowWdtSafe(common::WindowWdt& w);
+// Without the WDT RC running in Stop/Idle the window is always fully open.
+void OpenWindowUnlessWdtRcRuns(common::WindowWdt& w);
+
 // ---- Basic interval timer -----------------------------------------------------------------------
 
 // The BIT on the low-speed RC: 0.5 ms x 2^k, k 0..7 (0.5 .. 64 ms).
@@ -129,7 +140,8 @@ struct BitBlock {
   void Store(const CGridProperty* prop);
   void BestFit(double fx);
   void Show(CGridProperty* group) const;
-  void Emit(CDev_Parent& dev) const;
+  // "void BIT_init()"; the full-clock parts enable the interrupt in IE3 (vector 22).
+  void Emit(CDev_Parent& dev, IrqEnable irq = {"IE3", 0x10, 22}) const;
 };
 
 // ---- The device shape ---------------------------------------------------------------------------
@@ -232,9 +244,6 @@ void StoreSerialChannelEdit(std::span<spiStruct> spi, std::span<uartStruct> uart
 void ShowTargetChannels(CGridProperty* group, int target, std::span<const spiStruct> spi,
                         std::span<const uartStruct> uart);
 
-// The UART divider: asynchronous with its double-speed choice, or synchronous.
-void FitUsartBaud(uartStruct& u, double fx);
-
 // ---- USART register lines ----------------------------------------------------------------------
 
 // A USART's registers: "UCTRL" or "U0CTRL" (control 1..4), "UBAUD" or "U0BAUD", and the FPCR
@@ -244,6 +253,9 @@ struct UsartRegisters {
   std::string baud;
   const char* ctrl4Op;  // "|=" or "="
   std::string fpcr;
+  // The UART's first line's comment, and whether the wake-up in STOP mode is offered as a line.
+  const char* activateComment = "activate USART2";
+  bool wakeUpLine = false;
 };
 // The SPI and UART settings lines, from "<ctrl>2 = 0x02;" to the baud register.
 void EmitUsartSpiLines(const FuncHeader& h, const UsartRegisters& r, const spiStruct& s);

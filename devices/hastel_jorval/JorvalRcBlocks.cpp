@@ -7,6 +7,7 @@
 #include "devices/common/PortFunctionSelects.h"
 #include "devices/common/SystemBlocks.h"
 #include "devices/common/UnlockKeys.h"
+#include "devices/common/VectorNames.h"
 #include "devices/hastel_jorval/JorvalTimers.h"
 #include "framework/DeviceKit.h"
 #include "framework/Refresh.h"
@@ -22,14 +23,11 @@ const char* const kIntFreq[] = {"500K", "1.0M", "2.0M", "4.0M", "8.0M", "16.0M"}
 const double kIntFreqHz[] = {500000.0, 1000000.0, 2000000.0, 4000000.0, 8000000.0, 16000000.0};
 const char* const kAdcTrigger[] = {"ADST",      "Timer 0 A match signal", "Timer 2 A match signal", "Ext. INT0",
                                    "Ext. INT1", "Ext. INT2"};
-const char* const kDataAlign[] = {"0xNNN0", "0x0NNN"};
-const char* const kSampling[] = {"fx/1", "fx/2", "fx/4", "fx/8"};
 const char* const kResetLevel[] = {"Not use", "1.61V", "1.77V", "2.13V", "2.46V", "3.56V"};
 const char* const kDetectLevel[] = {"Not use", "1.77V", "2.13V", "2.46V", "3.56V"};
+// LVICR codes the indicator levels from 0; the interrupt is IE1 bit 4, vector 10.
+const common::BodLevelsPart kBod{kResetLevel, kDetectLevel, 0, -1, {"IE1", 0x10, 10}};
 const char* const kDetection[] = {"edge RISING", "edge FALLING", "edge BOTH"};
-const char* const kWdtRc[] = {"Stop (Window open 100%)", "Operation"};
-const char* const kWindow[] = {"50%", "75%", "100%"};
-const char* const kOverflow[] = {"0.016", "0.032", "0.064", "0.128", "0.512", "2.048", "4.096", "16.384"};
 
 // The timers: Timer2 counts the clock or Timer1's matches, prescaled 512 .. 1; Timer0 has no
 // polarity item and records "Low first".
@@ -66,11 +64,10 @@ void MakeRcSettingsSafe(RcPartSettings& s) {
   // Any clock source but the HSIRC is the LSIRC, and the group shows it so.
   s.clockSource = s.clockSource != 0 ? 1 : 0;
   s.ircFreqIndex = ClampIndex(s.ircFreqIndex, 6, 5);
-  s.adcTrigger = ClampIndex(s.adcTrigger, 6, 0);
-  s.adcClock = ClampIndex(s.adcClock, 4, 0);
-  s.bitPeriodMs = FiniteOr(s.bitPeriodMs, 0.0);
-  s.bodResetLevel = ClampIndex(s.bodResetLevel, 6, 0);
-  s.bodDetectLevel = ClampIndex(s.bodDetectLevel, 5, 0);
+  s.adc.adcTrigger = ClampIndex(s.adc.adcTrigger, 6, 0);
+  s.adc.adcSampling = ClampIndex(s.adc.adcSampling, 4, 0);
+  s.bit.bitPeriodMs = FiniteOr(s.bit.bitPeriodMs, 0.0);
+  s.bod.MakeSafe(kBod);
   for (auto& e : s.extInt) e.detection = ClampIndex(e.detection, 3, 0);
   for (int n = 0; n < 3; ++n) {
     tmrStruct& t = s.timer[n];
@@ -83,8 +80,7 @@ void MakeRcSettingsSafe(RcPartSettings& s) {
     t.pwmDutyPercent = ClampReal(FiniteOr(t.pwmDutyPercent, 50.0), 0.0, 100.0);
     for (double& m : t.matchMs) m = FiniteOr(m, 0.0);
   }
-  s.wdtWindowOpen = ClampIndex(s.wdtWindowOpen, 3, 0);
-  s.wdtOverflow = ClampIndex(s.wdtOverflow, 8, 0);
+  MakeWindowWdtSafe(s.wdt);
   s.pciEnable &= 0xFF;
 }
 
@@ -102,47 +98,6 @@ bool WriteRcClock(const RcPartSettings& s, CDataWriter* out) {
   return true;
 }
 
-bool ReadRcAdc(RcPartSettings& s, const CDataReader* in) {
-  if (!in) return false;
-  if (auto rest = in->FindFirst("ADC")) {
-    ScanRecord(*rest, "%d %d %d %d %d", {s.adcUse, s.adcInterrupt, s.adcDataAlign, s.adcTrigger, s.adcClock});
-    if (s.adcTrigger < 0 || s.adcTrigger > 15) s.adcTrigger = 0;
-  }
-  return true;
-}
-
-bool WriteRcAdc(const RcPartSettings& s, CDataWriter* out) {
-  if (!out) return false;
-  out->Printf("ADC %d %d %d %d %d\n", s.adcUse, s.adcInterrupt, s.adcDataAlign, s.adcTrigger, s.adcClock);
-  return true;
-}
-
-bool ReadRcBit(RcPartSettings& s, const CDataReader* in) {
-  if (!in) return false;
-  if (auto rest = in->FindFirst("BIT"))
-    ScanRecord(*rest, "%d %d %d %lf", {s.bitUse, s.bitInterrupt, s.bitUseLsirc, s.bitPeriodMs});
-  return true;
-}
-
-bool WriteRcBit(const RcPartSettings& s, CDataWriter* out) {
-  if (!out) return false;
-  out->Printf("BIT %d %d %d %lf\n", s.bitUse, s.bitInterrupt, s.bitUseLsirc, s.bitPeriodMs);
-  return true;
-}
-
-bool ReadRcBod(RcPartSettings& s, const CDataReader* in) {
-  if (!in) return false;
-  if (auto rest = in->FindFirst("Bod"))
-    ScanRecord(*rest, "%d %d %d %d", {s.bodUse, s.bodInterrupt, s.bodResetLevel, s.bodDetectLevel});
-  return true;
-}
-
-bool WriteRcBod(const RcPartSettings& s, CDataWriter* out) {
-  if (!out) return false;
-  out->Printf("Bod %d %d %d %d\n", s.bodUse, s.bodInterrupt, s.bodResetLevel, s.bodDetectLevel);
-  return true;
-}
-
 bool ReadRcExtInt(RcPartSettings& s, const CDataReader* in) {
   ReadExtIntRecords(s.extInt, in);
   return in != nullptr;
@@ -156,18 +111,6 @@ bool WriteRcExtInt(const RcPartSettings& s, CDataWriter* out) {
 bool ReadRcTimers(RcPartSettings& s, const CDataReader* in) { return ReadThreeTimers(s.timer, in); }
 bool WriteRcTimers(const RcPartSettings& s, CDataWriter* out) { return WriteThreeTimers(s.timer, out); }
 
-bool ReadRcWdt(RcPartSettings& s, const CDataReader* in) {
-  if (!in) return false;
-  if (auto rest = in->FindFirst("WDT"))
-    ScanRecord(*rest, "%d %d %d %d %d", {s.wdtUse, s.wdtInterrupt, s.wdtRcInStop, s.wdtWindowOpen, s.wdtOverflow});
-  return true;
-}
-
-bool WriteRcWdt(const RcPartSettings& s, CDataWriter* out) {
-  if (!out) return false;
-  out->Printf("WDT %d %d %d %d %d\n", s.wdtUse, s.wdtInterrupt, s.wdtRcInStop, s.wdtWindowOpen, s.wdtOverflow);
-  return true;
-}
 
 bool ReadRcPci(RcPartSettings& s, const CDataReader* in) {
   if (!in) return false;
@@ -189,33 +132,6 @@ void BuildRcClockGroup(CDev_Parent& dev, CPropertyGrid* grid, const RcPartSettin
   dev.AddComboProperty(g, ClampIndex(s.ircFreqIndex, 6, 0), kIntFreq, "Int. Freq. (MHz)", "One of: 500KHz ~ 16.0MHz");
 }
 
-void BuildRcAdcGroup(CDev_Parent& dev, CPropertyGrid* grid, const RcPartSettings& s) {
-  CGridProperty* g = AddCollapsedGroup(grid, "A/D convertor");
-  dev.AddUseProperty(g, s.adcUse);
-  dev.AddEnableProperty("Interrupt", g, s.adcInterrupt);
-  dev.AddComboProperty(g, ClampIndex(s.adcTrigger, 6, 0), kAdcTrigger, "External trigger", "One of: trigger sources");
-  dev.AddComboProperty(g, s.adcDataAlign ? 1 : 0, kDataAlign, "Data align (12bit)", "One of: 0xNNN0 or 0x0NNN");
-  dev.AddComboProperty(g, ClampIndex(s.adcClock, 4, 0), kSampling, "Sampling Freq.", "One of: fx/1, fx/2, fx/4, fx/8");
-}
-
-void BuildRcBitGroup(CDev_Parent& dev, CPropertyGrid* grid, const RcPartSettings& s) {
-  CGridProperty* g = AddCollapsedGroup(grid, "Basic interval timer");
-  dev.AddUseProperty(g, s.bitUse);
-  dev.AddEnableProperty("Interrupt", g, s.bitInterrupt);
-  dev.AddYesNoProperty("Use LSIRC", g, s.bitUseLsirc);
-  AddTextProperty(g, "Period (ms)", Fmt("%.6lf", s.bitPeriodMs), "Specifies the BIT period");
-}
-
-void BuildRcBodGroup(CDev_Parent& dev, CPropertyGrid* grid, const RcPartSettings& s) {
-  CGridProperty* g = AddCollapsedGroup(grid, "BOD control");
-  dev.AddUseProperty(g, s.bodUse);
-  dev.AddEnableProperty("Interrupt", g, s.bodInterrupt);
-  dev.AddComboProperty(g, ClampIndex(s.bodResetLevel, 6, 0), kResetLevel, "L.V. reset",
-                       "Select Low voltage reset level");
-  dev.AddComboProperty(g, ClampIndex(s.bodDetectLevel, 5, 0), kDetectLevel, "L.V. indicator",
-                       "Select Low voltage detection level");
-}
-
 void BuildRcExtIntGroup(CDev_Parent& dev, CPropertyGrid* grid, const RcPartSettings& s) {
   CGridProperty* g = AddCollapsedGroup(grid, "Ext. interrupt");
   for (int n = 0; n < 3; ++n) {
@@ -233,16 +149,6 @@ void BuildRcTimerGroup(CDev_Parent& dev, CPropertyGrid* grid, RcPartSettings& s)
   BuildThreeTimerGroup(dev, grid, s.timer, RcTimers({}));
 }
 
-void BuildRcWdtGroup(CDev_Parent& dev, CPropertyGrid* grid, const RcPartSettings& s) {
-  CGridProperty* g = AddCollapsedGroup(grid, "Watch-dog timer");
-  dev.AddUseProperty(g, s.wdtUse);
-  dev.AddEnableProperty("Interrupt", g, s.wdtInterrupt);
-  dev.AddComboProperty(g, s.wdtRcInStop ? 1 : 0, kWdtRc, "WDTRC on Stop/Idle mode",
-                       "One of: 0(window open 100%) or 1(by window open period)");
-  dev.AddComboProperty(g, ClampIndex(s.wdtWindowOpen, 3, 0), kWindow, "Window open", "One of: 50%, 75%, 100%");
-  dev.AddComboProperty(g, ClampIndex(s.wdtOverflow, 8, 0), kOverflow, "Overflow (sec)", "One of: time table");
-}
-
 void AddRcPinChangeItem(CDev_Parent& dev, CGridProperty* pinGroup, int pin, const RcPartSettings& s) {
   const int bit = dev.GetPortBit(pin);
   if (bit < 0 || (bit >> 4) != 1 || (bit & 0x0F) > 7) return;
@@ -257,7 +163,6 @@ void StoreRcEdit(CDev_Parent& dev, RcPartSettings& s, const CGridProperty* prop)
   const int index = CDev_Parent::GetComboIndex(prop);
   const bool on = IsSecondChoice(prop);
   auto is = [&](const char* n) { return IsNamed(prop, n); };
-  double real = 0;
 
   if (EqualsNoCase(group, "System clock")) {
     if (is("Clock source")) s.clockSource = index;
@@ -272,25 +177,9 @@ void StoreRcEdit(CDev_Parent& dev, RcPartSettings& s, const CGridProperty* prop)
       s.pciEnable = on ? (s.pciEnable | b) : (s.pciEnable & ~b);
     }
   }
-  if (EqualsNoCase(group, "A/D convertor")) {
-    if (is("Use or not")) s.adcUse = on;
-    else if (is("Interrupt")) s.adcInterrupt = on;
-    else if (is("External trigger")) s.adcTrigger = index;
-    else if (is("Data align (12bit)")) s.adcDataAlign = on;
-    else if (is("Sampling Freq.")) s.adcClock = index;
-  }
-  if (EqualsNoCase(group, "Basic interval timer")) {
-    if (is("Use or not")) s.bitUse = on;
-    else if (is("Interrupt")) s.bitInterrupt = on;
-    else if (is("Use LSIRC")) s.bitUseLsirc = on;
-    else if (is("Period (ms)") && ParseLeadingDouble(prop->GetValue(), real)) s.bitPeriodMs = real;
-  }
-  if (EqualsNoCase(group, "BOD control")) {
-    if (is("Use or not")) s.bodUse = on;
-    else if (is("Interrupt")) s.bodInterrupt = on;
-    else if (is("L.V. reset")) s.bodResetLevel = index;
-    else if (is("L.V. indicator")) s.bodDetectLevel = index;
-  }
+  if (EqualsNoCase(group, "A/D convertor")) s.adc.Store(prop);
+  if (EqualsNoCase(group, "Basic interval timer")) s.bit.Store(prop);
+  if (EqualsNoCase(group, "BOD control")) s.bod.Store(prop);
   if (StartsWithNoCase(group, "EINT") && group.size() > 4 && group[4] >= '0' && group[4] <= '9') {
     int n = 99;
     ScanRecord(std::string_view(group).substr(4), "%d", {n});
@@ -301,21 +190,14 @@ void StoreRcEdit(CDev_Parent& dev, RcPartSettings& s, const CGridProperty* prop)
     }
   }
   StoreThreeTimerEdit(dev, s.timer, group, prop, RcTimers({}));
-  if (EqualsNoCase(group, "Watch-dog timer")) {
-    if (is("Use or not")) s.wdtUse = on;
-    else if (is("Interrupt")) s.wdtInterrupt = on;
-    else if (is("WDTRC on Stop/Idle mode")) s.wdtRcInStop = on;
-    else if (is("Window open")) s.wdtWindowOpen = index;
-    else if (is("Overflow (sec)")) s.wdtOverflow = index;
-  }
+  if (EqualsNoCase(group, "Watch-dog timer")) s.wdt.Store(prop);
 }
 
 void ComputeRcSettings(RcPartSettings& s, double fx, RcTimerOrder order) {
   MakeRcSettingsSafe(s);
-  BestFitRcBit(s, fx);
+  s.bit.BestFit(fx);
   FitThreeTimers(s.timer, fx, RcTimers(order));
-  // Without the WDT RC running in Stop/Idle the window is always fully open.
-  if (!s.wdtRcInStop) s.wdtWindowOpen = 2;
+  OpenWindowUnlessWdtRcRuns(s.wdt);
 }
 
 bool ShowRcGroup(CDev_Parent& dev, CPropertyGrid* grid, CGridProperty* g, const RcPartSettings& s) {
@@ -325,11 +207,11 @@ bool ShowRcGroup(CDev_Parent& dev, CPropertyGrid* grid, CGridProperty* g, const 
   } else if (EqualsNoCase(name, "I/O ports")) {
     dev.RefreshIoPortProperties(grid);
   } else if (StartsWithNoCase(name, "Basic")) {
-    SetItemText(g, 3, Fmt("%.6lf", s.bitPeriodMs));
+    s.bit.Show(g);
   } else if (StartsWithNoCase(name, "Timer")) {
     ShowThreeTimerGroup(g, s.timer, RcTimers({}));
   } else if (EqualsNoCase(name, "Watch-dog timer")) {
-    ShowOption(SubItem(g, 3), s.wdtWindowOpen);
+    ShowOption(SubItem(g, 3), s.wdt.window);
   } else {
     return false;
   }
@@ -337,10 +219,6 @@ bool ShowRcGroup(CDev_Parent& dev, CPropertyGrid* grid, CGridProperty* g, const 
 }
 
 // ---- Searches ---------------------------------------------------------------------------------
-
-void BestFitRcBit(RcPartSettings& s, double fx) {
-  FitBitPeriod(fx, s.bitUseLsirc, s.bitPeriodMs, s.bitCountIndex, s.bitPrescalerIndex);
-}
 
 // ---- Emitters ---------------------------------------------------------------------------------
 
@@ -373,48 +251,6 @@ void EmitHircOrLsircClockInit(const RcPartSettings& s) {
   else common::EmitLsircSteps(h, 1);
 }
 
-void EmitRcAdcInit(CDev_Parent& dev, const RcPartSettings& s) {
-  if (!s.adcUse) return;
-  const FuncHeader h("void ADC_init()");
-  OpenInitFunction(h, "initialize A/D convertor");
-  Line(h, Fmt("ADCCRL = 0x%02X;", dev.FindPinBySelectedFunction("AVref") >= 1 ? 0xA0 : 0x80), "setting");
-  Line(h, Fmt("ADCCRH = 0x%02X;", ((s.adcTrigger & 0x0F) << 3) | (s.adcDataAlign ? 0x04 : 0x00) | (s.adcClock & 0x03)),
-       "trigger source, alignment, frequency");
-  if (s.adcInterrupt) {
-    Line(h, "IE1 |= 0x20;", "enable ADC interrupt");
-    dev.EmitInterruptRoutine(11);
-  }
-  common::EmitAdccrlStartRead(s.adcDataAlign);
-}
-
-void EmitRcBitInit(CDev_Parent& dev, const RcPartSettings& s) {
-  if (!s.bitUse) return;
-  const FuncHeader h("void BIT_init()");
-  OpenInitFunction(h, "initialize Basic interval timer");
-  Line(h, Fmt("BITCR = 0x%02X;", ((s.bitPrescalerIndex & 0x0F) << 4) | (s.bitCountIndex & 0x0F)),
-       Fmt("period = %lfmS, Use %s", s.bitPeriodMs, s.bitUseLsirc ? "LSIRC" : "fx"));
-  Line(h, "BITCR |= 0x08;", "clear counter");
-  Line(h, "BITCR &= 0x7F;", "clear BIT interrupt flag");
-  if (s.bitInterrupt) {
-    Line(h, "IE2 |= 0x02;", "Enable BIT interrupt");
-    dev.EmitInterruptRoutine(13);
-  }
-}
-
-void EmitRcBodInit(CDev_Parent& dev, const RcPartSettings& s) {
-  if (!s.bodUse) return;
-  const FuncHeader h("void BOD_init()");
-  OpenInitFunction(h, "initialize BOD (Brown out detector)");
-  const int lvr = s.bodResetLevel == 0 ? 0x01 : (2 * s.bodResetLevel - 1) & 0x0E;
-  const int lvi = s.bodDetectLevel <= 0 ? 0x00 : ((s.bodDetectLevel - 1) & 0x03) | 0x10;
-  Line(h, Fmt("LVRCR = 0x%02X;", lvr), "Set LVR level");
-  Line(h, Fmt("LVICR = 0x%02X;", lvi), "Set LVI level");
-  if (s.bodInterrupt) {
-    Line(h, "IE1 |= 0x10;", "Enable LVI interrupt");
-    dev.EmitInterruptRoutine(10);
-  }
-}
-
 void EmitRcExIntInit(CDev_Parent& dev, const RcPartSettings& s) {
   if (!s.extInt[0].use && !s.extInt[1].use && !s.extInt[2].use) return;
   const FuncHeader h("void ExINT_init()");
@@ -440,24 +276,16 @@ void EmitRcTimersInit(CDev_Parent& dev, const RcPartSettings& s) {
   EmitThreeTimers(dev, s.timer, s.extInt, RcTimers({}));
 }
 
-void EmitRcWdtInit(CDev_Parent& dev, const RcPartSettings& s) {
-  if (!s.wdtUse) return;
-  const FuncHeader h("void WDT_init()");
-  OpenInitFunction(h, "initialize Watch-dog timer");
-  Line(h, Fmt("WDTIDR = 0x%02X;", common::kTavel13WdtAccessKey & 0xFF), "allow to access WDTCR");
-  const int control = 0x80 | (s.wdtInterrupt ? 0x40 : 0) | (s.wdtRcInStop ? 0x20 : 0) | ((s.wdtWindowOpen & 3) << 3) |
-                      (s.wdtOverflow & 7);
-  Line(h, Fmt("WDTCR = 0x%02X;", control), "set");
-  Line(h, Fmt("WDTC = 0x%02X;", common::kTavel13WdtClearRun & 0xFF), "WDT clear & run");
-  if (s.wdtInterrupt) {
-    Line(h, "IE2 |= 0x01;", "Enable WDT interrupt");
-    dev.EmitInterruptRoutine(12);
-  }
-}
-
 // ---- The device shape ------------------------------------------------------------------------
 
 double RcPartDevice::GetSystemClock() { return RcSystemClock(rc); }
+
+void RcPartDevice::InitVectorTable() {
+  const auto& serial = part_.serialVectors;
+  common::SetVectorsByName(*this, {"Ext0", "Ext1", "Ext2", "PCI|Pin change interrupt", serial[0], serial[1], serial[2],
+                                   "Timer0", "Timer1", "Timer2", "LVI", "ADC", "WDT", "BIT"});
+}
+
 bool RcPartDevice::ReadClock(const CDataReader* in) { return ReadRcClock(rc, in); }
 bool RcPartDevice::WriteClock(CDataWriter* out) { return WriteRcClock(rc, out); }
 
@@ -470,27 +298,27 @@ bool RcPartDevice::BuildClockProperties(CPropertyGrid* grid) {
 void RcPartDevice::AddPinExtraItems(CGridProperty* pinGroup, int pin) { AddRcPinChangeItem(*this, pinGroup, pin, rc); }
 
 bool RcPartDevice::ReadRecords(const CDataReader* in) {
-  ReadRcAdc(rc, in);
-  ReadRcBit(rc, in);
-  ReadRcBod(rc, in);
+  rc.adc.Read(in);
+  rc.bit.Read(in);
+  rc.bod.Read(in, kBod);
   ReadRcExtInt(rc, in);
   ReadOwnRecords(in, RcSlot::AfterExtInt);
   ReadRcTimers(rc, in);
   ReadOwnRecords(in, RcSlot::AfterTimers);
-  ReadRcWdt(rc, in);
+  rc.wdt.Read(in);
   const bool ok = ReadRcPci(rc, in);
   return ReadOwnRecords(in, RcSlot::Last) && ok;
 }
 
 bool RcPartDevice::WriteRecords(CDataWriter* out) {
-  WriteRcAdc(rc, out);
-  WriteRcBit(rc, out);
-  WriteRcBod(rc, out);
+  rc.adc.Write(out);
+  rc.bit.Write(out);
+  rc.bod.Write(out);
   WriteRcExtInt(rc, out);
   WriteOwnRecords(out, RcSlot::AfterExtInt);
   WriteRcTimers(rc, out);
   WriteOwnRecords(out, RcSlot::AfterTimers);
-  WriteRcWdt(rc, out);
+  rc.wdt.Write(out);
   const bool ok = WriteRcPci(rc, out);
   return WriteOwnRecords(out, RcSlot::Last) && ok;
 }
@@ -502,14 +330,14 @@ void RcPartDevice::MakeSettingsSafe() {
 
 bool RcPartDevice::BuildPeripheralProperties(CPropertyGrid* grid) {
   if (!grid) return false;
-  BuildRcAdcGroup(*this, grid, rc);
-  BuildRcBitGroup(*this, grid, rc);
-  BuildRcBodGroup(*this, grid, rc);
+  rc.adc.Build(*this, grid, kAdcTrigger, "One of: fx/1, fx/2, fx/4, fx/8");
+  rc.bit.Build(*this, grid);
+  rc.bod.Build(*this, grid, kBod);
   BuildRcExtIntGroup(*this, grid, rc);
   BuildOwnGroups(grid, RcSlot::AfterExtInt);
   BuildRcTimerGroup(*this, grid, rc);
   BuildOwnGroups(grid, RcSlot::AfterTimers);
-  BuildRcWdtGroup(*this, grid, rc);
+  rc.wdt.Build(*this, grid, kWdtOverflows);
   return true;
 }
 
@@ -532,14 +360,14 @@ void RcPartDevice::ShowGroup(CPropertyGrid* grid, CGridProperty* group) {
 bool RcPartDevice::GenerateCode() {
   EmitRcPortInit(*this, rc, part_.portSelects, part_.port0DebounceComment, part_.port1DebounceComment);
   EmitHircOrLsircClockInit(rc);
-  EmitRcAdcInit(*this, rc);
-  EmitRcBitInit(*this, rc);
-  EmitRcBodInit(*this, rc);
+  rc.adc.Emit(*this, {"IE1", 0x20, 11});
+  rc.bit.Emit(*this, {"IE2", 0x02, 13});
+  rc.bod.Emit(*this, kBod);
   EmitRcExIntInit(*this, rc);
   EmitOwn(RcSlot::AfterExtInt);
   EmitRcTimersInit(*this, rc);
   EmitOwn(RcSlot::AfterTimers);
-  EmitRcWdtInit(*this, rc);
+  rc.wdt.Emit(*this, {"IE2", 0x01, 12}, common::kTavel13WdtClearRun, common::kTavel13WdtAccessKey);
   return true;
 }
 

@@ -22,32 +22,16 @@ struct RcPartSettings {
   int clockSource = 0;
   int ircFreqIndex = 5;
 
-  bool adcUse = false;
-  bool adcInterrupt = false;
-  bool adcDataAlign = false;
-  int adcTrigger = 0;  // 0 ADST, 1 Timer0 A match, 2 Timer2 A match, 3..5 Ext. INT0..2
-  int adcClock = 0;    // fx/1, fx/2, fx/4, fx/8
+  // Triggers: ADST, Timer0 A match, Timer2 A match, Ext. INT0..2.
+  common::AdccrlAdcBlock adc;
+  BitBlock bit{.bitDividerIndex = 1};
 
-  bool bitUse = false;
-  bool bitInterrupt = false;
-  bool bitUseLsirc = false;
-  double bitPeriodMs = 0.0;
-  int bitCountIndex = 1;      // computed: 2^(index + 1) counts
-  int bitPrescalerIndex = 0;  // computed: 4096, 1024, 128, 16; 4 for the LSIRC
-
-  bool bodUse = false;
-  bool bodInterrupt = false;
-  int bodResetLevel = 0;   // 0 not used, 1..5
-  int bodDetectLevel = 0;  // 0 not used, 1..4
+  common::BodLevelsBlock bod{.bodResetLevel = 0};  // reset levels 1..5, indicator levels 1..4
 
   extIntStruct extInt[3];
   tmrStruct timer[3];
 
-  bool wdtUse = false;
-  bool wdtInterrupt = false;
-  bool wdtRcInStop = false;
-  int wdtWindowOpen = 0;
-  int wdtOverflow = 0;
+  common::WindowWdt wdt;
 
   int pciEnable = 0;  // bit n: pin change interrupt of P1n
 };
@@ -74,30 +58,18 @@ void MakeRcSettingsSafe(RcPartSettings& s);
 // ---- Records ----------------------------------------------------------------------------------
 bool ReadRcClock(RcPartSettings& s, const CDataReader* in);
 bool WriteRcClock(const RcPartSettings& s, CDataWriter* out);
-bool ReadRcAdc(RcPartSettings& s, const CDataReader* in);
-bool WriteRcAdc(const RcPartSettings& s, CDataWriter* out);
-bool ReadRcBit(RcPartSettings& s, const CDataReader* in);
-bool WriteRcBit(const RcPartSettings& s, CDataWriter* out);
-bool ReadRcBod(RcPartSettings& s, const CDataReader* in);
-bool WriteRcBod(const RcPartSettings& s, CDataWriter* out);
 bool ReadRcExtInt(RcPartSettings& s, const CDataReader* in);
 bool WriteRcExtInt(const RcPartSettings& s, CDataWriter* out);
 bool ReadRcTimers(RcPartSettings& s, const CDataReader* in);
 bool WriteRcTimers(const RcPartSettings& s, CDataWriter* out);
-bool ReadRcWdt(RcPartSettings& s, const CDataReader* in);
-bool WriteRcWdt(const RcPartSettings& s, CDataWriter* out);
 bool ReadRcPci(RcPartSettings& s, const CDataReader* in);
 bool WriteRcPci(const RcPartSettings& s, CDataWriter* out);
 
 // ---- Property groups --------------------------------------------------------------------------
 void BuildRcClockGroup(CDev_Parent& dev, CPropertyGrid* grid, const RcPartSettings& s);
-void BuildRcAdcGroup(CDev_Parent& dev, CPropertyGrid* grid, const RcPartSettings& s);
-void BuildRcBitGroup(CDev_Parent& dev, CPropertyGrid* grid, const RcPartSettings& s);
-void BuildRcBodGroup(CDev_Parent& dev, CPropertyGrid* grid, const RcPartSettings& s);
 void BuildRcExtIntGroup(CDev_Parent& dev, CPropertyGrid* grid, const RcPartSettings& s);
 // Timer0 has no polarity item, so building its group sets its polarity to "Low first".
 void BuildRcTimerGroup(CDev_Parent& dev, CPropertyGrid* grid, RcPartSettings& s);
-void BuildRcWdtGroup(CDev_Parent& dev, CPropertyGrid* grid, const RcPartSettings& s);
 // "Pin change INT." under a pin of port 1.
 void AddRcPinChangeItem(CDev_Parent& dev, CGridProperty* pinGroup, int pin, const RcPartSettings& s);
 
@@ -111,33 +83,28 @@ void ComputeRcSettings(RcPartSettings& s, double fx, RcTimerOrder order);
 // The show step for one top-level group of the family; false when the group is not one of them.
 bool ShowRcGroup(CDev_Parent& dev, CPropertyGrid* grid, CGridProperty* group, const RcPartSettings& s);
 
-// ---- Searches ---------------------------------------------------------------------------------
-void BestFitRcBit(RcPartSettings& s, double fx);
-
 // ---- Emitters ---------------------------------------------------------------------------------
 // "void port_init()": the pin comments, three ports' direction, pull-up, open drain, debounce and
 // initial value, the function select registers and the pin change interrupt.
 void EmitRcPortInit(CDev_Parent& dev, const RcPartSettings& s, std::span<const PortSelectTable> selects,
                     const char* port0DebounceComment, const char* port1DebounceComment);
 void EmitHircOrLsircClockInit(const RcPartSettings& s);
-void EmitRcAdcInit(CDev_Parent& dev, const RcPartSettings& s);
-void EmitRcBitInit(CDev_Parent& dev, const RcPartSettings& s);
-void EmitRcBodInit(CDev_Parent& dev, const RcPartSettings& s);
 void EmitRcExIntInit(CDev_Parent& dev, const RcPartSettings& s);
 void EmitRcTimersInit(CDev_Parent& dev, const RcPartSettings& s);
-void EmitRcWdtInit(CDev_Parent& dev, const RcPartSettings& s);
 
 // ---- The device shape ------------------------------------------------------------------------
 
 // What sets one such part apart: its timer tables' candidate order, its port function select
-// registers and debounce comments, and whether its clock is taken after the values are made
-// safe at a refresh (else before).
+// registers and debounce comments, whether its clock is taken after the values are made safe at a
+// refresh (else before), and its serial vectors.
 struct RcPartDescription {
   RcTimerOrder timerOrder;
   std::span<const PortSelectTable> portSelects;
   const char* port0DebounceComment;
   const char* port1DebounceComment;
   bool clockAfterSafeValues;
+  // The vectors between the pin change and Timer0 (USART Rx, Tx and I2C where the part has them).
+  const char* serialVectors[3] = {"", "", ""};
 };
 
 // Where a part's own blocks stand among the family's: in the records, groups and code after the
@@ -150,6 +117,7 @@ class RcPartDevice : public common::HookedDevice {
   explicit RcPartDevice(const RcPartDescription& part) : part_(part) {}
 
   double GetSystemClock() override;
+  void InitVectorTable() override;
   bool ReadClock(const CDataReader* in) override;
   bool WriteClock(CDataWriter* out) override;
   bool BuildClockProperties(CPropertyGrid* grid) override;

@@ -15,12 +15,12 @@ TEST(Hastel01Compile, DefaultsAndTestedConfigurations) {
   if (HasFatalFailure() || IsSkipped()) return;
 
   auto& d = static_cast<CDev_Hastel01&>(f.dev());
-  d.adcUse = d.adcInterrupt = true;
-  d.adcTrigger = 5;
-  d.bitUse = d.bitInterrupt = true;
-  d.bitPeriodMs = 1.0;
+  d.adc.use = d.adc.interrupt = true;
+  d.adc.trigger = 5;
+  d.bit.use = d.bit.interrupt = true;
+  d.bit.periodMs = 1.0;
   for (auto& e : d.extInt) e = {true, true, 2};
-  d.i2cUse = d.i2cInterrupt = d.i2cMaster = true;
+  d.i2c.i2cUse = d.i2c.i2cInterrupt = d.i2c.i2cMaster = true;
   for (int n = 0; n < 3; ++n) d.timer[n].use = d.timer[n].interrupt = true;
   d.timer[0].function = 2;
   d.timer[1].function = 3;
@@ -47,7 +47,7 @@ TEST(Hastel01Compile, DefaultsAndTestedConfigurations) {
     d.timer[n].function = 1;
     d.timer[n].inputSource = 1;
   }
-  d.i2cMaster = false;
+  d.i2c.i2cMaster = false;
   d.uart.sync = true;
   d.wdtSetting.values[2] = 2;
   f.Refresh();

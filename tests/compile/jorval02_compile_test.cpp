@@ -33,7 +33,7 @@ TEST(Jorval02Compile, DefaultsAndTestedConfigurations) {
   d.usartTarget[1] = 2;
   d.uart[1].rxInterrupt = d.uart[1].txInterrupt = true;
   d.uart[1].dataBits = 9;
-  d.wdtUse = d.wdtInterrupt = true;
+  d.wdt.use = d.wdt.interrupt = true;
   d.wt.wtUse = d.wt.wtInterrupt = true;
   d.crcSetting.flags[0] = true;
   d.crcSetting.values[0] = 0x60;

@@ -16,12 +16,12 @@ TEST(Jorval03Compile, DefaultsAndTestedConfigurations) {
 
   auto& d = static_cast<CDev_Jorval03&>(f.dev());
   jorval::RcPartSettings& s = d.rc;
-  s.adcUse = s.adcInterrupt = s.adcDataAlign = true;
-  s.adcTrigger = 5;
-  s.bitUse = s.bitInterrupt = s.bitUseLsirc = true;
-  s.bodUse = s.bodInterrupt = true;
-  s.bodResetLevel = 3;
-  s.bodDetectLevel = 2;
+  s.adc.adcUse = s.adc.adcInterrupt = s.adc.adcAlign = true;
+  s.adc.adcTrigger = 5;
+  s.bit.bitUse = s.bit.bitInterrupt = s.bit.bitUseLsirc = true;
+  s.bod.bodUse = s.bod.bodInterrupt = true;
+  s.bod.bodResetLevel = 3;
+  s.bod.bodDetectLevel = 2;
   for (auto& e : s.extInt) e = {true, true, 2};
   s.pciEnable = 0x05;
   d.i2c.i2cUse = d.i2c.i2cInterrupt = d.i2c.i2cMaster = true;
@@ -34,7 +34,7 @@ TEST(Jorval03Compile, DefaultsAndTestedConfigurations) {
   d.usartTarget = 1;
   d.spi.interruptSource = 3;
   d.spi.ssPin = d.spi.master = true;
-  s.wdtUse = s.wdtInterrupt = true;
+  s.wdt.use = s.wdt.interrupt = true;
   f.Refresh();
   ExpectCurrentDeviceCompiles("Jorval03.h");
 

@@ -16,11 +16,11 @@ TEST(Jorval04Compile, DefaultsAndTestedConfigurations) {
 
   auto& d = static_cast<CDev_Jorval04&>(f.dev());
   jorval::RcPartSettings& s = d.rc;
-  s.adcUse = s.adcInterrupt = true;
-  s.adcTrigger = 3;
-  s.bitUse = s.bitInterrupt = true;
-  s.bodUse = s.bodInterrupt = true;
-  s.bodDetectLevel = 4;
+  s.adc.adcUse = s.adc.adcInterrupt = true;
+  s.adc.adcTrigger = 3;
+  s.bit.bitUse = s.bit.bitInterrupt = true;
+  s.bod.bodUse = s.bod.bodInterrupt = true;
+  s.bod.bodDetectLevel = 4;
   for (auto& e : s.extInt) e = {true, true, 1};
   s.pciEnable = 0x09;
   for (int n = 0; n < 3; ++n) s.timer[n].use = s.timer[n].interrupt = true;
@@ -28,12 +28,12 @@ TEST(Jorval04Compile, DefaultsAndTestedConfigurations) {
   s.timer[1].function = 3;
   s.timer[2].function = 2;
   d.pwmMode[1] = d.pwmMode[2] = 1;
-  s.wdtUse = s.wdtInterrupt = s.wdtRcInStop = true;
+  s.wdt.use = s.wdt.interrupt = s.wdt.rcInStop = true;
   f.Refresh();
   ExpectCurrentDeviceCompiles("Jorval04.h");
 
   s.clockSource = 1;
-  s.bitUseLsirc = true;
+  s.bit.bitUseLsirc = true;
   for (int n = 0; n < 3; ++n) {
     s.timer[n].function = n == 2 ? 0 : 1;
     s.timer[n].inputSource = 1;

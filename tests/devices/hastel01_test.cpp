@@ -107,15 +107,15 @@ TEST_F(Hastel01Test, RecordsReadAndMadeSafe) {
   CDev_Hastel01& d = dev();
   EXPECT_EQ(d.ircFreqIndex, 7);  // outside 0..7: the 16 MHz default
   EXPECT_DOUBLE_EQ(d.GetSystemClock(), 16000000.0);
-  EXPECT_TRUE(d.adcUse);           // the first ADC line wins, whatever its letter case
-  EXPECT_EQ(d.adcTrigger, 0);      // 9 is no trigger
-  EXPECT_EQ(d.adcSampling, 2);
-  EXPECT_FALSE(d.i2cUse);          // the last I2C line wins
+  EXPECT_TRUE(d.adc.use);           // the first ADC line wins, whatever its letter case
+  EXPECT_EQ(d.adc.trigger, 0);      // 9 is no trigger
+  EXPECT_EQ(d.adc.sampling, 2);
+  EXPECT_FALSE(d.i2c.i2cUse);          // the last I2C line wins
   EXPECT_TRUE(d.i2cSdaHold);
-  EXPECT_EQ(d.i2cAddress0, 16);    // addresses are even
-  EXPECT_EQ(d.i2cAddress1, 4);
-  EXPECT_DOUBLE_EQ(d.i2cHighDuty, 100.0);
-  EXPECT_DOUBLE_EQ(d.i2cSclHz, 50000.0);  // the short line keeps the first one's frequency
+  EXPECT_EQ(d.i2c.i2cAddress0, 16);    // addresses are even
+  EXPECT_EQ(d.i2c.i2cAddress1, 4);
+  EXPECT_DOUBLE_EQ(d.i2c.i2cHighDuty, 100.0);
+  EXPECT_DOUBLE_EQ(d.i2c.i2cSclFrequency, 50000.0);  // the short line keeps the first one's frequency
   EXPECT_TRUE(d.extInt[11].use);
   EXPECT_FALSE(d.extInt[11].interrupt);
   EXPECT_EQ(d.extInt[11].detection, 2);
@@ -294,13 +294,13 @@ TEST_F(Hastel01Test, BasicIntervalTimerAndWatchdogSearches) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(Fmt("BIT %g ms, WDT clock %d %g ms", c.bitMs, c.wdtClock, c.wdtMs));
-    dev().bitPeriodMs = c.bitMs;
+    dev().bit.periodMs = c.bitMs;
     dev().wdtSetting.values[0] = c.wdtClock << 6;
     dev().wdtSetting.reals[0] = c.wdtMs;
     dev().UpdatePropertyValues(nullptr);
-    EXPECT_EQ(dev().bitPrescalerIndex, c.p);
-    EXPECT_EQ(dev().bitDividerIndex, c.k);
-    EXPECT_NEAR(dev().bitPeriodMs, c.bitAchieved, 1e-12);
+    EXPECT_EQ(dev().bit.prescalerIndex, c.p);
+    EXPECT_EQ(dev().bit.countSelect, c.k);
+    EXPECT_NEAR(dev().bit.periodMs, c.bitAchieved, 1e-12);
     EXPECT_EQ(dev().wdtSetting.values[0], (c.wdtClock << 6) | (c.wdtIndex << 3));
     EXPECT_EQ(dev().wdtSetting.values[1], c.wdtCount);
     EXPECT_NEAR(dev().wdtSetting.reals[0], c.wdtAchieved, 1e-9);
@@ -321,15 +321,15 @@ TEST_F(Hastel01Test, SclAndBaudSearches) {
   };
   for (const Scl& c : scl) {
     SCOPED_TRACE(Fmt("SCL %g Hz %g %%", c.hz, c.duty));
-    dev().i2cSclHz = c.hz;
-    dev().i2cHighDuty = c.duty;
+    dev().i2c.i2cSclFrequency = c.hz;
+    dev().i2c.i2cHighDuty = c.duty;
     // The duty written back must find the same counts on every later refresh.
     for (int refresh = 0; refresh < 7; ++refresh) {
       dev().UpdatePropertyValues(nullptr);
-      EXPECT_EQ(dev().i2cLowCount, c.low);
-      EXPECT_EQ(dev().i2cHighCount, c.high);
-      EXPECT_DOUBLE_EQ(dev().i2cSclHz, c.achievedHz);
-      EXPECT_DOUBLE_EQ(dev().i2cHighDuty, c.achievedDuty);
+      EXPECT_EQ(dev().i2c.i2cLowCount, c.low);
+      EXPECT_EQ(dev().i2c.i2cHighCount, c.high);
+      EXPECT_DOUBLE_EQ(dev().i2c.i2cSclFrequency, c.achievedHz);
+      EXPECT_DOUBLE_EQ(dev().i2c.i2cHighDuty, c.achievedDuty);
     }
   }
   struct Baud {
@@ -516,15 +516,15 @@ TEST_F(Hastel01Test, NumberEdits) {
   for (const Hex& h : {Hex{"Address 0 (even only)", "0x15", 0x14, "0x14"}, Hex{"Address 0 (even only)", "1FF", 0xFE, "0xFE"},
                        Hex{"Address 0 (even only)", "zz", 0xFE, "0xFE"}, Hex{"Address 1 (even only)", "33", 0x32, "0x32"}}) {
     f.Edit({"I2C interface", h.item}, h.text);
-    int got = h.item[8] == '0' ? dev().i2cAddress0 : dev().i2cAddress1;
+    int got = h.item[8] == '0' ? dev().i2c.i2cAddress0 : dev().i2c.i2cAddress1;
     EXPECT_EQ(got, h.expected) << h.item << " " << h.text;
     EXPECT_EQ(f.Item({"I2C interface", h.item})->GetValue(), h.shown);
   }
   // 150 % is stored as 100 %; at 10 kHz (N = 399) the high count stops at 255.
   f.Edit({"I2C interface", "SCLK High duty (%)"}, "150");
-  EXPECT_EQ(dev().i2cHighCount, 255);
-  EXPECT_EQ(dev().i2cLowCount, 144);
-  EXPECT_DOUBLE_EQ(dev().i2cHighDuty, 63.9375);
+  EXPECT_EQ(dev().i2c.i2cHighCount, 255);
+  EXPECT_EQ(dev().i2c.i2cLowCount, 144);
+  EXPECT_DOUBLE_EQ(dev().i2c.i2cHighDuty, 63.9375);
   f.Edit({"Timer/Capture/PWM", "Timer0", "PWM duty (%)"}, "-5");
   EXPECT_DOUBLE_EQ(dev().timer[0].pwmDutyPercent, 0.0);  // Timer0 is no PWM: the duty is not searched
   f.Edit({"Timer/Capture/PWM", "Timer2", "PWM duty (%)"}, "150");

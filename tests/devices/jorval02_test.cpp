@@ -107,8 +107,8 @@ TEST_F(Jorval02Test, RecordsReadAndMadeSafe) {
   EXPECT_TRUE(d.wt.wtUse);        // "WT" is not taken from the "WDT" line
   EXPECT_EQ(d.wt.wtClockSource, 3);
   EXPECT_EQ(d.wt.wtCount, 1);
-  EXPECT_EQ(d.wdtOverflow, 0);  // 9 is no overflow time
-  EXPECT_EQ(d.wdtWindowOpen, 2);  // with the WDT RC stopped the window is fully open
+  EXPECT_EQ(d.wdt.overflow, 0);  // 9 is no overflow time
+  EXPECT_EQ(d.wdt.window, 2);  // with the WDT RC stopped the window is fully open
   EXPECT_EQ(d.crcSetting.values[0], 0x60);
 }
 
@@ -281,11 +281,11 @@ TEST_F(Jorval02Test, Edits) {
   f.Edit({"Watch timer", "WTR (7bit Hex)"}, "0x200");
   EXPECT_EQ(dev().wt.wtCount, 1);
   f.Edit({"Watch-dog timer", "Window open"}, "50%");
-  EXPECT_EQ(dev().wdtWindowOpen, 2);
+  EXPECT_EQ(dev().wdt.window, 2);
   EXPECT_EQ(f.Item({"Watch-dog timer", "Window open"})->GetValue(), "100%");
   f.Edit({"Watch-dog timer", "WDTRC on Stop/Idle mode"}, "Operation");
   f.Edit({"Watch-dog timer", "Window open"}, "50%");
-  EXPECT_EQ(dev().wdtWindowOpen, 0);
+  EXPECT_EQ(dev().wdt.window, 0);
 
   EditTimer(1, "input source", "External");
   EXPECT_TRUE(TimerItem(1, "Ext. clock edge")->IsVisible());
@@ -377,9 +377,9 @@ TEST_F(Jorval02Test, BuzzerExternalInterruptsWdtWtAndCrc) {
   d.wt.wtCount = 0x85;
   d.crcSetting.flags[0] = true;
   d.crcSetting.values[0] = 0x60;
-  d.wdtUse = d.wdtInterrupt = d.wdtRcInStop = true;
-  d.wdtWindowOpen = 1;
-  d.wdtOverflow = 5;
+  d.wdt.use = d.wdt.interrupt = d.wdt.rcInStop = true;
+  d.wdt.window = 1;
+  d.wdt.overflow = 5;
   f.Refresh();
   EXPECT_TRUE(HasLine("void BUZ_init()", L("BUZCR = 0x08;", "clock source")));
   EXPECT_EQ(f.Body("void ExINT_init()"),

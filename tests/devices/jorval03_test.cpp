@@ -89,13 +89,13 @@ TEST_F(Jorval03Test, RecordsReadAndMadeSafe) {
   const jorval::RcPartSettings& s = rc();
   EXPECT_EQ(s.clockSource, 1);   // any clock source but 0 is the LSIRC
   EXPECT_EQ(s.ircFreqIndex, 5);  // outside the list: the default
-  EXPECT_TRUE(s.adcUse);
-  EXPECT_EQ(s.adcTrigger, 0);
-  EXPECT_TRUE(s.adcDataAlign);
-  EXPECT_EQ(s.adcClock, 2);
-  EXPECT_TRUE(s.bodUse && s.bodInterrupt);
-  EXPECT_EQ(s.bodResetLevel, 3);
-  EXPECT_EQ(s.bodDetectLevel, 2);
+  EXPECT_TRUE(s.adc.adcUse);
+  EXPECT_EQ(s.adc.adcTrigger, 0);
+  EXPECT_TRUE(s.adc.adcAlign);
+  EXPECT_EQ(s.adc.adcSampling, 2);
+  EXPECT_TRUE(s.bod.bodUse && s.bod.bodInterrupt);
+  EXPECT_EQ(s.bod.bodResetLevel, 3);
+  EXPECT_EQ(s.bod.bodDetectLevel, 2);
   EXPECT_FALSE(s.timer[2].use);  // the second TMR2 line wins
   EXPECT_EQ(s.timer[2].function, 1);
   EXPECT_EQ(s.timer[2].tdr, 6);
@@ -103,8 +103,8 @@ TEST_F(Jorval03Test, RecordsReadAndMadeSafe) {
   EXPECT_EQ(s.timer[1].inputSource, 0);  // a PWM never counts EC1
   EXPECT_EQ(s.timer[1].tdr, 70000 & 0xFFFF);
   EXPECT_DOUBLE_EQ(s.timer[1].pwmDutyPercent, 100.0);
-  EXPECT_TRUE(s.wdtUse);  // the first WDT line
-  EXPECT_EQ(s.wdtOverflow, 0);
+  EXPECT_TRUE(s.wdt.use);  // the first WDT line
+  EXPECT_EQ(s.wdt.overflow, 0);
   EXPECT_EQ(dev().usartTarget, 2);  // the last USART line
   EXPECT_TRUE(dev().uart.use);      // a "USART" line is no "UART" line
   EXPECT_EQ(dev().uart.parity, 0);
@@ -224,12 +224,12 @@ TEST_F(Jorval03Test, Searches) {
   for (const BitRow& r : {BitRow{false, 0.0, 3, 0, 0.002}, BitRow{false, 100.0, 0, 7, 65.536},
                           BitRow{true, 10.0, 4, 4, 8.0}, BitRow{true, 100.0, 4, 7, 64.0},
                           BitRow{true, 0.0, 4, 0, 0.5}}) {
-    s.bitUseLsirc = r.lsirc;
-    s.bitPeriodMs = r.requestMs;
+    s.bit.bitUseLsirc = r.lsirc;
+    s.bit.bitPeriodMs = r.requestMs;
     dev().UpdatePropertyValues(nullptr);
-    EXPECT_EQ(s.bitPrescalerIndex, r.prescaler) << r.requestMs;
-    EXPECT_EQ(s.bitCountIndex, r.count) << r.requestMs;
-    EXPECT_NEAR(s.bitPeriodMs, r.achievedMs, 1e-12) << r.requestMs;
+    EXPECT_EQ(s.bit.bitPrescalerIndex, r.prescaler) << r.requestMs;
+    EXPECT_EQ(s.bit.bitDividerIndex, r.count) << r.requestMs;
+    EXPECT_NEAR(s.bit.bitPeriodMs, r.achievedMs, 1e-12) << r.requestMs;
   }
 
   // Timer0: PWM 1 ms -> 0.512 ms with prescaler 32; its external input takes TDR.
@@ -409,11 +409,11 @@ TEST_F(Jorval03Test, Edits) {
   EXPECT_TRUE(TimerItem(2, "Period (ms)")->IsVisible());  // Timer1's oscillator period is known
 
   f.Edit({"Watch-dog timer", "Window open"}, "50%");
-  EXPECT_EQ(s.wdtWindowOpen, 2);
+  EXPECT_EQ(s.wdt.window, 2);
   EXPECT_EQ(f.Item({"Watch-dog timer", "Window open"})->GetValue(), "100%");
   f.Edit({"Watch-dog timer", "WDTRC on Stop/Idle mode"}, "Operation");
   f.Edit({"Watch-dog timer", "Window open"}, "75%");
-  EXPECT_EQ(s.wdtWindowOpen, 1);
+  EXPECT_EQ(s.wdt.window, 1);
 
   f.Edit({"USART", "Target"}, "UART");
   EXPECT_TRUE(f.Item({"USART", "UART"})->IsVisible());
@@ -509,19 +509,19 @@ TEST(Jorval03Ports, PinsMissingFromThePackageStayOutputs) {
 TEST_F(Jorval03Test, ConverterBitBodExternalInterruptsAndWatchdog) {
   f.Load();
   jorval::RcPartSettings& s = rc();
-  s.adcUse = s.adcDataAlign = true;
-  s.adcTrigger = 5;
-  s.adcClock = 2;
-  s.bitUse = s.bitUseLsirc = s.bitInterrupt = true;
-  s.bitPeriodMs = 8.0;
-  s.bodUse = s.bodInterrupt = true;
-  s.bodResetLevel = 3;
-  s.bodDetectLevel = 2;
+  s.adc.adcUse = s.adc.adcAlign = true;
+  s.adc.adcTrigger = 5;
+  s.adc.adcSampling = 2;
+  s.bit.bitUse = s.bit.bitUseLsirc = s.bit.bitInterrupt = true;
+  s.bit.bitPeriodMs = 8.0;
+  s.bod.bodUse = s.bod.bodInterrupt = true;
+  s.bod.bodResetLevel = 3;
+  s.bod.bodDetectLevel = 2;
   s.extInt[0] = {true, true, 1};
   s.extInt[2] = {true, true, 2};
-  s.wdtUse = s.wdtInterrupt = s.wdtRcInStop = true;
-  s.wdtWindowOpen = 2;
-  s.wdtOverflow = 5;
+  s.wdt.use = s.wdt.interrupt = s.wdt.rcInStop = true;
+  s.wdt.window = 2;
+  s.wdt.overflow = 5;
   Select("EINT0");
   f.Refresh();
   EXPECT_EQ(f.Body("void ADC_init()"), (Lines{C("initialize A/D convertor"), L("ADCCRL = 0x80;", "setting"),
@@ -552,10 +552,10 @@ TEST_F(Jorval03Test, ConverterBitBodExternalInterruptsAndWatchdog) {
   EXPECT_EQ(wdt[4], L("IE2 |= 0x01;", "Enable WDT interrupt"));
   EXPECT_TRUE(HasRoutine("void INT_WDT() interrupt 12"));
 
-  s.adcDataAlign = false;
-  s.adcInterrupt = true;
-  s.bodResetLevel = 0;
-  s.bodDetectLevel = 4;
+  s.adc.adcAlign = false;
+  s.adc.adcInterrupt = true;
+  s.bod.bodResetLevel = 0;
+  s.bod.bodDetectLevel = 4;
   Select("AVref");
   f.Refresh();
   EXPECT_TRUE(HasLine("void ADC_init()", L("ADCCRL = 0xA0;", "setting")));

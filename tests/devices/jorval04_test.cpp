@@ -98,8 +98,8 @@ TEST_F(Jorval04Test, RecordsReadAndMadeSafe) {
   EXPECT_EQ(s.timer[0].function, 0);
   EXPECT_EQ(s.timer[0].tdr, 300 & 0xFF);
   EXPECT_FALSE(s.timer[2].use);  // TMR3 is ignored
-  EXPECT_TRUE(s.wdtUse);         // the first WDT line
-  EXPECT_EQ(s.wdtWindowOpen, 2);
+  EXPECT_TRUE(s.wdt.use);         // the first WDT line
+  EXPECT_EQ(s.wdt.window, 2);
   EXPECT_EQ(s.pciEnable, 9);
   // Debounce only where the pin offers it: P02 keeps its flag, P04 and P15 lose theirs.
   EXPECT_EQ(dev().GetPin(p02)->debounce, 1);
@@ -272,9 +272,9 @@ TEST_F(Jorval04Test, Edits) {
   f.Edit({"I/O ports", "P1 :", PinGroup("P13"), "Comment"}, "");
   EXPECT_STREQ(dev().GetPin(dev().FindPinByName("P13"))->comment, "key");
   f.Edit({"A/D convertor", "External trigger"}, "Ext. INT2");
-  EXPECT_EQ(s.adcTrigger, 5);
+  EXPECT_EQ(s.adc.adcTrigger, 5);
   f.Edit({"BOD control", "L.V. reset"}, "3.56V");
-  EXPECT_EQ(s.bodResetLevel, 5);
+  EXPECT_EQ(s.bod.bodResetLevel, 5);
   f.Edit({"Basic interval timer", "Use LSIRC"}, "Yes");
   f.Edit({"Basic interval timer", "Period (ms)"}, "10");
   EXPECT_EQ(f.Item({"Basic interval timer", "Period (ms)"})->GetValue(), "8.000000");
@@ -351,9 +351,9 @@ TEST_F(Jorval04Test, TimerAndWatchdogCode) {
   EXPECT_EQ(sourceSections[SECTION_INTERRUPTS].FunctionBody("void INT_Timer2() interrupt 9"),
             (Lines{C("Timer2 interrupt"), C("TODO: add your code here")}));
 
-  s.wdtUse = s.wdtInterrupt = s.wdtRcInStop = true;
-  s.wdtWindowOpen = 1;
-  s.wdtOverflow = 3;
+  s.wdt.use = s.wdt.interrupt = s.wdt.rcInStop = true;
+  s.wdt.window = 1;
+  s.wdt.overflow = 3;
   f.Refresh();
   Lines wdt = f.Body("void WDT_init()");
   ASSERT_EQ(wdt.size(), 5u);
