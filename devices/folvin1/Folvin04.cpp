@@ -67,9 +67,6 @@ const SpiIrqs kSpiIrqs{.usiRx = {{"IE", 0x01, 0}, {"IE", 0x02, 1}},
                        .usiTx = {{"IE1", 0x01, 6}, {"IE1", 0x02, 7}},
                        .spi = {{"IE", 0x10, 4}, {"IE1", 0x10, 10}}};
 
-// The digit at `pos` of a sub-group name, -1 when there is none or it is not below `count`.
-int Channel(const std::string& name, size_t pos, int count) { return ChannelDigit(name, pos, count); }
-
 SharedGroups SharedGroupsOf(CDev_Folvin04& d) {
   return {d.adc, d.bit, d.buzzer, d.extInt, EintPin, d.i2c, d.spi, d.uart, kSpi, d.wdt, d.watchTimer};
 }
@@ -103,40 +100,36 @@ void CDev_Folvin04::InitDefaults() {
   watchTimer = {};
 }
 
-bool CDev_Folvin04::LoadProject() {
-  return LoadWith([this](const CDataReader* in) {
-    // A clock choice beyond the six RC frequencies reads as the 1 MHz the clock falls back to;
-    // the external clock stays within what the grid accepts.
-    if (clkMode < 0 || clkMode > 5) clkMode = 1;
-    clkFreq = ClampReal(clkFreq, static_cast<double>(0.4f) * 1000000, 16000000.0);
-    adc.Read(in, kAdc);
-    bit.Read(in);
-    buzzer.Read(in);
-    ReadExtInts(in, extInt);
-    ReadI2c(in, i2c);
-    ReadSpi(in, spi, kSpi);
-    common::ReadTimerBank(in, timer, kTimerBank);
-    ReadUart(in, uart);
-    wdt.Read(in);
-    watchTimer.Read(in);
-    return true;
-  });
+bool CDev_Folvin04::ReadRecords(const CDataReader* in) {
+  // A clock choice beyond the six RC frequencies reads as the 1 MHz the clock falls back to;
+  // the external clock stays within what the grid accepts.
+  if (clkMode < 0 || clkMode > 5) clkMode = 1;
+  clkFreq = ClampReal(clkFreq, static_cast<double>(0.4f) * 1000000, 16000000.0);
+  adc.Read(in, kAdc);
+  bit.Read(in);
+  buzzer.Read(in);
+  ReadExtInts(in, extInt);
+  ReadI2c(in, i2c);
+  ReadSpi(in, spi, kSpi);
+  common::ReadTimerBank(in, timer, kTimerBank);
+  ReadUart(in, uart);
+  wdt.Read(in);
+  watchTimer.Read(in);
+  return true;
 }
 
-bool CDev_Folvin04::SaveProject() {
-  return SaveWith([this](CDataWriter* out) {
-    adc.Write(out);
-    bit.Write(out);
-    buzzer.Write(out);
-    WriteExtInts(out, extInt);
-    WriteI2c(out, i2c);
-    WriteSpi(out, spi);
-    common::WriteTimerBank(out, timer, kTimerBank);
-    WriteUart(out, uart);
-    wdt.Write(out);
-    watchTimer.Write(out);
-    return true;
-  });
+bool CDev_Folvin04::WriteRecords(CDataWriter* out) {
+  adc.Write(out);
+  bit.Write(out);
+  buzzer.Write(out);
+  WriteExtInts(out, extInt);
+  WriteI2c(out, i2c);
+  WriteSpi(out, spi);
+  common::WriteTimerBank(out, timer, kTimerBank);
+  WriteUart(out, uart);
+  wdt.Write(out);
+  watchTimer.Write(out);
+  return true;
 }
 
 double CDev_Folvin04::GetSystemClock() { return common::RcOrExternalClockHz(*this, kClock); }
@@ -188,16 +181,12 @@ void CDev_Folvin04::AddTimerProperties(CGridProperty* g, int n) {
 
 // ---- Edits and refresh ------------------------------------------------------------------
 
-bool CDev_Folvin04::OnPropertyChanged(CGridProperty* prop) {
-  if (!prop || !prop->GetParent()) return true;
-  const std::string& group = prop->GetParent()->GetName();
+void CDev_Folvin04::StoreEdit(const std::string& group, CGridProperty* prop) {
   if (EqualsNoCase(group, "System clock")) {
     common::StoreRcOrExternalClockEdit(*this, prop, kClock);
   } else if (!SharedGroupsOf(*this).StoreEdit(*this, prop)) {
     common::StoreTimerBankEdit(*this, timer, kEightBitTimers, prop);
   }
-  RefreshAll();
-  return true;
 }
 
 void CDev_Folvin04::ComputeSettings() {
@@ -219,26 +208,19 @@ void CDev_Folvin04::ComputeSettings() {
   for (int n = 0; n < 5; ++n) FitBaud(uart[n], n, fx);
 }
 
-bool CDev_Folvin04::UpdatePropertyValues(CPropertyGrid* grid) {
-  ComputeSettings();
-  if (!grid) return true;
-  const SharedGroups groups = SharedGroupsOf(*this);
-  for (int i = 0; i < grid->GetPropertyCount(); ++i) {
-    CGridProperty* g = grid->GetProperty(i);
-    const std::string& name = g->GetName();
-    if (EqualsNoCase(name, "System clock")) {
-      common::ShowRcOrExternalClockGroup(*this, g, kClock);
-    } else if (groups.Show(*this, grid, g)) {
-      // One of the groups the family shares.
-    } else if (StartsWithNoCase(name, "Timer")) {
-      for (int k = 0; k < g->GetSubItemsCount(); ++k) {
-        CGridProperty* s = g->GetSubItem(k);
-        const int n = Channel(s->GetName(), 5, 10);
-        if (n >= 0) common::ShowInputTimerItems(s, timer[n], n >= kEightBitTimers, true);
-      }
+void CDev_Folvin04::ShowGroup(CPropertyGrid* grid, CGridProperty* g) {
+  const std::string& name = g->GetName();
+  if (EqualsNoCase(name, "System clock")) {
+    common::ShowRcOrExternalClockGroup(*this, g, kClock);
+  } else if (SharedGroupsOf(*this).Show(*this, grid, g)) {
+    // One of the groups the family shares.
+  } else if (StartsWithNoCase(name, "Timer")) {
+    for (int k = 0; k < g->GetSubItemsCount(); ++k) {
+      CGridProperty* s = g->GetSubItem(k);
+      const int n = ChannelDigit(s->GetName(), 5, 10);
+      if (n >= 0) common::ShowInputTimerItems(s, timer[n], n >= kEightBitTimers, true);
     }
   }
-  return true;
 }
 
 // ---- Searches ---------------------------------------------------------------------------

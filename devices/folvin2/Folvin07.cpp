@@ -82,51 +82,47 @@ void CDev_Folvin07::InitDefaults() {
 
 double CDev_Folvin07::GetSystemClock() { return common::RcClockHz(clkMode); }
 
-bool CDev_Folvin07::LoadProject() {
-  return LoadWith([this](const CDataReader* in) {
-    // Only the four RC frequencies exist; any other stored index is the default one.
-    if (clkMode < 0 || clkMode > 3) clkMode = 3;
-    clkFlag = false;
-    adc.Read(in, 7);
-    bit.Read(in);
-    common::ReadBodRecord(*this, in, kBod);
-    buzzer.Read(in);
-    common::ReadDetectionInputs(in, "EXTINT", extInt);
-    common::ReadI2cRecord(i2c, in);
-    if (auto rest = in->FindFirst("SPI"))
-      ScanRecord(*rest, "%d %d %d %d %d %d %d %d %d %lf",
-                 {spiUse, spiInterrupt, spiMaster, spiMsbFirst, spiEdge, spiTwoPin, spiSsPin, spiTxEnable, spiRxEnable,
-                  spiSpeedHz});
-    spiInterrupt = ClampIndex(spiInterrupt, 4, 0);
-    spiEdge = ClampIndex(spiEdge, 4, 0);
-    common::ReadTimerCapturePwm(timer, in);
-    uart.Read(in, false);
-    wdt.Read(in);
-    common::ReadPinChangeRecord(pciEnable, in);
-    common::ReadDetectionInputs(in, "COMP", comp);
-    common::ReadPpgRecord(*this, in, kPpg);
-    return true;
-  });
+bool CDev_Folvin07::ReadRecords(const CDataReader* in) {
+  // Only the four RC frequencies exist; any other stored index is the default one.
+  if (clkMode < 0 || clkMode > 3) clkMode = 3;
+  clkFlag = false;
+  adc.Read(in, 7);
+  bit.Read(in);
+  common::ReadBodRecord(*this, in, kBod);
+  buzzer.Read(in);
+  common::ReadDetectionInputs(in, "EXTINT", extInt);
+  common::ReadI2cRecord(i2c, in);
+  if (auto rest = in->FindFirst("SPI"))
+    ScanRecord(*rest, "%d %d %d %d %d %d %d %d %d %lf",
+               {spiUse, spiInterrupt, spiMaster, spiMsbFirst, spiEdge, spiTwoPin, spiSsPin, spiTxEnable, spiRxEnable,
+                spiSpeedHz});
+  spiInterrupt = ClampIndex(spiInterrupt, 4, 0);
+  spiEdge = ClampIndex(spiEdge, 4, 0);
+  common::ReadTimerCapturePwm(timer, in);
+  uart.Read(in, false);
+  wdt.Read(in);
+  common::ReadPinChangeRecord(pciEnable, in);
+  common::ReadDetectionInputs(in, "COMP", comp);
+  common::ReadPpgRecord(*this, in, kPpg);
+  return true;
 }
 
-bool CDev_Folvin07::SaveProject() {
-  return SaveWith([this](CDataWriter* out) {
-    adc.Write(out);
-    bit.Write(out);
-    common::WriteBodRecord(*this, out, kBod);
-    buzzer.Write(out);
-    common::WriteDetectionInputs(out, "EXTINT", extInt);
-    common::WriteI2cRecord(i2c, out);
-    out->Printf("SPI %d %d %d %d %d %d %d %d %d %lf\n", spiUse, spiInterrupt, spiMaster, spiMsbFirst, spiEdge, spiTwoPin,
-      spiSsPin, spiTxEnable, spiRxEnable, spiSpeedHz);
-    common::WriteTimerCapturePwm(timer, out);
-    uart.Write(out);
-    wdt.Write(out);
-    common::WritePinChangeRecord(pciEnable, out);
-    common::WriteDetectionInputs(out, "COMP", comp);
-    common::WritePpgRecord(*this, out, kPpg);
-    return true;
-  });
+bool CDev_Folvin07::WriteRecords(CDataWriter* out) {
+  adc.Write(out);
+  bit.Write(out);
+  common::WriteBodRecord(*this, out, kBod);
+  buzzer.Write(out);
+  common::WriteDetectionInputs(out, "EXTINT", extInt);
+  common::WriteI2cRecord(i2c, out);
+  out->Printf("SPI %d %d %d %d %d %d %d %d %d %lf\n", spiUse, spiInterrupt, spiMaster, spiMsbFirst, spiEdge, spiTwoPin,
+    spiSsPin, spiTxEnable, spiRxEnable, spiSpeedHz);
+  common::WriteTimerCapturePwm(timer, out);
+  uart.Write(out);
+  wdt.Write(out);
+  common::WritePinChangeRecord(pciEnable, out);
+  common::WriteDetectionInputs(out, "COMP", comp);
+  common::WritePpgRecord(*this, out, kPpg);
+  return true;
 }
 
 // ---- Property groups ----------------------------------------------------------------------
@@ -210,9 +206,7 @@ void CDev_Folvin07::SwitchSerialFunction(bool& target, bool on) {
   }
 }
 
-bool CDev_Folvin07::OnPropertyChanged(CGridProperty* prop) {
-  if (!prop || !prop->GetParent()) return true;
-  const std::string& group = prop->GetParent()->GetName();
+void CDev_Folvin07::StoreEdit(const std::string& group, CGridProperty* prop) {
   const int index = GetComboIndex(prop);
   const bool on = index == 1;
   double real = 0;
@@ -247,8 +241,6 @@ bool CDev_Folvin07::OnPropertyChanged(CGridProperty* prop) {
     if (IsNamed(prop, "Use or not")) SwitchSerialFunction(uart.use, on);
     else uart.StoreEdit(prop);
   }
-  RefreshAll();
-  return true;
 }
 
 void CDev_Folvin07::ComputeSettings() {
@@ -262,35 +254,28 @@ void CDev_Folvin07::ComputeSettings() {
   BestFitBaud(fx);
 }
 
-bool CDev_Folvin07::UpdatePropertyValues(CPropertyGrid* grid) {
-  ComputeSettings();
-  if (!grid) return true;
-  const common::RcCoreGroups core = CoreGroups();
-  for (int i = 0; i < grid->GetPropertyCount(); ++i) {
-    CGridProperty* g = grid->GetProperty(i);
-    const std::string& name = g->GetName();
-    if (core.Show(*this, grid, g)) {
-      // One of the groups the RC parts share.
-    } else if (EqualsNoCase(name, "Buzzer")) {
-      buzzer.Show(g);
-    } else if (EqualsNoCase(name, "I2C interface")) {
-      common::ShowI2cGroup(g, i2c);
-    } else if (EqualsNoCase(name, "PPG (Programmable Pulse Gen.)")) {
-      common::ShowPpgGroup(g, *this, kPpg);
-    } else if (StartsWithNoCase(name, "SPI")) {
-      ShowOption(SubItem(g, 0), spiUse ? 1 : 0);
-      SetItemText(g, 5, Fmt("%.6lf", spiSpeedHz));
-      ShowItem(g, 5, spiMaster);
-      ShowItem(g, 6, false);
-      ShowItem(g, 8, false);
-      ShowItem(g, 9, false);
-    } else if (StartsWithNoCase(name, "Timer")) {
-      common::ShowTimerCapturePwmGroup(g, timer);
-    } else if (StartsWithNoCase(name, "UART")) {
-      uart.Show(g);
-    }
+void CDev_Folvin07::ShowGroup(CPropertyGrid* grid, CGridProperty* g) {
+  const std::string& name = g->GetName();
+  if (CoreGroups().Show(*this, grid, g)) {
+    // One of the groups the RC parts share.
+  } else if (EqualsNoCase(name, "Buzzer")) {
+    buzzer.Show(g);
+  } else if (EqualsNoCase(name, "I2C interface")) {
+    common::ShowI2cGroup(g, i2c);
+  } else if (EqualsNoCase(name, "PPG (Programmable Pulse Gen.)")) {
+    common::ShowPpgGroup(g, *this, kPpg);
+  } else if (StartsWithNoCase(name, "SPI")) {
+    ShowOption(SubItem(g, 0), spiUse ? 1 : 0);
+    SetItemText(g, 5, Fmt("%.6lf", spiSpeedHz));
+    ShowItem(g, 5, spiMaster);
+    ShowItem(g, 6, false);
+    ShowItem(g, 8, false);
+    ShowItem(g, 9, false);
+  } else if (StartsWithNoCase(name, "Timer")) {
+    common::ShowTimerCapturePwmGroup(g, timer);
+  } else if (StartsWithNoCase(name, "UART")) {
+    uart.Show(g);
   }
-  return true;
 }
 
 // ---- Searches -----------------------------------------------------------------------------
