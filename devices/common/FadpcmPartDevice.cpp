@@ -2,6 +2,7 @@
 
 #include "devices/common/ClockRecords.h"
 #include "devices/common/FadpcmPartOptions.h"
+#include "devices/common/PinFeatures.h"
 #include "devices/common/RcPllClock.h"
 #include "framework/DeviceKit.h"
 #include "framework/Source.h"
@@ -141,12 +142,7 @@ double CDev_FadpcmPart::GetSystemClock() {
 }
 
 bool CDev_FadpcmPart::PinHasFeature(int pin, int feature) {
-  if (feature == PIN_PULLUP || feature == PIN_OPEN_DRAIN) return true;
-  if (feature != PIN_DEBOUNCE) return false;
-  const std::string name = GetPinFunctionName(NameIndex(0), pin);
-  for (const char* n : part_.debouncePins)
-    if (name == n) return true;
-  return false;
+  return common::PinFeatureWithListedDebounce(*this, pin, feature, part_.debouncePins);
 }
 
 bool CDev_FadpcmPart::BuildClockProperties(CPropertyGrid* grid) {

@@ -9,6 +9,7 @@
 #include <span>
 
 #include "devices/common/Searches.h"
+#include "devices/common/TimerChannels.h"
 #include "framework/DeviceKit.h"
 
 class CDataReader;
@@ -20,24 +21,7 @@ class CPropertyGrid;
 
 namespace common {
 
-struct FadpcmPartTimer {
-  bool use = false;
-  bool interrupt = false;
-  bool sixteenBit = false;
-  bool externalInput = false;
-  int function = 0;  // Timer, Capture, PWM
-  double periodMs = 1.0;
-  int tdr = 0;
-  bool highFirst = true;
-  double duty = 50.0;
-  double dutyB = 50.0;
-  double dutyC = 50.0;
-  int prescalerIndex = 0;  // computed
-  int count = 0;           // computed
-  int dutyCount = 0;       // computed
-  int dutyCountB = 0;      // computed
-  int dutyCountC = 0;      // computed
-};
+using FadpcmPartTimer = TimerChannel;
 
 using FadpcmPartTimerSet = FadpcmPartTimer[9];
 

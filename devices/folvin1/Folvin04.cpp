@@ -10,6 +10,7 @@
 #include "devices/common/FadpcmPartSerial.h"
 #include "devices/common/FadpcmPartTimers.h"
 #include "devices/common/FadpcmPartVectors.h"
+#include "devices/common/PinFeatures.h"
 #include "devices/common/PortFunctionSelects.h"
 #include "devices/common/RcOrExternalClock.h"
 #include "devices/common/Searches.h"
@@ -93,7 +94,7 @@ void CDev_Folvin04::InitDefaults() {
   for (int n = 0; n < 10; ++n) {
     timer[n] = TimerSetting{};
     timer[n].sixteenBit = n >= 4;
-    timer[n].highFirst = n >= 4;
+    timer[n].polarityHigh = n >= 4;
   }
   for (auto& u : uart) u = common::UartChannel{};
   wdt = {};
@@ -135,14 +136,9 @@ bool CDev_Folvin04::WriteRecords(CDataWriter* out) {
 double CDev_Folvin04::GetSystemClock() { return common::RcOrExternalClockHz(*this, kClock); }
 
 bool CDev_Folvin04::PinHasFeature(int pin, int feature) {
-  if (feature == PIN_PULLUP || feature == PIN_OPEN_DRAIN) return true;
-  if (feature != PIN_DEBOUNCE) return false;
   static const char* const kDebounce[] = {"P17", "P16", "P15", "P14", "P13", "P12", "P11", "P10", "P27", "P26", "P25",
                                           "P22", "P21", "P20", "P32", "P31", "P30", "P53", "P52", "P51", "P50"};
-  const std::string name = GetPinFunctionName(NameIndex(0), pin);
-  for (const char* n : kDebounce)
-    if (name == n) return true;
-  return false;
+  return common::PinFeatureWithListedDebounce(*this, pin, feature, kDebounce);
 }
 
 // ---- Property groups --------------------------------------------------------------------
@@ -198,10 +194,10 @@ void CDev_Folvin04::ComputeSettings() {
   for (int n = 0; n < 10; ++n) {
     TimerSetting& t = timer[n];
     t.sixteenBit = n >= 4;
-    if (n < 4) t.highFirst = false;
+    if (n < 4) t.polarityHigh = false;
     if (t.periodMs <= 0) t.periodMs = kRefreshPeriodFloor;
     // A PWM runs on the clock.
-    if (t.function == 2) t.externalInput = false;
+    if (t.function == 2) t.extInput = false;
     if (n < 4) BestFitTimer0123(n, fx);
     else BestFitTimer456789(n, fx);
   }
