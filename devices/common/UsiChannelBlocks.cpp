@@ -290,6 +290,11 @@ void WriteSpiChannels(CDataWriter* out, std::span<const SpiChannel> channels, bo
 CGridProperty* AddSpiChannel(CDev_Parent& dev, CGridProperty* group, int n, const SpiChannel& p, bool usi) {
   if (dev.FindPinByName(Fmt("MiSo%d", n)) < 1) return nullptr;
   CGridProperty* s = AddCollapsedSubGroup(group, Fmt("SPI%d", n));
+  AddSpiChannelItems(dev, s, p, usi);
+  return s;
+}
+
+void AddSpiChannelItems(CDev_Parent& dev, CGridProperty* s, const SpiChannel& p, bool usi) {
   dev.AddUseProperty(s, p.use);
   if (usi)
     dev.AddComboProperty(s, ClampIndex(p.interrupt, 4, 0), kSpiInterrupts, "Interrupt", "Select interrupt source");
@@ -307,7 +312,6 @@ CGridProperty* AddSpiChannel(CDev_Parent& dev, CGridProperty* group, int n, cons
   dev.AddEnableProperty("SS pin", s, p.ssPin);
   dev.AddEnableProperty("Tx) transmission", s, p.txEnable);
   dev.AddEnableProperty("Rx) reception", s, p.rxEnable);
-  return s;
 }
 
 void StoreSpiChannelItem(SpiChannel& s, const CGridProperty* prop, TypedNumber typed) {
@@ -330,15 +334,17 @@ void ShowSpiChannels(CGridProperty* group, std::span<const SpiChannel> channels,
     CGridProperty* s = group->GetSubItem(k);
     int n = ChannelDigit(s->GetName(), 3, Count(channels.size()));
     if (n < 0) continue;
-    const SpiChannel& p = channels[n];
-    const bool usi = n < usiChannels;
-    ShowOption(SubItem(s, kSpiUse), p.use ? 1 : 0);
-    ShowItem(s, kSpiSpeed, p.master);
-    if (usi) SetItemText(s, kSpiSpeed, Real(p.speedHz));
-    ShowItem(s, kSpiTwoPin, false);
-    ShowItem(s, kSpiTx, false);
-    ShowItem(s, kSpiRx, false);
+    ShowSpiChannelItems(s, channels[n], n < usiChannels);
   }
+}
+
+void ShowSpiChannelItems(CGridProperty* s, const SpiChannel& p, bool usi) {
+  ShowOption(SubItem(s, kSpiUse), p.use ? 1 : 0);
+  ShowItem(s, kSpiSpeed, p.master);
+  if (usi) SetItemText(s, kSpiSpeed, Real(p.speedHz));
+  ShowItem(s, kSpiTwoPin, false);
+  ShowItem(s, kSpiTx, false);
+  ShowItem(s, kSpiRx, false);
 }
 
 void FitSpiChannel(SpiChannel& s, double fx) {

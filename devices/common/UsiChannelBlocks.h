@@ -110,6 +110,9 @@ void WriteSpiChannels(CDataWriter* out, std::span<const SpiChannel> channels, bo
 // The sub-group "SPI%d" under "SPI interface" when the package has "MiSo%d", or nullptr; `usi`
 // false for a plain SPI (an on/off interrupt and a choice of fx dividers).
 CGridProperty* AddSpiChannel(CDev_Parent& dev, CGridProperty* group, int n, const SpiChannel& s, bool usi);
+// The items of one channel in `s`, and their shown values.
+void AddSpiChannelItems(CDev_Parent& dev, CGridProperty* s, const SpiChannel& p, bool usi);
+void ShowSpiChannelItems(CGridProperty* s, const SpiChannel& p, bool usi);
 // An edited item other than "Use or not".
 void StoreSpiChannelItem(SpiChannel& s, const CGridProperty* prop, TypedNumber typed);
 // Channels from `usiChannels` on are plain SPIs.

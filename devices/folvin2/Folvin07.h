@@ -18,6 +18,7 @@
 #include "devices/common/RcCoreGroups.h"
 #include "devices/common/RcClockBlock.h"
 #include "devices/common/UctrlUart.h"
+#include "devices/common/UsiChannelBlocks.h"
 
 class CDev_Folvin07 : public common::HookedDevice, public common::BodSettings, public common::PpgSettings {
  public:
@@ -48,17 +49,7 @@ class CDev_Folvin07 : public common::HookedDevice, public common::BodSettings, p
   common::DetectionInput extInt[2];
   common::I2cSettings i2c;
 
-  bool spiUse = false;
-  int spiInterrupt = 0;  // none, Rx, Tx, both
-  bool spiMaster = false;
-  bool spiMsbFirst = false;
-  int spiEdge = 0;
-  double spiSpeedHz = 0.0;
-  bool spiTwoPin = false;
-  bool spiSsPin = false;
-  bool spiTxEnable = false;
-  bool spiRxEnable = false;
-  int spiBaudValue = 0;
+  common::SpiChannel spi;  // the serial block as SPI
 
   common::TimerCapturePwm timer[4];
   common::UctrlUart uart;
