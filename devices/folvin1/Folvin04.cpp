@@ -13,6 +13,7 @@
 #include "devices/common/PinFeatures.h"
 #include "devices/common/PortFunctionSelects.h"
 #include "devices/common/RcOrExternalClock.h"
+#include "devices/common/RcPllClock.h"
 #include "devices/common/Searches.h"
 #include "devices/common/SystemBlocks.h"
 #include "devices/common/UsiBlocks.h"
@@ -320,23 +321,10 @@ void CDev_Folvin04::EmitPortInit() {
 }
 
 void CDev_Folvin04::EmitClockInit() {
-  const FuncHeader h("void clock_init()");
-  DeclareFunction(h.text(), "initialize operation clock");
-  AddMainCall("clock_init()", "initialize operation clock");
-  if (clkFlag) {
-    common::EmitExternalOscSwitch(*this, h);
-    return;
-  }
+  // The part has no PLL: the internal RC (1 MHz needs no line) or the external clock.
   const int mode = ClampIndex(clkMode, 6, 1);
-  AddCodeLine(Fmt("internal RC clock (%lfMHz)", kIntFreqHz[mode] / 1000000), h, nullptr);
-  ForbidPinFunction("Xin");
-  ForbidPinFunction("Xout");
-  if (mode == 1) {
-    AddCodeLine("Nothing to do for the default clock", h, nullptr);
-    return;
-  }
-  AddCodeLine("Set Int. OSC", h, Fmt("OSCCR = 0x%02X;", mode << 3));
-  AddCodeLine("Use Int. OSC", h, "SCCR = 0x00;");
+  common::EmitRcXtalPllClockInit(
+      *this, {.source = clkFlag ? 1 : 0, .rcIndex = mode, .rcDefault = 1, .rcMHz = kIntFreqHz[mode] / 1000000});
 }
 
 void CDev_Folvin04::EmitExINTInit() {
