@@ -125,15 +125,8 @@ bool CDev_FadpcmPart::WriteClock(CDataWriter* out) {
 
 bool CDev_FadpcmPart::ReadPorts(const CDataReader* in) {
   if (!CDev_Parent::ReadPorts(in)) return false;
-  // A flag the pin does not offer would land in another register's bits (P1DB takes the whole
-  // port's debounce mask while only P10..P15 debounce).
-  for (int p = 1; p <= pinCount; ++p) {
-    pinStruct* pin = GetPin(p);
-    if (!pin) continue;
-    if (!PinHasFeature(p, PIN_PULLUP)) pin->pullUp = 0;
-    if (!PinHasFeature(p, PIN_OPEN_DRAIN)) pin->openDrain = 0;
-    if (!PinHasFeature(p, PIN_DEBOUNCE)) pin->debounce = 0;
-  }
+  // P1DB takes the whole port's debounce mask while only P10..P15 debounce.
+  common::DropUnofferedPinFlags(*this);
   return true;
 }
 
