@@ -380,7 +380,12 @@ void EmitFadpcmPartTimer7(CDev_Parent& dev, const FadpcmPartTimer (&timer)[9], c
 }
 
 void EmitFadpcmPartTimer8(CDev_Parent& dev, const FadpcmPartTimer (&timer)[9], const bool (&captureInputsOn)[9]) {
-  const FadpcmPartTimer& t = timer[8];
+  // Timer7 and Timer8 share one vector and its enable bit.
+  EmitThreeChannelTimer8(dev, timer[8], captureInputsOn[8], {"IE2", 0x04, 14}, "Enable Timer7 interrupt");
+}
+
+void EmitThreeChannelTimer8(CDev_Parent& dev, const TimerChannel& t, bool captureInputOn, IrqEnable irq,
+                            const char* irqText) {
   if (!t.use) return;
   const FuncHeader h("void Timer8_init()");
   OpenInitFunction(h, "initialize Timer8");
@@ -395,7 +400,7 @@ void EmitFadpcmPartTimer8(CDev_Parent& dev, const FadpcmPartTimer (&timer)[9], c
       AddCodeLine(Fmt("8bit capture, period = %lfmS", t.periodMs), h, nullptr);
       AddCodeLine("capture setting", h, Fmt("T8CR = 0x%02X;", c | 0x40));
       AddCodeLine("period count", h, Fmt("T8DR = 0x%02X;", t.count & 0xFF));
-      CaptureCheck(8, captureInputsOn[8]);
+      CaptureCheck(8, captureInputOn);
       break;
     case 2: {
       AddCodeLine(Fmt("10bit PWM, period = %lfmS ( %lfHz )", t.periodMs, 1000 / t.periodMs), h, nullptr);
@@ -431,7 +436,7 @@ void EmitFadpcmPartTimer8(CDev_Parent& dev, const FadpcmPartTimer (&timer)[9], c
       AddCodeLine(note, h, nullptr);
     AddCodeLine("TODO: do yourself, interrupt masking", h, "T8MSK = 0xF8;");
     AddCodeLine(nullptr, h, nullptr);
-    EmitIrqEnable(dev, h, {"IE2", 0x04, 14}, "Enable Timer7 interrupt");
+    EmitIrqEnable(dev, h, irq, irqText);
   }
 }
 
