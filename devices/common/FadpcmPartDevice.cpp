@@ -2,9 +2,9 @@
 
 #include "devices/common/ClockRecords.h"
 #include "devices/common/FadpcmPartOptions.h"
+#include "devices/common/PinFeatures.h"
 #include "devices/common/RcPllClock.h"
 #include "framework/DeviceKit.h"
-#include "framework/Refresh.h"
 #include "framework/Source.h"
 #include "framework/WorkData.h"
 #include "platform/PropertyGrid.h"
@@ -47,8 +47,6 @@ CDev_FadpcmPart::CDev_FadpcmPart(const FadpcmPartDescription& part) : part_(part
   InitVectorTable();
 }
 
-CDev_FadpcmPart::~CDev_FadpcmPart() = default;
-
 std::span<common::DetectionInput> CDev_FadpcmPart::ExtInts() { return std::span(extInt).first(part_.extIntCount); }
 
 void CDev_FadpcmPart::InitDefaults() {
@@ -74,48 +72,44 @@ void CDev_FadpcmPart::InitDefaults() {
   watchTimer = {};
 }
 
-bool CDev_FadpcmPart::LoadProject() {
-  return LoadWith([this](const CDataReader* in) {
-    adc.Read(in, kAdc);
-    bit.Read(in);
-    bod.Read(in);
-    buzzer.Read(in);
-    dac.Read(in);
-    ReadExtInts(in, ExtInts());
-    fadpcm.Read(in);
-    ReadI2c(in, i2c);
-    lcd.Read(in);
-    pwm.Read(in);
-    spOverflow.Read(in);
-    ReadSpi(in, spi, kSpi);
-    common::ReadFadpcmPartTimers(in, timer);
-    ReadUart(in, uart);
-    wdt.Read(in);
-    watchTimer.Read(in);
-    return true;
-  });
+bool CDev_FadpcmPart::ReadRecords(const CDataReader* in) {
+  adc.Read(in, kAdc);
+  bit.Read(in);
+  bod.Read(in);
+  buzzer.Read(in);
+  dac.Read(in);
+  ReadExtInts(in, ExtInts());
+  fadpcm.Read(in);
+  ReadI2c(in, i2c);
+  lcd.Read(in);
+  pwm.Read(in);
+  spOverflow.Read(in);
+  ReadSpi(in, spi, kSpi);
+  common::ReadFadpcmPartTimers(in, timer);
+  ReadUart(in, uart);
+  wdt.Read(in);
+  watchTimer.Read(in);
+  return true;
 }
 
-bool CDev_FadpcmPart::SaveProject() {
-  return SaveWith([this](CDataWriter* out) {
-    adc.Write(out);
-    bit.Write(out);
-    bod.Write(out);
-    buzzer.Write(out);
-    dac.Write(out);
-    WriteExtInts(out, ExtInts());
-    fadpcm.Write(out);
-    WriteI2c(out, i2c);
-    lcd.Write(out);
-    pwm.Write(out);
-    spOverflow.Write(out);
-    WriteSpi(out, spi);
-    common::WriteFadpcmPartTimers(out, timer);
-    WriteUart(out, uart);
-    wdt.Write(out);
-    watchTimer.Write(out);
-    return true;
-  });
+bool CDev_FadpcmPart::WriteRecords(CDataWriter* out) {
+  adc.Write(out);
+  bit.Write(out);
+  bod.Write(out);
+  buzzer.Write(out);
+  dac.Write(out);
+  WriteExtInts(out, ExtInts());
+  fadpcm.Write(out);
+  WriteI2c(out, i2c);
+  lcd.Write(out);
+  pwm.Write(out);
+  spOverflow.Write(out);
+  WriteSpi(out, spi);
+  common::WriteFadpcmPartTimers(out, timer);
+  WriteUart(out, uart);
+  wdt.Write(out);
+  watchTimer.Write(out);
+  return true;
 }
 
 bool CDev_FadpcmPart::ReadClock(const CDataReader* in) {
@@ -131,15 +125,8 @@ bool CDev_FadpcmPart::WriteClock(CDataWriter* out) {
 
 bool CDev_FadpcmPart::ReadPorts(const CDataReader* in) {
   if (!CDev_Parent::ReadPorts(in)) return false;
-  // A flag the pin does not offer would land in another register's bits (P1DB takes the whole
-  // port's debounce mask while only P10..P15 debounce).
-  for (int p = 1; p <= pinCount; ++p) {
-    pinStruct* pin = GetPin(p);
-    if (!pin) continue;
-    if (!PinHasFeature(p, PIN_PULLUP)) pin->pullUp = 0;
-    if (!PinHasFeature(p, PIN_OPEN_DRAIN)) pin->openDrain = 0;
-    if (!PinHasFeature(p, PIN_DEBOUNCE)) pin->debounce = 0;
-  }
+  // P1DB takes the whole port's debounce mask while only P10..P15 debounce.
+  common::DropUnofferedPinFlags(*this);
   return true;
 }
 
@@ -148,12 +135,7 @@ double CDev_FadpcmPart::GetSystemClock() {
 }
 
 bool CDev_FadpcmPart::PinHasFeature(int pin, int feature) {
-  if (feature == PIN_PULLUP || feature == PIN_OPEN_DRAIN) return true;
-  if (feature != PIN_DEBOUNCE) return false;
-  const std::string name = GetPinFunctionName(NameIndex(0), pin);
-  for (const char* n : part_.debouncePins)
-    if (name == n) return true;
-  return false;
+  return common::PinFeatureWithListedDebounce(*this, pin, feature, part_.debouncePins);
 }
 
 bool CDev_FadpcmPart::BuildClockProperties(CPropertyGrid* grid) {
@@ -182,9 +164,7 @@ bool CDev_FadpcmPart::BuildPeripheralProperties(CPropertyGrid* grid) {
   return true;
 }
 
-bool CDev_FadpcmPart::OnPropertyChanged(CGridProperty* prop) {
-  if (!prop || !prop->GetParent()) return true;
-  const std::string& group = prop->GetParent()->GetName();
+void CDev_FadpcmPart::StoreEdit(const std::string& group, CGridProperty* prop) {
   const std::string& text = prop->GetValue();
   const int index = GetComboIndex(prop);
   auto is = [&](const char* n) { return IsNamed(prop, n); };
@@ -213,8 +193,6 @@ bool CDev_FadpcmPart::OnPropertyChanged(CGridProperty* prop) {
   } else {
     common::StoreFadpcmPartTimerEdit(*this, timer, prop);
   }
-  RefreshAll();
-  return true;
 }
 
 void CDev_FadpcmPart::ComputeSettings() {
@@ -228,33 +206,26 @@ void CDev_FadpcmPart::ComputeSettings() {
   for (int n = 0; n < 5; ++n) FitBaud(uart[n], n, fx);
 }
 
-bool CDev_FadpcmPart::UpdatePropertyValues(CPropertyGrid* grid) {
-  ComputeSettings();
-  if (!grid) return true;
-  const common::fadpcm_part::SharedGroups groups = FamilyGroups();
-  for (int i = 0; i < grid->GetPropertyCount(); ++i) {
-    CGridProperty* g = grid->GetProperty(i);
-    const std::string& name = g->GetName();
-    if (EqualsNoCase(name, "System clock")) {
-      if (clockSource >= 0 && clockSource <= 2) {
-        ShowItem(g, 1, clockSource == 0);
-        ShowItem(g, 2, clockSource == 2);
-        ShowItem(g, 3, clockSource == 1);
-      }
-      SetItemText(g, 3, Fmt("%.6lf", externalClockHz / 1000000));
-    } else if (groups.Show(*this, grid, g)) {
-      // One of the groups the family shares.
-    } else if (StartsWithNoCase(name, "LCD")) {
-      lcd.Show(g);
-    } else if (EqualsNoCase(name, "PWMout")) {
-      pwm.Show(g);
-    } else if (EqualsNoCase(name, "SP overflow")) {
-      spOverflow.Show(g);
-    } else if (StartsWithNoCase(name, "Timer")) {
-      common::ShowFadpcmPartTimerGroup(g, timer);
+void CDev_FadpcmPart::ShowGroup(CPropertyGrid* grid, CGridProperty* g) {
+  const std::string& name = g->GetName();
+  if (EqualsNoCase(name, "System clock")) {
+    if (clockSource >= 0 && clockSource <= 2) {
+      ShowItem(g, 1, clockSource == 0);
+      ShowItem(g, 2, clockSource == 2);
+      ShowItem(g, 3, clockSource == 1);
     }
+    SetItemText(g, 3, Fmt("%.6lf", externalClockHz / 1000000));
+  } else if (FamilyGroups().Show(*this, grid, g)) {
+    // One of the groups the family shares.
+  } else if (StartsWithNoCase(name, "LCD")) {
+    lcd.Show(g);
+  } else if (EqualsNoCase(name, "PWMout")) {
+    pwm.Show(g);
+  } else if (EqualsNoCase(name, "SP overflow")) {
+    spOverflow.Show(g);
+  } else if (StartsWithNoCase(name, "Timer")) {
+    common::ShowFadpcmPartTimerGroup(g, timer);
   }
-  return true;
 }
 
 bool CDev_FadpcmPart::GenerateCode() {

@@ -16,6 +16,7 @@
 #include "devices/common/FadpcmPartSerial.h"
 #include "devices/common/FadpcmPartTimers.h"
 #include "devices/common/FadpcmPartVectors.h"
+#include "devices/common/HookedDevice.h"
 #include "devices/common/PortFunctionSelects.h"
 #include "devices/common/SerialBlocks.h"
 #include "framework/Device.h"
@@ -37,16 +38,10 @@ struct FadpcmPartDescription {
   std::span<const common::PortFunctionSelect> upperSelects;
 };
 
-class CDev_FadpcmPart : public CDev_Parent {
+class CDev_FadpcmPart : public common::HookedDevice {
  public:
   using TimerSetting = common::FadpcmPartTimer;
 
-  ~CDev_FadpcmPart() override;
-
-  bool LoadProject() override;
-  bool SaveProject() override;
-  bool OnPropertyChanged(CGridProperty* prop) override;
-  bool UpdatePropertyValues(CPropertyGrid* grid) override;
   double GetSystemClock() override;
   bool PinHasFeature(int pin, int feature) override;
   bool GenerateCode() override;
@@ -87,6 +82,13 @@ class CDev_FadpcmPart : public CDev_Parent {
  protected:
   explicit CDev_FadpcmPart(const FadpcmPartDescription& part);
 
+  bool ReadRecords(const CDataReader* in) override;
+  bool WriteRecords(CDataWriter* out) override;
+  void StoreEdit(const std::string& group, CGridProperty* prop) override;
+  // Normalises the settings and runs every search; needs no grid.
+  void ComputeSettings() override;
+  void ShowGroup(CPropertyGrid* grid, CGridProperty* group) override;
+
  private:
   // "void port_init()": the part's ports and their function selection.
   void EmitPortInit();
@@ -94,8 +96,6 @@ class CDev_FadpcmPart : public CDev_Parent {
   common::fadpcm_part::SharedGroups FamilyGroups();
   void EmitClockInit();
   void EmitTimers();
-  // Normalises the settings and runs every search; needs no grid.
-  void ComputeSettings();
 
   const FadpcmPartDescription part_;
 };

@@ -70,9 +70,8 @@ inline constexpr const char* kWtClock[] = {"fSub", "fx/256", "fx/128", "fx/64"};
 inline constexpr int kTimer3456Prescalers[] = {512, 128, 32, 8, 4, 2, 1};
 inline constexpr int kTimer8Prescalers[] = {1, 2, 4, 8, 16, 32, 64, 128, 256, 512, 1024, 2048, 4096, 8192, 16384};
 
-// The stand-ins for a period of 0 or below: the grid's edit takes 1e-8 ms, the refresh 1e-4 ms,
-// both as the single-precision constants stored projects carry.
-inline constexpr double kEditPeriodFloor = static_cast<double>(1e-8f);
+// The refresh's stand-in for a period of 0 or below, as the single-precision constant stored
+// projects carry.
 inline constexpr double kRefreshPeriodFloor = static_cast<double>(1e-4f);
 
 }  // namespace common::fadpcm_part

@@ -21,39 +21,23 @@ void CaptureCheck(int n, bool captureInputOn) {
 
 double FrequencyOf(double periodMs) { return periodMs == 0 ? 1.0 : 1000 / periodMs; }
 
-WideTimerLines WideTimerLinesOf(const CDev_Parent& dev, int n, const FadpcmPartTimer& t, bool captureInputOn) {
-  return {.n = n,
-          .use = t.use,
-          .interrupt = t.interrupt,
-          .extInput = t.externalInput,
-          .function = t.function,
-          .periodMs = t.periodMs,
-          .dutyPercent = t.duty,
-          .polarityHigh = t.highFirst,
-          .repeat = dev.pwmMode[n] != 0,
-          .clockSelect = t.prescalerIndex,
-          .count = t.count,
-          .dutyCount = t.dutyCount,
-          .captureReady = captureInputOn};
-}
-
 }  // namespace
 
 void FitEightBitTimer(FadpcmPartTimer& t, double fx, CandidateOrder order) {
   if (t.function == 2) {
-    Timer0PwmFit r = FitTimer0Pwm(fx, t.periodMs, t.duty);
-    t.prescalerIndex = r.index;
+    Timer0PwmFit r = FitTimer0Pwm(fx, t.periodMs, t.dutyPercent);
+    t.clockSelect = r.index;
     t.count = 255;
     t.periodMs = r.periodMs;
     t.dutyCount = r.duty.dutyCount;
-    t.duty = r.duty.dutyPercent;
-  } else if (t.externalInput) {
-    t.prescalerIndex = 7;
+    t.dutyPercent = r.duty.dutyPercent;
+  } else if (t.extInput) {
+    t.clockSelect = 7;
     t.count = t.tdr;
     t.periodMs = AsSaved(t.periodMs);  // no search re-derives it
   } else {
     ClockFit r = FitClock(fx, t.periodMs, kTimer0Prescalers, false, 4, 256, order);
-    t.prescalerIndex = r.index;
+    t.clockSelect = r.index;
     t.count = r.counts - 1;
     t.periodMs = r.periodMs;
   }
@@ -61,19 +45,19 @@ void FitEightBitTimer(FadpcmPartTimer& t, double fx, CandidateOrder order) {
 
 void FitWideTimer(FadpcmPartTimer& t, double fx, std::span<const int> prescalers, CandidateOrder order) {
   const bool pwm = t.function == 2;
-  if (!pwm && t.externalInput) {
-    t.prescalerIndex = 7;
+  if (!pwm && t.extInput) {
+    t.clockSelect = 7;
     t.count = t.tdr;
     t.periodMs = AsSaved(t.periodMs);  // no search re-derives it
     return;
   }
-  const PrescaledTimerFit r = FitPrescaledTimer(fx, t.periodMs, prescalers, false, pwm, t.duty, order);
-  t.prescalerIndex = r.prescalerIndex;
+  const PrescaledTimerFit r = FitPrescaledTimer(fx, t.periodMs, prescalers, false, pwm, t.dutyPercent, order);
+  t.clockSelect = r.prescalerIndex;
   t.count = r.count;
   t.periodMs = r.periodMs;
   if (pwm) {
     t.dutyCount = r.dutyCount;
-    t.duty = r.dutyPercent;
+    t.dutyPercent = r.dutyPercent;
   }
 }
 
@@ -81,15 +65,15 @@ namespace {
 
 void FitTimer7(FadpcmPartTimer& t, double fx, CandidateOrder order) {
   if (t.function == 2) return;
-  if (t.externalInput) {
-    t.prescalerIndex = 7;
+  if (t.extInput) {
+    t.clockSelect = 7;
     t.count = t.tdr;
     t.periodMs = AsSaved(t.periodMs);  // no search re-derives it
     return;
   }
   const int last = t.sixteenBit ? 65536 : 256;
   ClockFit r = FitClock(fx, t.periodMs, kTimer0Prescalers, false, 4, last, order);
-  t.prescalerIndex = r.index;
+  t.clockSelect = r.index;
   t.count = r.counts - 1;
   t.periodMs = r.periodMs;
 }
@@ -97,56 +81,19 @@ void FitTimer7(FadpcmPartTimer& t, double fx, CandidateOrder order) {
 void FitTimer8(FadpcmPartTimer& t, double fx, CandidateOrder order) {
   const bool pwm = t.function == 2;
   ClockFit r = FitClock(fx, t.periodMs, fadpcm_part::kTimer8Prescalers, pwm, 4, pwm ? 1024 : 256, order);
-  t.prescalerIndex = r.index;
+  t.clockSelect = r.index;
   t.count = r.counts - 1;
   t.periodMs = r.periodMs;
   if (pwm) {
-    DutyFit a = FitDuty(r.counts, t.duty);
-    DutyFit b = FitDuty(r.counts, t.dutyB);
-    DutyFit c = FitDuty(r.counts, t.dutyC);
+    DutyFit a = FitDuty(r.counts, t.dutyPercent);
+    DutyFit b = FitDuty(r.counts, t.dutyPercentB);
+    DutyFit c = FitDuty(r.counts, t.dutyPercentC);
     t.dutyCount = a.dutyCount;
-    t.duty = a.dutyPercent;
+    t.dutyPercent = a.dutyPercent;
     t.dutyCountB = b.dutyCount;
-    t.dutyB = b.dutyPercent;
+    t.dutyPercentB = b.dutyPercent;
     t.dutyCountC = c.dutyCount;
-    t.dutyC = c.dutyPercent;
-  }
-}
-
-void StoreTimerItem(FadpcmPartTimer& t, int n, int eightBit, const CGridProperty* prop) {
-  const std::string& text = prop->GetValue();
-  const bool second = IsSecondChoice(prop);
-  double v = 0;
-  int x = 0;
-  if (IsNamed(prop, "Use or not")) {
-    t.use = second;
-  } else if (IsNamed(prop, "Interrupt")) {
-    t.interrupt = second;
-  } else if (IsNamed(prop, "Function")) {
-    t.function = 0;
-    if (EqualsNoCase(text, "Capture")) t.function = 1;
-    if (EqualsNoCase(text, "PWM")) {
-      t.function = 2;
-      t.externalInput = false;
-    }
-  } else if (IsNamed(prop, "bit count")) {
-    t.sixteenBit = second;
-  } else if (IsNamed(prop, "input source")) {
-    t.externalInput = second;
-  } else if (IsNamed(prop, "Period (ms)") && ParseLeadingDouble(text, v)) {
-    t.periodMs = v <= 0 ? fadpcm_part::kEditPeriodFloor : v;
-  } else if (IsNamed(prop, "Frequency (Hz)") && ParseLeadingDouble(text, v)) {
-    t.periodMs = 1000 / (v <= 0 ? fadpcm_part::kEditPeriodFloor : v);
-  } else if (IsNamed(prop, "TDR (CDR)") && ReadHexItem(prop, x)) {
-    t.tdr = x & (n < eightBit ? 0xFF : 0xFFFF);
-  } else if (IsNamed(prop, "PWM polarity")) {
-    t.highFirst = second;
-  } else if ((IsNamed(prop, "PWM duty (%)") || IsNamed(prop, "PWM duty A (%)")) && ParseLeadingDouble(text, v)) {
-    t.duty = ClampReal(v, 0.0, 100.0);
-  } else if (IsNamed(prop, "PWM duty B (%)") && ParseLeadingDouble(text, v)) {
-    t.dutyB = ClampReal(v, 0.0, 100.0);
-  } else if (IsNamed(prop, "PWM duty C (%)") && ParseLeadingDouble(text, v)) {
-    t.dutyC = ClampReal(v, 0.0, 100.0);
+    t.dutyPercentC = c.dutyPercent;
   }
 }
 
@@ -163,15 +110,15 @@ void ShowTimer(CGridProperty* s, const FadpcmPartTimerSet& timer, int n) {
     for (int k = 5; k <= 8; ++k) ShowItem(s, k, pwm);
     SetItemText(s, 3, period);
     SetItemText(s, 4, freq);
-    SetItemText(s, 6, Fmt("%.6lf", t.duty));
-    SetItemText(s, 7, Fmt("%.6lf", t.dutyB));
-    SetItemText(s, 8, Fmt("%.6lf", t.dutyC));
+    SetItemText(s, 6, Fmt("%.6lf", t.dutyPercent));
+    SetItemText(s, 7, Fmt("%.6lf", t.dutyPercentB));
+    SetItemText(s, 8, Fmt("%.6lf", t.dutyPercentC));
     return;
   }
   if (n == 7) {
-    ShowItem(s, 5, !t.externalInput);
-    ShowItem(s, 6, !t.externalInput);
-    ShowItem(s, 7, t.externalInput);
+    ShowItem(s, 5, !t.extInput);
+    ShowItem(s, 6, !t.extInput);
+    ShowItem(s, 7, t.extInput);
     SetItemText(s, 5, period);
     SetItemText(s, 6, freq);
     SetItemText(s, 7, t.sixteenBit ? Fmt("0x%04X", t.tdr & 0xFFFF) : Fmt("0x%02X", t.tdr & 0xFF));
@@ -194,40 +141,18 @@ void ReadFadpcmPartTimers(const CDataReader* in, FadpcmPartTimerSet& timer) { Re
 void WriteFadpcmPartTimers(CDataWriter* out, const FadpcmPartTimerSet& timer) { WriteTimerBank(out, timer, {}); }
 
 void ReadTimerBank(const CDataReader* in, std::span<FadpcmPartTimer> timer, const TimerBankLayout& layout) {
-  if (!in) return;
-  const int last = static_cast<int>(timer.size()) - 1;
-  in->ForEach("TMR", [&](std::string_view rest, std::string_view) {
-    int n = -1;
-    if (ScanRecord(rest, "%d", {n}) != 1 || n < 0 || n > last) return;
-    FadpcmPartTimer& t = timer[n];
-    if (layout.threeDuties)
-      ScanRecord(rest, "%d %d %d %d %d %d %lf %d %d %lf %lf %lf",
-                 {n, t.use, t.interrupt, t.sixteenBit, t.externalInput, t.function, t.periodMs, t.tdr, t.highFirst,
-                  t.duty, t.dutyB, t.dutyC});
-    else
-      ScanRecord(rest, "%d %d %d %d %d %d %lf %d %d %lf",
-                 {n, t.use, t.interrupt, t.sixteenBit, t.externalInput, t.function, t.periodMs, t.tdr, t.highFirst,
-                  t.duty});
+  ReadTimerChannelRecords(in, timer, layout.threeDuties, [&layout](int n, TimerChannel& t) {
     t.function = ClampIndex(t.function, n == layout.twoFunction ? 2 : 3, 0);
     // The 8-bit timers' TDR keeps 8 bits; a timer of 8 or 16 bits keeps the 16 typed.
     t.tdr &= n < layout.eightBit ? 0xFF : 0xFFFF;
-    t.duty = ClampReal(t.duty, 0.0, 100.0);
-    t.dutyB = ClampReal(t.dutyB, 0.0, 100.0);
-    t.dutyC = ClampReal(t.dutyC, 0.0, 100.0);
+    t.dutyPercent = ClampReal(t.dutyPercent, 0.0, 100.0);
+    t.dutyPercentB = ClampReal(t.dutyPercentB, 0.0, 100.0);
+    t.dutyPercentC = ClampReal(t.dutyPercentC, 0.0, 100.0);
   });
 }
 
 void WriteTimerBank(CDataWriter* out, std::span<const FadpcmPartTimer> timer, const TimerBankLayout& layout) {
-  if (!out) return;
-  for (int n = 0; n < static_cast<int>(timer.size()); ++n) {
-    const FadpcmPartTimer& t = timer[n];
-    if (layout.threeDuties)
-      out->Printf("TMR%d %d %d %d %d %d %lf %d %d %lf %lf %lf\n", n, t.use, t.interrupt, t.sixteenBit, t.externalInput,
-                  t.function, t.periodMs, t.tdr, t.highFirst, t.duty, t.dutyB, t.dutyC);
-    else
-      out->Printf("TMR%d %d %d %d %d %d %lf %d %d %lf\n", n, t.use, t.interrupt, t.sixteenBit, t.externalInput,
-                  t.function, t.periodMs, t.tdr, t.highFirst, t.duty);
-  }
+  WriteTimerChannels(out, timer, layout.threeDuties);
 }
 
 bool StoreTimerBankEdit(CDev_Parent& dev, std::span<FadpcmPartTimer> timer, int eightBit, const CGridProperty* prop) {
@@ -235,7 +160,7 @@ bool StoreTimerBankEdit(CDev_Parent& dev, std::span<FadpcmPartTimer> timer, int 
   const int count = static_cast<int>(timer.size());
   if (!StartsWithNoCase(group, "Timer") || ChannelDigit(group, 5, count) < 0) return false;
   const int n = ChannelDigit(group, 5, count);
-  StoreTimerItem(timer[n], n, eightBit, prop);
+  StoreTimerChannelEdit(timer[n], prop, n < eightBit ? 0xFF : 0xFFFF, TypedNumber::Leading);
   dev.StoreOneShotProperty(prop->GetName(), n, prop);
   return true;
 }
@@ -243,17 +168,17 @@ bool StoreTimerBankEdit(CDev_Parent& dev, std::span<FadpcmPartTimer> timer, int 
 void AddInputTimerItems(CDev_Parent& dev, CGridProperty* s, FadpcmPartTimer& t, int n, bool wide, bool polarityItem,
                         bool wideTdr) {
   using namespace fadpcm_part;
-  if (!wide) t.highFirst = false;
+  if (!wide) t.polarityHigh = false;
   dev.AddUseProperty(s, t.use);
   dev.AddEnableProperty("Interrupt", s, t.interrupt);
   dev.AddComboProperty(s, ClampIndex(t.function, 3, 0), kFunction3, "Function", "One of: Timer, Capture, PWM");
-  dev.AddComboProperty(s, t.externalInput ? 1 : 0, kInput, "input source", "One of: clock or external input");
+  dev.AddComboProperty(s, t.extInput ? 1 : 0, kInput, "input source", "One of: clock or external input");
   AddTextProperty(s, "Period (ms)", Fmt("%.6lf", t.periodMs), "Specifies the timer or PWM period");
   AddTextProperty(s, "Frequency (Hz)", Fmt("%.6lf", FrequencyOf(t.periodMs)), "Specifies the timer or PWM frequency");
   AddTextProperty(s, "TDR (CDR)", Fmt(wideTdr ? "0x%04X" : "0x%02X", t.tdr), "Specifies the TDR (CDR) register value");
   if (polarityItem)
-    dev.AddComboProperty(s, t.highFirst ? 1 : 0, kPolarity, "PWM polarity", "One of: Low or High first");
-  AddTextProperty(s, "PWM duty (%)", Fmt("%.6lf", t.duty), "Specifies the PWM duty. 20 means -> 20 vs 80");
+    dev.AddComboProperty(s, t.polarityHigh ? 1 : 0, kPolarity, "PWM polarity", "One of: Low or High first");
+  AddTextProperty(s, "PWM duty (%)", Fmt("%.6lf", t.dutyPercent), "Specifies the PWM duty. 20 means -> 20 vs 80");
   if (wide) dev.AddOneShotProperty(s, n);
 }
 
@@ -273,9 +198,9 @@ void ShowInputTimerItems(CGridProperty* s, const FadpcmPartTimer& t, bool wide, 
     if (wide) ShowItem(s, 9, true);
   } else {
     if (input) input->Enable(true);
-    ShowItem(s, 4, !t.externalInput);
-    ShowItem(s, 5, !t.externalInput);
-    ShowItem(s, 6, t.externalInput);
+    ShowItem(s, 4, !t.extInput);
+    ShowItem(s, 5, !t.extInput);
+    ShowItem(s, 6, t.extInput);
     ShowItem(s, 7, false);
     if (polarityItem) ShowItem(s, 8, false);
     if (wide) ShowItem(s, 9, false);
@@ -283,7 +208,7 @@ void ShowInputTimerItems(CGridProperty* s, const FadpcmPartTimer& t, bool wide, 
   SetItemText(s, 4, Fmt("%.6lf", t.periodMs));
   SetItemText(s, 5, Fmt("%.6lf", 1000 / t.periodMs));
   SetItemText(s, 6, wide ? Fmt("0x%04X", t.tdr & 0xFFFF) : Fmt("0x%02X", t.tdr & 0xFF));
-  SetItemText(s, duty, Fmt("%.6lf", t.duty));
+  SetItemText(s, duty, Fmt("%.6lf", t.dutyPercent));
 }
 
 void BuildFadpcmPartTimerGroup(CDev_Parent& dev, CPropertyGrid* grid, FadpcmPartTimerSet& timer) {
@@ -302,7 +227,7 @@ void BuildFadpcmPartTimerGroup(CDev_Parent& dev, CPropertyGrid* grid, FadpcmPart
     if (n == 7) {
       dev.AddComboProperty(s, ClampIndex(t.function, 2, 0), kFunction2, "Function", "One of: Timer, Capture");
       dev.AddComboProperty(s, t.sixteenBit ? 1 : 0, kBitCount, "bit count", "One of:8bit or 16bit");
-      dev.AddComboProperty(s, t.externalInput ? 1 : 0, kInput, "input source", "One of: clock or external input");
+      dev.AddComboProperty(s, t.extInput ? 1 : 0, kInput, "input source", "One of: clock or external input");
     } else {
       dev.AddComboProperty(s, ClampIndex(t.function, 3, 0), kFunction3, "Function", "One of: Timer, Capture, PWM");
     }
@@ -312,8 +237,8 @@ void BuildFadpcmPartTimerGroup(CDev_Parent& dev, CPropertyGrid* grid, FadpcmPart
       AddTextProperty(s, "TDR (CDR)", Fmt(t.sixteenBit ? "0x%04X" : "0x%02X", t.tdr),
                       "Specifies the TDR (CDR) register value");
     } else {
-      dev.AddComboProperty(s, t.highFirst ? 1 : 0, kPolarity, "PWM polarity", "One of: Low or High first");
-      const double duties[] = {t.duty, t.dutyB, t.dutyC};
+      dev.AddComboProperty(s, t.polarityHigh ? 1 : 0, kPolarity, "PWM polarity", "One of: Low or High first");
+      const double duties[] = {t.dutyPercent, t.dutyPercentB, t.dutyPercentC};
       for (int k = 0; k < 3; ++k)
         AddTextProperty(s, Fmt("PWM duty %c (%%)", 'A' + k), Fmt("%.6lf", duties[k]),
                         "Specifies the PWM duty. 20 means -> 20 vs 80");
@@ -328,9 +253,9 @@ bool StoreFadpcmPartTimerEdit(CDev_Parent& dev, FadpcmPartTimerSet& timer, const
 void FitFadpcmPartTimers(FadpcmPartTimerSet& timer, double fx, CandidateOrder order) {
   for (int n = 0; n < 9; ++n) {
     FadpcmPartTimer& t = timer[n];
-    if (n < 3) t.highFirst = false;
+    if (n < 3) t.polarityHigh = false;
     // A PWM of timers 0..6 runs on the clock.
-    if (n < 7 && t.function == 2) t.externalInput = false;
+    if (n < 7 && t.function == 2) t.extInput = false;
     if (!(t.periodMs > 0)) t.periodMs = fadpcm_part::kRefreshPeriodFloor;
     FitFadpcmPartTimer(timer, n, fx, order);
   }
@@ -355,12 +280,12 @@ void ShowFadpcmPartTimerGroup(CGridProperty* group, const FadpcmPartTimerSet& ti
 }
 
 void EmitEightBitTimerLines(CDev_Parent& dev, const FuncHeader& h, int n, const FadpcmPartTimer& t, bool captureInputOn) {
-  EmitEightBitTimerModeLines(dev, h, WideTimerLinesOf(dev, n, t, captureInputOn), 0x01);
+  EmitEightBitTimerModeLines(dev, h, TimerLinesOf(n, t, dev.pwmMode[n] != 0, captureInputOn), 0x01);
 }
 
 void EmitWideTimerLines(CDev_Parent& dev, const FuncHeader& h, int n, const FadpcmPartTimer& t, int high, int lowBits,
                         bool captureInputOn) {
-  EmitWideTimerModeLines(dev, h, WideTimerLinesOf(dev, n, t, captureInputOn), high, lowBits);
+  EmitWideTimerModeLines(dev, h, TimerLinesOf(n, t, dev.pwmMode[n] != 0, captureInputOn), high, lowBits);
 }
 
 void EmitEightBitTimerBank(CDev_Parent& dev, std::span<const FadpcmPartTimer> timer,
@@ -401,7 +326,7 @@ void EmitFadpcmPartTimer012(CDev_Parent& dev, const FadpcmPartTimer (&timer)[9],
 
 void EmitFadpcmPartTimer3456(CDev_Parent& dev, const FadpcmPartTimer (&timer)[9], const bool (&captureInputsOn)[9]) {
   WideTimerLines lines[4];
-  for (int n = 3; n < 7; ++n) lines[n - 3] = WideTimerLinesOf(dev, n, timer[n], captureInputsOn[n]);
+  for (int n = 3; n < 7; ++n) lines[n - 3] = TimerLinesOf(n, timer[n], dev.pwmMode[n] != 0, captureInputsOn[n]);
   static const WideTimerTexts kTexts{"void Timer3456_init()", "initialize Timer3~5", false, {"IE2", 0x02, 13},
                                      "Enable Timer3~6 interrupt"};
   EmitWideTimers(dev, lines, kTexts);
@@ -413,11 +338,11 @@ void EmitFadpcmPartTimer7(CDev_Parent& dev, const FadpcmPartTimer (&timer)[9], c
   const FuncHeader h("void Timer7_init()");
   OpenInitFunction(h, "initialize Timer7");
   int c;
-  if (t.externalInput) {
+  if (t.extInput) {
     dev.RequirePinFunction("EC7", "Timer7");
     c = 0x1C;
   } else {
-    c = (t.prescalerIndex & 7) * 4;
+    c = (t.clockSelect & 7) * 4;
   }
   c |= 0x82;
   const int width = t.sixteenBit ? 16 : 8;
@@ -433,14 +358,14 @@ void EmitFadpcmPartTimer7(CDev_Parent& dev, const FadpcmPartTimer (&timer)[9], c
   };
   switch (t.function) {
     case 0:
-      AddCodeLine(t.externalInput ? Fmt("%dbit timer, use external input EC7", width)
+      AddCodeLine(t.extInput ? Fmt("%dbit timer, use external input EC7", width)
                                   : Fmt("%dbit timer, period = %lfmS", width, t.periodMs),
                   h, nullptr);
       AddCodeLine("timer setting", h, Fmt("T7CR = 0x%02X;", c));
       counts(0xBF);
       break;
     case 1:
-      AddCodeLine(t.externalInput ? Fmt("%dbit capture, use external input EC7", width)
+      AddCodeLine(t.extInput ? Fmt("%dbit capture, use external input EC7", width)
                                   : Fmt("%dbit capture, period = %lfmS", width, t.periodMs),
                   h, nullptr);
       AddCodeLine("capture setting", h, Fmt("T7CR = 0x%02X;", c | 0x20));
@@ -455,11 +380,16 @@ void EmitFadpcmPartTimer7(CDev_Parent& dev, const FadpcmPartTimer (&timer)[9], c
 }
 
 void EmitFadpcmPartTimer8(CDev_Parent& dev, const FadpcmPartTimer (&timer)[9], const bool (&captureInputsOn)[9]) {
-  const FadpcmPartTimer& t = timer[8];
+  // Timer7 and Timer8 share one vector and its enable bit.
+  EmitThreeChannelTimer8(dev, timer[8], captureInputsOn[8], {"IE2", 0x04, 14}, "Enable Timer7 interrupt");
+}
+
+void EmitThreeChannelTimer8(CDev_Parent& dev, const TimerChannel& t, bool captureInputOn, IrqEnable irq,
+                            const char* irqText) {
   if (!t.use) return;
   const FuncHeader h("void Timer8_init()");
   OpenInitFunction(h, "initialize Timer8");
-  const int c = (t.prescalerIndex & 0x0F) | 0x20;
+  const int c = (t.clockSelect & 0x0F) | 0x20;
   switch (t.function) {
     case 0:
       AddCodeLine(Fmt("8bit timer, period = %lfmS", t.periodMs), h, nullptr);
@@ -470,11 +400,11 @@ void EmitFadpcmPartTimer8(CDev_Parent& dev, const FadpcmPartTimer (&timer)[9], c
       AddCodeLine(Fmt("8bit capture, period = %lfmS", t.periodMs), h, nullptr);
       AddCodeLine("capture setting", h, Fmt("T8CR = 0x%02X;", c | 0x40));
       AddCodeLine("period count", h, Fmt("T8DR = 0x%02X;", t.count & 0xFF));
-      CaptureCheck(8, captureInputsOn[8]);
+      CaptureCheck(8, captureInputOn);
       break;
     case 2: {
       AddCodeLine(Fmt("10bit PWM, period = %lfmS ( %lfHz )", t.periodMs, 1000 / t.periodMs), h, nullptr);
-      const double duties[] = {t.duty, t.dutyB, t.dutyC};
+      const double duties[] = {t.dutyPercent, t.dutyPercentB, t.dutyPercentC};
       const int counts[] = {t.dutyCount, t.dutyCountB, t.dutyCountC};
       for (int k = 0; k < 3; ++k) AddCodeLine(Fmt("    PWM %c duty = %lf%%", 'A' + k, duties[k]), h, nullptr);
       AddCodeLine("PWM setting", h, Fmt("T8CR = 0x%02X;", c));
@@ -488,7 +418,7 @@ void EmitFadpcmPartTimer8(CDev_Parent& dev, const FadpcmPartTimer (&timer)[9], c
       static const char* const kOutputs[] = {"PWM8AA", "PWM8AB", "PWM8BA", "PWM8BB", "PWM8CA", "PWM8CB"};
       static const int kOutputBits[] = {0x20, 0x10, 0x08, 0x04, 0x02, 0x01};
       AddCodeLine("enable PWM output", h, Fmt("T8PCR2 = 0x%02X;", dev.PinFunctionMask(kOutputs, kOutputBits)));
-      AddCodeLine("set PWM output polarity", h, Fmt("T8PCR3 = 0x%02X;", t.highFirst ? 0x00 : 0x2A));
+      AddCodeLine("set PWM output polarity", h, Fmt("T8PCR3 = 0x%02X;", t.polarityHigh ? 0x00 : 0x2A));
       AddCodeLine("TODO: do yourself, PWM dalay AA & AB", h, "T8DLYA = 0x00;");
       AddCodeLine("TODO: do yourself, PWM dalay BA & BB", h, "T8DLYB = 0x00;");
       AddCodeLine("TODO: do yourself, PWM dalay CA & CB", h, "T8DLYC = 0x00;");
@@ -506,7 +436,7 @@ void EmitFadpcmPartTimer8(CDev_Parent& dev, const FadpcmPartTimer (&timer)[9], c
       AddCodeLine(note, h, nullptr);
     AddCodeLine("TODO: do yourself, interrupt masking", h, "T8MSK = 0xF8;");
     AddCodeLine(nullptr, h, nullptr);
-    EmitIrqEnable(dev, h, {"IE2", 0x04, 14}, "Enable Timer7 interrupt");
+    EmitIrqEnable(dev, h, irq, irqText);
   }
 }
 

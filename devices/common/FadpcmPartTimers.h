@@ -9,6 +9,7 @@
 #include <span>
 
 #include "devices/common/Searches.h"
+#include "devices/common/TimerChannels.h"
 #include "framework/DeviceKit.h"
 
 class CDataReader;
@@ -20,24 +21,7 @@ class CPropertyGrid;
 
 namespace common {
 
-struct FadpcmPartTimer {
-  bool use = false;
-  bool interrupt = false;
-  bool sixteenBit = false;
-  bool externalInput = false;
-  int function = 0;  // Timer, Capture, PWM
-  double periodMs = 1.0;
-  int tdr = 0;
-  bool highFirst = true;
-  double duty = 50.0;
-  double dutyB = 50.0;
-  double dutyC = 50.0;
-  int prescalerIndex = 0;  // computed
-  int count = 0;           // computed
-  int dutyCount = 0;       // computed
-  int dutyCountB = 0;      // computed
-  int dutyCountC = 0;      // computed
-};
+using FadpcmPartTimer = TimerChannel;
 
 using FadpcmPartTimerSet = FadpcmPartTimer[9];
 
@@ -110,6 +94,10 @@ void EmitFadpcmPartTimer012(CDev_Parent& dev, const FadpcmPartTimer (&timer)[9],
 void EmitFadpcmPartTimer3456(CDev_Parent& dev, const FadpcmPartTimer (&timer)[9], const bool (&captureInputsOn)[9]);
 void EmitFadpcmPartTimer7(CDev_Parent& dev, const FadpcmPartTimer (&timer)[9], const bool (&captureInputsOn)[9]);
 void EmitFadpcmPartTimer8(CDev_Parent& dev, const FadpcmPartTimer (&timer)[9], const bool (&captureInputsOn)[9]);
+// "void Timer8_init()" of an 8-bit timer or capture, or a 10-bit PWM with outputs A, B and C
+// (PWM8AA..PWM8CB) and its masks; `irq` enables its interrupt, `captureInputOn` as above for 18.
+void EmitThreeChannelTimer8(CDev_Parent& dev, const TimerChannel& t, bool captureInputOn, IrqEnable irq,
+                            const char* irqText);
 // The four in order.
 void EmitFadpcmPartTimers(CDev_Parent& dev, const FadpcmPartTimerSet& timer, const bool (&captureInputsOn)[9]);
 

@@ -30,4 +30,14 @@ bool PinFeatureWithPortOpenDrain(const CDev_Parent& dev, int pin, int feature, s
   return name.size() >= 2 && name[0] == 'P' && openDrainPorts.find(name[1]) != std::string_view::npos;
 }
 
+void DropUnofferedPinFlags(CDev_Parent& dev) {
+  for (int p = 1; p <= dev.pinCount; ++p) {
+    pinStruct* pin = dev.GetPin(p);
+    if (!pin) continue;
+    if (!dev.PinHasFeature(p, PIN_PULLUP)) pin->pullUp = 0;
+    if (!dev.PinHasFeature(p, PIN_OPEN_DRAIN)) pin->openDrain = 0;
+    if (!dev.PinHasFeature(p, PIN_DEBOUNCE)) pin->debounce = 0;
+  }
+}
+
 }  // namespace common

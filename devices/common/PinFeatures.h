@@ -18,4 +18,8 @@ bool PinFeatureWithListedDebounce(const CDev_Parent& dev, int pin, int feature,
 bool PinFeatureWithPortOpenDrain(const CDev_Parent& dev, int pin, int feature, std::string_view openDrainPorts,
                                  std::span<const char* const> debouncePins);
 
+// For `ReadPorts`: drops the pull-up, open-drain and debounce flags of the pins without that
+// feature, which would otherwise land in another pin's (or register's) bits.
+void DropUnofferedPinFlags(CDev_Parent& dev);
+
 }  // namespace common

@@ -17,37 +17,33 @@ void RcCorePart::ResetRcPart() {
   uart = UctrlUart{};
 }
 
-bool RcCorePart::LoadProject() {
-  return LoadWith([this](const CDataReader* in) {
-    // A clock choice beyond the four RC frequencies reads as the part's fallback (the 8 MHz the
-    // clock falls back to, unless the part says otherwise); the external clock stays within what
-    // the grid accepts.
-    if (clkMode < 0 || clkMode > 3) clkMode = part_.fallbackClockMode;
-    clkFreq = ClampReal(clkFreq, static_cast<double>(0.4f) * 1000000, 8000000.0);
-    adc.Read(in, static_cast<int>(AdcTriggers().size()));
-    bit.Read(in);
-    ReadBodRecord(*this, in, part_.bod);
-    ReadDetectionInputs(in, "EXTINT", extInts);
-    ReadOwnRecords(in, false);
-    uart.Read(in, true);
-    wdt.Read(in);
-    ReadOwnRecords(in, true);
-    return true;
-  });
+bool RcCorePart::ReadRecords(const CDataReader* in) {
+  // A clock choice beyond the four RC frequencies reads as the part's fallback (the 8 MHz the
+  // clock falls back to, unless the part says otherwise); the external clock stays within what
+  // the grid accepts.
+  if (clkMode < 0 || clkMode > 3) clkMode = part_.fallbackClockMode;
+  clkFreq = ClampReal(clkFreq, static_cast<double>(0.4f) * 1000000, 8000000.0);
+  adc.Read(in, static_cast<int>(AdcTriggers().size()));
+  bit.Read(in);
+  ReadBodRecord(*this, in, part_.bod);
+  ReadDetectionInputs(in, "EXTINT", extInts);
+  ReadOwnRecords(in, false);
+  uart.Read(in, true);
+  wdt.Read(in);
+  ReadOwnRecords(in, true);
+  return true;
 }
 
-bool RcCorePart::SaveProject() {
-  return SaveWith([this](CDataWriter* out) {
-    adc.Write(out);
-    bit.Write(out);
-    WriteBodRecord(*this, out, part_.bod);
-    WriteDetectionInputs(out, "EXTINT", extInts);
-    WriteOwnRecords(out, false);
-    uart.Write(out);
-    wdt.Write(out);
-    WriteOwnRecords(out, true);
-    return true;
-  });
+bool RcCorePart::WriteRecords(CDataWriter* out) {
+  adc.Write(out);
+  bit.Write(out);
+  WriteBodRecord(*this, out, part_.bod);
+  WriteDetectionInputs(out, "EXTINT", extInts);
+  WriteOwnRecords(out, false);
+  uart.Write(out);
+  wdt.Write(out);
+  WriteOwnRecords(out, true);
+  return true;
 }
 
 double RcCorePart::GetSystemClock() { return RcClockHz(clkMode); }
@@ -70,11 +66,8 @@ bool RcCorePart::BuildUartGroup(CPropertyGrid* grid, const char* rxPin) {
 
 RcCoreGroups RcCorePart::CoreGroups() { return {adc, bit, wdt, *this, part_.bod, pciMask, part_.wdtrcHz}; }
 
-bool RcCorePart::OnPropertyChanged(CGridProperty* prop) {
-  if (!prop || !prop->GetParent()) return true;
-  if (!CoreGroups().StoreEdit(*this, prop)) StoreOwnEdit(prop->GetParent()->GetName(), prop);
-  RefreshAll();
-  return true;
+void RcCorePart::StoreEdit(const std::string& group, CGridProperty* prop) {
+  if (!CoreGroups().StoreEdit(*this, prop)) StoreOwnEdit(group, prop);
 }
 
 void RcCorePart::StoreUartEdit(const CGridProperty* prop, bool& partner, const char* warning) {
@@ -107,16 +100,10 @@ void RcCorePart::ComputeSettings() {
   BestFitBaud(fx);
 }
 
-bool RcCorePart::UpdatePropertyValues(CPropertyGrid* grid) {
-  ComputeSettings();
-  if (!grid) return true;
-  for (int i = 0; i < grid->GetPropertyCount(); ++i) {
-    CGridProperty* g = grid->GetProperty(i);
-    if (CoreGroups().Show(*this, grid, g)) continue;
-    if (StartsWithNoCase(g->GetName(), "UART")) uart.Show(g);
-    else ShowOwnGroup(g);
-  }
-  return true;
+void RcCorePart::ShowGroup(CPropertyGrid* grid, CGridProperty* g) {
+  if (CoreGroups().Show(*this, grid, g)) return;
+  if (StartsWithNoCase(g->GetName(), "UART")) uart.Show(g);
+  else ShowOwnGroup(g);
 }
 
 void RcCorePart::EmitRcCore() {

@@ -12,6 +12,7 @@
 #include "devices/common/BitWdt.h"
 #include "devices/common/BodBlock.h"
 #include "devices/common/DetectionInputs.h"
+#include "devices/common/HookedDevice.h"
 #include "devices/common/RcCoreGroups.h"
 #include "devices/common/UctrlUart.h"
 #include "framework/Device.h"
@@ -44,18 +45,10 @@ struct RcCorePartDescription {
   int fallbackClockMode = 2;
 };
 
-class RcCorePart : public CDev_Parent, public BodSettings {
+class RcCorePart : public HookedDevice, public BodSettings {
  public:
   explicit RcCorePart(const RcCorePartDescription& part) : part_(part) {}
 
-  // The records in the order the files hold them: converter, BIT, BOD and external interrupts,
-  // then the part's own (Read/WriteOwnRecords, `last` false), UART and watch-dog, then the part's
-  // last ones (`last` true).
-  bool LoadProject() override;
-  bool SaveProject() override;
-  // Edits and shown values: the shared groups and the UART here, the rest by the part.
-  bool OnPropertyChanged(CGridProperty* prop) override;
-  bool UpdatePropertyValues(CPropertyGrid* grid) override;
   double GetSystemClock() override;
   bool BuildClockProperties(CPropertyGrid* grid) override;
 
@@ -71,6 +64,16 @@ class RcCorePart : public CDev_Parent, public BodSettings {
   int pciMask = 0;  // bit n enables the pin change interrupt of pin n of the part's port
 
  protected:
+  // The records in the order the files hold them: converter, BIT, BOD and external interrupts,
+  // then the part's own (Read/WriteOwnRecords, `last` false), UART and watch-dog, then the part's
+  // last ones (`last` true).
+  bool ReadRecords(const CDataReader* in) override;
+  bool WriteRecords(CDataWriter* out) override;
+  // Edits and shown values: the shared groups and the UART here, the rest by the part.
+  void StoreEdit(const std::string& group, CGridProperty* prop) override;
+  void ShowGroup(CPropertyGrid* grid, CGridProperty* group) override;
+  // Normalises the settings and runs every search; needs no grid.
+  void ComputeSettings() override;
   // The "External trigger" options of the converter: the description's unless the part's
   // variant has fewer.
   virtual std::span<const char* const> AdcTriggers() const { return part_.adcTriggers; }
@@ -99,8 +102,6 @@ class RcCorePart : public CDev_Parent, public BodSettings {
 
  private:
   RcCoreGroups CoreGroups();
-  // Normalises the settings and runs every search; needs no grid.
-  void ComputeSettings();
 
   const RcCorePartDescription& part_;
 };

@@ -11,6 +11,13 @@ namespace common {
 
 void ReadTimerChannels(const CDataReader* in, std::span<TimerChannel> timers, bool threeDuties,
                        void (*madeSafe)(int n, TimerChannel& t)) {
+  ReadTimerChannelRecords(in, timers, threeDuties, [madeSafe](int n, TimerChannel& t) {
+    if (madeSafe) madeSafe(n, t);
+  });
+}
+
+void ReadTimerChannelRecords(const CDataReader* in, std::span<TimerChannel> timers, bool threeDuties,
+                             const std::function<void(int n, TimerChannel& t)>& madeSafe) {
   if (!in) return;
   in->ForEach("TMR", [&](std::string_view rest, std::string_view) {
     const int n = RecordChannel(rest, static_cast<int>(timers.size()));

@@ -3,6 +3,7 @@
 // take.
 #pragma once
 
+#include <functional>
 #include <span>
 
 #include "devices/common/EightBitTimer0.h"
@@ -41,6 +42,9 @@ struct TimerChannel {
 // each channel read, with its number.
 void ReadTimerChannels(const CDataReader* in, std::span<TimerChannel> timers, bool threeDuties,
                        void (*madeSafe)(int n, TimerChannel& t) = nullptr);
+// The same with a made-safe step that may carry the reader's own values.
+void ReadTimerChannelRecords(const CDataReader* in, std::span<TimerChannel> timers, bool threeDuties,
+                             const std::function<void(int n, TimerChannel& t)>& madeSafe);
 void WriteTimerChannels(CDataWriter* out, std::span<const TimerChannel> timers, bool threeDuties);
 
 // An edit of a channel's item: "Use or not", "Interrupt", "Function" (by its text: Capture or

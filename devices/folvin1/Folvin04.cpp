@@ -10,8 +10,10 @@
 #include "devices/common/FadpcmPartSerial.h"
 #include "devices/common/FadpcmPartTimers.h"
 #include "devices/common/FadpcmPartVectors.h"
+#include "devices/common/PinFeatures.h"
 #include "devices/common/PortFunctionSelects.h"
 #include "devices/common/RcOrExternalClock.h"
+#include "devices/common/RcPllClock.h"
 #include "devices/common/Searches.h"
 #include "devices/common/SystemBlocks.h"
 #include "devices/common/UsiBlocks.h"
@@ -67,9 +69,6 @@ const SpiIrqs kSpiIrqs{.usiRx = {{"IE", 0x01, 0}, {"IE", 0x02, 1}},
                        .usiTx = {{"IE1", 0x01, 6}, {"IE1", 0x02, 7}},
                        .spi = {{"IE", 0x10, 4}, {"IE1", 0x10, 10}}};
 
-// The digit at `pos` of a sub-group name, -1 when there is none or it is not below `count`.
-int Channel(const std::string& name, size_t pos, int count) { return ChannelDigit(name, pos, count); }
-
 SharedGroups SharedGroupsOf(CDev_Folvin04& d) {
   return {d.adc, d.bit, d.buzzer, d.extInt, EintPin, d.i2c, d.spi, d.uart, kSpi, d.wdt, d.watchTimer};
 }
@@ -96,60 +95,51 @@ void CDev_Folvin04::InitDefaults() {
   for (int n = 0; n < 10; ++n) {
     timer[n] = TimerSetting{};
     timer[n].sixteenBit = n >= 4;
-    timer[n].highFirst = n >= 4;
+    timer[n].polarityHigh = n >= 4;
   }
   for (auto& u : uart) u = common::UartChannel{};
   wdt = {};
   watchTimer = {};
 }
 
-bool CDev_Folvin04::LoadProject() {
-  return LoadWith([this](const CDataReader* in) {
-    // A clock choice beyond the six RC frequencies reads as the 1 MHz the clock falls back to;
-    // the external clock stays within what the grid accepts.
-    if (clkMode < 0 || clkMode > 5) clkMode = 1;
-    clkFreq = ClampReal(clkFreq, static_cast<double>(0.4f) * 1000000, 16000000.0);
-    adc.Read(in, kAdc);
-    bit.Read(in);
-    buzzer.Read(in);
-    ReadExtInts(in, extInt);
-    ReadI2c(in, i2c);
-    ReadSpi(in, spi, kSpi);
-    common::ReadTimerBank(in, timer, kTimerBank);
-    ReadUart(in, uart);
-    wdt.Read(in);
-    watchTimer.Read(in);
-    return true;
-  });
+bool CDev_Folvin04::ReadRecords(const CDataReader* in) {
+  // A clock choice beyond the six RC frequencies reads as the 1 MHz the clock falls back to;
+  // the external clock stays within what the grid accepts.
+  if (clkMode < 0 || clkMode > 5) clkMode = 1;
+  clkFreq = ClampReal(clkFreq, static_cast<double>(0.4f) * 1000000, 16000000.0);
+  adc.Read(in, kAdc);
+  bit.Read(in);
+  buzzer.Read(in);
+  ReadExtInts(in, extInt);
+  ReadI2c(in, i2c);
+  ReadSpi(in, spi, kSpi);
+  common::ReadTimerBank(in, timer, kTimerBank);
+  ReadUart(in, uart);
+  wdt.Read(in);
+  watchTimer.Read(in);
+  return true;
 }
 
-bool CDev_Folvin04::SaveProject() {
-  return SaveWith([this](CDataWriter* out) {
-    adc.Write(out);
-    bit.Write(out);
-    buzzer.Write(out);
-    WriteExtInts(out, extInt);
-    WriteI2c(out, i2c);
-    WriteSpi(out, spi);
-    common::WriteTimerBank(out, timer, kTimerBank);
-    WriteUart(out, uart);
-    wdt.Write(out);
-    watchTimer.Write(out);
-    return true;
-  });
+bool CDev_Folvin04::WriteRecords(CDataWriter* out) {
+  adc.Write(out);
+  bit.Write(out);
+  buzzer.Write(out);
+  WriteExtInts(out, extInt);
+  WriteI2c(out, i2c);
+  WriteSpi(out, spi);
+  common::WriteTimerBank(out, timer, kTimerBank);
+  WriteUart(out, uart);
+  wdt.Write(out);
+  watchTimer.Write(out);
+  return true;
 }
 
 double CDev_Folvin04::GetSystemClock() { return common::RcOrExternalClockHz(*this, kClock); }
 
 bool CDev_Folvin04::PinHasFeature(int pin, int feature) {
-  if (feature == PIN_PULLUP || feature == PIN_OPEN_DRAIN) return true;
-  if (feature != PIN_DEBOUNCE) return false;
   static const char* const kDebounce[] = {"P17", "P16", "P15", "P14", "P13", "P12", "P11", "P10", "P27", "P26", "P25",
                                           "P22", "P21", "P20", "P32", "P31", "P30", "P53", "P52", "P51", "P50"};
-  const std::string name = GetPinFunctionName(NameIndex(0), pin);
-  for (const char* n : kDebounce)
-    if (name == n) return true;
-  return false;
+  return common::PinFeatureWithListedDebounce(*this, pin, feature, kDebounce);
 }
 
 // ---- Property groups --------------------------------------------------------------------
@@ -188,16 +178,12 @@ void CDev_Folvin04::AddTimerProperties(CGridProperty* g, int n) {
 
 // ---- Edits and refresh ------------------------------------------------------------------
 
-bool CDev_Folvin04::OnPropertyChanged(CGridProperty* prop) {
-  if (!prop || !prop->GetParent()) return true;
-  const std::string& group = prop->GetParent()->GetName();
+void CDev_Folvin04::StoreEdit(const std::string& group, CGridProperty* prop) {
   if (EqualsNoCase(group, "System clock")) {
     common::StoreRcOrExternalClockEdit(*this, prop, kClock);
   } else if (!SharedGroupsOf(*this).StoreEdit(*this, prop)) {
     common::StoreTimerBankEdit(*this, timer, kEightBitTimers, prop);
   }
-  RefreshAll();
-  return true;
 }
 
 void CDev_Folvin04::ComputeSettings() {
@@ -209,36 +195,29 @@ void CDev_Folvin04::ComputeSettings() {
   for (int n = 0; n < 10; ++n) {
     TimerSetting& t = timer[n];
     t.sixteenBit = n >= 4;
-    if (n < 4) t.highFirst = false;
+    if (n < 4) t.polarityHigh = false;
     if (t.periodMs <= 0) t.periodMs = kRefreshPeriodFloor;
     // A PWM runs on the clock.
-    if (t.function == 2) t.externalInput = false;
+    if (t.function == 2) t.extInput = false;
     if (n < 4) BestFitTimer0123(n, fx);
     else BestFitTimer456789(n, fx);
   }
   for (int n = 0; n < 5; ++n) FitBaud(uart[n], n, fx);
 }
 
-bool CDev_Folvin04::UpdatePropertyValues(CPropertyGrid* grid) {
-  ComputeSettings();
-  if (!grid) return true;
-  const SharedGroups groups = SharedGroupsOf(*this);
-  for (int i = 0; i < grid->GetPropertyCount(); ++i) {
-    CGridProperty* g = grid->GetProperty(i);
-    const std::string& name = g->GetName();
-    if (EqualsNoCase(name, "System clock")) {
-      common::ShowRcOrExternalClockGroup(*this, g, kClock);
-    } else if (groups.Show(*this, grid, g)) {
-      // One of the groups the family shares.
-    } else if (StartsWithNoCase(name, "Timer")) {
-      for (int k = 0; k < g->GetSubItemsCount(); ++k) {
-        CGridProperty* s = g->GetSubItem(k);
-        const int n = Channel(s->GetName(), 5, 10);
-        if (n >= 0) common::ShowInputTimerItems(s, timer[n], n >= kEightBitTimers, true);
-      }
+void CDev_Folvin04::ShowGroup(CPropertyGrid* grid, CGridProperty* g) {
+  const std::string& name = g->GetName();
+  if (EqualsNoCase(name, "System clock")) {
+    common::ShowRcOrExternalClockGroup(*this, g, kClock);
+  } else if (SharedGroupsOf(*this).Show(*this, grid, g)) {
+    // One of the groups the family shares.
+  } else if (StartsWithNoCase(name, "Timer")) {
+    for (int k = 0; k < g->GetSubItemsCount(); ++k) {
+      CGridProperty* s = g->GetSubItem(k);
+      const int n = ChannelDigit(s->GetName(), 5, 10);
+      if (n >= 0) common::ShowInputTimerItems(s, timer[n], n >= kEightBitTimers, true);
     }
   }
-  return true;
 }
 
 // ---- Searches ---------------------------------------------------------------------------
@@ -342,23 +321,10 @@ void CDev_Folvin04::EmitPortInit() {
 }
 
 void CDev_Folvin04::EmitClockInit() {
-  const FuncHeader h("void clock_init()");
-  DeclareFunction(h.text(), "initialize operation clock");
-  AddMainCall("clock_init()", "initialize operation clock");
-  if (clkFlag) {
-    common::EmitExternalOscSwitch(*this, h);
-    return;
-  }
+  // The part has no PLL: the internal RC (1 MHz needs no line) or the external clock.
   const int mode = ClampIndex(clkMode, 6, 1);
-  AddCodeLine(Fmt("internal RC clock (%lfMHz)", kIntFreqHz[mode] / 1000000), h, nullptr);
-  ForbidPinFunction("Xin");
-  ForbidPinFunction("Xout");
-  if (mode == 1) {
-    AddCodeLine("Nothing to do for the default clock", h, nullptr);
-    return;
-  }
-  AddCodeLine("Set Int. OSC", h, Fmt("OSCCR = 0x%02X;", mode << 3));
-  AddCodeLine("Use Int. OSC", h, "SCCR = 0x00;");
+  common::EmitRcXtalPllClockInit(
+      *this, {.source = clkFlag ? 1 : 0, .rcIndex = mode, .rcDefault = 1, .rcMHz = kIntFreqHz[mode] / 1000000});
 }
 
 void CDev_Folvin04::EmitExINTInit() {

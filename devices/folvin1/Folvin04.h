@@ -7,19 +7,15 @@
 #include "devices/common/FadpcmPartExtInts.h"
 #include "devices/common/FadpcmPartSerial.h"
 #include "devices/common/FadpcmPartTimers.h"
+#include "devices/common/HookedDevice.h"
 #include "devices/common/SerialBlocks.h"
-#include "framework/Device.h"
 
-class CDev_Folvin04 : public CDev_Parent {
+class CDev_Folvin04 : public common::HookedDevice {
  public:
   using TimerSetting = common::FadpcmPartTimer;
 
   CDev_Folvin04();
 
-  bool LoadProject() override;
-  bool SaveProject() override;
-  bool OnPropertyChanged(CGridProperty* prop) override;
-  bool UpdatePropertyValues(CPropertyGrid* grid) override;
   double GetSystemClock() override;
   bool PinHasFeature(int pin, int feature) override;
   void InitVectorTable() override;
@@ -46,6 +42,12 @@ class CDev_Folvin04 : public CDev_Parent {
   common::fadpcm_part::WatchTimerBlock watchTimer;
 
  protected:
+  bool ReadRecords(const CDataReader* in) override;
+  bool WriteRecords(CDataWriter* out) override;
+  void StoreEdit(const std::string& group, CGridProperty* prop) override;
+  // Normalises the settings and runs every search; needs no grid.
+  void ComputeSettings() override;
+  void ShowGroup(CPropertyGrid* grid, CGridProperty* group) override;
   void AddTimerProperties(CGridProperty* group, int n);
 
   void EmitPortInit();
@@ -57,6 +59,4 @@ class CDev_Folvin04 : public CDev_Parent {
 
  private:
   bool BuildTimerProperties(CPropertyGrid* grid);
-  // Normalises the settings and runs every search; needs no grid.
-  void ComputeSettings();
 };

@@ -30,11 +30,6 @@ const common::PpgPart kPpg{true,
                            {"IE1", 0x10, 10},
                            "Enable ATP interrupt",
                            {}};
-const char* const kSpiInterrupt[] = {"Disable", "use Rx", "use Tx", "use Rx, Tx"};
-const char* const kMode[] = {"Slave", "Master"};
-const char* const kBitOrder[] = {"LSB first", "MSB first"};
-const char* const kSpiEdge[] = {"Sample(R), Setup(F)", "Sample(F), Setup(R)", "Setup(R), Sample(F)",
-                                "Setup(F), Sample(R)"};
 const char* const kInputs[4][3] = {
     {"Clock", "CPOUT1", "EC0"}, {"Clock", "CPOUT6", "EC1"}, {"Clock", "EC0", "CPOUT45"}, {"Clock", "EC0", "EC1"}};
 const char* const kCaptures[4][3] = {
@@ -71,9 +66,7 @@ void CDev_Folvin07::InitDefaults() {
   buzzer = common::BuzzerPairBlock{};
   for (auto& e : extInt) e = common::DetectionInput{};
   i2c = common::I2cSettings{};
-  spiUse = spiMaster = spiMsbFirst = spiTwoPin = spiSsPin = spiTxEnable = spiRxEnable = false;
-  spiInterrupt = spiEdge = spiBaudValue = 0;
-  spiSpeedHz = 0.0;
+  spi = common::SpiChannel{};
   for (auto& t : timer) t = common::TimerCapturePwm{};
   uart = common::UctrlUart{};
   static_cast<common::PpgSettings&>(*this) = {};
@@ -82,51 +75,47 @@ void CDev_Folvin07::InitDefaults() {
 
 double CDev_Folvin07::GetSystemClock() { return common::RcClockHz(clkMode); }
 
-bool CDev_Folvin07::LoadProject() {
-  return LoadWith([this](const CDataReader* in) {
-    // Only the four RC frequencies exist; any other stored index is the default one.
-    if (clkMode < 0 || clkMode > 3) clkMode = 3;
-    clkFlag = false;
-    adc.Read(in, 7);
-    bit.Read(in);
-    common::ReadBodRecord(*this, in, kBod);
-    buzzer.Read(in);
-    common::ReadDetectionInputs(in, "EXTINT", extInt);
-    common::ReadI2cRecord(i2c, in);
-    if (auto rest = in->FindFirst("SPI"))
-      ScanRecord(*rest, "%d %d %d %d %d %d %d %d %d %lf",
-                 {spiUse, spiInterrupt, spiMaster, spiMsbFirst, spiEdge, spiTwoPin, spiSsPin, spiTxEnable, spiRxEnable,
-                  spiSpeedHz});
-    spiInterrupt = ClampIndex(spiInterrupt, 4, 0);
-    spiEdge = ClampIndex(spiEdge, 4, 0);
-    common::ReadTimerCapturePwm(timer, in);
-    uart.Read(in, false);
-    wdt.Read(in);
-    common::ReadPinChangeRecord(pciEnable, in);
-    common::ReadDetectionInputs(in, "COMP", comp);
-    common::ReadPpgRecord(*this, in, kPpg);
-    return true;
-  });
+bool CDev_Folvin07::ReadRecords(const CDataReader* in) {
+  // Only the four RC frequencies exist; any other stored index is the default one.
+  if (clkMode < 0 || clkMode > 3) clkMode = 3;
+  clkFlag = false;
+  adc.Read(in, 7);
+  bit.Read(in);
+  common::ReadBodRecord(*this, in, kBod);
+  buzzer.Read(in);
+  common::ReadDetectionInputs(in, "EXTINT", extInt);
+  common::ReadI2cRecord(i2c, in);
+  if (auto rest = in->FindFirst("SPI"))
+    ScanRecord(*rest, "%d %d %d %d %d %d %d %d %d %lf",
+               {spi.use, spi.interrupt, spi.master, spi.msbFirst, spi.edge, spi.twoPin, spi.ssPin, spi.txEnable, spi.rxEnable,
+                spi.speedHz});
+  spi.interrupt = ClampIndex(spi.interrupt, 4, 0);
+  spi.edge = ClampIndex(spi.edge, 4, 0);
+  common::ReadTimerCapturePwm(timer, in);
+  uart.Read(in, false);
+  wdt.Read(in);
+  common::ReadPinChangeRecord(pciEnable, in);
+  common::ReadDetectionInputs(in, "COMP", comp);
+  common::ReadPpgRecord(*this, in, kPpg);
+  return true;
 }
 
-bool CDev_Folvin07::SaveProject() {
-  return SaveWith([this](CDataWriter* out) {
-    adc.Write(out);
-    bit.Write(out);
-    common::WriteBodRecord(*this, out, kBod);
-    buzzer.Write(out);
-    common::WriteDetectionInputs(out, "EXTINT", extInt);
-    common::WriteI2cRecord(i2c, out);
-    out->Printf("SPI %d %d %d %d %d %d %d %d %d %lf\n", spiUse, spiInterrupt, spiMaster, spiMsbFirst, spiEdge, spiTwoPin,
-      spiSsPin, spiTxEnable, spiRxEnable, spiSpeedHz);
-    common::WriteTimerCapturePwm(timer, out);
-    uart.Write(out);
-    wdt.Write(out);
-    common::WritePinChangeRecord(pciEnable, out);
-    common::WriteDetectionInputs(out, "COMP", comp);
-    common::WritePpgRecord(*this, out, kPpg);
-    return true;
-  });
+bool CDev_Folvin07::WriteRecords(CDataWriter* out) {
+  adc.Write(out);
+  bit.Write(out);
+  common::WriteBodRecord(*this, out, kBod);
+  buzzer.Write(out);
+  common::WriteDetectionInputs(out, "EXTINT", extInt);
+  common::WriteI2cRecord(i2c, out);
+  out->Printf("SPI %d %d %d %d %d %d %d %d %d %lf\n", spi.use, spi.interrupt, spi.master, spi.msbFirst, spi.edge, spi.twoPin,
+    spi.ssPin, spi.txEnable, spi.rxEnable, spi.speedHz);
+  common::WriteTimerCapturePwm(timer, out);
+  uart.Write(out);
+  wdt.Write(out);
+  common::WritePinChangeRecord(pciEnable, out);
+  common::WriteDetectionInputs(out, "COMP", comp);
+  common::WritePpgRecord(*this, out, kPpg);
+  return true;
 }
 
 // ---- Property groups ----------------------------------------------------------------------
@@ -170,17 +159,7 @@ bool CDev_Folvin07::BuildComparatorProperties(CPropertyGrid* grid) {
 
 bool CDev_Folvin07::BuildSPIProperties(CPropertyGrid* grid) {
   if (!grid || FindPinByName("MiSo") < 1) return false;
-  CGridProperty* g = AddCollapsedGroup(grid, "SPI interface");
-  AddUseProperty(g, spiUse);
-  AddComboProperty(g, ClampIndex(spiInterrupt, 4, 0), kSpiInterrupt, "Interrupt", "Select interrupt source");
-  AddComboProperty(g, spiMaster ? 1 : 0, kMode, "Mode", "One of: Slave or Master");
-  AddComboProperty(g, spiMsbFirst ? 1 : 0, kBitOrder, "Bit order", "One of: MSB or LSB first");
-  AddComboProperty(g, ClampIndex(spiEdge, 4, 0), kSpiEdge, "Leading/Trailing edge", "Select (R)ising or (F)alling");
-  AddTextProperty(g, "Speed (Hz)", Fmt("%.6lf", spiSpeedHz), "Specifies the I/F frequency");
-  AddEnableProperty("2pin in master mode", g, spiTwoPin);
-  AddEnableProperty("SS pin", g, spiSsPin);
-  AddEnableProperty("Tx) transmission", g, spiTxEnable);
-  AddEnableProperty("Rx) reception", g, spiRxEnable);
+  common::AddSpiChannelItems(*this, AddCollapsedGroup(grid, "SPI interface"), spi, true);
   return true;
 }
 
@@ -200,8 +179,8 @@ void CDev_Folvin07::SwitchSerialFunction(bool& target, bool on) {
     i2c.i2cUse = false;
     AddWarning("I2C is disabled", true);
   }
-  if (&target != &spiUse && spiUse) {
-    spiUse = false;
+  if (&target != &spi.use && spi.use) {
+    spi.use = false;
     AddWarning("SPI is disabled", true);
   }
   if (&target != &uart.use && uart.use) {
@@ -210,12 +189,9 @@ void CDev_Folvin07::SwitchSerialFunction(bool& target, bool on) {
   }
 }
 
-bool CDev_Folvin07::OnPropertyChanged(CGridProperty* prop) {
-  if (!prop || !prop->GetParent()) return true;
-  const std::string& group = prop->GetParent()->GetName();
+void CDev_Folvin07::StoreEdit(const std::string& group, CGridProperty* prop) {
   const int index = GetComboIndex(prop);
   const bool on = index == 1;
-  double real = 0;
 
   if (CoreGroups().StoreEdit(*this, prop)) {
     // One of the groups the RC parts share.
@@ -231,24 +207,14 @@ bool CDev_Folvin07::OnPropertyChanged(CGridProperty* prop) {
   }
   if (EqualsNoCase(group, "PPG (Programmable Pulse Gen.)")) common::StorePpgEdit(*this, prop);
   if (StartsWithNoCase(group, "SPI")) {
-    if (IsNamed(prop, "Use or not")) SwitchSerialFunction(spiUse, on);
-    else if (IsNamed(prop, "Interrupt")) spiInterrupt = index;
-    else if (IsNamed(prop, "Leading/Trailing edge")) spiEdge = index;
-    else if (IsNamed(prop, "Mode")) spiMaster = on;
-    else if (IsNamed(prop, "Bit order")) spiMsbFirst = on;
-    else if (IsNamed(prop, "2pin in master mode")) spiTwoPin = on;
-    else if (IsNamed(prop, "SS pin")) spiSsPin = on;
-    else if (IsNamed(prop, "Tx) transmission")) spiTxEnable = on;
-    else if (IsNamed(prop, "Rx) reception")) spiRxEnable = on;
-    else if (IsNamed(prop, "Speed (Hz)") && ReadItemLeadingDouble(prop, real)) spiSpeedHz = real;
+    if (IsNamed(prop, "Use or not")) SwitchSerialFunction(spi.use, on);
+    else common::StoreSpiChannelItem(spi, prop, common::TypedNumber::Leading);
   }
   if (StartsWithNoCase(group, "Timer")) common::StoreTimerCapturePwmEdit(timer, prop);
   if (StartsWithNoCase(group, "UART")) {
     if (IsNamed(prop, "Use or not")) SwitchSerialFunction(uart.use, on);
     else uart.StoreEdit(prop);
   }
-  RefreshAll();
-  return true;
 }
 
 void CDev_Folvin07::ComputeSettings() {
@@ -262,35 +228,23 @@ void CDev_Folvin07::ComputeSettings() {
   BestFitBaud(fx);
 }
 
-bool CDev_Folvin07::UpdatePropertyValues(CPropertyGrid* grid) {
-  ComputeSettings();
-  if (!grid) return true;
-  const common::RcCoreGroups core = CoreGroups();
-  for (int i = 0; i < grid->GetPropertyCount(); ++i) {
-    CGridProperty* g = grid->GetProperty(i);
-    const std::string& name = g->GetName();
-    if (core.Show(*this, grid, g)) {
-      // One of the groups the RC parts share.
-    } else if (EqualsNoCase(name, "Buzzer")) {
-      buzzer.Show(g);
-    } else if (EqualsNoCase(name, "I2C interface")) {
-      common::ShowI2cGroup(g, i2c);
-    } else if (EqualsNoCase(name, "PPG (Programmable Pulse Gen.)")) {
-      common::ShowPpgGroup(g, *this, kPpg);
-    } else if (StartsWithNoCase(name, "SPI")) {
-      ShowOption(SubItem(g, 0), spiUse ? 1 : 0);
-      SetItemText(g, 5, Fmt("%.6lf", spiSpeedHz));
-      ShowItem(g, 5, spiMaster);
-      ShowItem(g, 6, false);
-      ShowItem(g, 8, false);
-      ShowItem(g, 9, false);
-    } else if (StartsWithNoCase(name, "Timer")) {
-      common::ShowTimerCapturePwmGroup(g, timer);
-    } else if (StartsWithNoCase(name, "UART")) {
-      uart.Show(g);
-    }
+void CDev_Folvin07::ShowGroup(CPropertyGrid* grid, CGridProperty* g) {
+  const std::string& name = g->GetName();
+  if (CoreGroups().Show(*this, grid, g)) {
+    // One of the groups the RC parts share.
+  } else if (EqualsNoCase(name, "Buzzer")) {
+    buzzer.Show(g);
+  } else if (EqualsNoCase(name, "I2C interface")) {
+    common::ShowI2cGroup(g, i2c);
+  } else if (EqualsNoCase(name, "PPG (Programmable Pulse Gen.)")) {
+    common::ShowPpgGroup(g, *this, kPpg);
+  } else if (StartsWithNoCase(name, "SPI")) {
+    common::ShowSpiChannel(g, spi, true);
+  } else if (StartsWithNoCase(name, "Timer")) {
+    common::ShowTimerCapturePwmGroup(g, timer);
+  } else if (StartsWithNoCase(name, "UART")) {
+    uart.Show(g);
   }
-  return true;
 }
 
 // ---- Searches -----------------------------------------------------------------------------
@@ -303,11 +257,7 @@ void CDev_Folvin07::BestFitBuzzer(double fx) { buzzer.BestFit(fx); }
 
 void CDev_Folvin07::BestFitPpg(double fx) { common::FitPpg(*this, fx); }
 
-void CDev_Folvin07::BestFitSpi(double fx) {
-  common::SpiFit r = common::FitUsiSpi(fx, spiSpeedHz);
-  spiBaudValue = r.divider;
-  spiSpeedHz = r.speedHz;
-}
+void CDev_Folvin07::BestFitSpi(double fx) { common::FitSpiChannel(spi, fx); }
 
 void CDev_Folvin07::BestFitTimer(int n, double fx) {
   if (n >= 0 && n < 4) common::FitTimerCapturePwm(timer[n], fx, kTimerPart.order);
@@ -411,20 +361,20 @@ void CDev_Folvin07::EmitI2CInit() {
 }
 
 void CDev_Folvin07::EmitSPIInit() {
-  if (!spiUse) return;
+  if (!spi.use) return;
   const FuncHeader h("void SPI_init()");
   OpenInitFunction(h, "initialize SPI interface");
-  if (spiSsPin) RequirePinFunction("SS", "SPI");
+  if (spi.ssPin) RequirePinFunction("SS", "SPI");
   for (const char* pin : {"MiSo", "MoSi", "SCK"})
     if (FindPinBySelectedFunction(pin) < 1) AddWarning(Fmt("SPI : Select pin function as %s", pin), false);
   AddCodeLine("activate USI", h, "UCTRL2 = 0x02;");
-  const int irq = ((spiInterrupt & 1) ? 0xAC : 0x0C) | (spiInterrupt > 1 ? 0xC0 : 0);
+  const int irq = ((spi.interrupt & 1) ? 0xAC : 0x0C) | (spi.interrupt > 1 ? 0xC0 : 0);
   AddCodeLine("interrupt", h, Fmt("UCTRL2 |= 0x%02X;", irq));
-  AddCodeLine("bit order, edge", h, Fmt("UCTRL1 = 0x%02X;", (spiMsbFirst ? 0xC4 : 0xC0) | (spiEdge & 3)));
-  AddCodeLine("SCLK, SS control", h, Fmt("UCTRL3 |= 0x%02X;", (spiMaster ? 0x80 : 0) | (spiSsPin ? 0x10 : 0)));
-  AddCodeLine("communication speed", h, Fmt("UBAUD = 0x%02X;", spiBaudValue & 0xFF));
-  if (spiInterrupt & 1) EmitIrqEnable(*this, h, {"IE2", 0x01, 12}, "enable SPI Rx interrupt");
-  if (spiInterrupt > 1) EmitIrqEnable(*this, h, {"IE2", 0x02, 13}, "enable SPI Tx interrupt");
+  AddCodeLine("bit order, edge", h, Fmt("UCTRL1 = 0x%02X;", (spi.msbFirst ? 0xC4 : 0xC0) | (spi.edge & 3)));
+  AddCodeLine("SCLK, SS control", h, Fmt("UCTRL3 |= 0x%02X;", (spi.master ? 0x80 : 0) | (spi.ssPin ? 0x10 : 0)));
+  AddCodeLine("communication speed", h, Fmt("UBAUD = 0x%02X;", spi.divider & 0xFF));
+  if (spi.interrupt & 1) EmitIrqEnable(*this, h, {"IE2", 0x01, 12}, "enable SPI Rx interrupt");
+  if (spi.interrupt > 1) EmitIrqEnable(*this, h, {"IE2", 0x02, 13}, "enable SPI Tx interrupt");
 }
 
 void CDev_Folvin07::EmitTimerInit(int n) {

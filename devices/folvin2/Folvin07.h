@@ -13,20 +13,17 @@
 #include "devices/common/PpgBlock.h"
 #include "devices/common/TimerCapturePwm.h"
 #include "devices/common/DetectionInputs.h"
+#include "devices/common/HookedDevice.h"
 #include "devices/common/PortPinChange.h"
 #include "devices/common/RcCoreGroups.h"
 #include "devices/common/RcClockBlock.h"
 #include "devices/common/UctrlUart.h"
-#include "framework/Device.h"
+#include "devices/common/UsiChannelBlocks.h"
 
-class CDev_Folvin07 : public CDev_Parent, public common::BodSettings, public common::PpgSettings {
+class CDev_Folvin07 : public common::HookedDevice, public common::BodSettings, public common::PpgSettings {
  public:
   CDev_Folvin07();
 
-  bool LoadProject() override;
-  bool SaveProject() override;
-  bool OnPropertyChanged(CGridProperty* prop) override;
-  bool UpdatePropertyValues(CPropertyGrid* grid) override;
   double GetSystemClock() override;
   void InitVectorTable() override;
   bool GenerateCode() override;
@@ -52,17 +49,7 @@ class CDev_Folvin07 : public CDev_Parent, public common::BodSettings, public com
   common::DetectionInput extInt[2];
   common::I2cSettings i2c;
 
-  bool spiUse = false;
-  int spiInterrupt = 0;  // none, Rx, Tx, both
-  bool spiMaster = false;
-  bool spiMsbFirst = false;
-  int spiEdge = 0;
-  double spiSpeedHz = 0.0;
-  bool spiTwoPin = false;
-  bool spiSsPin = false;
-  bool spiTxEnable = false;
-  bool spiRxEnable = false;
-  int spiBaudValue = 0;
+  common::SpiChannel spi;  // the serial block as SPI
 
   common::TimerCapturePwm timer[4];
   common::UctrlUart uart;
@@ -72,6 +59,12 @@ class CDev_Folvin07 : public CDev_Parent, public common::BodSettings, public com
   int pciEnable = 0;                // bit n: pin change interrupt of P1n
 
  protected:
+  bool ReadRecords(const CDataReader* in) override;
+  bool WriteRecords(CDataWriter* out) override;
+  void StoreEdit(const std::string& group, CGridProperty* prop) override;
+  // Normalises the settings and runs every search; needs no grid.
+  void ComputeSettings() override;
+  void ShowGroup(CPropertyGrid* grid, CGridProperty* group) override;
   void AddPinExtraItems(CGridProperty* pinGroup, int pin) override;
 
   void EmitPortInit();
@@ -86,8 +79,6 @@ class CDev_Folvin07 : public CDev_Parent, public common::BodSettings, public com
   bool BuildComparatorProperties(CPropertyGrid* grid);
   bool BuildSPIProperties(CPropertyGrid* grid);
   bool BuildUARTProperties(CPropertyGrid* grid);
-  // Normalises the settings and runs every search; needs no grid.
-  void ComputeSettings();
   common::RcCoreGroups CoreGroups();
   // "Use or not" of one of the three functions of the serial block: switching one on switches
   // the other two off with a warning.

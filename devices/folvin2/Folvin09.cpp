@@ -1,5 +1,6 @@
 #include "devices/folvin2/Folvin09.h"
 
+#include "devices/common/PinFeatures.h"
 #include "devices/common/PortPinChange.h"
 #include "devices/common/RcClockBlock.h"
 #include "framework/DeviceKit.h"
@@ -55,11 +56,7 @@ bool CDev_Folvin09::PinHasFeature(int pin, int feature) {
 bool CDev_Folvin09::ReadPorts(const CDataReader* in) {
   const bool read = RcCorePart::ReadPorts(in);
   // Port 3 has no pull-up or open drain: a flag a file sets there would reach P3PU/P3OD.
-  for (int pin = 1; pin <= pinCount; ++pin) {
-    if (PinHasFeature(pin, PIN_PULLUP)) continue;
-    GetPin(pin)->pullUp = 0;
-    GetPin(pin)->openDrain = 0;
-  }
+  common::DropUnofferedPinFlags(*this);
   return read;
 }
 

@@ -6,7 +6,6 @@
 #include "devices/common/PortPinChange.h"
 #include "devices/common/SystemFieldBlocks.h"
 #include "framework/DeviceKit.h"
-#include "framework/Refresh.h"
 #include "framework/Source.h"
 #include "platform/Text.h"
 
@@ -47,44 +46,40 @@ void CDravikDevice::InitDefaults() {
   if (b.pinChange) (*b.pinChange)[0] = (*b.pinChange)[1] = 0;
 }
 
-bool CDravikDevice::LoadProject() {
-  return LoadWith([this](const CDataReader* in) {
-    const dravik::Blocks b = Parts();
-    if (b.adc) dravik::ReadAdcRecord(in, *b.adc, *form_.adc);
-    if (b.bit) common::ReadBitSelectRecord(in, b.bit->use, b.bit->interrupt, b.bit->period);
-    common::ReadDetectionInputs(in, "EXTINT", b.extInt);
-    if (b.i2c) common::ReadI2cRecord(*b.i2c, in);
-    if (form_.unnumberedTimer) dravik::ReadTimerRecord(in, b.timers[0]);
-    else dravik::ReadTimerRecords(in, b.timers, *form_.timer);
-    if (!b.touch.empty()) common::ReadHexByteRecord(in, "Touch", b.touch, common::UnreadByte::Zeroed);
-    if (b.uarts.size() == 1) b.uarts[0].Read(in, form_.uartEveryLine);
-    else dravik::ReadUartRecords(in, b.uarts);
-    if (b.wdt) dravik::ReadWdtRecord(in, *b.wdt);
-    if (b.pinChange) dravik::ReadPinChangeRecord(in, *b.pinChange);
-    ReadOwnRecords(in);
-    return true;
-  });
+bool CDravikDevice::ReadRecords(const CDataReader* in) {
+  const dravik::Blocks b = Parts();
+  if (b.adc) dravik::ReadAdcRecord(in, *b.adc, *form_.adc);
+  if (b.bit) common::ReadBitSelectRecord(in, b.bit->use, b.bit->interrupt, b.bit->period);
+  common::ReadDetectionInputs(in, "EXTINT", b.extInt);
+  if (b.i2c) common::ReadI2cRecord(*b.i2c, in);
+  if (form_.unnumberedTimer) dravik::ReadTimerRecord(in, b.timers[0]);
+  else dravik::ReadTimerRecords(in, b.timers, *form_.timer);
+  if (!b.touch.empty()) common::ReadHexByteRecord(in, "Touch", b.touch, common::UnreadByte::Zeroed);
+  if (b.uarts.size() == 1) b.uarts[0].Read(in, form_.uartEveryLine);
+  else dravik::ReadUartRecords(in, b.uarts);
+  if (b.wdt) dravik::ReadWdtRecord(in, *b.wdt);
+  if (b.pinChange) dravik::ReadPinChangeRecord(in, *b.pinChange);
+  ReadOwnRecords(in);
+  return true;
 }
 
-bool CDravikDevice::SaveProject() {
-  return SaveWith([this](CDataWriter* out) {
-    const dravik::Blocks b = Parts();
-    if (b.adc) dravik::WriteAdcRecord(out, *b.adc);
-    if (b.bit) common::WriteBitSelectRecord(out, b.bit->use, b.bit->interrupt, b.bit->period);
-    WriteOwnRecords(out, Slot::AfterBit);
-    common::WriteDetectionInputs(out, "EXTINT", b.extInt);
-    WriteOwnRecords(out, Slot::AfterExtInt);
-    if (b.i2c) common::WriteI2cRecord(*b.i2c, out);
-    WriteOwnRecords(out, Slot::AfterI2c);
-    if (form_.unnumberedTimer) dravik::WriteTimerRecord(out, b.timers[0]);
-    else dravik::WriteTimerRecords(out, b.timers, *form_.timer);
-    if (!b.touch.empty()) common::WriteHexByteRecord(out, "Touch", b.touch);
-    if (b.uarts.size() == 1) b.uarts[0].Write(out);
-    else dravik::WriteUartRecords(out, b.uarts);
-    if (b.wdt) common::WriteWdtRecord(out, b.wdt->use, b.wdt->reset, b.wdt->count);
-    if (b.pinChange) dravik::WritePinChangeRecord(out, *b.pinChange);
-    return true;
-  });
+bool CDravikDevice::WriteRecords(CDataWriter* out) {
+  const dravik::Blocks b = Parts();
+  if (b.adc) dravik::WriteAdcRecord(out, *b.adc);
+  if (b.bit) common::WriteBitSelectRecord(out, b.bit->use, b.bit->interrupt, b.bit->period);
+  WriteOwnRecords(out, Slot::AfterBit);
+  common::WriteDetectionInputs(out, "EXTINT", b.extInt);
+  WriteOwnRecords(out, Slot::AfterExtInt);
+  if (b.i2c) common::WriteI2cRecord(*b.i2c, out);
+  WriteOwnRecords(out, Slot::AfterI2c);
+  if (form_.unnumberedTimer) dravik::WriteTimerRecord(out, b.timers[0]);
+  else dravik::WriteTimerRecords(out, b.timers, *form_.timer);
+  if (!b.touch.empty()) common::WriteHexByteRecord(out, "Touch", b.touch);
+  if (b.uarts.size() == 1) b.uarts[0].Write(out);
+  else dravik::WriteUartRecords(out, b.uarts);
+  if (b.wdt) common::WriteWdtRecord(out, b.wdt->use, b.wdt->reset, b.wdt->count);
+  if (b.pinChange) dravik::WritePinChangeRecord(out, *b.pinChange);
+  return true;
 }
 
 bool CDravikDevice::ReadClock(const CDataReader* in) {
@@ -155,9 +150,7 @@ bool CDravikDevice::BuildTouchProperties(CPropertyGrid* grid) {
 
 // ---- Edits and refresh --------------------------------------------------------------------
 
-bool CDravikDevice::OnPropertyChanged(CGridProperty* prop) {
-  if (!prop || !prop->GetParent()) return true;
-  const std::string& group = prop->GetParent()->GetName();
+void CDravikDevice::StoreEdit(const std::string& group, CGridProperty* prop) {
   const dravik::Blocks b = Parts();
   if (StoreOwnEdit(group, prop)) {
     // stored
@@ -184,46 +177,43 @@ bool CDravikDevice::OnPropertyChanged(CGridProperty* prop) {
   } else if (form_.touchGroup) {
     dravik::StoreTouchEdit(b.touch, *form_.touchGroup, group, prop);
   }
-  RefreshAll();
-  return true;
 }
 
-bool CDravikDevice::UpdatePropertyValues(CPropertyGrid* grid) {
+void CDravikDevice::ComputeSettings() {
   const double fx = GetSystemClock();
-  const dravik::Blocks b = Parts();
   FitOwn(fx);
   BestFitScl(fx);
-  for (size_t n = 0; n < b.timers.size(); ++n) BestFitTimer(static_cast<int>(n), fx);
+  for (size_t n = 0; n < Parts().timers.size(); ++n) BestFitTimer(static_cast<int>(n), fx);
   BestFitBaud(fx);
-  if (!grid) return true;
-  for (int i = 0; i < grid->GetPropertyCount(); ++i) {
-    CGridProperty* g = grid->GetProperty(i);
-    const std::string& name = g->GetName();
-    if (ShowOwnGroup(g, fx)) {
-      // shown
-    } else if (b.clockSource && EqualsNoCase(name, "System clock")) {
-      dravik::ShowRingClock(g, {*b.clockSource, *b.clockDivider});
-    } else if (EqualsNoCase(name, "I/O ports")) {
-      RefreshIoPortProperties(grid);
-    } else if (b.i2c && EqualsNoCase(name, "I2C interface")) {
-      common::ShowI2cGroup(g, *b.i2c, false);
-    } else if (form_.touchGroup && EqualsNoCase(name, "Touch sensor")) {
-      dravik::ShowTouchGroup(g, b.touch, *form_.touchGroup, fx);
-    } else if (StartsWithNoCase(name, "Timer")) {
-      dravik::ShowTimerGroup(g, b.timers, *form_.timer);
-    } else if (StartsWithNoCase(name, "UART") && b.uarts.size() == 1) {
-      b.uarts[0].Show(g);
-    } else if (StartsWithNoCase(name, "UART")) {
-      for (int k = 0; k < g->GetSubItemsCount(); ++k) {
-        CGridProperty* s = g->GetSubItem(k);
-        const int n = ChannelDigit(s->GetName(), 4, static_cast<int>(b.uarts.size()));
-        if (s->IsGroup() && n >= 0) b.uarts[n].Show(s);
-      }
-    } else if (b.wdt && EqualsNoCase(name, "Watch-dog timer")) {
-      dravik::ShowWDTCount(g, *b.wdt);
+}
+
+void CDravikDevice::ShowGroup(CPropertyGrid* grid, CGridProperty* g) {
+  const double fx = GetSystemClock();
+  const dravik::Blocks b = Parts();
+  const std::string& name = g->GetName();
+  if (ShowOwnGroup(g, fx)) {
+    // shown
+  } else if (b.clockSource && EqualsNoCase(name, "System clock")) {
+    dravik::ShowRingClock(g, {*b.clockSource, *b.clockDivider});
+  } else if (EqualsNoCase(name, "I/O ports")) {
+    RefreshIoPortProperties(grid);
+  } else if (b.i2c && EqualsNoCase(name, "I2C interface")) {
+    common::ShowI2cGroup(g, *b.i2c, false);
+  } else if (form_.touchGroup && EqualsNoCase(name, "Touch sensor")) {
+    dravik::ShowTouchGroup(g, b.touch, *form_.touchGroup, fx);
+  } else if (StartsWithNoCase(name, "Timer")) {
+    dravik::ShowTimerGroup(g, b.timers, *form_.timer);
+  } else if (StartsWithNoCase(name, "UART") && b.uarts.size() == 1) {
+    b.uarts[0].Show(g);
+  } else if (StartsWithNoCase(name, "UART")) {
+    for (int k = 0; k < g->GetSubItemsCount(); ++k) {
+      CGridProperty* s = g->GetSubItem(k);
+      const int n = ChannelDigit(s->GetName(), 4, static_cast<int>(b.uarts.size()));
+      if (s->IsGroup() && n >= 0) b.uarts[n].Show(s);
     }
+  } else if (b.wdt && EqualsNoCase(name, "Watch-dog timer")) {
+    dravik::ShowWDTCount(g, *b.wdt);
   }
-  return true;
 }
 
 // ---- Searches -----------------------------------------------------------------------------

@@ -8,9 +8,9 @@
 #include <span>
 #include <string>
 
+#include "devices/common/HookedDevice.h"
 #include "devices/touch/DravikCommon.h"
 #include "devices/touch/DravikTouch.h"
-#include "framework/Device.h"
 
 namespace dravik {
 
@@ -71,14 +71,10 @@ enum class Slot { AfterBit, AfterExtInt, AfterI2c };
 
 }  // namespace dravik
 
-class CDravikDevice : public CDev_Parent {
+class CDravikDevice : public common::HookedDevice {
  public:
   explicit CDravikDevice(const dravik::PartForm& form) : form_(form) {}
 
-  bool LoadProject() override;
-  bool SaveProject() override;
-  bool OnPropertyChanged(CGridProperty* prop) override;
-  bool UpdatePropertyValues(CPropertyGrid* grid) override;
   double GetSystemClock() override;
   bool GenerateCode() override;
   void InitDefaults() override;
@@ -101,6 +97,11 @@ class CDravikDevice : public CDev_Parent {
   dravik::WdtSettings wdt;
 
  protected:
+  bool ReadRecords(const CDataReader* in) override;
+  bool WriteRecords(CDataWriter* out) override;
+  void StoreEdit(const std::string& group, CGridProperty* prop) override;
+  void ComputeSettings() override;
+  void ShowGroup(CPropertyGrid* grid, CGridProperty* group) override;
   // The blocks: the part's own (OwnParts) with the BIT, I2C and watchdog every part has.
   dravik::Blocks Parts();
   virtual dravik::Blocks OwnParts() = 0;

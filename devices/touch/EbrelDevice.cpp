@@ -23,27 +23,23 @@ void CEbrelDevice::InitDefaults() {
   wdt.clockChoice = form_.wdtClock;
 }
 
-bool CEbrelDevice::LoadProject() {
-  return LoadWith([this](const CDataReader* in) {
-    bit.Read(in);
-    ext.Read(in);
-    if (HasPwm()) pwm.Read(in);
-    ReadOwnRecords(in);
-    return wdt.Read(in);
-  });
+bool CEbrelDevice::ReadRecords(const CDataReader* in) {
+  bit.Read(in);
+  ext.Read(in);
+  if (HasPwm()) pwm.Read(in);
+  ReadOwnRecords(in);
+  return wdt.Read(in);
 }
 
-bool CEbrelDevice::SaveProject() {
-  return SaveWith([this](CDataWriter* out) {
-    bit.Write(out);
-    WriteOwnRecords(out, Slot::AfterBit);
-    ext.Write(out);
-    if (HasPwm()) pwm.Write(out);
-    WriteOwnRecords(out, Slot::AfterExtInt);
-    wdt.Write(out);
-    WriteOwnRecords(out, Slot::AfterWdt);
-    return true;
-  });
+bool CEbrelDevice::WriteRecords(CDataWriter* out) {
+  bit.Write(out);
+  WriteOwnRecords(out, Slot::AfterBit);
+  ext.Write(out);
+  if (HasPwm()) pwm.Write(out);
+  WriteOwnRecords(out, Slot::AfterExtInt);
+  wdt.Write(out);
+  WriteOwnRecords(out, Slot::AfterWdt);
+  return true;
 }
 
 bool CEbrelDevice::ReadGeneral(const CDataReader* in) {
@@ -66,9 +62,7 @@ bool CEbrelDevice::BuildPeripheralProperties(CPropertyGrid* grid) {
   return true;
 }
 
-bool CEbrelDevice::OnPropertyChanged(CGridProperty* prop) {
-  if (!prop || !prop->GetParent()) return true;
-  const std::string& group = prop->GetParent()->GetName();
+void CEbrelDevice::StoreEdit(const std::string& group, CGridProperty* prop) {
   if (StoreOwnEdit(group, prop)) {
     // stored
   } else if (!group.empty() && group[0] == '#') {
@@ -82,29 +76,21 @@ bool CEbrelDevice::OnPropertyChanged(CGridProperty* prop) {
   } else if (EqualsNoCase(group, "Watch-dog timer")) {
     wdt.Store(*this, prop);
   }
-  RefreshAll();
-  return true;
 }
 
-bool CEbrelDevice::UpdatePropertyValues(CPropertyGrid* grid) {
-  Compute();
-  if (!grid) return true;
-  for (int i = 0; i < grid->GetPropertyCount(); ++i) {
-    CGridProperty* g = grid->GetProperty(i);
-    const std::string& name = g->GetName();
-    if (ShowOwnGroup(g)) {
-      // shown
-    } else if (EqualsNoCase(name, "I/O ports")) {
-      RefreshIoPortProperties(grid);
-    } else if (StartsWithNoCase(name, "Basic")) {
-      bit.Show(g);
-    } else if (HasPwm() && StartsWithNoCase(name, "PWM")) {
-      pwm.Show(g);
-    } else if (EqualsNoCase(name, "Watch-dog timer")) {
-      wdt.Show(g);
-    }
+void CEbrelDevice::ShowGroup(CPropertyGrid* grid, CGridProperty* g) {
+  const std::string& name = g->GetName();
+  if (ShowOwnGroup(g)) {
+    // shown
+  } else if (EqualsNoCase(name, "I/O ports")) {
+    RefreshIoPortProperties(grid);
+  } else if (StartsWithNoCase(name, "Basic")) {
+    bit.Show(g);
+  } else if (HasPwm() && StartsWithNoCase(name, "PWM")) {
+    pwm.Show(g);
+  } else if (EqualsNoCase(name, "Watch-dog timer")) {
+    wdt.Show(g);
   }
-  return true;
 }
 
 void CEbrelDevice::BestFitBit(double fx) {

@@ -7,11 +7,11 @@
 #include <span>
 #include <string>
 
+#include "devices/common/HookedDevice.h"
 #include "devices/common/SystemBlocks.h"
 #include "devices/common/TimerBlocks.h"
 #include "devices/common/WatchBlocks.h"
 #include "devices/touch/EbrelCommon.h"
-#include "framework/Device.h"
 
 namespace ebrel {
 
@@ -33,14 +33,10 @@ enum class Slot { AfterBit, AfterExtInt, AfterWdt };
 
 }  // namespace ebrel
 
-class CEbrelDevice : public CDev_Parent {
+class CEbrelDevice : public common::HookedDevice {
  public:
   explicit CEbrelDevice(const ebrel::PartForm& form) : form_(form) {}
 
-  bool LoadProject() override;
-  bool SaveProject() override;
-  bool OnPropertyChanged(CGridProperty* prop) override;
-  bool UpdatePropertyValues(CPropertyGrid* grid) override;
   bool GenerateCode() override;
   void InitDefaults() override;
   bool ReadGeneral(const CDataReader* in) override;
@@ -58,6 +54,11 @@ class CEbrelDevice : public CDev_Parent {
   common::WdtBlock wdt;
 
  protected:
+  bool ReadRecords(const CDataReader* in) override;
+  bool WriteRecords(CDataWriter* out) override;
+  void StoreEdit(const std::string& group, CGridProperty* prop) override;
+  void ComputeSettings() override { Compute(); }
+  void ShowGroup(CPropertyGrid* grid, CGridProperty* group) override;
   // What is a part's own. Records are read in any order; they are written, and groups and init
   // functions added, at their slot. An edit, and showing a top-level group, go first to the
   // part's own groups (true when it was the part's).

@@ -39,7 +39,7 @@ TEST(Folvin04Compile, DefaultsAndTestedConfigurations) {
   // The USI blocks as UARTs, external timer inputs and the external clock.
   d.i2c[0].use = d.spi[1].use = false;
   d.uart[0].use = d.uart[1].use = d.uart[1].sync = true;
-  d.timer[1].externalInput = d.timer[8].externalInput = true;
+  d.timer[1].extInput = d.timer[8].extInput = true;
   d.timer[1].function = d.timer[8].function = 0;
   d.clkFlag = true;
   f.Refresh();

@@ -51,7 +51,7 @@ TEST(Folvin05Compile, DefaultsAndTestedConfigurations) {
   // The USI blocks as UARTs, timer 7 over 16 bits with its external input, the external clock.
   d.i2c[0].use = d.spi[1].use = false;
   d.uart[0].use = d.uart[1].use = d.uart[1].sync = true;
-  d.timer[7].sixteenBit = d.timer[7].externalInput = true;
+  d.timer[7].sixteenBit = d.timer[7].extInput = true;
   d.timer[7].function = 0;
   d.clockSource = 1;
   f.Refresh();

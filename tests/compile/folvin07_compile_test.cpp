@@ -28,8 +28,8 @@ TEST(Folvin07Compile, DefaultsAndTestedConfigurations) {
   d.i2c.i2cUse = d.i2c.i2cInterrupt = true;
   d.ppgUse = d.ppgPwm = d.ppgCaptureMode = d.ppgInterrupt = d.ppgAtpInterrupt = true;
   d.ppgPeriodMs = 1.0;
-  d.spiUse = d.spiMaster = d.spiSsPin = true;
-  d.spiInterrupt = 3;
+  d.spi.use = d.spi.master = d.spi.ssPin = true;
+  d.spi.interrupt = 3;
   for (int n = 0; n < 4; ++n) {
     d.timer[n].use = d.timer[n].interrupt = true;
     d.timer[n].mode = n % 3;

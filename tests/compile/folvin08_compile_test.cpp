@@ -45,7 +45,7 @@ TEST(Folvin08Compile, DefaultsAndTestedConfigurations) {
     d.timer[n].use = d.timer[n].interrupt = true;
     d.timer[n].function = n == 7 ? 1 : n % 3;
   }
-  d.timer[5].externalInput = true;
+  d.timer[5].extInput = true;
   d.timer[7].sixteenBit = false;
   d.pwmMode[4] = 1;
   for (int n = 2; n < 5; ++n) d.uart[n].use = d.uart[n].rxInterrupt = d.uart[n].txInterrupt = true;
@@ -61,7 +61,7 @@ TEST(Folvin08Compile, DefaultsAndTestedConfigurations) {
   // The USI blocks as UARTs, timer 7 over 16 bits with its external input, the external clock.
   d.i2c[0].use = d.i2c[1].use = d.spi[1].use = false;
   d.uart[0].use = d.uart[1].use = d.uart[1].sync = true;
-  d.timer[7].sixteenBit = d.timer[7].externalInput = true;
+  d.timer[7].sixteenBit = d.timer[7].extInput = true;
   d.timer[7].function = 0;
   d.clockSource = 1;
   d.bod.lvrenEnable = true;

@@ -108,7 +108,7 @@ TEST_F(Folvin04Test, SaveLoadSaveRoundTrip) {
   dev().i2c[1].address = 0x42;
   dev().spi[3].use = true;
   dev().spi[3].speedIndex = 4;
-  dev().timer[7].use = dev().timer[7].externalInput = true;
+  dev().timer[7].use = dev().timer[7].extInput = true;
   dev().timer[7].tdr = 0x1234;
   dev().uart[4].use = true;
   dev().uart[4].baud = 57600;
@@ -200,7 +200,7 @@ TEST_F(Folvin04Test, TypedValuesAndVisibility) {
   f.Edit({"Watch-dog timer", "Clock"}, "WDTRC");
   EXPECT_EQ(dev().sp_SFR0.values[0] & 0xFF, 1);
   f.Edit({"Timer/Capture/PWM", "Timer5", "Frequency (Hz)"}, "0");
-  EXPECT_EQ(dev().timer[5].prescalerIndex, 0);
+  EXPECT_EQ(dev().timer[5].clockSelect, 0);
   EXPECT_EQ(dev().timer[5].count, 65535);
   EXPECT_DOUBLE_EQ(dev().timer[5].periodMs, 2048.0 / 1e6 * 65536 * 1000);
 
@@ -293,20 +293,20 @@ TEST_F(Folvin04Test, SearchTable) {
 
   dev().timer[0].function = 2;
   dev().BestFitTimer0123(0, 16e6);
-  EXPECT_EQ(dev().timer[0].prescalerIndex, 3);
+  EXPECT_EQ(dev().timer[0].clockSelect, 3);
   EXPECT_EQ(dev().timer[0].count, 255);
   EXPECT_DOUBLE_EQ(dev().timer[0].periodMs, 0.512);
   EXPECT_EQ(dev().timer[0].dutyCount, 127);
 
   dev().BestFitTimer0123(1, 8e6);
-  EXPECT_EQ(dev().timer[1].prescalerIndex, 3);
+  EXPECT_EQ(dev().timer[1].clockSelect, 3);
   EXPECT_EQ(dev().timer[1].count, 249);
 
-  dev().timer[5].externalInput = true;
+  dev().timer[5].extInput = true;
   dev().timer[5].tdr = 0x1234;
   dev().timer[5].periodMs = 7.0;
   dev().BestFitTimer456789(5, 8e6);
-  EXPECT_EQ(dev().timer[5].prescalerIndex, 7);
+  EXPECT_EQ(dev().timer[5].clockSelect, 7);
   EXPECT_EQ(dev().timer[5].count, 0x1234);
   EXPECT_DOUBLE_EQ(dev().timer[5].periodMs, 7.0);
 }
@@ -391,7 +391,7 @@ TEST_F(Folvin04Test, SixteenBitPwmAndCapture) {
   f.Edit({"Timer/Capture/PWM", "Timer7", "PWM polarity"}, "Low first");
   f.Edit({"Timer/Capture/PWM", "Timer7", "One Shot/Repeat"}, "Repeat");
   f.Edit({"Timer/Capture/PWM", "Timer7", "Period (ms)"}, "1000");  // 15625 counts of 64: index 2
-  EXPECT_EQ(dev().timer[7].prescalerIndex, 2);
+  EXPECT_EQ(dev().timer[7].clockSelect, 2);
   V body = f.Body("void Timer456789_init()");
   auto crh = std::find(body.begin(), body.end(), L("T7CRH = 0x20;", "PWM setting High, 1 shot mode"));
   ASSERT_NE(crh, body.end());

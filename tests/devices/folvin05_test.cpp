@@ -106,8 +106,8 @@ TEST_F(Folvin05Test, RecordsReadAndMadeSafe) {
   EXPECT_EQ(dev().wdt.count, 0xFF);
   EXPECT_EQ(dev().timer[7].tdr, 74565 & 0xFFFF);
   EXPECT_EQ(dev().timer[1].tdr, 300 & 0xFF);
-  EXPECT_DOUBLE_EQ(dev().timer[1].dutyB, 100.0);
-  EXPECT_DOUBLE_EQ(dev().timer[1].dutyC, 0.0);
+  EXPECT_DOUBLE_EQ(dev().timer[1].dutyPercentB, 100.0);
+  EXPECT_DOUBLE_EQ(dev().timer[1].dutyPercentC, 0.0);
   // Debounce exists on P12 (pin 11), not on P16 (pin 15): the flag read for P16 is dropped.
   EXPECT_EQ(dev().GetPin(11)->debounce, 1);
   EXPECT_EQ(dev().GetPin(15)->debounce, 0);
@@ -134,7 +134,7 @@ TEST_F(Folvin05Test, SaveLoadSaveRoundTrip) {
   dev().spOverflow = {true, true, 0x1234};
   dev().spi[2].interruptMode = 5;
   dev().spi[2].ssPin = true;
-  dev().timer[8].dutyC = 12.5;
+  dev().timer[8].dutyPercentC = 12.5;
   dev().extInt[19].use = true;
   dev().wdt.count = 0x33;
   dev().watchTimer.count = 0x11;
@@ -207,12 +207,12 @@ TEST_F(Folvin05Test, Edits) {
   f.Edit({"I2C interface", "I2C0", "SCLK High duty (%)"}, "120");
   EXPECT_EQ(dev().i2c[0].highCount, 24);  // 10 kHz at 1 MHz: k = 24, all of it high
   f.Edit({"Timer/Capture/PWM", "Timer8", "PWM duty B (%)"}, "-3");
-  EXPECT_DOUBLE_EQ(dev().timer[8].dutyB, 0.0);
+  EXPECT_DOUBLE_EQ(dev().timer[8].dutyPercentB, 0.0);
   f.Edit({"Timer/Capture/PWM", "Timer4", "input source"}, "External");
   f.Edit({"Timer/Capture/PWM", "Timer4", "Function"}, "Capture");
-  EXPECT_TRUE(dev().timer[4].externalInput);
+  EXPECT_TRUE(dev().timer[4].extInput);
   f.Edit({"Timer/Capture/PWM", "Timer4", "Function"}, "PWM");
-  EXPECT_FALSE(dev().timer[4].externalInput);
+  EXPECT_FALSE(dev().timer[4].extInput);
   f.Edit({"Timer/Capture/PWM", "Timer7", "TDR (CDR)"}, "12345");
   EXPECT_EQ(dev().timer[7].tdr, 0x2345);
   f.Edit({"Watch-dog timer", "WDTR (8bit Hex)"}, "100");
@@ -294,7 +294,7 @@ TEST_F(Folvin05Test, SearchTableAtOneMegahertz) {
     t.function = c.function;
     t.periodMs = c.ms;
     dev().BestFitTimer(c.n, fx);
-    EXPECT_EQ(t.prescalerIndex, c.index) << c.n << " " << c.ms;
+    EXPECT_EQ(t.clockSelect, c.index) << c.n << " " << c.ms;
     EXPECT_EQ(t.count, c.count) << c.n << " " << c.ms;
   }
   EXPECT_DOUBLE_EQ(dev().timer[0].periodMs, 1.024);

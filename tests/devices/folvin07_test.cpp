@@ -123,9 +123,9 @@ TEST_F(Folvin07Test, RecordsReadInOrderAndMadeSafe) {
   EXPECT_EQ(dev().wdt.count, 1);  // first WDT line: 256 cut to 0, raised to 1
   EXPECT_FALSE(dev().wdt.reset);
   EXPECT_EQ(dev().pciEnable, 5);
-  EXPECT_TRUE(dev().spiUse);  // a short line changes only what it holds
-  EXPECT_EQ(dev().spiInterrupt, 0);
-  EXPECT_FALSE(dev().spiMaster);
+  EXPECT_TRUE(dev().spi.use);  // a short line changes only what it holds
+  EXPECT_EQ(dev().spi.interrupt, 0);
+  EXPECT_FALSE(dev().spi.master);
   EXPECT_EQ(dev().uart.parity, 0);
   EXPECT_EQ(dev().uart.dataBits, 8);
   EXPECT_EQ(dev().uart.stopBits, 1);
@@ -262,12 +262,12 @@ TEST_F(Folvin07Test, SearchResultsTable) {
 
   // SPI: both bounds.
   dev().BestFitSpi(fx);
-  EXPECT_EQ(dev().spiBaudValue, 255);
-  EXPECT_DOUBLE_EQ(dev().spiSpeedHz, 31250.0);
-  dev().spiSpeedHz = 8000000.0;
+  EXPECT_EQ(dev().spi.divider, 255);
+  EXPECT_DOUBLE_EQ(dev().spi.speedHz, 31250.0);
+  dev().spi.speedHz = 8000000.0;
   dev().BestFitSpi(fx);
-  EXPECT_EQ(dev().spiBaudValue, 2);
-  EXPECT_DOUBLE_EQ(dev().spiSpeedHz, fx / 6);
+  EXPECT_EQ(dev().spi.divider, 2);
+  EXPECT_DOUBLE_EQ(dev().spi.speedHz, fx / 6);
 
   // UART: the normal rate wins the tie with the double-speed one.
   dev().BestFitBaud(fx);
@@ -383,11 +383,11 @@ TEST_F(Folvin07Test, SclDutyDoesNotDrift) {
 TEST_F(Folvin07Test, SerialBlockFunctionsExcludeEachOther) {
   f.Load();
   dev().uart.use = true;
-  dev().spiUse = true;
+  dev().spi.use = true;
   f.Edit({"I2C interface", "Use or not"}, "Use");
   EXPECT_TRUE(dev().i2c.i2cUse);
   EXPECT_FALSE(dev().uart.use);
-  EXPECT_FALSE(dev().spiUse);
+  EXPECT_FALSE(dev().spi.use);
   EXPECT_TRUE(HasWarning("UART is disabled"));
   EXPECT_TRUE(HasWarning("SPI is disabled"));
   EXPECT_EQ(f.Item({"UART interface", "Use or not"})->GetValue(), "Not use");

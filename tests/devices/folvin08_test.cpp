@@ -172,7 +172,7 @@ TEST_F(Folvin08Test, SaveLoadSaveRoundTrip) {
   dev().spOverflow.watchValue = 0x1234;
   dev().spi[2].interruptMode = 5;
   dev().spi[2].ssPin = true;
-  dev().timer[8].dutyC = 12.5;
+  dev().timer[8].dutyPercentC = 12.5;
   dev().extInt[19].use = true;
   dev().wdt.count = 0x33;
   dev().watchTimer.count = 0x11;
@@ -234,7 +234,7 @@ TEST_F(Folvin08Test, GroupsAndItemsInOrder) {
   // Building the grid writes the minimum counts back.
   EXPECT_EQ(dev().wdt.count, 1);
   EXPECT_EQ(dev().watchTimer.count, 1);
-  EXPECT_FALSE(dev().timer[1].highFirst);
+  EXPECT_FALSE(dev().timer[1].polarityHigh);
 }
 
 TEST(Folvin08Groups, ChannelsFollowThePackage) {
@@ -253,7 +253,7 @@ TEST_F(Folvin08Test, ShownValues) {
   dev().spOverflow.interrupt = dev().spOverflow.watch16 = true;
   dev().spOverflow.watchValue = 0x1234;
   dev().timer[7].sixteenBit = true;
-  dev().timer[7].externalInput = true;
+  dev().timer[7].extInput = true;
   dev().timer[7].tdr = 300;
   dev().bod.resetLevel = 20;
   f.Load();
@@ -308,15 +308,15 @@ TEST_F(Folvin08Test, Edits) {
   f.Edit({"Watch-dog timer", "Clock"}, "WDTRC");
   EXPECT_EQ(dev().sp_SFR0.values[0], 0x301);
 
-  dev().timer[1].externalInput = true;
+  dev().timer[1].extInput = true;
   f.Edit({"Timer/Capture/PWM", "Timer1", "Function"}, "PWM");
-  EXPECT_FALSE(dev().timer[1].externalInput);
+  EXPECT_FALSE(dev().timer[1].extInput);
   EXPECT_EQ(f.Item({"Timer/Capture/PWM", "Timer1", "input source"})->GetValue(), "Clock");
   EXPECT_FALSE(f.Item({"Timer/Capture/PWM", "Timer1", "input source"})->IsEnabled());
   EXPECT_FALSE(f.Item({"Timer/Capture/PWM", "Timer1", "TDR (CDR)"})->IsVisible());
   f.Edit({"Timer/Capture/PWM", "Timer1", "PWM duty (%)"}, "150");
   EXPECT_EQ(dev().timer[1].dutyCount, 254);  // stored as 100 %, searched as ever
-  EXPECT_DOUBLE_EQ(dev().timer[1].duty, 99.609375);
+  EXPECT_DOUBLE_EQ(dev().timer[1].dutyPercent, 99.609375);
 
   f.Edit({"Ext. interrupt", "EINTA", "Use or not"}, "Use");
   f.Edit({"Ext. interrupt", "EINT12", "Detection"}, "edge BOTH");
@@ -438,12 +438,12 @@ TEST_F(Folvin08Test, SearchTable) {
     t.sixteenBit = c.wide;
     t.periodMs = c.ms;
     dev().BestFitTimer(c.n, 1e6);
-    EXPECT_EQ(t.prescalerIndex, c.index) << c.n << " " << c.ms;
+    EXPECT_EQ(t.clockSelect, c.index) << c.n << " " << c.ms;
     EXPECT_EQ(t.count, c.count) << c.n << " " << c.ms;
     EXPECT_NEAR(t.periodMs, c.achieved, 1e-9) << c.n << " " << c.ms;
   }
   EXPECT_EQ(dev().timer[0].dutyCount, 127);
-  EXPECT_DOUBLE_EQ(dev().timer[0].duty, 50.0);
+  EXPECT_DOUBLE_EQ(dev().timer[0].dutyPercent, 50.0);
   EXPECT_EQ(dev().timer[8].dutyCount, 499);
   // Timer 7 has no PWM: its settings stay.
   dev().timer[7].function = 2;
@@ -683,7 +683,7 @@ TEST_F(Folvin08Test, ExternalInterruptPolarity) {
 
 TEST_F(Folvin08Test, Timer012Lines) {
   dev().timer[0].use = dev().timer[0].interrupt = true;
-  dev().timer[0].prescalerIndex = 2;
+  dev().timer[0].clockSelect = 2;
   dev().timer[0].count = 124;
   dev().timer[1].function = 2;  // not used: ignored
   Generate();
@@ -694,7 +694,7 @@ TEST_F(Folvin08Test, Timer012Lines) {
 
   dev().timer[0].interrupt = false;
   dev().timer[1].use = dev().timer[1].interrupt = true;
-  dev().timer[2].use = dev().timer[2].externalInput = true;
+  dev().timer[2].use = dev().timer[2].extInput = true;
   Generate();
   EXPECT_TRUE(HasLine("void Timer012_init()", L("TINTCR = 0x12;", "interrupt enable setting")));
   EXPECT_TRUE(HasLine("void Timer012_init()", L("T2CR = 0x0F;", "timer setting")));
@@ -704,7 +704,7 @@ TEST_F(Folvin08Test, Timer012Lines) {
             f.Warnings().end());
 
   dev().timer[1].use = false;
-  dev().timer[2].externalInput = false;
+  dev().timer[2].extInput = false;
   Generate();
   V body = f.Body("void Timer012_init()");
   EXPECT_EQ(std::count(body.begin(), body.end(), ""), 3);  // between the timers, before TINTCR and the starts
@@ -715,12 +715,12 @@ TEST_F(Folvin08Test, Timer012Lines) {
 TEST_F(Folvin08Test, Timer3456Lines) {
   dev().timer[3].use = dev().timer[3].interrupt = true;
   dev().timer[3].function = 2;
-  dev().timer[3].highFirst = false;
-  dev().timer[3].prescalerIndex = 1;
+  dev().timer[3].polarityHigh = false;
+  dev().timer[3].clockSelect = 1;
   dev().timer[3].count = 0x1234;
   dev().timer[3].dutyCount = 0x0567;
   dev().pwmMode[3] = 1;
-  dev().timer[5].use = dev().timer[5].externalInput = true;
+  dev().timer[5].use = dev().timer[5].extInput = true;
   dev().timer[4].use = true;
   dev().timer[4].function = 1;
   Generate();
@@ -741,7 +741,7 @@ TEST_F(Folvin08Test, Timer3456Lines) {
 TEST_F(Folvin08Test, Timer7And8Lines) {
   CDev_Folvin08::TimerSetting& t7 = dev().timer[7];
   t7.use = t7.sixteenBit = true;
-  t7.prescalerIndex = 3;
+  t7.clockSelect = 3;
   t7.count = 0x1234;
   Generate();
   const std::string h7 = "void Timer7_init()";
@@ -755,7 +755,7 @@ TEST_F(Folvin08Test, Timer7And8Lines) {
   EXPECT_TRUE(HasLine(h7, L("T8CR = 0xFF;", "16bit")));
   // On EC7 the typed count is the period count, kept to 16 bits.
   t7.function = 0;
-  t7.externalInput = true;
+  t7.extInput = true;
   t7.tdr = 0x12345 & 0xFFFF;
   dev().BestFitTimer(7, 1e6);
   Generate();
