@@ -417,7 +417,8 @@ bool CDev_Hastel01::GenerateCode() {
   adc.Emit(*this, kAdcTriggerBits, adcReference != 0 ? 0x20 : 0x00, {"IE2", 0x01, 12});
   bit.Emit(*this, {"IE2", 0x04, 14}, false);
   EmitExINTInit();
-  EmitI2CInit();
+  common::EmitI2cInit(*this, i2c, {"IE1", 0x01, 5}, &common::RequireI2cSdaSclPair,
+                      {"I2C ", "I2CSAR0", Fmt("I2CMR1 = 0x%02X;", i2cSdaHold ? 0 : 1), "if 0, enable SDA hold time"});
   jorval::EmitThreeTimers(*this, timer, extInt, kTimers);
   if (uart.use) {
     const jorval::UsartRegisters registers{"UCTRL", "UBAUD", "|=", "FPCR", "activate UART", true};
@@ -559,32 +560,6 @@ void CDev_Hastel01::EmitExINTInit() {
         AddSectionFunctionLine(Fmt("\tif (EIFLAG & 0x%02X) EIFLAG &= ~0x%02X;\t// clear Ext. INT%d", 1 << k, 1 << k, k),
                                SECTION_INTERRUPTS, FuncHeader(header));
     }
-  }
-}
-
-void CDev_Hastel01::EmitI2CInit() {
-  if (!i2c.i2cUse) return;
-  const FuncHeader h("void I2C_init()");
-  OpenInitFunction(h, "initialize I2C interface");
-  if (i2c.i2cMaster) {
-    Comment(h, Fmt("I2C Master : Frequency(Hz) = %lf", i2c.i2cSclFrequency));
-    Comment(h, Fmt("High duty = %lf(%%)", i2c.i2cHighDuty));
-    Line(h, Fmt("I2CSCLLR = 0x%02X;", i2c.i2cLowCount & 0xFF), "low count");
-    Line(h, Fmt("I2CSCLHR = 0x%02X;", i2c.i2cHighCount & 0xFF), "high count");
-  } else {
-    Comment(h, "I2C Slave");
-    Line(h, Fmt("I2CSAR0 = 0x%02X;", i2c.i2cAddress0 & 0xFE), "I2C address 0");
-    Line(h, Fmt("I2CSAR1 = 0x%02X;", i2c.i2cAddress1 & 0xFE), "I2C address 1");
-  }
-  int mode = 0x48;
-  if (i2c.i2cInterrupt) mode |= 0x10;
-  if (i2c.i2cMaster) mode |= 0x04;
-  Line(h, Fmt("I2CMR = 0x%02X;", mode), "setting");
-  Line(h, Fmt("I2CMR1 = 0x%02X;", i2cSdaHold ? 0 : 1), "if 0, enable SDA hold time");
-  common::RequireI2cSdaSclPair(*this);
-  if (i2c.i2cInterrupt) {
-    Line(h, "IE1 |= 0x01;", "Enable I2C interrupt");
-    EmitInterruptRoutine(5);
   }
 }
 

@@ -221,7 +221,7 @@ bool ShowRcGroup(CDev_Parent& dev, CPropertyGrid* grid, CGridProperty* g, const 
 
 // ---- Emitters ---------------------------------------------------------------------------------
 
-void EmitRcPortInit(CDev_Parent& dev, const RcPartSettings& s, std::span<const PortSelectTable> selects,
+void EmitRcPortInit(CDev_Parent& dev, const RcPartSettings& s, std::span<const common::PortFunctionSelect> selects,
                     const char* port0DebounceComment, const char* port1DebounceComment) {
   const FuncHeader h("void port_init()");
   OpenInitFunction(h, "initialize ports");
@@ -232,9 +232,7 @@ void EmitRcPortInit(CDev_Parent& dev, const RcPartSettings& s, std::span<const P
       {0, port0DebounceComment, "P0DB = 0x%02X;", [](std::span<const PortMasks> m) { return (m[0].debounce >> 2) & 0xFF; }},
       {1, port1DebounceComment, "P1DB = 0x%02X;", [](std::span<const PortMasks> m) { return m[1].debounce & 0xFF; }}};
   common::EmitPortMaskLines(h, masks, debounce);
-  Comment(h, "Set port functions");
-  for (const PortSelectTable& t : selects)
-    Line(h, Fmt(t.statement, dev.PinFunctionMask(t.names, t.values)), t.comment);
+  common::EmitPortFunctionSelects(dev, "void port_init()", selects);
   if (s.pciEnable == 0) return;
   Empty(h);
   Comment(h, "Set pin change interrupt");

@@ -9,6 +9,7 @@
 #include <span>
 
 #include "devices/common/HookedDevice.h"
+#include "devices/common/PortFunctionSelects.h"
 #include "devices/common/Searches.h"
 #include "devices/hastel_jorval/JorvalBlocks.h"
 #include "framework/Device.h"
@@ -39,14 +40,6 @@ struct RcPartSettings {
 // What differs between the parts' timer searches: how a candidate's period is computed.
 struct RcTimerOrder {
   common::CandidateOrder order = common::CandidateOrder::ProductFirst;
-};
-
-// One port function select register: the OR of the values of the functions selected on a pin.
-struct PortSelectTable {
-  const char* statement;  // "P0FSRL = 0x%02X;"
-  const char* comment;
-  std::span<const char* const> names;
-  std::span<const int> values;
 };
 
 // ---- Settings ---------------------------------------------------------------------------------
@@ -86,7 +79,7 @@ bool ShowRcGroup(CDev_Parent& dev, CPropertyGrid* grid, CGridProperty* group, co
 // ---- Emitters ---------------------------------------------------------------------------------
 // "void port_init()": the pin comments, three ports' direction, pull-up, open drain, debounce and
 // initial value, the function select registers and the pin change interrupt.
-void EmitRcPortInit(CDev_Parent& dev, const RcPartSettings& s, std::span<const PortSelectTable> selects,
+void EmitRcPortInit(CDev_Parent& dev, const RcPartSettings& s, std::span<const common::PortFunctionSelect> selects,
                     const char* port0DebounceComment, const char* port1DebounceComment);
 void EmitHircOrLsircClockInit(const RcPartSettings& s);
 void EmitRcExIntInit(CDev_Parent& dev, const RcPartSettings& s);
@@ -99,7 +92,7 @@ void EmitRcTimersInit(CDev_Parent& dev, const RcPartSettings& s);
 // refresh (else before), and its serial vectors.
 struct RcPartDescription {
   RcTimerOrder timerOrder;
-  std::span<const PortSelectTable> portSelects;
+  std::span<const common::PortFunctionSelect> portSelects;
   const char* port0DebounceComment;
   const char* port1DebounceComment;
   bool clockAfterSafeValues;
