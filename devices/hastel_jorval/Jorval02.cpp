@@ -168,7 +168,7 @@ void CDev_Jorval02::FitOwn(double fx) {
   common::BestFitScl(i2c, fx);
   jorval::FitThreeTimers(timer, fx, kTimers);
   for (int n = 0; n < 2; ++n) {
-    BestFitSpi(fx, n);
+    jorval::FitUsartSpi(spi[n], fx);
     common::FitUartBaud(uart[n], fx);
   }
 }
@@ -185,15 +185,6 @@ void CDev_Jorval02::ShowOwnGroup(CGridProperty* g) {
     const int n = ChannelDigit(name, 5, 2);
     if (n >= 0) jorval::ShowTargetChannels(g, usartTarget[n], spi, uart);
   }
-}
-
-// ---- Searches -----------------------------------------------------------------------------
-
-void CDev_Jorval02::BestFitSpi(double fx, int n) {
-  if (n < 0 || n > 1) return;
-  jorval::UsartSpiFit r = jorval::FitUsartSpi(fx, spi[n].speedHz);
-  spi[n].baudCount = r.divider;
-  spi[n].speedHz = r.speedHz;
 }
 
 // ---- Vectors and code generation ----------------------------------------------------------

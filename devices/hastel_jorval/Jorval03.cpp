@@ -128,7 +128,7 @@ void CDev_Jorval03::StoreOwnEdit(const std::string& group, CGridProperty* prop) 
 
 void CDev_Jorval03::FitOwn(double fx) {
   common::BestFitScl(i2c, fx);
-  BestFitSpi(fx);
+  jorval::FitUsartSpi(spi, fx);
   BestFitBaud(fx);
 }
 
@@ -139,12 +139,6 @@ void CDev_Jorval03::ShowOwnGroup(CGridProperty* g) {
 }
 
 // ---- Searches -----------------------------------------------------------------------------
-
-void CDev_Jorval03::BestFitSpi(double fx) {
-  jorval::UsartSpiFit r = jorval::FitUsartSpi(fx, spi.speedHz);
-  spi.baudCount = r.divider;
-  spi.speedHz = r.speedHz;
-}
 
 void CDev_Jorval03::BestFitBaud(double fx) {
   jorval::uartStruct& u = uart;
