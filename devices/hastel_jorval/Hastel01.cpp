@@ -149,7 +149,8 @@ void CDev_Hastel01::MakeSettingsSafe() {
 
 bool CDev_Hastel01::ReadRecords(const CDataReader* in) {
   if (auto rest = in->FindFirst("ADC"))
-    ScanRecord(*rest, "%d %d %d %d %d %d", {adc.use, adc.interrupt, adc.align, adc.trigger, adc.sampling, adcReference});
+    ScanRecord(*rest, "%d %d %d %d %d %d",
+               {adc.use, adc.interrupt, adc.align, adc.trigger, adc.sampling, adcReference});
   bit.Read(in);
   jorval::ReadExtIntRecords(extInt, in);
   in->ForEach("I2C", [&](std::string_view rest, std::string_view) {

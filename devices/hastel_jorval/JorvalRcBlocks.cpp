@@ -238,7 +238,8 @@ void RcPartDevice::EmitPortInit() {
   const common::PortDebounceLine debounce[] = {
       {0, part_.port0DebounceComment, "P0DB = 0x%02X;",
        [](std::span<const PortMasks> m) { return (m[0].debounce >> 2) & 0xFF; }},
-      {1, part_.port1DebounceComment, "P1DB = 0x%02X;", [](std::span<const PortMasks> m) { return m[1].debounce & 0xFF; }}};
+      {1, part_.port1DebounceComment, "P1DB = 0x%02X;",
+       [](std::span<const PortMasks> m) { return m[1].debounce & 0xFF; }}};
   common::EmitPortMaskLines(h, masks, debounce);
   common::EmitPortFunctionSelects(*this, "void port_init()", part_.portSelects);
   if (rc.pciEnable == 0) return;
