@@ -23,7 +23,6 @@ const double kIrcFreqHz[] = {16000.0, 32000.0, 64000.0, 128000.0, 2000000.0, 400
 const double kIrcFreqShown[] = {16.0, 32.0, 64.0, 128.0, 2.0, 4.0, 8.0, 16.0};
 const char* const kAdcTrigger[] = {"Not use",          "Ext. INT10",       "Ext. INT11",      "Ext. INT12",
                                    "Timer0 interrupt", "Timer1 interrupt", "Timer2 interrupt"};
-const char* const kDataAlign[] = {"0xNNN0", "0x0NNN"};
 const char* const kSampling[] = {"fx/4", "fx/8", "fx/16", "fx/32"};
 const char* const kReference[] = {"VDD", "LDO"};
 const char* const kPowerRef[] = {"LDO 2.5V", "AVDD"};
@@ -210,12 +209,7 @@ bool CDev_Hastel01::BuildClockProperties(CPropertyGrid* grid) {
 bool CDev_Hastel01::BuildPeripheralProperties(CPropertyGrid* grid) {
   // Without a grid there is nothing to build, and nothing failed.
   if (!grid) return true;
-  CGridProperty* g = AddCollapsedGroup(grid, "A/D convertor");
-  AddUseProperty(g, adc.use);
-  AddEnableProperty("Interrupt", g, adc.interrupt);
-  AddComboProperty(g, adc.trigger, kAdcTrigger, "External trigger", "One of: Not use or trigger source");
-  AddComboProperty(g, adc.align ? 1 : 0, kDataAlign, "Data align (12bit)", "One of: 0xNNN0 or 0x0NNN");
-  AddComboProperty(g, adc.sampling, kSampling, "Sampling Freq.", "One of: fx/divider");
+  CGridProperty* g = adc.Build(*this, grid, kAdcTrigger, kSampling, "One of: fx/divider");
   AddComboProperty(g, adcReference, kReference, "Reference", "One of: VDD or LDO");
 
   bit.Build(*this, grid);
