@@ -26,14 +26,21 @@ void AdcmConverter::Write(CDataWriter* out) const {
 }
 
 void AdcmConverter::Build(CDev_Parent& dev, CPropertyGrid* grid, std::span<const char* const> triggers) const {
+  Build(dev, grid, triggers, kSampling, "One of: fx/2, fx/4, fx/8, fx/32");
+}
+
+CGridProperty* AdcmConverter::Build(CDev_Parent& dev, CPropertyGrid* grid, std::span<const char* const> triggers,
+                                    std::span<const char* const> samplings, const char* samplingHelp) const {
   CGridProperty* g = AddCollapsedGroup(grid, "A/D convertor");
-  if (!g) return;
+  if (!g) return nullptr;
   dev.AddUseProperty(g, use);
   dev.AddEnableProperty("Interrupt", g, interrupt);
   dev.AddComboProperty(g, ClampIndex(trigger, static_cast<int>(triggers.size()), 0), triggers, "External trigger",
                        "One of: Not use or trigger source");
   dev.AddComboProperty(g, align ? 1 : 0, kAlign, "Data align (12bit)", "One of: 0xNNN0 or 0x0NNN");
-  dev.AddComboProperty(g, ClampIndex(sampling, 4, 0), kSampling, "Sampling Freq.", "One of: fx/2, fx/4, fx/8, fx/32");
+  dev.AddComboProperty(g, ClampIndex(sampling, static_cast<int>(samplings.size()), 0), samplings, "Sampling Freq.",
+                       samplingHelp);
+  return g;
 }
 
 bool AdcmConverter::StoreEdit(const CGridProperty* prop) {

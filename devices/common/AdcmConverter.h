@@ -28,6 +28,10 @@ struct AdcmConverter {
   void Write(CDataWriter* out) const;
   // The group "A/D convertor" with the part's trigger options.
   void Build(CDev_Parent& dev, CPropertyGrid* grid, std::span<const char* const> triggers) const;
+  // The same with the part's own sampling clocks and their help; returns the group for the
+  // part's own items after them.
+  CGridProperty* Build(CDev_Parent& dev, CPropertyGrid* grid, std::span<const char* const> triggers,
+                       std::span<const char* const> samplings, const char* samplingHelp) const;
   bool StoreEdit(const CGridProperty* prop);
   // "void ADC_init()" with ADC_start and ADC_read; `triggerBits[k]` is the ADCM1 trigger field
   // of trigger k (0 for none).

@@ -14,6 +14,9 @@ namespace common {
 namespace {
 const char* const kMode[] = {"Slave", "Master"};
 
+void EmitI2cInitLines(CDev_Parent& dev, const I2cSettings& s, const IrqEnable& irq, void (*pinCheck)(CDev_Parent&),
+                      const char* activate, const char* activateComment, const I2cInitForm& form);
+
 }  // namespace
 
 void ReadI2cRecord(I2cSettings& s, const CDataReader* in) {
@@ -103,29 +106,44 @@ void EmitI2cInit(CDev_Parent& dev, const I2cSettings& s, const IrqEnable& irq, v
 
 void EmitI2cInit(CDev_Parent& dev, const I2cSettings& s, const IrqEnable& irq, void (*pinCheck)(CDev_Parent&),
                  const char* activate, const char* activateComment) {
+  EmitI2cInitLines(dev, s, irq, pinCheck, activate, activateComment, I2cInitForm{});
+}
+
+void EmitI2cInit(CDev_Parent& dev, const I2cSettings& s, const IrqEnable& irq, void (*pinCheck)(CDev_Parent&),
+                 const I2cInitForm& form) {
+  EmitI2cInitLines(dev, s, irq, pinCheck, nullptr, nullptr, form);
+}
+
+namespace {
+
+void EmitI2cInitLines(CDev_Parent& dev, const I2cSettings& s, const IrqEnable& irq, void (*pinCheck)(CDev_Parent&),
+                      const char* activate, const char* activateComment, const I2cInitForm& form) {
   if (!s.i2cUse) return;
   const FuncHeader h("void I2C_init()");
   OpenInitFunction(h, "initialize I2C interface");
   if (activate) AddCodeLine(activateComment, h, activate);
   if (s.i2cMaster) {
-    AddCodeLine(Fmt("Master : Frequency(Hz) = %lf", s.i2cSclFrequency), h, nullptr);
+    AddCodeLine(Fmt("%sMaster : Frequency(Hz) = %lf", form.notePrefix, s.i2cSclFrequency), h, nullptr);
     AddCodeLine(Fmt("High duty = %lf(%%)", s.i2cHighDuty), h, nullptr);
     AddCodeLine("low count", h, Fmt("I2CSCLLR = 0x%02X;", s.i2cLowCount & 0xFF));
     AddCodeLine("high count", h, Fmt("I2CSCLHR = 0x%02X;", s.i2cHighCount & 0xFF));
   } else {
-    AddCodeLine("Slave", h, nullptr);
-    AddCodeLine("I2C address 0", h, Fmt("I2CSAR = 0x%02X;", s.i2cAddress0 & 0xFE));
+    AddCodeLine(Fmt("%sSlave", form.notePrefix), h, nullptr);
+    AddCodeLine("I2C address 0", h, Fmt("%s = 0x%02X;", form.address0Register, s.i2cAddress0 & 0xFE));
     AddCodeLine("I2C address 1", h, Fmt("I2CSAR1 = 0x%02X;", s.i2cAddress1 & 0xFE));
   }
   int mode = s.i2cInterrupt ? 0x58 : 0x48;
   if (s.i2cMaster) mode |= 0x04;
   AddCodeLine("setting", h, Fmt("I2CMR = 0x%02X;", mode));
+  if (!form.afterMode.empty()) AddCodeLine(form.afterModeComment, h, form.afterMode);
   if (pinCheck) pinCheck(dev);
   if (s.i2cInterrupt) {
     AddCodeLine("Enable I2C interrupt", h, Fmt("%s |= 0x%02X;", irq.reg, irq.bit));
     dev.EmitInterruptRoutine(irq.vector);
   }
 }
+
+}  // namespace
 
 void RequireI2cMisoMosi(CDev_Parent& dev) {
   if (dev.FindPinBySelectedFunction("MiSo") < 1 || dev.FindPinBySelectedFunction("MoSi") < 1)

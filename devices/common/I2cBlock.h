@@ -4,6 +4,8 @@
 // owns the settings and passes in its interrupt enable and its pin check.
 #pragma once
 
+#include <string>
+
 class CDataReader;
 class CDataWriter;
 class CDev_Parent;
@@ -57,6 +59,16 @@ void EmitI2cInit(CDev_Parent& dev, const I2cSettings& s, const IrqEnable& irq, v
 // comment) is the first statement after the opening comment.
 void EmitI2cInit(CDev_Parent& dev, const I2cSettings& s, const IrqEnable& irq, void (*pinCheck)(CDev_Parent&),
                  const char* activate, const char* activateComment);
+// What a part's "void I2C_init()" says otherwise: the word before "Master" and "Slave" in its
+// notes, the register of slave address 0, and a statement (with its comment) after the mode.
+struct I2cInitForm {
+  const char* notePrefix = "";
+  const char* address0Register = "I2CSAR";
+  std::string afterMode;
+  const char* afterModeComment = nullptr;
+};
+void EmitI2cInit(CDev_Parent& dev, const I2cSettings& s, const IrqEnable& irq, void (*pinCheck)(CDev_Parent&),
+                 const I2cInitForm& form);
 // The pin checks the parts use: the shared MiSo/MoSi pins, or one pair of SDA/SCL or (SDA)/(SCL).
 void RequireI2cMisoMosi(CDev_Parent& dev);
 void RequireI2cSdaSclPair(CDev_Parent& dev);

@@ -23,7 +23,6 @@ const double kIrcFreqHz[] = {16000.0, 32000.0, 64000.0, 128000.0, 2000000.0, 400
 const double kIrcFreqShown[] = {16.0, 32.0, 64.0, 128.0, 2.0, 4.0, 8.0, 16.0};
 const char* const kAdcTrigger[] = {"Not use",          "Ext. INT10",       "Ext. INT11",      "Ext. INT12",
                                    "Timer0 interrupt", "Timer1 interrupt", "Timer2 interrupt"};
-const char* const kDataAlign[] = {"0xNNN0", "0x0NNN"};
 const char* const kSampling[] = {"fx/4", "fx/8", "fx/16", "fx/32"};
 const char* const kReference[] = {"VDD", "LDO"};
 const char* const kPowerRef[] = {"LDO 2.5V", "AVDD"};
@@ -149,7 +148,8 @@ void CDev_Hastel01::MakeSettingsSafe() {
 
 bool CDev_Hastel01::ReadRecords(const CDataReader* in) {
   if (auto rest = in->FindFirst("ADC"))
-    ScanRecord(*rest, "%d %d %d %d %d %d", {adc.use, adc.interrupt, adc.align, adc.trigger, adc.sampling, adcReference});
+    ScanRecord(*rest, "%d %d %d %d %d %d",
+               {adc.use, adc.interrupt, adc.align, adc.trigger, adc.sampling, adcReference});
   bit.Read(in);
   jorval::ReadExtIntRecords(extInt, in);
   in->ForEach("I2C", [&](std::string_view rest, std::string_view) {
@@ -209,12 +209,7 @@ bool CDev_Hastel01::BuildClockProperties(CPropertyGrid* grid) {
 bool CDev_Hastel01::BuildPeripheralProperties(CPropertyGrid* grid) {
   // Without a grid there is nothing to build, and nothing failed.
   if (!grid) return true;
-  CGridProperty* g = AddCollapsedGroup(grid, "A/D convertor");
-  AddUseProperty(g, adc.use);
-  AddEnableProperty("Interrupt", g, adc.interrupt);
-  AddComboProperty(g, adc.trigger, kAdcTrigger, "External trigger", "One of: Not use or trigger source");
-  AddComboProperty(g, adc.align ? 1 : 0, kDataAlign, "Data align (12bit)", "One of: 0xNNN0 or 0x0NNN");
-  AddComboProperty(g, adc.sampling, kSampling, "Sampling Freq.", "One of: fx/divider");
+  CGridProperty* g = adc.Build(*this, grid, kAdcTrigger, kSampling, "One of: fx/divider");
   AddComboProperty(g, adcReference, kReference, "Reference", "One of: VDD or LDO");
 
   bit.Build(*this, grid);
@@ -417,7 +412,8 @@ bool CDev_Hastel01::GenerateCode() {
   adc.Emit(*this, kAdcTriggerBits, adcReference != 0 ? 0x20 : 0x00, {"IE2", 0x01, 12});
   bit.Emit(*this, {"IE2", 0x04, 14}, false);
   EmitExINTInit();
-  EmitI2CInit();
+  common::EmitI2cInit(*this, i2c, {"IE1", 0x01, 5}, &common::RequireI2cSdaSclPair,
+                      {"I2C ", "I2CSAR0", Fmt("I2CMR1 = 0x%02X;", i2cSdaHold ? 0 : 1), "if 0, enable SDA hold time"});
   jorval::EmitThreeTimers(*this, timer, extInt, kTimers);
   if (uart.use) {
     const jorval::UsartRegisters registers{"UCTRL", "UBAUD", "|=", "FPCR", "activate UART", true};
@@ -559,32 +555,6 @@ void CDev_Hastel01::EmitExINTInit() {
         AddSectionFunctionLine(Fmt("\tif (EIFLAG & 0x%02X) EIFLAG &= ~0x%02X;\t// clear Ext. INT%d", 1 << k, 1 << k, k),
                                SECTION_INTERRUPTS, FuncHeader(header));
     }
-  }
-}
-
-void CDev_Hastel01::EmitI2CInit() {
-  if (!i2c.i2cUse) return;
-  const FuncHeader h("void I2C_init()");
-  OpenInitFunction(h, "initialize I2C interface");
-  if (i2c.i2cMaster) {
-    Comment(h, Fmt("I2C Master : Frequency(Hz) = %lf", i2c.i2cSclFrequency));
-    Comment(h, Fmt("High duty = %lf(%%)", i2c.i2cHighDuty));
-    Line(h, Fmt("I2CSCLLR = 0x%02X;", i2c.i2cLowCount & 0xFF), "low count");
-    Line(h, Fmt("I2CSCLHR = 0x%02X;", i2c.i2cHighCount & 0xFF), "high count");
-  } else {
-    Comment(h, "I2C Slave");
-    Line(h, Fmt("I2CSAR0 = 0x%02X;", i2c.i2cAddress0 & 0xFE), "I2C address 0");
-    Line(h, Fmt("I2CSAR1 = 0x%02X;", i2c.i2cAddress1 & 0xFE), "I2C address 1");
-  }
-  int mode = 0x48;
-  if (i2c.i2cInterrupt) mode |= 0x10;
-  if (i2c.i2cMaster) mode |= 0x04;
-  Line(h, Fmt("I2CMR = 0x%02X;", mode), "setting");
-  Line(h, Fmt("I2CMR1 = 0x%02X;", i2cSdaHold ? 0 : 1), "if 0, enable SDA hold time");
-  common::RequireI2cSdaSclPair(*this);
-  if (i2c.i2cInterrupt) {
-    Line(h, "IE1 |= 0x01;", "Enable I2C interrupt");
-    EmitInterruptRoutine(5);
   }
 }
 

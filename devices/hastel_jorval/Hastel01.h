@@ -71,7 +71,6 @@ class CDev_Hastel01 : public common::HookedDevice {
   void EmitPortFunctionSelect();
   void EmitClockInit();
   void EmitExINTInit();
-  void EmitI2CInit();
   void EmitCOMPInit();
   void EmitLVIInit();
   void EmitWDTInit();

@@ -169,7 +169,7 @@ void CDev_Jorval02::FitOwn(double fx) {
   common::BestFitScl(i2c, fx);
   jorval::FitThreeTimers(timer, fx, kTimers);
   for (int n = 0; n < 2; ++n) {
-    BestFitSpi(fx, n);
+    jorval::FitUsartSpi(spi[n], fx);
     common::FitUartBaud(uart[n], fx);
   }
 }
@@ -186,15 +186,6 @@ void CDev_Jorval02::ShowOwnGroup(CGridProperty* g) {
     const int n = ChannelDigit(name, 5, 2);
     if (n >= 0) jorval::ShowTargetChannels(g, usartTarget[n], spi, uart);
   }
-}
-
-// ---- Searches -----------------------------------------------------------------------------
-
-void CDev_Jorval02::BestFitSpi(double fx, int n) {
-  if (n < 0 || n > 1) return;
-  jorval::UsartSpiFit r = jorval::FitUsartSpi(fx, spi[n].speedHz);
-  spi[n].baudCount = r.divider;
-  spi[n].speedHz = r.speedHz;
 }
 
 // ---- Vectors and code generation ----------------------------------------------------------
@@ -242,36 +233,28 @@ void CDev_Jorval02::EmitPortInit() {
 }
 
 void CDev_Jorval02::EmitPortFunctionInit() {
-  const FuncHeader h("void port_init()");
-  Comment(h, "Set port functions");
-  static const char* const p0h[] = {"AN6", "(T2o)", "(PWM2o)", "AN5", "AN4"};
-  static const int p0hv[] = {0x0C, 0x08, 0x08, 0x02, 0x01};
-  Line(h, Fmt("P0FSRH = 0x%02X;", PinFunctionMask(p0h, p0hv)), "P0 selection High");
-  static const char* const p0l[] = {"AN3", "(T1o)", "(PWM1o)", "AN2", "AVREF", "AN1", "AN0"};
-  static const int p0lv[] = {0x20, 0x10, 0x10, 0x08, 0x04, 0x02, 0x01};
-  Line(h, Fmt("P0FSRL = 0x%02X;", PinFunctionMask(p0l, p0lv)), "P0 selection Low");
   // A channel's clock pin is spelt "SCKn" or "XCKn"; both select the same function.
-  static const char* const p1h[] = {"LED3",  "AN14", "SS0",  "LED2",  "AN13", "XCK0",  "SCK0",
-                                    "AN12",  "TxD0", "MoSi0", "AN11", "RxD0", "MiSo0"};
-  static const int p1hv[] = {0xC0, 0x80, 0x40, 0x30, 0x20, 0x10, 0x10, 0x08, 0x04, 0x04, 0x02, 0x01, 0x01};
-  Line(h, Fmt("P1FSRH = 0x%02X;", PinFunctionMask(p1h, p1hv)), "P1 selection High");
-  static const char* const p1l[] = {"LED1", "AN10", "T2o", "PWM2o", "LED0", "AN9",
-                                    "T1o",  "PWM1o", "AN8", "BUZo",  "AN7",  "PWM1oB"};
-  static const int p1lv[] = {0xC0, 0x80, 0x20, 0x20, 0x30, 0x20, 0x10, 0x10, 0x08, 0x04, 0x02, 0x01};
-  Line(h, Fmt("P1FSRL = 0x%02X;", PinFunctionMask(p1l, p1lv)), "P1 selection Low");
-  static const char* const p2h[] = {"SCL", "(RxD1)", "(MiSo1)", "SDA", "(TxD1)", "(MoSi1)"};
-  static const int p2hv[] = {0x08, 0x04, 0x04, 0x02, 0x01, 0x01};
-  Line(h, Fmt("P2FSRH = 0x%02X;", PinFunctionMask(p2h, p2hv)), "P2 selection High");
-  static const char* const p2l[] = {"LED7", "LED6", "XCK1", "SCK1", "LED5", "SS1", "LED4"};
-  static const int p2lv[] = {0x20, 0x18, 0x08, 0x08, 0x06, 0x02, 0x01};
-  Line(h, Fmt("P2FSRL = 0x%02X;", PinFunctionMask(p2l, p2lv)), "P2 selection Low");
-  static const char* const p3h[] = {"Xout", "Xin", "T0o", "PWM0o"};
-  static const int p3hv[] = {0x04, 0x02, 0x01, 0x01};
-  Line(h, Fmt("P3FSRH = 0x%02X;", PinFunctionMask(p3h, p3hv)), "P3 selection High");
-  static const char* const p3l[] = {"SXin", "SXout", "(T0o)", "(PWM0o)", "(EC0)", "(SCL)",
-                                    "RxD1", "MiSo1", "(EC2)", "(SDA)",   "TxD1",  "MoSi1"};
-  static const int p3lv[] = {0x40, 0x20, 0x10, 0x10, 0x0C, 0x08, 0x04, 0x04, 0x03, 0x02, 0x01, 0x01};
-  Line(h, Fmt("P3FSRL = 0x%02X;", PinFunctionMask(p3l, p3lv)), "P3 selection Low");
+  static const common::PortFunctionSelect kSelects[] = {
+      {"P0FSRH = 0x%02X;", "P0 selection High", {"AN6", "(T2o)", "(PWM2o)", "AN5", "AN4"},
+       {0x0C, 0x08, 0x08, 0x02, 0x01}},
+      {"P0FSRL = 0x%02X;", "P0 selection Low", {"AN3", "(T1o)", "(PWM1o)", "AN2", "AVREF", "AN1", "AN0"},
+       {0x20, 0x10, 0x10, 0x08, 0x04, 0x02, 0x01}},
+      {"P1FSRH = 0x%02X;", "P1 selection High",
+       {"LED3", "AN14", "SS0", "LED2", "AN13", "XCK0", "SCK0", "AN12", "TxD0", "MoSi0", "AN11", "RxD0", "MiSo0"},
+       {0xC0, 0x80, 0x40, 0x30, 0x20, 0x10, 0x10, 0x08, 0x04, 0x04, 0x02, 0x01, 0x01}},
+      {"P1FSRL = 0x%02X;", "P1 selection Low",
+       {"LED1", "AN10", "T2o", "PWM2o", "LED0", "AN9", "T1o", "PWM1o", "AN8", "BUZo", "AN7", "PWM1oB"},
+       {0xC0, 0x80, 0x20, 0x20, 0x30, 0x20, 0x10, 0x10, 0x08, 0x04, 0x02, 0x01}},
+      {"P2FSRH = 0x%02X;", "P2 selection High", {"SCL", "(RxD1)", "(MiSo1)", "SDA", "(TxD1)", "(MoSi1)"},
+       {0x08, 0x04, 0x04, 0x02, 0x01, 0x01}},
+      {"P2FSRL = 0x%02X;", "P2 selection Low", {"LED7", "LED6", "XCK1", "SCK1", "LED5", "SS1", "LED4"},
+       {0x20, 0x18, 0x08, 0x08, 0x06, 0x02, 0x01}},
+      {"P3FSRH = 0x%02X;", "P3 selection High", {"Xout", "Xin", "T0o", "PWM0o"}, {0x04, 0x02, 0x01, 0x01}},
+      {"P3FSRL = 0x%02X;", "P3 selection Low",
+       {"SXin", "SXout", "(T0o)", "(PWM0o)", "(EC0)", "(SCL)", "RxD1", "MiSo1", "(EC2)", "(SDA)", "TxD1", "MoSi1"},
+       {0x40, 0x20, 0x10, 0x10, 0x0C, 0x08, 0x04, 0x04, 0x03, 0x02, 0x01, 0x01}},
+  };
+  common::EmitPortFunctionSelects(*this, "void port_init()", kSelects);
 }
 
 void CDev_Jorval02::EmitExINTInit() {

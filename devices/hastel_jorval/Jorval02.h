@@ -22,9 +22,6 @@ class CDev_Jorval02 : public jorval::ClockPartDevice {
   void InitVectorTable() override;
   void InitDefaults() override;
 
-  // Searches (every refresh).
-  void BestFitSpi(double fx, int n);
-
   // ---- Settings (with the clock, converter, BIT, BOD, buzzer and watch timer of the base) ----
   jorval::extIntStruct extInt[14];  // EINT0..EINT12, EINTA
 

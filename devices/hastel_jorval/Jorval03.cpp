@@ -15,23 +15,19 @@ namespace {
 const char* const kTarget[] = {"Not use", "SPI", "UART"};
 
 // The port function select registers: each function selected on some pin ORs in its value.
-const char* const kP0hNames[] = {"AN9", "T1o",  "PWM1o", "(RXD)", "Miso", "AN8", "PWM1oB",
-                                 "(TXD)", "MoSi", "AN7", "SCK",   "AN6",  "T2o", "PWM2o"};
-const int kP0hValues[] = {0xC0, 0x80, 0x80, 0x40, 0x40, 0x30, 0x20, 0x10, 0x10, 0x0C, 0x04, 0x03, 0x02, 0x02};
-const char* const kP0lNames[] = {"AN5", "T0o", "PWM0o", "SCL", "AN4", "SDA", "AN3", "SS"};
-const int kP0lValues[] = {0xC0, 0x80, 0x80, 0x10, 0x0C, 0x04, 0x03, 0x01};
-const char* const kP1hNames[] = {"AN0", "(PWM1oB)", "AVREF", "AN14", "AN13", "RXD", "(MiSo)", "AN12", "TXD", "(MoSi)"};
-const int kP1hValues[] = {0xC0, 0x80, 0x40, 0x30, 0x0C, 0x04, 0x04, 0x03, 0x01, 0x01};
-const char* const kP1lNames[] = {"AN11", "XCK", "(T1o)", "(PWM1o)", "(SS)", "(T2o)", "(PWM2o)", "(SDA)", "AN10"};
-const int kP1lValues[] = {0xC0, 0x40, 0x20, 0x20, 0x10, 0x08, 0x08, 0x04, 0x03};
-const char* const kP2Names[] = {"AN2", "AN1", "T1o_", "PWM1o_"};
-const int kP2Values[] = {0xC0, 0x03, 0x02, 0x02};
-const jorval::PortSelectTable kPortSelects[] = {
-    {"P0FSRH = 0x%02X;", "P0 selection High", kP0hNames, kP0hValues},
-    {"P0FSRL = 0x%02X;", "P0 selection Low", kP0lNames, kP0lValues},
-    {"P1FSRH = 0x%02X;", "P1 selection High", kP1hNames, kP1hValues},
-    {"P1FSRL = 0x%02X;", "P1 selection Low", kP1lNames, kP1lValues},
-    {"P2FSR = 0x%02X;", "P2 selection", kP2Names, kP2Values},
+const common::PortFunctionSelect kPortSelects[] = {
+    {"P0FSRH = 0x%02X;", "P0 selection High",
+     {"AN9", "T1o", "PWM1o", "(RXD)", "Miso", "AN8", "PWM1oB", "(TXD)", "MoSi", "AN7", "SCK", "AN6", "T2o", "PWM2o"},
+     {0xC0, 0x80, 0x80, 0x40, 0x40, 0x30, 0x20, 0x10, 0x10, 0x0C, 0x04, 0x03, 0x02, 0x02}},
+    {"P0FSRL = 0x%02X;", "P0 selection Low", {"AN5", "T0o", "PWM0o", "SCL", "AN4", "SDA", "AN3", "SS"},
+     {0xC0, 0x80, 0x80, 0x10, 0x0C, 0x04, 0x03, 0x01}},
+    {"P1FSRH = 0x%02X;", "P1 selection High",
+     {"AN0", "(PWM1oB)", "AVREF", "AN14", "AN13", "RXD", "(MiSo)", "AN12", "TXD", "(MoSi)"},
+     {0xC0, 0x80, 0x40, 0x30, 0x0C, 0x04, 0x04, 0x03, 0x01, 0x01}},
+    {"P1FSRL = 0x%02X;", "P1 selection Low",
+     {"AN11", "XCK", "(T1o)", "(PWM1o)", "(SS)", "(T2o)", "(PWM2o)", "(SDA)", "AN10"},
+     {0xC0, 0x40, 0x20, 0x20, 0x10, 0x08, 0x08, 0x04, 0x03}},
+    {"P2FSR = 0x%02X;", "P2 selection", {"AN2", "AN1", "T1o_", "PWM1o_"}, {0xC0, 0x03, 0x02, 0x02}},
 };
 
 // This part's tables state a timer candidate as prescaler / fx x n.
@@ -132,7 +128,7 @@ void CDev_Jorval03::StoreOwnEdit(const std::string& group, CGridProperty* prop) 
 
 void CDev_Jorval03::FitOwn(double fx) {
   common::BestFitScl(i2c, fx);
-  BestFitSpi(fx);
+  jorval::FitUsartSpi(spi, fx);
   BestFitBaud(fx);
 }
 
@@ -143,12 +139,6 @@ void CDev_Jorval03::ShowOwnGroup(CGridProperty* g) {
 }
 
 // ---- Searches -----------------------------------------------------------------------------
-
-void CDev_Jorval03::BestFitSpi(double fx) {
-  jorval::UsartSpiFit r = jorval::FitUsartSpi(fx, spi.speedHz);
-  spi.baudCount = r.divider;
-  spi.speedHz = r.speedHz;
-}
 
 void CDev_Jorval03::BestFitBaud(double fx) {
   jorval::uartStruct& u = uart;

@@ -16,8 +16,7 @@ class CDev_Jorval03 : public jorval::RcPartDevice {
   bool PinHasFeature(int pin, int feature) override;
   void InitDefaults() override;
 
-  // Searches of the serial channel (the family searches run with the other blocks).
-  void BestFitSpi(double fx);
+  // The UART search (the family searches run with the other blocks).
   void BestFitBaud(double fx);
 
   // ---- Settings (with the family's of the base) ----

@@ -5,16 +5,13 @@
 namespace {
 
 // The port function select registers: each function selected on some pin ORs in its value.
-const char* const kP0lNames[] = {"AN5", "T0o", "PWM0o", "AN6", "AN4", "AN3"};
-const int kP0lValues[] = {0xC0, 0x80, 0x80, 0x30, 0x0C, 0x03};
-const char* const kP1hNames[] = {"AN0", "PWM1oB", "T2o", "PWM2o", "AN14", "(T2o)", "(PWM2o)"};
-const int kP1hValues[] = {0xC0, 0x80, 0x40, 0x40, 0x30, 0x20, 0x20};
-const char* const kP2Names[] = {"AN2", "(T0o)", "(PWM0o)", "AN1", "T1o", "PWM1o"};
-const int kP2Values[] = {0x0C, 0x04, 0x04, 0x03, 0x02, 0x02};
-const jorval::PortSelectTable kPortSelects[] = {
-    {"P0FSRL = 0x%02X;", "P0 selection Low", kP0lNames, kP0lValues},
-    {"P1FSRH = 0x%02X;", "P1 selection High", kP1hNames, kP1hValues},
-    {"P2FSR = 0x%02X;", "P2 selection", kP2Names, kP2Values},
+const common::PortFunctionSelect kPortSelects[] = {
+    {"P0FSRL = 0x%02X;", "P0 selection Low", {"AN5", "T0o", "PWM0o", "AN6", "AN4", "AN3"},
+     {0xC0, 0x80, 0x80, 0x30, 0x0C, 0x03}},
+    {"P1FSRH = 0x%02X;", "P1 selection High", {"AN0", "PWM1oB", "T2o", "PWM2o", "AN14", "(T2o)", "(PWM2o)"},
+     {0xC0, 0x80, 0x40, 0x40, 0x30, 0x20, 0x20}},
+    {"P2FSR = 0x%02X;", "P2 selection", {"AN2", "(T0o)", "(PWM0o)", "AN1", "T1o", "PWM1o"},
+     {0x0C, 0x04, 0x04, 0x03, 0x02, 0x02}},
 };
 
 // This part's tables state a timer candidate as n x prescaler / fx.

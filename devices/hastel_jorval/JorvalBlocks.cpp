@@ -233,6 +233,12 @@ UsartSpiFit FitUsartSpi(double fx, double speedHz) {
   return best;
 }
 
+void FitUsartSpi(spiStruct& s, double fx) {
+  const UsartSpiFit r = FitUsartSpi(fx, s.speedHz);
+  s.baudCount = r.divider;
+  s.speedHz = r.speedHz;
+}
+
 void RequireSpiPinFunction(CDev_Parent& dev, int channel, const char* name) {
   if (channel < 0) dev.RequirePinFunction(name, "SPI");
   else dev.RequirePinFunction(Fmt("%s%d", name, channel), Fmt("SPI%d", channel));

@@ -215,6 +215,8 @@ struct UsartSpiFit {
   double speedHz = 0.0;
 };
 UsartSpiFit FitUsartSpi(double fx, double speedHz);
+// The same written into the channel: its divider and achieved speed.
+void FitUsartSpi(spiStruct& s, double fx);
 
 // The SPI channel's pin check: owner "SPI<n>", function "<name><n>" ("SPI" and "<name>" for
 // n < 0).

@@ -2,13 +2,14 @@
 // to 0.5..16 MHz, or the 128 kHz LSIRC): the clock, A/D converter, basic interval timer, brown-out,
 // three external inputs, pin-change interrupt on port 1, the 8-bit Timer0 and the 16-bit
 // Timer1/Timer2 and the watchdog. The parts differ only in their port function tables, the
-// debounce comments and the way their timer tables state a candidate's period; the device owns
-// an `RcPartSettings` and forwards its records, groups, edits, searches and emitters here.
+// debounce comments, their serial vectors and the way their timer tables state a candidate's
+// period; `RcPartDevice` runs these blocks around the part's own.
 #pragma once
 
 #include <span>
 
 #include "devices/common/HookedDevice.h"
+#include "devices/common/PortFunctionSelects.h"
 #include "devices/common/Searches.h"
 #include "devices/hastel_jorval/JorvalBlocks.h"
 #include "framework/Device.h"
@@ -41,57 +42,6 @@ struct RcTimerOrder {
   common::CandidateOrder order = common::CandidateOrder::ProductFirst;
 };
 
-// One port function select register: the OR of the values of the functions selected on a pin.
-struct PortSelectTable {
-  const char* statement;  // "P0FSRL = 0x%02X;"
-  const char* comment;
-  std::span<const char* const> names;
-  std::span<const int> values;
-};
-
-// ---- Settings ---------------------------------------------------------------------------------
-double RcSystemClock(const RcPartSettings& s);
-// Values read from a file are made safe: option indexes outside their lists become the default,
-// counts are cut to their register widths, non-finite reals take their defaults.
-void MakeRcSettingsSafe(RcPartSettings& s);
-
-// ---- Records ----------------------------------------------------------------------------------
-bool ReadRcClock(RcPartSettings& s, const CDataReader* in);
-bool WriteRcClock(const RcPartSettings& s, CDataWriter* out);
-bool ReadRcExtInt(RcPartSettings& s, const CDataReader* in);
-bool WriteRcExtInt(const RcPartSettings& s, CDataWriter* out);
-bool ReadRcTimers(RcPartSettings& s, const CDataReader* in);
-bool WriteRcTimers(const RcPartSettings& s, CDataWriter* out);
-bool ReadRcPci(RcPartSettings& s, const CDataReader* in);
-bool WriteRcPci(const RcPartSettings& s, CDataWriter* out);
-
-// ---- Property groups --------------------------------------------------------------------------
-void BuildRcClockGroup(CDev_Parent& dev, CPropertyGrid* grid, const RcPartSettings& s);
-void BuildRcExtIntGroup(CDev_Parent& dev, CPropertyGrid* grid, const RcPartSettings& s);
-// Timer0 has no polarity item, so building its group sets its polarity to "Low first".
-void BuildRcTimerGroup(CDev_Parent& dev, CPropertyGrid* grid, RcPartSettings& s);
-// "Pin change INT." under a pin of port 1.
-void AddRcPinChangeItem(CDev_Parent& dev, CGridProperty* pinGroup, int pin, const RcPartSettings& s);
-
-// ---- Edits, compute and show ------------------------------------------------------------------
-// Stores an edit of the clock, pin, A/D, BIT, BOD, external interrupt, timer and watchdog
-// groups; the device stores its other groups itself and then refreshes.
-void StoreRcEdit(CDev_Parent& dev, RcPartSettings& s, const CGridProperty* prop);
-// The compute step: safe values, the BIT search, Timer0, Timer1, then Timer2 (which may count
-// Timer1's matches) and the watchdog window.
-void ComputeRcSettings(RcPartSettings& s, double fx, RcTimerOrder order);
-// The show step for one top-level group of the family; false when the group is not one of them.
-bool ShowRcGroup(CDev_Parent& dev, CPropertyGrid* grid, CGridProperty* group, const RcPartSettings& s);
-
-// ---- Emitters ---------------------------------------------------------------------------------
-// "void port_init()": the pin comments, three ports' direction, pull-up, open drain, debounce and
-// initial value, the function select registers and the pin change interrupt.
-void EmitRcPortInit(CDev_Parent& dev, const RcPartSettings& s, std::span<const PortSelectTable> selects,
-                    const char* port0DebounceComment, const char* port1DebounceComment);
-void EmitHircOrLsircClockInit(const RcPartSettings& s);
-void EmitRcExIntInit(CDev_Parent& dev, const RcPartSettings& s);
-void EmitRcTimersInit(CDev_Parent& dev, const RcPartSettings& s);
-
 // ---- The device shape ------------------------------------------------------------------------
 
 // What sets one such part apart: its timer tables' candidate order, its port function select
@@ -99,7 +49,7 @@ void EmitRcTimersInit(CDev_Parent& dev, const RcPartSettings& s);
 // refresh (else before), and its serial vectors.
 struct RcPartDescription {
   RcTimerOrder timerOrder;
-  std::span<const PortSelectTable> portSelects;
+  std::span<const common::PortFunctionSelect> portSelects;
   const char* port0DebounceComment;
   const char* port1DebounceComment;
   bool clockAfterSafeValues;
@@ -127,6 +77,7 @@ class RcPartDevice : public common::HookedDevice {
   RcPartSettings rc;  // clock, A/D, BIT, BOD, EINT0..2, timers, WDT, pin change
 
  protected:
+  // "Pin change INT." under a pin of port 1.
   void AddPinExtraItems(CGridProperty* pinGroup, int pin) override;
 
   // Converter, BIT, BOD, external interrupts, timers, watchdog and pin change records.
@@ -148,6 +99,9 @@ class RcPartDevice : public common::HookedDevice {
   virtual void EmitOwn(RcSlot slot) {}
 
  private:
+  void EmitPortInit();
+  void EmitExIntInit();
+
   const RcPartDescription& part_;
 };
 
