@@ -188,11 +188,8 @@ bool CDev_Morvel03::GenerateCode() {
 }
 
 void CDev_Morvel03::EmitPortInit() {
+  morvel::EmitPortInitLines(*this, 3);
   const FuncHeader h("void port_init()");
-  OpenInitFunction(h, "initialize ports");
-  EmitPortInitComments();
-  const PortMasks masks[] = {PortMasksOf(*this, 0), PortMasksOf(*this, 1), PortMasksOf(*this, 2)};
-  morvel::EmitPortRegisterLines(h, masks);
   // A port pin with a second function selected leaves digital input mode; P07's first
   // alternative is still digital, so it needs the one after it.
   auto selectMask = [&](int port) {

@@ -548,11 +548,6 @@ bool CDev_Morvel06::GenerateCode() {
 }
 
 void CDev_Morvel06::EmitPortInit() {
-  const FuncHeader h("void port_init()");
-  OpenInitFunction(h, "initialize ports");
-  EmitPortInitComments();
-  const PortMasks masks[4] = {PortMasksOf(*this, 0), PortMasksOf(*this, 1), PortMasksOf(*this, 2),
-                             PortMasksOf(*this, 3)};
   // P0DB holds P07..P03; P123DB P31, P26, P25 (or P24), P12 and P11. Port 3 has no open drain.
   static const common::PortDebounceLine kDebounce[] = {
       {0, "bit7~6(debounce clock), bit4~0=P07~03 debounce", "P0DB = 0x%02X;",
@@ -562,7 +557,7 @@ void CDev_Morvel06::EmitPortInit() {
          return ((db3 >> 1) & 1) << 4 | ((db2 >> 6) & 1) << 3 | (((db2 >> 5) | (db2 >> 4)) & 1) << 2 |
                 ((db1 >> 2) & 1) << 1 | ((db1 >> 1) & 1);
        }}};
-  common::EmitPortMaskLines(h, masks, kDebounce, -1, 0x08);
+  common::EmitPortInitMasks(*this, 4, kDebounce, -1, 0x08);
   EmitPortFunctionSelect();
 }
 

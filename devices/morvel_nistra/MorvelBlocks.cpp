@@ -300,12 +300,17 @@ void EmitFreeRunCntInit(CDev_Parent& dev, bool use, bool interrupt) {
 
 // ---- Ports and the A/D converter ------------------------------------------------------------------
 
+namespace {
+const common::PortDebounceLine kPortDebounce[] = {
+    {0, "debounce", "P0DB = 0x%02X;"}, {1, "debounce", "P1DB = 0x%02X;"}, {2, "debounce", "P2DB = 0x%02X;"},
+    {3, "debounce", "P3DB = 0x%02X;"}, {4, "debounce", "P4DB = 0x%02X;"}, {5, "debounce", "P5DB = 0x%02X;"}};
+}  // namespace
+
 void EmitPortRegisterLines(FuncHeader h, std::span<const PortMasks> masks) {
-  static const common::PortDebounceLine kDebounce[] = {
-      {0, "debounce", "P0DB = 0x%02X;"}, {1, "debounce", "P1DB = 0x%02X;"}, {2, "debounce", "P2DB = 0x%02X;"},
-      {3, "debounce", "P3DB = 0x%02X;"}, {4, "debounce", "P4DB = 0x%02X;"}, {5, "debounce", "P5DB = 0x%02X;"}};
-  common::EmitPortMaskLines(h, masks, kDebounce);
+  common::EmitPortMaskLines(h, masks, kPortDebounce);
 }
+
+void EmitPortInitLines(CDev_Parent& dev, int ports) { common::EmitPortInitMasks(dev, ports, kPortDebounce); }
 
 void EmitAdcInit(CDev_Parent& dev, const AdcSettings& a, int adcm, IrqEnable irq) {
   if (!a.use) return;

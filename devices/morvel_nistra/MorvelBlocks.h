@@ -127,6 +127,9 @@ void EmitFreeRunCntInit(CDev_Parent& dev, bool use, bool interrupt);
 // The direction, pull-up, open-drain, debounce (P<n>DB) and initial value lines of ports
 // 0 .. masks.size() - 1, each port followed by a blank line.
 void EmitPortRegisterLines(FuncHeader header, std::span<const PortMasks> masks);
+// Opens "void port_init()" with the pin comments and writes those lines for ports 0..ports-1 as
+// they are selected.
+void EmitPortInitLines(CDev_Parent& dev, int ports);
 struct AdcSettings;
 // "void ADC_init()" of the converter with trigger, alignment and sampling in ADCM2 when it is
 // used: ADCM `adcm`, the ADCM2 line, the interrupt `irq`; then ADC_start and ADC_read.
