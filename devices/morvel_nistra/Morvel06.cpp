@@ -15,6 +15,7 @@
 #include "devices/common/UsiTimerVectors.h"
 #include "devices/common/UsiSerialLines.h"
 #include "devices/common/WatchBlocks.h"
+#include "devices/morvel_nistra/MorvelBlocks.h"
 #include "framework/DeviceKit.h"
 #include "framework/Refresh.h"
 #include "framework/Source.h"
@@ -379,10 +380,17 @@ void CDev_Morvel06::ComputeSettings() {
   BestFitLedClock(fclk);
   BestFitComWidth();
   BestFitStopWidth(fclk);
-  BestFitScl(fclk);
-  BestFitSpi(fclk);
+  const common::SclFit scl =
+      common::FitScl(fclk, i2c.sclFreqHz, i2c.sclHighDutyPercent, common::SplitOrder::QuotientFirst);
+  i2c.sclFreqHz = scl.sclHz;
+  i2c.sclLowCount = scl.lowCount;
+  i2c.sclHighCount = scl.highCount;
+  i2c.sclHighDutyPercent = scl.highDuty;
+  const common::SpiFit sck = common::FitUsiSpi(fclk, spi.speedHz);
+  spi.baudCount = sck.divider;
+  spi.speedHz = sck.speedHz;
   timers.BestFit(fclk, kTimers);
-  for (int n = 0; n < 2; ++n) BestFitBaud(fclk, n);
+  for (auto& u : uarts) morvel::FitUartBaud(u, fclk);
 }
 
 void CDev_Morvel06::ShowGroup(CPropertyGrid* grid, CGridProperty* g) {
@@ -478,32 +486,6 @@ void CDev_Morvel06::BestFitStopWidth(double fclk) {
   SetLedByte(kStpd + 1, (count >> 8) & 0xFF);
   SetLedByte(kStpd + 2, (count >> 16) & 0x0F);
   ledSettings.reals[2] = b * x;
-}
-
-void CDev_Morvel06::BestFitScl(double fclk) {
-  const common::SclFit r =
-      common::FitScl(fclk, i2c.sclFreqHz, i2c.sclHighDutyPercent, common::SplitOrder::QuotientFirst);
-  i2c.sclFreqHz = r.sclHz;
-  i2c.sclLowCount = r.lowCount;
-  i2c.sclHighCount = r.highCount;
-  i2c.sclHighDutyPercent = r.highDuty;
-}
-
-void CDev_Morvel06::BestFitSpi(double fclk) {
-  const common::SpiFit r = common::FitUsiSpi(fclk, spi.speedHz);
-  spi.baudCount = r.divider;
-  spi.speedHz = r.speedHz;
-}
-
-void CDev_Morvel06::BestFitBaud(double fclk, int n) {
-  if (n < 0 || n > 1) return;
-  uartSetting& u = uarts[n];
-  // The double-speed bit belongs to the asynchronous divider; the synchronous mode clears it,
-  // since it is not stored and a reopened project could not bring it back.
-  const common::UartFit r = u.sync ? common::FitUartSync(fclk, u.baudRate) : common::FitUartAsync(fclk, u.baudRate);
-  u.baudCount = r.value;
-  u.doubleSpeed = r.doubleSpeed;
-  u.baudRate = r.baud;
 }
 
 // ---- Vectors and code generation ----------------------------------------------------------
@@ -704,25 +686,6 @@ void CDev_Morvel06::EmitSPIInit() {
                                 "enable SPI0 interrupt");
 }
 
-namespace {
-
-// The registers of one UART: USI0 (as UART0) or the UART1 block.
-struct UartRegisters {
-  int n;
-  const char* cr;      // control register prefix, "USI0CR" or "UCTRL"
-  const char* active;  // comment of the activating line
-  const char* baud;    // rate register
-  const char* status;
-  const char* data;
-};
-
-void EmitUartCommon(const UartRegisters& r, const CDev_Morvel06::uartSetting& u, const FuncHeader& h) {
-  common::EmitUartControlLines(h, r.cr, r.active, r.baud, common::UartFrameOf(u, u.sync));
-}
-
-
-}  // namespace
-
 void CDev_Morvel06::EmitUART1Init() {
   const uartSetting& u = uarts[1];
   if (!u.use) return;
@@ -730,8 +693,7 @@ void CDev_Morvel06::EmitUART1Init() {
   OpenInitFunction(h, "initialize UART1 interface");
   Comment(h, common::UartInitTitle(1, u));
   if (!PairSelected(*this, "RxD1", "TxD1")) AddWarning("UART1 : Select pair of RxD1, TxD1 or (RxD1), (TxD1)", false);
-  const UartRegisters r{1, "UCTRL", "activate UART", "UBAUD", "USTAT", "UDATA"};
-  EmitUartCommon(r, u, h);
+  common::EmitUartControlLines(h, "UCTRL", "activate UART", "UBAUD", common::UartFrameOf(u, u.sync));
   if (u.rxInterrupt) {
     Line(h, "IE3 |= 0x02;", "Enable Rx interrupt");
     EmitInterruptRoutine(19);
@@ -741,5 +703,5 @@ void CDev_Morvel06::EmitUART1Init() {
     Line(h, "IE1 |= 0x02;", "Enable Tx interrupt");
     EmitInterruptRoutine(7);
   }
-  common::EmitUartReadWrite(r.n, r.data, r.status);
+  common::EmitUartReadWrite(1, "UDATA", "USTAT");
 }
