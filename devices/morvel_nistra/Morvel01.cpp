@@ -183,8 +183,7 @@ void CDev_Morvel01::StoreLedEdit(const CGridProperty* prop) {
 void CDev_Morvel01::ComputeSettings() {
   clockSource = ClampIndex(clockSource, 3, 0);
   clockDivider = ClampIndex(clockDivider, 4, 0);
-  adc.trigger = ClampIndex(adc.trigger, 9, 0);
-  adc.sampling = ClampIndex(adc.sampling, 6, 2);
+  adc.MakeSafe();
   bitPeriod = ClampIndex(bitPeriod, 8, 5);
   for (auto& e : extInts) e.detection = ClampIndex(e.detection, 6, 0);
   for (auto& t : timers) t.function = ClampIndex(t.function, 3, 0);

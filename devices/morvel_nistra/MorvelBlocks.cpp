@@ -346,8 +346,12 @@ void WriteFrcRecord(CDataWriter* out, bool use, bool interrupt) { out->Printf("F
 void ReadAdcRecord(const CDataReader* in, AdcSettings& a) {
   if (auto rest = in->FindFirst("ADC"))
     ScanRecord(*rest, "%d %d %d %d %d", {a.use, a.interrupt, a.rightAlign, a.trigger, a.sampling});
-  a.trigger = ClampIndex(a.trigger, 9, 0);
-  a.sampling = ClampIndex(a.sampling, 6, 2);
+  a.MakeSafe();
+}
+
+void AdcSettings::MakeSafe() {
+  trigger = ClampIndex(trigger, 9, 0);
+  sampling = ClampIndex(sampling, 6, 2);
 }
 
 void WriteAdcRecord(CDataWriter* out, const AdcSettings& a) {

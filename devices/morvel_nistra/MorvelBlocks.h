@@ -150,6 +150,8 @@ struct AdcSettings {
   bool rightAlign = false;
   int trigger = 0;   // 0 none, 1..8
   int sampling = 2;  // fx/2 .. fx/64
+
+  void MakeSafe();
 };
 void ReadAdcRecord(const CDataReader* in, AdcSettings& a);
 void WriteAdcRecord(CDataWriter* out, const AdcSettings& a);

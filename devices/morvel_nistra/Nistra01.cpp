@@ -451,10 +451,7 @@ void CDev_Nistra01::StoreEdit(const std::string& group, CGridProperty* prop) {
       StoreOneShotProperty(prop->GetName(), n, prop);
     }
   }
-  if (StartsWithNoCase(group, "UART")) {
-    const int n = ChannelDigit(group, 4, 2);
-    if (n >= 0) common::StoreUartChannelEdit(uarts[n], prop);
-  }
+  morvel::StoreUartChannelEdit(uarts, group, prop);
   if (EqualsNoCase(group, "Watch-dog timer")) wdt.Store(*this, prop);
   if (EqualsNoCase(group, "Watch timer")) wt.Store(prop);
   StoreBlockEdit(group, prop);
@@ -516,8 +513,7 @@ void CDev_Nistra01::ComputeSettings() {
   clockSource = ClampIndex(clockSource, 4, 0);
   intRcFreqIndex = ClampIndex(intRcFreqIndex, 5, 3);
   extClockFreq = ClampReal(extClockFreq, 1000000.0, 16000000.0);
-  adc.trigger = ClampIndex(adc.trigger, 9, 0);
-  adc.sampling = ClampIndex(adc.sampling, 6, 2);
+  adc.MakeSafe();
   for (auto& e : extInts) e.detection = ClampIndex(e.detection, 6, 0);
   for (auto& s : spis) {
     s.edge = ClampIndex(s.edge, 4, 0);
@@ -532,12 +528,8 @@ void CDev_Nistra01::ComputeSettings() {
     if (n >= 2) pwmMode[n] &= 1;
   }
   for (auto& u : uarts) common::MakeUartSafe(u);
-  if ((wdt.wdtCount & 0xFF) == 0) wdt.wdtCount = 1;
-  wdt.wdtCount &= 0xFF;
-  wt.wtPeriod = ClampIndex(wt.wtPeriod, 4, 0);
-  wt.wtClockSource = ClampIndex(wt.wtClockSource, 4, 0);
-  if ((wt.wtCount & 0x7F) == 0) wt.wtCount = 1;
-  wt.wtCount &= 0x7F;
+  wdt.MakeSafe();
+  wt.MakeSafe();
   CutImages();
 
   const double fx = GetSystemClock();
