@@ -6,7 +6,7 @@
 #pragma once
 
 #include "devices/common/HookedSettingsDevice.h"
-#include "devices/common/I2cBlock.h"
+#include "devices/common/SdaHoldI2c.h"
 #include "devices/common/PinEnableSpi.h"
 #include "devices/common/SystemBlocks.h"
 #include "devices/common/WatchBlocks.h"
@@ -15,10 +15,6 @@
 
 namespace nistra {
 
-// An I2C channel: the shared interface settings and the SDA hold time.
-struct I2cChannel : common::I2cSettings {
-  bool sdaHold = true;
-};
 struct Timer {
   bool use = false;
   bool interrupt = false;
@@ -41,7 +37,7 @@ struct Timer {
 
 // The settings, as a new project has them.
 struct Nistra01Settings {
-  using I2cChannel = nistra::I2cChannel;
+  using I2cChannel = common::SdaHoldI2cSettings;
   using timerSetting = nistra::Timer;
 
   static constexpr timerSetting kWide{.bitCount = true, .pwmHighFirst = true};
