@@ -6,8 +6,8 @@
 #pragma once
 
 #include "devices/common/HookedSettingsDevice.h"
-#include "devices/common/SdaHoldI2c.h"
 #include "devices/common/PinEnableSpi.h"
+#include "devices/common/SdaHoldI2c.h"
 #include "devices/common/SystemBlocks.h"
 #include "devices/common/WatchBlocks.h"
 #include "devices/morvel_nistra/MorvelBlocks.h"
@@ -15,6 +15,7 @@
 
 namespace nistra {
 
+// Timer0..Timer6: an 8-bit (Timer0, Timer1) or 16-bit timer working as timer, capture or PWM.
 struct Timer {
   bool use = false;
   bool interrupt = false;
@@ -41,7 +42,6 @@ struct Nistra01Settings {
   using timerSetting = nistra::Timer;
 
   static constexpr timerSetting kWide{.bitCount = true, .pwmHighFirst = true};
-
   int clockSource = 0;     // 0 internal RC, 1 Xin, 2 SXin, 3 ring 256 kHz
   int intRcFreqIndex = 3;  // 1, 2, 4, 8, 16 MHz
   double extClockFreq = 8000000.0;
