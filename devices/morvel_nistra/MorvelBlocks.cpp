@@ -168,6 +168,9 @@ void FitUartBaud(UartSetting& u, double fx) {
   u.baudRate = r.baud;
 }
 
+namespace {
+
+// "UCTRL<ch>1": mode, parity and data bits; "UCTRL<ch>2 |=": interrupts and speed.
 int UartMode(const UartSetting& u) { return common::UartFrameBits(u.parity, u.dataBits) | (u.sync ? 0x40 : 0x00); }
 
 int UartControl(const UartSetting& u) {
@@ -177,6 +180,8 @@ int UartControl(const UartSetting& u) {
   if (u.doubleSpeed != 0) v |= 0x01;
   return v;
 }
+
+}  // namespace
 
 void EmitUartChannels(CDev_Parent& dev, std::span<const UartSetting> uarts, std::span<const IrqEnable> rx,
                       std::span<const IrqEnable> tx, std::span<const UartEnableLine> enables,

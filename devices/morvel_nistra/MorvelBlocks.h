@@ -85,10 +85,6 @@ void AddUartItems(CDev_Parent& dev, CGridProperty* group, const UartSetting& u);
 // no double-speed bit, so it is cleared (the search result is not stored in the file and a
 // reopened project would otherwise write another UCTRL2 value).
 void FitUartBaud(UartSetting& u, double fx);
-// "UCTRL<ch>1" value: mode, parity and data bits.
-int UartMode(const UartSetting& u);
-// "UCTRL<ch>2 |=" value: interrupts and speed.
-int UartControl(const UartSetting& u);
 
 // Where the interrupt enables of the UARTs go: one line per register, in the order given, for
 // the registers that received a bit.
