@@ -12,6 +12,7 @@
 #include "devices/common/SerialBlocks.h"
 #include "devices/common/SystemBlocks.h"
 #include "devices/common/UartReadWrite.h"
+#include "devices/common/UsiBlocks.h"
 #include "devices/common/UsiSerialLines.h"
 #include "devices/common/UsiTimerVectors.h"
 #include "devices/common/WatchBlocks.h"
@@ -306,34 +307,21 @@ void CDev_Morvel06::StoreEdit(const std::string& group, CGridProperty* prop) {
 
 // I2C, SPI and UART0 share USI0: switching one on switches the other two off, with a beep.
 void CDev_Morvel06::StoreSerialEdit(const std::string& group, const CGridProperty* prop) {
-  // Switching one of the USI's functions on switches its other functions off.
-  const bool switchedOn = IsNamed(prop, "Use or not") && IsSecondChoice(prop);
-  auto switchOff = [](bool& use, const char* warning) {
-    if (!use) return;
-    use = false;
-    AddWarning(warning, true);
-  };
+  int function = -1;  // the USI function edited: 0 I2C, 1 SPI, 2 UART0
   if (StartsWithNoCase(group, "I2C")) {
     common::StoreI2cChannelEdit(i2c, prop);
-    if (switchedOn) {
-      switchOff(uarts[0].use, "UART0 is disabled");
-      switchOff(spi.use, "SPI0 is disabled");
-    }
+    function = 0;
   } else if (StartsWithNoCase(group, "SPI")) {
     common::StoreSpiChannelEdit(spi, prop);
-    if (switchedOn) {
-      switchOff(i2c.use, "I2C0 is disabled");
-      switchOff(uarts[0].use, "UART0 is disabled");
-    }
+    function = 1;
   } else if (StartsWithNoCase(group, "UART")) {
     const int n = ChannelDigit(group, 4, 2);
     if (n < 0) return;
     common::StoreUartChannelEdit(uarts[n], prop);
-    if (switchedOn && n == 0) {
-      switchOff(i2c.use, "I2C0 is disabled");
-      switchOff(spi.use, "SPI0 is disabled");
-    }
+    if (n == 0) function = 2;
   }
+  if (function >= 0 && IsNamed(prop, "Use or not") && IsSecondChoice(prop))
+    common::UseUsiFunction(i2c.use, spi.use, uarts[0].use, function, 0);
 }
 
 void CDev_Morvel06::StoreLedEdit(const CGridProperty* prop) {
