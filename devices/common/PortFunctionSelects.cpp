@@ -16,6 +16,17 @@ void EmitPortMaskLines(const FuncHeader& h, std::span<const PortMasks> masks, st
   EmitPortMaskLines(h, masks, debounce, absent, 0);
 }
 
+void EmitPortInitMasks(CDev_Parent& dev, int ports, std::span<const PortDebounceLine> debounce, int absent,
+                       int noOpenDrain) {
+  const FuncHeader h("void port_init()");
+  OpenInitFunction(h, "initialize ports");
+  dev.EmitPortInitComments();
+  PortMasks masks[8];
+  ports = ports < 0 ? 0 : ports > 8 ? 8 : ports;
+  for (int p = 0; p < ports; ++p) masks[p] = PortMasksOf(dev, p);
+  EmitPortMaskLines(h, std::span<const PortMasks>(masks, ports), debounce, absent, noOpenDrain);
+}
+
 void EmitPortMaskLines(const FuncHeader& h, std::span<const PortMasks> masks, std::span<const PortDebounceLine> debounce,
                        int absent, int noOpenDrain) {
   for (int i = 0; i < static_cast<int>(masks.size()); ++i) {

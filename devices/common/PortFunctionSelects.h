@@ -39,6 +39,11 @@ void EmitPortMaskLines(const FuncHeader& h, std::span<const PortMasks> masks, st
 void EmitPortMaskLines(const FuncHeader& h, std::span<const PortMasks> masks, std::span<const PortDebounceLine> debounce,
                        int absent, int noOpenDrain);
 
+// Opens "void port_init()" with the pin comments and writes the lines above for the part's ports
+// 0..ports-1 (at most eight), as they are selected.
+void EmitPortInitMasks(CDev_Parent& dev, int ports, std::span<const PortDebounceLine> debounce, int absent = -1,
+                       int noOpenDrain = 0);
+
 // "Set port functions", then a line for each register of `selects` in `header`'s function.
 void EmitPortFunctionSelects(const CDev_Parent& dev, const char* header, std::span<const PortFunctionSelect> selects);
 // The lines of `selects` alone, for a part that writes a register of its own between them.

@@ -183,8 +183,7 @@ void CDev_Morvel01::StoreLedEdit(const CGridProperty* prop) {
 void CDev_Morvel01::ComputeSettings() {
   clockSource = ClampIndex(clockSource, 3, 0);
   clockDivider = ClampIndex(clockDivider, 4, 0);
-  adc.trigger = ClampIndex(adc.trigger, 9, 0);
-  adc.sampling = ClampIndex(adc.sampling, 6, 2);
+  adc.MakeSafe();
   bitPeriod = ClampIndex(bitPeriod, 8, 5);
   for (auto& e : extInts) e.detection = ClampIndex(e.detection, 6, 0);
   for (auto& t : timers) t.function = ClampIndex(t.function, 3, 0);
@@ -280,12 +279,8 @@ bool CDev_Morvel01::GenerateCode() {
 }
 
 void CDev_Morvel01::EmitPortInit() {
+  morvel::EmitPortInitLines(*this, 5);
   const FuncHeader h("void port_init()");
-  OpenInitFunction(h, "initialize ports");
-  EmitPortInitComments();
-  PortMasks masks[5];
-  for (int p = 0; p < 5; ++p) masks[p] = PortMasksOf(*this, p);
-  morvel::EmitPortRegisterLines(h, masks);
   static const char* const kSeg1[] = {"SEG7", "SEG6", "SEG5", "SEG4", "SEG3", "SEG2", "SEG1", "SEG0"};
   static const char* const kSeg2[] = {"SEG15", "SEG14", "SEG13", "SEG12", "SEG11", "SEG10", "SEG9", "SEG8"};
   static const char* const kSeg3[] = {"SEG20", "SEG19", "SEG18", "SEG17", "SEG16"};

@@ -37,8 +37,6 @@ void CDev_Morvel03::InitDefaults() {
   lviSetting.values[0] = 9;
 }
 
-double CDev_Morvel03::GetSystemClock() { return morvel::TouchPartClockHz(clockSource, clockDivider); }
-
 bool CDev_Morvel03::PinHasFeature(int pin, int feature) {
   // P12..P14 have no pull-up and no open drain; every pin has debounce.
   if (feature == PIN_PULLUP || feature == PIN_OPEN_DRAIN) {
@@ -125,8 +123,7 @@ void CDev_Morvel03::ComputeSettings() {
 void CDev_Morvel03::ShowGroup(CPropertyGrid*, CGridProperty* g) {
   const std::string& name = g->GetName();
   if (ShowSharedGroup(g, name)) return;
-  if (EqualsNoCase(name, "System clock")) SetItemText(g, 2, Fmt("%.6lf", GetSystemClock() / 1000000));
-  else if (StartsWithNoCase(name, "Timer")) morvel::ShowTimerGroup(g, timer);
+  if (StartsWithNoCase(name, "Timer")) morvel::ShowTimerGroup(g, timer);
   else if (StartsWithNoCase(name, "UART")) SetItemText(g, 4, Fmt("%.6lf", uart.baudRate));
 }
 
@@ -188,11 +185,8 @@ bool CDev_Morvel03::GenerateCode() {
 }
 
 void CDev_Morvel03::EmitPortInit() {
+  morvel::EmitPortInitLines(*this, 3);
   const FuncHeader h("void port_init()");
-  OpenInitFunction(h, "initialize ports");
-  EmitPortInitComments();
-  const PortMasks masks[] = {PortMasksOf(*this, 0), PortMasksOf(*this, 1), PortMasksOf(*this, 2)};
-  morvel::EmitPortRegisterLines(h, masks);
   // A port pin with a second function selected leaves digital input mode; P07's first
   // alternative is still digital, so it needs the one after it.
   auto selectMask = [&](int port) {

@@ -14,7 +14,6 @@ class CDev_Morvel03 : public morvel::TouchPartDevice {
   CDev_Morvel03() : CDev_Morvel03(true) {}
   ~CDev_Morvel03() override;
 
-  double GetSystemClock() override;
   bool PinHasFeature(int pin, int feature) override;
   void InitVectorTable() override;
   // The routine of vector 5 (A/D converter and touch sensor) also clears the shared flag.

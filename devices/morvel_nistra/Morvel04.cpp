@@ -139,12 +139,10 @@ void CDev_Morvel04::ComputeSettings() {
 
 void CDev_Morvel04::ShowGroup(CPropertyGrid*, CGridProperty* g) {
   const std::string& name = g->GetName();
+  // The divider acts on the internal RC only.
+  if (EqualsNoCase(name, "System clock")) ShowItem(g, 1, clockSource == 0);
   if (ShowSharedGroup(g, name)) return;
-  if (EqualsNoCase(name, "System clock")) {
-    // The divider acts on the internal RC only.
-    ShowItem(g, 1, clockSource == 0);
-    SetItemText(g, 2, Fmt("%.6lf", GetSystemClock() / 1000000));
-  } else if (StartsWithNoCase(name, "Timer")) {
+  if (StartsWithNoCase(name, "Timer")) {
     for (int s = 0; s < g->GetSubItemsCount(); ++s) {
       CGridProperty* sub = g->GetSubItem(s);
       if (sub->IsGroup() && ChannelDigit(sub->GetName(), 5, 1) == 0)

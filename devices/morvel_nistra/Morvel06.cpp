@@ -12,9 +12,11 @@
 #include "devices/common/SerialBlocks.h"
 #include "devices/common/SystemBlocks.h"
 #include "devices/common/UartReadWrite.h"
-#include "devices/common/UsiTimerVectors.h"
+#include "devices/common/UsiBlocks.h"
 #include "devices/common/UsiSerialLines.h"
+#include "devices/common/UsiTimerVectors.h"
 #include "devices/common/WatchBlocks.h"
+#include "devices/morvel_nistra/MorvelBlocks.h"
 #include "framework/DeviceKit.h"
 #include "framework/Refresh.h"
 #include "framework/Source.h"
@@ -305,34 +307,21 @@ void CDev_Morvel06::StoreEdit(const std::string& group, CGridProperty* prop) {
 
 // I2C, SPI and UART0 share USI0: switching one on switches the other two off, with a beep.
 void CDev_Morvel06::StoreSerialEdit(const std::string& group, const CGridProperty* prop) {
-  // Switching one of the USI's functions on switches its other functions off.
-  const bool switchedOn = IsNamed(prop, "Use or not") && IsSecondChoice(prop);
-  auto switchOff = [](bool& use, const char* warning) {
-    if (!use) return;
-    use = false;
-    AddWarning(warning, true);
-  };
+  int function = -1;  // the USI function edited: 0 I2C, 1 SPI, 2 UART0
   if (StartsWithNoCase(group, "I2C")) {
     common::StoreI2cChannelEdit(i2c, prop);
-    if (switchedOn) {
-      switchOff(uarts[0].use, "UART0 is disabled");
-      switchOff(spi.use, "SPI0 is disabled");
-    }
+    function = 0;
   } else if (StartsWithNoCase(group, "SPI")) {
     common::StoreSpiChannelEdit(spi, prop);
-    if (switchedOn) {
-      switchOff(i2c.use, "I2C0 is disabled");
-      switchOff(uarts[0].use, "UART0 is disabled");
-    }
+    function = 1;
   } else if (StartsWithNoCase(group, "UART")) {
     const int n = ChannelDigit(group, 4, 2);
     if (n < 0) return;
     common::StoreUartChannelEdit(uarts[n], prop);
-    if (switchedOn && n == 0) {
-      switchOff(i2c.use, "I2C0 is disabled");
-      switchOff(spi.use, "SPI0 is disabled");
-    }
+    if (n == 0) function = 2;
   }
+  if (function >= 0 && IsNamed(prop, "Use or not") && IsSecondChoice(prop))
+    common::UseUsiFunction(i2c.use, spi.use, uarts[0].use, function, 0);
 }
 
 void CDev_Morvel06::StoreLedEdit(const CGridProperty* prop) {
@@ -379,10 +368,17 @@ void CDev_Morvel06::ComputeSettings() {
   BestFitLedClock(fclk);
   BestFitComWidth();
   BestFitStopWidth(fclk);
-  BestFitScl(fclk);
-  BestFitSpi(fclk);
+  const common::SclFit scl =
+      common::FitScl(fclk, i2c.sclFreqHz, i2c.sclHighDutyPercent, common::SplitOrder::QuotientFirst);
+  i2c.sclFreqHz = scl.sclHz;
+  i2c.sclLowCount = scl.lowCount;
+  i2c.sclHighCount = scl.highCount;
+  i2c.sclHighDutyPercent = scl.highDuty;
+  const common::SpiFit sck = common::FitUsiSpi(fclk, spi.speedHz);
+  spi.baudCount = sck.divider;
+  spi.speedHz = sck.speedHz;
   timers.BestFit(fclk, kTimers);
-  for (int n = 0; n < 2; ++n) BestFitBaud(fclk, n);
+  for (auto& u : uarts) morvel::FitUartBaud(u, fclk);
 }
 
 void CDev_Morvel06::ShowGroup(CPropertyGrid* grid, CGridProperty* g) {
@@ -480,32 +476,6 @@ void CDev_Morvel06::BestFitStopWidth(double fclk) {
   ledSettings.reals[2] = b * x;
 }
 
-void CDev_Morvel06::BestFitScl(double fclk) {
-  const common::SclFit r =
-      common::FitScl(fclk, i2c.sclFreqHz, i2c.sclHighDutyPercent, common::SplitOrder::QuotientFirst);
-  i2c.sclFreqHz = r.sclHz;
-  i2c.sclLowCount = r.lowCount;
-  i2c.sclHighCount = r.highCount;
-  i2c.sclHighDutyPercent = r.highDuty;
-}
-
-void CDev_Morvel06::BestFitSpi(double fclk) {
-  const common::SpiFit r = common::FitUsiSpi(fclk, spi.speedHz);
-  spi.baudCount = r.divider;
-  spi.speedHz = r.speedHz;
-}
-
-void CDev_Morvel06::BestFitBaud(double fclk, int n) {
-  if (n < 0 || n > 1) return;
-  uartSetting& u = uarts[n];
-  // The double-speed bit belongs to the asynchronous divider; the synchronous mode clears it,
-  // since it is not stored and a reopened project could not bring it back.
-  const common::UartFit r = u.sync ? common::FitUartSync(fclk, u.baudRate) : common::FitUartAsync(fclk, u.baudRate);
-  u.baudCount = r.value;
-  u.doubleSpeed = r.doubleSpeed;
-  u.baudRate = r.baud;
-}
-
 // ---- Vectors and code generation ----------------------------------------------------------
 
 void CDev_Morvel06::InitVectorTable() {
@@ -548,11 +518,6 @@ bool CDev_Morvel06::GenerateCode() {
 }
 
 void CDev_Morvel06::EmitPortInit() {
-  const FuncHeader h("void port_init()");
-  OpenInitFunction(h, "initialize ports");
-  EmitPortInitComments();
-  const PortMasks masks[4] = {PortMasksOf(*this, 0), PortMasksOf(*this, 1), PortMasksOf(*this, 2),
-                             PortMasksOf(*this, 3)};
   // P0DB holds P07..P03; P123DB P31, P26, P25 (or P24), P12 and P11. Port 3 has no open drain.
   static const common::PortDebounceLine kDebounce[] = {
       {0, "bit7~6(debounce clock), bit4~0=P07~03 debounce", "P0DB = 0x%02X;",
@@ -562,7 +527,7 @@ void CDev_Morvel06::EmitPortInit() {
          return ((db3 >> 1) & 1) << 4 | ((db2 >> 6) & 1) << 3 | (((db2 >> 5) | (db2 >> 4)) & 1) << 2 |
                 ((db1 >> 2) & 1) << 1 | ((db1 >> 1) & 1);
        }}};
-  common::EmitPortMaskLines(h, masks, kDebounce, -1, 0x08);
+  common::EmitPortInitMasks(*this, 4, kDebounce, -1, 0x08);
   EmitPortFunctionSelect();
 }
 
@@ -709,25 +674,6 @@ void CDev_Morvel06::EmitSPIInit() {
                                 "enable SPI0 interrupt");
 }
 
-namespace {
-
-// The registers of one UART: USI0 (as UART0) or the UART1 block.
-struct UartRegisters {
-  int n;
-  const char* cr;      // control register prefix, "USI0CR" or "UCTRL"
-  const char* active;  // comment of the activating line
-  const char* baud;    // rate register
-  const char* status;
-  const char* data;
-};
-
-void EmitUartCommon(const UartRegisters& r, const CDev_Morvel06::uartSetting& u, const FuncHeader& h) {
-  common::EmitUartControlLines(h, r.cr, r.active, r.baud, common::UartFrameOf(u, u.sync));
-}
-
-
-}  // namespace
-
 void CDev_Morvel06::EmitUART1Init() {
   const uartSetting& u = uarts[1];
   if (!u.use) return;
@@ -735,8 +681,7 @@ void CDev_Morvel06::EmitUART1Init() {
   OpenInitFunction(h, "initialize UART1 interface");
   Comment(h, common::UartInitTitle(1, u));
   if (!PairSelected(*this, "RxD1", "TxD1")) AddWarning("UART1 : Select pair of RxD1, TxD1 or (RxD1), (TxD1)", false);
-  const UartRegisters r{1, "UCTRL", "activate UART", "UBAUD", "USTAT", "UDATA"};
-  EmitUartCommon(r, u, h);
+  common::EmitUartControlLines(h, "UCTRL", "activate UART", "UBAUD", common::UartFrameOf(u, u.sync));
   if (u.rxInterrupt) {
     Line(h, "IE3 |= 0x02;", "Enable Rx interrupt");
     EmitInterruptRoutine(19);
@@ -746,5 +691,5 @@ void CDev_Morvel06::EmitUART1Init() {
     Line(h, "IE1 |= 0x02;", "Enable Tx interrupt");
     EmitInterruptRoutine(7);
   }
-  common::EmitUartReadWrite(r.n, r.data, r.status);
+  common::EmitUartReadWrite(1, "UDATA", "USTAT");
 }

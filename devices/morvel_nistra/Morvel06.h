@@ -67,9 +67,6 @@ class CDev_Morvel06 : public common::HookedSettingsDevice<Morvel06Settings> {
   void BestFitLedClock(double fclk);
   void BestFitComWidth();
   void BestFitStopWidth(double fclk);
-  void BestFitScl(double fclk);
-  void BestFitSpi(double fclk);
-  void BestFitBaud(double fclk, int n);
 
   // The LED register image: byte k of the 40 bytes the ten values of `ledSettings` hold.
   int LedByte(int k) const;

@@ -168,6 +168,9 @@ void FitUartBaud(UartSetting& u, double fx) {
   u.baudRate = r.baud;
 }
 
+namespace {
+
+// "UCTRL<ch>1": mode, parity and data bits; "UCTRL<ch>2 |=": interrupts and speed.
 int UartMode(const UartSetting& u) { return common::UartFrameBits(u.parity, u.dataBits) | (u.sync ? 0x40 : 0x00); }
 
 int UartControl(const UartSetting& u) {
@@ -177,6 +180,8 @@ int UartControl(const UartSetting& u) {
   if (u.doubleSpeed != 0) v |= 0x01;
   return v;
 }
+
+}  // namespace
 
 void EmitUartChannels(CDev_Parent& dev, std::span<const UartSetting> uarts, std::span<const IrqEnable> rx,
                       std::span<const IrqEnable> tx, std::span<const UartEnableLine> enables,
@@ -300,12 +305,17 @@ void EmitFreeRunCntInit(CDev_Parent& dev, bool use, bool interrupt) {
 
 // ---- Ports and the A/D converter ------------------------------------------------------------------
 
+namespace {
+const common::PortDebounceLine kPortDebounce[] = {
+    {0, "debounce", "P0DB = 0x%02X;"}, {1, "debounce", "P1DB = 0x%02X;"}, {2, "debounce", "P2DB = 0x%02X;"},
+    {3, "debounce", "P3DB = 0x%02X;"}, {4, "debounce", "P4DB = 0x%02X;"}, {5, "debounce", "P5DB = 0x%02X;"}};
+}  // namespace
+
 void EmitPortRegisterLines(FuncHeader h, std::span<const PortMasks> masks) {
-  static const common::PortDebounceLine kDebounce[] = {
-      {0, "debounce", "P0DB = 0x%02X;"}, {1, "debounce", "P1DB = 0x%02X;"}, {2, "debounce", "P2DB = 0x%02X;"},
-      {3, "debounce", "P3DB = 0x%02X;"}, {4, "debounce", "P4DB = 0x%02X;"}, {5, "debounce", "P5DB = 0x%02X;"}};
-  common::EmitPortMaskLines(h, masks, kDebounce);
+  common::EmitPortMaskLines(h, masks, kPortDebounce);
 }
+
+void EmitPortInitLines(CDev_Parent& dev, int ports) { common::EmitPortInitMasks(dev, ports, kPortDebounce); }
 
 void EmitAdcInit(CDev_Parent& dev, const AdcSettings& a, int adcm, IrqEnable irq) {
   if (!a.use) return;
@@ -341,8 +351,12 @@ void WriteFrcRecord(CDataWriter* out, bool use, bool interrupt) { out->Printf("F
 void ReadAdcRecord(const CDataReader* in, AdcSettings& a) {
   if (auto rest = in->FindFirst("ADC"))
     ScanRecord(*rest, "%d %d %d %d %d", {a.use, a.interrupt, a.rightAlign, a.trigger, a.sampling});
-  a.trigger = ClampIndex(a.trigger, 9, 0);
-  a.sampling = ClampIndex(a.sampling, 6, 2);
+  a.MakeSafe();
+}
+
+void AdcSettings::MakeSafe() {
+  trigger = ClampIndex(trigger, 9, 0);
+  sampling = ClampIndex(sampling, 6, 2);
 }
 
 void WriteAdcRecord(CDataWriter* out, const AdcSettings& a) {

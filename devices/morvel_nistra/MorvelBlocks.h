@@ -85,10 +85,6 @@ void AddUartItems(CDev_Parent& dev, CGridProperty* group, const UartSetting& u);
 // no double-speed bit, so it is cleared (the search result is not stored in the file and a
 // reopened project would otherwise write another UCTRL2 value).
 void FitUartBaud(UartSetting& u, double fx);
-// "UCTRL<ch>1" value: mode, parity and data bits.
-int UartMode(const UartSetting& u);
-// "UCTRL<ch>2 |=" value: interrupts and speed.
-int UartControl(const UartSetting& u);
 
 // Where the interrupt enables of the UARTs go: one line per register, in the order given, for
 // the registers that received a bit.
@@ -127,6 +123,9 @@ void EmitFreeRunCntInit(CDev_Parent& dev, bool use, bool interrupt);
 // The direction, pull-up, open-drain, debounce (P<n>DB) and initial value lines of ports
 // 0 .. masks.size() - 1, each port followed by a blank line.
 void EmitPortRegisterLines(FuncHeader header, std::span<const PortMasks> masks);
+// Opens "void port_init()" with the pin comments and writes those lines for ports 0..ports-1 as
+// they are selected.
+void EmitPortInitLines(CDev_Parent& dev, int ports);
 struct AdcSettings;
 // "void ADC_init()" of the converter with trigger, alignment and sampling in ADCM2 when it is
 // used: ADCM `adcm`, the ADCM2 line, the interrupt `irq`; then ADC_start and ADC_read.
@@ -147,6 +146,8 @@ struct AdcSettings {
   bool rightAlign = false;
   int trigger = 0;   // 0 none, 1..8
   int sampling = 2;  // fx/2 .. fx/64
+
+  void MakeSafe();
 };
 void ReadAdcRecord(const CDataReader* in, AdcSettings& a);
 void WriteAdcRecord(CDataWriter* out, const AdcSettings& a);

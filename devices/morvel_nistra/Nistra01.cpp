@@ -167,8 +167,7 @@ void BuildI2cGroup(CDev_Nistra01& dev, CPropertyGrid* grid) {
   for (int n = 0; n < 2; ++n) {
     if (dev.FindPinByName(Fmt("SDA%d", n)) < 1) continue;
     CGridProperty* sub = AddCollapsedSubGroup(g, Fmt("I2C%d", n));
-    common::AddI2cItems(dev, sub, dev.i2cs[n]);
-    dev.AddEnableProperty("SDA hold time", sub, dev.i2cs[n].sdaHold);
+    common::AddSdaHoldI2cItems(dev, sub, dev.i2cs[n]);
   }
 }
 
@@ -423,8 +422,7 @@ void CDev_Nistra01::StoreEdit(const std::string& group, CGridProperty* prop) {
   common::StoreExtIntEdit(extInts, prop, "EINT");
   if (StartsWithNoCase(group, "I2C")) {
     const int n = ChannelDigit(group, 3, 2);
-    if (n >= 0) common::StoreI2cEdit(i2cs[n], prop);
-    if (n >= 0 && IsNamed(prop, "SDA hold time")) i2cs[n].sdaHold = on;
+    if (n >= 0) common::StoreSdaHoldI2cItem(i2cs[n], prop);
   }
   if (StartsWithNoCase(group, "SPI")) {
     const int n = ChannelDigit(group, 3, 2);
@@ -451,10 +449,7 @@ void CDev_Nistra01::StoreEdit(const std::string& group, CGridProperty* prop) {
       StoreOneShotProperty(prop->GetName(), n, prop);
     }
   }
-  if (StartsWithNoCase(group, "UART")) {
-    const int n = ChannelDigit(group, 4, 2);
-    if (n >= 0) common::StoreUartChannelEdit(uarts[n], prop);
-  }
+  morvel::StoreUartChannelEdit(uarts, group, prop);
   if (EqualsNoCase(group, "Watch-dog timer")) wdt.Store(*this, prop);
   if (EqualsNoCase(group, "Watch timer")) wt.Store(prop);
   StoreBlockEdit(group, prop);
@@ -516,8 +511,7 @@ void CDev_Nistra01::ComputeSettings() {
   clockSource = ClampIndex(clockSource, 4, 0);
   intRcFreqIndex = ClampIndex(intRcFreqIndex, 5, 3);
   extClockFreq = ClampReal(extClockFreq, 1000000.0, 16000000.0);
-  adc.trigger = ClampIndex(adc.trigger, 9, 0);
-  adc.sampling = ClampIndex(adc.sampling, 6, 2);
+  adc.MakeSafe();
   for (auto& e : extInts) e.detection = ClampIndex(e.detection, 6, 0);
   for (auto& s : spis) {
     s.edge = ClampIndex(s.edge, 4, 0);
@@ -532,12 +526,8 @@ void CDev_Nistra01::ComputeSettings() {
     if (n >= 2) pwmMode[n] &= 1;
   }
   for (auto& u : uarts) common::MakeUartSafe(u);
-  if ((wdt.wdtCount & 0xFF) == 0) wdt.wdtCount = 1;
-  wdt.wdtCount &= 0xFF;
-  wt.wtPeriod = ClampIndex(wt.wtPeriod, 4, 0);
-  wt.wtClockSource = ClampIndex(wt.wtClockSource, 4, 0);
-  if ((wt.wtCount & 0x7F) == 0) wt.wtCount = 1;
-  wt.wtCount &= 0x7F;
+  wdt.MakeSafe();
+  wt.MakeSafe();
   CutImages();
 
   const double fx = GetSystemClock();
@@ -856,18 +846,7 @@ void EmitI2CInit(CDev_Nistra01& dev) {
     if (!s.i2cUse) continue;
     if (!first) Empty(h);
     first = false;
-    if (s.i2cMaster) {
-      Comment(h, Fmt("I2C%d Master : Frequency(Hz) = %lf", n, s.i2cSclFrequency));
-      Comment(h, Fmt("High duty = %lf(%%)", s.i2cHighDuty));
-      Line(h, Fmt("I2CSCLLR%d = 0x%02X;", n, s.i2cLowCount & 0xFF), "low count");
-      Line(h, Fmt("I2CSCLHR%d = 0x%02X;", n, s.i2cHighCount & 0xFF), "high count");
-    } else {
-      Comment(h, Fmt("I2C%d Slave", n));
-      Line(h, Fmt("I2CSAR%d0 = 0x%02X;", n, s.i2cAddress0 & 0xFE), "I2C address 0");
-      Line(h, Fmt("I2CSAR%d1 = 0x%02X;", n, s.i2cAddress1 & 0xFE), "I2C address 1");
-    }
-    Line(h, Fmt("I2CMR%d0 = 0x%02X;", n, (s.i2cInterrupt ? 0x58 : 0x48) | (s.i2cMaster ? 0x04 : 0)), "setting");
-    Line(h, Fmt("I2CMR%d1 = 0x%02X;", n, s.sdaHold ? 0 : 1), "if 0, enable SDA hold time");
+    common::EmitSdaHoldI2cLines(h, s, n);
     if (dev.FindPinBySelectedFunction(Fmt("SDA%d", n)) < 1 || dev.FindPinBySelectedFunction(Fmt("SCL%d", n)) < 1)
       AddWarning(Fmt("I2C%d : Select one pair of SDA%d/SCL%d", n, n, n), false);
     if (s.i2cInterrupt) {

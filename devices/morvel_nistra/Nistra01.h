@@ -6,8 +6,8 @@
 #pragma once
 
 #include "devices/common/HookedSettingsDevice.h"
-#include "devices/common/I2cBlock.h"
 #include "devices/common/PinEnableSpi.h"
+#include "devices/common/SdaHoldI2c.h"
 #include "devices/common/SystemBlocks.h"
 #include "devices/common/WatchBlocks.h"
 #include "devices/morvel_nistra/MorvelBlocks.h"
@@ -15,10 +15,7 @@
 
 namespace nistra {
 
-// An I2C channel: the shared interface settings and the SDA hold time.
-struct I2cChannel : common::I2cSettings {
-  bool sdaHold = true;
-};
+// Timer0..Timer6: an 8-bit (Timer0, Timer1) or 16-bit timer working as timer, capture or PWM.
 struct Timer {
   bool use = false;
   bool interrupt = false;
@@ -41,11 +38,10 @@ struct Timer {
 
 // The settings, as a new project has them.
 struct Nistra01Settings {
-  using I2cChannel = nistra::I2cChannel;
+  using I2cChannel = common::SdaHoldI2cSettings;
   using timerSetting = nistra::Timer;
 
   static constexpr timerSetting kWide{.bitCount = true, .pwmHighFirst = true};
-
   int clockSource = 0;     // 0 internal RC, 1 Xin, 2 SXin, 3 ring 256 kHz
   int intRcFreqIndex = 3;  // 1, 2, 4, 8, 16 MHz
   double extClockFreq = 8000000.0;

@@ -222,9 +222,7 @@ bool TouchPartDevice::BuildClockProperties(CPropertyGrid* grid) {
   return BuildTouchPartClockGroup(*this, grid, clockSource, clockDivider) != nullptr;
 }
 
-bool TouchPartDevice::BuildTouchProperties(CPropertyGrid*) { return true; }
-
-void TouchPartDevice::EmitTouchInit() {}
+double TouchPartDevice::GetSystemClock() { return TouchPartClockHz(clockSource, clockDivider); }
 
 void TouchPartDevice::BestFitScl(double fx) { common::BestFitScl(i2c, fx); }
 
@@ -258,7 +256,8 @@ void TouchPartDevice::StoreSharedEdit(const std::string& group, const CGridPrope
 }
 
 bool TouchPartDevice::ShowSharedGroup(CGridProperty* g, const std::string& name) {
-  if (EqualsNoCase(name, "I2C interface")) common::ShowI2cGroup(g, i2c);
+  if (EqualsNoCase(name, "System clock")) SetItemText(g, 2, Fmt("%.6lf", GetSystemClock() / 1000000));
+  else if (EqualsNoCase(name, "I2C interface")) common::ShowI2cGroup(g, i2c);
   else if (EqualsNoCase(name, "Watch-dog timer")) SetItemText(g, 3, Fmt("0x%02X", wdtCount));
   else if (EqualsNoCase(name, "A/D convertor")) ShowTouchAdcGroup(g, adcSetting);
   else return false;

@@ -94,9 +94,8 @@ class TouchPartDevice : public common::HookedDevice {
   bool ReadClock(const CDataReader* in) override;
   bool WriteClock(CDataWriter* out) override;
   bool BuildClockProperties(CPropertyGrid* grid) override;
-  // The touch sensor has neither a group nor code; both keep their places and are never called.
-  virtual bool BuildTouchProperties(CPropertyGrid* grid);
-  virtual void EmitTouchInit();
+  // The internal RC divided, or the ring oscillator (TouchPartClockHz).
+  double GetSystemClock() override;
   void BestFitScl(double fx);
 
   int clockSource = 0;   // 0 internal RC 16 MHz, 1 ring oscillator 128 kHz
@@ -125,7 +124,8 @@ class TouchPartDevice : public common::HookedDevice {
   // Cuts the shared settings into their ranges and runs the SCL search; returns the system clock.
   double ComputeShared();
   void StoreSharedEdit(const std::string& group, const CGridProperty* prop);
-  // The I2C, watch-dog and converter values after a refresh; false for any other group.
+  // The system clock, I2C, watch-dog and converter values after a refresh; false for any other
+  // group.
   bool ShowSharedGroup(CGridProperty* group, const std::string& name);
 };
 

@@ -5,6 +5,7 @@
 #include <cmath>
 
 #include "devices/common/I2cBlock.h"
+#include "devices/common/SdaHoldI2c.h"
 #include "devices/common/Searches.h"
 #include "devices/common/SerialBlocks.h"
 #include "devices/common/SystemBlocks.h"
@@ -240,6 +241,31 @@ TEST_F(SharedBlocks, BuzzerRecordAndCode) {
 }
 
 // ---- I2C ----------------------------------------------------------------------------------
+
+// A numbered channel carries its digit in every register (its mode register as I2CMR<n>0); a
+// part with a single channel writes I2CMR and I2CMR1, and the hold line follows the setting.
+TEST_F(SharedBlocks, SdaHoldI2cLinesNameTheChannel) {
+  common::SdaHoldI2cSettings s;
+  s.i2cMaster = true;
+  s.i2cInterrupt = true;
+  s.i2cSclFrequency = 100000.0;
+  s.i2cLowCount = 0x12;
+  s.i2cHighCount = 0x34;
+  const FuncHeader h("void I2C_init()");
+  common::EmitSdaHoldI2cLines(h, s, 1);
+  s.i2cMaster = false;
+  s.i2cInterrupt = false;
+  s.sdaHold = false;
+  s.i2cAddress0 = 0xA1;
+  s.i2cAddress1 = 0x42;
+  common::EmitSdaHoldI2cLines(h, s, -1);
+  EXPECT_EQ(Body("void I2C_init()"),
+            (Lines{"\t// I2C1 Master : Frequency(Hz) = 100000.000000", "\t// High duty = 50.000000(%)",
+                   "\tI2CSCLLR1 = 0x12;\t// low count", "\tI2CSCLHR1 = 0x34;\t// high count",
+                   "\tI2CMR10 = 0x5C; \t// setting", "\tI2CMR11 = 0x00; \t// if 0, enable SDA hold time",
+                   "\t// I2C Slave", "\tI2CSAR0 = 0xA0; \t// I2C address 0", "\tI2CSAR1 = 0x42; \t// I2C address 1",
+                   "\tI2CMR = 0x48;   \t// setting", "\tI2CMR1 = 0x01;  \t// if 0, enable SDA hold time"}));
+}
 
 // The refresh shows the addresses for a slave and the SCL items for a master; "Use or not" is
 // redrawn from the setting only where the part asks for it (the touch parts leave it as shown).
