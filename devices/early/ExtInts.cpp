@@ -84,37 +84,35 @@ EdgeMasks EdgeDetectionMasks(std::span<const ExtIntSetting> ints) {
 
 void EmitEightExtIntInit(CDev_Parent& dev, std::span<const ExtIntSetting> ints, bool sixDetections,
                          const ExtIntEnables& enables) {
-  if (!OpenExtIntInit(dev, ints.first(std::min<size_t>(ints.size(), 8)))) return;
+  const auto eight = ints.first(std::min<size_t>(ints.size(), 8));
+  // INT4..7 have vectors 28..31.
+  auto irqs = [&](FuncHeader h, int mask) {
+    for (int n = 0; n < 8; ++n)
+      if (mask & (1 << n)) dev.EmitInterruptRoutine(n < 4 ? n : n + 24);
+    if (mask & 0x0F) AddCodeLine("INT. 3~0", h, Fmt("%s |= 0x%02X;", enables.ie0, mask & 0x0F));
+    if (mask & 0x30) AddCodeLine("INT. 5,4", h, Fmt("%s |= 0x%02X;", enables.ie4, mask & 0x30));
+    if (mask & 0xC0) AddCodeLine("INT. 7,6", h, Fmt("%s |= 0x%02X;", enables.ie5, mask >> 6));
+  };
+  if (sixDetections) {
+    common::EmitExtIntInit(dev, eight, "INT", irqs);
+    return;
+  }
+  if (!OpenExtIntInit(dev, eight)) return;
   const FuncHeader h("void ExINT_init()");
-  int edge = 0, pola = 0, both = 0, enab = 0, ie0 = 0, ie4 = 0, ie5 = 0;
-  for (int n = 0; n < static_cast<int>(ints.size()) && n < 8; ++n) {
-    const ExtIntSetting& e = ints[static_cast<size_t>(n)];
+  int edge = 0, pola = 0, enab = 0, interrupts = 0;
+  for (size_t n = 0; n < eight.size(); ++n) {
+    const ExtIntSetting& e = eight[n];
     if (!e.use) continue;
     const int m = 1 << n;
     enab |= m;
-    const int d = e.detection;
-    if (sixDetections) {
-      if (d >= 3 && d <= 5) edge |= m;
-      if (d == 1 || d == 4) pola |= m;
-      if (d == 2 || d == 5) both |= m;
-    } else {
-      if (d & 2) edge |= m;
-      if (d & 1) pola |= m;
-    }
-    if (e.interrupt) {
-      if (n < 4) ie0 |= m;
-      else if (n < 6) ie4 |= m;
-      else ie5 |= m >> 6;
-      dev.EmitInterruptRoutine(n < 4 ? n : n + 24);
-    }
+    if (e.detection & 2) edge |= m;
+    if (e.detection & 1) pola |= m;
+    if (e.interrupt) interrupts |= m;
   }
   AddCodeLine("level / edge", h, Fmt("EIEDGE = 0x%02X;", edge));
   AddCodeLine("polarity", h, Fmt("EIPOLA = 0x%02X;", pola));
-  if (sixDetections) AddCodeLine("both polarity", h, Fmt("EIBOTH = 0x%02X;", both));
   AddCodeLine("clear all flags", h, "EIFLAG = 0x00;");
-  if (ie0) AddCodeLine("INT. 3~0", h, Fmt("%s |= 0x%02X;", enables.ie0, ie0));
-  if (ie4) AddCodeLine("INT. 5,4", h, Fmt("%s |= 0x%02X;", enables.ie4, ie4));
-  if (ie5) AddCodeLine("INT. 7,6", h, Fmt("%s |= 0x%02X;", enables.ie5, ie5));
+  irqs(h, interrupts);
   AddCodeLine("enable INT pin", h, Fmt("EIENAB = 0x%02X;", enab));
 }
 
