@@ -3,6 +3,7 @@
 #include <cmath>
 #include <cstring>
 
+#include "devices/common/PinFeatures.h"
 #include "devices/common/Searches.h"
 #include "devices/common/TimerChannels.h"
 #include "devices/common/UnlockKeys.h"
@@ -133,13 +134,9 @@ void CDev_Orvan01::InitVectorTable() {
 double CDev_Orvan01::GetSystemClock() { return kIntFreqHz[clkMode & 3]; }
 
 bool CDev_Orvan01::PinHasFeature(int pin, int feature) {
-  if (feature == PIN_PULLUP) return true;
-  if (feature != PIN_DEBOUNCE) return false;
+  // Pull-up on every pin, no open drain (the list of ports with it is empty).
   static const char* const kDebounced[] = {"P07", "P06", "P05", "P04", "P03", "P02", "P01", "P00", "P11", "P10", "P20"};
-  const std::string first = GetPinFunctionName(NameIndex(0), pin);
-  for (const char* name : kDebounced)
-    if (first == name) return true;
-  return false;
+  return common::PinFeatureWithPortOpenDrain(*this, pin, feature, "", kDebounced);
 }
 
 namespace {
