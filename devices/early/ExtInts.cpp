@@ -12,52 +12,6 @@
 
 namespace early {
 
-void ReadExtIntRecords(std::span<ExtIntSetting> ints, int detections, const CDataReader* in) {
-  if (!in) return;
-  in->ForEach("EXTINT", [&](std::string_view rest, std::string_view) {
-    int n = -1;
-    if (ScanRecord(rest, "%d", {n}) != 1 || n < 0 || n >= static_cast<int>(ints.size())) return;
-    ExtIntSetting& e = ints[static_cast<size_t>(n)];
-    ScanRecord(rest, "%d %d %d %d", {n, e.use, e.interrupt, e.detection});
-    e.detection = ClampIndex(e.detection, detections, 0);
-  });
-}
-
-void WriteExtIntRecords(std::span<const ExtIntSetting> ints, CDataWriter* out) {
-  if (!out) return;
-  for (size_t n = 0; n < ints.size(); ++n)
-    out->Printf("EXTINT%d %d %d %d\n", static_cast<int>(n), ints[n].use, ints[n].interrupt, ints[n].detection);
-}
-
-void BuildExtIntGroup(CDev_Parent& dev, CPropertyGrid* grid, std::span<const ExtIntSetting> ints,
-                      std::span<const char* const> detections, const char* prefix, const char* help) {
-  if (!grid) return;
-  CGridProperty* g = AddCollapsedGroup(grid, "Ext. interrupt");
-  for (size_t n = 0; n < ints.size(); ++n) {
-    const std::string name = Fmt("%s%d", prefix, static_cast<int>(n));
-    if (dev.FindPinByName(name) < 1) continue;
-    CGridProperty* s = AddCollapsedSubGroup(g, name);
-    dev.AddUseProperty(s, ints[n].use);
-    dev.AddEnableProperty("Interrupt", s, ints[n].interrupt);
-    dev.AddComboProperty(s, ClampIndex(ints[n].detection, static_cast<int>(detections.size()), 0), detections,
-                         "Detection", help);
-  }
-}
-
-bool StoreExtIntEdit(std::span<ExtIntSetting> ints, const CGridProperty* prop, const char* prefix) {
-  if (!prop || !prop->GetParent()) return false;
-  const std::string& group = prop->GetParent()->GetName();
-  if (!StartsWithNoCase(group, prefix)) return false;
-  const int n = ChannelDigit(group, std::string_view(prefix).size(), static_cast<int>(ints.size()));
-  if (n < 0) return false;
-  ExtIntSetting& e = ints[static_cast<size_t>(n)];
-  const bool on = IsSecondChoice(prop);
-  if (IsNamed(prop, "Use or not")) e.use = on;
-  else if (IsNamed(prop, "Interrupt")) e.interrupt = on;
-  else if (IsNamed(prop, "Detection")) e.detection = CDev_Parent::GetComboIndex(prop);
-  return true;
-}
-
 bool OpenExtIntInit(CDev_Parent& dev, std::span<const ExtIntSetting> ints, const char* prefix, const char* function) {
   bool any = false;
   for (const auto& e : ints) any = any || e.use;

@@ -268,7 +268,7 @@ bool CDev_Orvan01::ReadRecords(const CDataReader* in) {
     adcSamplingFreq = ClampIndex(adcSamplingFreq, 5, 0);
     adcSamplingCount = ClampInt(adcSamplingCount, 3, 15);
   }
-  early::ReadExtIntRecords(extInt, 3, in);
+  common::ReadDetectionInputs(in, "EXTINT", extInt, 3);
   bool found = false;
   in->ForEach("I2C", [&](std::string_view rest, std::string_view) {
     found = true;
@@ -300,7 +300,7 @@ bool CDev_Orvan01::ReadRecords(const CDataReader* in) {
 
 bool CDev_Orvan01::WriteRecords(CDataWriter* out) {
   out->Printf("ADC %d %d %d %d\n", adcUse, adcInterrupt, adcSamplingFreq, adcSamplingCount);
-  early::WriteExtIntRecords(extInt, out);
+  common::WriteDetectionInputs(out, "EXTINT", extInt);
   out->Printf("I2C %d %d %d %d %lf %lf\n", i2c.use, i2c.interrupt, i2c.master, i2c.address, i2c.highDuty, i2c.sclHz);
   WriteSpiPort(out, spiSlave, kSlave);
   WriteSpiPort(out, spiMaster, kMaster);
@@ -329,7 +329,7 @@ bool CDev_Orvan01::BuildPeripheralProperties(CPropertyGrid* grid) {
   AddComboProperty(g, ClampIndex(adcSamplingFreq, 5, 0), kSamplingFreq, "Sampling Freq.", "One of: fx/4 ~ fx/64");
   AddSpinProperty(g, "Sampling count", adcSamplingCount, 3, 15, "Specifies the sampling ADC clock count");
 
-  early::BuildExtIntGroup(*this, grid, extInt, kDetection, "EXT", "One of: each edges");
+  common::BuildExtIntGroup(*this, grid, extInt, "EXT", kDetection, "One of: each edges");
 
   common::BuildSingleAddressI2cGroup(*this, grid, i2c);
 
@@ -383,7 +383,7 @@ void CDev_Orvan01::StoreEdit(const std::string& group, CGridProperty* prop) {
     else if (is("Sampling Freq.")) adcSamplingFreq = k;
     else if (is("Sampling count") && ParseLeadingInt(prop->GetValue(), count)) adcSamplingCount = ClampInt(count, 3, 15);
   }
-  early::StoreExtIntEdit(extInt, prop, "EXT");
+  common::StoreExtIntEdit(extInt, prop, "EXT");
   common::StoreSingleAddressI2cEdit(i2c, prop);
   if (EqualsNoCase(group, "SPI slave")) StoreSpiPortEdit(spiSlave, kSlave, prop);
   if (EqualsNoCase(group, "SPI master")) StoreSpiPortEdit(spiMaster, kMaster, prop);

@@ -98,7 +98,7 @@ bool CDev_Rusko01::PinHasFeature(int pin, int feature) {
 
 bool CDev_Rusko01::ReadRecords(const CDataReader* in) {
   if (auto rest = in->FindFirst("BIT")) ScanRecord(*rest, "%d %d %lf", {bitUse, bitInterrupt, bitPeriodMs});
-  early::ReadExtIntRecords(extInt, 4, in);
+  common::ReadDetectionInputs(in, "EXTINT", extInt, 4);
   if (auto rest = in->FindFirst("KEY")) {
     ScanRecord(*rest, "%d %d", {keyInterrupt, keyTriggerHigh});
     keyTriggerHigh &= 0xFFFF;
@@ -119,7 +119,7 @@ bool CDev_Rusko01::ReadRecords(const CDataReader* in) {
 
 bool CDev_Rusko01::WriteRecords(CDataWriter* out) {
   out->Printf("BIT %d %d %lf\n", bitUse, bitInterrupt, bitPeriodMs);
-  early::WriteExtIntRecords(extInt, out);
+  common::WriteDetectionInputs(out, "EXTINT", extInt);
   out->Printf("KEY %d %d\n", keyInterrupt, keyTriggerHigh);
   out->Printf("REM %d %d %d %lf %lf\n", remUse, remInterrupt, remDataClock, carrierHz, carrierDutyPercent);
   common::WritePairTimerRecords(tmr, out);
@@ -171,7 +171,7 @@ bool CDev_Rusko01::BuildPeripheralProperties(CPropertyGrid* grid) {
   AddEnableProperty("Interrupt", g, bitInterrupt);
   AddTextProperty(g, "Period (ms)", Fmt("%.6lf", bitPeriodMs), "Specifies the timer period");
 
-  early::BuildExtIntGroup(*this, grid, extInt, kDetection);
+  common::BuildExtIntGroup(*this, grid, extInt, "INT", kDetection, "One of: level or edge");
 
   g = AddCollapsedGroup(grid, "Key scan");
   AddEnableProperty("Interrupt", g, keyInterrupt);
@@ -224,7 +224,7 @@ void CDev_Rusko01::StoreEdit(const std::string& group, CGridProperty* prop) {
     else if (is("Interrupt")) bitInterrupt = on;
     else if (is("Period (ms)") && readReal()) bitPeriodMs = v;
   }
-  early::StoreExtIntEdit(extInt, prop);
+  common::StoreExtIntEdit(extInt, prop, "INT");
   if (EqualsNoCase(group, "Key scan")) {
     int n = -1;
     if (is("Interrupt")) {
