@@ -25,8 +25,16 @@ const char* const kTimer0Function[] = {"Timer", "Capture"};
 const char* const kTimer1Function[] = {"Timer", "PWM"};
 const char* const kTrigger[] = {"XINT4", "XINT5"};
 
-// Both timers and the watchdog divide fx by 2^0 .. 2^15.
+// Both timers and the watchdog divide fx by 2^0 .. 2^15 and count 4 .. `maxCount`: the period
+// becomes the one achieved, with the exponent and the count - 1.
 const int kPowerPrescalers[] = {1, 2, 4, 8, 16, 32, 64, 128, 256, 512, 1024, 2048, 4096, 8192, 16384, 32768};
+void FitPowerPeriod(double fx, int maxCount, double& periodMs, int& exponent, int& countReg) {
+  const common::ClockFit r =
+      common::FitClock(fx, periodMs, kPowerPrescalers, false, 4, maxCount, common::CandidateOrder::QuotientFirst);
+  exponent = r.index;
+  countReg = r.counts - 1;
+  periodMs = r.periodMs;
+}
 
 constexpr int kVecSpiSlave = 0, kVecSpiMaster = 1, kVecAdc = 5, kVecI2c = 6, kVecTimer0 = 7, kVecTimer1 = 8,
               kVecWdt = 9, kVecXint = 10;
@@ -457,11 +465,7 @@ void CDev_Orvan01::BestFitScl(double fx) { common::FitSingleAddressI2c(i2c, fx, 
 
 void CDev_Orvan01::BestFitTimer0(double fx) {
   timerSetting& t = timers[0];
-  const common::ClockFit r =
-      common::FitClock(fx, t.periodMs, kPowerPrescalers, false, 4, 65536, common::CandidateOrder::QuotientFirst);
-  t.prescalerExp = r.index;
-  t.countReg = r.counts - 1;
-  t.periodMs = r.periodMs;
+  FitPowerPeriod(fx, 65536, t.periodMs, t.prescalerExp, t.countReg);
 }
 
 CDev_Orvan01::PeriodChoice CDev_Orvan01::Timer0PeriodBrute(double fx, double periodMs) {
@@ -498,20 +502,10 @@ void CDev_Orvan01::BestFitTimer1(double fx) {
     t.dutyPercent = d.dutyPercent;
     return;
   }
-  const common::ClockFit r =
-      common::FitClock(fx, t.periodMs, kPowerPrescalers, false, 4, 256, common::CandidateOrder::QuotientFirst);
-  t.prescalerExp = r.index;
-  t.countReg = r.counts - 1;
-  t.periodMs = r.periodMs;
+  FitPowerPeriod(fx, 256, t.periodMs, t.prescalerExp, t.countReg);
 }
 
-void CDev_Orvan01::BestFitWdt(double fx) {
-  const common::ClockFit r =
-      common::FitClock(fx, wdt.periodMs, kPowerPrescalers, false, 4, 256, common::CandidateOrder::QuotientFirst);
-  wdt.clockSelect = r.index;
-  wdt.countReg = r.counts - 1;
-  wdt.periodMs = r.periodMs;
-}
+void CDev_Orvan01::BestFitWdt(double fx) { FitPowerPeriod(fx, 256, wdt.periodMs, wdt.clockSelect, wdt.countReg); }
 
 // ---- Code generation ------------------------------------------------------------------
 
