@@ -17,7 +17,7 @@ void BM_RefreshRusko01(benchmark::State& state) {
   }
   d.tmr[0].bit16 = true;
   d.tmr[3].function = 2;
-  d.remUse = d.bitUse = d.uart.use = true;
+  d.rem.use = d.bitUse = d.uart.use = true;
   for (auto _ : state) {
     f.Refresh();
     benchmark::DoNotOptimize(sourceSections[SECTION_PERIPHERALS].funcLines.size());

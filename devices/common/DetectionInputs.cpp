@@ -13,13 +13,17 @@ const char* const kDetectionOptions[6] = {"level HIGH",  "level LOW",    "level 
                                           "edge RISING", "edge FALLING", "edge BOTH"};
 
 void ReadDetectionInputs(const CDataReader* in, const char* tag, std::span<DetectionInput> inputs) {
+  ReadDetectionInputs(in, tag, inputs, 6);
+}
+
+void ReadDetectionInputs(const CDataReader* in, const char* tag, std::span<DetectionInput> inputs, int detections) {
   if (!in) return;
   in->ForEach(tag, [&](std::string_view rest, std::string_view) {
     int n = -1;
     if (ScanRecord(rest, "%d", {n}) != 1 || n < 0 || n >= static_cast<int>(inputs.size())) return;
     DetectionInput& d = inputs[static_cast<size_t>(n)];
     ScanRecord(rest, "%d %d %d %d", {n, d.use, d.interrupt, d.detection});
-    d.detection = ClampIndex(d.detection, 6, 0);
+    d.detection = ClampIndex(d.detection, detections, 0);
   });
 }
 
@@ -64,12 +68,21 @@ DetectionMasks DetectionMasksOf(std::span<const DetectionInput> inputs) {
 
 void BuildExtIntGroup(CDev_Parent& dev, CPropertyGrid* grid, std::span<const DetectionInput> inputs,
                       const char* prefix) {
+  BuildExtIntGroup(dev, grid, inputs, prefix, kDetectionOptions, "One of: level or edge");
+}
+
+void BuildExtIntGroup(CDev_Parent& dev, CPropertyGrid* grid, std::span<const DetectionInput> inputs,
+                      const char* prefix, std::span<const char* const> detections, const char* help) {
   CGridProperty* g = AddCollapsedGroup(grid, "Ext. interrupt");
   if (!g) return;
   for (size_t n = 0; n < inputs.size(); ++n) {
-    std::string name = Fmt("%s%d", prefix, static_cast<int>(n));
+    const std::string name = Fmt("%s%d", prefix, static_cast<int>(n));
     if (dev.FindPinByName(name) < 1) continue;
-    AddDetectionItems(dev, AddCollapsedSubGroup(g, name), inputs[n]);
+    CGridProperty* s = AddCollapsedSubGroup(g, name);
+    dev.AddUseProperty(s, inputs[n].use);
+    dev.AddEnableProperty("Interrupt", s, inputs[n].interrupt);
+    dev.AddComboProperty(s, ClampIndex(inputs[n].detection, static_cast<int>(detections.size()), 0), detections,
+                         "Detection", help);
   }
 }
 

@@ -30,6 +30,9 @@ extern const char* const kDetectionOptions[6];
 // "<tag><n> %d %d %d" lines: every line, the number selects the input; a number outside the
 // inputs is skipped and a detection outside the list reads as 0.
 void ReadDetectionInputs(const CDataReader* in, const char* tag, std::span<DetectionInput> inputs);
+// The same for a part with only the first `detections` choices (or choices of its own): a detection
+// beyond them reads as the first.
+void ReadDetectionInputs(const CDataReader* in, const char* tag, std::span<DetectionInput> inputs, int detections);
 void WriteDetectionInputs(CDataWriter* out, const char* tag, std::span<const DetectionInput> inputs);
 // "Use or not", "Interrupt", "Detection" in a sub-group.
 void AddDetectionItems(CDev_Parent& dev, CGridProperty* group, const DetectionInput& input);
@@ -54,6 +57,9 @@ DetectionMasks DetectionMasksOf(std::span<const DetectionInput> inputs);
 // whose pin, of the same name, some pin carries.
 void BuildExtIntGroup(CDev_Parent& dev, CPropertyGrid* grid, std::span<const DetectionInput> inputs,
                       const char* prefix);
+// The same with the part's own detection choices and their help text.
+void BuildExtIntGroup(CDev_Parent& dev, CPropertyGrid* grid, std::span<const DetectionInput> inputs,
+                      const char* prefix, std::span<const char* const> detections, const char* help);
 // Stores an edit of a sub-group "<prefix><n>"; false when the group names none of the inputs.
 bool StoreExtIntEdit(std::span<DetectionInput> inputs, const CGridProperty* prop, const char* prefix);
 // "void ExINT_init()" when an input is used: input n raises vector n, enabled by bit n of IE;

@@ -171,13 +171,18 @@ void BuildKeyScanGroup(CDev_Parent& dev, CPropertyGrid* grid, const KeySettings&
 }
 
 void BuildRemoconGroup(CDev_Parent& dev, CPropertyGrid* grid, const RemSettings& rem) {
+  BuildRemoconGroup(dev, grid, rem, kCounterInput);
+}
+
+void BuildRemoconGroup(CDev_Parent& dev, CPropertyGrid* grid, const RemSettings& rem,
+                       std::span<const char* const> counterInputs) {
   CGridProperty* g = AddCollapsedGroup(grid, "REMOCON");
   if (!g) return;
   dev.AddUseProperty(g, rem.use);
   dev.AddEnableProperty("Interrupt", g, rem.interrupt);
   AddTextProperty(g, "Carrier (kHz)", Fmt("%.6lf", rem.carrierFreq / 1000), "Specifies Carrier frequency");
   AddTextProperty(g, "Carrier H duty (%)", Fmt("%.6lf", rem.carrierDuty), "Specifies the Carrier High duty");
-  dev.AddComboProperty(g, ClampIndex(rem.dataCounterInput, 8, 0), kCounterInput, "Data counter input",
+  dev.AddComboProperty(g, ClampIndex(rem.dataCounterInput, 8, 0), counterInputs, "Data counter input",
                        "One of: clock inputs");
 }
 
@@ -484,14 +489,18 @@ void EmitEnable(CDev_Parent& dev, FuncHeader h, int vector, const char* comment)
 }
 
 void EmitRemocon(CDev_Parent& dev, const RemSettings& rem, int vector, const char* relativeSfrs) {
+  EmitRemocon(dev, rem, vector, relativeSfrs, kCounterInput);
+}
+
+void EmitRemocon(CDev_Parent& dev, const RemSettings& rem, int vector, const char* relativeSfrs,
+                 std::span<const char* const> counterInputs) {
   if (!rem.use) return;
-  static const char* const kInputs[] = {"fx/1", "fx/2", "fx/3", "fx/4", "fx/8", "fx/16", "fx/64", "Carrier"};
   const FuncHeader h("void Remocon_init()");
   OpenInitFunction(h, "initialize Remocon");
   const int input = rem.dataCounterInput & 7;
   AddCodeLine(Fmt("Carrier freq. = %.6lfkHz", rem.carrierFreq / 1000), h, nullptr);
   AddCodeLine(Fmt("Carrier High duty =  %.6lf%%", rem.carrierDuty), h, nullptr);
-  AddCodeLine(Fmt("RDC input clock = %s", kInputs[input]), h, nullptr);
+  AddCodeLine(Fmt("RDC input clock = %s", counterInputs[static_cast<size_t>(input)]), h, nullptr);
   AddCodeLine("carrier High count", h, Fmt("CFRH = 0x%02X;", rem.carrierHighCount & 0xFF));
   AddCodeLine("carrier Low count", h, Fmt("CFRL = 0x%02X;", rem.carrierLowCount & 0xFF));
   AddCodeLine("clock selection", h, Fmt("RMR = 0x%02X;", ((rem.carrierDivider & 3) << 4) | input));

@@ -88,6 +88,9 @@ void WriteWtRecord(CDataWriter* out, const WtSettings& wt);
 void BuildTimerGroup(CDev_Parent& dev, CPropertyGrid* grid, const TimerSettings* timers);
 void BuildKeyScanGroup(CDev_Parent& dev, CPropertyGrid* grid, const KeySettings& key);
 void BuildRemoconGroup(CDev_Parent& dev, CPropertyGrid* grid, const RemSettings& rem);
+// The same for a part with its own eight data counter inputs (in RMR code order).
+void BuildRemoconGroup(CDev_Parent& dev, CPropertyGrid* grid, const RemSettings& rem,
+                       std::span<const char* const> counterInputs);
 void BuildWtGroup(CDev_Parent& dev, CPropertyGrid* grid, const WtSettings& wt);
 // How a family reads what is typed into the timer, REMOCON and watch-timer items.
 struct EditRules {
@@ -153,6 +156,9 @@ void EmitEnable(CDev_Parent& dev, FuncHeader h, int vector, const char* comment)
 
 // REMOCON carrier; `relativeSfrs` is the part's list of the registers it leaves to the user.
 void EmitRemocon(CDev_Parent& dev, const RemSettings& rem, int vector, const char* relativeSfrs);
+// The same for a part with its own eight data counter inputs.
+void EmitRemocon(CDev_Parent& dev, const RemSettings& rem, int vector, const char* relativeSfrs,
+                 std::span<const char* const> counterInputs);
 
 // What the timer emitters need to know beyond the timers themselves.
 struct TimerContext {

@@ -12,52 +12,6 @@
 
 namespace early {
 
-void ReadExtIntRecords(std::span<ExtIntSetting> ints, int detections, const CDataReader* in) {
-  if (!in) return;
-  in->ForEach("EXTINT", [&](std::string_view rest, std::string_view) {
-    int n = -1;
-    if (ScanRecord(rest, "%d", {n}) != 1 || n < 0 || n >= static_cast<int>(ints.size())) return;
-    ExtIntSetting& e = ints[static_cast<size_t>(n)];
-    ScanRecord(rest, "%d %d %d %d", {n, e.use, e.interrupt, e.detection});
-    e.detection = ClampIndex(e.detection, detections, 0);
-  });
-}
-
-void WriteExtIntRecords(std::span<const ExtIntSetting> ints, CDataWriter* out) {
-  if (!out) return;
-  for (size_t n = 0; n < ints.size(); ++n)
-    out->Printf("EXTINT%d %d %d %d\n", static_cast<int>(n), ints[n].use, ints[n].interrupt, ints[n].detection);
-}
-
-void BuildExtIntGroup(CDev_Parent& dev, CPropertyGrid* grid, std::span<const ExtIntSetting> ints,
-                      std::span<const char* const> detections, const char* prefix, const char* help) {
-  if (!grid) return;
-  CGridProperty* g = AddCollapsedGroup(grid, "Ext. interrupt");
-  for (size_t n = 0; n < ints.size(); ++n) {
-    const std::string name = Fmt("%s%d", prefix, static_cast<int>(n));
-    if (dev.FindPinByName(name) < 1) continue;
-    CGridProperty* s = AddCollapsedSubGroup(g, name);
-    dev.AddUseProperty(s, ints[n].use);
-    dev.AddEnableProperty("Interrupt", s, ints[n].interrupt);
-    dev.AddComboProperty(s, ClampIndex(ints[n].detection, static_cast<int>(detections.size()), 0), detections,
-                         "Detection", help);
-  }
-}
-
-bool StoreExtIntEdit(std::span<ExtIntSetting> ints, const CGridProperty* prop, const char* prefix) {
-  if (!prop || !prop->GetParent()) return false;
-  const std::string& group = prop->GetParent()->GetName();
-  if (!StartsWithNoCase(group, prefix)) return false;
-  const int n = ChannelDigit(group, std::string_view(prefix).size(), static_cast<int>(ints.size()));
-  if (n < 0) return false;
-  ExtIntSetting& e = ints[static_cast<size_t>(n)];
-  const bool on = IsSecondChoice(prop);
-  if (IsNamed(prop, "Use or not")) e.use = on;
-  else if (IsNamed(prop, "Interrupt")) e.interrupt = on;
-  else if (IsNamed(prop, "Detection")) e.detection = CDev_Parent::GetComboIndex(prop);
-  return true;
-}
-
 bool OpenExtIntInit(CDev_Parent& dev, std::span<const ExtIntSetting> ints, const char* prefix, const char* function) {
   bool any = false;
   for (const auto& e : ints) any = any || e.use;
@@ -84,37 +38,35 @@ EdgeMasks EdgeDetectionMasks(std::span<const ExtIntSetting> ints) {
 
 void EmitEightExtIntInit(CDev_Parent& dev, std::span<const ExtIntSetting> ints, bool sixDetections,
                          const ExtIntEnables& enables) {
-  if (!OpenExtIntInit(dev, ints.first(std::min<size_t>(ints.size(), 8)))) return;
+  const auto eight = ints.first(std::min<size_t>(ints.size(), 8));
+  // INT4..7 have vectors 28..31.
+  auto irqs = [&](FuncHeader h, int mask) {
+    for (int n = 0; n < 8; ++n)
+      if (mask & (1 << n)) dev.EmitInterruptRoutine(n < 4 ? n : n + 24);
+    if (mask & 0x0F) AddCodeLine("INT. 3~0", h, Fmt("%s |= 0x%02X;", enables.ie0, mask & 0x0F));
+    if (mask & 0x30) AddCodeLine("INT. 5,4", h, Fmt("%s |= 0x%02X;", enables.ie4, mask & 0x30));
+    if (mask & 0xC0) AddCodeLine("INT. 7,6", h, Fmt("%s |= 0x%02X;", enables.ie5, mask >> 6));
+  };
+  if (sixDetections) {
+    common::EmitExtIntInit(dev, eight, "INT", irqs);
+    return;
+  }
+  if (!OpenExtIntInit(dev, eight)) return;
   const FuncHeader h("void ExINT_init()");
-  int edge = 0, pola = 0, both = 0, enab = 0, ie0 = 0, ie4 = 0, ie5 = 0;
-  for (int n = 0; n < static_cast<int>(ints.size()) && n < 8; ++n) {
-    const ExtIntSetting& e = ints[static_cast<size_t>(n)];
+  int edge = 0, pola = 0, enab = 0, interrupts = 0;
+  for (size_t n = 0; n < eight.size(); ++n) {
+    const ExtIntSetting& e = eight[n];
     if (!e.use) continue;
     const int m = 1 << n;
     enab |= m;
-    const int d = e.detection;
-    if (sixDetections) {
-      if (d >= 3 && d <= 5) edge |= m;
-      if (d == 1 || d == 4) pola |= m;
-      if (d == 2 || d == 5) both |= m;
-    } else {
-      if (d & 2) edge |= m;
-      if (d & 1) pola |= m;
-    }
-    if (e.interrupt) {
-      if (n < 4) ie0 |= m;
-      else if (n < 6) ie4 |= m;
-      else ie5 |= m >> 6;
-      dev.EmitInterruptRoutine(n < 4 ? n : n + 24);
-    }
+    if (e.detection & 2) edge |= m;
+    if (e.detection & 1) pola |= m;
+    if (e.interrupt) interrupts |= m;
   }
   AddCodeLine("level / edge", h, Fmt("EIEDGE = 0x%02X;", edge));
   AddCodeLine("polarity", h, Fmt("EIPOLA = 0x%02X;", pola));
-  if (sixDetections) AddCodeLine("both polarity", h, Fmt("EIBOTH = 0x%02X;", both));
   AddCodeLine("clear all flags", h, "EIFLAG = 0x00;");
-  if (ie0) AddCodeLine("INT. 3~0", h, Fmt("%s |= 0x%02X;", enables.ie0, ie0));
-  if (ie4) AddCodeLine("INT. 5,4", h, Fmt("%s |= 0x%02X;", enables.ie4, ie4));
-  if (ie5) AddCodeLine("INT. 7,6", h, Fmt("%s |= 0x%02X;", enables.ie5, ie5));
+  irqs(h, interrupts);
   AddCodeLine("enable INT pin", h, Fmt("EIENAB = 0x%02X;", enab));
 }
 

@@ -1,7 +1,7 @@
-// The external interrupts INT0..INT<n-1> of the early-series parts (Quist01, Vaskel01, Quist02,
-// Rusko01, Selmo01): the settings, the "EXTINT%d" records, the group "Ext. interrupt" with a
-// sub-group per INT pin the package has, and the edits. The eight-interrupt parts also share
-// "void ExINT_init()"; the others write their own, since their registers are laid out otherwise.
+// The external interrupts INT0..INT<n-1> of the early-series parts: the settings are the common
+// detection inputs, with their "EXTINT%d" records, group and edits (each part with its own
+// detection choices). The eight-interrupt parts also share "void ExINT_init()"; the others write
+// their own, since their registers are laid out otherwise.
 #pragma once
 
 #include <span>
@@ -13,18 +13,6 @@ namespace early {
 
 // An input's use, interrupt and detection (an index into the part's detection choices).
 using ExtIntSetting = common::DetectionInput;
-
-// "EXTINT%d %d %d %d": a line for an interrupt beyond the part's is passed over; a detection
-// outside the part's `detections` choices becomes the first.
-void ReadExtIntRecords(std::span<ExtIntSetting> ints, int detections, const CDataReader* in);
-void WriteExtIntRecords(std::span<const ExtIntSetting> ints, CDataWriter* out);
-
-// A sub-group per `prefix`<n> pin the package has; `help` describes the detection choices.
-void BuildExtIntGroup(CDev_Parent& dev, CPropertyGrid* grid, std::span<const ExtIntSetting> ints,
-                      std::span<const char* const> detections, const char* prefix = "INT",
-                      const char* help = "One of: level or edge");
-// Stores an edited item of a `prefix`<n> sub-group; false when the item is not one of them.
-bool StoreExtIntEdit(std::span<ExtIntSetting> ints, const CGridProperty* prop, const char* prefix = "INT");
 
 // Opens `function` ("void ExINT_init()") when any of `ints` is used, with a warning for each used
 // `prefix`<n> whose pin function is not selected; false, and nothing written, when none is used.

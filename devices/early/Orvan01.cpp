@@ -3,6 +3,7 @@
 #include <cmath>
 #include <cstring>
 
+#include "devices/common/PinFeatures.h"
 #include "devices/common/Searches.h"
 #include "devices/common/TimerChannels.h"
 #include "devices/common/UnlockKeys.h"
@@ -24,8 +25,16 @@ const char* const kTimer0Function[] = {"Timer", "Capture"};
 const char* const kTimer1Function[] = {"Timer", "PWM"};
 const char* const kTrigger[] = {"XINT4", "XINT5"};
 
-// Both timers and the watchdog divide fx by 2^0 .. 2^15.
+// Both timers and the watchdog divide fx by 2^0 .. 2^15 and count 4 .. `maxCount`: the period
+// becomes the one achieved, with the exponent and the count - 1.
 const int kPowerPrescalers[] = {1, 2, 4, 8, 16, 32, 64, 128, 256, 512, 1024, 2048, 4096, 8192, 16384, 32768};
+void FitPowerPeriod(double fx, int maxCount, double& periodMs, int& exponent, int& countReg) {
+  const common::ClockFit r =
+      common::FitClock(fx, periodMs, kPowerPrescalers, false, 4, maxCount, common::CandidateOrder::QuotientFirst);
+  exponent = r.index;
+  countReg = r.counts - 1;
+  periodMs = r.periodMs;
+}
 
 constexpr int kVecSpiSlave = 0, kVecSpiMaster = 1, kVecAdc = 5, kVecI2c = 6, kVecTimer0 = 7, kVecTimer1 = 8,
               kVecWdt = 9, kVecXint = 10;
@@ -133,13 +142,9 @@ void CDev_Orvan01::InitVectorTable() {
 double CDev_Orvan01::GetSystemClock() { return kIntFreqHz[clkMode & 3]; }
 
 bool CDev_Orvan01::PinHasFeature(int pin, int feature) {
-  if (feature == PIN_PULLUP) return true;
-  if (feature != PIN_DEBOUNCE) return false;
+  // Pull-up on every pin, no open drain (the list of ports with it is empty).
   static const char* const kDebounced[] = {"P07", "P06", "P05", "P04", "P03", "P02", "P01", "P00", "P11", "P10", "P20"};
-  const std::string first = GetPinFunctionName(NameIndex(0), pin);
-  for (const char* name : kDebounced)
-    if (first == name) return true;
-  return false;
+  return common::PinFeatureWithPortOpenDrain(*this, pin, feature, "", kDebounced);
 }
 
 namespace {
@@ -271,7 +276,7 @@ bool CDev_Orvan01::ReadRecords(const CDataReader* in) {
     adcSamplingFreq = ClampIndex(adcSamplingFreq, 5, 0);
     adcSamplingCount = ClampInt(adcSamplingCount, 3, 15);
   }
-  early::ReadExtIntRecords(extInt, 3, in);
+  common::ReadDetectionInputs(in, "EXTINT", extInt, 3);
   bool found = false;
   in->ForEach("I2C", [&](std::string_view rest, std::string_view) {
     found = true;
@@ -303,7 +308,7 @@ bool CDev_Orvan01::ReadRecords(const CDataReader* in) {
 
 bool CDev_Orvan01::WriteRecords(CDataWriter* out) {
   out->Printf("ADC %d %d %d %d\n", adcUse, adcInterrupt, adcSamplingFreq, adcSamplingCount);
-  early::WriteExtIntRecords(extInt, out);
+  common::WriteDetectionInputs(out, "EXTINT", extInt);
   out->Printf("I2C %d %d %d %d %lf %lf\n", i2c.use, i2c.interrupt, i2c.master, i2c.address, i2c.highDuty, i2c.sclHz);
   WriteSpiPort(out, spiSlave, kSlave);
   WriteSpiPort(out, spiMaster, kMaster);
@@ -332,7 +337,7 @@ bool CDev_Orvan01::BuildPeripheralProperties(CPropertyGrid* grid) {
   AddComboProperty(g, ClampIndex(adcSamplingFreq, 5, 0), kSamplingFreq, "Sampling Freq.", "One of: fx/4 ~ fx/64");
   AddSpinProperty(g, "Sampling count", adcSamplingCount, 3, 15, "Specifies the sampling ADC clock count");
 
-  early::BuildExtIntGroup(*this, grid, extInt, kDetection, "EXT", "One of: each edges");
+  common::BuildExtIntGroup(*this, grid, extInt, "EXT", kDetection, "One of: each edges");
 
   common::BuildSingleAddressI2cGroup(*this, grid, i2c);
 
@@ -386,7 +391,7 @@ void CDev_Orvan01::StoreEdit(const std::string& group, CGridProperty* prop) {
     else if (is("Sampling Freq.")) adcSamplingFreq = k;
     else if (is("Sampling count") && ParseLeadingInt(prop->GetValue(), count)) adcSamplingCount = ClampInt(count, 3, 15);
   }
-  early::StoreExtIntEdit(extInt, prop, "EXT");
+  common::StoreExtIntEdit(extInt, prop, "EXT");
   common::StoreSingleAddressI2cEdit(i2c, prop);
   if (EqualsNoCase(group, "SPI slave")) StoreSpiPortEdit(spiSlave, kSlave, prop);
   if (EqualsNoCase(group, "SPI master")) StoreSpiPortEdit(spiMaster, kMaster, prop);
@@ -460,11 +465,7 @@ void CDev_Orvan01::BestFitScl(double fx) { common::FitSingleAddressI2c(i2c, fx, 
 
 void CDev_Orvan01::BestFitTimer0(double fx) {
   timerSetting& t = timers[0];
-  const common::ClockFit r =
-      common::FitClock(fx, t.periodMs, kPowerPrescalers, false, 4, 65536, common::CandidateOrder::QuotientFirst);
-  t.prescalerExp = r.index;
-  t.countReg = r.counts - 1;
-  t.periodMs = r.periodMs;
+  FitPowerPeriod(fx, 65536, t.periodMs, t.prescalerExp, t.countReg);
 }
 
 CDev_Orvan01::PeriodChoice CDev_Orvan01::Timer0PeriodBrute(double fx, double periodMs) {
@@ -501,20 +502,10 @@ void CDev_Orvan01::BestFitTimer1(double fx) {
     t.dutyPercent = d.dutyPercent;
     return;
   }
-  const common::ClockFit r =
-      common::FitClock(fx, t.periodMs, kPowerPrescalers, false, 4, 256, common::CandidateOrder::QuotientFirst);
-  t.prescalerExp = r.index;
-  t.countReg = r.counts - 1;
-  t.periodMs = r.periodMs;
+  FitPowerPeriod(fx, 256, t.periodMs, t.prescalerExp, t.countReg);
 }
 
-void CDev_Orvan01::BestFitWdt(double fx) {
-  const common::ClockFit r =
-      common::FitClock(fx, wdt.periodMs, kPowerPrescalers, false, 4, 256, common::CandidateOrder::QuotientFirst);
-  wdt.clockSelect = r.index;
-  wdt.countReg = r.counts - 1;
-  wdt.periodMs = r.periodMs;
-}
+void CDev_Orvan01::BestFitWdt(double fx) { FitPowerPeriod(fx, 256, wdt.periodMs, wdt.clockSelect, wdt.countReg); }
 
 // ---- Code generation ------------------------------------------------------------------
 

@@ -95,7 +95,7 @@ bool CDev_Pelda01::ReadRecords(const CDataReader* in) {
     ScanRecord(*rest, "%d %d %d %d %d %d", {lvrOff, bodUse, bodInterrupt, bodDebounce, bodInStop, bodLevel});
     bodLevel = ClampIndex(bodLevel, 3, 0);
   }
-  early::ReadExtIntRecords(extInt, 3, in);
+  common::ReadDetectionInputs(in, "EXTINT", extInt, 3);
   in->ForEach("TMR", [&](std::string_view rest, std::string_view) {
     int n = -1;
     if (ScanRecord(rest, "%d", {n}) != 1 || n < 0 || n > 2) return;
@@ -115,7 +115,7 @@ bool CDev_Pelda01::ReadRecords(const CDataReader* in) {
 bool CDev_Pelda01::WriteRecords(CDataWriter* out) {
   adc.Write(out);
   out->Printf("Bod %d %d %d %d %d %d\n", lvrOff, bodUse, bodInterrupt, bodDebounce, bodInStop, bodLevel);
-  early::WriteExtIntRecords(extInt, out);
+  common::WriteDetectionInputs(out, "EXTINT", extInt);
   for (int n = 0; n < 3; ++n) {
     const timerSetting& t = timers[n];
     out->Printf("TMR%d %d %d %d %d %d %d %lf %lf\n", n, t.use, t.interrupt, t.trigger, t.function, t.tdr,
@@ -152,7 +152,7 @@ bool CDev_Pelda01::BuildPeripheralProperties(CPropertyGrid* grid) {
   AddEnableProperty("BOD in STOP", g, bodInStop);
   AddComboProperty(g, ClampIndex(bodLevel, 3, 0), kBodLevel, "BOD level", "One of: BOD level list");
 
-  early::BuildExtIntGroup(*this, grid, extInt, kDetection, "EINT", "One of: edge (rising, falling, both)");
+  common::BuildExtIntGroup(*this, grid, extInt, "EINT", kDetection, "One of: edge (rising, falling, both)");
 
   g = AddCollapsedGroup(grid, "Timer/Capture/PWM");
   BuildTimer01Properties(0, AddCollapsedSubGroup(g, "Timer0"));
@@ -203,7 +203,7 @@ void CDev_Pelda01::StoreEdit(const std::string& group, CGridProperty* prop) {
     else if (is("BOD in STOP")) bodInStop = on;
     else if (is("BOD level")) bodLevel = k;
   }
-  early::StoreExtIntEdit(extInt, prop, "EINT");
+  common::StoreExtIntEdit(extInt, prop, "EINT");
   if (StartsWithNoCase(group, "Timer")) {
     const int n = ChannelDigit(group, 5, 3);
     if (n >= 0) {

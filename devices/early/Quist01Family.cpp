@@ -172,7 +172,7 @@ bool Quist01FamilyDevice::ReadRecords(const CDataReader* in) {
   common::ReadAdcm2Converter(adc, in, kAdc);
   common::ReadBitSelectRecord(in, bitUse, bitInterrupt, bitPeriodSelect);
   buzzer.Read(in);
-  ReadExtIntRecords(extInt, static_cast<int>(t_.detections.size()), in);
+  common::ReadDetectionInputs(in, "EXTINT", extInt, static_cast<int>(t_.detections.size()));
   common::ReadTwoAddressI2cRecord(i2c, in);
   in->ForEach("SPI", [&](std::string_view rest, std::string_view) {
     int n = -1;
@@ -201,7 +201,7 @@ bool Quist01FamilyDevice::WriteRecords(CDataWriter* out) {
   common::WriteAdcm2Converter(adc, out, kAdc);
   common::WriteBitSelectRecord(out, bitUse, bitInterrupt, bitPeriodSelect);
   buzzer.Write(out);
-  WriteExtIntRecords(extInt, out);
+  common::WriteDetectionInputs(out, "EXTINT", extInt);
   common::WriteTwoAddressI2cRecord(i2c, out);
   for (int n = 0; n < 2; ++n) {
     const common::PinEnableSpi& s = spi[n];
@@ -244,7 +244,7 @@ bool Quist01FamilyDevice::BuildPeripheralProperties(CPropertyGrid* grid) {
 
   buzzer.Build(*this, grid);
 
-  BuildExtIntGroup(*this, grid, extInt, t_.detections);
+  common::BuildExtIntGroup(*this, grid, extInt, "INT", t_.detections, "One of: level or edge");
 
   common::BuildTwoAddressI2cGroup(*this, grid, i2c);
 
@@ -295,7 +295,7 @@ void Quist01FamilyDevice::StoreEdit(const std::string& group, CGridProperty* pro
   common::StoreAdcm2ConverterEdit(adc, prop);
   common::StoreBitSelectEdit(prop, bitUse, bitInterrupt, bitPeriodSelect);
   if (EqualsNoCase(group, "Buzzer")) buzzer.Store(prop, common::kBuzzerLeadingOnePass);
-  StoreExtIntEdit(extInt, prop);
+  common::StoreExtIntEdit(extInt, prop, "INT");
   common::StoreTwoAddressI2cEdit(i2c, prop);
   if (StartsWithNoCase(group, "SPI")) {
     const int n = ChannelDigit(group, 3, 2);

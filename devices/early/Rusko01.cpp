@@ -36,8 +36,6 @@ constexpr int kAlternativeSelect = 7;  // EC0 or the carrier
 constexpr int kVecPci = 5, kVecUartRx = 9, kVecUartTx = 10, kVecTimer0 = 13, kVecRemocon = 18, kVecKeyScan = 19,
               kVecWdt = 21, kVecBit = 22;
 
-// The carrier duty a new project starts with, as stored projects carry it (33.299999).
-const double kDefaultCarrierDuty = static_cast<double>(33.3f);
 
 int MaxFunction(int n) { return (n == 1 || n == 3) ? 2 : 1; }
 
@@ -65,11 +63,7 @@ void CDev_Rusko01::InitDefaults() {
   for (auto& e : extInt) e = extIntSetting{};
   keyInterrupt = false;
   keyTriggerHigh = 0;
-  remUse = remInterrupt = false;
-  remDataClock = 0;
-  carrierHz = 38000.0;
-  carrierDutyPercent = kDefaultCarrierDuty;
-  carrierDividerSelect = carrierHighCount = carrierLowCount = 0;
+  rem = common::remote_part::RemSettings{};
   for (int n = 0; n < 4; ++n) {
     tmr[n] = common::JoinedTimer{};
     tmr[n].bit16 = n >= 2;
@@ -98,16 +92,12 @@ bool CDev_Rusko01::PinHasFeature(int pin, int feature) {
 
 bool CDev_Rusko01::ReadRecords(const CDataReader* in) {
   if (auto rest = in->FindFirst("BIT")) ScanRecord(*rest, "%d %d %lf", {bitUse, bitInterrupt, bitPeriodMs});
-  early::ReadExtIntRecords(extInt, 4, in);
+  common::ReadDetectionInputs(in, "EXTINT", extInt, 4);
   if (auto rest = in->FindFirst("KEY")) {
     ScanRecord(*rest, "%d %d", {keyInterrupt, keyTriggerHigh});
     keyTriggerHigh &= 0xFFFF;
   }
-  if (auto rest = in->FindFirst("REM")) {
-    ScanRecord(*rest, "%d %d %d %lf %lf", {remUse, remInterrupt, remDataClock, carrierHz, carrierDutyPercent});
-    remDataClock = ClampIndex(remDataClock, 8, 0);
-    carrierDutyPercent = ClampReal(carrierDutyPercent, 0.0, 100.0);
-  }
+  common::remote_part::ReadRemRecord(in, rem);
   static constexpr int kFunctionCounts[] = {2, 3, 2, 3};
   common::ReadPairTimerRecords(tmr, kFunctionCounts, in);
   uart.Read(in, false);
@@ -119,9 +109,9 @@ bool CDev_Rusko01::ReadRecords(const CDataReader* in) {
 
 bool CDev_Rusko01::WriteRecords(CDataWriter* out) {
   out->Printf("BIT %d %d %lf\n", bitUse, bitInterrupt, bitPeriodMs);
-  early::WriteExtIntRecords(extInt, out);
+  common::WriteDetectionInputs(out, "EXTINT", extInt);
   out->Printf("KEY %d %d\n", keyInterrupt, keyTriggerHigh);
-  out->Printf("REM %d %d %d %lf %lf\n", remUse, remInterrupt, remDataClock, carrierHz, carrierDutyPercent);
+  common::remote_part::WriteRemRecord(out, rem);
   common::WritePairTimerRecords(tmr, out);
   uart.Write(out);
   wdt.Write(out);
@@ -171,19 +161,14 @@ bool CDev_Rusko01::BuildPeripheralProperties(CPropertyGrid* grid) {
   AddEnableProperty("Interrupt", g, bitInterrupt);
   AddTextProperty(g, "Period (ms)", Fmt("%.6lf", bitPeriodMs), "Specifies the timer period");
 
-  early::BuildExtIntGroup(*this, grid, extInt, kDetection);
+  common::BuildExtIntGroup(*this, grid, extInt, "INT", kDetection, "One of: level or edge");
 
   g = AddCollapsedGroup(grid, "Key scan");
   AddEnableProperty("Interrupt", g, keyInterrupt);
   for (int n = 0; n < 16; ++n)
     AddComboProperty(g, (keyTriggerHigh >> n) & 1, kTrigger, Fmt("KS%d trigger", n), "One of: Low or High");
 
-  g = AddCollapsedGroup(grid, "REMOCON");
-  AddUseProperty(g, remUse);
-  AddEnableProperty("Interrupt", g, remInterrupt);
-  AddTextProperty(g, "Carrier (kHz)", Fmt("%.6lf", carrierHz / 1000), "Specifies Carrier frequency");
-  AddTextProperty(g, "Carrier H duty (%)", Fmt("%.6lf", carrierDutyPercent), "Specifies the Carrier High duty");
-  AddComboProperty(g, ClampIndex(remDataClock, 8, 0), kDataClock, "Data counter input", "One of: clock inputs");
+  common::remote_part::BuildRemoconGroup(*this, grid, rem, kDataClock);
 
   g = AddCollapsedGroup(grid, "Timer/Capture/PWM");
   for (int n = 0; n < 4; ++n) {
@@ -224,7 +209,7 @@ void CDev_Rusko01::StoreEdit(const std::string& group, CGridProperty* prop) {
     else if (is("Interrupt")) bitInterrupt = on;
     else if (is("Period (ms)") && readReal()) bitPeriodMs = v;
   }
-  early::StoreExtIntEdit(extInt, prop);
+  common::StoreExtIntEdit(extInt, prop, "INT");
   if (EqualsNoCase(group, "Key scan")) {
     int n = -1;
     if (is("Interrupt")) {
@@ -234,13 +219,7 @@ void CDev_Rusko01::StoreEdit(const std::string& group, CGridProperty* prop) {
       keyTriggerHigh = on ? (keyTriggerHigh | (1 << n)) : (keyTriggerHigh & ~(1 << n));
     }
   }
-  if (EqualsNoCase(group, "REMOCON")) {
-    if (is("Use or not")) remUse = on;
-    else if (is("Interrupt")) remInterrupt = on;
-    else if (is("Carrier (kHz)") && readReal()) carrierHz = v * 1000;
-    else if (is("Carrier H duty (%)") && readReal()) carrierDutyPercent = ClampReal(v, 0.0, 100.0);
-    else if (is("Data counter input")) remDataClock = k;
-  }
+  common::remote_part::StoreRemoconEdit(rem, prop);
   if (StartsWithNoCase(group, "Timer")) {
     const int n = ChannelDigit(group, 5, 4);
     if (n >= 0) StoreTimerEdit(n, prop);
@@ -295,8 +274,7 @@ void CDev_Rusko01::ShowGroup(CPropertyGrid* grid, CGridProperty* g) {
   } else if (EqualsNoCase(name, "Basic interval timer")) {
     SetItemText(g, 2, Fmt("%.6lf", bitPeriodMs));
   } else if (EqualsNoCase(name, "REMOCON")) {
-    SetItemText(g, 2, Fmt("%.6lf", carrierHz / 1000));
-    SetItemText(g, 3, Fmt("%.6lf", carrierDutyPercent));
+    common::remote_part::ShowRemoconGroup(grid, rem);
   } else if (EqualsNoCase(name, "Key scan")) {
     for (int n = 0; n < 16; ++n) ShowItem(g, n + 1, FindPinBySelectedFunction(Fmt("KS%d", n)) > 0);
   } else if (StartsWithNoCase(name, "Timer")) {
@@ -327,7 +305,7 @@ void CDev_Rusko01::BestFitBit(double fx) {
 }
 
 void CDev_Rusko01::BestFitCarrier(double fx) {
-  const double t = ClampReal(1 / carrierHz, 1 / fx, 2040 / fx);
+  const double t = ClampReal(1 / rem.carrierFreq, 1 / fx, 2040 / fx);
   NearestFit fit;
   fit.bestError = t;
   int bj = 3, bn = 1;
@@ -337,18 +315,18 @@ void CDev_Rusko01::BestFitCarrier(double fx) {
         bj = j;
         bn = n;
       }
-  carrierDividerSelect = bj;
-  carrierHz = 1 / (static_cast<double>(bn) * kCarrierDividers[bj] / fx);
-  double r = carrierDutyPercent / 100;
+  rem.carrierDivider = bj;
+  rem.carrierFreq = 1 / (static_cast<double>(bn) * kCarrierDividers[bj] / fx);
+  double r = rem.carrierDuty / 100;
   if (r >= 1) r = 1;
   NearestFit duty;
   duty.bestError = r;
   int h = 1;
   for (int c = 1; c <= bn - 1; ++c)
     if (duty.Offer(std::fabs(r - static_cast<double>(c) / bn))) h = c;
-  carrierHighCount = h;
-  carrierLowCount = bn - h;
-  carrierDutyPercent = static_cast<double>(h) / bn * 100;
+  rem.carrierHighCount = h;
+  rem.carrierLowCount = bn - h;
+  rem.carrierDuty = static_cast<double>(h) / bn * 100;
 }
 
 void CDev_Rusko01::BestFitTimer0(double fx) { early::FitPairLowerTimer(tmr[0], fx); }
@@ -375,7 +353,7 @@ bool CDev_Rusko01::GenerateCode() {
   EmitBITInit();
   EmitExINTInit();
   EmitKeyScanInit();
-  EmitRemoconInit();
+  common::remote_part::EmitRemocon(*this, rem, kVecRemocon, "- RDRH, RDRL, CRC, RoDR, RoB", kDataClock);
   early::EmitEightBitPair(*this, tmr, extInt,
                           {"PWM1HR", "PWM1PR", "PWM1DR", {"IE2", 0x02, kVecTimer0}, {"IE2", 0x04, kVecTimer0 + 1}});
   EmitTimer2Init();
@@ -453,28 +431,6 @@ void CDev_Rusko01::EmitKeyScanInit() {
     AddCodeLine("Enable KeyScan interrupt", h, "IE3 |= 0x02;");
     EmitInterruptRoutine(kVecKeyScan);
   }
-}
-
-void CDev_Rusko01::EmitRemoconInit() {
-  if (!remUse) return;
-  const FuncHeader h("void Remocon_init()");
-  OpenInitFunction(h, "initialize Remocon");
-  AddCodeLine(Fmt("Carrier freq. = %.6lfkHz", carrierHz / 1000), h, nullptr);
-  AddCodeLine(Fmt("Carrier High duty =  %.6lf%%", carrierDutyPercent), h, nullptr);
-  AddCodeLine(Fmt("RDC input clock = %s", kDataClock[remDataClock & 7]), h, nullptr);
-  AddCodeLine("carrier High count", h, Fmt("CFRH = 0x%02X;", carrierHighCount & 0xFF));
-  AddCodeLine("carrier Low count", h, Fmt("CFRL = 0x%02X;", carrierLowCount & 0xFF));
-  AddCodeLine("clock selection", h, Fmt("RMR = 0x%02X;", ((carrierDividerSelect & 3) << 4) | (remDataClock & 7)));
-  AddCodeLine("enable RDC counter", h, "//RMR |= 0x08;");
-  AddCodeLine("enable carrier counter", h, "//RMR |= 0x40;");
-  if (remInterrupt) {
-    AddCodeLine(nullptr, h, nullptr);
-    AddCodeLine("Enable Remocon interrupt", h, "IE3 |= 0x01;");
-    EmitInterruptRoutine(kVecRemocon);
-  }
-  AddCodeLine(nullptr, h, nullptr);
-  AddCodeLine("Relative SFRs", h, nullptr);
-  AddCodeLine("- RDRH, RDRL, CRC, RoDR, RoB", h, nullptr);
 }
 
 void CDev_Rusko01::EmitTimer2Init() {

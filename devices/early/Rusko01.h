@@ -6,6 +6,7 @@
 
 #include "devices/common/HookedDevice.h"
 #include "devices/common/JoinedTimers.h"
+#include "devices/common/RemotePartBlocks.h"
 #include "devices/common/UctrlUart.h"
 #include "devices/early/ExtInts.h"
 #include "devices/early/WatchCountGroups.h"
@@ -49,14 +50,7 @@ class CDev_Rusko01 : public common::HookedDevice {
   bool keyInterrupt = false;
   int keyTriggerHigh = 0;
 
-  bool remUse = false;
-  bool remInterrupt = false;
-  int remDataClock = 0;
-  double carrierHz = 38000.0;
-  double carrierDutyPercent = 0.0;
-  int carrierDividerSelect = 0;
-  int carrierHighCount = 0;
-  int carrierLowCount = 0;
+  common::remote_part::RemSettings rem;  // data counter inputs fx/8 .. fx/512, Carrier
 
   common::JoinedTimer tmr[4];
 
@@ -80,7 +74,6 @@ class CDev_Rusko01 : public common::HookedDevice {
   void EmitBITInit();
   void EmitExINTInit();
   void EmitKeyScanInit();
-  void EmitRemoconInit();
   void EmitTimer2Init();
   void EmitTimer3Init();
   void EmitUARTInit();

@@ -76,7 +76,7 @@ bool CDev_Selmo01::ReadRecords(const CDataReader* in) {
   clkMode = ClampIndex(clkMode, 5, 0);
   clkFreq = ClampReal(clkFreq, 1000000.0, 12000000.0);
   common::ReadBitSelectRecord(in, bitUse, bitInterrupt, bitPeriodSelect);
-  early::ReadExtIntRecords(extInt, 6, in);
+  common::ReadDetectionInputs(in, "EXTINT", extInt, 6);
   common::ReadTwoAddressI2cRecord(i2c, in);
   common::ReadPinEnableSpi(spi, in);
   in->ForEach("TMR", [&](std::string_view rest, std::string_view) {
@@ -101,7 +101,7 @@ bool CDev_Selmo01::ReadRecords(const CDataReader* in) {
 
 bool CDev_Selmo01::WriteRecords(CDataWriter* out) {
   common::WriteBitSelectRecord(out, bitUse, bitInterrupt, bitPeriodSelect);
-  early::WriteExtIntRecords(extInt, out);
+  common::WriteDetectionInputs(out, "EXTINT", extInt);
   common::WriteTwoAddressI2cRecord(i2c, out);
   common::WritePinEnableSpi(spi, out);
   for (int n = 0; n < 4; ++n) {
@@ -126,7 +126,7 @@ bool CDev_Selmo01::BuildPeripheralProperties(CPropertyGrid* grid) {
   if (!grid) return false;
   // The touch sensor has no group: its settings change through the working data file only.
   common::BuildBitSelectGroup(*this, grid, bitUse, bitInterrupt, bitPeriodSelect);
-  early::BuildExtIntGroup(*this, grid, extInt, kDetection);
+  common::BuildExtIntGroup(*this, grid, extInt, "INT", kDetection, "One of: level or edge");
   common::BuildTwoAddressI2cGroup(*this, grid, i2c);
   common::BuildPinEnableSpiGroup(*this, grid, spi);
   CGridProperty* g = AddCollapsedGroup(grid, "Timer/Capture/PWM");
@@ -157,7 +157,7 @@ void CDev_Selmo01::StoreEdit(const std::string& group, CGridProperty* prop) {
   if (EqualsNoCase(group, "System clock")) common::StoreRcOrExternalClockEdit(*this, prop, kClock);
   if (!group.empty() && group[0] == '#') StoreIoPortProperty(prop);
   common::StoreBitSelectEdit(prop, bitUse, bitInterrupt, bitPeriodSelect);
-  early::StoreExtIntEdit(extInt, prop);
+  common::StoreExtIntEdit(extInt, prop, "INT");
   common::StoreTwoAddressI2cEdit(i2c, prop);
   common::StorePinEnableSpiEdit(spi, prop);
 

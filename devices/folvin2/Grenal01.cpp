@@ -159,37 +159,12 @@ void CDev_Grenal01::EmitPortFunctions(const FuncHeader& h, int analog) {
 }
 
 void CDev_Grenal01::EmitExINTInit() {
-  bool any = false;
-  for (const auto& e : extInt) any = any || e.use;
-  if (!any) return;
-  const FuncHeader h("void ExINT_init()");
-  OpenInitFunction(h, "initialize external interrupt");
-  common::DetectionMasks m;
-  int ie = 0, ie2 = 0, ie3 = 0;
-  for (int n = 0; n < 8; ++n) {
-    const common::DetectionInput& e = extInt[n];
-    if (!e.use) continue;
-    RequirePinFunction(Fmt("INT%d", n), "Ext. interrupt");
-    common::AddDetection(e, 1 << n, m);
-    if (!e.interrupt) continue;
+  common::EmitExtIntInit(*this, extInt, "INT", [this](FuncHeader h, int mask) {
     // INT6 rides on the EEPROM vector's enable bit; INT7 shares the comparator's.
-    if (n < 6) {
-      ie |= 1 << n;
-      EmitInterruptRoutine(n);
-    } else if (n == 6) {
-      ie2 |= 0x20;
-      EmitInterruptRoutine(17);
-    } else {
-      ie3 |= 0x02;
-      EmitInterruptRoutine(19);
-    }
-  }
-  AddCodeLine("level / edge", h, Fmt("EIEDGE = 0x%02X;", m.edge));
-  AddCodeLine("polarity", h, Fmt("EIPOLA = 0x%02X;", m.polarity));
-  AddCodeLine("both polarity", h, Fmt("EIBOTH = 0x%02X;", m.both));
-  AddCodeLine("clear all flags", h, "EIFLAG = 0x00;");
-  if (ie) AddCodeLine("INT. 5~0", h, Fmt("IE |= 0x%02X;", ie));
-  if (ie2) AddCodeLine("INT. 6", h, Fmt("IE2 |= 0x%02X;", ie2));
-  if (ie3) AddCodeLine("INT. 7", h, Fmt("IE3 |= 0x%02X;", ie3));
-  AddCodeLine("enable INT pin", h, Fmt("EIENAB = 0x%02X;", m.enable));
+    for (int n = 0; n < 8; ++n)
+      if (mask & (1 << n)) EmitInterruptRoutine(n < 6 ? n : n == 6 ? 17 : 19);
+    if (mask & 0x3F) AddCodeLine("INT. 5~0", h, Fmt("IE |= 0x%02X;", mask & 0x3F));
+    if (mask & 0x40) AddCodeLine("INT. 6", h, "IE2 |= 0x20;");
+    if (mask & 0x80) AddCodeLine("INT. 7", h, "IE3 |= 0x02;");
+  });
 }

@@ -21,7 +21,7 @@ TEST(Rusko01Compile, DefaultsAndTestedConfigurations) {
   for (auto& e : d.extInt) e = {true, true, 3};
   d.GetPin(9)->selectedFunction = 1;  // KS0
   d.keyInterrupt = true;
-  d.remUse = d.remInterrupt = true;
+  d.rem.use = d.rem.interrupt = true;
   for (int n = 0; n < 4; ++n) {
     d.tmr[n].use = d.tmr[n].interrupt = true;
     d.tmr[n].function = (n == 1 || n == 3) ? 2 : 1;

@@ -105,8 +105,8 @@ TEST_F(Rusko01Test, RecordsReadAndMadeSafe) {
   EXPECT_EQ(dev().bpc[3], 255);
   EXPECT_FALSE(dev().extInt[0].use);
   EXPECT_EQ(dev().extInt[1].detection, 0);
-  EXPECT_EQ(dev().remDataClock, 0);
-  EXPECT_DOUBLE_EQ(dev().carrierDutyPercent, 0.0);
+  EXPECT_EQ(dev().rem.dataCounterInput, 0);
+  EXPECT_DOUBLE_EQ(dev().rem.carrierDuty, 0.0);
   EXPECT_EQ(dev().uart.parity, 0);
   EXPECT_EQ(dev().uart.dataBits, 8);
   EXPECT_EQ(dev().uart.stopBits, 1);
@@ -125,9 +125,9 @@ TEST_F(Rusko01Test, SaveLoadSaveRoundTrip) {
   d.bitUse = true;
   d.bitPeriodMs = 3;
   d.keyTriggerHigh = 0x8001;
-  d.remUse = true;
-  d.carrierHz = 40000;
-  d.carrierDutyPercent = 25;
+  d.rem.use = true;
+  d.rem.carrierFreq = 40000;
+  d.rem.carrierDuty = 25;
   d.tmr[3].use = true;
   d.tmr[3].function = 2;
   d.tmr[3].dutyPercent[0] = 10;
@@ -217,9 +217,9 @@ TEST_F(Rusko01Test, EditsAndItemStates) {
   EXPECT_TRUE(f.Item({"Key scan", "KS5 trigger"})->IsVisible());
   f.Edit({"REMOCON", "Carrier H duty (%)"}, "150");
   // 100 %: the nearest high count below the whole period.
-  EXPECT_EQ(dev().carrierLowCount, 1);
-  EXPECT_DOUBLE_EQ(dev().carrierDutyPercent,
-                   100.0 * dev().carrierHighCount / (dev().carrierHighCount + dev().carrierLowCount));
+  EXPECT_EQ(dev().rem.carrierLowCount, 1);
+  EXPECT_DOUBLE_EQ(dev().rem.carrierDuty,
+                   100.0 * dev().rem.carrierHighCount / (dev().rem.carrierHighCount + dev().rem.carrierLowCount));
 
   f.Edit(Timer(1, "input source"), "Timer0 input");
   f.Edit(Timer(1, "Function"), "PWM");
@@ -258,17 +258,17 @@ TEST_F(Rusko01Test, SearchResults) {
   EXPECT_EQ(d.bitCountSelect, 7);
 
   d.BestFitCarrier(fx);
-  EXPECT_EQ(d.carrierDividerSelect, 0);
-  EXPECT_DOUBLE_EQ(d.carrierHz, 8e6 / 211);
-  EXPECT_EQ(d.carrierHighCount, 70);
-  EXPECT_EQ(d.carrierLowCount, 141);
-  EXPECT_EQ(Fmt("%.6lf", d.carrierDutyPercent), "33.175355");
-  d.carrierHz = 9e6;
+  EXPECT_EQ(d.rem.carrierDivider, 0);
+  EXPECT_DOUBLE_EQ(d.rem.carrierFreq, 8e6 / 211);
+  EXPECT_EQ(d.rem.carrierHighCount, 70);
+  EXPECT_EQ(d.rem.carrierLowCount, 141);
+  EXPECT_EQ(Fmt("%.6lf", d.rem.carrierDuty), "33.175355");
+  d.rem.carrierFreq = 9e6;
   d.BestFitCarrier(fx);
-  EXPECT_EQ(d.carrierDividerSelect, 0);
-  EXPECT_EQ(d.carrierHighCount, 1);
-  EXPECT_EQ(d.carrierLowCount, 0);
-  EXPECT_DOUBLE_EQ(d.carrierDutyPercent, 100.0);
+  EXPECT_EQ(d.rem.carrierDivider, 0);
+  EXPECT_EQ(d.rem.carrierHighCount, 1);
+  EXPECT_EQ(d.rem.carrierLowCount, 0);
+  EXPECT_DOUBLE_EQ(d.rem.carrierDuty, 100.0);
 
   struct Case {
     int n, function;
@@ -345,7 +345,7 @@ TEST(Rusko01Search, ClockSearchMatchesTheFullSweepOnEveryTable) {
 
 TEST_F(Rusko01Test, RefreshIsIdempotent) {
   f.Load();
-  dev().remUse = dev().bitUse = true;
+  dev().rem.use = dev().bitUse = true;
   f.Edit({"REMOCON", "Carrier (kHz)"}, "36.7");
   f.Edit({"REMOCON", "Carrier H duty (%)"}, "41");
   f.Edit({"Basic interval timer", "Period (ms)"}, "5");
@@ -394,7 +394,7 @@ TEST_F(Rusko01Test, BitExtIntKeyScanAndRemoconLines) {
   Select("KS1");
   Select("KS9");
   d.keyTriggerHigh = 0xFFFF;
-  d.remUse = true;
+  d.rem.use = true;
   f.Refresh();
   const char* x = "void ExINT_init()";
   EXPECT_TRUE(HasLine(x, L("EIEDGE = 0x30;", "level / edge")));
