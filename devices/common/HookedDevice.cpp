@@ -27,8 +27,12 @@ bool HookedDevice::UpdatePropertyValues(CPropertyGrid* grid) {
   ComputeSettings();
   if (!grid) return true;
   if (pinGroups_) RefreshIoPortProperties(grid);
-  for (int i = 0; i < grid->GetPropertyCount(); ++i) ShowGroup(grid, grid->GetProperty(i));
+  ShowGroups(grid);
   return true;
+}
+
+void HookedDevice::ShowGroups(CPropertyGrid* grid) {
+  for (int i = 0; i < grid->GetPropertyCount(); ++i) ShowGroup(grid, grid->GetProperty(i));
 }
 
 }  // namespace common

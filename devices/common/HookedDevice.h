@@ -37,6 +37,9 @@ class HookedDevice : public CDev_Parent {
   virtual void ComputeSettings() {}
   // The shown values of one top-level group.
   virtual void ShowGroup(CPropertyGrid* grid, CGridProperty* group) = 0;
+  // Every group's shown values, after the pin items; by default each top-level group's in turn.
+  // A part whose blocks find their own groups shows them here instead.
+  virtual void ShowGroups(CPropertyGrid* grid);
 
  private:
   bool pinGroups_;

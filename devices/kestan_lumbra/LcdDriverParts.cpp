@@ -735,7 +735,7 @@ bool WriteClockRecord(CDev_Parent&, const LcdBody& s, CDataWriter* out) {
   return true;
 }
 
-bool ReadRecords(LcdBody& s, const CDataReader* in, const LcdPartTraits& t) {
+bool ReadBodyRecords(LcdBody& s, const CDataReader* in, const LcdPartTraits& t) {
   if (!in) return false;
   s.adc.Read(in);
   s.bit.Read(in);
@@ -773,7 +773,7 @@ bool ReadRecords(LcdBody& s, const CDataReader* in, const LcdPartTraits& t) {
   return true;
 }
 
-bool WriteRecords(const LcdBody& s, CDataWriter* out, const LcdPartTraits& t) {
+bool WriteBodyRecords(const LcdBody& s, CDataWriter* out, const LcdPartTraits& t) {
   if (!out) return false;
   s.adc.Write(out);
   s.bit.Write(out);
@@ -856,7 +856,6 @@ void BuildPeripheralGroups(CDev_Parent& dev, LcdBody& s, CPropertyGrid* grid, co
 }
 
 void StoreItem(CDev_Parent& dev, LcdBody& s, const CGridProperty* prop, const LcdPartTraits&) {
-  if (!prop || !prop->GetParent()) return;
   const std::string& group = prop->GetParent()->GetName();
   const int index = CDev_Parent::GetComboIndex(prop);
   const bool second = index == 1;
@@ -919,7 +918,6 @@ void Compute(const CDev_Parent&, LcdBody& s, const LcdPartTraits& t) {
 }
 
 void Show(CDev_Parent& dev, const LcdBody& s, CPropertyGrid* grid, const LcdPartTraits& t) {
-  if (!grid) return;
   s.clock.Show(grid->FindProperty("System clock"));
   dev.RefreshIoPortProperties(grid);
   if (CGridProperty* g = grid->FindProperty("Basic interval timer")) s.bit.Show(g);

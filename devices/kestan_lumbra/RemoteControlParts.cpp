@@ -75,7 +75,7 @@ RemoteSettings::RemoteSettings() {
 
 // ---- Records ----------------------------------------------------------------------------------
 
-bool ReadRecords(RemoteSettings& s, const CDataReader* in, const RemoteTraits& t) {
+bool ReadBodyRecords(RemoteSettings& s, const CDataReader* in, const RemoteTraits& t) {
   if (!in) return false;
   s.bit.Read(in);
   rp::ReadBodRecord(in, s.bod);
@@ -127,7 +127,7 @@ bool ReadRecords(RemoteSettings& s, const CDataReader* in, const RemoteTraits& t
   return true;
 }
 
-bool WriteRecords(const RemoteSettings& s, CDataWriter* out, const RemoteTraits& t) {
+bool WriteBodyRecords(const RemoteSettings& s, CDataWriter* out, const RemoteTraits& t) {
   if (!out) return false;
   s.bit.Write(out);
   rp::WriteBodRecord(out, s.bod);
@@ -192,7 +192,6 @@ void BuildPeripheralGroups(CDev_Parent& dev, RemoteSettings& s, CPropertyGrid* g
 // ---- Edits ------------------------------------------------------------------------------------
 
 void StoreItem(CDev_Parent& dev, RemoteSettings& s, const CGridProperty* prop, const RemoteTraits& t) {
-  if (!prop || !prop->GetParent()) return;
   const std::string& group = prop->GetParent()->GetName();
   const int index = CDev_Parent::GetComboIndex(prop);
   const bool second = index == 1;
@@ -322,7 +321,6 @@ void Compute(CDev_Parent& dev, RemoteSettings& s, const RemoteTraits& t) {
 // ---- Refresh ----------------------------------------------------------------------------------
 
 void Show(CDev_Parent& dev, RemoteSettings& s, CPropertyGrid* grid, const RemoteTraits& t) {
-  if (!grid) return;
   rp::ShowRingOrExternalGroup(dev, grid);
   dev.RefreshIoPortProperties(grid);
   if (CGridProperty* g = grid->FindProperty("Basic interval timer")) s.bit.Show(g);

@@ -78,8 +78,8 @@ struct RemoteSettings {
 };
 
 // ---- Records ----------------------------------------------------------------------------------
-bool ReadRecords(RemoteSettings& s, const CDataReader* in, const RemoteTraits& t);
-bool WriteRecords(const RemoteSettings& s, CDataWriter* out, const RemoteTraits& t);
+bool ReadBodyRecords(RemoteSettings& s, const CDataReader* in, const RemoteTraits& t);
+bool WriteBodyRecords(const RemoteSettings& s, CDataWriter* out, const RemoteTraits& t);
 
 // ---- Property groups, edits and refresh -------------------------------------------------------
 void BuildPeripheralGroups(CDev_Parent& dev, RemoteSettings& s, CPropertyGrid* grid, const RemoteTraits& t);
