@@ -137,14 +137,10 @@ void KestanDevice::AddVectors(std::span<const VectorEntry> own) {
 }
 
 bool KestanDevice::GenerateCode() {
-  {
-    const FuncHeader h("void port_init()");
-    OpenInitFunction(h, "initialize ports");
-    EmitPortInitComments();
-    EmitPortLines(*this);
-    for (const PinSelectLine& l : PinSelectLines())
-      AddCodeLine(l.comment, h, Fmt("%s = 0x%02X;", l.reg, PinFunctionMask(l.names, l.values)));
-  }
+  OpenInitFunction(FuncHeader("void port_init()"), "initialize ports");
+  EmitPortInitComments();
+  EmitPortLines(*this);
+  common::EmitPortFunctionSelects(*this, "void port_init()", PinSelectLines());
   EmitOsccrClockInit(clkMode);
   adc.Emit(*this);
   bit.Emit(*this);

@@ -8,18 +8,11 @@
 #include <span>
 
 #include "devices/common/HookedDevice.h"
+#include "devices/common/PortFunctionSelects.h"
 #include "devices/kestan_lumbra/KestanBlocks.h"
 #include "framework/Device.h"
 
 namespace kestan {
-
-// One pin-selection line of port_init: the register, and the weight of each function.
-struct PinSelectLine {
-  const char* comment;
-  const char* reg;
-  std::span<const char* const> names;
-  std::span<const int> values;
-};
 
 // A vector name and its comment.
 struct VectorEntry {
@@ -69,7 +62,7 @@ class KestanDevice : public common::HookedDevice {
   virtual void ShowOwn(CGridProperty*) {}
   virtual void EmitOwn(Place) {}
   // The pin-selection lines after the shared port lines.
-  virtual std::span<const PinSelectLine> PinSelectLines() const = 0;
+  virtual std::span<const common::PortFunctionSelect> PinSelectLines() const = 0;
   // Whether Timer0 has the trigger-function line.
   virtual bool TimerTrigger(int n) const = 0;
 

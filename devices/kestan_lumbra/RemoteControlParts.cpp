@@ -487,7 +487,9 @@ void Generate(CDev_Parent& dev, const RemoteSettings& s, const RemoteTraits& t) 
 // ---- Clock, pin features and vectors --------------------------------------------------------
 
 // The ring-or-external clock lives in the base clock record, read before these.
-bool ReadClockRecord(CDev_Parent& dev, RemoteSettings&, const CDataReader* in) { return dev.CDev_Parent::ReadClock(in); }
+bool ReadClockRecord(CDev_Parent& dev, RemoteSettings&, const CDataReader* in) {
+  return dev.CDev_Parent::ReadClock(in);
+}
 bool WriteClockRecord(CDev_Parent& dev, const RemoteSettings&, CDataWriter* out) {
   return dev.CDev_Parent::WriteClock(out);
 }
