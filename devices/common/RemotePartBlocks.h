@@ -284,4 +284,16 @@ void ShowRingOrExternalGroup(CDev_Parent& dev, CPropertyGrid* grid);
 // the BIT (`bitVector`) wakes the part from STOP once the oscillator has settled.
 void EmitRingOrExternalInit(CDev_Parent& dev, bool titleLine, int bitVector);
 
+// ---- Basic interval timer searches ------------------------------------------------------------
+// Basic interval timer on the system clock: divider 16..2048 (index 0..7, outer) times
+// 2^(k+1) counts (k 0..7, inner).
+struct BitFit {
+  int prescaler = 0;
+  int countSelect = 0;
+  double periodMs = 0.0;
+};
+BitFit FitBitSystem(double fx, double periodMs);
+// The same timer on the 1 MHz ring oscillator: 2^(k+1) ticks of 256 us.
+BitFit FitBitRing(double periodMs);
+
 }  // namespace common::remote_part

@@ -246,21 +246,6 @@ void StoreItem(CDev_Parent& dev, RemoteSettings& s, const CGridProperty* prop, c
 
 // ---- Searches ---------------------------------------------------------------------------------
 
-BitPrescalerIntervalFit FitBitPrescalerInterval(double fsys, double periodMs) {
-  const double t = ClampReal(periodMs / 1000, 32 / fsys, 524288 / fsys);
-  NearestFit fit;
-  fit.bestError = t;
-  BitPrescalerIntervalFit best;
-  for (int p = 0; p < 8; ++p)
-    for (int k = 0; k < 8; ++k)
-      if (fit.Offer(std::fabs(t - static_cast<double>(16 << p) * (2 << k) / fsys))) {
-        best.prescalerSelect = p;
-        best.intervalSelect = k;
-      }
-  best.periodMs = static_cast<double>(16 << best.prescalerSelect) * (2 << best.intervalSelect) / fsys * 1000;
-  return best;
-}
-
 SamplingFit FitSamplingBaud(double fsys, double baud) {
   static const int kSampling[] = {16, 8, 13, 6};
   const double b = ClampReal(baud, fsys / 4096, fsys / 6);
@@ -279,9 +264,9 @@ SamplingFit FitSamplingBaud(double fsys, double baud) {
 
 void Compute(CDev_Parent& dev, RemoteSettings& s, const RemoteTraits& t) {
   const double fsys = rp::RingOrExternalHz(dev);
-  BitPrescalerIntervalFit bit = FitBitPrescalerInterval(fsys, s.bit.bitPeriodMs);
-  s.bit.bitPrescalerSelect = bit.prescalerSelect;
-  s.bit.bitIntervalSelect = bit.intervalSelect;
+  const rp::BitFit bit = rp::FitBitSystem(fsys, s.bit.bitPeriodMs);
+  s.bit.bitPrescalerSelect = bit.prescaler;
+  s.bit.bitIntervalSelect = bit.countSelect;
   s.bit.bitPeriodMs = bit.periodMs;
 
   s.i2c.i2cSclFrequency = ClampReal(s.i2c.i2cSclFrequency, fsys / 2044, fsys / 4);
