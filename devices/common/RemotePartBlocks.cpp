@@ -872,9 +872,14 @@ void EmitRingOrExternalInit(CDev_Parent& dev, bool titleLine, int bitVector) {
   AddCodeLine(divided, h, nullptr);
   dev.RequirePinFunction("Xin", "OSC");
   dev.RequirePinFunction("Xout", "OSC");
+  EmitExternalClockSwitch(h, divider, 0x01);
+  dev.EmitInterruptRoutine(bitVector);
+}
+
+void EmitExternalClockSwitch(FuncHeader h, const std::string& divider, int bitEnable) {
   AddCodeLine(nullptr, h, "cli();");
   AddCodeLine("16msec BIT", h, "BCCR = 0x05;");
-  AddCodeLine("Enable BIT interrupt", h, "IE3 |= 0x01;");
+  AddCodeLine("Enable BIT interrupt", h, Fmt("IE3 |= 0x%02X;", bitEnable));
   AddCodeLine(nullptr, h, "sei();");
   AddCodeLine(nullptr, h, nullptr);
   AddCodeLine("set clock divider", h, divider);
@@ -883,8 +888,7 @@ void EmitRingOrExternalInit(CDev_Parent& dev, bool titleLine, int bitVector) {
   for (int i = 0; i < 5; ++i) AddCodeLine(nullptr, h, "_nop_();");
   AddCodeLine("clock changed", h, "SCCR |= 0x01;");
   AddCodeLine("Disable Ring OSC", h, "//SCCR &= 0x7f;");
-  AddCodeLine("Disable BIT interrupt", h, "IE3 &= ~0x01;");
-  dev.EmitInterruptRoutine(bitVector);
+  AddCodeLine("Disable BIT interrupt", h, Fmt("IE3 &= ~0x%02X;", bitEnable));
 }
 
 // ---- Six movable external interrupts -----------------------------------------------------------

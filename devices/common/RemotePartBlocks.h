@@ -283,6 +283,9 @@ void ShowRingOrExternalGroup(CDev_Parent& dev, CPropertyGrid* grid);
 // clock_init; `titleLine`: the function opens with its comment as a line. On the external clock
 // the BIT (`bitVector`) wakes the part from STOP once the oscillator has settled.
 void EmitRingOrExternalInit(CDev_Parent& dev, bool titleLine, int bitVector);
+// The lines of clock_init that switch to the external clock through STOP mode, from "cli();" on:
+// the BIT, enabled by `bitEnable` in IE3 meanwhile, wakes the part; `divider` is the SCCR line.
+void EmitExternalClockSwitch(FuncHeader h, const std::string& divider, int bitEnable);
 
 // ---- Basic interval timer searches ------------------------------------------------------------
 // Basic interval timer on the system clock: divider 16..2048 (index 0..7, outer) times
