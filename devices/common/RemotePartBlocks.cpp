@@ -876,6 +876,16 @@ void EmitRingOrExternalInit(CDev_Parent& dev, bool titleLine, int bitVector) {
   dev.EmitInterruptRoutine(bitVector);
 }
 
+bool StoreBaseClockEdit(CDev_Parent& dev, const CGridProperty* prop) {
+  if (!EqualsNoCase(prop->GetParent()->GetName(), "System clock")) return false;
+  double v = 0;
+  if (IsNamed(prop, "Clock source")) dev.clkFlag = IsSecondChoice(prop);
+  else if (IsNamed(prop, "Ext. Freq. (MHz)") && ParseLeadingDouble(prop->GetValue(), v))
+    dev.clkFreq = ClampReal(v, 1.0, 12.0) * 1000000;
+  else if (IsNamed(prop, "Divider")) dev.clkMode = CDev_Parent::GetComboIndex(prop);
+  return true;
+}
+
 void EmitExternalClockSwitch(FuncHeader h, const std::string& divider, int bitEnable) {
   AddCodeLine(nullptr, h, "cli();");
   AddCodeLine("16msec BIT", h, "BCCR = 0x05;");

@@ -278,6 +278,9 @@ double RingOrExternalHz(const CDev_Parent& dev);
 // divider's other bits would reach SCCR.
 void MakeRingOrExternalSafe(CDev_Parent& dev);
 void BuildRingOrExternalGroup(CDev_Parent& dev, CPropertyGrid* grid);
+// An edit of the clock items kept in the base clock record (source, external frequency of
+// 1 ~ 12 MHz by its leading number, divider); false for an item outside "System clock".
+bool StoreBaseClockEdit(CDev_Parent& dev, const CGridProperty* prop);
 // The external frequency only on the external clock, and the system clock.
 void ShowRingOrExternalGroup(CDev_Parent& dev, CPropertyGrid* grid);
 // clock_init; `titleLine`: the function opens with its comment as a line. On the external clock

@@ -7,6 +7,7 @@
 #include <string>
 
 #include "devices/common/HookedDevice.h"
+#include "devices/common/RemotePartBlocks.h"
 
 namespace cumbar {
 
@@ -54,8 +55,10 @@ class BlocksFrame : public common::HookedDevice {
 
   void AddPinExtraItems(CGridProperty* pinGroup, int pin) override { blocks.AddPinItems(*this, pinGroup, pin, part_); }
 
-  // True when the item was the clock's.
-  virtual bool StoreClockEdit(const CGridProperty* prop) = 0;
+  // True when the item was the clock's; by default the clock kept in the base clock record.
+  virtual bool StoreClockEdit(const CGridProperty* prop) {
+    return common::remote_part::StoreBaseClockEdit(*this, prop);
+  }
   virtual void ShowClock(CPropertyGrid* grid) = 0;
   virtual void EmitClockInit() = 0;
   virtual void EmitPortInit() = 0;

@@ -59,15 +59,6 @@ bool CDev_Cumbar03::BuildClockProperties(CPropertyGrid* grid) {
   return true;
 }
 
-bool CDev_Cumbar03::StoreClockEdit(const CGridProperty* prop) {
-  if (!EqualsNoCase(prop->GetParent()->GetName(), "System clock")) return false;
-  double v = 0;
-  if (IsNamed(prop, "Clock source")) clkFlag = IsSecondChoice(prop);
-  else if (IsNamed(prop, "Ext. Freq. (MHz)") && ParseLeadingDouble(prop->GetValue(), v)) clkFreq = ClampReal(v, 1.0, 12.0) * 1000000;
-  else if (IsNamed(prop, "Divider")) clkMode = GetComboIndex(prop);
-  return true;
-}
-
 void CDev_Cumbar03::ShowClock(CPropertyGrid* grid) {
   if (CGridProperty* g = grid->FindProperty("System clock")) {
     for (int k = 1; k <= 3; ++k) ShowItem(g, k, clkFlag);
