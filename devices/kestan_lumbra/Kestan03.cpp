@@ -41,11 +41,10 @@ const common::PortFunctionSelect kPinSelect[] = {
      {0x40, 0x40, 0x10, 0x10, 0x04, 0x04, 0x02, 0x02, 0x01}},
 };
 
-// Vectors 14..17: the siren and the UART.
-const kestan::VectorEntry kOwnVectors[] = {{"INT_Siren()", "Siren interrupt"},
-                                           {"", ""},
-                                           {"INT_USART_Rx()", "USART Rx interrupt"},
-                                           {"INT_USART_Tx()", "USART Tx interrupt"}};
+// The siren and the UART.
+const common::VectorSlot kOwnVectors[] = {{14, "INT_Siren()", "Siren interrupt"},
+                                          {16, "INT_USART_Rx()", "USART Rx interrupt"},
+                                          {17, "INT_USART_Tx()", "USART Tx interrupt"}};
 
 }  // namespace
 

@@ -9,16 +9,11 @@
 
 #include "devices/common/HookedDevice.h"
 #include "devices/common/PortFunctionSelects.h"
+#include "devices/common/VectorSlots.h"
 #include "devices/kestan_lumbra/KestanBlocks.h"
 #include "framework/Device.h"
 
 namespace kestan {
-
-// A vector name and its comment.
-struct VectorEntry {
-  const char* name;
-  const char* comment;
-};
 
 class KestanDevice : public common::HookedDevice {
  public:
@@ -67,8 +62,8 @@ class KestanDevice : public common::HookedDevice {
   virtual bool TimerTrigger(int n) const = 0;
 
   // The table: the six external interrupts, ADC, the line interface's Rx and Tx at 8 and 9, the
-  // timers at 12 and 13, `own` from 14 on, then WDT and BIT as 21 and 22.
-  void AddVectors(std::span<const VectorEntry> own);
+  // timers at 12 and 13, WDT and BIT at 21 and 22, and the part's `own` between them.
+  void AddVectors(std::span<const common::VectorSlot> own);
 
  private:
   bool wideLineIf_;
