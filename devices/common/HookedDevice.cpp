@@ -29,8 +29,12 @@ bool HookedDevice::UpdatePropertyValues(CPropertyGrid* grid) {
   if (!grid) return true;
   if (pinGroups_) RefreshIoPortProperties(grid);
   ShowBaseValues(grid);
-  for (int i = 0; i < grid->GetPropertyCount(); ++i) ShowGroup(grid, grid->GetProperty(i));
+  ShowGroups(grid);
   return true;
+}
+
+void HookedDevice::ShowGroups(CPropertyGrid* grid) {
+  for (int i = 0; i < grid->GetPropertyCount(); ++i) ShowGroup(grid, grid->GetProperty(i));
 }
 
 }  // namespace common

@@ -41,6 +41,9 @@ class HookedDevice : public CDev_Parent {
   // clock group it builds, say), and values it shows over the whole grid before the groups'.
   virtual void StoreBaseEdit(const std::string& group, CGridProperty* prop) {}
   virtual void ShowBaseValues(CPropertyGrid* grid) {}
+  // Every group's shown values, after the base's; by default each top-level group's in turn.
+  // A part whose blocks find their own groups shows them here instead.
+  virtual void ShowGroups(CPropertyGrid* grid);
 
  private:
   bool pinGroups_;

@@ -881,9 +881,24 @@ void EmitRingOrExternalInit(CDev_Parent& dev, bool titleLine, int bitVector) {
   AddCodeLine(divided, h, nullptr);
   dev.RequirePinFunction("Xin", "OSC");
   dev.RequirePinFunction("Xout", "OSC");
+  EmitExternalClockSwitch(h, divider, 0x01);
+  dev.EmitInterruptRoutine(bitVector);
+}
+
+bool StoreBaseClockEdit(CDev_Parent& dev, const CGridProperty* prop) {
+  if (!EqualsNoCase(prop->GetParent()->GetName(), "System clock")) return false;
+  double v = 0;
+  if (IsNamed(prop, "Clock source")) dev.clkFlag = IsSecondChoice(prop);
+  else if (IsNamed(prop, "Ext. Freq. (MHz)") && ParseLeadingDouble(prop->GetValue(), v))
+    dev.clkFreq = ClampReal(v, 1.0, 12.0) * 1000000;
+  else if (IsNamed(prop, "Divider")) dev.clkMode = CDev_Parent::GetComboIndex(prop);
+  return true;
+}
+
+void EmitExternalClockSwitch(FuncHeader h, const std::string& divider, int bitEnable) {
   AddCodeLine(nullptr, h, "cli();");
   AddCodeLine("16msec BIT", h, "BCCR = 0x05;");
-  AddCodeLine("Enable BIT interrupt", h, "IE3 |= 0x01;");
+  AddCodeLine("Enable BIT interrupt", h, Fmt("IE3 |= 0x%02X;", bitEnable));
   AddCodeLine(nullptr, h, "sei();");
   AddCodeLine(nullptr, h, nullptr);
   AddCodeLine("set clock divider", h, divider);
@@ -892,8 +907,7 @@ void EmitRingOrExternalInit(CDev_Parent& dev, bool titleLine, int bitVector) {
   for (int i = 0; i < 5; ++i) AddCodeLine(nullptr, h, "_nop_();");
   AddCodeLine("clock changed", h, "SCCR |= 0x01;");
   AddCodeLine("Disable Ring OSC", h, "//SCCR &= 0x7f;");
-  AddCodeLine("Disable BIT interrupt", h, "IE3 &= ~0x01;");
-  dev.EmitInterruptRoutine(bitVector);
+  AddCodeLine("Disable BIT interrupt", h, Fmt("IE3 &= ~0x%02X;", bitEnable));
 }
 
 // ---- Six movable external interrupts -----------------------------------------------------------
@@ -1001,6 +1015,35 @@ void EmitPinExtInts(CDev_Parent& dev, const PinExtIntSettings* ext, const PinExt
   AddCodeLine("enable INT pin", h, Fmt("EIENAB = 0x%02X;", enable));
   for (int n = 0; n < 6; ++n)
     if (ie & (1 << n)) dev.EmitInterruptRoutine(n);
+}
+
+// ---- Basic interval timer searches ------------------------------------------------------------
+
+BitFit FitBitSystem(double fx, double periodMs) {
+  static const int kDividers[] = {16, 32, 64, 128, 256, 512, 1024, 2048};
+  double t = ClampReal(periodMs / 1000, 32 / fx, 524288 / fx);
+  NearestFit fit;
+  fit.bestError = t;
+  BitFit best;
+  for (int i = 0; i < 8; ++i)
+    for (int k = 0; k < 8; ++k)
+      if (fit.Offer(std::fabs(t - static_cast<double>(kDividers[i]) * (2 << k) / fx))) {
+        best.prescaler = i;
+        best.countSelect = k;
+      }
+  best.periodMs = kDividers[best.prescaler] / fx * (2 << best.countSelect) * 1000;
+  return best;
+}
+
+BitFit FitBitRing(double periodMs) {
+  double t = ClampReal(periodMs / 1000, 0.000512, 0.065536);
+  NearestFit fit;
+  fit.bestError = t;
+  BitFit best;
+  for (int k = 0; k < 8; ++k)
+    if (fit.Offer(std::fabs(t - (2 << k) * 0.000256))) best.countSelect = k;
+  best.periodMs = (2 << best.countSelect) * 0.000256 * 1000;
+  return best;
 }
 
 }  // namespace common::remote_part

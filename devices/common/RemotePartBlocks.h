@@ -284,10 +284,28 @@ double RingOrExternalHz(const CDev_Parent& dev);
 // divider's other bits would reach SCCR.
 void MakeRingOrExternalSafe(CDev_Parent& dev);
 void BuildRingOrExternalGroup(CDev_Parent& dev, CPropertyGrid* grid);
+// An edit of the clock items kept in the base clock record (source, external frequency of
+// 1 ~ 12 MHz by its leading number, divider); false for an item outside "System clock".
+bool StoreBaseClockEdit(CDev_Parent& dev, const CGridProperty* prop);
 // The external frequency only on the external clock, and the system clock.
 void ShowRingOrExternalGroup(CDev_Parent& dev, CPropertyGrid* grid);
 // clock_init; `titleLine`: the function opens with its comment as a line. On the external clock
 // the BIT (`bitVector`) wakes the part from STOP once the oscillator has settled.
 void EmitRingOrExternalInit(CDev_Parent& dev, bool titleLine, int bitVector);
+// The lines of clock_init that switch to the external clock through STOP mode, from "cli();" on:
+// the BIT, enabled by `bitEnable` in IE3 meanwhile, wakes the part; `divider` is the SCCR line.
+void EmitExternalClockSwitch(FuncHeader h, const std::string& divider, int bitEnable);
+
+// ---- Basic interval timer searches ------------------------------------------------------------
+// Basic interval timer on the system clock: divider 16..2048 (index 0..7, outer) times
+// 2^(k+1) counts (k 0..7, inner).
+struct BitFit {
+  int prescaler = 0;
+  int countSelect = 0;
+  double periodMs = 0.0;
+};
+BitFit FitBitSystem(double fx, double periodMs);
+// The same timer on the 1 MHz ring oscillator: 2^(k+1) ticks of 256 us.
+BitFit FitBitRing(double periodMs);
 
 }  // namespace common::remote_part

@@ -4,13 +4,14 @@
 // the part fills in its traits.
 #pragma once
 
-#include "framework/Device.h"
-#include "framework/Refresh.h"
+#include <string>
+
+#include "devices/common/HookedDevice.h"
 
 namespace kestan {
 
 template <class Settings, class Traits>
-class BodyFrame : public CDev_Parent {
+class BodyFrame : public common::HookedDevice {
  public:
   explicit BodyFrame(const Traits& traits) : traits_(traits) {}
 
@@ -21,17 +22,6 @@ class BodyFrame : public CDev_Parent {
 
   bool ReadClock(const CDataReader* in) override { return ReadClockRecord(*this, settings, in); }
   bool WriteClock(CDataWriter* out) override { return WriteClockRecord(*this, settings, out); }
-
-  bool LoadProject() override {
-    return LoadWith([this](const CDataReader* in) {
-      BeforeRead();
-      return ReadRecords(settings, in, traits_);
-    });
-  }
-
-  bool SaveProject() override {
-    return SaveWith([this](CDataWriter* out) { return WriteRecords(settings, out, traits_); });
-  }
 
   bool BuildClockProperties(CPropertyGrid* grid) override {
     if (!grid) return false;
@@ -45,18 +35,6 @@ class BodyFrame : public CDev_Parent {
     return true;
   }
 
-  bool OnPropertyChanged(CGridProperty* prop) override {
-    StoreItem(*this, settings, prop, traits_);
-    RefreshAll();
-    return true;
-  }
-
-  bool UpdatePropertyValues(CPropertyGrid* grid) override {
-    Compute(*this, settings, traits_);
-    Show(*this, settings, grid, traits_);
-    return true;
-  }
-
   bool GenerateCode() override {
     Generate(*this, settings, traits_);
     return true;
@@ -65,6 +43,16 @@ class BodyFrame : public CDev_Parent {
   Settings settings;
 
  protected:
+  bool ReadRecords(const CDataReader* in) override {
+    BeforeRead();
+    return ReadBodyRecords(settings, in, traits_);
+  }
+  bool WriteRecords(CDataWriter* out) override { return WriteBodyRecords(settings, out, traits_); }
+  void StoreEdit(const std::string&, CGridProperty* prop) override { StoreItem(*this, settings, prop, traits_); }
+  void ComputeSettings() override { Compute(*this, settings, traits_); }
+  // The body finds its groups itself.
+  void ShowGroups(CPropertyGrid* grid) override { Show(*this, settings, grid, traits_); }
+
   // Before the body's records are read: what the part's own records need made safe.
   virtual void BeforeRead() {}
 

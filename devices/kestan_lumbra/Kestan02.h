@@ -13,6 +13,6 @@ class CDev_Kestan02 : public kestan::KestanDevice {
   void InitVectorTable() override;
 
  protected:
-  std::span<const kestan::PinSelectLine> PinSelectLines() const override;
+  std::span<const common::PortFunctionSelect> PinSelectLines() const override;
   bool TimerTrigger(int) const override { return false; }
 };

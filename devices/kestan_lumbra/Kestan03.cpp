@@ -27,27 +27,24 @@ const SirenLine kSirenLines[] = {
     {"//SIRENCR |= 0x01;", "Control"},
 };
 
-const char* const kP0hNames[] = {"ICS1", "AN7", "RxD", "MiSo", "ICS0", "AN6", "TxD", "MoSi", "AN5", "OP0P", "AN4", "OP0N"};
-const int kP0hValues[] = {0xC0, 0x80, 0x40, 0x40, 0x30, 0x20, 0x10, 0x10, 0x08, 0x04, 0x02, 0x01};
-const char* const kP0lNames[] = {"(T1o)", "(PWM1o)", "AN3", "OP0out", "(T0o)", "(PWM0o)",
-                                 "AN2",   "OP1P",    "AN1", "OP1N",   "AN0",   "OP1out"};
-const int kP0lValues[] = {0xC0, 0xC0, 0x80, 0x40, 0x30, 0x30, 0x20, 0x10, 0x08, 0x04, 0x02, 0x01};
-const char* const kP1hNames[] = {"AN8", "AVRef", "TXi", "T1o", "PWM1o"};
-const int kP1hValues[] = {0x08, 0x04, 0x02, 0x01, 0x01};
-const char* const kP1lNames[] = {"(RxD)", "(MiSo)", "(TxD)", "(MoSi)", "T0o", "PWM0o", "(T1o_)", "(PWM1o_)", "SCK"};
-const int kP1lValues[] = {0x40, 0x40, 0x10, 0x10, 0x04, 0x04, 0x02, 0x02, 0x01};
-const kestan::PinSelectLine kPinSelect[] = {
-    {"P0 selection High", "P0FSRH", kP0hNames, kP0hValues},
-    {"P0 selection Low", "P0FSRL", kP0lNames, kP0lValues},
-    {"P1 selection High", "P1FSRH", kP1hNames, kP1hValues},
-    {"P1 selection Low", "P1FSRL", kP1lNames, kP1lValues},
+const common::PortFunctionSelect kPinSelect[] = {
+    {"P0FSRH = 0x%02X;", "P0 selection High",
+     {"ICS1", "AN7", "RxD", "MiSo", "ICS0", "AN6", "TxD", "MoSi", "AN5", "OP0P", "AN4", "OP0N"},
+     {0xC0, 0x80, 0x40, 0x40, 0x30, 0x20, 0x10, 0x10, 0x08, 0x04, 0x02, 0x01}},
+    {"P0FSRL = 0x%02X;", "P0 selection Low",
+     {"(T1o)", "(PWM1o)", "AN3", "OP0out", "(T0o)", "(PWM0o)", "AN2", "OP1P", "AN1", "OP1N", "AN0", "OP1out"},
+     {0xC0, 0xC0, 0x80, 0x40, 0x30, 0x30, 0x20, 0x10, 0x08, 0x04, 0x02, 0x01}},
+    {"P1FSRH = 0x%02X;", "P1 selection High", {"AN8", "AVRef", "TXi", "T1o", "PWM1o"},
+     {0x08, 0x04, 0x02, 0x01, 0x01}},
+    {"P1FSRL = 0x%02X;", "P1 selection Low",
+     {"(RxD)", "(MiSo)", "(TxD)", "(MoSi)", "T0o", "PWM0o", "(T1o_)", "(PWM1o_)", "SCK"},
+     {0x40, 0x40, 0x10, 0x10, 0x04, 0x04, 0x02, 0x02, 0x01}},
 };
 
-// Vectors 14..17: the siren and the UART.
-const kestan::VectorEntry kOwnVectors[] = {{"INT_Siren()", "Siren interrupt"},
-                                           {"", ""},
-                                           {"INT_USART_Rx()", "USART Rx interrupt"},
-                                           {"INT_USART_Tx()", "USART Tx interrupt"}};
+// The siren and the UART.
+const common::VectorSlot kOwnVectors[] = {{14, "INT_Siren()", "Siren interrupt"},
+                                          {16, "INT_USART_Rx()", "USART Rx interrupt"},
+                                          {17, "INT_USART_Tx()", "USART Tx interrupt"}};
 
 }  // namespace
 
@@ -66,7 +63,7 @@ void CDev_Kestan03::InitDefaults() {
 
 void CDev_Kestan03::InitVectorTable() { AddVectors(kOwnVectors); }
 
-std::span<const kestan::PinSelectLine> CDev_Kestan03::PinSelectLines() const { return kPinSelect; }
+std::span<const common::PortFunctionSelect> CDev_Kestan03::PinSelectLines() const { return kPinSelect; }
 
 // ---- Records: the line interface, the UART and the siren --------------------------------
 

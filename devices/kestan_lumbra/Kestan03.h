@@ -31,7 +31,7 @@ class CDev_Kestan03 : public kestan::KestanDevice {
   void ComputeOwn(double fx) override;
   void ShowOwn(CGridProperty* group) override;
   void EmitOwn(Place place) override;
-  std::span<const kestan::PinSelectLine> PinSelectLines() const override;
+  std::span<const common::PortFunctionSelect> PinSelectLines() const override;
   // Timer0 has the trigger-function line.
   bool TimerTrigger(int n) const override { return n == 0; }
 

@@ -4,6 +4,7 @@
 
 #include "devices/common/AdcBlocks.h"
 #include "devices/common/PinFeatures.h"
+#include "devices/common/PortFunctionSelects.h"
 #include "devices/common/Searches.h"
 #include "devices/common/SixInputExtInts.h"
 #include "devices/common/SixteenBitTimerLines.h"
@@ -71,21 +72,15 @@ void EmitOsccrClockInit(int clkMode) {
 }
 
 void EmitPortLines(CDev_Parent& dev) {
-  const FuncHeader h("void port_init()");
-  const PortMasks m[2] = {PortMasksOf(dev, 0), PortMasksOf(dev, 1)};
+  const PortMasks masks[2] = {PortMasksOf(dev, 0), PortMasksOf(dev, 1)};
   // The debounce register packs the six debounce pins: P00, P01, P06, P07 in bits 0..3,
   // P11 and P14 in bits 4 and 5; bits 7..6 (the debounce clock) stay 0.
-  const int db0 = m[0].debounce, db1 = m[1].debounce;
-  const int debounce = (db0 & 0x03) | ((db0 >> 4) & 0x0C) | ((db1 & 0x02) << 3) | ((db1 & 0x10) << 1);
-  for (int p = 0; p < 2; ++p) {
-    Line(h, Fmt("P%XIO = 0x%02X;", p, m[p].direction), "direction");
-    Line(h, Fmt("P%XPU = 0x%02X;", p, m[p].pullUp), "pullup");
-    Line(h, Fmt("P%XOD = 0x%02X;", p, m[p].openDrain), "open drain");
-    if (p == 0) Line(h, Fmt("P01DB = 0x%02X;", debounce), "bit7~6(debounce clock) : P14,11,07,06,01,00");
-    Line(h, Fmt("P%X   = 0x%02X;", p, 0), "port initial value");
-    AddCodeLine(nullptr, h, nullptr);
-  }
-  AddCodeLine("Set port functions", h, nullptr);
+  static const common::PortDebounceLine kDebounce[] = {
+      {0, "bit7~6(debounce clock) : P14,11,07,06,01,00", "P01DB = 0x%02X;", [](std::span<const PortMasks> m) {
+         const int db0 = m[0].debounce, db1 = m[1].debounce;
+         return (db0 & 0x03) | ((db0 >> 4) & 0x0C) | ((db1 & 0x02) << 3) | ((db1 & 0x10) << 1);
+       }}};
+  common::EmitPortMaskLines(FuncHeader("void port_init()"), masks, kDebounce);
 }
 
 // ---- A/D converter ------------------------------------------------------------------------

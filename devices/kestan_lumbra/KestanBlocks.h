@@ -29,8 +29,8 @@ void BuildClockGroup(CDev_Parent& dev, CPropertyGrid* grid);
 void StoreClockItem(CDev_Parent& dev, const CGridProperty* prop);
 void EmitOsccrClockInit(int clkMode);
 
-// The port lines of "void port_init()" up to the comment "Set port functions": direction,
-// pull-up, open drain of ports 0 and 1, the debounce register of the six debounce pins.
+// The port lines of "void port_init()" before its function selection: direction, pull-up, open
+// drain of ports 0 and 1, the debounce register of the six debounce pins.
 void EmitPortLines(CDev_Parent& dev);
 
 // ---- A/D converter: "ADC %d %d %d %d %d" ------------------------------------------------

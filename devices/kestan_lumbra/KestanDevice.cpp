@@ -1,5 +1,7 @@
 #include "devices/kestan_lumbra/KestanDevice.h"
 
+#include <vector>
+
 #include "devices/common/FadpcmPartExtInts.h"
 #include "framework/DeviceKit.h"
 #include "framework/Refresh.h"
@@ -118,33 +120,25 @@ void KestanDevice::ShowGroup(CPropertyGrid*, CGridProperty* g) {
 
 // ---- Vectors and code generation --------------------------------------------------------
 
-void KestanDevice::AddVectors(std::span<const VectorEntry> own) {
-  static constexpr VectorEntry kHead[] = {
-      {"INT_Ext0()", "External interrupt 0"},   {"INT_Ext1()", "External interrupt 1"},
-      {"INT_Ext2()", "External interrupt 2"},   {"INT_Ext3()", "External interrupt 3"},
-      {"INT_Ext10()", "External interrupt 10"}, {"INT_Ext11()", "External interrupt 11"},
-      {"INT_ADC()", "ADC interrupt"},           {"", ""},
-      {"INT_LineRx()", "Line I/F Rx"},          {"INT_LineTx()", "Line I/F Tx"},
-      {"", ""},                                 {"", ""},
-      {"INT_Timer0()", "Timer0 interrupt"},     {"INT_Timer1()", "Timer1 interrupt"},
-  };
-  vectors.clear();
-  for (const VectorEntry& v : kHead) AddVector(v.name, v.comment);
-  for (const VectorEntry& v : own) AddVector(v.name, v.comment);
-  while (static_cast<int>(vectors.size()) < 21) AddVector("", "");
-  AddVector("INT_WDT()", "Watch-dog timer interrupt");
-  AddVector("INT_BIT()", "BIT interrupt");
+void KestanDevice::AddVectors(std::span<const common::VectorSlot> own) {
+  static constexpr common::VectorSlot kShared[] = {
+      {0, "INT_Ext0()", "External interrupt 0"},   {1, "INT_Ext1()", "External interrupt 1"},
+      {2, "INT_Ext2()", "External interrupt 2"},   {3, "INT_Ext3()", "External interrupt 3"},
+      {4, "INT_Ext10()", "External interrupt 10"}, {5, "INT_Ext11()", "External interrupt 11"},
+      {6, "INT_ADC()", "ADC interrupt"},           {8, "INT_LineRx()", "Line I/F Rx"},
+      {9, "INT_LineTx()", "Line I/F Tx"},          {12, "INT_Timer0()", "Timer0 interrupt"},
+      {13, "INT_Timer1()", "Timer1 interrupt"},    {21, "INT_WDT()", "Watch-dog timer interrupt"},
+      {22, "INT_BIT()", "BIT interrupt"}};
+  std::vector<common::VectorSlot> slots(std::begin(kShared), std::end(kShared));
+  slots.insert(slots.end(), own.begin(), own.end());
+  common::SetVectorTable(*this, 23, slots);
 }
 
 bool KestanDevice::GenerateCode() {
-  {
-    const FuncHeader h("void port_init()");
-    OpenInitFunction(h, "initialize ports");
-    EmitPortInitComments();
-    EmitPortLines(*this);
-    for (const PinSelectLine& l : PinSelectLines())
-      AddCodeLine(l.comment, h, Fmt("%s = 0x%02X;", l.reg, PinFunctionMask(l.names, l.values)));
-  }
+  OpenInitFunction(FuncHeader("void port_init()"), "initialize ports");
+  EmitPortInitComments();
+  EmitPortLines(*this);
+  common::EmitPortFunctionSelects(*this, "void port_init()", PinSelectLines());
   EmitOsccrClockInit(clkMode);
   adc.Emit(*this);
   bit.Emit(*this);

@@ -8,24 +8,12 @@
 #include <span>
 
 #include "devices/common/HookedDevice.h"
+#include "devices/common/PortFunctionSelects.h"
+#include "devices/common/VectorSlots.h"
 #include "devices/kestan_lumbra/KestanBlocks.h"
 #include "framework/Device.h"
 
 namespace kestan {
-
-// One pin-selection line of port_init: the register, and the weight of each function.
-struct PinSelectLine {
-  const char* comment;
-  const char* reg;
-  std::span<const char* const> names;
-  std::span<const int> values;
-};
-
-// A vector name and its comment.
-struct VectorEntry {
-  const char* name;
-  const char* comment;
-};
 
 class KestanDevice : public common::HookedDevice {
  public:
@@ -69,13 +57,13 @@ class KestanDevice : public common::HookedDevice {
   virtual void ShowOwn(CGridProperty*) {}
   virtual void EmitOwn(Place) {}
   // The pin-selection lines after the shared port lines.
-  virtual std::span<const PinSelectLine> PinSelectLines() const = 0;
+  virtual std::span<const common::PortFunctionSelect> PinSelectLines() const = 0;
   // Whether Timer0 has the trigger-function line.
   virtual bool TimerTrigger(int n) const = 0;
 
   // The table: the six external interrupts, ADC, the line interface's Rx and Tx at 8 and 9, the
-  // timers at 12 and 13, `own` from 14 on, then WDT and BIT as 21 and 22.
-  void AddVectors(std::span<const VectorEntry> own);
+  // timers at 12 and 13, WDT and BIT at 21 and 22, and the part's `own` between them.
+  void AddVectors(std::span<const common::VectorSlot> own);
 
  private:
   bool wideLineIf_;

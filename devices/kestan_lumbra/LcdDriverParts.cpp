@@ -134,6 +134,19 @@ void ClockBlock::Show(CGridProperty* g) const {
   SetItemText(g, 2, Fmt("%.6lf", extClockFreq / 1000000));
 }
 
+namespace {
+// Enables `name` beside the 1 MHz internal RC (OSCCR = `osccr`), waits 16 ms on the BIT, writes
+// `divider` when there is one, switches SCCR to `sccr` and stops the internal RC.
+void SwitchClock(FuncHeader h, int osccr, const char* name, int sccr, const std::string& divider) {
+  Line(h, Fmt("OSCCR = 0x%02X;", osccr), Fmt("Enable int. 1MHz and %s", name));
+  Line(h, "BITCR = 0x09;", "Set waiting time : 16ms@1MHz");
+  Line(h, "while((BITCR & 0x80) == 0);", Fmt("%s stabilizing time", name));
+  if (!divider.empty()) Line(h, divider, "Set divider");
+  Line(h, Fmt("SCCR = 0x%02X;", sccr), Fmt("Change to %s", name));
+  Line(h, "OSCCR |= 0x04;", "Disable Int. OSC");
+}
+}  // namespace
+
 void ClockBlock::Emit(CDev_Parent& dev, bool crystalFilter) const {
   const FuncHeader h("void clock_init()");
   DeclareFunction(h.text(), "initialize operation clock");
@@ -146,12 +159,7 @@ void ClockBlock::Emit(CDev_Parent& dev, bool crystalFilter) const {
       const double f = kIntRcShown[index];
       if (index <= 3) {
         Comment(h, Fmt("internal RC clock (%.1lfKHz)", f));
-        Line(h, "OSCCR = 0x88;", "Enable int. 1MHz and Low freq. IRC");
-        Line(h, "BITCR = 0x09;", "Set waiting time : 16ms@1MHz");
-        Line(h, "while((BITCR & 0x80) == 0);", "Low freq. IRC stabilizing time");
-        Line(h, Fmt("LIFSR = 0x%02X;", index), "Set divider");
-        Line(h, "SCCR = 0x03;", "Change to Low freq. IRC");
-        Line(h, "OSCCR |= 0x04;", "Disable Int. OSC");
+        SwitchClock(h, 0x88, "Low freq. IRC", 0x03, Fmt("LIFSR = 0x%02X;", index));
       } else {
         Comment(h, Fmt("internal RC clock (%.1lfMHz)", f));
         if (index == 5) Comment(h, "Nothing to do for the default clock");
@@ -168,22 +176,14 @@ void ClockBlock::Emit(CDev_Parent& dev, bool crystalFilter) const {
         const int band = mhz <= 4.5 ? 4 : mhz <= 6.5 ? 3 : mhz <= 8.5 ? 2 : mhz <= 10.5 ? 1 : 0;
         Line(h, Fmt("XTFLSR = 0x%02X;", 0xA8 | band), "Set XTAL filter");
       }
-      Line(h, "OSCCR = 0x0A;", "Enable int. 1MHz and Xin");
-      Line(h, "BITCR = 0x09;", "Set waiting time : 16ms@1MHz");
-      Line(h, "while((BITCR & 0x80) == 0);", "Xin stabilizing time");
-      Line(h, "SCCR = 0x01;", "Change to Xin");
-      Line(h, "OSCCR |= 0x04;", "Disable Int. OSC");
+      SwitchClock(h, 0x0A, "Xin", 0x01, "");
       break;
     }
     case 2:
       Comment(h, "external SXin");
       dev.RequirePinFunction("SXin", "OSC");
       dev.RequirePinFunction("SXout", "OSC");
-      Line(h, "OSCCR = 0x09;", "Enable int. 1MHz and SXin");
-      Line(h, "BITCR = 0x09;", "Set waiting time : 16ms@1MHz");
-      Line(h, "while((BITCR & 0x80) == 0);", "SXin stabilizing time");
-      Line(h, "SCCR = 0x02;", "Change to SXin");
-      Line(h, "OSCCR |= 0x04;", "Disable Int. OSC");
+      SwitchClock(h, 0x09, "SXin", 0x02, "");
       break;
     default:
       break;
@@ -735,7 +735,7 @@ bool WriteClockRecord(CDev_Parent&, const LcdBody& s, CDataWriter* out) {
   return true;
 }
 
-bool ReadRecords(LcdBody& s, const CDataReader* in, const LcdPartTraits& t) {
+bool ReadBodyRecords(LcdBody& s, const CDataReader* in, const LcdPartTraits& t) {
   if (!in) return false;
   s.adc.Read(in);
   s.bit.Read(in);
@@ -773,7 +773,7 @@ bool ReadRecords(LcdBody& s, const CDataReader* in, const LcdPartTraits& t) {
   return true;
 }
 
-bool WriteRecords(const LcdBody& s, CDataWriter* out, const LcdPartTraits& t) {
+bool WriteBodyRecords(const LcdBody& s, CDataWriter* out, const LcdPartTraits& t) {
   if (!out) return false;
   s.adc.Write(out);
   s.bit.Write(out);
@@ -856,7 +856,6 @@ void BuildPeripheralGroups(CDev_Parent& dev, LcdBody& s, CPropertyGrid* grid, co
 }
 
 void StoreItem(CDev_Parent& dev, LcdBody& s, const CGridProperty* prop, const LcdPartTraits&) {
-  if (!prop || !prop->GetParent()) return;
   const std::string& group = prop->GetParent()->GetName();
   const int index = CDev_Parent::GetComboIndex(prop);
   const bool second = index == 1;
@@ -919,7 +918,6 @@ void Compute(const CDev_Parent&, LcdBody& s, const LcdPartTraits& t) {
 }
 
 void Show(CDev_Parent& dev, const LcdBody& s, CPropertyGrid* grid, const LcdPartTraits& t) {
-  if (!grid) return;
   s.clock.Show(grid->FindProperty("System clock"));
   dev.RefreshIoPortProperties(grid);
   if (CGridProperty* g = grid->FindProperty("Basic interval timer")) s.bit.Show(g);

@@ -228,8 +228,8 @@ LcdPartTraits BuzzerUartTraits(std::span<const common::PortFunctionSelect> port4
 // Found by the device frame beside the settings type.
 bool ReadClockRecord(CDev_Parent&, LcdBody& s, const CDataReader* in);
 bool WriteClockRecord(CDev_Parent&, const LcdBody& s, CDataWriter* out);
-bool ReadRecords(LcdBody& s, const CDataReader* in, const LcdPartTraits& t);
-bool WriteRecords(const LcdBody& s, CDataWriter* out, const LcdPartTraits& t);
+bool ReadBodyRecords(LcdBody& s, const CDataReader* in, const LcdPartTraits& t);
+bool WriteBodyRecords(const LcdBody& s, CDataWriter* out, const LcdPartTraits& t);
 void ResetSettings(CDev_Parent&, LcdBody& s);
 double SystemClock(const CDev_Parent&, const LcdBody& s);
 bool HasPinFeature(const CDev_Parent& dev, int pin, int feature, const LcdPartTraits& t);

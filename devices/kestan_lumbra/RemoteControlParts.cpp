@@ -75,7 +75,7 @@ RemoteSettings::RemoteSettings() {
 
 // ---- Records ----------------------------------------------------------------------------------
 
-bool ReadRecords(RemoteSettings& s, const CDataReader* in, const RemoteTraits& t) {
+bool ReadBodyRecords(RemoteSettings& s, const CDataReader* in, const RemoteTraits& t) {
   if (!in) return false;
   s.bit.Read(in);
   rp::ReadBodRecord(in, s.bod);
@@ -127,7 +127,7 @@ bool ReadRecords(RemoteSettings& s, const CDataReader* in, const RemoteTraits& t
   return true;
 }
 
-bool WriteRecords(const RemoteSettings& s, CDataWriter* out, const RemoteTraits& t) {
+bool WriteBodyRecords(const RemoteSettings& s, CDataWriter* out, const RemoteTraits& t) {
   if (!out) return false;
   s.bit.Write(out);
   rp::WriteBodRecord(out, s.bod);
@@ -192,7 +192,6 @@ void BuildPeripheralGroups(CDev_Parent& dev, RemoteSettings& s, CPropertyGrid* g
 // ---- Edits ------------------------------------------------------------------------------------
 
 void StoreItem(CDev_Parent& dev, RemoteSettings& s, const CGridProperty* prop, const RemoteTraits& t) {
-  if (!prop || !prop->GetParent()) return;
   const std::string& group = prop->GetParent()->GetName();
   const int index = CDev_Parent::GetComboIndex(prop);
   const bool second = index == 1;
@@ -247,21 +246,6 @@ void StoreItem(CDev_Parent& dev, RemoteSettings& s, const CGridProperty* prop, c
 
 // ---- Searches ---------------------------------------------------------------------------------
 
-BitPrescalerIntervalFit FitBitPrescalerInterval(double fsys, double periodMs) {
-  const double t = ClampReal(periodMs / 1000, 32 / fsys, 524288 / fsys);
-  NearestFit fit;
-  fit.bestError = t;
-  BitPrescalerIntervalFit best;
-  for (int p = 0; p < 8; ++p)
-    for (int k = 0; k < 8; ++k)
-      if (fit.Offer(std::fabs(t - static_cast<double>(16 << p) * (2 << k) / fsys))) {
-        best.prescalerSelect = p;
-        best.intervalSelect = k;
-      }
-  best.periodMs = static_cast<double>(16 << best.prescalerSelect) * (2 << best.intervalSelect) / fsys * 1000;
-  return best;
-}
-
 SamplingFit FitSamplingBaud(double fsys, double baud) {
   static const int kSampling[] = {16, 8, 13, 6};
   const double b = ClampReal(baud, fsys / 4096, fsys / 6);
@@ -280,9 +264,9 @@ SamplingFit FitSamplingBaud(double fsys, double baud) {
 
 void Compute(CDev_Parent& dev, RemoteSettings& s, const RemoteTraits& t) {
   const double fsys = rp::RingOrExternalHz(dev);
-  BitPrescalerIntervalFit bit = FitBitPrescalerInterval(fsys, s.bit.bitPeriodMs);
-  s.bit.bitPrescalerSelect = bit.prescalerSelect;
-  s.bit.bitIntervalSelect = bit.intervalSelect;
+  const rp::BitFit bit = rp::FitBitSystem(fsys, s.bit.bitPeriodMs);
+  s.bit.bitPrescalerSelect = bit.prescaler;
+  s.bit.bitIntervalSelect = bit.countSelect;
   s.bit.bitPeriodMs = bit.periodMs;
 
   s.i2c.i2cSclFrequency = ClampReal(s.i2c.i2cSclFrequency, fsys / 2044, fsys / 4);
@@ -322,7 +306,6 @@ void Compute(CDev_Parent& dev, RemoteSettings& s, const RemoteTraits& t) {
 // ---- Refresh ----------------------------------------------------------------------------------
 
 void Show(CDev_Parent& dev, RemoteSettings& s, CPropertyGrid* grid, const RemoteTraits& t) {
-  if (!grid) return;
   rp::ShowRingOrExternalGroup(dev, grid);
   dev.RefreshIoPortProperties(grid);
   if (CGridProperty* g = grid->FindProperty("Basic interval timer")) s.bit.Show(g);
@@ -489,7 +472,9 @@ void Generate(CDev_Parent& dev, const RemoteSettings& s, const RemoteTraits& t) 
 // ---- Clock, pin features and vectors --------------------------------------------------------
 
 // The ring-or-external clock lives in the base clock record, read before these.
-bool ReadClockRecord(CDev_Parent& dev, RemoteSettings&, const CDataReader* in) { return dev.CDev_Parent::ReadClock(in); }
+bool ReadClockRecord(CDev_Parent& dev, RemoteSettings&, const CDataReader* in) {
+  return dev.CDev_Parent::ReadClock(in);
+}
 bool WriteClockRecord(CDev_Parent& dev, const RemoteSettings&, CDataWriter* out) {
   return dev.CDev_Parent::WriteClock(out);
 }

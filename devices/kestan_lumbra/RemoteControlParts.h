@@ -78,8 +78,8 @@ struct RemoteSettings {
 };
 
 // ---- Records ----------------------------------------------------------------------------------
-bool ReadRecords(RemoteSettings& s, const CDataReader* in, const RemoteTraits& t);
-bool WriteRecords(const RemoteSettings& s, CDataWriter* out, const RemoteTraits& t);
+bool ReadBodyRecords(RemoteSettings& s, const CDataReader* in, const RemoteTraits& t);
+bool WriteBodyRecords(const RemoteSettings& s, CDataWriter* out, const RemoteTraits& t);
 
 // ---- Property groups, edits and refresh -------------------------------------------------------
 void BuildPeripheralGroups(CDev_Parent& dev, RemoteSettings& s, CPropertyGrid* grid, const RemoteTraits& t);
@@ -101,13 +101,6 @@ void InitVectors(CDev_Parent& dev, const RemoteTraits& t);
 void Generate(CDev_Parent& dev, const RemoteSettings& s, const RemoteTraits& t);
 
 // ---- Searches on their own, for tests and benchmarks ------------------------------------------
-struct BitPrescalerIntervalFit {
-  int prescalerSelect = 0;
-  int intervalSelect = 0;
-  double periodMs = 0.0;
-};
-BitPrescalerIntervalFit FitBitPrescalerInterval(double fsys, double periodMs);
-
 struct SamplingFit {
   int sampling = 0;  // 16, 8, 13, 6 clocks a bit
   int count = 0;

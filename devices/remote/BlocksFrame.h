@@ -4,49 +4,20 @@
 // pin features.
 #pragma once
 
-#include "framework/Device.h"
-#include "framework/Refresh.h"
+#include <string>
+
+#include "devices/common/HookedDevice.h"
+#include "devices/common/RemotePartBlocks.h"
 
 namespace cumbar {
 
 template <class Blocks, class Part>
-class BlocksFrame : public CDev_Parent {
+class BlocksFrame : public common::HookedDevice {
  public:
   explicit BlocksFrame(const Part& part) : part_(part) {}
 
-  bool LoadProject() override {
-    return LoadWith([this](const CDataReader* in) {
-      blocks.Read(in, part_);
-      return true;
-    });
-  }
-
-  bool SaveProject() override {
-    return SaveWith([this](CDataWriter* out) {
-      blocks.Write(out, part_);
-      return true;
-    });
-  }
-
   bool BuildPeripheralProperties(CPropertyGrid* grid) override {
     blocks.Build(*this, grid, part_);
-    return true;
-  }
-
-  // The pin groups' items and the clock's go first; the blocks take the rest.
-  bool OnPropertyChanged(CGridProperty* prop) override {
-    if (!prop || !prop->GetParent()) return true;
-    if (!StoreIoPortProperty(prop) && !StoreClockEdit(prop)) blocks.StoreEdit(*this, prop, part_);
-    RefreshAll();
-    return true;
-  }
-
-  bool UpdatePropertyValues(CPropertyGrid* grid) override {
-    blocks.Compute(GetSystemClock(), part_);
-    if (!grid) return true;
-    ShowClock(grid);
-    RefreshIoPortProperties(grid);
-    blocks.Show(*this, grid, part_);
     return true;
   }
 
@@ -61,10 +32,32 @@ class BlocksFrame : public CDev_Parent {
   Blocks blocks;
 
  protected:
+  bool ReadRecords(const CDataReader* in) override {
+    blocks.Read(in, part_);
+    return true;
+  }
+  bool WriteRecords(CDataWriter* out) override {
+    blocks.Write(out, part_);
+    return true;
+  }
+  // The pin groups' items and the clock's go first; the blocks take the rest.
+  void StoreEdit(const std::string&, CGridProperty* prop) override {
+    if (!StoreIoPortProperty(prop) && !StoreClockEdit(prop)) blocks.StoreEdit(*this, prop, part_);
+  }
+  void ComputeSettings() override { blocks.Compute(GetSystemClock(), part_); }
+  // The blocks find their groups themselves.
+  void ShowGroups(CPropertyGrid* grid) override {
+    ShowClock(grid);
+    RefreshIoPortProperties(grid);
+    blocks.Show(*this, grid, part_);
+  }
+
   void AddPinExtraItems(CGridProperty* pinGroup, int pin) override { blocks.AddPinItems(*this, pinGroup, pin, part_); }
 
-  // True when the item was the clock's.
-  virtual bool StoreClockEdit(const CGridProperty* prop) = 0;
+  // True when the item was the clock's; by default the clock kept in the base clock record.
+  virtual bool StoreClockEdit(const CGridProperty* prop) {
+    return common::remote_part::StoreBaseClockEdit(*this, prop);
+  }
   virtual void ShowClock(CPropertyGrid* grid) = 0;
   virtual void EmitClockInit() = 0;
   virtual void EmitPortInit() = 0;

@@ -59,15 +59,6 @@ bool CDev_Cumbar03::BuildClockProperties(CPropertyGrid* grid) {
   return true;
 }
 
-bool CDev_Cumbar03::StoreClockEdit(const CGridProperty* prop) {
-  if (!EqualsNoCase(prop->GetParent()->GetName(), "System clock")) return false;
-  double v = 0;
-  if (IsNamed(prop, "Clock source")) clkFlag = IsSecondChoice(prop);
-  else if (IsNamed(prop, "Ext. Freq. (MHz)") && ParseLeadingDouble(prop->GetValue(), v)) clkFreq = ClampReal(v, 1.0, 12.0) * 1000000;
-  else if (IsNamed(prop, "Divider")) clkMode = GetComboIndex(prop);
-  return true;
-}
-
 void CDev_Cumbar03::ShowClock(CPropertyGrid* grid) {
   if (CGridProperty* g = grid->FindProperty("System clock")) {
     for (int k = 1; k <= 3; ++k) ShowItem(g, k, clkFlag);
@@ -88,18 +79,7 @@ void CDev_Cumbar03::EmitClockInit() {
   AddCodeLine(Fmt("Divided clock (%lfMHz)", GetSystemClock() / 1000000), h, nullptr);
   for (const char* pin : {"Xin", "Xout"})
     if (FindPinBySelectedFunction(pin) < 1) AddWarning(Fmt("%s : Select pin function as %s", "OSC", pin), false);
-  AddCodeLine(nullptr, h, "cli();");
-  AddCodeLine("16msec BIT", h, "BCCR = 0x05;");
-  AddCodeLine("Enable BIT interrupt", h, "IE3 |= 0x10;");
-  AddCodeLine(nullptr, h, "sei();");
-  AddCodeLine(nullptr, h, nullptr);
-  AddCodeLine("set clock divider", h, Fmt("SCCR = (SCCR & 0x9f) | 0x%02X;", ClampIndex(clkMode, 4, 0) << 5));
-  AddCodeLine("Enable Ext. freq", h, "SCCR |= 0x08;");
-  AddCodeLine("STOP mode entry", h, "PCON = 0x03;");
-  for (int i = 0; i < 5; ++i) AddCodeLine(nullptr, h, "_nop_();");
-  AddCodeLine("clock changed", h, "SCCR |= 0x01;");
-  AddCodeLine("Disable Ring OSC", h, "//SCCR &= 0x7f;");
-  AddCodeLine("Disable BIT interrupt", h, "IE3 &= ~0x10;");
+  cumbar::EmitExternalClockSwitch(h, Fmt("SCCR = (SCCR & 0x9f) | 0x%02X;", ClampIndex(clkMode, 4, 0) << 5), 0x10);
   // The BIT wakes the part from STOP once the external oscillator has settled.
   EmitInterruptRoutine(cumbar::kPsVectorBit);
 }

@@ -19,7 +19,6 @@ class CDev_Cumbar03 : public cumbar::PortSelectDevice {
   bool BuildClockProperties(CPropertyGrid* grid) override;
 
  protected:
-  bool StoreClockEdit(const CGridProperty* prop) override;
   void ShowClock(CPropertyGrid* grid) override;
   void EmitClockInit() override;
 };

@@ -57,15 +57,6 @@ bool CDev_Cumbar04::BuildClockProperties(CPropertyGrid* grid) {
   return grid != nullptr;
 }
 
-bool CDev_Cumbar04::StoreClockEdit(const CGridProperty* prop) {
-  if (!EqualsNoCase(prop->GetParent()->GetName(), "System clock")) return false;
-  double real = 0;
-  if (IsNamed(prop, "Clock source")) clkFlag = IsSecondChoice(prop);
-  else if (IsNamed(prop, "Ext. Freq. (MHz)") && ParseLeadingDouble(prop->GetValue(), real)) clkFreq = ClampReal(real, 1.0, 12.0) * 1000000;
-  else if (IsNamed(prop, "Divider")) clkMode = GetComboIndex(prop);
-  return true;
-}
-
 // ---- Code ----------------------------------------------------------------------------------
 
 void CDev_Cumbar04::EmitPortInit() {

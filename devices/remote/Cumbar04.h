@@ -18,7 +18,6 @@ class CDev_Cumbar04 : public cumbar::PinExtIntDevice {
   bool BuildClockProperties(CPropertyGrid* grid) override;
 
  protected:
-  bool StoreClockEdit(const CGridProperty* prop) override;
   bool ExternalClock() const override { return clkFlag; }
   double ExternalHz() const override { return clkFreq; }
   void EmitClockInit() override;

@@ -28,33 +28,6 @@ void MakeUartSafe(UartSettings& u) {
 
 // ---- Searches --------------------------------------------------------------------------------
 
-BitFit FitBitSystem(double fx, double periodMs) {
-  static const int kDividers[] = {16, 32, 64, 128, 256, 512, 1024, 2048};
-  double t = ClampReal(periodMs / 1000, 32 / fx, 524288 / fx);
-  NearestFit fit;
-  fit.bestError = t;
-  BitFit best;
-  for (int i = 0; i < 8; ++i)
-    for (int k = 0; k < 8; ++k)
-      if (fit.Offer(std::fabs(t - static_cast<double>(kDividers[i]) * (2 << k) / fx))) {
-        best.prescaler = i;
-        best.countSelect = k;
-      }
-  best.periodMs = kDividers[best.prescaler] / fx * (2 << best.countSelect) * 1000;
-  return best;
-}
-
-BitFit FitBitRing(double periodMs) {
-  double t = ClampReal(periodMs / 1000, 0.000512, 0.065536);
-  NearestFit fit;
-  fit.bestError = t;
-  BitFit best;
-  for (int k = 0; k < 8; ++k)
-    if (fit.Offer(std::fabs(t - (2 << k) * 0.000256))) best.countSelect = k;
-  best.periodMs = (2 << best.countSelect) * 0.000256 * 1000;
-  return best;
-}
-
 // ---- Emitters --------------------------------------------------------------------------------
 
 int UartControlBits(const UartSettings& u) {

@@ -37,16 +37,6 @@ void MakeUartSafe(UartSettings& u);
 
 // ---- Searches --------------------------------------------------------------------------------
 
-// Basic interval timer on the system clock: divider 16..2048 (index 0..7, outer) times
-// 2^(k+1) counts (k 0..7, inner).
-struct BitFit {
-  int prescaler = 0;
-  int countSelect = 0;
-  double periodMs = 0.0;
-};
-BitFit FitBitSystem(double fx, double periodMs);
-// The same timer on the 1 MHz ring oscillator: 2^(k+1) ticks of 256 us.
-BitFit FitBitRing(double periodMs);
 
 // ---- Emitters --------------------------------------------------------------------------------
 
