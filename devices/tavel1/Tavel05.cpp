@@ -47,8 +47,6 @@ const char* const kTrigger[] = {"ADST",
                                 "Timer 4 B match signal",
                                 "Timer 4 C match signal",
                                 ""};
-const char* const kAlign[] = {"0xNNN0", "0x0NNN", ""};
-const char* const kSampling[] = {"fx/1", "fx/2", "fx/4", "fx/8", ""};
 
 
 const char* const kComMove[] = {"COM0~3(P37~34)", "COM4~7(P33~30)", ""};
@@ -81,8 +79,7 @@ void CDev_Tavel05::InitDefaults() {
   clockSource = 0;
   internalClockIndex = 1;
   externalClockHz = 8000000.0;
-  adcUse = adcInterrupt = adcAlignLow = false;
-  adcTrigger = adcSampling = 0;
+  adc = common::AdccrlAdcBlock{};
   bit = common::BitBlock{};
   bod = common::BrownOutBlock{};
   buz = common::BuzzerBlock{};
@@ -118,7 +115,7 @@ bool CDev_Tavel05::ReadRecords(const CDataReader* in) {
 }
 
 bool CDev_Tavel05::WriteRecords(CDataWriter* out) {
-  common::WriteAdcRecord(out, adcUse, adcInterrupt, adcAlignLow, adcSampling, &adcTrigger);
+  adc.Write(out);
   bit.Write(out);
   bod.Write(out);
   buz.Write(out);
@@ -147,9 +144,9 @@ bool CDev_Tavel05::WriteClock(CDataWriter* out) {
 
 bool CDev_Tavel05::ReadADC(const CDataReader* in) {
   if (!in) return false;
-  if (common::ReadAdcRecord(in, adcUse, adcInterrupt, adcAlignLow, adcSampling, &adcTrigger)) {
-    adcTrigger = ClampIndex(adcTrigger, 6, 0);
-    adcSampling &= 3;
+  if (common::ReadAdcRecord(in, adc.adcUse, adc.adcInterrupt, adc.adcAlign, adc.adcSampling, &adc.adcTrigger)) {
+    adc.adcTrigger = ClampIndex(adc.adcTrigger, 6, 0);
+    adc.adcSampling &= 3;
   }
   return true;
 }
@@ -241,19 +238,13 @@ const tavel1::TimerItemLayout kTimerLayouts[5] = {
 
 bool CDev_Tavel05::BuildPeripheralProperties(CPropertyGrid* grid) {
   if (!grid) return true;
-  CGridProperty* g = grid->AddProperty(CGridProperty::MakeGroup("A/D convertor"));
-  AddUseProperty(g, adcUse);
-  AddEnableProperty("Interrupt", g, adcInterrupt);
-  AddComboProperty(g, adcTrigger, kTrigger, "External trigger", "One of: trigger sources");
-  AddComboProperty(g, adcAlignLow, kAlign, "Data align (12bit)", "One of: 0xNNN0 or 0x0NNN");
-  AddComboProperty(g, adcSampling, kSampling, "Sampling Freq.", "One of: fx/1, fx/2, fx/4, fx/8");
-  g->Expand(false);
+  adc.Build(*this, grid, kTrigger, "One of: fx/1, fx/2, fx/4, fx/8");
   bit.Build(*this, grid);
   bod.Build(*this, grid);
   buz.Build(*this, grid);
   ext.BuildExt(*this, grid);
   common::BuildI2cChannelGroup(*this, grid, i2c);
-  g = grid->AddProperty(CGridProperty::MakeGroup("LCD driver"));
+  CGridProperty* g = grid->AddProperty(CGridProperty::MakeGroup("LCD driver"));
   AddComboProperty(g, lcdComMoved, kComMove, "COM0~3 move to", "One of: COM0~3(P37~34) or COM4~7(P33~30)");
   AddComboProperty(g, lcdExternalBias, kBias, "Bias resistor", "One of: Internal or External");
   AddOnOffProperty("Display", g, lcdDisplay);
@@ -302,11 +293,10 @@ void CDev_Tavel05::StoreEdit(const std::string&, CGridProperty* prop) {
   }
   if (!parent.empty() && parent[0] == '#') StoreIoPortProperty(prop);
   if (EqualsNoCase(parent, "A/D convertor")) {
-    if (IsNamed(prop, "Use or not")) adcUse = IsSecondChoice(prop);
-    else if (IsNamed(prop, "Interrupt")) adcInterrupt = IsSecondChoice(prop);
-    else if (IsNamed(prop, "Data align (12bit)")) adcAlignLow = IsSecondChoice(prop);
-    else if (IsNamed(prop, "External trigger")) adcTrigger = ClampIndex(GetComboIndex(prop), 6, 0);
-    else if (IsNamed(prop, "Sampling Freq.")) adcSampling = GetComboIndex(prop) & 3;
+    // The trigger and sampling stay within their lists, as the register fields need.
+    adc.Store(prop);
+    adc.adcTrigger = ClampIndex(adc.adcTrigger, 6, 0);
+    adc.adcSampling &= 3;
   }
   if (EqualsNoCase(parent, "Basic interval timer")) bit.Store(prop);
   if (EqualsNoCase(parent, "BOD control")) bod.Store(prop);
@@ -639,7 +629,7 @@ bool CDev_Tavel05::EmitInterruptRoutine(int vector) {
 bool CDev_Tavel05::GenerateCode() {
   EmitPortInit();
   EmitClockInit();
-  EmitADCInit();
+  adc.Emit(*this);
   bit.Emit(*this, kVecBit);
   bod.Emit();
   buz.Emit();
@@ -730,11 +720,6 @@ void CDev_Tavel05::EmitClockInit() {
       AddCodeLine("Disable Int. OSC", h, "OSCCR |= 0x04;");
       break;
   }
-}
-
-void CDev_Tavel05::EmitADCInit() {
-  // Its trigger and sampling are kept within their lists on reading and on every edit.
-  common::AdccrlAdcBlock{adcUse, adcInterrupt, adcAlignLow, adcTrigger, adcSampling}.Emit(*this);
 }
 
 void CDev_Tavel05::EmitExINTInit() {
