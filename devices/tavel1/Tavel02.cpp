@@ -142,12 +142,8 @@ bool CDev_Tavel02::ReadRecords(const CDataReader* in) {
     if (u.dataBits < 5 || u.dataBits > 9) u.dataBits = 8;
     if (u.stopBits < 1 || u.stopBits > 2) u.stopBits = 1;
   }
-  if (common::ReadWdtRecord(in, wdt.use, wdt.reset, wdt.wdtr)) wdt.wdtr &= 0xFF;
-  if (common::ReadWtRecord(in, wt.use, wt.interrupt, wt.period, wt.source, wt.wtr)) {
-    wt.period = IndexOr(wt.period, 4);
-    wt.source = IndexOr(wt.source, 4);
-    wt.wtr &= 0x7F;
-  }
+  wdt.Read(in);
+  wt.Read(in);
   if (auto rest = in->FindFirst("extLvi")) {
     ScanRecord(*rest, "%d %d %d", {extLvi.use, extLvi.interrupt, extLvi.detection});
     // The grid shows the first option for anything else; the code follows what it shows.
@@ -176,8 +172,8 @@ bool CDev_Tavel02::WriteRecords(CDataWriter* out) {
   common::WritePinEnableSpi(spi, out);
   common::WriteTimerChannels(out, timer, false);
   common::WriteUartChannels(out, uart);
-  common::WriteWdtRecord(out, wdt.use, wdt.reset, wdt.wdtr);
-  common::WriteWtRecord(out, wt.use, wt.interrupt, wt.period, wt.source, wt.wtr);
+  wdt.Write(out);
+  wt.Write(out);
   out->Printf("extLvi %d %d %d\n", extLvi.use, extLvi.interrupt, extLvi.detection);
   out->Printf("IR %d %d %d %d %d %d %lf %lf\n", ir.use, ir.interrupt, ir.wakeUp, ir.subClock, ir.edge, ir.filter,
               ir.target, ir.frameMs);
@@ -268,15 +264,15 @@ bool CDev_Tavel02::BuildPeripheralProperties(CPropertyGrid* grid) {
   }
   common::BuildUartChannelGroup(*this, grid, uart, true);
   g = AddCollapsedGroup(grid, "Watch-dog timer");
-  AddUseProperty(g, wdt.use);
-  AddComboProperty(g, wdt.reset ? 1 : 0, kWdtActions, "Action", "One of: interrupt or Reset");
-  AddTextProperty(g, "WDTR (8bit Hex)", Fmt02(wdt.wdtr), "Specifies Watch-dog timer's 8bit count value");
+  AddUseProperty(g, wdt.wdtUse);
+  AddComboProperty(g, wdt.wdtReset ? 1 : 0, kWdtActions, "Action", "One of: interrupt or Reset");
+  AddTextProperty(g, "WDTR (8bit Hex)", Fmt02(wdt.wdtCount), "Specifies Watch-dog timer's 8bit count value");
   g = AddCollapsedGroup(grid, "Watch timer");
-  AddUseProperty(g, wt.use);
-  AddEnableProperty("Interrupt", g, wt.interrupt);
-  AddComboProperty(g, wt.period, kWtPeriods, "Period", "One of: Watch timer periods");
-  AddComboProperty(g, wt.source, kWtSources, "Clock source", "One of: Fsub(Sub freq.) or Fx(Main freq.)");
-  AddTextProperty(g, "WTR (7bit Hex)", Fmt02(wt.wtr), "Specifies Watch timer's 7bit count value");
+  AddUseProperty(g, wt.wtUse);
+  AddEnableProperty("Interrupt", g, wt.wtInterrupt);
+  AddComboProperty(g, wt.wtPeriod, kWtPeriods, "Period", "One of: Watch timer periods");
+  AddComboProperty(g, wt.wtClockSource, kWtSources, "Clock source", "One of: Fsub(Sub freq.) or Fx(Main freq.)");
+  AddTextProperty(g, "WTR (7bit Hex)", Fmt02(wt.wtCount), "Specifies Watch timer's 7bit count value");
   return true;
 }
 
@@ -325,8 +321,8 @@ void CDev_Tavel02::StoreEdit(const std::string&, CGridProperty* prop) {
     if (is("Use or not")) u.use = on;
     else common::StoreUartChannelItem(u, prop, common::TypedNumber::Leading, common::BitCountEdit::KeepOutside);
   }
-  if (EqualsNoCase(parent, "Watch-dog timer")) common::StoreWdtItem(prop, wdt.use, wdt.reset, wdt.wdtr);
-  common::StoreWatchTimerEdit(parent, prop, wt.use, wt.interrupt, wt.period, wt.source, wt.wtr);
+  if (EqualsNoCase(parent, "Watch-dog timer")) wdt.Store(*this, prop);
+  if (EqualsNoCase(parent, "Watch timer")) wt.Store(prop);
   if (EqualsNoCase(parent, "Ext. LVI")) {
     if (is("Use or not")) extLvi.use = on;
     else if (is("Interrupt")) extLvi.interrupt = on;
@@ -392,9 +388,9 @@ void CDev_Tavel02::ShowGroup(CPropertyGrid* grid, CGridProperty* g) {
   } else if (StartsWithNoCase(name, "UART")) {
     ShowUART(g);
   } else if (EqualsNoCase(name, "Watch-dog timer")) {
-    SetItemText(g, 2, Fmt02(wdt.wdtr));
+    wdt.Show(g);
   } else if (EqualsNoCase(name, "Watch timer")) {
-    SetItemText(g, 4, Fmt02(wt.wtr));
+    wt.Show(g);
   } else if (EqualsNoCase(name, "IR receiver")) {
     SetItemText(g, 6, Fmt("%.3lf", ir.target));
     SetItemText(g, 7, Fmt("%.6lf", ir.frameMs));
@@ -572,8 +568,8 @@ bool CDev_Tavel02::GenerateCode() {
   EmitTimer1Init();
   for (int t = 2; t <= 4; ++t) EmitTimerInit(t);
   common::EmitUctrlUartChannels(*this, uart, {"IE1", "enable UART0~1 interrupt", kUartIrqs, true});
-  common::EmitWdtInit(*this, wdt.use, wdt.reset, false, wdt.wdtr, {"IE3", 0x04, 20});
-  EmitWTInit();
+  common::EmitWdtInit(*this, wdt.wdtUse, wdt.wdtReset, false, wdt.wdtCount, {"IE3", 0x04, 20});
+  wt.Emit(*this, {"WTMR", "WTR", true}, {"IE3", 0x02, 19});
   EmitextLviInit();
   EmitIRInit();
   return true;
@@ -814,16 +810,6 @@ void CDev_Tavel02::EmitTimerInit(int t) {
   AddCodeLine("port setting", h, Fmt("T%dCR1 = 0x%02X;", t, port));
   AddCodeLine("clear counter", h, Fmt("T%dCR |= 0x01;", t));
   if (s.interrupt) EmitIrqEnable(*this, h, {"IE2", 1 << t, t + 12}, Fmt("Enable Timer%d interrupt", t));
-}
-
-void CDev_Tavel02::EmitWTInit() {
-  if (!wt.use) return;
-  const FuncHeader h("void WT_init()");
-  OpenInitFunction(h, "initialize Watch timer");
-  AddCodeLine("setting", h, Fmt("WTMR = 0x%02X;", 0x80 | ((wt.period & 3) << 2) | (wt.source & 3)));
-  AddCodeLine("set duty", h, Fmt("WTR = 0x%02X;", wt.wtr & 0x7F));
-  AddCodeLine("clear WT", h, "WTR |= 0x80;");
-  if (wt.interrupt) EmitIrqEnable(*this, h, {"IE3", 0x02, 19}, "Enable WT interrupt");
 }
 
 CDev_Tavel02::IrRegisters CDev_Tavel02::ComputeIr() {
