@@ -63,7 +63,6 @@ const int kTimer1Divisors[] = {1, 2, 16};
 const int kTimer2Divisors[] = {1, 4, 8, 16, 64, 256, 1024, 2048};
 
 // Single-precision constants the stored files and shown values have always carried.
-const double kTinyPeriodMs = static_cast<double>(1e-8f);
 const double kShortestPeriodMs = static_cast<double>(1e-4f);
 const double kShortestFrameMs = static_cast<double>(0.001f);
 
@@ -314,7 +313,7 @@ void CDev_Tavel02::StoreEdit(const std::string&, CGridProperty* prop) {
     const int t = At(parent, 5) - '0';
     common::TimerChannel& s = timer[t];
     // The TDR is held to the register's width so the file and the code agree.
-    tavel1::StoreTimerItem(prop, s, {common::TypedNumber::Leading, 0, t == 1 ? 0xFF : 0xFFFF, kTinyPeriodMs});
+    tavel1::StoreTimerItem(prop, s, {common::TypedNumber::Leading, 0, t == 1 ? 0xFF : 0xFFFF});
   }
   if (StartsWithNoCase(parent, "UART") && (At(parent, 4) == '0' || At(parent, 4) == '1')) {
     common::UartChannel& u = uart[At(parent, 4) - '0'];

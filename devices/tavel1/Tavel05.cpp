@@ -66,9 +66,7 @@ const char* const kInputExt[] = {"Clock", "External", ""};
 const char* const kInputMatch[] = {"Clock", "Timer1 match", ""};
 const char* const kUseText[] = {"Not use", "Use"};
 
-// What the change handler and the refresh put in place of a period of zero or less; both are
-// single-precision constants.
-constexpr double kTypedMinimum = static_cast<double>(1e-8f);
+// What the refresh puts in place of a period of zero or less, a single-precision constant.
 constexpr double kShownMinimum = static_cast<double>(0.0001f);
 
 }  // namespace
@@ -358,7 +356,7 @@ void CDev_Tavel05::StoreUART(const CGridProperty* prop, int n) {
 
 void CDev_Tavel05::StoreTimer(const CGridProperty* prop, int n) {
   common::TimerChannel& t = timers[n];
-  tavel1::StoreTimerItem(prop, t, {common::TypedNumber::Whole, n == 3 ? 2 : 3, 0xFFFF, kTypedMinimum});
+  tavel1::StoreTimerItem(prop, t, {common::TypedNumber::Whole, n == 3 ? 2 : 3, 0xFFFF});
   StoreOneShotProperty(prop->GetName(), n, prop);
 }
 

@@ -42,35 +42,10 @@ void AddTimerItems(CDev_Parent& dev, CGridProperty* sub, int n, const TimerItemL
 }
 
 void StoreTimerItem(const CGridProperty* prop, common::TimerChannel& t, const TimerEditRules& rules) {
-  double v = 0.0;
-  int hex = 0;
-  if (IsNamed(prop, "Use or not")) {
-    t.use = IsSecondChoice(prop);
-  } else if (IsNamed(prop, "Interrupt")) {
-    t.interrupt = IsSecondChoice(prop);
-  } else if (IsNamed(prop, "bit count")) {
-    t.sixteenBit = IsSecondChoice(prop);
-  } else if (IsNamed(prop, "input source")) {
-    t.extInput = IsSecondChoice(prop);
-  } else if (IsNamed(prop, "PWM polarity")) {
-    t.polarityHigh = IsSecondChoice(prop);
-  } else if (IsNamed(prop, "Function")) {
-    const int chosen = CDev_Parent::GetComboIndex(prop);
-    t.function = rules.functions > 0 ? ClampIndex(chosen, rules.functions, 0) : chosen;
-    if (t.function == 2) t.extInput = false;
-  } else if (IsNamed(prop, "Period (ms)")) {
-    if (common::ReadTypedDouble(prop, v, rules.typed)) t.periodMs = v <= 0 ? rules.tinyPeriodMs : v;
-  } else if (IsNamed(prop, "Frequency (Hz)")) {
-    if (common::ReadTypedDouble(prop, v, rules.typed)) t.periodMs = 1000 / (v <= 0 ? rules.tinyPeriodMs : v);
-  } else if (IsNamed(prop, "TDR (CDR)")) {
-    if (ReadHexItem(prop, hex)) t.tdr = hex & rules.tdrMask;
-  } else {
-    double* duty = IsNamed(prop, "PWM duty (%)") || IsNamed(prop, "PWM duty A (%)") ? &t.dutyPercent
-                   : IsNamed(prop, "PWM duty B (%)")                                    ? &t.dutyPercentB
-                   : IsNamed(prop, "PWM duty C (%)")                                    ? &t.dutyPercentC
-                                                                                        : nullptr;
-    if (duty && common::ReadTypedDouble(prop, v, rules.typed)) *duty = ClampReal(v, 0.0, 100.0);
-  }
+  if (!IsNamed(prop, "Function")) return common::StoreTimerChannelEdit(t, prop, rules.tdrMask, rules.typed);
+  const int chosen = CDev_Parent::GetComboIndex(prop);
+  t.function = rules.functions > 0 ? ClampIndex(chosen, rules.functions, 0) : chosen;
+  if (t.function == 2) t.extInput = false;
 }
 
 void EmitSevenPortLines(CDev_Parent& dev, int clockSource, const char* p0Comment, int p0Debounce) {
