@@ -16,15 +16,12 @@ void AddTimerItems(CDev_Parent& dev, CGridProperty* sub, int n, const TimerItemL
                    const common::TimerChannel& v) {
   static const char* const kBitCount[] = {"8bit", "16bit"};
   static const char* const kPolarity[] = {"Low first", "High first"};
-  const char* const dutyHelp = "Specifies the PWM duty. 20 means -> 20 vs 80";
   dev.AddUseProperty(sub, v.use);
   dev.AddEnableProperty("Interrupt", sub, v.interrupt);
   dev.AddComboProperty(sub, v.function, l.functions, "Function", l.functionHelp);
   if (l.bitCountHelp) dev.AddComboProperty(sub, v.sixteenBit, kBitCount, "bit count", l.bitCountHelp);
   if (!l.inputs.empty()) dev.AddComboProperty(sub, v.extInput, l.inputs, "input source", l.inputHelp);
-  AddTextProperty(sub, "Period (ms)", Fmt("%.6lf", v.periodMs), "Specifies the timer or PWM period");
-  AddTextProperty(sub, "Frequency (Hz)", Fmt("%.6lf", v.periodMs == 0 ? 1.0 : 1000 / v.periodMs),
-                  "Specifies the timer or PWM frequency");
+  common::AddTimerPeriodItems(sub, v.periodMs);
   if (l.tdrDigits != 0) {
     const bool wide = l.tdrDigits < 0 ? v.sixteenBit : l.tdrDigits == 4;
     const int tdr = l.tdrMasked ? v.tdr & (wide ? 0xFFFF : 0xFF) : v.tdr;
@@ -32,11 +29,11 @@ void AddTimerItems(CDev_Parent& dev, CGridProperty* sub, int n, const TimerItemL
                     "Specifies the TDR (CDR) register value");
   }
   if (l.polarity) dev.AddComboProperty(sub, v.polarityHigh, kPolarity, "PWM polarity", "One of: Low or High first");
-  if (l.duties == 1) AddTextProperty(sub, "PWM duty (%)", Fmt("%.6lf", v.dutyPercent), dutyHelp);
+  if (l.duties == 1) common::AddTimerDutyItem(sub, v.dutyPercent);
   if (l.duties == 3) {
-    const double duties[] = {v.dutyPercent, v.dutyPercentB, v.dutyPercentC};
-    for (int k = 0; k < 3; ++k)
-      AddTextProperty(sub, Fmt("PWM duty %c (%%)", 'A' + k), Fmt("%.6lf", duties[k]), dutyHelp);
+    common::AddTimerDutyItem(sub, v.dutyPercent, "PWM duty A (%)");
+    common::AddTimerDutyItem(sub, v.dutyPercentB, "PWM duty B (%)");
+    common::AddTimerDutyItem(sub, v.dutyPercentC, "PWM duty C (%)");
   }
   if (l.oneShot) dev.AddOneShotProperty(sub, n);
 }
