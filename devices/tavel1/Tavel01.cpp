@@ -12,6 +12,7 @@
 #include "devices/common/PortFunctionSelects.h"
 #include "devices/common/Searches.h"
 #include "devices/common/SystemFieldBlocks.h"
+#include "devices/common/TimerChannels.h"
 #include "devices/common/VectorNames.h"
 #include "framework/DeviceKit.h"
 #include "framework/Refresh.h"
@@ -215,12 +216,10 @@ void CDev_Tavel01::BuildTimerUnitProperties(int n, CGridProperty* group) {
   AddEnableProperty("Interrupt", group, t.interrupt);
   AddComboProperty(group, t.function, kTimerFunction, "Function", "One of: Timer, Capture, PWM");
   AddComboProperty(group, t.trigger, kTrigger, "Trigger source", "One of: clock and other inputs");
-  AddTextProperty(group, "Period (ms)", Fmt("%.6lf", t.periodMs), "Specifies the timer or PWM period");
-  AddTextProperty(group, "Frequency (Hz)", Fmt("%.6lf", t.periodMs == 0.0 ? 1.0 : 1000.0 / t.periodMs),
-                  "Specifies the timer or PWM frequency");
+  common::AddTimerPeriodItems(group, t.periodMs);
   AddTextProperty(group, "TDR (CDR)", Fmt("0x%04X", t.tdr & 0xFFFF), "Specifies the TDR (CDR) register value");
   AddComboProperty(group, t.highFirst ? 1 : 0, kPolarity, "PWM polarity", "One of: Low or High first");
-  AddTextProperty(group, "PWM duty (%)", Fmt("%.6lf", t.duty), "Specifies the PWM duty. 20 means -> 20 vs 80");
+  common::AddTimerDutyItem(group, t.duty);
 }
 
 // ---- Edits and refresh -----------------------------------------------------------------------
