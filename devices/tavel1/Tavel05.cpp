@@ -15,6 +15,7 @@
 #include "devices/common/SixteenBitTimerLines.h"
 #include "devices/common/SystemFieldBlocks.h"
 #include "devices/common/EightBitTimer0.h"
+#include "devices/common/JoinableByteTimer.h"
 #include "devices/common/TimerQuadBlocks.h"
 #include "devices/tavel1/Tavel1Blocks.h"
 #include "devices/common/UsiBlocks.h"
@@ -811,24 +812,10 @@ void CDev_Tavel05::EmitSPIInit() {
   });
 }
 
-namespace {
-// The first comment of a timer or capture: its width and period, or the external input it counts.
-std::string ModeComment(int bits, const char* kind, const char* input, double periodMs) {
-  return input ? Fmt("%dbit %s, use external input %s", bits, kind, input)
-               : Fmt("%dbit %s, period = %lfmS", bits, kind, periodMs);
-}
-}  // namespace
-
 // A capture latches on its external interrupt, which must be used with its interrupt on.
 void CDev_Tavel05::WarnCaptureInput(int capture, int extInt) {
   if (!(ext.extInt[extInt].use && ext.extInt[extInt].interrupt))
     AddWarning(Fmt("Capture%d : You have to enable Ext.interrupt %d", capture, extInt), false);
-}
-
-void CDev_Tavel05::EnableTimerInterrupt(const FuncHeader& h, int n, int ie2Bit, int vector) {
-  if (!timers[n].interrupt) return;
-  AddCodeLine(Fmt("Enable Timer%d interrupt", n), h, Fmt("IE2 |= 0x%02X;", ie2Bit));
-  EmitInterruptRoutine(vector);
 }
 
 void CDev_Tavel05::EmitTimer0Init() {
@@ -848,42 +835,11 @@ void CDev_Tavel05::EmitTimer16Init(int n) {
   common::EmitSixteenBitTimer(*this, common::TimerLinesOf(n, timers[n], pwmMode[n] != 0, captureReady), part);
 }
 
+// Timer3 counting 16 bits takes Timer4's data register for the high byte.
 void CDev_Tavel05::EmitTimer3Init() {
-  const common::TimerChannel& t = timers[3];
-  if (!t.use) return;
-  const FuncHeader h("void Timer3_init()");
-  OpenInitFunction(h, "initialize Timer3");
-  int c;
-  if (t.extInput) {
-    RequirePinFunction("EC3", "Timer3");
-    c = 0x1C;
-  } else {
-    c = (t.clockSelect & 7) * 4;
-  }
-  c |= 0x82;
-  int b = t.sixteenBit ? 16 : 8;
-  auto data = [&]() {
-    if (t.sixteenBit) {
-      AddCodeLine("period count High", h, Fmt("T4DR = 0x%02X;", (t.count >> 8) & 0xFF));
-      AddCodeLine("period count Low", h, Fmt("T3DR = 0x%02X;", t.count & 0xFF));
-    } else {
-      AddCodeLine("period count", h, Fmt("T3DR = 0x%02X;", t.count & 0xFF));
-    }
-  };
-  if (t.function == 0) {
-    AddCodeLine(ModeComment(b, "timer", t.extInput ? "EC3" : nullptr, t.periodMs), h, nullptr);
-    AddCodeLine("timer setting", h, Fmt("T3CR = 0x%02X;", c));
-    if (t.sixteenBit) AddCodeLine("16bit", h, Fmt("T4CR = 0x%02X;", 0xBF));
-    data();
-  } else if (t.function == 1) {
-    AddCodeLine(ModeComment(b, "capture", t.extInput ? "EC3" : nullptr, t.periodMs), h, nullptr);
-    AddCodeLine("capture setting", h, Fmt("T3CR = 0x%02X;", c | 0x20));
-    if (t.sixteenBit) AddCodeLine("16bit", h, Fmt("T4CR = 0x%02X;", 0xFF));
-    data();
-    WarnCaptureInput(3, 0);
-  }
-  AddCodeLine("clear counter", h, "T3CR |= 0x01;");
-  EnableTimerInterrupt(h, 3, 0x10, kVecTimer3);
+  const bool captureReady = ext.extInt[0].use && ext.extInt[0].interrupt;
+  common::EmitJoinableByteTimer(*this, timers[3], captureReady,
+                                {3, 4, 0xBF, 0xFF, nullptr, 3, 0, {"IE2", 0x10, kVecTimer3}});
 }
 
 void CDev_Tavel05::EmitTimer4Init() {
@@ -894,12 +850,12 @@ void CDev_Tavel05::EmitTimer4Init() {
   int c = (t.clockSelect & 0x0F) | 0x20;
   switch (t.function) {
     case 0:
-      AddCodeLine(ModeComment(8, "timer", nullptr, t.periodMs), h, nullptr);
+      AddCodeLine(Fmt("8bit timer, period = %lfmS", t.periodMs), h, nullptr);
       AddCodeLine("timer setting", h, Fmt("T4CR = 0x%02X;", c));
       AddCodeLine("period count", h, Fmt("T4DR = 0x%02X;", t.count & 0xFF));
       break;
     case 1:
-      AddCodeLine(ModeComment(8, "capture", nullptr, t.periodMs), h, nullptr);
+      AddCodeLine(Fmt("8bit capture, period = %lfmS", t.periodMs), h, nullptr);
       AddCodeLine("capture setting", h, Fmt("T4CR = 0x%02X;", c | 0x40));
       AddCodeLine("period count", h, Fmt("T4DR = 0x%02X;", t.count & 0xFF));
       // Timer4's capture warning has always named itself "Capture1".

@@ -103,7 +103,6 @@ class CDev_Tavel05 : public common::HookedDevice {
   void EmitLCDInit();
   void EmitSPIInit();
   void WarnCaptureInput(int capture, int extInt);
-  void EnableTimerInterrupt(const FuncHeader& h, int n, int ie2Bit, int vector);
   void EmitTimer0Init();
   void EmitTimer16Init(int n);
   void EmitTimer3Init();
