@@ -8,7 +8,7 @@
 #include "devices/common/BitWdt.h"
 #include "devices/common/ClockRecords.h"
 #include "devices/common/DetectionInputs.h"
-#include "devices/common/JoinableByteTimer.h"
+#include "devices/common/JoinedTimers.h"
 #include "devices/common/PortPinChange.h"
 #include "devices/common/Searches.h"
 #include "devices/common/Stop1ClockSwitch.h"
@@ -677,8 +677,10 @@ bool CaptureReady(const common::DetectionInput& e) { return e.use && e.interrupt
 
 void CDev_Tavel02::EmitTimer0Init() {
   // Joined, Timer1 holds the high byte; a T0 pin takes the timer output.
-  common::EmitJoinableByteTimer(*this, timer[0], CaptureReady(extInt[0]),
-                                {0, 1, 0x4C, 0x5C, "T0", 0, 0, {"IE2", 0x01, 12}});
+  const common::TimerPairRegs regs{.lower = 0, .ecPin = "EC0", .lowerOutput = "T0", .upperOutput = nullptr,
+                                   .joinedTimer = 0x4C, .joinedCapture = 0x5C, .inputSelect = 0,
+                                   .lowerIrq = {"IE2", 0x01, 12}};
+  common::EmitLowerTimer(*this, common::JoinedTimerOf(timer[0]), regs, CaptureReady(extInt[0]));
 }
 
 void CDev_Tavel02::EmitTimer1Init() {

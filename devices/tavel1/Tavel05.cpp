@@ -15,7 +15,7 @@
 #include "devices/common/SixteenBitTimerLines.h"
 #include "devices/common/SystemFieldBlocks.h"
 #include "devices/common/EightBitTimer0.h"
-#include "devices/common/JoinableByteTimer.h"
+#include "devices/common/JoinedTimers.h"
 #include "devices/common/TimerQuadBlocks.h"
 #include "devices/tavel1/Tavel1Blocks.h"
 #include "devices/common/UsiBlocks.h"
@@ -835,11 +835,14 @@ void CDev_Tavel05::EmitTimer16Init(int n) {
   common::EmitSixteenBitTimer(*this, common::TimerLinesOf(n, timers[n], pwmMode[n] != 0, captureReady), part);
 }
 
-// Timer3 counting 16 bits takes Timer4's data register for the high byte.
+// Timer3 counting 16 bits takes Timer4's data register for the high byte; its capture latches on
+// external interrupt 0.
 void CDev_Tavel05::EmitTimer3Init() {
+  const common::TimerPairRegs regs{.lower = 3, .ecPin = "EC3", .lowerOutput = nullptr, .upperOutput = nullptr,
+                                   .joinedTimer = 0xBF, .joinedCapture = 0xFF, .inputSelect = 0,
+                                   .lowerIrq = {"IE2", 0x10, kVecTimer3}, .lowerCaptureInt = 0};
   const bool captureReady = ext.extInt[0].use && ext.extInt[0].interrupt;
-  common::EmitJoinableByteTimer(*this, timers[3], captureReady,
-                                {3, 4, 0xBF, 0xFF, nullptr, 3, 0, {"IE2", 0x10, kVecTimer3}});
+  common::EmitLowerTimer(*this, common::JoinedTimerOf(timers[3]), regs, captureReady);
 }
 
 void CDev_Tavel05::EmitTimer4Init() {
