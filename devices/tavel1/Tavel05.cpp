@@ -812,12 +812,6 @@ void CDev_Tavel05::EmitSPIInit() {
   });
 }
 
-// A capture latches on its external interrupt, which must be used with its interrupt on.
-void CDev_Tavel05::WarnCaptureInput(int capture, int extInt) {
-  if (!(ext.extInt[extInt].use && ext.extInt[extInt].interrupt))
-    AddWarning(Fmt("Capture%d : You have to enable Ext.interrupt %d", capture, extInt), false);
-}
-
 void CDev_Tavel05::EmitTimer0Init() {
   common::EightBitTimer0 v = common::Timer0LinesOf(timers[0], ext.extInt[10].use && ext.extInt[10].interrupt);
   v.pwmOverflowInterrupt = true;
@@ -861,8 +855,10 @@ void CDev_Tavel05::EmitTimer4Init() {
       AddCodeLine(Fmt("8bit capture, period = %lfmS", t.periodMs), h, nullptr);
       AddCodeLine("capture setting", h, Fmt("T4CR = 0x%02X;", c | 0x40));
       AddCodeLine("period count", h, Fmt("T4DR = 0x%02X;", t.count & 0xFF));
-      // Timer4's capture warning has always named itself "Capture1".
-      WarnCaptureInput(1, 1);
+      // Timer4's capture latches on external interrupt 1; its warning has always named itself
+      // "Capture1".
+      if (!(ext.extInt[1].use && ext.extInt[1].interrupt))
+        AddWarning("Capture1 : You have to enable Ext.interrupt 1", false);
       break;
     case 2: {
       AddCodeLine(Fmt("10bit PWM, period = %lfmS ( %lfHz )", t.periodMs, 1000 / t.periodMs), h, nullptr);

@@ -102,7 +102,6 @@ class CDev_Tavel05 : public common::HookedDevice {
   void EmitI2CInit();
   void EmitLCDInit();
   void EmitSPIInit();
-  void WarnCaptureInput(int capture, int extInt);
   void EmitTimer0Init();
   void EmitTimer16Init(int n);
   void EmitTimer3Init();
