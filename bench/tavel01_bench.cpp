@@ -16,7 +16,7 @@ void BM_RefreshTavel01(benchmark::State& state) {
                                    "P12/AN10/EC1", "P13/AN11/INT1/EINT1", "P14/AN12", "P15/AN13", "P16/AN14",
                                    "P17", "P20", "P21", "P22", "P23", "P24", "P25", "P26", "P27", "RESETB", "AVSS"};
   DeviceFixture f(std::move(device), "Tavel01", "SOP", pins);
-  d->adc.inUse = d->bit.inUse = d->bod.inUse = d->wdt.inUse = true;
+  d->adc.inUse = d->bit.inUse = d->bod.inUse = d->wdt.wdtUse = true;
   d->extInt[0].use = d->extInt[1].use = true;
   d->timer[0].inUse = d->timer[1].inUse = true;
   d->timer[0].function = 2;  // PWM: period and duty searches

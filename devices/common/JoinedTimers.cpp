@@ -1,6 +1,7 @@
 #include "devices/common/JoinedTimers.h"
 
 #include "devices/common/Searches.h"
+#include "devices/common/TimerChannels.h"
 #include "devices/common/TypedPeriod.h"
 #include "framework/Refresh.h"
 #include "platform/PropertyGrid.h"
@@ -410,6 +411,19 @@ void ShowJoinedTimerGroup(CGridProperty* group, ConstJoinedTimers timers, const 
   }
 }
 
+JoinedTimer JoinedTimerOf(const TimerChannel& t) {
+  JoinedTimer j;
+  j.use = t.use;
+  j.interrupt = t.interrupt;
+  j.bit16 = t.sixteenBit;
+  j.externalInput = t.extInput;
+  j.function = t.function;
+  j.periodMs = t.periodMs;
+  j.prescalerSelect = t.clockSelect;
+  j.periodCount = t.count;
+  return j;
+}
+
 void EmitLowerTimer(CDev_Parent& dev, const JoinedTimer& t, const TimerPairRegs& r, bool captureArmed) {
   if (!t.use) return;
   const int n = r.lower;
@@ -423,7 +437,7 @@ void EmitLowerTimer(CDev_Parent& dev, const JoinedTimer& t, const TimerPairRegs&
   } else {
     k = ClampIndex(t.prescalerSelect, 8, 0) * 4;
   }
-  if (dev.FindPinBySelectedFunction(r.lowerOutput) > 0) k |= 0x40;
+  if (r.lowerOutput && dev.FindPinBySelectedFunction(r.lowerOutput) > 0) k |= 0x40;
   const int cr = k | 0x82;
   const int w = t.bit16 ? 16 : 8;
   auto countLines = [&](int upperValue) {
@@ -448,7 +462,9 @@ void EmitLowerTimer(CDev_Parent& dev, const JoinedTimer& t, const TimerPairRegs&
     comment("capture");
     AddCodeLine("capture setting", h, Fmt("T%dCR = 0x%02X;", n, cr | 0x20));
     countLines(r.joinedCapture);
-    WarnCapture(n, captureArmed);
+    if (r.lowerCaptureInt < 0) WarnCapture(n, captureArmed);
+    else if (!captureArmed)
+      AddWarning(Fmt("Capture%d : You have to enable Ext.interrupt %d", n, r.lowerCaptureInt), false);
   }
   AddCodeLine("clear counter", h, Fmt("T%dCR |= 0x01;", n));
   if (t.interrupt) EmitIrqEnable(dev, h, r.lowerIrq, Fmt("Enable Timer%d interrupt", n));

@@ -12,6 +12,8 @@
 
 namespace common {
 
+struct TimerChannel;
+
 struct JoinedTimer {
   bool use = false;
   bool interrupt = false;
@@ -130,8 +132,13 @@ struct TimerPairRegs {
   bool threeChannels = false;
   IrqEnable lowerIrq{};
   IrqEnable upperIrq{};
+  // A part whose lower timer has no output bit: `lowerOutput` is null. A capture's external
+  // interrupt other than the lower timer's own number (-1: its own).
+  int lowerCaptureInt = -1;
 };
 void EmitLowerTimer(CDev_Parent& dev, const JoinedTimer& t, const TimerPairRegs& r, bool captureArmed);
+// A common timer channel as the lower timer of a pair (its settings and search results).
+JoinedTimer JoinedTimerOf(const TimerChannel& t);
 // `splitPwmRegisters` only for `threeChannels`: see JoinedTimersPart::timer1SplitRegisters.
 void EmitUpperTimer(CDev_Parent& dev, const JoinedTimer& t, const JoinedTimer& lower, const TimerPairRegs& r,
                     bool captureArmed, bool splitPwmRegisters = false);

@@ -12,6 +12,7 @@
 #include "devices/common/PortFunctionSelects.h"
 #include "devices/common/Searches.h"
 #include "devices/common/SystemFieldBlocks.h"
+#include "devices/common/TimerChannels.h"
 #include "devices/common/VectorNames.h"
 #include "framework/DeviceKit.h"
 #include "framework/Refresh.h"
@@ -106,7 +107,7 @@ bool CDev_Tavel01::ReadRecords(const CDataReader* in) {
     t.periodMs = period;  // the refresh limits it to what the timer reaches
     t.duty = ClampReal(duty, 0.0, 100.0);
   });
-  if (common::ReadWdtRecord(in, wdt.inUse, wdt.reset, wdt.wdtr)) wdt.wdtr &= 0xFF;
+  wdt.Read(in);
   if (auto rest = in->FindFirst("PCI")) {
     int mask = pciMask;
     ScanRecord(*rest, "%d", {mask});
@@ -127,7 +128,7 @@ bool CDev_Tavel01::WriteRecords(CDataWriter* out) {
     out->Printf("TMR%d %d %d %d %d %d %d %lf %lf\n", n, t.inUse ? 1 : 0, t.interrupt ? 1 : 0, t.trigger, t.function,
                 t.tdr, t.highFirst ? 1 : 0, t.periodMs, t.duty);
   }
-  common::WriteWdtRecord(out, wdt.inUse, wdt.reset, wdt.wdtr);
+  wdt.Write(out);
   out->Printf("PCI %d\n", pciMask);
   return true;
 }
@@ -140,7 +141,7 @@ void CDev_Tavel01::InitDefaults() {
   bod = BodSettings{};
   extInt[0] = extInt[1] = common::DetectionInput{};
   timer[0] = timer[1] = TimerSettings{};
-  wdt = WdtSettings{};
+  wdt = common::WdtBlock{};
   pciMask = 0;
   clkFlag = false;
   clkMode = 3;
@@ -205,7 +206,7 @@ bool CDev_Tavel01::BuildPeripheralProperties(CPropertyGrid* grid) {
   common::BuildExtIntGroup(*this, grid, extInt, "INT");
   g = AddCollapsedGroup(grid, "Timer/Capture/PWM");
   for (int n = 0; n < 2; ++n) BuildTimerUnitProperties(n, AddCollapsedSubGroup(g, Fmt("Timer%d", n)));
-  common::BuildWdtGroup(*this, grid, wdt.inUse, wdt.reset, wdt.wdtr);
+  common::BuildWdtGroup(*this, grid, wdt.wdtUse, wdt.wdtReset, wdt.wdtCount);
   return true;
 }
 
@@ -215,12 +216,10 @@ void CDev_Tavel01::BuildTimerUnitProperties(int n, CGridProperty* group) {
   AddEnableProperty("Interrupt", group, t.interrupt);
   AddComboProperty(group, t.function, kTimerFunction, "Function", "One of: Timer, Capture, PWM");
   AddComboProperty(group, t.trigger, kTrigger, "Trigger source", "One of: clock and other inputs");
-  AddTextProperty(group, "Period (ms)", Fmt("%.6lf", t.periodMs), "Specifies the timer or PWM period");
-  AddTextProperty(group, "Frequency (Hz)", Fmt("%.6lf", t.periodMs == 0.0 ? 1.0 : 1000.0 / t.periodMs),
-                  "Specifies the timer or PWM frequency");
+  common::AddTimerPeriodItems(group, t.periodMs);
   AddTextProperty(group, "TDR (CDR)", Fmt("0x%04X", t.tdr & 0xFFFF), "Specifies the TDR (CDR) register value");
   AddComboProperty(group, t.highFirst ? 1 : 0, kPolarity, "PWM polarity", "One of: Low or High first");
-  AddTextProperty(group, "PWM duty (%)", Fmt("%.6lf", t.duty), "Specifies the PWM duty. 20 means -> 20 vs 80");
+  common::AddTimerDutyItem(group, t.duty);
 }
 
 // ---- Edits and refresh -----------------------------------------------------------------------
@@ -261,7 +260,7 @@ void CDev_Tavel01::StoreEdit(const std::string&, CGridProperty* prop) {
   } else if (IsTimerUnit(group)) {
     StoreTimerItem(group[5] - '0', prop);
   } else if (EqualsNoCase(group, "Watch-dog timer")) {
-    common::StoreWdtItem(prop, wdt.inUse, wdt.reset, wdt.wdtr);
+    wdt.Store(*this, prop);
   }
 }
 
@@ -290,7 +289,7 @@ void CDev_Tavel01::StoreTimerItem(int n, const CGridProperty* prop) {
 
 void CDev_Tavel01::ComputeSettings() {
   const double fx = GetSystemClock();
-  if (wdt.wdtr < 1) wdt.wdtr = 1;
+  if (wdt.wdtCount < 1) wdt.wdtCount = 1;
   for (int n = 0; n < 2; ++n) {
     TimerSettings& t = timer[n];
     if (!(t.periodMs > 0.0)) t.periodMs = kPeriodFloorMs;
@@ -315,7 +314,7 @@ void CDev_Tavel01::ShowGroup(CPropertyGrid* grid, CGridProperty* g) {
       if (IsTimerUnit(unit->GetName())) ShowTimerUnit(unit->GetName()[5] - '0', unit);
     }
   } else if (EqualsNoCase(name, "Watch-dog timer")) {
-    if (CGridProperty* item = g->GetSubItem(2)) item->SetValue(Fmt("0x%02X", wdt.wdtr));
+    wdt.Show(g);
   }
 }
 
@@ -442,7 +441,7 @@ bool CDev_Tavel01::GenerateCode() {
   common::EmitExtIntInit(*this, extInt, "INT", "INT. 1,0");
   EmitTimerInit(0);
   EmitTimerInit(1);
-  common::EmitWdtInit(*this, wdt.inUse, wdt.reset, false, wdt.wdtr, {"IE1", 0x20, 11});
+  common::EmitWdtInit(*this, wdt.wdtUse, wdt.wdtReset, false, wdt.wdtCount, {"IE1", 0x20, 11});
   return true;
 }
 

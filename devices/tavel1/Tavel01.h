@@ -8,6 +8,7 @@
 
 #include "devices/common/DetectionInputs.h"
 #include "devices/common/HookedDevice.h"
+#include "devices/common/WatchBlocks.h"
 
 namespace tavel01 {
 
@@ -72,11 +73,6 @@ class CDev_Tavel01 : public common::HookedDevice {
     int count = 0;
     int dutyCount = 0;
   };
-  struct WdtSettings {
-    bool inUse = false;
-    bool reset = false;  // false interrupt, true reset
-    int wdtr = 0;
-  };
 
   ~CDev_Tavel01() override;
   double GetSystemClock() override;
@@ -105,7 +101,7 @@ class CDev_Tavel01 : public common::HookedDevice {
   BodSettings bod;
   common::DetectionInput extInt[2];
   TimerSettings timer[2];
-  WdtSettings wdt;
+  common::WdtBlock wdt;
   int pciMask = 0;  // bit b enables the pin change interrupt of P1b
 
  protected:

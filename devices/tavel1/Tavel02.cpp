@@ -8,6 +8,7 @@
 #include "devices/common/BitWdt.h"
 #include "devices/common/ClockRecords.h"
 #include "devices/common/DetectionInputs.h"
+#include "devices/common/JoinedTimers.h"
 #include "devices/common/PortPinChange.h"
 #include "devices/common/Searches.h"
 #include "devices/common/Stop1ClockSwitch.h"
@@ -63,24 +64,12 @@ const int kTimer1Divisors[] = {1, 2, 16};
 const int kTimer2Divisors[] = {1, 4, 8, 16, 64, 256, 1024, 2048};
 
 // Single-precision constants the stored files and shown values have always carried.
-const double kTinyPeriodMs = static_cast<double>(1e-8f);
 const double kShortestPeriodMs = static_cast<double>(1e-4f);
 const double kShortestFrameMs = static_cast<double>(0.001f);
 
 const char* const kClockGroup = "System clock";
 
 std::string Fmt02(int v) { return Fmt("0x%02X", v); }
-
-// The text of a grid item as a number in the manner of "%lf": false (value untouched) when it
-// does not start with a finite number.
-bool ReadReal(const CGridProperty* item, double& out) { return ReadItemLeadingDouble(item, out); }
-
-int IndexOr(int v, int count) { return ClampIndex(v, count, 0); }
-
-
-
-// Char `i` of a name, or 0 past its end.
-char At(const std::string& s, size_t i) { return i < s.size() ? s[i] : '\0'; }
 
 }  // namespace
 
@@ -123,7 +112,7 @@ void CDev_Tavel02::InitVectorTable() {
 bool CDev_Tavel02::ReadRecords(const CDataReader* in) {
   if (auto rest = in->FindFirst("ADC")) {
     ScanRecord(*rest, "%d %d %d %d", {adc.use, adc.interrupt, adc.trigger, adc.sampling});
-    adc.trigger = IndexOr(adc.trigger, 9);
+    adc.trigger = ClampIndex(adc.trigger, 9, 0);
     adc.sampling &= 0x07;  // a 3-bit field of ADCM2
   }
   common::ReadBitSelectRecord(in, bit.use, bit.interrupt, bit.period, {.maskOnRead = true});
@@ -132,33 +121,29 @@ bool CDev_Tavel02::ReadRecords(const CDataReader* in) {
   common::ReadTwoAddressI2cChannels(i2c, in);
   common::ReadPinEnableSpi(spi, in);
   common::ReadTimerChannels(in, timer, false, [](int t, common::TimerChannel& s) {
-    s.function = IndexOr(s.function, t == 0 ? 2 : 3);
+    s.function = ClampIndex(s.function, t == 0 ? 2 : 3, 0);
     s.tdr &= t == 1 ? 0xFF : 0xFFFF;
     s.dutyPercent = ClampReal(s.dutyPercent, 0.0, 100.0);
   });
   common::ReadUartChannels(in, uart);
   for (common::UartChannel& u : uart) {
-    u.parity = IndexOr(u.parity, 3);
+    u.parity = ClampIndex(u.parity, 3, 0);
     if (u.dataBits < 5 || u.dataBits > 9) u.dataBits = 8;
     if (u.stopBits < 1 || u.stopBits > 2) u.stopBits = 1;
   }
-  if (common::ReadWdtRecord(in, wdt.use, wdt.reset, wdt.wdtr)) wdt.wdtr &= 0xFF;
-  if (common::ReadWtRecord(in, wt.use, wt.interrupt, wt.period, wt.source, wt.wtr)) {
-    wt.period = IndexOr(wt.period, 4);
-    wt.source = IndexOr(wt.source, 4);
-    wt.wtr &= 0x7F;
-  }
+  wdt.Read(in);
+  wt.Read(in);
   if (auto rest = in->FindFirst("extLvi")) {
     ScanRecord(*rest, "%d %d %d", {extLvi.use, extLvi.interrupt, extLvi.detection});
     // The grid shows the first option for anything else; the code follows what it shows.
-    extLvi.detection = IndexOr(extLvi.detection, 3);
+    extLvi.detection = ClampIndex(extLvi.detection, 3, 0);
   }
   in->ForEach("IR", [&](std::string_view rest, std::string_view) {
     IrSettings r = ir;
     ScanRecord(rest, "%d %d %d %d %d %d %lf %lf",
                {r.use, r.interrupt, r.wakeUp, r.subClock, r.edge, r.filter, r.target, r.frameMs});
-    r.edge = IndexOr(r.edge, 3);
-    r.filter = IndexOr(r.filter, 8);
+    r.edge = ClampIndex(r.edge, 3, 0);
+    r.filter = ClampIndex(r.filter, 8, 0);
     // The grid takes nothing below 1 for either value.
     if (r.target < 1.0) r.target = 1.0;
     if (r.frameMs < 1.0) r.frameMs = 1.0;
@@ -176,8 +161,8 @@ bool CDev_Tavel02::WriteRecords(CDataWriter* out) {
   common::WritePinEnableSpi(spi, out);
   common::WriteTimerChannels(out, timer, false);
   common::WriteUartChannels(out, uart);
-  common::WriteWdtRecord(out, wdt.use, wdt.reset, wdt.wdtr);
-  common::WriteWtRecord(out, wt.use, wt.interrupt, wt.period, wt.source, wt.wtr);
+  wdt.Write(out);
+  wt.Write(out);
   out->Printf("extLvi %d %d %d\n", extLvi.use, extLvi.interrupt, extLvi.detection);
   out->Printf("IR %d %d %d %d %d %d %lf %lf\n", ir.use, ir.interrupt, ir.wakeUp, ir.subClock, ir.edge, ir.filter,
               ir.target, ir.frameMs);
@@ -186,8 +171,8 @@ bool CDev_Tavel02::WriteRecords(CDataWriter* out) {
 
 bool CDev_Tavel02::ReadClock(const CDataReader* in) {
   if (!common::ReadClockRecord3(in, clockSource, pllIndex, extFrequency)) return false;
-  clockSource = IndexOr(clockSource, 3);
-  pllIndex = IndexOr(pllIndex, kPllCount);
+  clockSource = ClampIndex(clockSource, 3, 0);
+  pllIndex = ClampIndex(pllIndex, kPllCount, 0);
   // The grid accepts 1 to 16 MHz; a hand-edited file is held to the same range.
   extFrequency = ClampReal(extFrequency, 1000000.0, 16000000.0);
   return true;
@@ -268,15 +253,15 @@ bool CDev_Tavel02::BuildPeripheralProperties(CPropertyGrid* grid) {
   }
   common::BuildUartChannelGroup(*this, grid, uart, true);
   g = AddCollapsedGroup(grid, "Watch-dog timer");
-  AddUseProperty(g, wdt.use);
-  AddComboProperty(g, wdt.reset ? 1 : 0, kWdtActions, "Action", "One of: interrupt or Reset");
-  AddTextProperty(g, "WDTR (8bit Hex)", Fmt02(wdt.wdtr), "Specifies Watch-dog timer's 8bit count value");
+  AddUseProperty(g, wdt.wdtUse);
+  AddComboProperty(g, wdt.wdtReset ? 1 : 0, kWdtActions, "Action", "One of: interrupt or Reset");
+  AddTextProperty(g, "WDTR (8bit Hex)", Fmt02(wdt.wdtCount), "Specifies Watch-dog timer's 8bit count value");
   g = AddCollapsedGroup(grid, "Watch timer");
-  AddUseProperty(g, wt.use);
-  AddEnableProperty("Interrupt", g, wt.interrupt);
-  AddComboProperty(g, wt.period, kWtPeriods, "Period", "One of: Watch timer periods");
-  AddComboProperty(g, wt.source, kWtSources, "Clock source", "One of: Fsub(Sub freq.) or Fx(Main freq.)");
-  AddTextProperty(g, "WTR (7bit Hex)", Fmt02(wt.wtr), "Specifies Watch timer's 7bit count value");
+  AddUseProperty(g, wt.wtUse);
+  AddEnableProperty("Interrupt", g, wt.wtInterrupt);
+  AddComboProperty(g, wt.wtPeriod, kWtPeriods, "Period", "One of: Watch timer periods");
+  AddComboProperty(g, wt.wtClockSource, kWtSources, "Clock source", "One of: Fsub(Sub freq.) or Fx(Main freq.)");
+  AddTextProperty(g, "WTR (7bit Hex)", Fmt02(wt.wtCount), "Specifies Watch timer's 7bit count value");
   return true;
 }
 
@@ -297,7 +282,7 @@ void CDev_Tavel02::StoreEdit(const std::string&, CGridProperty* prop) {
     else if (is("PLL Freq. (Hz)")) pllIndex = option;
     else if (is("Ext. Freq. (MHz)")) {
       double mhz;
-      if (ReadReal(prop, mhz)) extFrequency = ClampReal(mhz, 1.0, 16.0) * 1000000.0;
+      if (ReadItemLeadingDouble(prop, mhz)) extFrequency = ClampReal(mhz, 1.0, 16.0) * 1000000.0;
     }
   }
   if (!parent.empty() && parent[0] == '#') StoreIoPortProperty(prop);
@@ -310,23 +295,19 @@ void CDev_Tavel02::StoreEdit(const std::string&, CGridProperty* prop) {
   common::StoreBitSelectEdit(prop, bit.use, bit.interrupt, bit.period);
   if (EqualsNoCase(parent, "Buzzer")) buzzer.Store(prop, kBuzzer);
   common::StoreExtIntEdit(extInt, prop, "INT");
-  if (StartsWithNoCase(parent, "I2C") && (At(parent, 3) == '0' || At(parent, 3) == '1')) {
-    common::StoreTwoAddressI2cItem(i2c[At(parent, 3) - '0'], prop);
-  }
+  int n = StartsWithNoCase(parent, "I2C") ? ChannelDigit(parent, 3, 2) : -1;
+  if (n >= 0) common::StoreTwoAddressI2cItem(i2c[n], prop);
   common::StorePinEnableSpiEdit(spi, prop);
-  if (StartsWithNoCase(parent, "Timer") && At(parent, 5) >= '0' && At(parent, 5) <= '4') {
-    const int t = At(parent, 5) - '0';
-    common::TimerChannel& s = timer[t];
-    // The TDR is held to the register's width so the file and the code agree.
-    tavel1::StoreTimerItem(prop, s, {common::TypedNumber::Leading, 0, t == 1 ? 0xFF : 0xFFFF, kTinyPeriodMs});
-  }
-  if (StartsWithNoCase(parent, "UART") && (At(parent, 4) == '0' || At(parent, 4) == '1')) {
-    common::UartChannel& u = uart[At(parent, 4) - '0'];
+  // The TDR is held to the register's width so the file and the code agree.
+  if ((n = StartsWithNoCase(parent, "Timer") ? ChannelDigit(parent, 5, 5) : -1) >= 0)
+    tavel1::StoreTimerItem(prop, timer[n], {common::TypedNumber::Leading, 0, n == 1 ? 0xFF : 0xFFFF});
+  if ((n = StartsWithNoCase(parent, "UART") ? ChannelDigit(parent, 4, 2) : -1) >= 0) {
+    common::UartChannel& u = uart[n];
     if (is("Use or not")) u.use = on;
     else common::StoreUartChannelItem(u, prop, common::TypedNumber::Leading, common::BitCountEdit::KeepOutside);
   }
-  if (EqualsNoCase(parent, "Watch-dog timer")) common::StoreWdtItem(prop, wdt.use, wdt.reset, wdt.wdtr);
-  common::StoreWatchTimerEdit(parent, prop, wt.use, wt.interrupt, wt.period, wt.source, wt.wtr);
+  if (EqualsNoCase(parent, "Watch-dog timer")) wdt.Store(*this, prop);
+  if (EqualsNoCase(parent, "Watch timer")) wt.Store(prop);
   if (EqualsNoCase(parent, "Ext. LVI")) {
     if (is("Use or not")) extLvi.use = on;
     else if (is("Interrupt")) extLvi.interrupt = on;
@@ -341,9 +322,9 @@ void CDev_Tavel02::StoreEdit(const std::string&, CGridProperty* prop) {
     else if (is("Edge")) ir.edge = option;
     else if (is("Filter")) ir.filter = option;
     else if (is("Target Freq.(Hz)")) {
-      if (ReadReal(prop, d)) ir.target = d < 1.0 ? 1.0 : d;
+      if (ReadItemLeadingDouble(prop, d)) ir.target = d < 1.0 ? 1.0 : d;
     } else if (is("Frame time (ms)")) {
-      if (ReadReal(prop, d)) ir.frameMs = d < 1.0 ? 1.0 : d;
+      if (ReadItemLeadingDouble(prop, d)) ir.frameMs = d < 1.0 ? 1.0 : d;
     }
   }
 }
@@ -382,8 +363,8 @@ void CDev_Tavel02::ShowGroup(CPropertyGrid* grid, CGridProperty* g) {
   } else if (StartsWithNoCase(name, "I2C")) {
     for (int k = 0; k < g->GetSubItemsCount(); ++k) {
       CGridProperty* sub = g->GetSubItem(k);
-      const char d = At(sub->GetName(), 3);
-      if (d == '0' || d == '1') common::ShowTwoAddressI2cGroup(sub, i2c[d - '0'], true);
+      const int n = ChannelDigit(sub->GetName(), 3, 2);
+      if (n >= 0) common::ShowTwoAddressI2cGroup(sub, i2c[n], true);
     }
   } else if (StartsWithNoCase(name, "SPI")) {
     common::ShowPinEnableSpiGroup(g, spi, kSpi);
@@ -392,9 +373,9 @@ void CDev_Tavel02::ShowGroup(CPropertyGrid* grid, CGridProperty* g) {
   } else if (StartsWithNoCase(name, "UART")) {
     ShowUART(g);
   } else if (EqualsNoCase(name, "Watch-dog timer")) {
-    SetItemText(g, 2, Fmt02(wdt.wdtr));
+    wdt.Show(g);
   } else if (EqualsNoCase(name, "Watch timer")) {
-    SetItemText(g, 4, Fmt02(wt.wtr));
+    wt.Show(g);
   } else if (EqualsNoCase(name, "IR receiver")) {
     SetItemText(g, 6, Fmt("%.3lf", ir.target));
     SetItemText(g, 7, Fmt("%.6lf", ir.frameMs));
@@ -410,9 +391,8 @@ void CDev_Tavel02::ShowClock(CGridProperty* g) {
 void CDev_Tavel02::ShowTimers(CGridProperty* g) {
   for (int k = 0; k < g->GetSubItemsCount(); ++k) {
     CGridProperty* sub = g->GetSubItem(k);
-    char d = At(sub->GetName(), 5);
-    if (d < '0' || d > '4') continue;
-    const int t = d - '0';
+    const int t = ChannelDigit(sub->GetName(), 5, 5);
+    if (t < 0) continue;
     const common::TimerChannel& s = timer[t];
     if (t == 0) {
       const bool clock = !s.extInput;
@@ -452,9 +432,8 @@ void CDev_Tavel02::ShowTimers(CGridProperty* g) {
 void CDev_Tavel02::ShowUART(CGridProperty* g) {
   for (int k = 0; k < g->GetSubItemsCount(); ++k) {
     CGridProperty* sub = g->GetSubItem(k);
-    char d = At(sub->GetName(), 4);
-    if (d != '0' && d != '1') continue;
-    SetItemText(sub, 4, Fmt("%.6lf", uart[d - '0'].baud));
+    const int n = ChannelDigit(sub->GetName(), 4, 2);
+    if (n >= 0) SetItemText(sub, 4, Fmt("%.6lf", uart[n].baud));
   }
 }
 
@@ -532,7 +511,7 @@ void CDev_Tavel02::BestFitTimer1(double fx) {
       CountTdr(t);
       return;
     }
-    const int one[] = {kTimer0Divisors[IndexOr(t0.clockSelect, 7)]};
+    const int one[] = {kTimer0Divisors[ClampIndex(t0.clockSelect, 7, 0)]};
     FitPeriod(t, fx, one, 256);
   } else {
     t.clockSelect = FitPeriod(t, fx, kTimer1Divisors, 256);
@@ -572,8 +551,8 @@ bool CDev_Tavel02::GenerateCode() {
   EmitTimer1Init();
   for (int t = 2; t <= 4; ++t) EmitTimerInit(t);
   common::EmitUctrlUartChannels(*this, uart, {"IE1", "enable UART0~1 interrupt", kUartIrqs, true});
-  common::EmitWdtInit(*this, wdt.use, wdt.reset, false, wdt.wdtr, {"IE3", 0x04, 20});
-  EmitWTInit();
+  common::EmitWdtInit(*this, wdt.wdtUse, wdt.wdtReset, false, wdt.wdtCount, {"IE3", 0x04, 20});
+  wt.Emit(*this, {"WTMR", "WTR", true}, {"IE3", 0x02, 19});
   EmitextLviInit();
   EmitIRInit();
   return true;
@@ -596,7 +575,7 @@ void CDev_Tavel02::EmitClockInit() {
   const FuncHeader h("void clock_init()");
   DeclareFunction("void clock_init()", "initialize operation clock");
   AddMainCall("clock_init()", "initialize operation clock");
-  const int pll = IndexOr(pllIndex, kPllCount);
+  const int pll = ClampIndex(pllIndex, kPllCount, 0);
   if (clockSource == 0) {
     AddCodeLine("4MHz ring OSC.", h, nullptr);
     AddCodeLine("Nothing to do for the default clock", h, nullptr);
@@ -624,7 +603,7 @@ void CDev_Tavel02::EmitADCInit() {
   OpenInitFunction(h, "initialize A/D convertor");
   AddCodeLine("setting", h, "ADCM = 0x00;");
   const int sampling = adc.sampling & 0x07;
-  const int trigger = IndexOr(adc.trigger, 9);
+  const int trigger = ClampIndex(adc.trigger, 9, 0);
   const int adcm2 = trigger == 0 ? sampling : (((trigger - 1) << 4) | 0x80 | sampling);
   AddCodeLine("trigger source, frequency", h, Fmt("ADCM2 = 0x%02X;", adcm2));
   AddCodeLine("Sample & Hold time > 1", h, "ADCSH = 0x03;");
@@ -660,7 +639,7 @@ void CDev_Tavel02::EmitextLviInit() {
   const FuncHeader h("void extLvi_init()");
   OpenInitFunction(h, "initialize ext. low voltage detection");
   static const int kCodes[] = {0x05, 0x03, 0x07};
-  AddCodeLine("setting", h, Fmt("EXTLVIC = 0x%02X;", kCodes[IndexOr(extLvi.detection, 3)]));
+  AddCodeLine("setting", h, Fmt("EXTLVIC = 0x%02X;", kCodes[ClampIndex(extLvi.detection, 3, 0)]));
   if (extLvi.interrupt) EmitIrqEnable(*this, h, {"IE3", 0x20, 23}, "Enable LVI interrupt");
 }
 
@@ -697,43 +676,11 @@ bool CaptureReady(const common::DetectionInput& e) { return e.use && e.interrupt
 }  // namespace
 
 void CDev_Tavel02::EmitTimer0Init() {
-  const common::TimerChannel& s = timer[0];
-  if (!s.use) return;
-  const FuncHeader h("void Timer0_init()");
-  OpenInitFunction(h, "initialize Timer0");
-  int cr;
-  if (s.extInput) {
-    cr = 0x1C;
-    RequirePinFunction("EC0", "Timer0");
-  } else {
-    cr = (s.clockSelect & 7) * 4;
-  }
-  if (FindPinBySelectedFunction("T0") != -1) cr += 0x40;
-  cr += 0x82;
-  const int bits = s.sixteenBit ? 16 : 8;
-  auto counts = [&](int joined) {
-    if (s.sixteenBit) {
-      AddCodeLine("16bit", h, Fmt("T1CR = 0x%02X;", joined));
-      AddCodeLine("period count High", h, Fmt("T1DR = 0x%02X;", (s.count >> 8) & 0xFF));
-      AddCodeLine("period count Low", h, Fmt("T0DR = 0x%02X;", s.count & 0xFF));
-    } else {
-      AddCodeLine("period count", h, Fmt("T0DR = 0x%02X;", s.count & 0xFF));
-    }
-  };
-  if (s.function == 0) {
-    if (!s.extInput) AddCodeLine(Fmt("%dbit timer, period = %lfmS", bits, s.periodMs), h, nullptr);
-    else AddCodeLine(Fmt("%dbit timer, use external input EC0", bits), h, nullptr);
-    AddCodeLine("timer setting", h, Fmt("T0CR = 0x%02X;", cr));
-    counts(0x4C);
-  } else if (s.function == 1) {
-    if (s.extInput) AddCodeLine(Fmt("%dbit capture, use external input EC0", bits), h, nullptr);
-    else AddCodeLine(Fmt("%dbit capture, period = %lfmS", bits, s.periodMs), h, nullptr);
-    AddCodeLine("capture setting", h, Fmt("T0CR = 0x%02X;", cr | 0x20));
-    counts(0x5C);
-    if (!CaptureReady(extInt[0])) AddWarning("Capture0 : You have to enable Ext.interrupt 0", false);
-  }
-  AddCodeLine("clear counter", h, "T0CR |= 0x01;");
-  if (s.interrupt) EmitIrqEnable(*this, h, {"IE2", 0x01, 12}, "Enable Timer0 interrupt");
+  // Joined, Timer1 holds the high byte; a T0 pin takes the timer output.
+  const common::TimerPairRegs regs{.lower = 0, .ecPin = "EC0", .lowerOutput = "T0", .upperOutput = nullptr,
+                                   .joinedTimer = 0x4C, .joinedCapture = 0x5C, .inputSelect = 0,
+                                   .lowerIrq = {"IE2", 0x01, 12}};
+  common::EmitLowerTimer(*this, common::JoinedTimerOf(timer[0]), regs, CaptureReady(extInt[0]));
 }
 
 void CDev_Tavel02::EmitTimer1Init() {
@@ -816,16 +763,6 @@ void CDev_Tavel02::EmitTimerInit(int t) {
   if (s.interrupt) EmitIrqEnable(*this, h, {"IE2", 1 << t, t + 12}, Fmt("Enable Timer%d interrupt", t));
 }
 
-void CDev_Tavel02::EmitWTInit() {
-  if (!wt.use) return;
-  const FuncHeader h("void WT_init()");
-  OpenInitFunction(h, "initialize Watch timer");
-  AddCodeLine("setting", h, Fmt("WTMR = 0x%02X;", 0x80 | ((wt.period & 3) << 2) | (wt.source & 3)));
-  AddCodeLine("set duty", h, Fmt("WTR = 0x%02X;", wt.wtr & 0x7F));
-  AddCodeLine("clear WT", h, "WTR |= 0x80;");
-  if (wt.interrupt) EmitIrqEnable(*this, h, {"IE3", 0x02, 19}, "Enable WT interrupt");
-}
-
 CDev_Tavel02::IrRegisters CDev_Tavel02::ComputeIr() {
   const double clock = ir.subClock ? 32768.0 : GetSystemClock();
   const int clockCode = ir.subClock ? 3 : 1;
@@ -837,7 +774,7 @@ CDev_Tavel02::IrRegisters CDev_Tavel02::ComputeIr() {
   r.prescaler = static_cast<int>(ClampReal(v, 0.0, 65535.0));
   r.frame = static_cast<int>(ClampReal(frame, 0.0, 65535.0));
   static const int kEdgeCodes[] = {3, 1, 0};
-  const int e = kEdgeCodes[IndexOr(ir.edge, 3)];
+  const int e = kEdgeCodes[ClampIndex(ir.edge, 3, 0)];
   r.conf = ((((e << 3) | (ir.filter & 7)) << 2) | clockCode | (ir.wakeUp ? 0x80 : 0)) & 0xFF;
   return r;
 }

@@ -13,6 +13,7 @@
 #include "devices/common/TimerChannels.h"
 #include "devices/common/TwoAddressI2c.h"
 #include "devices/common/UsiChannelBlocks.h"
+#include "devices/common/WatchBlocks.h"
 
 class CDev_Tavel02 : public common::HookedDevice {
  public:
@@ -26,18 +27,6 @@ class CDev_Tavel02 : public common::HookedDevice {
     bool use = false;
     bool interrupt = false;
     int period = 5;  // 0.512 ms .. 65.536 ms
-  };
-  struct WdtSettings {
-    bool use = false;
-    bool reset = false;
-    int wdtr = 0;
-  };
-  struct WtSettings {
-    bool use = false;
-    bool interrupt = false;
-    int period = 0;
-    int source = 0;
-    int wtr = 0;
   };
   struct LviSettings {
     bool use = false;
@@ -95,8 +84,8 @@ class CDev_Tavel02 : public common::HookedDevice {
   common::PinEnableSpi spi;
   common::TimerChannel timer[5];
   common::UartChannel uart[2];
-  WdtSettings wdt;
-  WtSettings wt;
+  common::WdtBlock wdt;
+  common::WtBlock wt;
   LviSettings extLvi;
   IrSettings ir;
 
@@ -119,7 +108,6 @@ class CDev_Tavel02 : public common::HookedDevice {
   void EmitTimer0Init();
   void EmitTimer1Init();
   void EmitTimerInit(int t);
-  void EmitWTInit();
   void EmitextLviInit();
   void EmitIRInit();
 };

@@ -355,8 +355,7 @@ bool CDev_Tavel03::GenerateCode() {
   EmitADCInit();
   EmitExINTInit();
   EmitI2CInit();
-  EmitTimer0Init();
-  for (int n = 1; n <= 3; ++n) EmitTimerInit(n);
+  for (int n = 0; n <= 3; ++n) EmitTimerInit(n);
   EmitWDTInit();
   EmitWTInit();
   EmitMicellaneousInit();
@@ -453,22 +452,9 @@ void CDev_Tavel03::EmitExINTInit() {
 
 void CDev_Tavel03::EmitI2CInit() { common::EmitSingleAddressI2cInit(*this, i2c, kI2c); }
 
-void CDev_Tavel03::EmitTimer0Init() {
-  const Timer& t = timers[0];
-  if (!t.use) return;
-  const FuncHeader header("void Timer0_init()");
-  OpenInitFunction(header, "initialize Timer0");
-  int mode = (t.prescalerIndex & 0x0F) << 4;
-  if (FindPinBySelectedFunction("T0o") > 0) mode |= 0x08;
-  AddCodeLine("set timer", header, Fmt("T0MR = 0x%02X;", mode));
-  AddCodeLine("period count High", header, Fmt("T0RH = 0x%02X;", (t.count >> 8) & 0xFF));
-  AddCodeLine("period count Low", header, Fmt("T0RL = 0x%02X;", t.count & 0xFF));
-  if (t.interrupt) EmitIrqEnable(*this, header, {"IE1", 0x02, kVecTimer0}, "Enable Timer interrupt");
-  AddCodeLine("enable & clear counter", header, "T0MR |= 0x01;");
-}
-
+// Timer0 counts 16 bits in T0RH/T0RL, Timer1..3 eight bits in TnR.
 void CDev_Tavel03::EmitTimerInit(int n) {
-  if (n < 1 || n > 3 || !timers[n].use) return;
+  if (n < 0 || n > 3 || !timers[n].use) return;
   const Timer& t = timers[n];
   const std::string headerText = Fmt("void Timer%d_init()", n);
   const FuncHeader header(headerText);
@@ -476,7 +462,8 @@ void CDev_Tavel03::EmitTimerInit(int n) {
   int mode = (t.prescalerIndex & 0x0F) << 4;
   if (FindPinBySelectedFunction(Fmt("T%do", n)) > 0) mode |= 0x08;
   AddCodeLine("set timer", header, Fmt("T%dMR = 0x%02X;", n, mode));
-  AddCodeLine("period count Low", header, Fmt("T%dR = 0x%02X;", n, t.count & 0xFF));
+  if (n == 0) AddCodeLine("period count High", header, Fmt("T0RH = 0x%02X;", (t.count >> 8) & 0xFF));
+  AddCodeLine("period count Low", header, Fmt(n == 0 ? "T%dRL = 0x%02X;" : "T%dR = 0x%02X;", n, t.count & 0xFF));
   if (t.interrupt) EmitIrqEnable(*this, header, {"IE1", 1 << (n + 1), kVecTimer0 + n}, "Enable Timer interrupt");
   AddCodeLine("enable & clear counter", header, Fmt("T%dMR |= 0x01;", n));
 }

@@ -46,7 +46,6 @@ class CDev_Tavel03 : public common::HookedDevice {
   void EmitADCInit();
   void EmitExINTInit();
   void EmitI2CInit();
-  void EmitTimer0Init();
   void EmitTimerInit(int n);
   void EmitWDTInit();
   void EmitWTInit();

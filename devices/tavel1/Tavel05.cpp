@@ -15,6 +15,7 @@
 #include "devices/common/SixteenBitTimerLines.h"
 #include "devices/common/SystemFieldBlocks.h"
 #include "devices/common/EightBitTimer0.h"
+#include "devices/common/JoinedTimers.h"
 #include "devices/common/TimerQuadBlocks.h"
 #include "devices/tavel1/Tavel1Blocks.h"
 #include "devices/common/UsiBlocks.h"
@@ -47,8 +48,6 @@ const char* const kTrigger[] = {"ADST",
                                 "Timer 4 B match signal",
                                 "Timer 4 C match signal",
                                 ""};
-const char* const kAlign[] = {"0xNNN0", "0x0NNN", ""};
-const char* const kSampling[] = {"fx/1", "fx/2", "fx/4", "fx/8", ""};
 
 
 const char* const kComMove[] = {"COM0~3(P37~34)", "COM4~7(P33~30)", ""};
@@ -68,9 +67,7 @@ const char* const kInputExt[] = {"Clock", "External", ""};
 const char* const kInputMatch[] = {"Clock", "Timer1 match", ""};
 const char* const kUseText[] = {"Not use", "Use"};
 
-// What the change handler and the refresh put in place of a period of zero or less; both are
-// single-precision constants.
-constexpr double kTypedMinimum = static_cast<double>(1e-8f);
+// What the refresh puts in place of a period of zero or less, a single-precision constant.
 constexpr double kShownMinimum = static_cast<double>(0.0001f);
 
 }  // namespace
@@ -81,8 +78,7 @@ void CDev_Tavel05::InitDefaults() {
   clockSource = 0;
   internalClockIndex = 1;
   externalClockHz = 8000000.0;
-  adcUse = adcInterrupt = adcAlignLow = false;
-  adcTrigger = adcSampling = 0;
+  adc = common::AdccrlAdcBlock{};
   bit = common::BitBlock{};
   bod = common::BrownOutBlock{};
   buz = common::BuzzerBlock{};
@@ -118,7 +114,7 @@ bool CDev_Tavel05::ReadRecords(const CDataReader* in) {
 }
 
 bool CDev_Tavel05::WriteRecords(CDataWriter* out) {
-  common::WriteAdcRecord(out, adcUse, adcInterrupt, adcAlignLow, adcSampling, &adcTrigger);
+  adc.Write(out);
   bit.Write(out);
   bod.Write(out);
   buz.Write(out);
@@ -147,9 +143,9 @@ bool CDev_Tavel05::WriteClock(CDataWriter* out) {
 
 bool CDev_Tavel05::ReadADC(const CDataReader* in) {
   if (!in) return false;
-  if (common::ReadAdcRecord(in, adcUse, adcInterrupt, adcAlignLow, adcSampling, &adcTrigger)) {
-    adcTrigger = ClampIndex(adcTrigger, 6, 0);
-    adcSampling &= 3;
+  if (common::ReadAdcRecord(in, adc.adcUse, adc.adcInterrupt, adc.adcAlign, adc.adcSampling, &adc.adcTrigger)) {
+    adc.adcTrigger = ClampIndex(adc.adcTrigger, 6, 0);
+    adc.adcSampling &= 3;
   }
   return true;
 }
@@ -241,19 +237,13 @@ const tavel1::TimerItemLayout kTimerLayouts[5] = {
 
 bool CDev_Tavel05::BuildPeripheralProperties(CPropertyGrid* grid) {
   if (!grid) return true;
-  CGridProperty* g = grid->AddProperty(CGridProperty::MakeGroup("A/D convertor"));
-  AddUseProperty(g, adcUse);
-  AddEnableProperty("Interrupt", g, adcInterrupt);
-  AddComboProperty(g, adcTrigger, kTrigger, "External trigger", "One of: trigger sources");
-  AddComboProperty(g, adcAlignLow, kAlign, "Data align (12bit)", "One of: 0xNNN0 or 0x0NNN");
-  AddComboProperty(g, adcSampling, kSampling, "Sampling Freq.", "One of: fx/1, fx/2, fx/4, fx/8");
-  g->Expand(false);
+  adc.Build(*this, grid, kTrigger, "One of: fx/1, fx/2, fx/4, fx/8");
   bit.Build(*this, grid);
   bod.Build(*this, grid);
   buz.Build(*this, grid);
   ext.BuildExt(*this, grid);
   common::BuildI2cChannelGroup(*this, grid, i2c);
-  g = grid->AddProperty(CGridProperty::MakeGroup("LCD driver"));
+  CGridProperty* g = grid->AddProperty(CGridProperty::MakeGroup("LCD driver"));
   AddComboProperty(g, lcdComMoved, kComMove, "COM0~3 move to", "One of: COM0~3(P37~34) or COM4~7(P33~30)");
   AddComboProperty(g, lcdExternalBias, kBias, "Bias resistor", "One of: Internal or External");
   AddOnOffProperty("Display", g, lcdDisplay);
@@ -302,11 +292,10 @@ void CDev_Tavel05::StoreEdit(const std::string&, CGridProperty* prop) {
   }
   if (!parent.empty() && parent[0] == '#') StoreIoPortProperty(prop);
   if (EqualsNoCase(parent, "A/D convertor")) {
-    if (IsNamed(prop, "Use or not")) adcUse = IsSecondChoice(prop);
-    else if (IsNamed(prop, "Interrupt")) adcInterrupt = IsSecondChoice(prop);
-    else if (IsNamed(prop, "Data align (12bit)")) adcAlignLow = IsSecondChoice(prop);
-    else if (IsNamed(prop, "External trigger")) adcTrigger = ClampIndex(GetComboIndex(prop), 6, 0);
-    else if (IsNamed(prop, "Sampling Freq.")) adcSampling = GetComboIndex(prop) & 3;
+    // The trigger and sampling stay within their lists, as the register fields need.
+    adc.Store(prop);
+    adc.adcTrigger = ClampIndex(adc.adcTrigger, 6, 0);
+    adc.adcSampling &= 3;
   }
   if (EqualsNoCase(parent, "Basic interval timer")) bit.Store(prop);
   if (EqualsNoCase(parent, "BOD control")) bod.Store(prop);
@@ -368,7 +357,7 @@ void CDev_Tavel05::StoreUART(const CGridProperty* prop, int n) {
 
 void CDev_Tavel05::StoreTimer(const CGridProperty* prop, int n) {
   common::TimerChannel& t = timers[n];
-  tavel1::StoreTimerItem(prop, t, {common::TypedNumber::Whole, n == 3 ? 2 : 3, 0xFFFF, kTypedMinimum});
+  tavel1::StoreTimerItem(prop, t, {common::TypedNumber::Whole, n == 3 ? 2 : 3, 0xFFFF});
   StoreOneShotProperty(prop->GetName(), n, prop);
 }
 
@@ -639,7 +628,7 @@ bool CDev_Tavel05::EmitInterruptRoutine(int vector) {
 bool CDev_Tavel05::GenerateCode() {
   EmitPortInit();
   EmitClockInit();
-  EmitADCInit();
+  adc.Emit(*this);
   bit.Emit(*this, kVecBit);
   bod.Emit();
   buz.Emit();
@@ -730,11 +719,6 @@ void CDev_Tavel05::EmitClockInit() {
       AddCodeLine("Disable Int. OSC", h, "OSCCR |= 0x04;");
       break;
   }
-}
-
-void CDev_Tavel05::EmitADCInit() {
-  // Its trigger and sampling are kept within their lists on reading and on every edit.
-  common::AdccrlAdcBlock{adcUse, adcInterrupt, adcAlignLow, adcTrigger, adcSampling}.Emit(*this);
 }
 
 void CDev_Tavel05::EmitExINTInit() {
@@ -828,26 +812,6 @@ void CDev_Tavel05::EmitSPIInit() {
   });
 }
 
-namespace {
-// The first comment of a timer or capture: its width and period, or the external input it counts.
-std::string ModeComment(int bits, const char* kind, const char* input, double periodMs) {
-  return input ? Fmt("%dbit %s, use external input %s", bits, kind, input)
-               : Fmt("%dbit %s, period = %lfmS", bits, kind, periodMs);
-}
-}  // namespace
-
-// A capture latches on its external interrupt, which must be used with its interrupt on.
-void CDev_Tavel05::WarnCaptureInput(int capture, int extInt) {
-  if (!(ext.extInt[extInt].use && ext.extInt[extInt].interrupt))
-    AddWarning(Fmt("Capture%d : You have to enable Ext.interrupt %d", capture, extInt), false);
-}
-
-void CDev_Tavel05::EnableTimerInterrupt(const FuncHeader& h, int n, int ie2Bit, int vector) {
-  if (!timers[n].interrupt) return;
-  AddCodeLine(Fmt("Enable Timer%d interrupt", n), h, Fmt("IE2 |= 0x%02X;", ie2Bit));
-  EmitInterruptRoutine(vector);
-}
-
 void CDev_Tavel05::EmitTimer0Init() {
   common::EightBitTimer0 v = common::Timer0LinesOf(timers[0], ext.extInt[10].use && ext.extInt[10].interrupt);
   v.pwmOverflowInterrupt = true;
@@ -865,42 +829,14 @@ void CDev_Tavel05::EmitTimer16Init(int n) {
   common::EmitSixteenBitTimer(*this, common::TimerLinesOf(n, timers[n], pwmMode[n] != 0, captureReady), part);
 }
 
+// Timer3 counting 16 bits takes Timer4's data register for the high byte; its capture latches on
+// external interrupt 0.
 void CDev_Tavel05::EmitTimer3Init() {
-  const common::TimerChannel& t = timers[3];
-  if (!t.use) return;
-  const FuncHeader h("void Timer3_init()");
-  OpenInitFunction(h, "initialize Timer3");
-  int c;
-  if (t.extInput) {
-    RequirePinFunction("EC3", "Timer3");
-    c = 0x1C;
-  } else {
-    c = (t.clockSelect & 7) * 4;
-  }
-  c |= 0x82;
-  int b = t.sixteenBit ? 16 : 8;
-  auto data = [&]() {
-    if (t.sixteenBit) {
-      AddCodeLine("period count High", h, Fmt("T4DR = 0x%02X;", (t.count >> 8) & 0xFF));
-      AddCodeLine("period count Low", h, Fmt("T3DR = 0x%02X;", t.count & 0xFF));
-    } else {
-      AddCodeLine("period count", h, Fmt("T3DR = 0x%02X;", t.count & 0xFF));
-    }
-  };
-  if (t.function == 0) {
-    AddCodeLine(ModeComment(b, "timer", t.extInput ? "EC3" : nullptr, t.periodMs), h, nullptr);
-    AddCodeLine("timer setting", h, Fmt("T3CR = 0x%02X;", c));
-    if (t.sixteenBit) AddCodeLine("16bit", h, Fmt("T4CR = 0x%02X;", 0xBF));
-    data();
-  } else if (t.function == 1) {
-    AddCodeLine(ModeComment(b, "capture", t.extInput ? "EC3" : nullptr, t.periodMs), h, nullptr);
-    AddCodeLine("capture setting", h, Fmt("T3CR = 0x%02X;", c | 0x20));
-    if (t.sixteenBit) AddCodeLine("16bit", h, Fmt("T4CR = 0x%02X;", 0xFF));
-    data();
-    WarnCaptureInput(3, 0);
-  }
-  AddCodeLine("clear counter", h, "T3CR |= 0x01;");
-  EnableTimerInterrupt(h, 3, 0x10, kVecTimer3);
+  const common::TimerPairRegs regs{.lower = 3, .ecPin = "EC3", .lowerOutput = nullptr, .upperOutput = nullptr,
+                                   .joinedTimer = 0xBF, .joinedCapture = 0xFF, .inputSelect = 0,
+                                   .lowerIrq = {"IE2", 0x10, kVecTimer3}, .lowerCaptureInt = 0};
+  const bool captureReady = ext.extInt[0].use && ext.extInt[0].interrupt;
+  common::EmitLowerTimer(*this, common::JoinedTimerOf(timers[3]), regs, captureReady);
 }
 
 void CDev_Tavel05::EmitTimer4Init() {
@@ -911,16 +847,18 @@ void CDev_Tavel05::EmitTimer4Init() {
   int c = (t.clockSelect & 0x0F) | 0x20;
   switch (t.function) {
     case 0:
-      AddCodeLine(ModeComment(8, "timer", nullptr, t.periodMs), h, nullptr);
+      AddCodeLine(Fmt("8bit timer, period = %lfmS", t.periodMs), h, nullptr);
       AddCodeLine("timer setting", h, Fmt("T4CR = 0x%02X;", c));
       AddCodeLine("period count", h, Fmt("T4DR = 0x%02X;", t.count & 0xFF));
       break;
     case 1:
-      AddCodeLine(ModeComment(8, "capture", nullptr, t.periodMs), h, nullptr);
+      AddCodeLine(Fmt("8bit capture, period = %lfmS", t.periodMs), h, nullptr);
       AddCodeLine("capture setting", h, Fmt("T4CR = 0x%02X;", c | 0x40));
       AddCodeLine("period count", h, Fmt("T4DR = 0x%02X;", t.count & 0xFF));
-      // Timer4's capture warning has always named itself "Capture1".
-      WarnCaptureInput(1, 1);
+      // Timer4's capture latches on external interrupt 1; its warning has always named itself
+      // "Capture1".
+      if (!(ext.extInt[1].use && ext.extInt[1].interrupt))
+        AddWarning("Capture1 : You have to enable Ext.interrupt 1", false);
       break;
     case 2: {
       AddCodeLine(Fmt("10bit PWM, period = %lfmS ( %lfHz )", t.periodMs, 1000 / t.periodMs), h, nullptr);

@@ -6,6 +6,7 @@
 
 #include <string>
 
+#include "devices/common/AdccrlAdcBlock.h"
 #include "devices/common/HookedDevice.h"
 #include "devices/common/Searches.h"
 #include "devices/common/SerialBlocks.h"
@@ -57,11 +58,7 @@ class CDev_Tavel05 : public common::HookedDevice {
   int internalClockIndex = 1;
   double externalClockHz = 8000000.0;
   // A/D converter
-  bool adcUse = false;
-  bool adcInterrupt = false;
-  bool adcAlignLow = false;  // true "0x0NNN"
-  int adcTrigger = 0;
-  int adcSampling = 0;
+  common::AdccrlAdcBlock adc;
   // Blocks shared with Tavel08 and Tavel07
   common::BitBlock bit;
   common::BrownOutBlock bod;
@@ -101,13 +98,10 @@ class CDev_Tavel05 : public common::HookedDevice {
   void EnableUsiRxTx(const FuncHeader& h, int n, const char* function, bool rx, bool tx);
   void EmitPortInit();
   void EmitClockInit();
-  void EmitADCInit();
   void EmitExINTInit();
   void EmitI2CInit();
   void EmitLCDInit();
   void EmitSPIInit();
-  void WarnCaptureInput(int capture, int extInt);
-  void EnableTimerInterrupt(const FuncHeader& h, int n, int ie2Bit, int vector);
   void EmitTimer0Init();
   void EmitTimer16Init(int n);
   void EmitTimer3Init();

@@ -16,15 +16,12 @@ void AddTimerItems(CDev_Parent& dev, CGridProperty* sub, int n, const TimerItemL
                    const common::TimerChannel& v) {
   static const char* const kBitCount[] = {"8bit", "16bit"};
   static const char* const kPolarity[] = {"Low first", "High first"};
-  const char* const dutyHelp = "Specifies the PWM duty. 20 means -> 20 vs 80";
   dev.AddUseProperty(sub, v.use);
   dev.AddEnableProperty("Interrupt", sub, v.interrupt);
   dev.AddComboProperty(sub, v.function, l.functions, "Function", l.functionHelp);
   if (l.bitCountHelp) dev.AddComboProperty(sub, v.sixteenBit, kBitCount, "bit count", l.bitCountHelp);
   if (!l.inputs.empty()) dev.AddComboProperty(sub, v.extInput, l.inputs, "input source", l.inputHelp);
-  AddTextProperty(sub, "Period (ms)", Fmt("%.6lf", v.periodMs), "Specifies the timer or PWM period");
-  AddTextProperty(sub, "Frequency (Hz)", Fmt("%.6lf", v.periodMs == 0 ? 1.0 : 1000 / v.periodMs),
-                  "Specifies the timer or PWM frequency");
+  common::AddTimerPeriodItems(sub, v.periodMs);
   if (l.tdrDigits != 0) {
     const bool wide = l.tdrDigits < 0 ? v.sixteenBit : l.tdrDigits == 4;
     const int tdr = l.tdrMasked ? v.tdr & (wide ? 0xFFFF : 0xFF) : v.tdr;
@@ -32,45 +29,20 @@ void AddTimerItems(CDev_Parent& dev, CGridProperty* sub, int n, const TimerItemL
                     "Specifies the TDR (CDR) register value");
   }
   if (l.polarity) dev.AddComboProperty(sub, v.polarityHigh, kPolarity, "PWM polarity", "One of: Low or High first");
-  if (l.duties == 1) AddTextProperty(sub, "PWM duty (%)", Fmt("%.6lf", v.dutyPercent), dutyHelp);
+  if (l.duties == 1) common::AddTimerDutyItem(sub, v.dutyPercent);
   if (l.duties == 3) {
-    const double duties[] = {v.dutyPercent, v.dutyPercentB, v.dutyPercentC};
-    for (int k = 0; k < 3; ++k)
-      AddTextProperty(sub, Fmt("PWM duty %c (%%)", 'A' + k), Fmt("%.6lf", duties[k]), dutyHelp);
+    common::AddTimerDutyItem(sub, v.dutyPercent, "PWM duty A (%)");
+    common::AddTimerDutyItem(sub, v.dutyPercentB, "PWM duty B (%)");
+    common::AddTimerDutyItem(sub, v.dutyPercentC, "PWM duty C (%)");
   }
   if (l.oneShot) dev.AddOneShotProperty(sub, n);
 }
 
 void StoreTimerItem(const CGridProperty* prop, common::TimerChannel& t, const TimerEditRules& rules) {
-  double v = 0.0;
-  int hex = 0;
-  if (IsNamed(prop, "Use or not")) {
-    t.use = IsSecondChoice(prop);
-  } else if (IsNamed(prop, "Interrupt")) {
-    t.interrupt = IsSecondChoice(prop);
-  } else if (IsNamed(prop, "bit count")) {
-    t.sixteenBit = IsSecondChoice(prop);
-  } else if (IsNamed(prop, "input source")) {
-    t.extInput = IsSecondChoice(prop);
-  } else if (IsNamed(prop, "PWM polarity")) {
-    t.polarityHigh = IsSecondChoice(prop);
-  } else if (IsNamed(prop, "Function")) {
-    const int chosen = CDev_Parent::GetComboIndex(prop);
-    t.function = rules.functions > 0 ? ClampIndex(chosen, rules.functions, 0) : chosen;
-    if (t.function == 2) t.extInput = false;
-  } else if (IsNamed(prop, "Period (ms)")) {
-    if (common::ReadTypedDouble(prop, v, rules.typed)) t.periodMs = v <= 0 ? rules.tinyPeriodMs : v;
-  } else if (IsNamed(prop, "Frequency (Hz)")) {
-    if (common::ReadTypedDouble(prop, v, rules.typed)) t.periodMs = 1000 / (v <= 0 ? rules.tinyPeriodMs : v);
-  } else if (IsNamed(prop, "TDR (CDR)")) {
-    if (ReadHexItem(prop, hex)) t.tdr = hex & rules.tdrMask;
-  } else {
-    double* duty = IsNamed(prop, "PWM duty (%)") || IsNamed(prop, "PWM duty A (%)") ? &t.dutyPercent
-                   : IsNamed(prop, "PWM duty B (%)")                                    ? &t.dutyPercentB
-                   : IsNamed(prop, "PWM duty C (%)")                                    ? &t.dutyPercentC
-                                                                                        : nullptr;
-    if (duty && common::ReadTypedDouble(prop, v, rules.typed)) *duty = ClampReal(v, 0.0, 100.0);
-  }
+  if (!IsNamed(prop, "Function")) return common::StoreTimerChannelEdit(t, prop, rules.tdrMask, rules.typed);
+  const int chosen = CDev_Parent::GetComboIndex(prop);
+  t.function = rules.functions > 0 ? ClampIndex(chosen, rules.functions, 0) : chosen;
+  if (t.function == 2) t.extInput = false;
 }
 
 void EmitSevenPortLines(CDev_Parent& dev, int clockSource, const char* p0Comment, int p0Debounce) {

@@ -34,14 +34,12 @@ struct TimerItemLayout {
 void AddTimerItems(CDev_Parent& dev, CGridProperty* sub, int n, const TimerItemLayout& layout,
                    const common::TimerChannel& t);
 
-// Where an edit of one of those items lands, and how it is read: a typed period of 0 or less
-// becomes `tinyPeriodMs`, the function is clamped to `functions` choices (0: taken as chosen)
-// and a PWM leaves the external input, the TDR keeps `tdrMask`, a duty stays within 0..100.
+// Where an edit of one of those items lands, and how it is read: the common channel edit, except
+// that the function is clamped to `functions` choices (0: taken as chosen) by its position.
 struct TimerEditRules {
   common::TypedNumber typed;
   int functions;
   int tdrMask;
-  double tinyPeriodMs;
 };
 void StoreTimerItem(const CGridProperty* prop, common::TimerChannel& t, const TimerEditRules& rules);
 

@@ -40,7 +40,7 @@ TEST(Tavel02Compile, DefaultsAndTestedConfigurations) {
   for (auto& u : d.uart) u.use = u.rxInterrupt = u.txInterrupt = true;
   d.uart[1].sync = true;
   d.uart[1].dataBits = 9;
-  d.wdt.use = true;
+  d.wdt.wdtUse = true;
   d.wt = {true, true, 3, 1, 0x40};
   d.extLvi = {true, true, 2};
   d.ir.use = d.ir.interrupt = d.ir.wakeUp = true;
@@ -54,7 +54,7 @@ TEST(Tavel02Compile, DefaultsAndTestedConfigurations) {
   d.timer[0].tdr = 0x1234;
   d.timer[2].function = 1;
   d.timer[2].extInput = true;
-  d.wdt.reset = true;
+  d.wdt.wdtReset = true;
   d.ir.subClock = true;
   f.Refresh();
   ExpectCurrentDeviceCompiles("Tavel02.h");

@@ -388,7 +388,7 @@ TEST_F(Tavel01Test, WatchdogTimer) {
   const Row rows[] = {{"0x100", 1}, {"0", 1}, {"1FF", 0xFF}, {"zz", 0xFF}, {"3c", 0x3C}};
   for (const Row& r : rows) {
     f.Edit({"Watch-dog timer", "WDTR (8bit Hex)"}, r.typed);
-    EXPECT_EQ(dev().wdt.wdtr, r.stored) << r.typed;
+    EXPECT_EQ(dev().wdt.wdtCount, r.stored) << r.typed;
     EXPECT_EQ(f.Item({"Watch-dog timer", "WDTR (8bit Hex)"})->GetValue(), Fmt("0x%02X", r.stored)) << r.typed;
   }
 }
@@ -752,7 +752,7 @@ TEST_F(Tavel01Test, ValuesFromFilesAreMadeSafe) {
   EXPECT_DOUBLE_EQ(d.timer[0].periodMs, 0.000125);  // 0 or less becomes the shortest period
   EXPECT_EQ(d.timer[1].trigger, 0);          // EINT1 is not offered in Timer mode
   EXPECT_EQ(d.timer[1].duty, 0.0);
-  EXPECT_EQ(d.wdt.wdtr, 300 & 0xFF);
+  EXPECT_EQ(d.wdt.wdtCount, 300 & 0xFF);
   EXPECT_EQ(d.pciMask, 0xFF);
   EXPECT_TRUE(Has(Body("void BOD_init()"), Code("LVIR = 0x01;", "Set LVIR")));
   EXPECT_TRUE(Has(f.Body("void port_init()"), Code("PCI1 = 0xFF;", "enable PCI port")));
@@ -776,7 +776,7 @@ TEST_F(Tavel01Test, ShortOrUnreadableLinesChangeOnlyWhatTheyHold) {
   EXPECT_TRUE(d.bit.inUse);
   EXPECT_FALSE(d.bit.use64k);
   EXPECT_EQ(d.bit.period, 6);
-  EXPECT_EQ(d.wdt.wdtr, 1);
+  EXPECT_EQ(d.wdt.wdtCount, 1);
   EXPECT_TRUE(d.timer[1].interrupt);
   EXPECT_EQ(d.timer[1].trigger, 2);
   EXPECT_EQ(d.timer[1].function, 1);
@@ -826,7 +826,7 @@ TEST(Tavel01Compute, SearchesRunWithoutAGrid) {
   EXPECT_EQ(d.timer[0].count, 249);
   EXPECT_EQ(d.timer[1].clockCode, 5);
   EXPECT_EQ(d.timer[1].count, 624);
-  EXPECT_EQ(d.wdt.wdtr, 1);
+  EXPECT_EQ(d.wdt.wdtCount, 1);
 }
 
 // ---- 8051 compile check ------------------------------------------------------------------------

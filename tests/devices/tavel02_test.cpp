@@ -317,9 +317,9 @@ TEST_F(Tavel02, RecordsReadSafely) {
   EXPECT_EQ(d.uart[0].parity, 0);
   EXPECT_EQ(d.uart[0].dataBits, 8);
   EXPECT_EQ(d.uart[0].stopBits, 1);
-  EXPECT_EQ(d.wdt.wdtr, 0x2C);
-  EXPECT_EQ(d.wt.period, 0);
-  EXPECT_EQ(d.wt.wtr, 0x48);
+  EXPECT_EQ(d.wdt.wdtCount, 0x2C);
+  EXPECT_EQ(d.wt.wtPeriod, 0);
+  EXPECT_EQ(d.wt.wtCount, 0x48);
   EXPECT_EQ(d.extLvi.detection, 0);
   EXPECT_EQ(d.ir.edge, 0);
   EXPECT_EQ(d.ir.filter, 0);
@@ -861,7 +861,7 @@ TEST_F(Tavel02, WatchdogAndWatchTimer) {
   };
   for (Entry e : {Entry{"100", 0x01}, Entry{"1FF", 0xFF}, Entry{"0x3c", 0x3C}, Entry{"zz", 0x3C}}) {
     f.Edit({"Watch-dog timer", "WDTR (8bit Hex)"}, e.typed);
-    EXPECT_EQ(d.wdt.wdtr, e.stored) << e.typed;
+    EXPECT_EQ(d.wdt.wdtCount, e.stored) << e.typed;
     EXPECT_EQ(f.Item({"Watch-dog timer", "WDTR (8bit Hex)"})->GetValue(), Fmt("0x%02X", e.stored));
   }
   f.Edit({"Watch-dog timer", "Action"}, "Reset");
