@@ -47,30 +47,10 @@ void StoreSpiItem(const CGridProperty* prop, int n, I2cChannels& i2c, SpiChannel
 }
 
 void StoreUartItem(const CGridProperty* prop, int n, I2cChannels& i2c, SpiChannels& spi, UartChannels& uart) {
-  UartChannel& u = uart[n];
-  const std::string& text = prop->GetValue();
-  const int index = CDev_Parent::GetComboIndex(prop);
-  const bool second = index == 1;
-  double v = 0;
-  int k = 0;
-  if (IsNamed(prop, "Use or not")) {
-    if (n < 2 && second) UseUsiFunction(i2c[n].use, spi[n].use, uart[n].use, 2, n);
-    else u.use = second;
-  } else if (IsNamed(prop, "Rx interrupt")) {
-    u.rxInterrupt = second;
-  } else if (IsNamed(prop, "Tx interrupt")) {
-    u.txInterrupt = second;
-  } else if (IsNamed(prop, "Operation")) {
-    u.sync = second;
-  } else if (IsNamed(prop, "Baudrate") && ParseLeadingDouble(text, v)) {
-    u.baud = v;
-  } else if (IsNamed(prop, "Parity")) {
-    u.parity = index;
-  } else if (IsNamed(prop, "Data bit count") && ParseLeadingInt(text, k)) {
-    u.dataBits = ClampInt(k, 5, 9);
-  } else if (IsNamed(prop, "Stop bit count") && ParseLeadingInt(text, k)) {
-    u.stopBits = ClampInt(k, 1, 2);
-  }
+  const bool second = IsSecondChoice(prop);
+  if (!IsNamed(prop, "Use or not")) StoreUartChannelItem(uart[n], prop, TypedNumber::Leading, BitCountEdit::Clamp);
+  else if (n < 2 && second) UseUsiFunction(i2c[n].use, spi[n].use, uart[n].use, 2, n);
+  else uart[n].use = second;
 }
 
 }  // namespace
