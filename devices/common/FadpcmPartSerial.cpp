@@ -172,14 +172,8 @@ void EmitSpiInit(CDev_Parent& dev, const SpiChannels& spi, const SpiVariant& var
     if (s.ssPin) dev.RequirePinFunction(Fmt("SS%d", n), owner);
     for (const char* pin : {"MiSo", "MoSi", "SCK"}) dev.RequirePinFunction(Fmt("%s%d", pin, n), owner);
     if (n < 2) {
-      UsiSpiLines v;
-      v.interrupt = ClampInt(s.interrupt, 0, 3);
-      v.master = s.master;
-      v.msbFirst = s.msbFirst;
-      v.edge = s.edge;
-      v.ssPin = s.ssPin;
-      v.divider = s.divider;
-      EmitUsiSpiChannel(dev, n, v, irqs.usiRx[n], irqs.usiTx[n]);
+      // The records and the grid keep a USI channel's interrupt choice within its four options.
+      EmitUsiSpiChannelOf(dev, n, s, irqs.usiRx[n], irqs.usiTx[n]);
       continue;
     }
     const int control = SpiControlValue(s.msbFirst, s.edge, s.master, s.speedIndex);
