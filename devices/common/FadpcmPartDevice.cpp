@@ -54,22 +54,15 @@ void CDev_FadpcmPart::InitDefaults() {
   internalClockIndex = 1;
   pllClockIndex = 0;
   externalClockHz = 8000000.0;
-  adc = {};
-  bit = {};
+  static_cast<SharedBlocks&>(*this) = {};
   bod = {};
-  buzzer = {};
   dac = {};
   for (auto& e : extInt) e = common::DetectionInput{};
   fadpcm = {};
-  for (auto& c : i2c) c = common::I2cChannel{};
   lcd = {};
   pwm = {};
   spOverflow = {};
-  for (auto& s : spi) s = SpiChannel{};
   common::ResetFadpcmPartTimers(timer);
-  for (auto& u : uart) u = common::UartChannel{};
-  wdt = {};
-  watchTimer = {};
 }
 
 bool CDev_FadpcmPart::ReadRecords(const CDataReader* in) {
@@ -176,7 +169,7 @@ void CDev_FadpcmPart::StoreEdit(const std::string& group, CGridProperty* prop) {
     else if (is("PLL Freq. (MHz)")) pllClockIndex = index;
     else if (is("Ext. Freq. (MHz)") && ParseLeadingDouble(text, v))
       externalClockHz = ClampReal(v, static_cast<double>(0.4f), 12.0) * 1000000;
-  } else if (FamilyGroups().StoreEdit(*this, prop)) {
+  } else if (StoreSharedEdit(*this, prop, ExtInts(), ExtIntName, kSpi)) {
     // One of the groups the family shares.
   } else if (EqualsNoCase(group, "BOD control")) {
     bod.Store(prop);
@@ -197,13 +190,9 @@ void CDev_FadpcmPart::StoreEdit(const std::string& group, CGridProperty* prop) {
 
 void CDev_FadpcmPart::ComputeSettings() {
   const double fx = GetSystemClock();
-  bit.Fit(fx);
-  buzzer.Fit(fx);
-  for (auto& c : i2c) FitScl(c, fx);
+  FitShared(fx);
   lcd.Compute(fx, watchTimer.clock);
-  for (int n = 0; n < 2; ++n) FitUsiSpiSpeed(spi[n], fx);
   common::FitFadpcmPartTimers(timer, fx, part_.timerOrder);
-  for (int n = 0; n < 5; ++n) FitBaud(uart[n], n, fx);
 }
 
 void CDev_FadpcmPart::ShowGroup(CPropertyGrid* grid, CGridProperty* g) {
@@ -215,7 +204,7 @@ void CDev_FadpcmPart::ShowGroup(CPropertyGrid* grid, CGridProperty* g) {
       ShowItem(g, 3, clockSource == 1);
     }
     SetItemText(g, 3, Fmt("%.6lf", externalClockHz / 1000000));
-  } else if (FamilyGroups().Show(*this, grid, g)) {
+  } else if (ShowShared(*this, grid, g, kSpi)) {
     // One of the groups the family shares.
   } else if (StartsWithNoCase(name, "LCD")) {
     lcd.Show(g);
@@ -248,10 +237,6 @@ bool CDev_FadpcmPart::GenerateCode() {
   wdt.Emit(*this);
   watchTimer.Emit(*this);
   return true;
-}
-
-common::fadpcm_part::SharedGroups CDev_FadpcmPart::FamilyGroups() {
-  return {adc, bit, buzzer, ExtInts(), ExtIntName, i2c, spi, uart, kSpi, wdt, watchTimer};
 }
 
 void CDev_FadpcmPart::EmitClockInit() { common::EmitRcPllClockInit(*this, clockSource, internalClockIndex, pllClockIndex); }

@@ -38,7 +38,7 @@ struct FadpcmPartDescription {
   std::span<const common::PortFunctionSelect> upperSelects;
 };
 
-class CDev_FadpcmPart : public common::HookedDevice {
+class CDev_FadpcmPart : public common::HookedDevice, public common::fadpcm_part::SharedBlocks {
  public:
   using TimerSetting = common::FadpcmPartTimer;
 
@@ -57,27 +57,19 @@ class CDev_FadpcmPart : public common::HookedDevice {
   // The search of timer n alone, on its settings as they stand.
   void BestFitTimer(int n, double fx) { common::FitFadpcmPartTimer(timer, n, fx, part_.timerOrder); }
 
-  // ---- Settings ----
+  // ---- Settings beyond the shared blocks ----
   int clockSource = 0;  // Internal RC, External, PLL
   int internalClockIndex = 1;
   int pllClockIndex = 0;
   double externalClockHz = 8000000.0;
-  common::fadpcm_part::AdcBlock adc;
-  common::fadpcm_part::BitBlock bit;
   common::fadpcm_part::BodBlock bod;
-  common::fadpcm_part::BuzzerBlock buzzer;
   common::fadpcm_part::DacBlock dac;
   common::DetectionInput extInt[29];  // EINT0..EINT18, then EINTA..; the part uses the first extIntCount
   common::fadpcm_part::FadpcmBlock fadpcm;
-  common::I2cChannel i2c[2];
   common::fadpcm_part::LcdBlock lcd;
   common::fadpcm_part::PwmOutBlock pwm;
   common::fadpcm_part::SpOverflowBlock spOverflow;
-  common::fadpcm_part::SpiChannel spi[4];
   TimerSetting timer[9];
-  common::UartChannel uart[5];
-  common::fadpcm_part::WatchdogBlock wdt;
-  common::fadpcm_part::WatchTimerBlock watchTimer;
 
  protected:
   explicit CDev_FadpcmPart(const FadpcmPartDescription& part);
@@ -93,7 +85,6 @@ class CDev_FadpcmPart : public common::HookedDevice {
   // "void port_init()": the part's ports and their function selection.
   void EmitPortInit();
   std::span<common::DetectionInput> ExtInts();
-  common::fadpcm_part::SharedGroups FamilyGroups();
   void EmitClockInit();
   void EmitTimers();
 

@@ -7,7 +7,16 @@
 
 namespace common::fadpcm_part {
 
-bool SharedGroups::StoreEdit(CDev_Parent& dev, const CGridProperty* prop) const {
+void SharedBlocks::FitShared(double fx) {
+  bit.Fit(fx);
+  buzzer.Fit(fx);
+  for (auto& c : i2c) FitScl(c, fx);
+  for (int n = 0; n < 2; ++n) FitUsiSpiSpeed(spi[n], fx);
+  for (int n = 0; n < 5; ++n) FitBaud(uart[n], n, fx);
+}
+
+bool SharedBlocks::StoreSharedEdit(CDev_Parent& dev, const CGridProperty* prop, std::span<DetectionInput> extInts,
+                                   std::string (*extIntName)(int), const SpiVariant& spiVariant) {
   const std::string& group = prop->GetParent()->GetName();
   if (!group.empty() && group[0] == '#') {
     dev.StoreIoPortProperty(prop);
@@ -29,7 +38,8 @@ bool SharedGroups::StoreEdit(CDev_Parent& dev, const CGridProperty* prop) const 
   return true;
 }
 
-bool SharedGroups::Show(CDev_Parent& dev, CPropertyGrid* grid, CGridProperty* group) const {
+bool SharedBlocks::ShowShared(CDev_Parent& dev, CPropertyGrid* grid, CGridProperty* group,
+                              const SpiVariant& spiVariant) const {
   const std::string& name = group->GetName();
   if (EqualsNoCase(name, "I/O ports")) {
     dev.RefreshIoPortProperties(grid);

@@ -19,43 +19,18 @@ namespace common::fadpcm_part {
 
 namespace {
 
-CGridProperty* AddSpinItem(CGridProperty* group, const char* name, int value, int lo, int hi, const char* help) {
-  CGridProperty* item = AddSpinProperty(group, name, value, lo, hi, help);
-  if (item) item->AllowEdit(false);
-  return item;
-}
-
 void StoreI2cItem(const CGridProperty* prop, int n, I2cChannels& i2c, SpiChannels& spi, UartChannels& uart) {
-  I2cChannel& c = i2c[n];
-  const std::string& text = prop->GetValue();
-  const bool second = IsSecondChoice(prop);
-  double v = 0;
-  int k = 0;
-  if (IsNamed(prop, "Use or not")) {
-    if (second) UseUsiFunction(i2c[n].use, spi[n].use, uart[n].use, 0, n);
-    else c.use = false;
-  } else if (IsNamed(prop, "Interrupt")) {
-    c.interrupt = second;
-  } else if (IsNamed(prop, "Mode")) {
-    c.master = second;
-  } else if (IsNamed(prop, "Address (even only)") && ReadHexItem(prop, k)) {
-    c.address = k & 0xFE;
-  } else if (IsNamed(prop, "SCLK Freq. (Hz)") && ParseLeadingDouble(text, v)) {
-    c.sclHz = v;
-  } else if (IsNamed(prop, "SCLK High duty (%)") && ParseLeadingDouble(text, v)) {
-    c.highDuty = ClampReal(v, 0.0, 100.0);
-  }
+  if (!IsNamed(prop, "Use or not")) StoreI2cChannelItem(i2c[n], prop, TypedNumber::Leading);
+  else if (IsSecondChoice(prop)) UseUsiFunction(i2c[n].use, spi[n].use, uart[n].use, 0, n);
+  else i2c[n].use = false;
 }
 
 void StoreSpiItem(const CGridProperty* prop, int n, I2cChannels& i2c, SpiChannels& spi, UartChannels& uart,
                   const SpiVariant& var) {
   SpiChannel& s = spi[n];
-  const std::string& text = prop->GetValue();
-  const int index = CDev_Parent::GetComboIndex(prop);
-  const bool second = index == 1;
+  const bool second = IsSecondChoice(prop);
   const bool fifo = var.fifoSpi2 && n == 2;
-  double v = 0;
-  auto setBit = [&](int bit) { s.interruptMode = second ? (s.interruptMode | bit) : (s.interruptMode & ~bit); };
+  auto setBit = [&](int bit) { s.interrupt = second ? (s.interrupt | bit) : (s.interrupt & ~bit); };
   if (IsNamed(prop, "Use or not")) {
     if (n < 2 && second) UseUsiFunction(i2c[n].use, spi[n].use, uart[n].use, 1, n);
     else s.use = second;
@@ -65,54 +40,17 @@ void StoreSpiItem(const CGridProperty* prop, int n, I2cChannels& i2c, SpiChannel
     setBit(2);
   } else if (fifo && IsNamed(prop, "Rx FiFo full INT")) {
     setBit(4);
-  } else if (IsNamed(prop, "Interrupt")) {
-    s.interruptMode = index;
-  } else if (IsNamed(prop, "Mode")) {
-    s.master = second;
-  } else if (IsNamed(prop, "Bit order")) {
-    s.msbFirst = second;
-  } else if (IsNamed(prop, "Leading/Trailing edge")) {
-    s.edge = index;
-  } else if (IsNamed(prop, "Speed (Hz)") && ParseLeadingDouble(text, v)) {
-    s.speedHz = v;
-  } else if (IsNamed(prop, "Speed")) {
-    s.speedIndex = index;
-  } else if (var.pinItems && IsNamed(prop, "2pin in master mode")) {
-    s.twoPinMaster = second;
-  } else if (var.pinItems && IsNamed(prop, "SS pin")) {
-    s.ssPin = second;
-  } else if (var.pinItems && IsNamed(prop, "Tx) transmission")) {
-    s.transmit = second;
-  } else if (var.pinItems && IsNamed(prop, "Rx) reception")) {
-    s.receive = second;
+  } else {
+    // The pin and direction items exist only where the part's variant shows them.
+    StoreSpiChannelItem(s, prop, TypedNumber::Leading);
   }
 }
 
 void StoreUartItem(const CGridProperty* prop, int n, I2cChannels& i2c, SpiChannels& spi, UartChannels& uart) {
-  UartChannel& u = uart[n];
-  const std::string& text = prop->GetValue();
-  const int index = CDev_Parent::GetComboIndex(prop);
-  const bool second = index == 1;
-  double v = 0;
-  int k = 0;
-  if (IsNamed(prop, "Use or not")) {
-    if (n < 2 && second) UseUsiFunction(i2c[n].use, spi[n].use, uart[n].use, 2, n);
-    else u.use = second;
-  } else if (IsNamed(prop, "Rx interrupt")) {
-    u.rxInterrupt = second;
-  } else if (IsNamed(prop, "Tx interrupt")) {
-    u.txInterrupt = second;
-  } else if (IsNamed(prop, "Operation")) {
-    u.sync = second;
-  } else if (IsNamed(prop, "Baudrate") && ParseLeadingDouble(text, v)) {
-    u.baud = v;
-  } else if (IsNamed(prop, "Parity")) {
-    u.parity = index;
-  } else if (IsNamed(prop, "Data bit count") && ParseLeadingInt(text, k)) {
-    u.dataBits = ClampInt(k, 5, 9);
-  } else if (IsNamed(prop, "Stop bit count") && ParseLeadingInt(text, k)) {
-    u.stopBits = ClampInt(k, 1, 2);
-  }
+  const bool second = IsSecondChoice(prop);
+  if (!IsNamed(prop, "Use or not")) StoreUartChannelItem(uart[n], prop, TypedNumber::Leading, BitCountEdit::Clamp);
+  else if (n < 2 && second) UseUsiFunction(i2c[n].use, spi[n].use, uart[n].use, 2, n);
+  else uart[n].use = second;
 }
 
 }  // namespace
@@ -132,53 +70,15 @@ void ReadI2c(const CDataReader* in, I2cChannels& i2c) {
   });
 }
 
-void WriteI2c(CDataWriter* out, const I2cChannels& i2c) {
-  if (!out) return;
-  for (int n = 0; n < 2; ++n) {
-    const I2cChannel& c = i2c[n];
-    out->Printf("I2C%d %d %d %d %d %lf %lf\n", n, c.use, c.interrupt, c.master, c.address, c.highDuty, c.sclHz);
-  }
-}
+void WriteI2c(CDataWriter* out, const I2cChannels& i2c) { WriteI2cChannels(out, i2c); }
 
 void BuildI2c(CDev_Parent& dev, CPropertyGrid* grid, const I2cChannels& i2c) {
-  if (!grid) return;
-  CGridProperty* g = AddCollapsedGroup(grid, "I2C interface");
-  for (int n = 0; n < 2; ++n) {
-    if (dev.FindPinByName(Fmt("SCL%d", n)) < 1) continue;
-    CGridProperty* s = AddCollapsedSubGroup(g, Fmt("I2C%d", n));
-    const I2cChannel& c = i2c[n];
-    dev.AddUseProperty(s, c.use);
-    dev.AddEnableProperty("Interrupt", s, c.interrupt);
-    dev.AddComboProperty(s, c.master ? 1 : 0, kMode, "Mode", "One of: Slave or Master");
-    AddTextProperty(s, "Address (even only)", Fmt("0x%02X", c.address), "Specifies the I2C slave address");
-    AddTextProperty(s, "SCLK Freq. (Hz)", Fmt("%.6lf", c.sclHz), "Specifies the timer or PWM frequency");
-    AddTextProperty(s, "SCLK High duty (%)", Fmt("%.6lf", c.highDuty), "Specifies the PWM duty. 20 means -> 20 vs 80");
-  }
+  if (grid) BuildI2cChannelGroup(dev, grid, i2c);
 }
 
-void ShowI2c(CGridProperty* g, const I2cChannels& i2c) {
-  for (int k = 0; k < g->GetSubItemsCount(); ++k) {
-    CGridProperty* s = g->GetSubItem(k);
-    const int n = ChannelDigit(s->GetName(), 3, 2);
-    if (n < 0) continue;
-    const I2cChannel& c = i2c[n];
-    if (CGridProperty* use = SubItem(s, 0)) ShowOption(use, c.use ? 1 : 0);
-    SetItemText(s, 3, Fmt("0x%02X", c.address));
-    SetItemText(s, 4, Fmt("%.6lf", c.sclHz));
-    SetItemText(s, 5, Fmt("%.6lf", c.highDuty));
-    ShowItem(s, 3, !c.master);
-    ShowItem(s, 4, c.master);
-    ShowItem(s, 5, c.master);
-  }
-}
+void ShowI2c(CGridProperty* g, const I2cChannels& i2c) { ShowI2cChannels(g, i2c); }
 
-void FitScl(I2cChannel& c, double fx) {
-  SclFit r = common::FitScl(fx, c.sclHz, c.highDuty);
-  c.sclHz = r.sclHz;
-  c.lowCount = r.lowCount;
-  c.highCount = r.highCount;
-  c.highDuty = r.highDuty;
-}
+void FitScl(I2cChannel& c, double fx) { FitI2cChannel(c, fx); }
 
 // ---- SPI --------------------------------------------------------------------------------
 
@@ -189,24 +89,17 @@ void ReadSpi(const CDataReader* in, SpiChannels& spi, const SpiVariant& v) {
     if (ScanRecord(rest, "%d", {n}) != 1 || n < 0 || n > 3) return;
     SpiChannel& s = spi[n];
     ScanRecord(rest, "%d %d %d %d %d %d %d %d %d %d %d %lf",
-               {n, s.use, s.interruptMode, s.master, s.msbFirst, s.edge, s.speedIndex, s.twoPinMaster, s.ssPin,
-                s.transmit, s.receive, s.speedHz});
-    if (n < 2) s.interruptMode = ClampIndex(s.interruptMode, 4, 0);
-    else if (n == 2 && v.fifoSpi2) s.interruptMode &= 7;
-    else s.interruptMode = s.interruptMode != 0 ? 1 : 0;
+               {n, s.use, s.interrupt, s.master, s.msbFirst, s.edge, s.speedIndex, s.twoPin, s.ssPin,
+                s.txEnable, s.rxEnable, s.speedHz});
+    if (n < 2) s.interrupt = ClampIndex(s.interrupt, 4, 0);
+    else if (n == 2 && v.fifoSpi2) s.interrupt &= 7;
+    else s.interrupt = s.interrupt != 0 ? 1 : 0;
     s.edge = ClampIndex(s.edge, 4, 0);
     s.speedIndex = ClampIndex(s.speedIndex, 7, 0);
   });
 }
 
-void WriteSpi(CDataWriter* out, const SpiChannels& spi) {
-  if (!out) return;
-  for (int n = 0; n < 4; ++n) {
-    const SpiChannel& s = spi[n];
-    out->Printf("SPI%d %d %d %d %d %d %d %d %d %d %d %lf\n", n, s.use, s.interruptMode, s.master, s.msbFirst, s.edge,
-                s.speedIndex, s.twoPinMaster, s.ssPin, s.transmit, s.receive, s.speedHz);
-  }
-}
+void WriteSpi(CDataWriter* out, const SpiChannels& spi) { WriteSpiChannels(out, spi, true); }
 
 void BuildSpi(CDev_Parent& dev, CPropertyGrid* grid, const SpiChannels& spi, const SpiVariant& v) {
   if (!grid) return;
@@ -217,14 +110,14 @@ void BuildSpi(CDev_Parent& dev, CPropertyGrid* grid, const SpiChannels& spi, con
     const SpiChannel& c = spi[n];
     dev.AddUseProperty(s, c.use);
     if (n < 2) {
-      dev.AddComboProperty(s, ClampIndex(c.interruptMode, 4, 0), kUsiSpiInterrupt, "Interrupt",
+      dev.AddComboProperty(s, ClampIndex(c.interrupt, 4, 0), kUsiSpiInterrupt, "Interrupt",
                            "Select interrupt source");
     } else if (n == 2 && v.fifoSpi2) {
-      dev.AddEnableProperty("Interrupt", s, (c.interruptMode & 1) != 0);
-      dev.AddEnableProperty("Tx FiFo empty INT", s, (c.interruptMode & 2) != 0);
-      dev.AddEnableProperty("Rx FiFo full INT", s, (c.interruptMode & 4) != 0);
+      dev.AddEnableProperty("Interrupt", s, (c.interrupt & 1) != 0);
+      dev.AddEnableProperty("Tx FiFo empty INT", s, (c.interrupt & 2) != 0);
+      dev.AddEnableProperty("Rx FiFo full INT", s, (c.interrupt & 4) != 0);
     } else {
-      dev.AddEnableProperty("Interrupt", s, c.interruptMode != 0);
+      dev.AddEnableProperty("Interrupt", s, c.interrupt != 0);
     }
     dev.AddComboProperty(s, c.master ? 1 : 0, kMode, "Mode", "One of: Slave or Master");
     dev.AddComboProperty(s, c.msbFirst ? 1 : 0, kBitOrder, "Bit order", "One of: MSB or LSB first");
@@ -236,10 +129,10 @@ void BuildSpi(CDev_Parent& dev, CPropertyGrid* grid, const SpiChannels& spi, con
       dev.AddComboProperty(s, ClampIndex(c.speedIndex, 7, 0), kSpiSpeed, "Speed",
                            "Select interface speed, fx is system clock");
     if (v.pinItems) {
-      dev.AddEnableProperty("2pin in master mode", s, c.twoPinMaster);
+      dev.AddEnableProperty("2pin in master mode", s, c.twoPin);
       dev.AddEnableProperty("SS pin", s, c.ssPin);
-      dev.AddEnableProperty("Tx) transmission", s, c.transmit);
-      dev.AddEnableProperty("Rx) reception", s, c.receive);
+      dev.AddEnableProperty("Tx) transmission", s, c.txEnable);
+      dev.AddEnableProperty("Rx) reception", s, c.rxEnable);
     }
   }
 }
@@ -261,11 +154,7 @@ void ShowSpi(CGridProperty* g, const SpiChannels& spi, const SpiVariant& v) {
   }
 }
 
-void FitUsiSpiSpeed(SpiChannel& c, double fx) {
-  SpiFit r = FitUsiSpi(fx, c.speedHz);
-  c.baudDivider = r.divider;
-  c.speedHz = r.speedHz;
-}
+void FitUsiSpiSpeed(SpiChannel& c, double fx) { FitSpiChannel(c, fx); }
 
 void EmitSpiInit(CDev_Parent& dev, const SpiChannels& spi, const SpiVariant& var, const SpiIrqs& irqs) {
   bool any = false;
@@ -283,14 +172,8 @@ void EmitSpiInit(CDev_Parent& dev, const SpiChannels& spi, const SpiVariant& var
     if (s.ssPin) dev.RequirePinFunction(Fmt("SS%d", n), owner);
     for (const char* pin : {"MiSo", "MoSi", "SCK"}) dev.RequirePinFunction(Fmt("%s%d", pin, n), owner);
     if (n < 2) {
-      UsiSpiLines v;
-      v.interrupt = ClampInt(s.interruptMode, 0, 3);
-      v.master = s.master;
-      v.msbFirst = s.msbFirst;
-      v.edge = s.edge;
-      v.ssPin = s.ssPin;
-      v.divider = s.baudDivider;
-      EmitUsiSpiChannel(dev, n, v, irqs.usiRx[n], irqs.usiTx[n]);
+      // The records and the grid keep a USI channel's interrupt choice within its four options.
+      EmitUsiSpiChannelOf(dev, n, s, irqs.usiRx[n], irqs.usiTx[n]);
       continue;
     }
     const int control = SpiControlValue(s.msbFirst, s.edge, s.master, s.speedIndex);
@@ -299,14 +182,14 @@ void EmitSpiInit(CDev_Parent& dev, const SpiChannels& spi, const SpiVariant& var
       AddCodeLine("setting", h, Fmt("SPI2CRH = 0x%02X;", control));
       AddCodeLine("pin enable", h, Fmt("SPI2SRH = 0x%02X;", status));
       AddCodeLine("exchange : MiSo2 <-> MoSi2", h, "//SPI2SRH |= 0x08;");
-      if (s.interruptMode & 1) EmitIrqEnable(dev, h, irqs.spi[0], "enable SPI2 interrupt");
-      if (s.interruptMode & 2) EmitIrqEnable(dev, h, {"IE2", 0x20, 17}, "enable SPI2 Tx FiFo empty interrupt");
-      if (s.interruptMode & 4) EmitIrqEnable(dev, h, {"IE1", 0x20, 11}, "enable SPI2 Rx FiFo full interrupt");
+      if (s.interrupt & 1) EmitIrqEnable(dev, h, irqs.spi[0], "enable SPI2 interrupt");
+      if (s.interrupt & 2) EmitIrqEnable(dev, h, {"IE2", 0x20, 17}, "enable SPI2 Tx FiFo empty interrupt");
+      if (s.interrupt & 4) EmitIrqEnable(dev, h, {"IE1", 0x20, 11}, "enable SPI2 Rx FiFo full interrupt");
     } else {
       AddCodeLine("setting", h, Fmt("SPI%dCR = 0x%02X;", n, control));
       AddCodeLine("pin enable", h, Fmt("SPI%dSR = 0x%02X;", n, status));
       AddCodeLine(Fmt("exchange : MiSo%d <-> MoSi%d", n, n), h, Fmt("//SPI%dSR |= 0x08;", n));
-      if (s.interruptMode != 0) EmitIrqEnable(dev, h, irqs.spi[n - 2], Fmt("enable SPI%d interrupt", n));
+      if (s.interrupt != 0) EmitIrqEnable(dev, h, irqs.spi[n - 2], Fmt("enable SPI%d interrupt", n));
     }
   }
 }
@@ -327,53 +210,18 @@ void ReadUart(const CDataReader* in, UartChannels& uart) {
   });
 }
 
-void WriteUart(CDataWriter* out, const UartChannels& uart) {
-  if (!out) return;
-  for (int n = 0; n < 5; ++n) {
-    const UartChannel& u = uart[n];
-    out->Printf("UART%d %d %d %d %d %lf %d %d %d\n", n, u.use, u.rxInterrupt, u.txInterrupt, u.sync, u.baud, u.parity,
-                u.dataBits, u.stopBits);
-  }
-}
+void WriteUart(CDataWriter* out, const UartChannels& uart) { WriteUartChannels(out, uart); }
 
 void BuildUart(CDev_Parent& dev, CPropertyGrid* grid, const UartChannels& uart) {
-  if (!grid) return;
-  CGridProperty* g = AddCollapsedGroup(grid, "UART interface");
-  for (int n = 0; n < 5; ++n) {
-    if (dev.FindPinByName(Fmt("RxD%d", n)) < 1) continue;
-    CGridProperty* s = AddCollapsedSubGroup(g, Fmt("UART%d", n));
-    const UartChannel& u = uart[n];
-    dev.AddUseProperty(s, u.use);
-    dev.AddEnableProperty("Rx interrupt", s, u.rxInterrupt);
-    dev.AddEnableProperty("Tx interrupt", s, u.txInterrupt);
-    dev.AddComboProperty(s, u.sync ? 1 : 0, kOperation, "Operation", "One of: Async. or Sync. UART");
-    AddTextProperty(s, "Baudrate", Fmt("%.6lf", u.baud), "Specifies the communication speed");
-    dev.AddComboProperty(s, ClampIndex(u.parity, 3, 0), kParity, "Parity", "One of: Nothing, Even, Odd");
-    AddSpinItem(s, "Data bit count", u.dataBits, 5, 9, "Specifies the data bit length");
-    AddSpinItem(s, "Stop bit count", u.stopBits, 1, 2, "Specifies the stop bit length");
-  }
+  if (grid) BuildUartChannelGroup(dev, grid, uart, true);
 }
 
-void ShowUart(CGridProperty* g, const UartChannels& uart) {
-  for (int k = 0; k < g->GetSubItemsCount(); ++k) {
-    CGridProperty* s = g->GetSubItem(k);
-    const int n = ChannelDigit(s->GetName(), 4, 5);
-    if (n < 0) continue;
-    if (n >= 2) ShowItem(s, 3, false);
-    SetItemText(s, 4, Fmt("%.6lf", uart[n].baud));
-    if (CGridProperty* use = SubItem(s, 0)) ShowOption(use, uart[n].use ? 1 : 0);
-  }
-}
+// UART2..4 have no "Operation".
+void ShowUart(CGridProperty* g, const UartChannels& uart) { ShowUartChannels(g, uart, 2); }
 
-void FitBaud(UartChannel& u, int n, double fx) {
-  // UART2..UART4 are asynchronous only. The synchronous divider has no double speed, so the
-  // bit is cleared with it.
-  if (n >= 2) u.sync = false;
-  UartFit r = u.sync ? FitUartSync(fx, u.baud) : FitUartAsync(fx, u.baud);
-  u.baudValue = r.value;
-  u.doubleSpeed = r.doubleSpeed;
-  u.baud = r.baud;
-}
+// UART2..UART4 are asynchronous only. The synchronous divider has no double speed, so the bit is
+// cleared with it.
+void FitBaud(UartChannel& u, int n, double fx) { FitUartChannel(u, fx, n < 2); }
 
 void EmitUartInit(CDev_Parent& dev, const UartChannels& uart, const UartIrqs& irqs) {
   bool any = false;

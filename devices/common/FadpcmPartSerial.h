@@ -6,6 +6,7 @@
 #pragma once
 
 #include "devices/common/SerialBlocks.h"
+#include "devices/common/UsiChannelBlocks.h"
 #include "framework/DeviceKit.h"
 
 class CDataReader;
@@ -16,20 +17,9 @@ class CPropertyGrid;
 
 namespace common::fadpcm_part {
 
-struct SpiChannel {
-  bool use = false;
-  int interruptMode = 0;  // USI: Disable, Rx, Tx, Rx and Tx; SPI2 with FIFOs: bit 0 SPI, 1 Tx FIFO, 2 Rx FIFO
-  bool master = false;
-  bool msbFirst = false;
-  int edge = 0;
-  double speedHz = 0.0;  // USI channels
-  int speedIndex = 0;    // SPI2/3: fx/2 .. fx/128
-  bool twoPinMaster = false;
-  bool ssPin = false;
-  bool transmit = false;
-  bool receive = false;
-  int baudDivider = 0;  // computed for the USI channels
-};
+// The USI channels carry a speed in Hz (interrupt: Disable, Rx, Tx, Rx and Tx), SPI2/3 a divider
+// index (SPI2 with FIFOs: interrupt bit 0 SPI, 1 Tx FIFO, 2 Rx FIFO).
+using SpiChannel = common::SpiChannel;
 
 using I2cChannels = I2cChannel[2];
 using SpiChannels = SpiChannel[4];

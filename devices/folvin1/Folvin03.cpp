@@ -112,9 +112,7 @@ bool CDev_Folvin03::BuildZeroCrossProperties(CPropertyGrid* grid) {
     if (FindPinByName(name) < 1) continue;
     CGridProperty* sub = AddCollapsedSubGroup(g, name);
     const zeroCrossSetting& z = zeroCross[n - 1];
-    AddUseProperty(sub, z.use);
-    AddEnableProperty("Interrupt", sub, z.interrupt);
-    AddComboProperty(sub, ClampIndex(z.detection, 6, 0), common::kDetectionOptions, "Detection", "One of: level or edge");
+    common::AddDetectionItems(*this, sub, z);
     AddComboProperty(sub, z.noiseFilter & 7, kNoiseFilter, "Noise cancellor", "One of list");
     AddEnableProperty("Hysteresis", sub, z.hysteresis);
   }
@@ -137,10 +135,8 @@ void CDev_Folvin03::StoreOwnEdit(const std::string& group, CGridProperty* prop) 
     StoreUartEdit(prop, i2cUse, "I2C is disabled !");
   } else if (StartsWithNoCase(group, "ZERO") && group.size() > 4 && (group[4] == '1' || group[4] == '2')) {
     zeroCrossSetting& z = zeroCross[group[4] - '1'];
-    if (IsNamed(prop, "Use or not")) z.use = second;
-    else if (IsNamed(prop, "Interrupt")) z.interrupt = second;
-    else if (IsNamed(prop, "Hysteresis")) z.hysteresis = second;
-    else if (IsNamed(prop, "Detection")) z.detection = GetComboIndex(prop);
+    if (common::StoreDetectionEdit(z, prop)) return;
+    if (IsNamed(prop, "Hysteresis")) z.hysteresis = second;
     else if (IsNamed(prop, "Noise cancellor")) z.noiseFilter = GetComboIndex(prop);
   }
 }
@@ -203,8 +199,7 @@ void CDev_Folvin03::EmitZeroCrossInit() {
   OpenInitFunction(h, "initialize Zero Cross");
   // "void ZeroCross_init()" runs after "void ExINT_init()" and writes the same registers: the
   // bits of the used external inputs are kept in them, so both blocks stay enabled.
-  const common::DetectionMasks ext = common::DetectionMasksOf(extInts);
-  int edge = ext.edge, polarity = ext.polarity, both = ext.both, enable = ext.enable;
+  common::DetectionMasks m = common::DetectionMasksOf(extInts);
   int interrupts = 0;
   int zdcr[2] = {0x80, 0x00};
   for (int k = 0; k < 2; ++k) {
@@ -212,10 +207,7 @@ void CDev_Folvin03::EmitZeroCrossInit() {
     if (!z.use) continue;
     const int b = 0x10 << k;
     RequirePinFunction(Fmt("ZERO%d", k + 1), "Zero Cross");
-    enable |= b;
-    if (z.detection >= 3) edge |= b;
-    if (z.detection == 1 || z.detection == 4) polarity |= b;
-    if (z.detection == 2 || z.detection == 5) both |= b;
+    common::AddDetection(z, b, m);
     if (z.interrupt) {
       interrupts |= b;
       EmitInterruptRoutine(4 + k);
@@ -223,11 +215,11 @@ void CDev_Folvin03::EmitZeroCrossInit() {
     zdcr[k] |= (z.noiseFilter & 7) << 4;
     if (!z.hysteresis) zdcr[k] |= 0x08;
   }
-  AddCodeLine("level / edge", h, Fmt("EIEDGE = 0x%02X;", edge));
-  AddCodeLine("polarity", h, Fmt("EIPOLA = 0x%02X;", polarity));
-  AddCodeLine("both polarity", h, Fmt("EIBOTH = 0x%02X;", both));
+  AddCodeLine("level / edge", h, Fmt("EIEDGE = 0x%02X;", m.edge));
+  AddCodeLine("polarity", h, Fmt("EIPOLA = 0x%02X;", m.polarity));
+  AddCodeLine("both polarity", h, Fmt("EIBOTH = 0x%02X;", m.both));
   AddCodeLine("clear all flags", h, "EIFLAG = 0x00;");
-  AddCodeLine("enable ZERO pin", h, Fmt("EIENAB = 0x%02X;", enable));
+  AddCodeLine("enable ZERO pin", h, Fmt("EIENAB = 0x%02X;", m.enable));
   AddCodeLine(nullptr, h, nullptr);
   AddCodeLine("set ZDCR0", h, Fmt("ZDCR0 = 0x%02X;", zdcr[0]));
   AddCodeLine("Disable Comp. Ref. input", h, "//ZDCR0 = 0x04;");

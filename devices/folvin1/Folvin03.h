@@ -6,11 +6,8 @@
 #include "devices/common/I2cBlock.h"
 #include "devices/folvin1/FolvinBlocks.h"
 
-// One zero-cross detector input.
-struct zeroCrossSetting {
-  bool use = false;
-  bool interrupt = false;
-  int detection = 0;    // level HIGH, level LOW, level BOTH, edge RISING, edge FALLING, edge BOTH
+// One zero-cross detector input: a detection input with its noise filter and hysteresis.
+struct zeroCrossSetting : common::DetectionInput {
   int noiseFilter = 0;  // none, 4, 8, 16, 32, 64, 128, 256 us at the crossing point
   bool hysteresis = true;
 };

@@ -69,10 +69,6 @@ const SpiIrqs kSpiIrqs{.usiRx = {{"IE", 0x01, 0}, {"IE", 0x02, 1}},
                        .usiTx = {{"IE1", 0x01, 6}, {"IE1", 0x02, 7}},
                        .spi = {{"IE", 0x10, 4}, {"IE1", 0x10, 10}}};
 
-SharedGroups SharedGroupsOf(CDev_Folvin04& d) {
-  return {d.adc, d.bit, d.buzzer, d.extInt, EintPin, d.i2c, d.spi, d.uart, kSpi, d.wdt, d.watchTimer};
-}
-
 }  // namespace
 
 CDev_Folvin04::CDev_Folvin04() {
@@ -86,20 +82,13 @@ void CDev_Folvin04::InitDefaults() {
   clkFlag = false;
   clkMode = 1;
   clkFreq = 8000000.0;
-  adc = {};
-  bit = {};
-  buzzer = {};
+  static_cast<SharedBlocks&>(*this) = {};
   for (auto& e : extInt) e = common::DetectionInput{};
-  for (auto& c : i2c) c = common::I2cChannel{};
-  for (auto& s : spi) s = SpiChannel{};
   for (int n = 0; n < 10; ++n) {
     timer[n] = TimerSetting{};
     timer[n].sixteenBit = n >= 4;
     timer[n].polarityHigh = n >= 4;
   }
-  for (auto& u : uart) u = common::UartChannel{};
-  wdt = {};
-  watchTimer = {};
 }
 
 bool CDev_Folvin04::ReadRecords(const CDataReader* in) {
@@ -181,17 +170,14 @@ void CDev_Folvin04::AddTimerProperties(CGridProperty* g, int n) {
 void CDev_Folvin04::StoreEdit(const std::string& group, CGridProperty* prop) {
   if (EqualsNoCase(group, "System clock")) {
     common::StoreRcOrExternalClockEdit(*this, prop, kClock);
-  } else if (!SharedGroupsOf(*this).StoreEdit(*this, prop)) {
+  } else if (!StoreSharedEdit(*this, prop, extInt, EintPin, kSpi)) {
     common::StoreTimerBankEdit(*this, timer, kEightBitTimers, prop);
   }
 }
 
 void CDev_Folvin04::ComputeSettings() {
   const double fx = GetSystemClock();
-  bit.Fit(fx);
-  buzzer.Fit(fx);
-  for (auto& c : i2c) FitScl(c, fx);
-  for (int n = 0; n < 2; ++n) FitUsiSpiSpeed(spi[n], fx);
+  FitShared(fx);
   for (int n = 0; n < 10; ++n) {
     TimerSetting& t = timer[n];
     t.sixteenBit = n >= 4;
@@ -202,14 +188,13 @@ void CDev_Folvin04::ComputeSettings() {
     if (n < 4) BestFitTimer0123(n, fx);
     else BestFitTimer456789(n, fx);
   }
-  for (int n = 0; n < 5; ++n) FitBaud(uart[n], n, fx);
 }
 
 void CDev_Folvin04::ShowGroup(CPropertyGrid* grid, CGridProperty* g) {
   const std::string& name = g->GetName();
   if (EqualsNoCase(name, "System clock")) {
     common::ShowRcOrExternalClockGroup(*this, g, kClock);
-  } else if (SharedGroupsOf(*this).Show(*this, grid, g)) {
+  } else if (ShowShared(*this, grid, g, kSpi)) {
     // One of the groups the family shares.
   } else if (StartsWithNoCase(name, "Timer")) {
     for (int k = 0; k < g->GetSubItemsCount(); ++k) {

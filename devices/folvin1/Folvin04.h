@@ -5,12 +5,13 @@
 
 #include "devices/common/FadpcmPartBlocks.h"
 #include "devices/common/FadpcmPartExtInts.h"
+#include "devices/common/FadpcmPartGroups.h"
 #include "devices/common/FadpcmPartSerial.h"
 #include "devices/common/FadpcmPartTimers.h"
 #include "devices/common/HookedDevice.h"
 #include "devices/common/SerialBlocks.h"
 
-class CDev_Folvin04 : public common::HookedDevice {
+class CDev_Folvin04 : public common::HookedDevice, public common::fadpcm_part::SharedBlocks {
  public:
   using TimerSetting = common::FadpcmPartTimer;
 
@@ -29,17 +30,9 @@ class CDev_Folvin04 : public common::HookedDevice {
   void BestFitTimer0123(int n, double fx);
   void BestFitTimer456789(int n, double fx);
 
-  // ---- Settings ----
-  common::fadpcm_part::AdcBlock adc;
-  common::fadpcm_part::BitBlock bit;
-  common::fadpcm_part::BuzzerBlock buzzer;
+  // ---- Settings beyond the shared blocks ----
   common::DetectionInput extInt[21];  // EINT0..EINT19, then EINTA
-  common::I2cChannel i2c[2];
-  common::fadpcm_part::SpiChannel spi[4];
   TimerSetting timer[10];
-  common::UartChannel uart[5];
-  common::fadpcm_part::WatchdogBlock wdt;
-  common::fadpcm_part::WatchTimerBlock watchTimer;
 
  protected:
   bool ReadRecords(const CDataReader* in) override;

@@ -177,44 +177,10 @@ bool StoreWDTEdit(WdtSettings& w, const CGridProperty* prop) {
 
 // ---- Divided RC / ring oscillator clock -------------------------------------------------------
 
-namespace {
-const char* const kRingSource[] = {"Int. RC 16MHz", "Ring OSC 125KHz"};
-const char* const kDivider[] = {"1/1", "1/2", "1/4", "1/8"};
-}  // namespace
-
-void ReadRingClock(const CDataReader* in, RingClock& c) {
-  if (!in) return;
-  if (auto rest = in->FindFirst("CLK")) {
-    ScanRecord(*rest, "%d %d", {c.source, c.divider});
-    // What the clock and clock_init already take such values for: a source other than the RC
-    // runs the ring oscillator, an unknown divider divides by one.
-    c.source = ClampIndex(c.source, 2, 1);
-    c.divider = ClampIndex(c.divider, 4, 0);
-  }
-}
-
-void WriteRingClock(CDataWriter* out, const RingClock& c) {
-  if (out) out->Printf("CLK %d %d\n", c.source, c.divider);
-}
-
 double RingClockHz(const RingClock& c) {
   if (c.source != 0) return 125000.0;
   static const double kDivisor[] = {1, 2, 4, 8};
   return 16000000.0 / (c.divider >= 0 && c.divider <= 3 ? kDivisor[c.divider] : 1);
-}
-
-void AddRingClockGroup(CDev_Parent& dev, CPropertyGrid* grid, const RingClock& c) {
-  CGridProperty* g = AddCollapsedGroup(grid, "System clock");
-  dev.AddComboProperty(g, ClampIndex(c.source, 2, 0), kRingSource, "Clock source", "One of: Int. RC or Ring OSC");
-  dev.AddComboProperty(g, ClampIndex(c.divider, 4, 0), kDivider, "Divider", "One of: 1/1, 1/2, 1/4, 1/8");
-  AddDisplayProperty(g, "Sys. Freq. (MHz)", Fmt("%.6lf", 0.1), "Specifies the timer period");
-}
-
-bool StoreRingClockEdit(RingClock& c, const CGridProperty* prop) {
-  if (IsNamed(prop, "Clock source")) c.source = CDev_Parent::GetComboIndex(prop);
-  else if (IsNamed(prop, "Divider")) c.divider = CDev_Parent::GetComboIndex(prop);
-  else return false;
-  return true;
 }
 
 void ShowRingClock(CGridProperty* g, const RingClock& c) {
@@ -222,74 +188,23 @@ void ShowRingClock(CGridProperty* g, const RingClock& c) {
   SetItemText(g, 2, Fmt("%.6lf", RingClockHz(c) / 1000000));
 }
 
-void EmitRingClockInit(const RingClock& c, int keep, int ringValue) {
+void EmitRingClockInit(const RingClock& c, int keep, int ringValue, int extra) {
   const FuncHeader h("void clock_init()");
   DeclareFunction(h.text(), "initialize operation clock");
   AddMainCall("clock_init()", "initialize operation clock");
   const double mhz = RingClockHz(c) / 1000000;
+  int value = ringValue;
   if (c.source != 0) {
     AddCodeLine(Fmt("Ring OSC. (%.6lfMHz)", mhz), h, nullptr);
-    AddCodeLine("clock changed", h, Fmt("SCCR = (SCCR & 0x%02x) | 0x%02X;", keep, ringValue));
-    return;
-  }
-  AddCodeLine(Fmt("internal RC clock (%.6lfMHz)", mhz), h, nullptr);
-  if (c.divider == 1) {
-    AddCodeLine("Nothing to do for the default clock", h, nullptr);
-    return;
-  }
-  AddCodeLine("clock changed", h, Fmt("SCCR = (SCCR & 0x%02x) | 0x%02X;", keep, (c.divider & 0x03) << 5));
-}
-
-namespace {
-const char* const kStop1[] = {"Normal", "Reduce"};
-}  // namespace
-
-void ReadStopClock(const CDataReader* in, StopClock& c) {
-  if (!in) return;
-  if (auto rest = in->FindFirst("CLK")) {
-    ScanRecord(*rest, "%d %d %d", {c.clock.source, c.clock.divider, c.stop1Reduce});
-    c.clock.source = ClampIndex(c.clock.source, 2, 1);
-    c.clock.divider = ClampIndex(c.clock.divider, 4, 0);
-  }
-}
-
-void WriteStopClock(CDataWriter* out, const StopClock& c) {
-  if (out) out->Printf("CLK %d %d %d\n", c.clock.source, c.clock.divider, c.stop1Reduce);
-}
-
-void AddStopClockGroup(CDev_Parent& dev, CPropertyGrid* grid, const StopClock& c) {
-  AddRingClockGroup(dev, grid, c.clock);
-  CGridProperty* g = grid->FindProperty("System clock");
-  dev.AddComboProperty(g, c.stop1Reduce ? 1 : 0, kStop1, "STOP1 current", "One of: Normal, Reduce");
-}
-
-bool StoreStopClockEdit(StopClock& c, const CGridProperty* prop) {
-  if (IsNamed(prop, "STOP1 current")) {
-    c.stop1Reduce = IsSecondChoice(prop);
-    return true;
-  }
-  return StoreRingClockEdit(c.clock, prop);
-}
-
-void EmitStopClockInit(const StopClock& c) {
-  const FuncHeader h("void clock_init()");
-  DeclareFunction(h.text(), "initialize operation clock");
-  AddMainCall("clock_init()", "initialize operation clock");
-  const double mhz = RingClockHz(c.clock) / 1000000;
-  int v;
-  if (c.clock.source == 0) {
+  } else {
     AddCodeLine(Fmt("internal RC clock (%.6lfMHz)", mhz), h, nullptr);
-    if (c.clock.divider == 1) {
+    if (c.divider == 1) {
       AddCodeLine("Nothing to do for the default clock", h, nullptr);
       return;
     }
-    v = (c.clock.divider & 0x03) * 32;
-  } else {
-    AddCodeLine(Fmt("Ring OSC. (%.6lfMHz)", mhz), h, nullptr);
-    v = 1;
+    value = (c.divider & 0x03) << 5;
   }
-  if (c.stop1Reduce) v |= 0x04;
-  AddCodeLine("clock changed", h, Fmt("SCCR = (SCCR & 0x9a) | 0x%02X;", v));
+  AddCodeLine("clock changed", h, Fmt("SCCR = (SCCR & 0x%02x) | 0x%02X;", keep, value | extra));
 }
 
 // ---- A/D converter ------------------------------------------------------------------------
@@ -353,40 +268,40 @@ void EmitAnalogPortFunctions(const CDev_Parent& dev, const FuncHeader& h) {
 
 // ---- Clock fields -------------------------------------------------------------------------
 
-namespace {
-
-StopClock ClockOf(const ClockFields& c) { return {{c.source, c.divider}, c.stop1Reduce && *c.stop1Reduce}; }
-
-void TakeClock(ClockFields& c, const StopClock& s) {
-  c.source = s.clock.source;
-  c.divider = s.clock.divider;
-  if (c.stop1Reduce) *c.stop1Reduce = s.stop1Reduce;
-}
-
-}  // namespace
-
 void ReadClockRecord(const CDataReader* in, ClockFields c) {
-  StopClock s = ClockOf(c);
-  if (c.stop1Reduce) ReadStopClock(in, s);
-  else ReadRingClock(in, s.clock);
-  TakeClock(c, s);
+  if (!in) return;
+  if (auto rest = in->FindFirst("CLK")) {
+    if (c.stop1Reduce) ScanRecord(*rest, "%d %d %d", {c.source, c.divider, *c.stop1Reduce});
+    else ScanRecord(*rest, "%d %d", {c.source, c.divider});
+    // What the clock and clock_init already take such values for: a source other than the RC
+    // runs the ring oscillator, an unknown divider divides by one.
+    c.source = ClampIndex(c.source, 2, 1);
+    c.divider = ClampIndex(c.divider, 4, 0);
+  }
 }
 
 void WriteClockRecord(CDataWriter* out, ClockFields c) {
-  if (c.stop1Reduce) WriteStopClock(out, ClockOf(c));
-  else WriteRingClock(out, ClockOf(c).clock);
+  if (!out) return;
+  if (c.stop1Reduce) out->Printf("CLK %d %d %d\n", c.source, c.divider, *c.stop1Reduce);
+  else out->Printf("CLK %d %d\n", c.source, c.divider);
 }
 
 void AddClockGroup(CDev_Parent& dev, CPropertyGrid* grid, ClockFields c) {
-  if (c.stop1Reduce) AddStopClockGroup(dev, grid, ClockOf(c));
-  else AddRingClockGroup(dev, grid, ClockOf(c).clock);
+  static const char* const kRingSource[] = {"Int. RC 16MHz", "Ring OSC 125KHz"};
+  static const char* const kDivider[] = {"1/1", "1/2", "1/4", "1/8"};
+  static const char* const kStop1[] = {"Normal", "Reduce"};
+  CGridProperty* g = AddCollapsedGroup(grid, "System clock");
+  dev.AddComboProperty(g, ClampIndex(c.source, 2, 0), kRingSource, "Clock source", "One of: Int. RC or Ring OSC");
+  dev.AddComboProperty(g, ClampIndex(c.divider, 4, 0), kDivider, "Divider", "One of: 1/1, 1/2, 1/4, 1/8");
+  AddDisplayProperty(g, "Sys. Freq. (MHz)", Fmt("%.6lf", 0.1), "Specifies the timer period");
+  if (c.stop1Reduce)
+    dev.AddComboProperty(g, *c.stop1Reduce ? 1 : 0, kStop1, "STOP1 current", "One of: Normal, Reduce");
 }
 
 void StoreClockEdit(ClockFields c, const CGridProperty* prop) {
-  StopClock s = ClockOf(c);
-  if (c.stop1Reduce) StoreStopClockEdit(s, prop);
-  else StoreRingClockEdit(s.clock, prop);
-  TakeClock(c, s);
+  if (IsNamed(prop, "Clock source")) c.source = CDev_Parent::GetComboIndex(prop);
+  else if (IsNamed(prop, "Divider")) c.divider = CDev_Parent::GetComboIndex(prop);
+  else if (c.stop1Reduce && IsNamed(prop, "STOP1 current")) *c.stop1Reduce = IsSecondChoice(prop);
 }
 
 // ---- Whole groups -------------------------------------------------------------------------

@@ -109,30 +109,12 @@ struct RingClock {
   int source = 0;   // 0 internal RC 16 MHz, 1 ring oscillator 125 kHz
   int divider = 1;  // RC divided by 1, 2, 4, 8
 };
-// "CLK %d %d"; values outside the options become those the clock already falls back to (ring
-// oscillator, no division).
-void ReadRingClock(const CDataReader* in, RingClock& c);
-void WriteRingClock(CDataWriter* out, const RingClock& c);
 double RingClockHz(const RingClock& c);
-// "System clock": source, divider and the system frequency for reading only.
-void AddRingClockGroup(CDev_Parent& dev, CPropertyGrid* grid, const RingClock& c);
-bool StoreRingClockEdit(RingClock& c, const CGridProperty* prop);
 void ShowRingClock(CGridProperty* group, const RingClock& c);
 // "void clock_init()" (no pin checks): "SCCR = (SCCR & <keep>) | <value>;" with the divider in
-// bits 6..5, or `ringValue` for the ring oscillator.
-void EmitRingClockInit(const RingClock& c, int keep, int ringValue);
-
-// The same clock with the STOP1 current choice: "CLK %d %d %d", the "STOP1 current" item after
-// the others, and clock_init keeping SCCR's other bits under the mask 0x9a.
-struct StopClock {
-  RingClock clock;
-  bool stop1Reduce = false;
-};
-void ReadStopClock(const CDataReader* in, StopClock& c);
-void WriteStopClock(CDataWriter* out, const StopClock& c);
-void AddStopClockGroup(CDev_Parent& dev, CPropertyGrid* grid, const StopClock& c);
-bool StoreStopClockEdit(StopClock& c, const CGridProperty* prop);
-void EmitStopClockInit(const StopClock& c);
+// bits 6..5, or `ringValue` for the ring oscillator; `extra` adds to the value (the STOP1 current
+// choice of the parts that have it, which keep SCCR's other bits under 0x9a).
+void EmitRingClockInit(const RingClock& c, int keep, int ringValue, int extra = 0);
 
 // The clock fields as a device keeps them; `stop1Reduce` is nullptr on the parts without the
 // STOP1 current choice, which read and write "CLK %d %d" and show no "STOP1 current" item.
@@ -141,8 +123,11 @@ struct ClockFields {
   int& divider;
   bool* stop1Reduce = nullptr;
 };
+// "CLK %d %d" or "CLK %d %d %d"; values outside the options become those the clock already
+// falls back to (ring oscillator, no division).
 void ReadClockRecord(const CDataReader* in, ClockFields c);
 void WriteClockRecord(CDataWriter* out, ClockFields c);
+// "System clock": source, divider, the system frequency for reading only, and "STOP1 current".
 void AddClockGroup(CDev_Parent& dev, CPropertyGrid* grid, ClockFields c);
 void StoreClockEdit(ClockFields c, const CGridProperty* prop);
 

@@ -282,7 +282,7 @@ void CDravikDevice::EmitClockInit() {
   const dravik::Blocks b = Parts();
   if (!b.clockSource) return;
   const dravik::RingClock c{*b.clockSource, *b.clockDivider};
-  if (b.stop1Reduce) dravik::EmitStopClockInit({c, *b.stop1Reduce});
+  if (b.stop1Reduce) dravik::EmitRingClockInit(c, 0x9a, 0x01, *b.stop1Reduce ? 0x04 : 0x00);
   else dravik::EmitRingClockInit(c, form_.sccrKeep, form_.ringValue);
 }
 

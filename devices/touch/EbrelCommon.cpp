@@ -16,22 +16,6 @@ const char* const kPolarity[] = {"High first", "Low first", ""};
 const int kPwmDivider[8] = {0, 2, 4, 8, 16, 32, 64, 128};
 }  // namespace
 
-// ---- Basic interval timer ---------------------------------------------------------------------
-
-BitPeriodFit FitBitPeriod(double fx, double periodMs) {
-  double t = periodMs / 1000;
-  if (t < 8192 / fx) t = 8192 / fx;
-  if (t > 1048576 / fx) t = 1048576 / fx;
-  const double unit = 4096 / fx;
-  NearestFit fit;
-  fit.bestError = t;
-  BitPeriodFit r;
-  for (int n = 0; n < 8; ++n)
-    if (fit.Offer(std::fabs(t - static_cast<double>(1 << (n + 1)) * unit))) r.divider = n;
-  r.periodMs = static_cast<double>(1 << (r.divider + 1)) * unit * 1000;
-  return r;
-}
-
 // ---- PWM generator ------------------------------------------------------------------------------
 
 bool PwmGenerator::Read(const CDataReader* in) {

@@ -1,7 +1,6 @@
 // What the Ebrel parts share: the two-channel 8-bit PWM generator (record, group, edits, search
-// and code) and the basic interval timer's period search. The BIT's record, group and code
-// lines are the shared common::BitBlock and common::EmitBit; only its divider table is the
-// Ebrel one.
+// and code). The BIT's record, group and code lines are the shared common::BitBlock and
+// common::EmitBit, its search common::FitBit on fx / 4096.
 #pragma once
 
 #include <span>
@@ -12,15 +11,6 @@
 #include "platform/PropertyGrid.h"
 
 namespace ebrel {
-
-// ---- Basic interval timer ---------------------------------------------------------------------
-// Period 2^(n+1) x 4096 / fx, n 0..7 (BITCR = n); the request is clamped to 8192 / fx ..
-// 1048576 / fx first and the later candidate wins a tie.
-struct BitPeriodFit {
-  int divider = 0;
-  double periodMs = 0.0;
-};
-BitPeriodFit FitBitPeriod(double fx, double periodMs);
 
 // ---- PWM generator ------------------------------------------------------------------------------
 // 256 steps of fx / divider (2 .. 128) for the period, one duty count per channel:

@@ -1,5 +1,6 @@
 #include "devices/touch/EbrelDevice.h"
 
+#include "devices/common/Searches.h"
 #include "devices/touch/EbrelCommon.h"
 #include "framework/DeviceKit.h"
 #include "framework/Refresh.h"
@@ -96,8 +97,8 @@ void CEbrelDevice::ShowGroup(CPropertyGrid* grid, CGridProperty* g) {
 void CEbrelDevice::BestFitBit(double fx) {
   // The clock code waits for the crystal with "BITCR = 0x09" as 16 ms at 1 MHz, so BITCR
   // counts 2^(n+1) x 4096 clocks on every Ebrel part.
-  const ebrel::BitPeriodFit r = ebrel::FitBitPeriod(fx, bit.bitPeriodMs);
-  bitDivider = r.divider;
+  const common::BitFit r = common::FitBit(fx / 4096, bit.bitPeriodMs);
+  bitDivider = r.index;
   bit.bitPeriodMs = r.periodMs;
 }
 

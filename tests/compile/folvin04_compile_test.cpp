@@ -22,7 +22,7 @@ TEST(Folvin04Compile, DefaultsAndTestedConfigurations) {
   d.i2c[0].use = d.i2c[0].interrupt = d.i2c[0].master = true;
   d.spi[1] = {true, 3, true, true, 1, 100000.0};
   d.spi[2].use = d.spi[3].use = true;
-  d.spi[2].interruptMode = d.spi[3].interruptMode = 1;
+  d.spi[2].interrupt = d.spi[3].interrupt = 1;
   for (int n = 0; n < 10; ++n) {
     d.timer[n].use = d.timer[n].interrupt = true;
     d.timer[n].function = n % 3;

@@ -29,10 +29,10 @@ TEST(Folvin05Compile, DefaultsAndTestedConfigurations) {
   d.fadpcm = {true, 0xC3, 0xC0};
   d.i2c[0].use = d.i2c[0].interrupt = d.i2c[0].master = true;
   d.spi[1].use = true;
-  d.spi[1].interruptMode = 3;
+  d.spi[1].interrupt = 3;
   d.spi[2].use = d.spi[3].use = true;
-  d.spi[2].interruptMode = 7;
-  d.spi[3].interruptMode = 1;
+  d.spi[2].interrupt = 7;
+  d.spi[3].interrupt = 1;
   d.pwm.use = d.pwm.overflowInt = d.pwm.emergencyStopInt = true;
   d.spOverflow = {true, true, 0x1234};
   for (int n = 0; n < 9; ++n) {

@@ -32,11 +32,11 @@ TEST(Folvin08Compile, DefaultsAndTestedConfigurations) {
   d.i2c[0].use = d.i2c[0].interrupt = d.i2c[0].master = true;
   d.i2c[1].use = true;
   d.spi[1].use = true;
-  d.spi[1].interruptMode = 3;
+  d.spi[1].interrupt = 3;
   d.spi[1].ssPin = true;
   d.spi[2].use = d.spi[3].use = true;
-  d.spi[2].interruptMode = 7;
-  d.spi[3].interruptMode = 1;
+  d.spi[2].interrupt = 7;
+  d.spi[3].interrupt = 1;
   d.spi[2].master = d.spi[2].ssPin = true;
   d.pwm.use = d.pwm.overflowInt = d.pwm.emergencyStopInt = true;
   d.spOverflow.interrupt = d.spOverflow.watch16 = true;

@@ -5,6 +5,7 @@
 #include <functional>
 #include <random>
 
+#include "devices/common/Searches.h"
 #include "devices/touch/Ebrel01.h"
 #include "platform/Text.h"
 #include "tests/devices/DravikPins.h"
@@ -281,8 +282,9 @@ TEST(Ebrel01Search, BitAndPwmGenerator) {
       {8e6, 1.0, 0, 1.024},
   };
   for (const BitCase& c : bits) {
-    ebrel::BitPeriodFit r = ebrel::FitBitPeriod(c.fx, c.request);
-    EXPECT_EQ(r.divider, c.divider) << c.request;
+    // BITCR counts 2^(n+1) x 4096 clocks.
+    common::BitFit r = common::FitBit(c.fx / 4096, c.request);
+    EXPECT_EQ(r.index, c.divider) << c.request;
     EXPECT_DOUBLE_EQ(r.periodMs, c.achieved) << c.request;
   }
   struct PwmCase {

@@ -90,7 +90,7 @@ TEST_F(Folvin04Test, RecordsReadAndMadeSafe) {
   EXPECT_EQ(dev().watchTimer.period, 0);
   EXPECT_EQ(dev().watchTimer.clock, 2);
   EXPECT_EQ(dev().watchTimer.count, 300 & 0x7F);
-  EXPECT_EQ(dev().spi[2].interruptMode, 1);
+  EXPECT_EQ(dev().spi[2].interrupt, 1);
   EXPECT_EQ(dev().spi[2].edge, 0);
   EXPECT_EQ(dev().spi[2].speedIndex, 0);
   EXPECT_EQ(dev().extInt[20].detection, 0);
@@ -283,7 +283,7 @@ TEST_F(Folvin04Test, SearchTable) {
 
   dev().spi[0].speedHz = 4e6;
   common::fadpcm_part::FitUsiSpiSpeed(dev().spi[0], 8e6);
-  EXPECT_EQ(dev().spi[0].baudDivider, 2);
+  EXPECT_EQ(dev().spi[0].divider, 2);
 
   dev().uart[2].sync = true;
   common::fadpcm_part::FitBaud(dev().uart[2], 2, 8e6);

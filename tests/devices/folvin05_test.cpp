@@ -132,7 +132,7 @@ TEST_F(Folvin05Test, SaveLoadSaveRoundTrip) {
   dev().pwm.data[1] = 0x2AB;
   dev().pwm.extsp[2] = 2;
   dev().spOverflow = {true, true, 0x1234};
-  dev().spi[2].interruptMode = 5;
+  dev().spi[2].interrupt = 5;
   dev().spi[2].ssPin = true;
   dev().timer[8].dutyPercentC = 12.5;
   dev().extInt[19].use = true;
@@ -232,7 +232,7 @@ TEST_F(Folvin05Test, Edits) {
   EXPECT_EQ(dev().fadpcm.control, 0x43);
   f.Edit({"SPI interface", "SPI2", "Rx FiFo full INT"}, "Enable");
   f.Edit({"SPI interface", "SPI2", "Interrupt"}, "Enable");
-  EXPECT_EQ(dev().spi[2].interruptMode, 5);
+  EXPECT_EQ(dev().spi[2].interrupt, 5);
   f.Edit({"PWMout", "PWM data A"}, "1234");
   EXPECT_EQ(dev().pwm.data[0], 0x234);
   f.Edit({"PWMout", "PWM polarity"}, "Low first");
@@ -316,7 +316,7 @@ TEST_F(Folvin05Test, SearchTableAtOneMegahertz) {
   EXPECT_EQ(dev().uart[0].doubleSpeed, 0);
 
   common::fadpcm_part::FitUsiSpiSpeed(dev().spi[0], fx);
-  EXPECT_EQ(dev().spi[0].baudDivider, 255);
+  EXPECT_EQ(dev().spi[0].divider, 255);
   EXPECT_DOUBLE_EQ(dev().spi[0].speedHz, 1953.125);
 
   dev().buzzer.Fit(fx);

@@ -170,7 +170,7 @@ TEST_F(Folvin08Test, SaveLoadSaveRoundTrip) {
   dev().pwm.extsp[2] = 2;
   dev().spOverflow.interrupt = dev().spOverflow.watch16 = true;
   dev().spOverflow.watchValue = 0x1234;
-  dev().spi[2].interruptMode = 5;
+  dev().spi[2].interrupt = 5;
   dev().spi[2].ssPin = true;
   dev().timer[8].dutyPercentC = 12.5;
   dev().extInt[19].use = true;
@@ -327,7 +327,7 @@ TEST_F(Folvin08Test, Edits) {
   EXPECT_EQ(dev().fadpcm.control, 0x43);
   f.Edit({"SPI interface", "SPI2", "Rx FiFo full INT"}, "Enable");
   f.Edit({"SPI interface", "SPI2", "Interrupt"}, "Enable");
-  EXPECT_EQ(dev().spi[2].interruptMode, 5);
+  EXPECT_EQ(dev().spi[2].interrupt, 5);
   f.Edit({"PWMout", "PWM data A"}, "1234");
   EXPECT_EQ(dev().pwm.data[0], 0x234);
   f.Edit({"PWMout", "PWM polarity"}, "Low first");
@@ -414,7 +414,7 @@ TEST_F(Folvin08Test, SearchTable) {
 
   dev().spi[0].speedHz = 0;
   common::fadpcm_part::FitUsiSpiSpeed(dev().spi[0], 1e6);
-  EXPECT_EQ(dev().spi[0].baudDivider, 255);
+  EXPECT_EQ(dev().spi[0].divider, 255);
   EXPECT_DOUBLE_EQ(dev().spi[0].speedHz, 1953.125);
 
   const struct {
@@ -830,8 +830,8 @@ TEST_F(Folvin08Test, SpiLines) {
   common::fadpcm_part::SpiChannel& s0 = dev().spi[0];
   s0.use = s0.master = s0.msbFirst = true;
   s0.edge = 1;
-  s0.interruptMode = 3;
-  s0.baudDivider = 3;
+  s0.interrupt = 3;
+  s0.divider = 3;
   Generate();
   const std::string h = "void SPI_init()";
   EXPECT_EQ(f.Body(h), (V{C("initialize SPI interface"), L("USI0CR2 = 0x02;", "activate USI0"),
@@ -846,7 +846,7 @@ TEST_F(Folvin08Test, SpiLines) {
   s2.use = s2.master = true;
   s2.edge = 2;
   s2.speedIndex = 0;
-  s2.interruptMode = 6;
+  s2.interrupt = 6;
   common::fadpcm_part::SpiChannel& s3 = dev().spi[3];
   s3.use = s3.msbFirst = true;
   Generate();
