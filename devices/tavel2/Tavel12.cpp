@@ -1,5 +1,7 @@
 #include "devices/tavel2/Tavel12.h"
 
+#include "devices/tavel2/LcdPortSelects.h"
+
 #include <cmath>
 
 #include "devices/common/BitBuzzerAdcGroups.h"
@@ -337,17 +339,9 @@ void CDev_Tavel12::EmitPortInit() {
   static const common::PortFunctionSelect kSelects[] = {
       {"P1FSR = 0x%02X;", "P13~10", {"AN7", "AN6", "AN5", "AN4"}, {0x08, 0x04, 0x02, 0x01}},
       {"P2FSR = 0x%02X;", "P27~20", {"AN3", "AN2", "AN1", "AN0", "SEG36", "SEG35", "SEG34", "SEG33"}, {}},
-      {"P4FSR = 0x%02X;", "P47~40",
-       {"COM1", "SEG0", "COM0", "CAPL", "CAPH", "VLC3", "VLC2", "VLC1", "VLC0"},
-       {0x80, 0x80, 0x40, 0x20, 0x10, 0x08, 0x04, 0x02, 0x01}},
-      {"P5FSR = 0x%02X;", "P57~50", {"SEG32", "SEG31", "SEG30", "SEG29", "SEG28", "SEG27", "SEG26", "SEG25"}, {}},
-      {"P6FSR = 0x%02X;", "P67~60", {"SEG24", "SEG23", "SEG22", "SEG21", "SEG20", "SEG19", "SEG18", "SEG17"}, {}},
-      {"P7FSR = 0x%02X;", "P77~70", {"SEG16", "SEG15", "SEG14", "SEG13", "SEG12", "SEG11", "SEG10", "SEG9"}, {}},
-      {"P8FSR = 0x%02X;", "P87~80",
-       {"SEG8", "SEG7", "COM7", "SEG6", "COM6", "SEG5", "COM5", "SEG4", "COM4", "SEG3", "COM3", "SEG2", "COM2", "SEG1"},
-       {0x80, 0x40, 0x20, 0x20, 0x10, 0x10, 0x08, 0x08, 0x04, 0x04, 0x02, 0x02, 0x01, 0x01}},
   };
   common::EmitPortFunctionSelectLines(*this, "void port_init()", kSelects);
+  common::EmitPortFunctionSelectLines(*this, "void port_init()", tavel2::LcdPortSelects());
 
   static const char* const p9Names[] = {"T0o", "PWM0o", "Xout", "Xin"};
   static const int p9Values[] = {0x04, 0x04, 0x02, 0x01};

@@ -1,5 +1,7 @@
 #include "devices/tavel2/Tavel13.h"
 
+#include "devices/tavel2/LcdPortSelects.h"
+
 #include "devices/common/EdgeExtIntInit.h"
 #include "devices/common/VectorNames.h"
 #include "devices/common/UnlockKeys.h"
@@ -620,22 +622,15 @@ const common::PortFunctionSelect kFunctionSelectsP0P1[] = {
      {0x40, 0x20, 0x20, 0x20, 0x10, 0x10, 0x10, 0x08, 0x04, 0x02, 0x02, 0x02, 0x01, 0x01, 0x01}},
     {"P1FSR = 0x%02X;", "P17~10", {"AN7", "AN6", "AN5", "AN4", "AN3", "AN2", "AN1", "AN0"}, {}},
 };
-const common::PortFunctionSelect kFunctionSelectsP2LToP9[] = {
+const common::PortFunctionSelect kFunctionSelectsP2LP3[] = {
     {"P2FSRL = 0x%02X;", "P23~20",
      {"SEG36", "TxD2", "SEG35", "SEG34", "SEG33"},
      {0x08, 0x10, 0x04, 0x02, 0x01}},
     {"P3FSR = 0x%02X;", "P36~30",
      {"SEG42", "SEG41", "T5o", "PWM5o", "T4o", "PWM4o", "T3o", "PWM3o", "T2o", "PWM2o", "AVREF"},
      {0x40, 0x20, 0x10, 0x10, 0x08, 0x08, 0x04, 0x04, 0x02, 0x02, 0x01}},
-    {"P4FSR = 0x%02X;", "P47~40",
-     {"COM1", "SEG0", "COM0", "CAPL", "CAPH", "VLC3", "VLC2", "VLC1", "VLC0"},
-     {0x80, 0x80, 0x40, 0x20, 0x10, 0x08, 0x04, 0x02, 0x01}},
-    {"P5FSR = 0x%02X;", "P57~50", {"SEG32", "SEG31", "SEG30", "SEG29", "SEG28", "SEG27", "SEG26", "SEG25"}, {}},
-    {"P6FSR = 0x%02X;", "P67~60", {"SEG24", "SEG23", "SEG22", "SEG21", "SEG20", "SEG19", "SEG18", "SEG17"}, {}},
-    {"P7FSR = 0x%02X;", "P77~70", {"SEG16", "SEG15", "SEG14", "SEG13", "SEG12", "SEG11", "SEG10", "SEG9"}, {}},
-    {"P8FSR = 0x%02X;", "P87~80",
-     {"SEG8", "SEG7", "COM7", "SEG6", "COM6", "SEG5", "COM5", "SEG4", "COM4", "SEG3", "COM3", "SEG2", "COM2", "SEG1"},
-     {0x80, 0x40, 0x20, 0x20, 0x10, 0x10, 0x08, 0x08, 0x04, 0x04, 0x02, 0x02, 0x01, 0x01}},
+};
+const common::PortFunctionSelect kFunctionSelectP9[] = {
     {"P9FSR = 0x%02X;", "P93,91,90",
      {"T0o", "PWM0o", "Xout", "Xin"},
      {0x04, 0x04, 0x02, 0x01}},
@@ -652,7 +647,9 @@ void CDev_Tavel13::EmitPortFunctionSelect() {
   int sck = FindPinBySelectedFunction("SCK");
   if (sck >= 1 && GetPin(sck)->direction != 0) p2h |= 0x20;
   Code(h, Fmt("P2FSRH = 0x%02X;", p2h), "P27~24");
-  common::EmitPortFunctionSelectLines(*this, h, kFunctionSelectsP2LToP9);
+  common::EmitPortFunctionSelectLines(*this, h, kFunctionSelectsP2LP3);
+  common::EmitPortFunctionSelectLines(*this, h, tavel2::LcdPortSelects());
+  common::EmitPortFunctionSelectLines(*this, h, kFunctionSelectP9);
 }
 
 void CDev_Tavel13::EmitClockInit() {
