@@ -298,18 +298,8 @@ void CDev_Tavel09::ShowTimerGroup(CGridProperty* g) {
     SetItemText(g, 6, n == 0 ? Fmt("0x%02X", t.tdr & 0xFF) : Fmt("0x%04X", t.tdr & 0xFFFF));
     SetItemText(g, 7, Fmt("%.6lf", t.dutyPercent));
   } else if (n == 1) {
-    bool pwm = t.function == 2;
-    ShowOption(item(2), pwm ? 1 : 0);
-    ShowItem(g, 3, true);
-    ShowItem(g, 4, true);
-    ShowItem(g, 5, false);
-    ShowItem(g, 6, pwm);
-    ShowItem(g, 7, pwm);
-    ShowItem(g, 8, pwm);
-    SetItemText(g, 3, Fmt("%.6lf", t.periodMs));
-    SetItemText(g, 4, Fmt("%.6lf", f));
-    SetItemText(g, 5, Fmt("0x%02X", t.tdr & 0xFF));
-    SetItemText(g, 7, Fmt("%.6lf", t.dutyPercent));
+    ShowOption(item(2), t.function == 2 ? 1 : 0);
+    ShowTimer1Items(g, true);
   } else {
     if (item(2)) item(2)->Enable(false);
     bool s2 = !t.extInput || !timers[1].extInput;

@@ -265,15 +265,7 @@ void CDev_Tavel12::ShowTimerGroup(CGridProperty* g, int n) {
   const std::string freq = Fmt("%.6lf", 1000 / t.periodMs);
   const std::string duty = Fmt("%.6lf", t.dutyPercent);
   if (n == 1) {
-    ShowItem(g, 3, true);
-    ShowItem(g, 4, true);
-    ShowItem(g, 5, false);
-    ShowItem(g, 6, pwm);
-    ShowItem(g, 7, pwm);
-    SetItemText(g, 3, period);
-    SetItemText(g, 4, freq);
-    SetItemText(g, 5, Fmt("0x%02X", t.tdr & 0xFF));
-    SetItemText(g, 7, duty);
+    ShowTimer1Items(g, false);
     return;
   }
   // Timer0 has its duty at item 7; the 16-bit timers have polarity, duty and one-shot at 7..9.
