@@ -189,6 +189,32 @@ void CDev_FourTimerLcdPart::StoreUartItem(const CGridProperty* prop, common::Typ
   else common::StoreUartChannelItem(uart, prop, typed, bitCounts);
 }
 
+bool CDev_FourTimerLcdPart::StoreSharedEdit(const std::string& group, CGridProperty* prop, common::TypedNumber typed,
+                                            common::BitCountEdit bitCounts) {
+  if (EqualsNoCase(group, "A/D convertor")) {
+    common::StoreAdcItem(prop, adcUse, adcInterrupt, adcDataAlign, adcClockIndex);
+  } else if (EqualsNoCase(group, "Basic interval timer")) {
+    common::StoreBitItem(prop, bitUse, bitInterrupt, bitPeriodMs, typed);
+  } else if (group.size() > 4 && StartsWithNoCase(group, "EINT") && group[4] >= '0' && group[4] <= '9') {
+    int n = 99;
+    ScanRecord(std::string_view(group).substr(4), "%d", {n});
+    if (n >= 0 && n < 14) common::StoreEdgeExtIntItem(extInts[n], prop);
+  } else if (StartsWithNoCase(group, "Timer") && group.size() > 5) {
+    const int n = group[5] - '0';
+    if (n >= 0 && n <= 3) {
+      common::StoreTimerChannelEdit(timers[n], prop, n < 2 ? 0xFF : 0xFFFF, typed);
+      StoreOneShotProperty(prop->GetName(), n, prop);
+    }
+  } else if (StartsWithNoCase(group, "UART")) {
+    StoreUartItem(prop, typed, bitCounts);
+  } else if (EqualsNoCase(group, "Watch-dog timer")) {
+    common::StoreWdtItem(prop, wdtUse, wdtReset, wdtCount);
+  } else {
+    return common::StoreWatchTimerEdit(group, prop, wtUse, wtInterrupt, wtPeriodIndex, wtClockIndex, wtCount);
+  }
+  return true;
+}
+
 void CDev_FourTimerLcdPart::AddTimer0Items(CGridProperty* g) {
   TimerSettings& t = timers[0];
   t.polarityHigh = false;

@@ -183,15 +183,8 @@ void CDev_Tavel09::StoreEdit(const std::string& G, CGridProperty* prop) {
     } else {
       StoreIoPortProperty(prop);
     }
-  } else if (EqualsNoCase(G, "A/D convertor")) {
-    common::StoreAdcItem(prop, adcUse, adcInterrupt, adcDataAlign, adcClockIndex);
-  } else if (EqualsNoCase(G, "Basic interval timer")) {
-    common::StoreBitItem(prop, bitUse, bitInterrupt, bitPeriodMs, common::TypedNumber::Whole);
   } else if (EqualsNoCase(G, "Buzzer")) {
     common::StoreBuzzerItem(prop, buzzer.buzUse, buzzer.buzFrequencyHz, common::TypedNumber::Whole);
-  } else if (G.size() >= 5 && StartsWithNoCase(G, "EINT") && G[4] >= '0' && G[4] <= '9') {
-    int n = 0;
-    if (ParseInt(std::string_view(G).substr(4), n) && n >= 0 && n < 14) common::StoreEdgeExtIntItem(extInts[n], prop);
   } else if (EqualsNoCase(G, "LCD driver")) {
     if (is("Bias resistor")) lcdBiasExternal = flag;
     else if (is("Select bias 2R")) lcdBias2R = flag;
@@ -199,18 +192,8 @@ void CDev_Tavel09::StoreEdit(const std::string& G, CGridProperty* prop) {
     else StoreLcdItem(prop, "Duty Bias R", ReadItemInt);
   } else if (StartsWithNoCase(G, "SIO")) {
     sio.Store(prop);
-  } else if (StartsWithNoCase(G, "Timer")) {
-    int n = G.size() > 5 ? G[5] - '0' : -1;
-    if (n >= 0 && n <= 3) {
-      common::StoreTimerChannelEdit(timers[n], prop, n < 2 ? 0xFF : 0xFFFF, common::TypedNumber::Whole);
-      StoreOneShotProperty(I, n, prop);
-    }
-  } else if (StartsWithNoCase(G, "UART")) {
-    StoreUartItem(prop, common::TypedNumber::Whole, common::BitCountEdit::KeepOutside);
-  } else if (EqualsNoCase(G, "Watch-dog timer")) {
-    common::StoreWdtItem(prop, wdtUse, wdtReset, wdtCount);
   } else {
-    common::StoreWatchTimerEdit(G, prop, wtUse, wtInterrupt, wtPeriodIndex, wtClockIndex, wtCount);
+    StoreSharedEdit(G, prop, common::TypedNumber::Whole, common::BitCountEdit::KeepOutside);
   }
 }
 

@@ -177,19 +177,8 @@ void CDev_Tavel12::StoreEdit(const std::string& group, CGridProperty* prop) {
     else if (is("Ext. Freq. (MHz)") && readReal()) clkFreq = ClampReal(real, 1.0, 12.0) * 1000000;
   }
   if (!group.empty() && group[0] == '#') StoreIoPortProperty(prop);
-  if (EqualsNoCase(group, "A/D convertor")) {
-    common::StoreAdcItem(prop, adcUse, adcInterrupt, adcDataAlign, adcClockIndex);
-  }
-  if (EqualsNoCase(group, "Basic interval timer")) {
-    common::StoreBitItem(prop, bitUse, bitInterrupt, bitPeriodMs, common::TypedNumber::Leading);
-  }
   if (EqualsNoCase(group, "Buzzer")) {
     buzzer.Store(prop, common::kBuzzerLeadingOnePass);
-  }
-  if (StartsNoCase(group, "EINT") && group.size() > 4 && group[4] >= '0' && group[4] <= '9') {
-    int n = 99;
-    ScanRecord(std::string_view(group).substr(4), "%d", {n});
-    if (n >= 0 && n < 14) common::StoreEdgeExtIntItem(extInts[n], prop);
   }
   if (EqualsNoCase(group, "LCD driver")) {
     if (is("Select bias 2R")) lcdBias2R = second;
@@ -207,16 +196,7 @@ void CDev_Tavel12::StoreEdit(const std::string& group, CGridProperty* prop) {
     else if (is("Clock edge")) sio.sioEdge = second;
     else if (is("Input port")) sio.sioInputSo = second;
   }
-  if (StartsNoCase(group, "Timer") && group.size() > 5) {
-    int n = group[5] - '0';
-    if (n >= 0 && n <= 3) {
-      common::StoreTimerChannelEdit(timers[n], prop, n < 2 ? 0xFF : 0xFFFF, common::TypedNumber::Leading);
-      StoreOneShotProperty(name, n, prop);
-    }
-  }
-  if (StartsNoCase(group, "UART")) StoreUartItem(prop, common::TypedNumber::Leading, common::BitCountEdit::Clamp);
-  if (EqualsNoCase(group, "Watch-dog timer")) common::StoreWdtItem(prop, wdtUse, wdtReset, wdtCount);
-  common::StoreWatchTimerEdit(group, prop, wtUse, wtInterrupt, wtPeriodIndex, wtClockIndex, wtCount);
+  StoreSharedEdit(group, prop, common::TypedNumber::Leading, common::BitCountEdit::Clamp);
 }
 
 void CDev_Tavel12::ComputeSettings() {
