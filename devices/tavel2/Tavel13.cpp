@@ -577,7 +577,7 @@ bool CDev_Tavel13::EmitInterruptRoutine(int vector) {
 bool CDev_Tavel13::GenerateCode() {
   EmitPortInit();
   EmitClockInit();
-  EmitADCInit();
+  if (adcUse) common::EmitAdc(*this, adcDataAlign, adcClockIndex, adcInterrupt);
   common::EmitBITInit(*this, bitUse, bitInterrupt, bitPeriodMs, bitPrescalerIndex, bitMultiplierIndex,
                       {"IE3", 0x10, 22});
   EmitBODInit();
@@ -702,17 +702,6 @@ void CDev_Tavel13::EmitBODInit() {
   Code(h, Fmt("LVICR = 0x%02X;", bodIndicatorLevel == 0 ? 0x00 : (0x10 | ((bodIndicatorLevel - 1) & 0x0F))),
        "Set LVI level");
   if (bodInterrupt) EmitIrqEnable(*this, FuncHeader(h), {"IE3", 0x02, 19}, "Enable LVI interrupt");
-}
-
-void CDev_Tavel13::EmitADCInit() {
-  if (!adcUse) return;
-  const char* h = "void ADC_init()";
-  OpenInitFunction(FuncHeader(h), "initialize A/D convertor");
-  Code(h, Fmt("ADCCRL = 0x%02X;", FindPinBySelectedFunction("AVref") != -1 ? 0xA0 : 0x80), "setting");
-  Code(h, Fmt("ADCCRH = 0x%02X;", (adcClockIndex & 3) | (adcDataAlign ? 0x04 : 0)),
-       "trigger source, alignment, frequency");
-  if (adcInterrupt) EmitIrqEnable(*this, FuncHeader(h), {"IE3", 0x01, 18}, "enable ADC interrupt");
-  common::EmitAdccrlStartRead(adcDataAlign);
 }
 
 void CDev_Tavel13::EmitExINTInit() {

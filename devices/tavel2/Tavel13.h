@@ -84,7 +84,6 @@ class CDev_Tavel13 : public CDev_UsiLcdPart {
   void EmitPortFunctionSelect();
   void EmitClockInit();
   void EmitBODInit();
-  void EmitADCInit();
   void EmitExINTInit();
   void EmitI2CInit();
   void EmitLCDInit();
