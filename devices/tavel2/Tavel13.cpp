@@ -322,19 +322,6 @@ bool CDev_Tavel13::BuildTimerProperties(CPropertyGrid* grid) {
 // Edits and refresh
 // ======================================================================================
 
-namespace {
-
-bool ReadReal(const CGridProperty* item, double& out) { return ReadItemLeadingDouble(item, out); }
-
-bool ReadInt(const CGridProperty* item, int& out) {
-  int v = 0;
-  if (ScanRecord(item->GetValue(), "%d", {v}) != 1) return false;
-  out = v;
-  return true;
-}
-
-}  // namespace
-
 void CDev_Tavel13::StoreEdit(const std::string& group, CGridProperty* prop) {
   const std::string& name = prop->GetName();
   auto is = [&](const char* n) { return EqualsNoCase(name, n); };
@@ -346,7 +333,7 @@ void CDev_Tavel13::StoreEdit(const std::string& group, CGridProperty* prop) {
     else if (is("Int. Freq. (MHz)")) intClockIndex = index;
     else if (is("Ext. Freq. (MHz)")) {
       double mhz;
-      if (ReadReal(prop, mhz)) extClockHz = ClampReal(mhz, kExtMinMHz, kExtMaxMHz) * 1000000;
+      if (ReadItemLeadingDouble(prop, mhz)) extClockHz = ClampReal(mhz, kExtMinMHz, kExtMaxMHz) * 1000000;
     } else if (is("Use FLL")) useFll = flag;
     else if (is("FLL. Freq. (MHz)")) fllIndex = index;
   } else if (EqualsNoCase(group, "A/D convertor")) {
@@ -369,14 +356,14 @@ void CDev_Tavel13::StoreEdit(const std::string& group, CGridProperty* prop) {
   } else if (EqualsNoCase(group, "LCD driver")) {
     if (is("Select bias 2R")) lcdBias2R = flag;
     else if (is("Bias resistor")) lcdBiasResistor = index;
-    else StoreLcdItem(prop, "Duty & Bias", ReadInt);
+    else StoreLcdItem(prop, "Duty & Bias", ReadLeadingInt);
   } else if (StartsWithNoCase(group, "SIO")) {
     if (is("Use or not")) sio.sioUse = flag;
     else if (is("Interrupt")) sio.sioInterrupt = flag;
     else if (is("Mode")) sio.sioMode = index;
     else if (is("bit order")) sio.sioLsbFirst = flag;
     else if (is("Clock source")) sio.sioSckInput = flag;
-    else if (is("Baudrate")) ReadReal(prop, sio.sioBaud);
+    else if (is("Baudrate")) ReadItemLeadingDouble(prop, sio.sioBaud);
     else if (is("Clock edge")) sio.sioEdge = flag;
     else if (is("Input port")) sio.sioInputSo = flag;
   } else if (StartsWithNoCase(group, "Timer") && ChannelDigit(group, 5, 6) >= 0) {

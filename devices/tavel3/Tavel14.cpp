@@ -74,15 +74,6 @@ const char* const kInputSource[] = {"Clock", "External"};
 
 std::string Real(double v) { return Fmt("%.6lf", v); }
 
-bool ReadReal(const CGridProperty* item, double& out) { return ReadItemLeadingDouble(item, out); }
-
-bool ReadInt(const CGridProperty* item, int& out) {
-  int v = 0;
-  if (ScanRecord(item->GetValue(), " %d", {v}) != 1) return false;
-  out = v;
-  return true;
-}
-
 }  // namespace
 
 CDev_Tavel14::CDev_Tavel14() {
@@ -333,7 +324,7 @@ void CDev_Tavel14::StoreEdit(const std::string& group, CGridProperty* prop) {
     double mhz = 0;
     if (is("Clock source")) clockSource = index;
     else if (is("Int. Freq. (MHz)")) intClockIndex = index;
-    else if (is("Ext. Freq. (MHz)") && ReadReal(prop, mhz)) extClockHz = ClampReal(mhz * 1000000, kExtMinHz, kExtMaxHz);
+    else if (is("Ext. Freq. (MHz)") && ReadItemLeadingDouble(prop, mhz)) extClockHz = ClampReal(mhz * 1000000, kExtMinHz, kExtMaxHz);
     else if (is("PLL Freq. (MHz)")) pllIndex = index;
   } else if (EqualsNoCase(group, "A/D convertor")) {
     common::StoreAdcItem(prop, adcUse, adcInterrupt, adcDataAlign, adcClockIndex, &adcTrigger);
@@ -351,7 +342,7 @@ void CDev_Tavel14::StoreEdit(const std::string& group, CGridProperty* prop) {
   } else if (EqualsNoCase(group, "LCD driver")) {
     if (is("Use Ext. power")) lcdExtPower = flag;
     else if (is("Bias resistor")) lcdBiasResistor = index;
-    else StoreLcdItem(prop, "Duty & Bias", ReadInt);
+    else StoreLcdItem(prop, "Duty & Bias", ReadLeadingInt);
   } else if (EqualsNoCase(group, "PWMout")) {
     pwmOut.Store(prop);
   } else if (StartsWithNoCase(group, "Timer") && ChannelDigit(group, 5, 9) >= 0) {
