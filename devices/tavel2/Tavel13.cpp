@@ -562,6 +562,10 @@ bool CDev_Tavel13::EmitInterruptRoutine(int vector) {
 }
 
 bool CDev_Tavel13::GenerateCode() {
+  // The I2C and UART channels' interrupt enables, by channel.
+  static const IrqEnable kI2cIrq[] = {{"IE1", 0x04, 8}, {"IE", 0x04, 2}};
+  static const IrqEnable kUartRx[] = {{"IE1", 0x08, 9}, {"IE", 0x08, 3}, {"IE1", 0x01, 6}};
+  static const IrqEnable kUartTx[] = {{"IE1", 0x10, 10}, {"IE", 0x10, 4}, {"IE1", 0x02, 7}};
   EmitPortInit();
   EmitClockInit();
   if (adcUse) common::EmitAdc(*this, adcDataAlign, adcClockIndex, adcInterrupt);
@@ -570,7 +574,7 @@ bool CDev_Tavel13::GenerateCode() {
   EmitBODInit();
   buzzer.Emit();
   EmitExINTInit();
-  EmitI2CInit();
+  common::EmitI2CInit(*this, i2cs, kI2cIrq);
   EmitLCDInit();
   sio.Emit(*this, 11);
   EmitSpiInit(spis);
@@ -579,7 +583,7 @@ bool CDev_Tavel13::GenerateCode() {
   EmitTimer2Init();
   EmitTimer3Init();
   EmitTimer45Init();
-  EmitUARTInit();
+  common::EmitUARTInit(*this, uarts, 2, kUartRx, kUartTx);
   wdt.Emit(*this, {"IE3", 0x08, 21}, common::kTavel13WdtClearRun, common::kTavel13WdtAccessKey);
   if (wtUse) common::EmitWt(*this, wtPeriodIndex, wtClockIndex, wtCount, wtInterrupt);
   return true;
@@ -705,11 +709,6 @@ void CDev_Tavel13::EmitExINTInit() {
   common::EmitEdgeExtIntInit(*this, extInts, {kWords, kEnables});
 }
 
-void CDev_Tavel13::EmitI2CInit() {
-  static const IrqEnable kIrq[] = {{"IE1", 0x04, 8}, {"IE", 0x04, 2}};
-  common::EmitI2CInit(*this, i2cs, kIrq);
-}
-
 void CDev_Tavel13::EmitLCDInit() {
   const int duty = (lcdDutyBias > 6 || lcdDutyBias < 0) ? 0 : lcdDutyBias;
   EmitLcdControl(((lcdBias & 3) * 2) | (lcdBias2R ? 0x08 : 0) | (lcdDisplay ? 0x01 : 0),
@@ -750,8 +749,3 @@ void CDev_Tavel13::EmitTimer45Init() {
   common::EmitWideTimers(*this, lines, kTexts);
 }
 
-void CDev_Tavel13::EmitUARTInit() {
-  static const IrqEnable kRx[] = {{"IE1", 0x08, 9}, {"IE", 0x08, 3}, {"IE1", 0x01, 6}};
-  static const IrqEnable kTx[] = {{"IE1", 0x10, 10}, {"IE", 0x10, 4}, {"IE1", 0x02, 7}};
-  common::EmitUARTInit(*this, uarts, 2, kRx, kTx);
-}

@@ -527,6 +527,10 @@ bool CDev_Tavel14::EmitInterruptRoutine(int vector) {
 }
 
 bool CDev_Tavel14::GenerateCode() {
+  // The I2C and UART channels' interrupt enables, by channel.
+  static const IrqEnable kI2cIrq[] = {{"IE1", 0x10, 10}, {"IE", 0x10, 4}};
+  static const IrqEnable kUartRx[] = {{"IE1", 0x08, 9}, {"IE", 0x08, 3}, {"IE1", 0x01, 6}, {"IE1", 0x02, 7}, {"IE1", 0x04, 8}};
+  static const IrqEnable kUartTx[] = {{"IE1", 0x10, 10}, {"IE", 0x10, 4}, {"IE", 0x01, 0}, {"IE", 0x02, 1}, {"IE", 0x04, 2}};
   EmitPortInit();
   EmitClockInit();
   EmitADCInit();
@@ -534,29 +538,15 @@ bool CDev_Tavel14::GenerateCode() {
                       {"IE3", 0x10, 22});
   common::EmitBUZInit(buzUse, buzFrequency, buzPrescaler, buzCount);
   EmitExINTInit();
-  EmitI2CInit();
+  common::EmitI2CInit(*this, i2cs, kI2cIrq);
   EmitLCDInit();
   pwmOut.Emit(*this);
   EmitSpiInit(spis);
   EmitTimers();
-  EmitUARTInit();
-  EmitWDTInit();
+  common::EmitUARTInit(*this, uarts, 2, kUartRx, kUartTx);
+  if (wdtUse) common::EmitWdt(*this, wdtCount, wdtReset, UsesWdtrc());
   if (wtUse) common::EmitWt(*this, wtPeriodIndex, wtClockIndex, wtCount, wtInterrupt);
   return true;
-}
-
-void CDev_Tavel14::EmitPortInit() {
-  const FuncHeader h("void port_init()");
-  OpenInitFunction(h, "initialize ports");
-  EmitPortInitComments();
-  // Kept as the register is documented: P0DB carries port 1's debounce.
-  static const common::PortDebounceLine kDebounce[] = {
-      {1, "debounce : P15 ~ 10", "P0DB = 0x%02X;", [](std::span<const PortMasks> m) { return m[1].debounce & 0x3F; }},
-      {4, "debounce : P62~61, P45~43", "P46DB = 0x%02X;", common::P46Debounce}};
-  PortMasks m[9];
-  for (int p = 0; p < 9; ++p) m[p] = PortMasksOf(*this, p);
-  common::EmitPortMaskLines(h, m, kDebounce);
-  EmitPortFunctionSelect();
 }
 
 namespace {
@@ -604,7 +594,19 @@ const common::PortFunctionSelect kFunctionSelects[] = {
 };
 }  // namespace
 
-void CDev_Tavel14::EmitPortFunctionSelect() { common::EmitPortFunctionSelects(*this, "void port_init()", kFunctionSelects); }
+void CDev_Tavel14::EmitPortInit() {
+  const FuncHeader h("void port_init()");
+  OpenInitFunction(h, "initialize ports");
+  EmitPortInitComments();
+  // Kept as the register is documented: P0DB carries port 1's debounce.
+  static const common::PortDebounceLine kDebounce[] = {
+      {1, "debounce : P15 ~ 10", "P0DB = 0x%02X;", [](std::span<const PortMasks> m) { return m[1].debounce & 0x3F; }},
+      {4, "debounce : P62~61, P45~43", "P46DB = 0x%02X;", common::P46Debounce}};
+  PortMasks m[9];
+  for (int p = 0; p < 9; ++p) m[p] = PortMasksOf(*this, p);
+  common::EmitPortMaskLines(h, m, kDebounce);
+  common::EmitPortFunctionSelects(*this, "void port_init()", kFunctionSelects);
+}
 
 void CDev_Tavel14::EmitClockInit() {
   const FuncHeader h("void clock_init()");
@@ -661,11 +663,6 @@ void CDev_Tavel14::EmitExINTInit() {
                                                   {0x40300, {"IE2", 0x10, 16}, "Enable Ext.INT.8,9,18"},
                                                   {0x3FC00, {"IE3", 0x20, 23}, "Enable Ext.INT.10~17"}};
   common::EmitEdgeExtIntInit(*this, extInts, {kWords, kEnables});
-}
-
-void CDev_Tavel14::EmitI2CInit() {
-  static const IrqEnable kIrq[] = {{"IE1", 0x10, 10}, {"IE", 0x10, 4}};
-  common::EmitI2CInit(*this, i2cs, kIrq);
 }
 
 void CDev_Tavel14::EmitLCDInit() {
@@ -760,13 +757,4 @@ void CDev_Tavel14::EmitTimer8Init() {
   }
 }
 
-void CDev_Tavel14::EmitUARTInit() {
-  static const IrqEnable kRx[] = {{"IE1", 0x08, 9}, {"IE", 0x08, 3}, {"IE1", 0x01, 6}, {"IE1", 0x02, 7}, {"IE1", 0x04, 8}};
-  static const IrqEnable kTx[] = {{"IE1", 0x10, 10}, {"IE", 0x10, 4}, {"IE", 0x01, 0}, {"IE", 0x02, 1}, {"IE", 0x04, 2}};
-  common::EmitUARTInit(*this, uarts, 2, kRx, kTx);
-}
-
-void CDev_Tavel14::EmitWDTInit() {
-  if (wdtUse) common::EmitWdt(*this, wdtCount, wdtReset, UsesWdtrc());
-}
 
