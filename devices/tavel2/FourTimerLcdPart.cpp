@@ -4,6 +4,7 @@
 
 #include "devices/common/BitBuzzerAdcGroups.h"
 #include "devices/common/CarrierTimer1.h"
+#include "devices/common/RcOrExternalClock.h"
 #include "devices/common/Searches.h"
 #include "devices/common/SingleUartInit.h"
 #include "devices/common/SystemBlocks.h"
@@ -341,20 +342,7 @@ void CDev_FourTimerLcdPart::EmitClockInit() {
   const FuncHeader h("void clock_init()");
   DeclareFunction(h.text(), "initialize operation clock");
   AddMainCall("clock_init()", "initialize operation clock");
-  if (clkFlag) {
-    common::EmitExternalOscSwitch(*this, h);
-    return;
-  }
-  const int mode = ClampIndex(clkMode, 4, 3);
-  AddCodeLine(Fmt("internal RC clock (%lfMHz)", part_.rcMHz[mode]), h, nullptr);
-  ForbidPinFunction("Xin");
-  ForbidPinFunction("Xout");
-  if (mode == part_.rcResetIndex) {
-    AddCodeLine("Nothing to do for the default clock", h, nullptr);
-    return;
-  }
-  AddCodeLine("Set Int. OSC", h, Fmt("OSCCR = 0x%02X;", mode * 8));
-  AddCodeLine("Use Int. OSC", h, "SCCR = 0x00;");
+  common::EmitRcOrExternalClockSteps(*this, h, clkFlag, part_.rcMHz, ClampIndex(clkMode, 4, 3), part_.rcResetIndex);
 }
 
 bool CDev_FourTimerLcdPart::GenerateCode() {

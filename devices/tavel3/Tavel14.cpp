@@ -12,6 +12,7 @@
 #include "devices/common/PinFeatures.h"
 #include "devices/common/PortFunctionSelects.h"
 #include "devices/common/BitBuzzerAdcGroups.h"
+#include "devices/common/RcOrExternalClock.h"
 #include "devices/common/Searches.h"
 #include "devices/common/TimerChannelFits.h"
 #include "devices/common/SpiBlocks.h"
@@ -612,19 +613,8 @@ void CDev_Tavel14::EmitClockInit() {
   const FuncHeader h("void clock_init()");
   DeclareFunction(h.text(), "initialize operation clock");
   AddMainCall("clock_init()", "initialize operation clock");
-  if (clockSource == 0) {
-    const int index = ClampIndex(intClockIndex, 6, 1);
-    AddCodeLine(Fmt("internal RC clock (%lfMHz)", kIntClockMHz[index]), h, nullptr);
-    ForbidPinFunction("Xin");
-    ForbidPinFunction("Xout");
-    if (index == 1) {
-      AddCodeLine("Nothing to do for the default clock", h, nullptr);
-      return;
-    }
-    AddCodeLine("Set Int. OSC", h, Fmt("OSCCR = 0x%02X;", index * 8));
-    AddCodeLine("Use Int. OSC", h, "SCCR = 0x00;");
-  } else if (clockSource == 1) {
-    common::EmitExternalOscSwitch(*this, h);
+  if (clockSource == 0 || clockSource == 1) {
+    common::EmitRcOrExternalClockSteps(*this, h, clockSource == 1, kIntClockMHz, ClampIndex(intClockIndex, 6, 1), 1);
   } else if (clockSource == 2) {
     const int index = ClampIndex(pllIndex, kPllCount, 0);
     AddCodeLine(Fmt("PLL clock (%lfMHz)", static_cast<double>(kPllMHz[index])), h, nullptr);
