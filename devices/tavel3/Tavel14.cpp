@@ -12,7 +12,7 @@
 #include "devices/common/PinFeatures.h"
 #include "devices/common/PortFunctionSelects.h"
 #include "devices/common/BitBuzzerAdcGroups.h"
-#include "devices/common/RcOrExternalClock.h"
+#include "devices/common/RcPllClock.h"
 #include "devices/common/Searches.h"
 #include "devices/common/TimerChannelFits.h"
 #include "devices/common/SpiBlocks.h"
@@ -33,13 +33,8 @@ namespace {
 // The LCD duty's frame divisor, by the "Duty & Bias" choice.
 const int kLcdDutyDivisor[] = {8, 6, 5, 4, 3, 3, 2};
 const double kIntClockHz[] = {500000, 1000000, 2000000, 4000000, 8000000, 16000000};
-const double kIntClockMHz[] = {0.5, 1, 2, 4, 8, 16};
 const double kPllHz[] = {16384000, 12288000, 9830400, 8192000, 6144000, 4915200, 4096000,
                          3072000,  2456700,  2048000, 1536000, 1228800, 1024000};
-// The clock comment prints the PLL frequencies as the single-precision values they are held in.
-const float kPllMHz[] = {16.384f, 12.288f, 9.8304f, 8.192f, 6.144f, 4.9152f, 4.096f,
-                         3.072f,  2.4567f, 2.048f,  1.536f, 1.2288f, 1.024f};
-const int kPllCode[] = {0, 4, 8, 12, 5, 9, 13, 6, 10, 14, 7, 11, 15};
 constexpr int kPllCount = 13;
 const double kExtMinHz = static_cast<double>(0.4f) * 1000000;
 const double kExtMaxHz = 12000000.0;
@@ -53,10 +48,6 @@ constexpr int kFunctionPwm = 2;
 
 const double kRefreshPeriodFloor = static_cast<double>(1e-4f);
 
-const char* const kClockSource[] = {"Internal RC", "External", "PLL"};
-const char* const kIntFreq[] = {"0.5", "1.0", "2.0", "4.0", "8.0", "16.0"};
-const char* const kPllFreq[] = {"16.384", "12.288", "9.8304", "8.192", "6.144", "4.9152", "4.096",
-                                "3.072",  "2.4567", "2.048",  "1.536", "1.2288", "1.024"};
 const char* const kTrigger[] = {"ADST",
                                 "Timer 3 A match signal",
                                 "Timer 4 A match signal",
@@ -182,10 +173,7 @@ void CDev_Tavel14::AfterLoad(bool ok) {
 
 void CDev_Tavel14::MakeSettingsSafe() {
   // Outside their lists the clock choices are the defaults, for grid, clock and code alike.
-  clockSource = ClampIndex(clockSource, 3, 0);
-  intClockIndex = ClampIndex(intClockIndex, 6, 1);
-  pllIndex = ClampIndex(pllIndex, kPllCount, 0);
-  extClockHz = ClampReal(extClockHz, kExtMinHz, kExtMaxHz);
+  common::ClampRcPllClock(clockSource, intClockIndex, pllIndex, extClockHz);
   adcTrigger = ClampIndex(adcTrigger, 8, 0);
   adcClockIndex = ClampIndex(adcClockIndex, 4, 0);
   for (auto& e : extInts) e.edge = ClampIndex(e.edge, 3, 0);
@@ -225,14 +213,7 @@ void CDev_Tavel14::MakeSettingsSafe() {
 // ======================================================================================
 
 bool CDev_Tavel14::BuildClockProperties(CPropertyGrid* grid) {
-  if (!grid) return true;
-  CGridProperty* g = AddCollapsedGroup(grid, "System clock");
-  AddComboProperty(g, ClampIndex(clockSource, 3, 0), kClockSource, "Clock source", "One of: Internal RC or External, PLL");
-  AddComboProperty(g, ClampIndex(intClockIndex, 6, 0), kIntFreq, "Int. Freq. (MHz)",
-                   "One of: 500KHz, 1MHz, 2MHz, 4MHz, 8MHz, 16MHz");
-  AddComboProperty(g, ClampIndex(pllIndex, kPllCount, 0), kPllFreq, "PLL Freq. (MHz)", "Select PLL frequency");
-  AddTextProperty(g, "Ext. Freq. (MHz)", Real(extClockHz / 1000000),
-                  "Specifies the external clock frequency : 0.4 ~ 12MHz");
+  if (grid) common::BuildRcPllClockGroup(*this, grid, clockSource, intClockIndex, pllIndex, extClockHz);
   return true;
 }
 
@@ -533,7 +514,7 @@ bool CDev_Tavel14::GenerateCode() {
   static const IrqEnable kUartRx[] = {{"IE1", 0x08, 9}, {"IE", 0x08, 3}, {"IE1", 0x01, 6}, {"IE1", 0x02, 7}, {"IE1", 0x04, 8}};
   static const IrqEnable kUartTx[] = {{"IE1", 0x10, 10}, {"IE", 0x10, 4}, {"IE", 0x01, 0}, {"IE", 0x02, 1}, {"IE", 0x04, 2}};
   EmitPortInit();
-  EmitClockInit();
+  common::EmitRcPllClockInit(*this, clockSource, intClockIndex, pllIndex);
   EmitADCInit();
   common::EmitBITInit(*this, bitUse, bitInterrupt, bitPeriodMs, bitPrescalerIndex, bitMultiplierIndex,
                       {"IE3", 0x10, 22});
@@ -607,27 +588,6 @@ void CDev_Tavel14::EmitPortInit() {
   for (int p = 0; p < 9; ++p) m[p] = PortMasksOf(*this, p);
   common::EmitPortMaskLines(h, m, kDebounce);
   common::EmitPortFunctionSelects(*this, "void port_init()", kFunctionSelects);
-}
-
-void CDev_Tavel14::EmitClockInit() {
-  const FuncHeader h("void clock_init()");
-  DeclareFunction(h.text(), "initialize operation clock");
-  AddMainCall("clock_init()", "initialize operation clock");
-  if (clockSource == 0 || clockSource == 1) {
-    common::EmitRcOrExternalClockSteps(*this, h, clockSource == 1, kIntClockMHz, ClampIndex(intClockIndex, 6, 1), 1);
-  } else if (clockSource == 2) {
-    const int index = ClampIndex(pllIndex, kPllCount, 0);
-    AddCodeLine(Fmt("PLL clock (%lfMHz)", static_cast<double>(kPllMHz[index])), h, nullptr);
-    RequirePinFunction("SXIN", "OSC");
-    RequirePinFunction("SXOUT", "OSC");
-    AddCodeLine("Enable subXT", h, "OSCCR |= 0x01;");
-    AddCodeLine("Set PLL frequency", h, Fmt("PLLCR = 0x%02X;", kPllCode[index] * 2));
-    AddCodeLine("Enable PLL", h, "PLLCR |= 0x01;");
-    AddCodeLine("PLL stabilizing time", h, "while((PLLCR & 0x20) == 0x00);");
-    AddCodeLine("Change to PLL", h, "SCCR = 0x03;");
-    AddCodeLine("Disable Int. OSC", h, "OSCCR |= 0x04;");
-    AddCodeLine("Disable XTAL", h, "OSCCR &= ~0x02;");
-  }
 }
 
 void CDev_Tavel14::EmitADCInit() {

@@ -74,7 +74,6 @@ class CDev_Tavel14 : public CDev_UsiLcdPart {
   void ShowTimerGroup(CGridProperty* group, int n);
 
   void EmitPortInit();
-  void EmitClockInit();
   void EmitADCInit();
   void EmitExINTInit();
   void EmitLCDInit();
