@@ -455,6 +455,11 @@ void EmitFadpcmPartTimer7(CDev_Parent& dev, const FadpcmPartTimer (&timer)[9], c
 }
 
 void EmitFadpcmPartTimer8(CDev_Parent& dev, const FadpcmPartTimer (&timer)[9], const bool (&captureInputsOn)[9]) {
+  EmitFadpcmPartTimer8(dev, timer, captureInputsOn, {"IE2", 0x04, 14}, "Enable Timer7 interrupt");
+}
+
+void EmitFadpcmPartTimer8(CDev_Parent& dev, const FadpcmPartTimer (&timer)[9], const bool (&captureInputsOn)[9],
+                          IrqEnable irq, const char* irqText) {
   const FadpcmPartTimer& t = timer[8];
   if (!t.use) return;
   const FuncHeader h("void Timer8_init()");
@@ -506,7 +511,7 @@ void EmitFadpcmPartTimer8(CDev_Parent& dev, const FadpcmPartTimer (&timer)[9], c
       AddCodeLine(note, h, nullptr);
     AddCodeLine("TODO: do yourself, interrupt masking", h, "T8MSK = 0xF8;");
     AddCodeLine(nullptr, h, nullptr);
-    EmitIrqEnable(dev, h, {"IE2", 0x04, 14}, "Enable Timer7 interrupt");
+    EmitIrqEnable(dev, h, irq, irqText);
   }
 }
 

@@ -641,70 +641,24 @@ void CDev_Tavel14::EmitPlainSpiChannel(const FuncHeader& h, int n, const common:
 }
 
 void CDev_Tavel14::EmitTimers() {
-  // Timer0..Timer7 are the FADPCM parts' timers (8-bit bank, 16-bit bank, 8/16-bit Timer7),
-  // written from the settings in their form; Timer8 is the part's own.
+  // The nine timers are the FADPCM parts' (8-bit bank, 16-bit bank, 8/16-bit Timer7, Timer8 with
+  // its three PWM channels), written from the settings in their form; Timer8 has a vector of its
+  // own here.
   common::FadpcmPartTimerSet bank;
   bool captureReady[9];
   for (int n = 0; n < 9; ++n) {
     const common::TimerChannel& t = timers[n];
     bank[n] = {.use = t.use, .interrupt = t.interrupt, .sixteenBit = t.sixteenBit, .externalInput = t.extInput,
                .function = t.function, .periodMs = t.periodMs, .tdr = t.tdr, .highFirst = t.polarityHigh,
-               .duty = t.dutyPercent, .prescalerIndex = t.clockSelect, .count = t.count, .dutyCount = t.dutyCount};
+               .duty = t.dutyPercent, .dutyB = t.dutyPercentB, .dutyC = t.dutyPercentC,
+               .prescalerIndex = t.clockSelect, .count = t.count, .dutyCount = t.dutyCount,
+               .dutyCountB = t.dutyCountB, .dutyCountC = t.dutyCountC};
     captureReady[n] = CaptureReady(n);
   }
   common::EmitFadpcmPartTimer012(*this, bank, captureReady);
   common::EmitFadpcmPartTimer3456(*this, bank, captureReady);
   common::EmitFadpcmPartTimer7(*this, bank, captureReady);
-  EmitTimer8Init();
-}
-
-void CDev_Tavel14::EmitTimer8Init() {
-  const auto& t = timers[8];
-  if (!t.use) return;
-  const FuncHeader h("void Timer8_init()");
-  OpenInitFunction(h, "initialize Timer8");
-  const int control = (t.clockSelect & 0x0F) | 0x20;
-  if (t.function == 0) {
-    AddCodeLine(Fmt("8bit timer, period = %lfmS", t.periodMs), h, nullptr);
-    AddCodeLine("timer setting", h, Fmt("T8CR = 0x%02X;", control));
-    AddCodeLine("period count", h, Fmt("T8DR = 0x%02X;", t.count & 0xFF));
-  } else if (t.function == kFunctionCapture) {
-    AddCodeLine(Fmt("8bit capture, period = %lfmS", t.periodMs), h, nullptr);
-    AddCodeLine("capture setting", h, Fmt("T8CR = 0x%02X;", control | 0x40));
-    AddCodeLine("period count", h, Fmt("T8DR = 0x%02X;", t.count & 0xFF));
-    if (!CaptureReady(8)) AddWarning("Capture8 : You have to enable Ext.interrupt 18", false);
-  } else if (t.function == kFunctionPwm) {
-    AddCodeLine(Fmt("10bit PWM, period = %lfmS ( %lfHz )", t.periodMs, 1000 / t.periodMs), h, nullptr);
-    const double duties[] = {t.dutyPercent, t.dutyPercentB, t.dutyPercentC};
-    const int counts[] = {t.dutyCount, t.dutyCountB, t.dutyCountC};
-    for (int k = 0; k < 3; ++k) AddCodeLine(Fmt("    PWM %c duty = %lf%%", 'A' + k, duties[k]), h, nullptr);
-    AddCodeLine("PWM setting", h, Fmt("T8CR = 0x%02X;", control));
-    AddCodeLine("enable PWM", h, "T8PCR1 = 0x80;");
-    AddCodeLine("period Low", h, Fmt("T8PPRL = 0x%02X;", t.count & 0xFF));
-    AddCodeLine("period High", h, Fmt("T8PPRH = 0x%02X;", (t.count >> 8) & 0x03));
-    for (int k = 0; k < 3; ++k) {
-      AddCodeLine("duty Low", h, Fmt("T8%cDRL = 0x%02X;", 'A' + k, counts[k] & 0xFF));
-      AddCodeLine("duty High", h, Fmt("T8%cDRH = 0x%02X;", 'A' + k, (counts[k] >> 8) & 0x03));
-    }
-    static const char* const kOutputs[] = {"PWM8AA", "PWM8AB", "PWM8BA", "PWM8BB", "PWM8CA", "PWM8CB"};
-    static const int kOutputBits[] = {0x20, 0x10, 0x08, 0x04, 0x02, 0x01};
-    AddCodeLine("enable PWM output", h, Fmt("T8PCR2 = 0x%02X;", PinFunctionMask(kOutputs, kOutputBits)));
-    AddCodeLine("set PWM output polarity", h, Fmt("T8PCR3 = 0x%02X;", t.polarityHigh ? 0x00 : 0x2A));
-    AddCodeLine("TODO: do yourself, PWM dalay AA & AB", h, "T8DLYA = 0x00;");
-    AddCodeLine("TODO: do yourself, PWM dalay BA & BB", h, "T8DLYB = 0x00;");
-    AddCodeLine("TODO: do yourself, PWM dalay CA & CB", h, "T8DLYC = 0x00;");
-  }
-  AddCodeLine("clear counter", h, "T8CR |= 0x10;");
-  if (t.interrupt) {
-    AddCodeLine(nullptr, h, nullptr);
-    for (const char* c : {"set Timer8 INT. mask", "- T8MSK.7 : OVRMSK, Overflow INT.", "- T8MSK.6 : BTMMSK, Bottom INT.",
-                          "- T8MSK.5 : CMAMSK, Compare / PWM-A Match INT.", "- T8MSK.4 : CMBMSK, PWM-B Match INT.",
-                          "- T8MSK.3 : CMCMSK, PWM-C Match INT."})
-      AddCodeLine(c, h, nullptr);
-    AddCodeLine("TODO: do yourself, interrupt masking", h, "T8MSK = 0xF8;");
-    AddCodeLine(nullptr, h, nullptr);
-    EmitIrqEnable(*this, h, IrqEnable{"IE2", 0x08, 15}, "Enable Timer8 interrupt");
-  }
+  common::EmitFadpcmPartTimer8(*this, bank, captureReady, {"IE2", 0x08, 15}, "Enable Timer8 interrupt");
 }
 
 

@@ -79,6 +79,5 @@ class CDev_Tavel14 : public CDev_UsiLcdPart {
   void EmitLCDInit();
   void EmitPlainSpiChannel(const FuncHeader& h, int n, const common::SpiChannel& s) override;
   void EmitTimers();
-  void EmitTimer8Init();
   bool CaptureReady(int n) const { return extInts[n + 10].use && extInts[n + 10].interrupt; }
 };
