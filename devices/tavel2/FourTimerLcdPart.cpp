@@ -254,21 +254,6 @@ void CDev_FourTimerLcdPart::ShowSharedGroup(CPropertyGrid* grid, CGridProperty* 
   }
 }
 
-void CDev_FourTimerLcdPart::ShowTimer1Items(CGridProperty* g, bool oneShot) const {
-  const TimerSettings& t = timers[1];
-  const bool pwm = t.function == 2;
-  ShowItem(g, 3, true);
-  ShowItem(g, 4, true);
-  ShowItem(g, 5, false);
-  ShowItem(g, 6, pwm);
-  ShowItem(g, 7, pwm);
-  if (oneShot) ShowItem(g, 8, pwm);
-  SetItemText(g, 3, Fmt("%.6lf", t.periodMs));
-  SetItemText(g, 4, Fmt("%.6lf", 1000 / t.periodMs));
-  SetItemText(g, 5, Fmt("0x%02X", t.tdr & 0xFF));
-  SetItemText(g, 7, Fmt("%.6lf", t.dutyPercent));
-}
-
 // ---- Searches ----------------------------------------------------------------------------------
 
 void CDev_FourTimerLcdPart::BestFitTimer0(double fx) { common::FitEightBitChannel(timers[0], fx, -1); }

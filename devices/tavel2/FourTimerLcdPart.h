@@ -122,8 +122,6 @@ class CDev_FourTimerLcdPart : public CDev_LcdWatchPart {
   // (0 Timer, 1 PWM) and ends with the one-shot choice where the part has it.
   void AddTimer0Items(CGridProperty* group);
   void AddTimer1Items(CGridProperty* group, int functionIndex, bool oneShot);
-  // Their refresh: the period always, the TDR never, polarity, duty (and one-shot) in PWM.
-  void ShowTimer1Items(CGridProperty* group, bool oneShot) const;
   virtual void BuildTimer1Properties(CGridProperty* group) = 0;
   // The refresh's values in a shared group: I/O ports, BIT, buzzer, watch timer, SIO, UART or
   // watch-dog timer.

@@ -2,6 +2,7 @@
 
 #include <cstring>
 
+#include "devices/common/CarrierTimer1.h"
 #include "devices/common/BitBuzzerAdcGroups.h"
 #include "devices/common/PinFeatures.h"
 #include "devices/common/PortFunctionSelects.h"
@@ -282,7 +283,7 @@ void CDev_Tavel09::ShowTimerGroup(CGridProperty* g) {
     SetItemText(g, 7, Fmt("%.6lf", t.dutyPercent));
   } else if (n == 1) {
     ShowOption(item(2), t.function == 2 ? 1 : 0);
-    ShowTimer1Items(g, true);
+    common::ShowCarrierTimer1Items(g, t, true);
   } else {
     if (item(2)) item(2)->Enable(false);
     bool s2 = !t.extInput || !timers[1].extInput;

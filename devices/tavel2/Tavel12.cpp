@@ -4,6 +4,7 @@
 
 #include <cmath>
 
+#include "devices/common/CarrierTimer1.h"
 #include "devices/common/BitBuzzerAdcGroups.h"
 #include "devices/common/SixteenBitTimerLines.h"
 #include "devices/common/SystemFieldBlocks.h"
@@ -245,7 +246,7 @@ void CDev_Tavel12::ShowTimerGroup(CGridProperty* g, int n) {
   const std::string freq = Fmt("%.6lf", 1000 / t.periodMs);
   const std::string duty = Fmt("%.6lf", t.dutyPercent);
   if (n == 1) {
-    ShowTimer1Items(g, false);
+    common::ShowCarrierTimer1Items(g, t, false);
     return;
   }
   // Timer0 has its duty at item 7; the 16-bit timers have polarity, duty and one-shot at 7..9.
