@@ -6,6 +6,7 @@
 #include "devices/common/EdgeExtIntInit.h"
 #include "devices/common/VectorNames.h"
 #include "devices/common/BitBuzzerAdcGroups.h"
+#include "devices/common/OsccrClockSteps.h"
 #include "devices/common/PinFeatures.h"
 #include "devices/common/PortFunctionSelects.h"
 #include "devices/common/SystemFieldBlocks.h"
@@ -782,13 +783,7 @@ void CDev_Tavel10::EmitClockInit() {
     if (index == 4) {
       CommentLine(h, "Nothing to do for the default clock");
     } else if (index > 4) {
-      Line(h, "unsigned char tmp;", "variable for HIRC");
-      EmptyLine(h);
-      Line(h, "tmp = OSCCR;", "get default");
-      Line(h, "tmp &= ~(0x07 << 3);", "clear divider");
-      Line(h, Fmt("tmp |= 0x%02X;", index * 8), "set divider");
-      Line(h, "OSCCR = tmp;", "Set HIRC");
-      Line(h, "SCCR = 0x00;", "Use HIRC");
+      common::EmitHircDividerLines(FuncHeader(h), index * 8);
     } else {
       Line(h, Fmt("OSCCR = 0x%02X;", index * 8), "Enable slow IRC");
       EmptyLine(h);
