@@ -1,5 +1,7 @@
 #include "devices/common/CarrierTimer1.h"
 
+#include "platform/PropertyGrid.h"
+
 #include "framework/Device.h"
 #include "framework/Source.h"
 #include "platform/Text.h"
@@ -28,6 +30,20 @@ void EmitCarrierTimer1(CDev_Parent& dev, const TimerChannel& t, bool repeat, con
   if (!part.interruptFirst) AddCodeLine("clear counter", h, "T1CR |= 0x01;");
   if (t.interrupt) EmitIrqEnable(dev, h, part.irq, "Enable Timer1 interrupt");
   if (part.interruptFirst) AddCodeLine("clear counter", h, "T1CR |= 0x01;");
+}
+
+void ShowCarrierTimer1Items(CGridProperty* g, const TimerChannel& t, bool oneShot) {
+  const bool pwm = t.function == 2;
+  ShowItem(g, 3, true);
+  ShowItem(g, 4, true);
+  ShowItem(g, 5, false);
+  ShowItem(g, 6, pwm);
+  ShowItem(g, 7, pwm);
+  if (oneShot) ShowItem(g, 8, pwm);
+  SetItemText(g, 3, Fmt("%.6lf", t.periodMs));
+  SetItemText(g, 4, Fmt("%.6lf", t.periodMs == 0 ? 1.0 : 1000 / t.periodMs));
+  SetItemText(g, 5, Fmt("0x%02X", t.tdr & 0xFF));
+  SetItemText(g, 7, Fmt("%.6lf", t.dutyPercent));
 }
 
 }  // namespace common

@@ -10,6 +10,8 @@
 
 class CDev_Parent;
 
+class CGridProperty;
+
 namespace common {
 
 inline constexpr const char* kCarrierTimer1Notes[] = {"INT. time select = CARCR bit5~4"};
@@ -29,5 +31,10 @@ struct CarrierTimer1Part {
 
 // `repeat`: CARCR's PWM repeat mode.
 void EmitCarrierTimer1(CDev_Parent& dev, const TimerChannel& t, bool repeat, const CarrierTimer1Part& part = {});
+
+// The refresh of its sub-group (use, interrupt, function, period, frequency, TDR, polarity, duty
+// and, where `oneShot`, the one-shot choice): the period always, the TDR never, the PWM items in
+// PWM only.
+void ShowCarrierTimer1Items(CGridProperty* g, const TimerChannel& t, bool oneShot);
 
 }  // namespace common

@@ -20,11 +20,15 @@ void EmitHircDividerSteps(const FuncHeader& h, int index) {
   static const double kMHz[] = {0.5, 1, 2, 4, 8, 16};
   index = ClampIndex(index, 6, 5);
   Comment(h, Fmt("internal RC clock (%lfMHz)", kMHz[index]));
+  EmitHircDividerLines(h, index * 8);
+}
+
+void EmitHircDividerLines(const FuncHeader& h, int bits) {
   Line(h, "unsigned char tmp;", "variable for HIRC");
   Empty(h);
   Line(h, "tmp = OSCCR;", "get default");
   Line(h, "tmp &= ~(0x07 << 3);", "clear divider");
-  Line(h, Fmt("tmp |= 0x%02X;", index * 8), "set divider");
+  Line(h, Fmt("tmp |= 0x%02X;", bits), "set divider");
   Line(h, "OSCCR = tmp;", "Set HIRC");
   Line(h, "SCCR = 0x00;", "Use HIRC");
 }

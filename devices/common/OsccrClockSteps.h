@@ -10,6 +10,9 @@ namespace common {
 // The internal RC at 0.5 .. 16 MHz (`index` 0..5, made safe here): the divider written through a
 // copy of OSCCR, then SCCR 0.
 void EmitHircDividerSteps(const FuncHeader& h, int index);
+// The same steps after the comment, for a part with other RC frequencies: `bits` into OSCCR's
+// divider field.
+void EmitHircDividerLines(const FuncHeader& h, int bits);
 // The 32.768 kHz sub crystal on SXin/SXout; the part may suggest its XTFLSR filter and drive
 // current in commented lines.
 void EmitSubCrystalSteps(CDev_Parent& dev, const FuncHeader& h, bool filterHint, bool currentHint);

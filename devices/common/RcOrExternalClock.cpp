@@ -1,7 +1,9 @@
 #include "devices/common/RcOrExternalClock.h"
 
 #include "framework/Device.h"
+#include "devices/common/SystemBlocks.h"
 #include "framework/DeviceKit.h"
+#include "framework/Source.h"
 #include "platform/PropertyGrid.h"
 #include "platform/Text.h"
 
@@ -32,6 +34,23 @@ void StoreRcOrExternalClockEdit(CDev_Parent& dev, const CGridProperty* prop, con
   else if (IsNamed(prop, "Int. Freq. (MHz)")) dev.clkMode = CDev_Parent::GetComboIndex(prop);
   else if (IsNamed(prop, "Ext. Freq. (MHz)") && ReadItemLeadingDouble(prop, v))
     dev.clkFreq = ClampReal(v, part.extMinMHz, part.extMaxMHz) * 1000000;
+}
+
+void EmitRcOrExternalClockSteps(CDev_Parent& dev, const FuncHeader& h, bool external, std::span<const double> rcMHz,
+                                int index, int resetIndex) {
+  if (external) {
+    EmitExternalOscSwitch(dev, h);
+    return;
+  }
+  AddCodeLine(Fmt("internal RC clock (%lfMHz)", rcMHz[static_cast<size_t>(index)]), h, nullptr);
+  dev.ForbidPinFunction("Xin");
+  dev.ForbidPinFunction("Xout");
+  if (index == resetIndex) {
+    AddCodeLine("Nothing to do for the default clock", h, nullptr);
+    return;
+  }
+  AddCodeLine("Set Int. OSC", h, Fmt("OSCCR = 0x%02X;", index * 8));
+  AddCodeLine("Use Int. OSC", h, "SCCR = 0x00;");
 }
 
 void ShowRcOrExternalClockGroup(const CDev_Parent& dev, CGridProperty* g, const RcOrExternalClockPart& part) {

@@ -7,6 +7,7 @@
 
 class CDev_Parent;
 class CGridProperty;
+class FuncHeader;
 class CPropertyGrid;
 
 namespace common {
@@ -32,5 +33,11 @@ void BuildRcOrExternalClockGroup(CDev_Parent& dev, CPropertyGrid* grid, const Rc
 // An edit of one of the group's items; the caller has checked the group.
 void StoreRcOrExternalClockEdit(CDev_Parent& dev, const CGridProperty* prop, const RcOrExternalClockPart& part);
 void ShowRcOrExternalClockGroup(const CDev_Parent& dev, CGridProperty* group, const RcOrExternalClockPart& part);
+
+// The steps of "void clock_init()" (`h`): the external clock through the Xin switch, or the RC at
+// `rcMHz[index]` set in OSCCR, with nothing to write where `index` is the one it runs at after
+// reset.
+void EmitRcOrExternalClockSteps(CDev_Parent& dev, const FuncHeader& h, bool external, std::span<const double> rcMHz,
+                                int index, int resetIndex);
 
 }  // namespace common

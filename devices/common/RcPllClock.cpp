@@ -1,5 +1,6 @@
 #include "devices/common/RcPllClock.h"
 
+#include "devices/common/RcOrExternalClock.h"
 #include "devices/common/SystemBlocks.h"
 #include "framework/Device.h"
 #include "framework/DeviceKit.h"
@@ -40,16 +41,7 @@ void EmitPllClockLines(CDev_Parent& dev, const FuncHeader& h, double mhz, int pl
 }  // namespace
 
 void EmitInternalRcClockLines(CDev_Parent& dev, const FuncHeader& h, int rcIndex) {
-  const int index = ClampIndex(rcIndex, 6, 1);
-  AddCodeLine(Fmt("internal RC clock (%lfMHz)", kIntFreqMHz[index]), h, nullptr);
-  dev.ForbidPinFunction("Xin");
-  dev.ForbidPinFunction("Xout");
-  if (index == 1) {
-    AddCodeLine("Nothing to do for the default clock", h, nullptr);
-    return;
-  }
-  AddCodeLine("Set Int. OSC", h, Fmt("OSCCR = 0x%02X;", index * 8));
-  AddCodeLine("Use Int. OSC", h, "SCCR = 0x00;");
+  EmitRcOrExternalClockSteps(dev, h, false, kIntFreqMHz, ClampIndex(rcIndex, 6, 1), 1);
 }
 
 void ClampRcPllClock(int& source, int& rcIndex, int& pllIndex, double& externalHz, const PllSteps& pll,

@@ -11,6 +11,8 @@
 #include "devices/common/SystemFieldBlocks.h"
 #include "devices/common/UsiChannelBlocks.h"
 #include "framework/DeviceKit.h"
+#include "platform/PropertyGrid.h"
+#include "platform/Text.h"
 
 class CDev_UsiLcdPart : public CDev_LcdWatchPart {
  public:
@@ -50,6 +52,13 @@ class CDev_UsiLcdPart : public CDev_LcdWatchPart {
                        std::span<const common::UartChannel> uarts) const;
   virtual void EmitPlainSpiChannel(const FuncHeader& h, int n, const common::SpiChannel& s) {}
 
+  // A typed whole number: its leading digits (as the contrast item reads them).
+  static bool ReadLeadingInt(const CGridProperty* item, int& out) {
+    int v = 0;
+    if (ScanRecord(item->GetValue(), "%d", {v}) != 1) return false;
+    out = v;
+    return true;
+  }
   // The shared items made safe: the I2C channels' address and duty, the LCD driver's lists (with
   // `lcdDutyCount` duty choices) and contrast, the watch timer's lists.
   void NormaliseSharedItems(int lcdDutyCount) {

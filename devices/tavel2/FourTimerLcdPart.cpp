@@ -4,6 +4,7 @@
 
 #include "devices/common/BitBuzzerAdcGroups.h"
 #include "devices/common/CarrierTimer1.h"
+#include "devices/common/RcOrExternalClock.h"
 #include "devices/common/Searches.h"
 #include "devices/common/SingleUartInit.h"
 #include "devices/common/SystemBlocks.h"
@@ -189,6 +190,32 @@ void CDev_FourTimerLcdPart::StoreUartItem(const CGridProperty* prop, common::Typ
   else common::StoreUartChannelItem(uart, prop, typed, bitCounts);
 }
 
+bool CDev_FourTimerLcdPart::StoreSharedEdit(const std::string& group, CGridProperty* prop, common::TypedNumber typed,
+                                            common::BitCountEdit bitCounts) {
+  if (EqualsNoCase(group, "A/D convertor")) {
+    common::StoreAdcItem(prop, adcUse, adcInterrupt, adcDataAlign, adcClockIndex);
+  } else if (EqualsNoCase(group, "Basic interval timer")) {
+    common::StoreBitItem(prop, bitUse, bitInterrupt, bitPeriodMs, typed);
+  } else if (group.size() > 4 && StartsWithNoCase(group, "EINT") && group[4] >= '0' && group[4] <= '9') {
+    int n = 99;
+    ScanRecord(std::string_view(group).substr(4), "%d", {n});
+    if (n >= 0 && n < 14) common::StoreEdgeExtIntItem(extInts[n], prop);
+  } else if (StartsWithNoCase(group, "Timer") && group.size() > 5) {
+    const int n = group[5] - '0';
+    if (n >= 0 && n <= 3) {
+      common::StoreTimerChannelEdit(timers[n], prop, n < 2 ? 0xFF : 0xFFFF, typed);
+      StoreOneShotProperty(prop->GetName(), n, prop);
+    }
+  } else if (StartsWithNoCase(group, "UART")) {
+    StoreUartItem(prop, typed, bitCounts);
+  } else if (EqualsNoCase(group, "Watch-dog timer")) {
+    common::StoreWdtItem(prop, wdtUse, wdtReset, wdtCount);
+  } else {
+    return common::StoreWatchTimerEdit(group, prop, wtUse, wtInterrupt, wtPeriodIndex, wtClockIndex, wtCount);
+  }
+  return true;
+}
+
 void CDev_FourTimerLcdPart::AddTimer0Items(CGridProperty* g) {
   TimerSettings& t = timers[0];
   t.polarityHigh = false;
@@ -300,20 +327,7 @@ void CDev_FourTimerLcdPart::EmitClockInit() {
   const FuncHeader h("void clock_init()");
   DeclareFunction(h.text(), "initialize operation clock");
   AddMainCall("clock_init()", "initialize operation clock");
-  if (clkFlag) {
-    common::EmitExternalOscSwitch(*this, h);
-    return;
-  }
-  const int mode = ClampIndex(clkMode, 4, 3);
-  AddCodeLine(Fmt("internal RC clock (%lfMHz)", part_.rcMHz[mode]), h, nullptr);
-  ForbidPinFunction("Xin");
-  ForbidPinFunction("Xout");
-  if (mode == part_.rcResetIndex) {
-    AddCodeLine("Nothing to do for the default clock", h, nullptr);
-    return;
-  }
-  AddCodeLine("Set Int. OSC", h, Fmt("OSCCR = 0x%02X;", mode * 8));
-  AddCodeLine("Use Int. OSC", h, "SCCR = 0x00;");
+  common::EmitRcOrExternalClockSteps(*this, h, clkFlag, part_.rcMHz, ClampIndex(clkMode, 4, 3), part_.rcResetIndex);
 }
 
 bool CDev_FourTimerLcdPart::GenerateCode() {

@@ -128,6 +128,10 @@ class CDev_FourTimerLcdPart : public CDev_LcdWatchPart {
   void ShowSharedGroup(CPropertyGrid* grid, CGridProperty* group);
   // An edit of the "UART interface" group, with how typed numbers and bit counts are read.
   void StoreUartItem(const CGridProperty* prop, common::TypedNumber typed, common::BitCountEdit bitCounts);
+  // An edit of a group the parts take alike: A/D, BIT, EINT<n>, Timer<n>, UART, watch-dog and
+  // watch timer, with how typed numbers and bit counts are read; false for any other group.
+  bool StoreSharedEdit(const std::string& group, CGridProperty* prop, common::TypedNumber typed,
+                       common::BitCountEdit bitCounts);
   // The shared settings back to their defaults (the part resets its own).
   void ResetSharedSettings();
   bool Selected(const char* function) const { return FindPinBySelectedFunction(function) != -1; }

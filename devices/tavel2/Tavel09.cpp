@@ -2,6 +2,7 @@
 
 #include <cstring>
 
+#include "devices/common/CarrierTimer1.h"
 #include "devices/common/BitBuzzerAdcGroups.h"
 #include "devices/common/PinFeatures.h"
 #include "devices/common/PortFunctionSelects.h"
@@ -183,15 +184,8 @@ void CDev_Tavel09::StoreEdit(const std::string& G, CGridProperty* prop) {
     } else {
       StoreIoPortProperty(prop);
     }
-  } else if (EqualsNoCase(G, "A/D convertor")) {
-    common::StoreAdcItem(prop, adcUse, adcInterrupt, adcDataAlign, adcClockIndex);
-  } else if (EqualsNoCase(G, "Basic interval timer")) {
-    common::StoreBitItem(prop, bitUse, bitInterrupt, bitPeriodMs, common::TypedNumber::Whole);
   } else if (EqualsNoCase(G, "Buzzer")) {
     common::StoreBuzzerItem(prop, buzzer.buzUse, buzzer.buzFrequencyHz, common::TypedNumber::Whole);
-  } else if (G.size() >= 5 && StartsWithNoCase(G, "EINT") && G[4] >= '0' && G[4] <= '9') {
-    int n = 0;
-    if (ParseInt(std::string_view(G).substr(4), n) && n >= 0 && n < 14) common::StoreEdgeExtIntItem(extInts[n], prop);
   } else if (EqualsNoCase(G, "LCD driver")) {
     if (is("Bias resistor")) lcdBiasExternal = flag;
     else if (is("Select bias 2R")) lcdBias2R = flag;
@@ -199,18 +193,8 @@ void CDev_Tavel09::StoreEdit(const std::string& G, CGridProperty* prop) {
     else StoreLcdItem(prop, "Duty Bias R", ReadItemInt);
   } else if (StartsWithNoCase(G, "SIO")) {
     sio.Store(prop);
-  } else if (StartsWithNoCase(G, "Timer")) {
-    int n = G.size() > 5 ? G[5] - '0' : -1;
-    if (n >= 0 && n <= 3) {
-      common::StoreTimerChannelEdit(timers[n], prop, n < 2 ? 0xFF : 0xFFFF, common::TypedNumber::Whole);
-      StoreOneShotProperty(I, n, prop);
-    }
-  } else if (StartsWithNoCase(G, "UART")) {
-    StoreUartItem(prop, common::TypedNumber::Whole, common::BitCountEdit::KeepOutside);
-  } else if (EqualsNoCase(G, "Watch-dog timer")) {
-    common::StoreWdtItem(prop, wdtUse, wdtReset, wdtCount);
   } else {
-    common::StoreWatchTimerEdit(G, prop, wtUse, wtInterrupt, wtPeriodIndex, wtClockIndex, wtCount);
+    StoreSharedEdit(G, prop, common::TypedNumber::Whole, common::BitCountEdit::KeepOutside);
   }
 }
 
@@ -298,18 +282,8 @@ void CDev_Tavel09::ShowTimerGroup(CGridProperty* g) {
     SetItemText(g, 6, n == 0 ? Fmt("0x%02X", t.tdr & 0xFF) : Fmt("0x%04X", t.tdr & 0xFFFF));
     SetItemText(g, 7, Fmt("%.6lf", t.dutyPercent));
   } else if (n == 1) {
-    bool pwm = t.function == 2;
-    ShowOption(item(2), pwm ? 1 : 0);
-    ShowItem(g, 3, true);
-    ShowItem(g, 4, true);
-    ShowItem(g, 5, false);
-    ShowItem(g, 6, pwm);
-    ShowItem(g, 7, pwm);
-    ShowItem(g, 8, pwm);
-    SetItemText(g, 3, Fmt("%.6lf", t.periodMs));
-    SetItemText(g, 4, Fmt("%.6lf", f));
-    SetItemText(g, 5, Fmt("0x%02X", t.tdr & 0xFF));
-    SetItemText(g, 7, Fmt("%.6lf", t.dutyPercent));
+    ShowOption(item(2), t.function == 2 ? 1 : 0);
+    common::ShowCarrierTimer1Items(g, t, true);
   } else {
     if (item(2)) item(2)->Enable(false);
     bool s2 = !t.extInput || !timers[1].extInput;

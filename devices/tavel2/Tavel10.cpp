@@ -6,6 +6,7 @@
 #include "devices/common/EdgeExtIntInit.h"
 #include "devices/common/VectorNames.h"
 #include "devices/common/BitBuzzerAdcGroups.h"
+#include "devices/common/OsccrClockSteps.h"
 #include "devices/common/PinFeatures.h"
 #include "devices/common/PortFunctionSelects.h"
 #include "devices/common/SystemFieldBlocks.h"
@@ -682,6 +683,10 @@ void CDev_Tavel10::InitVectorTable() {
 }
 
 bool CDev_Tavel10::GenerateCode() {
+  // The I2C and UART channels' interrupt enables, by channel.
+  static const IrqEnable kI2cIrq[] = {{"IE1", 0x04, 8}, {"IE", 0x04, 2}};
+  static const IrqEnable kUartRx[] = {{"IE1", 0x08, 9}, {"IE", 0x08, 3}, {"IE1", 0x02, 7}};
+  static const IrqEnable kUartTx[] = {{"IE1", 0x10, 10}, {"IE", 0x10, 4}, {"IE", 0x02, 1}};
   EmitPortInit();
   EmitClockInit();
   EmitADCInit();
@@ -689,34 +694,16 @@ bool CDev_Tavel10::GenerateCode() {
                       {"IE3", 0x10, 22});
   buzzer.Emit();
   EmitExINTInit();
-  EmitI2CInit();
+  common::EmitI2CInit(*this, i2cs, kI2cIrq);
   EmitLCDInit();
   EmitSpiInit(spis);
   EmitTimer01Init();
   EmitTimer234Init();
   EmitTimer5Init();
-  EmitUARTInit();
-  EmitWDTInit();
+  common::EmitUARTInit(*this, uarts, 2, kUartRx, kUartTx);
+  if (wdtUse) common::EmitWdt(*this, wdtCount, wdtReset, (sp_SFR0.values[0] & 0xFF) != 0);
   EmitWTInit();
   return true;
-}
-
-void CDev_Tavel10::EmitPortInit() {
-  const FuncHeader h("void port_init()");
-  OpenInitFunction(h, "initialize ports");
-  EmitPortInitComments();
-  // P30 and P44..P47 share P034DB with P03.
-  static const common::PortDebounceLine kDebounce[] = {
-      {0, "debounce : P03, P30, P47~44", "P034DB = 0x%02X;",
-       [](std::span<const PortMasks> m) {
-         return ((m[0].debounce >> 3) & 0x01) | ((m[3].debounce & 0x01) << 1) | (((m[4].debounce >> 4) & 0x0F) << 2);
-       }},
-      {1, "debounce : P17 ~ 10", "P1DB = 0x%02X;"},
-      {5, "debounce : P57~54", "P5DB = 0x%02X;", [](std::span<const PortMasks> m) { return (m[5].debounce >> 4) & 0x0F; }}};
-  PortMasks m[12];
-  for (int p = 0; p < 12; ++p) m[p] = PortMasksOf(*this, p);
-  common::EmitPortMaskLines(h, m, kDebounce);
-  EmitPortFunctionSelect();
 }
 
 namespace {
@@ -764,7 +751,23 @@ const common::PortFunctionSelect kFunctionSelects[] = {
 };
 }  // namespace
 
-void CDev_Tavel10::EmitPortFunctionSelect() { common::EmitPortFunctionSelects(*this, "void port_init()", kFunctionSelects); }
+void CDev_Tavel10::EmitPortInit() {
+  const FuncHeader h("void port_init()");
+  OpenInitFunction(h, "initialize ports");
+  EmitPortInitComments();
+  // P30 and P44..P47 share P034DB with P03.
+  static const common::PortDebounceLine kDebounce[] = {
+      {0, "debounce : P03, P30, P47~44", "P034DB = 0x%02X;",
+       [](std::span<const PortMasks> m) {
+         return ((m[0].debounce >> 3) & 0x01) | ((m[3].debounce & 0x01) << 1) | (((m[4].debounce >> 4) & 0x0F) << 2);
+       }},
+      {1, "debounce : P17 ~ 10", "P1DB = 0x%02X;"},
+      {5, "debounce : P57~54", "P5DB = 0x%02X;", [](std::span<const PortMasks> m) { return (m[5].debounce >> 4) & 0x0F; }}};
+  PortMasks m[12];
+  for (int p = 0; p < 12; ++p) m[p] = PortMasksOf(*this, p);
+  common::EmitPortMaskLines(h, m, kDebounce);
+  common::EmitPortFunctionSelects(*this, "void port_init()", kFunctionSelects);
+}
 
 void CDev_Tavel10::EmitStabilizingWait(const char* comment) { common::EmitStabilizingWait(comment); }
 
@@ -780,13 +783,7 @@ void CDev_Tavel10::EmitClockInit() {
     if (index == 4) {
       CommentLine(h, "Nothing to do for the default clock");
     } else if (index > 4) {
-      Line(h, "unsigned char tmp;", "variable for HIRC");
-      EmptyLine(h);
-      Line(h, "tmp = OSCCR;", "get default");
-      Line(h, "tmp &= ~(0x07 << 3);", "clear divider");
-      Line(h, Fmt("tmp |= 0x%02X;", index * 8), "set divider");
-      Line(h, "OSCCR = tmp;", "Set HIRC");
-      Line(h, "SCCR = 0x00;", "Use HIRC");
+      common::EmitHircDividerLines(FuncHeader(h), index * 8);
     } else {
       Line(h, Fmt("OSCCR = 0x%02X;", index * 8), "Enable slow IRC");
       EmptyLine(h);
@@ -824,11 +821,6 @@ void CDev_Tavel10::EmitFllSettings() {
   Line(h, Fmt("FLLFBR = 0x%02X;", fllMultiplier & 0x7F), "Set FLL divider");
   if (fllInterrupt) EmitIrqEnable(*this, FuncHeader(h), {"IE", 0x01, 0}, "enable FLL interrupt");
   EmptyLine(h);
-}
-
-void CDev_Tavel10::EmitWDTInit() {
-  if (!wdtUse) return;
-  common::EmitWdt(*this, wdtCount, wdtReset, (sp_SFR0.values[0] & 0xFF) != 0);
 }
 
 void CDev_Tavel10::EmitWTInit() {
@@ -880,11 +872,6 @@ void CDev_Tavel10::EmitExINTInit() {
                                                   {0x30300, {"IE1", 0x20, 11}, "Enable Ext.INT.8,9,A,B"},
                                                   {0x0FC00, {"IE3", 0x20, 23}, "Enable Ext.INT.10~15"}};
   common::EmitEdgeExtIntInit(*this, extInts, {kWords, kEnables, "set interrupt polarity", ExtIntName});
-}
-
-void CDev_Tavel10::EmitI2CInit() {
-  static const IrqEnable kIrq[] = {{"IE1", 0x04, 8}, {"IE", 0x04, 2}};
-  common::EmitI2CInit(*this, i2cs, kIrq);
 }
 
 void CDev_Tavel10::EmitLCDInit() {
@@ -971,8 +958,3 @@ void CDev_Tavel10::EmitTimer5Init() {
   Line(h, "T5CRH |= 0x80;", "enable counter 5");
 }
 
-void CDev_Tavel10::EmitUARTInit() {
-  static const IrqEnable kRx[] = {{"IE1", 0x08, 9}, {"IE", 0x08, 3}, {"IE1", 0x02, 7}};
-  static const IrqEnable kTx[] = {{"IE1", 0x10, 10}, {"IE", 0x10, 4}, {"IE", 0x02, 1}};
-  common::EmitUARTInit(*this, uarts, 2, kRx, kTx);
-}

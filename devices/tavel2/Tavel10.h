@@ -40,21 +40,17 @@ class CDev_Tavel10 : public CDev_UsiLcdPart {
 
   // ---- Emitters ----
   void EmitPortInit();
-  void EmitPortFunctionSelect();
   void EmitClockInit();
   void EmitFllSettings();
   void EmitStabilizingWait(const char* comment);
-  void EmitWDTInit();
   void EmitWTInit();
   void EmitADCInit();
   void EmitExINTInit();
-  void EmitI2CInit();
   void EmitLCDInit();
   void EmitPlainSpiChannel(const FuncHeader& h, int n, const common::SpiChannel& s) override;
   void EmitTimer01Init();
   void EmitTimer234Init();
   void EmitTimer5Init();
-  void EmitUARTInit();
 
   // ---- Settings ----
   int intClockIndex = 4;

@@ -1,7 +1,10 @@
 #include "devices/tavel2/Tavel12.h"
 
+#include "devices/tavel2/LcdPortSelects.h"
+
 #include <cmath>
 
+#include "devices/common/CarrierTimer1.h"
 #include "devices/common/BitBuzzerAdcGroups.h"
 #include "devices/common/SixteenBitTimerLines.h"
 #include "devices/common/SystemFieldBlocks.h"
@@ -175,19 +178,8 @@ void CDev_Tavel12::StoreEdit(const std::string& group, CGridProperty* prop) {
     else if (is("Ext. Freq. (MHz)") && readReal()) clkFreq = ClampReal(real, 1.0, 12.0) * 1000000;
   }
   if (!group.empty() && group[0] == '#') StoreIoPortProperty(prop);
-  if (EqualsNoCase(group, "A/D convertor")) {
-    common::StoreAdcItem(prop, adcUse, adcInterrupt, adcDataAlign, adcClockIndex);
-  }
-  if (EqualsNoCase(group, "Basic interval timer")) {
-    common::StoreBitItem(prop, bitUse, bitInterrupt, bitPeriodMs, common::TypedNumber::Leading);
-  }
   if (EqualsNoCase(group, "Buzzer")) {
     buzzer.Store(prop, common::kBuzzerLeadingOnePass);
-  }
-  if (StartsNoCase(group, "EINT") && group.size() > 4 && group[4] >= '0' && group[4] <= '9') {
-    int n = 99;
-    ScanRecord(std::string_view(group).substr(4), "%d", {n});
-    if (n >= 0 && n < 14) common::StoreEdgeExtIntItem(extInts[n], prop);
   }
   if (EqualsNoCase(group, "LCD driver")) {
     if (is("Select bias 2R")) lcdBias2R = second;
@@ -205,16 +197,7 @@ void CDev_Tavel12::StoreEdit(const std::string& group, CGridProperty* prop) {
     else if (is("Clock edge")) sio.sioEdge = second;
     else if (is("Input port")) sio.sioInputSo = second;
   }
-  if (StartsNoCase(group, "Timer") && group.size() > 5) {
-    int n = group[5] - '0';
-    if (n >= 0 && n <= 3) {
-      common::StoreTimerChannelEdit(timers[n], prop, n < 2 ? 0xFF : 0xFFFF, common::TypedNumber::Leading);
-      StoreOneShotProperty(name, n, prop);
-    }
-  }
-  if (StartsNoCase(group, "UART")) StoreUartItem(prop, common::TypedNumber::Leading, common::BitCountEdit::Clamp);
-  if (EqualsNoCase(group, "Watch-dog timer")) common::StoreWdtItem(prop, wdtUse, wdtReset, wdtCount);
-  common::StoreWatchTimerEdit(group, prop, wtUse, wtInterrupt, wtPeriodIndex, wtClockIndex, wtCount);
+  StoreSharedEdit(group, prop, common::TypedNumber::Leading, common::BitCountEdit::Clamp);
 }
 
 void CDev_Tavel12::ComputeSettings() {
@@ -263,15 +246,7 @@ void CDev_Tavel12::ShowTimerGroup(CGridProperty* g, int n) {
   const std::string freq = Fmt("%.6lf", 1000 / t.periodMs);
   const std::string duty = Fmt("%.6lf", t.dutyPercent);
   if (n == 1) {
-    ShowItem(g, 3, true);
-    ShowItem(g, 4, true);
-    ShowItem(g, 5, false);
-    ShowItem(g, 6, pwm);
-    ShowItem(g, 7, pwm);
-    SetItemText(g, 3, period);
-    SetItemText(g, 4, freq);
-    SetItemText(g, 5, Fmt("0x%02X", t.tdr & 0xFF));
-    SetItemText(g, 7, duty);
+    common::ShowCarrierTimer1Items(g, t, false);
     return;
   }
   // Timer0 has its duty at item 7; the 16-bit timers have polarity, duty and one-shot at 7..9.
@@ -337,17 +312,9 @@ void CDev_Tavel12::EmitPortInit() {
   static const common::PortFunctionSelect kSelects[] = {
       {"P1FSR = 0x%02X;", "P13~10", {"AN7", "AN6", "AN5", "AN4"}, {0x08, 0x04, 0x02, 0x01}},
       {"P2FSR = 0x%02X;", "P27~20", {"AN3", "AN2", "AN1", "AN0", "SEG36", "SEG35", "SEG34", "SEG33"}, {}},
-      {"P4FSR = 0x%02X;", "P47~40",
-       {"COM1", "SEG0", "COM0", "CAPL", "CAPH", "VLC3", "VLC2", "VLC1", "VLC0"},
-       {0x80, 0x80, 0x40, 0x20, 0x10, 0x08, 0x04, 0x02, 0x01}},
-      {"P5FSR = 0x%02X;", "P57~50", {"SEG32", "SEG31", "SEG30", "SEG29", "SEG28", "SEG27", "SEG26", "SEG25"}, {}},
-      {"P6FSR = 0x%02X;", "P67~60", {"SEG24", "SEG23", "SEG22", "SEG21", "SEG20", "SEG19", "SEG18", "SEG17"}, {}},
-      {"P7FSR = 0x%02X;", "P77~70", {"SEG16", "SEG15", "SEG14", "SEG13", "SEG12", "SEG11", "SEG10", "SEG9"}, {}},
-      {"P8FSR = 0x%02X;", "P87~80",
-       {"SEG8", "SEG7", "COM7", "SEG6", "COM6", "SEG5", "COM5", "SEG4", "COM4", "SEG3", "COM3", "SEG2", "COM2", "SEG1"},
-       {0x80, 0x40, 0x20, 0x20, 0x10, 0x10, 0x08, 0x08, 0x04, 0x04, 0x02, 0x02, 0x01, 0x01}},
   };
   common::EmitPortFunctionSelectLines(*this, "void port_init()", kSelects);
+  common::EmitPortFunctionSelectLines(*this, "void port_init()", tavel2::LcdPortSelects());
 
   static const char* const p9Names[] = {"T0o", "PWM0o", "Xout", "Xin"};
   static const int p9Values[] = {0x04, 0x04, 0x02, 0x01};

@@ -1,5 +1,7 @@
 #include "devices/tavel2/Tavel13.h"
 
+#include "devices/tavel2/LcdPortSelects.h"
+
 #include "devices/common/EdgeExtIntInit.h"
 #include "devices/common/VectorNames.h"
 #include "devices/common/UnlockKeys.h"
@@ -320,19 +322,6 @@ bool CDev_Tavel13::BuildTimerProperties(CPropertyGrid* grid) {
 // Edits and refresh
 // ======================================================================================
 
-namespace {
-
-bool ReadReal(const CGridProperty* item, double& out) { return ReadItemLeadingDouble(item, out); }
-
-bool ReadInt(const CGridProperty* item, int& out) {
-  int v = 0;
-  if (ScanRecord(item->GetValue(), "%d", {v}) != 1) return false;
-  out = v;
-  return true;
-}
-
-}  // namespace
-
 void CDev_Tavel13::StoreEdit(const std::string& group, CGridProperty* prop) {
   const std::string& name = prop->GetName();
   auto is = [&](const char* n) { return EqualsNoCase(name, n); };
@@ -344,7 +333,7 @@ void CDev_Tavel13::StoreEdit(const std::string& group, CGridProperty* prop) {
     else if (is("Int. Freq. (MHz)")) intClockIndex = index;
     else if (is("Ext. Freq. (MHz)")) {
       double mhz;
-      if (ReadReal(prop, mhz)) extClockHz = ClampReal(mhz, kExtMinMHz, kExtMaxMHz) * 1000000;
+      if (ReadItemLeadingDouble(prop, mhz)) extClockHz = ClampReal(mhz, kExtMinMHz, kExtMaxMHz) * 1000000;
     } else if (is("Use FLL")) useFll = flag;
     else if (is("FLL. Freq. (MHz)")) fllIndex = index;
   } else if (EqualsNoCase(group, "A/D convertor")) {
@@ -367,14 +356,14 @@ void CDev_Tavel13::StoreEdit(const std::string& group, CGridProperty* prop) {
   } else if (EqualsNoCase(group, "LCD driver")) {
     if (is("Select bias 2R")) lcdBias2R = flag;
     else if (is("Bias resistor")) lcdBiasResistor = index;
-    else StoreLcdItem(prop, "Duty & Bias", ReadInt);
+    else StoreLcdItem(prop, "Duty & Bias", ReadLeadingInt);
   } else if (StartsWithNoCase(group, "SIO")) {
     if (is("Use or not")) sio.sioUse = flag;
     else if (is("Interrupt")) sio.sioInterrupt = flag;
     else if (is("Mode")) sio.sioMode = index;
     else if (is("bit order")) sio.sioLsbFirst = flag;
     else if (is("Clock source")) sio.sioSckInput = flag;
-    else if (is("Baudrate")) ReadReal(prop, sio.sioBaud);
+    else if (is("Baudrate")) ReadItemLeadingDouble(prop, sio.sioBaud);
     else if (is("Clock edge")) sio.sioEdge = flag;
     else if (is("Input port")) sio.sioInputSo = flag;
   } else if (StartsWithNoCase(group, "Timer") && ChannelDigit(group, 5, 6) >= 0) {
@@ -573,15 +562,19 @@ bool CDev_Tavel13::EmitInterruptRoutine(int vector) {
 }
 
 bool CDev_Tavel13::GenerateCode() {
+  // The I2C and UART channels' interrupt enables, by channel.
+  static const IrqEnable kI2cIrq[] = {{"IE1", 0x04, 8}, {"IE", 0x04, 2}};
+  static const IrqEnable kUartRx[] = {{"IE1", 0x08, 9}, {"IE", 0x08, 3}, {"IE1", 0x01, 6}};
+  static const IrqEnable kUartTx[] = {{"IE1", 0x10, 10}, {"IE", 0x10, 4}, {"IE1", 0x02, 7}};
   EmitPortInit();
   EmitClockInit();
-  EmitADCInit();
+  if (adcUse) common::EmitAdc(*this, adcDataAlign, adcClockIndex, adcInterrupt);
   common::EmitBITInit(*this, bitUse, bitInterrupt, bitPeriodMs, bitPrescalerIndex, bitMultiplierIndex,
                       {"IE3", 0x10, 22});
   EmitBODInit();
   buzzer.Emit();
   EmitExINTInit();
-  EmitI2CInit();
+  common::EmitI2CInit(*this, i2cs, kI2cIrq);
   EmitLCDInit();
   sio.Emit(*this, 11);
   EmitSpiInit(spis);
@@ -590,7 +583,7 @@ bool CDev_Tavel13::GenerateCode() {
   EmitTimer2Init();
   EmitTimer3Init();
   EmitTimer45Init();
-  EmitUARTInit();
+  common::EmitUARTInit(*this, uarts, 2, kUartRx, kUartTx);
   wdt.Emit(*this, {"IE3", 0x08, 21}, common::kTavel13WdtClearRun, common::kTavel13WdtAccessKey);
   if (wtUse) common::EmitWt(*this, wtPeriodIndex, wtClockIndex, wtCount, wtInterrupt);
   return true;
@@ -620,22 +613,15 @@ const common::PortFunctionSelect kFunctionSelectsP0P1[] = {
      {0x40, 0x20, 0x20, 0x20, 0x10, 0x10, 0x10, 0x08, 0x04, 0x02, 0x02, 0x02, 0x01, 0x01, 0x01}},
     {"P1FSR = 0x%02X;", "P17~10", {"AN7", "AN6", "AN5", "AN4", "AN3", "AN2", "AN1", "AN0"}, {}},
 };
-const common::PortFunctionSelect kFunctionSelectsP2LToP9[] = {
+const common::PortFunctionSelect kFunctionSelectsP2LP3[] = {
     {"P2FSRL = 0x%02X;", "P23~20",
      {"SEG36", "TxD2", "SEG35", "SEG34", "SEG33"},
      {0x08, 0x10, 0x04, 0x02, 0x01}},
     {"P3FSR = 0x%02X;", "P36~30",
      {"SEG42", "SEG41", "T5o", "PWM5o", "T4o", "PWM4o", "T3o", "PWM3o", "T2o", "PWM2o", "AVREF"},
      {0x40, 0x20, 0x10, 0x10, 0x08, 0x08, 0x04, 0x04, 0x02, 0x02, 0x01}},
-    {"P4FSR = 0x%02X;", "P47~40",
-     {"COM1", "SEG0", "COM0", "CAPL", "CAPH", "VLC3", "VLC2", "VLC1", "VLC0"},
-     {0x80, 0x80, 0x40, 0x20, 0x10, 0x08, 0x04, 0x02, 0x01}},
-    {"P5FSR = 0x%02X;", "P57~50", {"SEG32", "SEG31", "SEG30", "SEG29", "SEG28", "SEG27", "SEG26", "SEG25"}, {}},
-    {"P6FSR = 0x%02X;", "P67~60", {"SEG24", "SEG23", "SEG22", "SEG21", "SEG20", "SEG19", "SEG18", "SEG17"}, {}},
-    {"P7FSR = 0x%02X;", "P77~70", {"SEG16", "SEG15", "SEG14", "SEG13", "SEG12", "SEG11", "SEG10", "SEG9"}, {}},
-    {"P8FSR = 0x%02X;", "P87~80",
-     {"SEG8", "SEG7", "COM7", "SEG6", "COM6", "SEG5", "COM5", "SEG4", "COM4", "SEG3", "COM3", "SEG2", "COM2", "SEG1"},
-     {0x80, 0x40, 0x20, 0x20, 0x10, 0x10, 0x08, 0x08, 0x04, 0x04, 0x02, 0x02, 0x01, 0x01}},
+};
+const common::PortFunctionSelect kFunctionSelectP9[] = {
     {"P9FSR = 0x%02X;", "P93,91,90",
      {"T0o", "PWM0o", "Xout", "Xin"},
      {0x04, 0x04, 0x02, 0x01}},
@@ -652,7 +638,9 @@ void CDev_Tavel13::EmitPortFunctionSelect() {
   int sck = FindPinBySelectedFunction("SCK");
   if (sck >= 1 && GetPin(sck)->direction != 0) p2h |= 0x20;
   Code(h, Fmt("P2FSRH = 0x%02X;", p2h), "P27~24");
-  common::EmitPortFunctionSelectLines(*this, h, kFunctionSelectsP2LToP9);
+  common::EmitPortFunctionSelectLines(*this, h, kFunctionSelectsP2LP3);
+  common::EmitPortFunctionSelectLines(*this, h, tavel2::LcdPortSelects());
+  common::EmitPortFunctionSelectLines(*this, h, kFunctionSelectP9);
 }
 
 void CDev_Tavel13::EmitClockInit() {
@@ -707,17 +695,6 @@ void CDev_Tavel13::EmitBODInit() {
   if (bodInterrupt) EmitIrqEnable(*this, FuncHeader(h), {"IE3", 0x02, 19}, "Enable LVI interrupt");
 }
 
-void CDev_Tavel13::EmitADCInit() {
-  if (!adcUse) return;
-  const char* h = "void ADC_init()";
-  OpenInitFunction(FuncHeader(h), "initialize A/D convertor");
-  Code(h, Fmt("ADCCRL = 0x%02X;", FindPinBySelectedFunction("AVref") != -1 ? 0xA0 : 0x80), "setting");
-  Code(h, Fmt("ADCCRH = 0x%02X;", (adcClockIndex & 3) | (adcDataAlign ? 0x04 : 0)),
-       "trigger source, alignment, frequency");
-  if (adcInterrupt) EmitIrqEnable(*this, FuncHeader(h), {"IE3", 0x01, 18}, "enable ADC interrupt");
-  common::EmitAdccrlStartRead(adcDataAlign);
-}
-
 void CDev_Tavel13::EmitExINTInit() {
   static const common::ExtIntPolarityWord kWords[] = {
       {0x00FF, {"EIPOL1L = 0x%02X;", "EIPOL1H = 0x%02X;"}, {"set polarity : Ext.INT.3~0", "set polarity : Ext.INT.7~4"}},
@@ -730,11 +707,6 @@ void CDev_Tavel13::EmitExINTInit() {
                                                   {0x1000, {"IE3", 0x20, 23}, "Enable Ext.INT.12"},
                                                   {0xE000, {"IE2", 0x20, 17}, "Enable Ext.INT.13~15"}};
   common::EmitEdgeExtIntInit(*this, extInts, {kWords, kEnables});
-}
-
-void CDev_Tavel13::EmitI2CInit() {
-  static const IrqEnable kIrq[] = {{"IE1", 0x04, 8}, {"IE", 0x04, 2}};
-  common::EmitI2CInit(*this, i2cs, kIrq);
 }
 
 void CDev_Tavel13::EmitLCDInit() {
@@ -777,8 +749,3 @@ void CDev_Tavel13::EmitTimer45Init() {
   common::EmitWideTimers(*this, lines, kTexts);
 }
 
-void CDev_Tavel13::EmitUARTInit() {
-  static const IrqEnable kRx[] = {{"IE1", 0x08, 9}, {"IE", 0x08, 3}, {"IE1", 0x01, 6}};
-  static const IrqEnable kTx[] = {{"IE1", 0x10, 10}, {"IE", 0x10, 4}, {"IE1", 0x02, 7}};
-  common::EmitUARTInit(*this, uarts, 2, kRx, kTx);
-}

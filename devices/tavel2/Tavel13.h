@@ -84,9 +84,7 @@ class CDev_Tavel13 : public CDev_UsiLcdPart {
   void EmitPortFunctionSelect();
   void EmitClockInit();
   void EmitBODInit();
-  void EmitADCInit();
   void EmitExINTInit();
-  void EmitI2CInit();
   void EmitLCDInit();
   void EmitTimer0Init();
   void EmitTimer1Init();
@@ -94,5 +92,4 @@ class CDev_Tavel13 : public CDev_UsiLcdPart {
   void EmitTimer2Init() { EmitTimer23Init(2); }
   void EmitTimer3Init() { EmitTimer23Init(3); }
   void EmitTimer45Init();
-  void EmitUARTInit();
 };

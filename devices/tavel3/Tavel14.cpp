@@ -12,6 +12,7 @@
 #include "devices/common/PinFeatures.h"
 #include "devices/common/PortFunctionSelects.h"
 #include "devices/common/BitBuzzerAdcGroups.h"
+#include "devices/common/RcPllClock.h"
 #include "devices/common/Searches.h"
 #include "devices/common/TimerChannelFits.h"
 #include "devices/common/SpiBlocks.h"
@@ -32,13 +33,8 @@ namespace {
 // The LCD duty's frame divisor, by the "Duty & Bias" choice.
 const int kLcdDutyDivisor[] = {8, 6, 5, 4, 3, 3, 2};
 const double kIntClockHz[] = {500000, 1000000, 2000000, 4000000, 8000000, 16000000};
-const double kIntClockMHz[] = {0.5, 1, 2, 4, 8, 16};
 const double kPllHz[] = {16384000, 12288000, 9830400, 8192000, 6144000, 4915200, 4096000,
                          3072000,  2456700,  2048000, 1536000, 1228800, 1024000};
-// The clock comment prints the PLL frequencies as the single-precision values they are held in.
-const float kPllMHz[] = {16.384f, 12.288f, 9.8304f, 8.192f, 6.144f, 4.9152f, 4.096f,
-                         3.072f,  2.4567f, 2.048f,  1.536f, 1.2288f, 1.024f};
-const int kPllCode[] = {0, 4, 8, 12, 5, 9, 13, 6, 10, 14, 7, 11, 15};
 constexpr int kPllCount = 13;
 const double kExtMinHz = static_cast<double>(0.4f) * 1000000;
 const double kExtMaxHz = 12000000.0;
@@ -51,10 +47,6 @@ constexpr int kFunctionPwm = 2;
 
 const double kRefreshPeriodFloor = static_cast<double>(1e-4f);
 
-const char* const kClockSource[] = {"Internal RC", "External", "PLL"};
-const char* const kIntFreq[] = {"0.5", "1.0", "2.0", "4.0", "8.0", "16.0"};
-const char* const kPllFreq[] = {"16.384", "12.288", "9.8304", "8.192", "6.144", "4.9152", "4.096",
-                                "3.072",  "2.4567", "2.048",  "1.536", "1.2288", "1.024"};
 const char* const kTrigger[] = {"ADST",
                                 "Timer 3 A match signal",
                                 "Timer 4 A match signal",
@@ -72,15 +64,6 @@ const char* const kBitCount[] = {"8bit", "16bit"};
 const char* const kInputSource[] = {"Clock", "External"};
 
 std::string Real(double v) { return Fmt("%.6lf", v); }
-
-bool ReadReal(const CGridProperty* item, double& out) { return ReadItemLeadingDouble(item, out); }
-
-bool ReadInt(const CGridProperty* item, int& out) {
-  int v = 0;
-  if (ScanRecord(item->GetValue(), " %d", {v}) != 1) return false;
-  out = v;
-  return true;
-}
 
 }  // namespace
 
@@ -189,10 +172,7 @@ void CDev_Tavel14::AfterLoad(bool ok) {
 
 void CDev_Tavel14::MakeSettingsSafe() {
   // Outside their lists the clock choices are the defaults, for grid, clock and code alike.
-  clockSource = ClampIndex(clockSource, 3, 0);
-  intClockIndex = ClampIndex(intClockIndex, 6, 1);
-  pllIndex = ClampIndex(pllIndex, kPllCount, 0);
-  extClockHz = ClampReal(extClockHz, kExtMinHz, kExtMaxHz);
+  common::ClampRcPllClock(clockSource, intClockIndex, pllIndex, extClockHz);
   adcTrigger = ClampIndex(adcTrigger, 8, 0);
   adcClockIndex = ClampIndex(adcClockIndex, 4, 0);
   for (auto& e : extInts) e.edge = ClampIndex(e.edge, 3, 0);
@@ -232,14 +212,7 @@ void CDev_Tavel14::MakeSettingsSafe() {
 // ======================================================================================
 
 bool CDev_Tavel14::BuildClockProperties(CPropertyGrid* grid) {
-  if (!grid) return true;
-  CGridProperty* g = AddCollapsedGroup(grid, "System clock");
-  AddComboProperty(g, ClampIndex(clockSource, 3, 0), kClockSource, "Clock source", "One of: Internal RC or External, PLL");
-  AddComboProperty(g, ClampIndex(intClockIndex, 6, 0), kIntFreq, "Int. Freq. (MHz)",
-                   "One of: 500KHz, 1MHz, 2MHz, 4MHz, 8MHz, 16MHz");
-  AddComboProperty(g, ClampIndex(pllIndex, kPllCount, 0), kPllFreq, "PLL Freq. (MHz)", "Select PLL frequency");
-  AddTextProperty(g, "Ext. Freq. (MHz)", Real(extClockHz / 1000000),
-                  "Specifies the external clock frequency : 0.4 ~ 12MHz");
+  if (grid) common::BuildRcPllClockGroup(*this, grid, clockSource, intClockIndex, pllIndex, extClockHz);
   return true;
 }
 
@@ -332,7 +305,7 @@ void CDev_Tavel14::StoreEdit(const std::string& group, CGridProperty* prop) {
     double mhz = 0;
     if (is("Clock source")) clockSource = index;
     else if (is("Int. Freq. (MHz)")) intClockIndex = index;
-    else if (is("Ext. Freq. (MHz)") && ReadReal(prop, mhz)) extClockHz = ClampReal(mhz * 1000000, kExtMinHz, kExtMaxHz);
+    else if (is("Ext. Freq. (MHz)") && ReadItemLeadingDouble(prop, mhz)) extClockHz = ClampReal(mhz * 1000000, kExtMinHz, kExtMaxHz);
     else if (is("PLL Freq. (MHz)")) pllIndex = index;
   } else if (EqualsNoCase(group, "A/D convertor")) {
     common::StoreAdcItem(prop, adcUse, adcInterrupt, adcDataAlign, adcClockIndex, &adcTrigger);
@@ -350,7 +323,7 @@ void CDev_Tavel14::StoreEdit(const std::string& group, CGridProperty* prop) {
   } else if (EqualsNoCase(group, "LCD driver")) {
     if (is("Use Ext. power")) lcdExtPower = flag;
     else if (is("Bias resistor")) lcdBiasResistor = index;
-    else StoreLcdItem(prop, "Duty & Bias", ReadInt);
+    else StoreLcdItem(prop, "Duty & Bias", ReadLeadingInt);
   } else if (EqualsNoCase(group, "PWMout")) {
     pwmOut.Store(prop);
   } else if (StartsWithNoCase(group, "Timer") && ChannelDigit(group, 5, 9) >= 0) {
@@ -535,36 +508,26 @@ bool CDev_Tavel14::EmitInterruptRoutine(int vector) {
 }
 
 bool CDev_Tavel14::GenerateCode() {
+  // The I2C and UART channels' interrupt enables, by channel.
+  static const IrqEnable kI2cIrq[] = {{"IE1", 0x10, 10}, {"IE", 0x10, 4}};
+  static const IrqEnable kUartRx[] = {{"IE1", 0x08, 9}, {"IE", 0x08, 3}, {"IE1", 0x01, 6}, {"IE1", 0x02, 7}, {"IE1", 0x04, 8}};
+  static const IrqEnable kUartTx[] = {{"IE1", 0x10, 10}, {"IE", 0x10, 4}, {"IE", 0x01, 0}, {"IE", 0x02, 1}, {"IE", 0x04, 2}};
   EmitPortInit();
-  EmitClockInit();
+  common::EmitRcPllClockInit(*this, clockSource, intClockIndex, pllIndex);
   EmitADCInit();
   common::EmitBITInit(*this, bitUse, bitInterrupt, bitPeriodMs, bitPrescalerIndex, bitMultiplierIndex,
                       {"IE3", 0x10, 22});
   common::EmitBUZInit(buzUse, buzFrequency, buzPrescaler, buzCount);
   EmitExINTInit();
-  EmitI2CInit();
+  common::EmitI2CInit(*this, i2cs, kI2cIrq);
   EmitLCDInit();
   pwmOut.Emit(*this);
   EmitSpiInit(spis);
   EmitTimers();
-  EmitUARTInit();
-  EmitWDTInit();
+  common::EmitUARTInit(*this, uarts, 2, kUartRx, kUartTx);
+  if (wdtUse) common::EmitWdt(*this, wdtCount, wdtReset, UsesWdtrc());
   if (wtUse) common::EmitWt(*this, wtPeriodIndex, wtClockIndex, wtCount, wtInterrupt);
   return true;
-}
-
-void CDev_Tavel14::EmitPortInit() {
-  const FuncHeader h("void port_init()");
-  OpenInitFunction(h, "initialize ports");
-  EmitPortInitComments();
-  // Kept as the register is documented: P0DB carries port 1's debounce.
-  static const common::PortDebounceLine kDebounce[] = {
-      {1, "debounce : P15 ~ 10", "P0DB = 0x%02X;", [](std::span<const PortMasks> m) { return m[1].debounce & 0x3F; }},
-      {4, "debounce : P62~61, P45~43", "P46DB = 0x%02X;", common::P46Debounce}};
-  PortMasks m[9];
-  for (int p = 0; p < 9; ++p) m[p] = PortMasksOf(*this, p);
-  common::EmitPortMaskLines(h, m, kDebounce);
-  EmitPortFunctionSelect();
 }
 
 namespace {
@@ -612,38 +575,18 @@ const common::PortFunctionSelect kFunctionSelects[] = {
 };
 }  // namespace
 
-void CDev_Tavel14::EmitPortFunctionSelect() { common::EmitPortFunctionSelects(*this, "void port_init()", kFunctionSelects); }
-
-void CDev_Tavel14::EmitClockInit() {
-  const FuncHeader h("void clock_init()");
-  DeclareFunction(h.text(), "initialize operation clock");
-  AddMainCall("clock_init()", "initialize operation clock");
-  if (clockSource == 0) {
-    const int index = ClampIndex(intClockIndex, 6, 1);
-    AddCodeLine(Fmt("internal RC clock (%lfMHz)", kIntClockMHz[index]), h, nullptr);
-    ForbidPinFunction("Xin");
-    ForbidPinFunction("Xout");
-    if (index == 1) {
-      AddCodeLine("Nothing to do for the default clock", h, nullptr);
-      return;
-    }
-    AddCodeLine("Set Int. OSC", h, Fmt("OSCCR = 0x%02X;", index * 8));
-    AddCodeLine("Use Int. OSC", h, "SCCR = 0x00;");
-  } else if (clockSource == 1) {
-    common::EmitExternalOscSwitch(*this, h);
-  } else if (clockSource == 2) {
-    const int index = ClampIndex(pllIndex, kPllCount, 0);
-    AddCodeLine(Fmt("PLL clock (%lfMHz)", static_cast<double>(kPllMHz[index])), h, nullptr);
-    RequirePinFunction("SXIN", "OSC");
-    RequirePinFunction("SXOUT", "OSC");
-    AddCodeLine("Enable subXT", h, "OSCCR |= 0x01;");
-    AddCodeLine("Set PLL frequency", h, Fmt("PLLCR = 0x%02X;", kPllCode[index] * 2));
-    AddCodeLine("Enable PLL", h, "PLLCR |= 0x01;");
-    AddCodeLine("PLL stabilizing time", h, "while((PLLCR & 0x20) == 0x00);");
-    AddCodeLine("Change to PLL", h, "SCCR = 0x03;");
-    AddCodeLine("Disable Int. OSC", h, "OSCCR |= 0x04;");
-    AddCodeLine("Disable XTAL", h, "OSCCR &= ~0x02;");
-  }
+void CDev_Tavel14::EmitPortInit() {
+  const FuncHeader h("void port_init()");
+  OpenInitFunction(h, "initialize ports");
+  EmitPortInitComments();
+  // Kept as the register is documented: P0DB carries port 1's debounce.
+  static const common::PortDebounceLine kDebounce[] = {
+      {1, "debounce : P15 ~ 10", "P0DB = 0x%02X;", [](std::span<const PortMasks> m) { return m[1].debounce & 0x3F; }},
+      {4, "debounce : P62~61, P45~43", "P46DB = 0x%02X;", common::P46Debounce}};
+  PortMasks m[9];
+  for (int p = 0; p < 9; ++p) m[p] = PortMasksOf(*this, p);
+  common::EmitPortMaskLines(h, m, kDebounce);
+  common::EmitPortFunctionSelects(*this, "void port_init()", kFunctionSelects);
 }
 
 void CDev_Tavel14::EmitADCInit() {
@@ -669,11 +612,6 @@ void CDev_Tavel14::EmitExINTInit() {
                                                   {0x40300, {"IE2", 0x10, 16}, "Enable Ext.INT.8,9,18"},
                                                   {0x3FC00, {"IE3", 0x20, 23}, "Enable Ext.INT.10~17"}};
   common::EmitEdgeExtIntInit(*this, extInts, {kWords, kEnables});
-}
-
-void CDev_Tavel14::EmitI2CInit() {
-  static const IrqEnable kIrq[] = {{"IE1", 0x10, 10}, {"IE", 0x10, 4}};
-  common::EmitI2CInit(*this, i2cs, kIrq);
 }
 
 void CDev_Tavel14::EmitLCDInit() {
@@ -712,14 +650,3 @@ void CDev_Tavel14::EmitTimers() {
   common::EmitFadpcmPartTimer7(*this, timers, captureReady);
   common::EmitThreeChannelTimer8(*this, timers[8], CaptureReady(8), IrqEnable{"IE2", 0x08, 15}, "Enable Timer8 interrupt");
 }
-
-void CDev_Tavel14::EmitUARTInit() {
-  static const IrqEnable kRx[] = {{"IE1", 0x08, 9}, {"IE", 0x08, 3}, {"IE1", 0x01, 6}, {"IE1", 0x02, 7}, {"IE1", 0x04, 8}};
-  static const IrqEnable kTx[] = {{"IE1", 0x10, 10}, {"IE", 0x10, 4}, {"IE", 0x01, 0}, {"IE", 0x02, 1}, {"IE", 0x04, 2}};
-  common::EmitUARTInit(*this, uarts, 2, kRx, kTx);
-}
-
-void CDev_Tavel14::EmitWDTInit() {
-  if (wdtUse) common::EmitWdt(*this, wdtCount, wdtReset, UsesWdtrc());
-}
-

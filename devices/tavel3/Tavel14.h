@@ -74,15 +74,10 @@ class CDev_Tavel14 : public CDev_UsiLcdPart {
   void ShowTimerGroup(CGridProperty* group, int n);
 
   void EmitPortInit();
-  void EmitPortFunctionSelect();
-  void EmitClockInit();
   void EmitADCInit();
   void EmitExINTInit();
-  void EmitI2CInit();
   void EmitLCDInit();
   void EmitPlainSpiChannel(const FuncHeader& h, int n, const common::SpiChannel& s) override;
   void EmitTimers();
-  void EmitUARTInit();
-  void EmitWDTInit();
   bool CaptureReady(int n) const { return extInts[n + 10].use && extInts[n + 10].interrupt; }
 };
