@@ -510,7 +510,7 @@ void ReadTimers(const CDataReader* in, std::span<TimerSettings> timers, std::spa
     else
       ScanRecord(rest, "%d %d %d %d %d %d %lf %d %d %lf %lf %lf",
                  {n, t.use, t.interrupt, t.bitCount, t.inputSource, t.function, t.periodMs, t.tdr, t.pwmPolarity,
-                  t.pwmDuty, t.reserved1, t.reserved2});
+                  t.pwmDuty, t.dutyB, t.dutyC});
     const TimerLimits& l = limits[n];
     // Outside its options a function is a plain timer and an input the clock.
     t.function = ClampIndex(t.function, l.functions, 0);
@@ -528,7 +528,7 @@ void WriteTimers(CDataWriter* out, std::span<const TimerSettings> timers, TimerR
     switch (form) {
       case TimerRecord::Full:
         out->Printf("TMR%d %d %d %d %d %d %lf %d %d %lf %lf %lf\n", n, t.use, t.interrupt, t.bitCount, t.inputSource,
-                    t.function, t.periodMs, t.tdr, t.pwmPolarity, t.pwmDuty, t.reserved1, t.reserved2);
+                    t.function, t.periodMs, t.tdr, t.pwmPolarity, t.pwmDuty, t.dutyB, t.dutyC);
         break;
       case TimerRecord::NoReserved:
         out->Printf("TMR%d %d %d %d %d %d %lf %d %d %lf\n", n, t.use, t.interrupt, t.bitCount, t.inputSource,

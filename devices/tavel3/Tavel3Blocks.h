@@ -214,12 +214,18 @@ struct TimerSettings {
   int tdr = 0;              // count used with the external input
   bool pwmPolarity = true;  // true "High first"
   double pwmDuty = 50.0;
-  double reserved1 = 50.0;  // carried in the record only
-  double reserved2 = 50.0;
+  // The B and C outputs of a timer with three PWM channel pairs; the other timers carry them (the
+  // duties on most parts) in the record only.
+  bool polarityB = false;
+  double dutyB = 50.0;
+  double dutyC = 50.0;
+  int spare = 0;  // carried in the record only, where it has one
   // Computed by the searches at every refresh.
   int prescaler = 0;  // 7 = external input
   int count = 0;
   int dutyCount = 0;
+  int dutyCountB = 0;
+  int dutyCountC = 0;
 };
 
 constexpr int kTimerFunctionCapture = 1;
