@@ -133,20 +133,8 @@ void CDev_Tavel15::ComputeSettings() {
 void CDev_Tavel15::ShowValues(CPropertyGrid* grid) {
   bit.Show(grid);
   tavel3::ShowI2c(grid, i2c, 6);
-  tavel3::ForEachTimerGroup(grid, 3, [this](CGridProperty* s, int n) { ShowTimerGroup(s, n); });
+  tavel3::ShowTimerGroups(grid, timers, 1);
   ShowClosingValues(grid);
-}
-
-void CDev_Tavel15::ShowTimerGroup(CGridProperty* g, int n) {
-  const tavel3::TimerSettings& t = timers[n];
-  const std::string period = Fmt("%.6lf", t.periodMs);
-  const std::string freq = Fmt("%.6lf", 1000 / t.periodMs);
-  if (n == 0) {
-    SetItemText(g, 3, period);
-    SetItemText(g, 4, freq);
-    return;
-  }
-  tavel3::ShowTimerItems(g, t, t.inputSource == 0, false);
 }
 
 // ---- Searches ---------------------------------------------------------------------------

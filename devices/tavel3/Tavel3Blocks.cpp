@@ -649,6 +649,17 @@ void ShowTimerItems(CGridProperty* g, const TimerSettings& t, bool clock, bool e
   SetItemText(g, eightBit ? 7 : 8, Fmt("%.6lf", t.pwmDuty));
 }
 
+void ShowTimerGroups(CPropertyGrid* grid, std::span<const TimerSettings> timers, int firstWide,
+                     bool fixedTimer0Function) {
+  ForEachTimerGroup(grid, static_cast<int>(timers.size()), [&](CGridProperty* g, int n) {
+    const TimerSettings& t = timers[n];
+    if (n >= firstWide) return ShowTimerItems(g, t, t.inputSource == 0, false);
+    if (fixedTimer0Function) EnableItem(g, 2, false);
+    SetItemText(g, 3, Fmt("%.6lf", t.periodMs));
+    SetItemText(g, 4, Fmt("%.6lf", 1000 / t.periodMs));
+  });
+}
+
 void FitTimerCount(TimerSettings& t, double fx, std::span<const int> prescalers, int maxCount,
                    common::CandidateOrder order) {
   common::ClockFit r = common::FitClock(fx, t.periodMs, prescalers, false, 4, maxCount, order);

@@ -284,6 +284,11 @@ bool StoreTimerPeriodItem(const CGridProperty* prop, double& periodMs);
 void StoreTimerItem(TimerSettings& t, const CGridProperty* prop, const TimerItemVariant& v);
 // Shows what the function and input leave in use; `clock`: the timer counts the clock.
 void ShowTimerItems(CGridProperty* g, const TimerSettings& t, bool clock, bool eightBit);
+// The refresh of "Timer/Capture/PWM" as BuildTimer0AndWideGroups (`firstWide` 1) or
+// BuildWideTimerGroups from Timer0 (`firstWide` 0) built it: Timer0's period and frequency, its
+// function item disabled where it offers one function only, and each 16-bit timer's items.
+void ShowTimerGroups(CPropertyGrid* grid, std::span<const TimerSettings> timers, int firstWide,
+                     bool fixedTimer0Function = false);
 // The same from the shown values of a 16-bit timer whose settings are the part's own.
 void ShowWideTimerItems(CGridProperty* g, int function, bool clock, double periodMs, int tdr, double duty);
 

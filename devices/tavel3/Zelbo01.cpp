@@ -217,20 +217,8 @@ void CDev_Zelbo01::ShowValues(CPropertyGrid* grid) {
   bit.Show(grid);
   buzzer.Show(grid);
   spi.Show(grid);
-  tavel3::ForEachTimerGroup(grid, 3, [this](CGridProperty* s, int n) { ShowTimerGroup(s, n); });
+  tavel3::ShowTimerGroups(grid, timers, 1, true);
   wdt.Show(grid);
-}
-
-void CDev_Zelbo01::ShowTimerGroup(CGridProperty* g, int n) {
-  const tavel3::TimerSettings& t = timers[n];
-  const double frequency = 1000 / t.periodMs;
-  if (n == 0) {
-    EnableItem(g, 2, false);
-    SetItemText(g, 3, Fmt("%.6lf", t.periodMs));
-    SetItemText(g, 4, Fmt("%.6lf", frequency));
-    return;
-  }
-  tavel3::ShowTimerItems(g, t, t.inputSource == 0, false);
 }
 
 // ---- Searches ---------------------------------------------------------------------------

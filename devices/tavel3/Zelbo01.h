@@ -50,8 +50,6 @@ class CDev_Zelbo01 : public tavel3::TimerPartDevice {
   void ShowValues(CPropertyGrid* grid) override;
 
  private:
-  void ShowTimerGroup(CGridProperty* g, int n);
-
   void EmitPortInit();
   void EmitClockInit();
   void EmitCOMPInit();

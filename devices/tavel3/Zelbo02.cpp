@@ -317,17 +317,13 @@ void CDev_Zelbo02::ShowValues(CPropertyGrid* grid) {
     SetItemText(g, 7, Fmt("%.6lf", lcdFrameHz));
   }
   spi.Show(grid);
-  tavel3::ForEachTimerGroup(grid, 3, [this](CGridProperty* s, int n) { ShowTimerGroup(s, n); });
+  tavel3::ShowTimerGroups(grid, timers, 0);
   if (CGridProperty* g = grid->FindProperty("UART interface")) {
     SetItemText(g, 3, Fmt("%.6lf", uart.baud));
     ShowOption(SubItem(g, 0), uart.use ? 1 : 0);
   }
   wdt.Show(grid);
   wt.Show(grid);
-}
-
-void CDev_Zelbo02::ShowTimerGroup(CGridProperty* g, int n) {
-  tavel3::ShowTimerItems(g, timers[n], timers[n].inputSource == 0, false);
 }
 
 // ---- Searches ---------------------------------------------------------------------------
