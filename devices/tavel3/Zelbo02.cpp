@@ -4,6 +4,7 @@
 #include <cmath>
 #include <span>
 
+#include "devices/common/ClockRecords.h"
 #include "devices/common/Searches.h"
 #include "devices/common/SerialBlocks.h"
 #include "devices/common/SingleUartInit.h"
@@ -132,20 +133,15 @@ bool CDev_Zelbo02::WriteRecords(CDataWriter* out) {
 }
 
 bool CDev_Zelbo02::ReadClock(const CDataReader* in) {
-  if (!in) return false;
-  if (auto rest = in->FindFirst("CLK")) {
-    ScanRecord(*rest, "%d %d %lf", {clockSource, intFreqIndex, extClockHz});
-    clockSource = ClampIndex(clockSource, 3, kSourceInternal);
-    intFreqIndex = ClampIndex(intFreqIndex, 6, kDefaultFreqIndex);
-    extClockHz = ClampReal(extClockHz, kExtClockMinMHz * 1000000, kExtClockMaxMHz * 1000000);
-  }
+  if (!common::ReadClockRecord3(in, clockSource, intFreqIndex, extClockHz)) return false;
+  clockSource = ClampIndex(clockSource, 3, kSourceInternal);
+  intFreqIndex = ClampIndex(intFreqIndex, 6, kDefaultFreqIndex);
+  extClockHz = ClampReal(extClockHz, kExtClockMinMHz * 1000000, kExtClockMaxMHz * 1000000);
   return true;
 }
 
 bool CDev_Zelbo02::WriteClock(CDataWriter* out) {
-  if (!out) return false;
-  out->Printf("CLK %d %d %lf\n", clockSource, intFreqIndex, extClockHz);
-  return true;
+  return common::WriteClockRecord3(out, clockSource, intFreqIndex, extClockHz);
 }
 
 double CDev_Zelbo02::GetSystemClock() {
