@@ -10,6 +10,7 @@
 #include "devices/common/SpiBlocks.h"
 #include "devices/common/SystemBlocks.h"
 #include "devices/common/TimerBlocks.h"
+#include "devices/common/WatchBlocks.h"
 #include "devices/common/XinClockSteps.h"
 #include "framework/DeviceKit.h"
 #include "framework/Refresh.h"
@@ -249,7 +250,9 @@ bool CDev_Zelbo01::GenerateCode() {
   EmitTimer0Init();
   EmitTimer12Init(1);
   EmitTimer12Init(2);
-  EmitWDTInit();
+  if (wdt.use)
+    common::EmitWdt(*this, wdt.count, wdt.Resets(kWdtVariant), false, !wdt.Resets(kWdtVariant),
+                    IrqEnable{"IE3", 0x02, 19});
   return true;
 }
 
@@ -366,17 +369,4 @@ void CDev_Zelbo01::EmitTimer12Init(int n) {
   if (!t.use) return;
   tavel3::EmitWideTimerInit(*this, n, tavel3::WideTimerInitOf(t), extInts[n + 10].use && extInts[n + 10].interrupt,
                             n == 1 ? IrqEnable{"IE2", 0x02, 13} : IrqEnable{"IE2", 0x10, 16}, {nullptr, false, true});
-}
-
-void CDev_Zelbo01::EmitWDTInit() {
-  if (!wdt.use) return;
-  const FuncHeader h("void WDT_init()");
-  OpenInitFunction(h, "initialize Watch-dog timer");
-  AddCodeLine("period", h, Fmt("WDTDR = 0x%02X;", wdt.count & 0xFF));
-  AddCodeLine("setting", h, Fmt("WDTCR = 0x%02X;", wdt.Resets(kWdtVariant) ? 0xC0 : 0x80));
-  AddCodeLine(nullptr, h, "WDT_clear();");
-  if (!wdt.Resets(kWdtVariant)) EmitIrqEnable(*this, h, IrqEnable{"IE3", 0x02, 19}, "Enable WDT interrupt");
-  const FuncHeader clear("void WDT_clear()");
-  DeclareFunction(clear.text(), "Clear Watch-dog timer");
-  AddCodeLine("Clear Watch-dog timer", clear, "WDTCR |= 0x20;");
 }

@@ -58,5 +58,4 @@ class CDev_Zelbo01 : public tavel3::TimerPartDevice {
   void EmitOPAMPInit();
   void EmitTimer0Init();
   void EmitTimer12Init(int n);
-  void EmitWDTInit();
 };
