@@ -3,6 +3,7 @@
 #include <cmath>
 
 #include "devices/common/AdcBlocks.h"
+#include "devices/common/BitWdt.h"
 #include "devices/common/PortFunctionSelects.h"
 #include "devices/common/Searches.h"
 #include "devices/tavel3/Tavel3Blocks.h"
@@ -359,7 +360,8 @@ bool CDev_Ulvar01::GenerateCode() {
   EmitExINTInit();
   EmitTimer0Init();
   EmitTimer1Init();
-  EmitWDTInit();
+  common::EmitWdtInitWithMode(*this, wdtUse, wdtReset, ClampIndex(wdtClock, 4, 0) * 8, wdtCount,
+                              IrqEnable{"IE3", 0x08, 21});
   return true;
 }
 
@@ -489,21 +491,4 @@ void CDev_Ulvar01::EmitTimer1Init() {
     AddCodeLine("Enable Timer1 interrupt", h, "IE2 |= 0x04;");
     EmitInterruptRoutine(14);
   }
-}
-
-void CDev_Ulvar01::EmitWDTInit() {
-  if (!wdtUse) return;
-  const FuncHeader h("void WDT_init()");
-  OpenInitFunction(h, "initialize Watch-dog timer");
-  AddCodeLine("period", h, Fmt("WDTR = 0x%02X;", wdtCount & 0xFF));
-  AddCodeLine("setting", h,
-              Fmt("WDTMR = 0x%02X;", (ClampIndex(wdtClock, 4, 0) * 8) | (wdtReset ? 0xC0 : 0x80)));
-  AddCodeLine(nullptr, h, "WDT_clear();");
-  if (!wdtReset) {
-    AddCodeLine("Enable WDT interrupt", h, "IE3 |= 0x08;");
-    EmitInterruptRoutine(21);
-  }
-  const FuncHeader clear("void WDT_clear()");
-  DeclareFunction(clear.text(), "Clear Watch-dog timer");
-  AddCodeLine("Clear Watch-dog timer", clear, "WDTMR |= 0x20;");
 }

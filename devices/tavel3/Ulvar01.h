@@ -68,5 +68,4 @@ class CDev_Ulvar01 : public tavel3::PartDevice {
   void EmitExINTInit();
   void EmitTimer0Init();
   void EmitTimer1Init();
-  void EmitWDTInit();
 };
