@@ -620,15 +620,6 @@ void StoreTimerItem(TimerSettings& t, const CGridProperty* prop, const TimerItem
   }
 }
 
-void ShowWideTimerItems(CGridProperty* g, int function, bool clock, double periodMs, int tdr, double duty) {
-  TimerSettings t;
-  t.function = function;
-  t.periodMs = periodMs;
-  t.tdr = tdr;
-  t.pwmDuty = duty;
-  ShowTimerItems(g, t, clock, false);
-}
-
 void ShowTimerItems(CGridProperty* g, const TimerSettings& t, bool clock, bool eightBit) {
   const bool pwm = t.function == kTimerFunctionPwm;
   if (CGridProperty* input = SubItem(g, 3)) {

@@ -289,8 +289,6 @@ void ShowTimerItems(CGridProperty* g, const TimerSettings& t, bool clock, bool e
 // function item disabled where it offers one function only, and each 16-bit timer's items.
 void ShowTimerGroups(CPropertyGrid* grid, std::span<const TimerSettings> timers, int firstWide,
                      bool fixedTimer0Function = false);
-// The same from the shown values of a 16-bit timer whose settings are the part's own.
-void ShowWideTimerItems(CGridProperty* g, int function, bool clock, double periodMs, int tdr, double duty);
 
 // The period search over `prescalers` with 4..`maxCount` counts: prescaler, count and the period.
 void FitTimerCount(TimerSettings& t, double fx, std::span<const int> prescalers, int maxCount,
