@@ -145,11 +145,7 @@ void CDev_Tavel15::BestFitTimer0(double fx) {
   tavel3::FitTimerCount(t, fx, kTimer0Prescalers, 256);
 }
 
-void CDev_Tavel15::BestFitTimer(int n, double fx) {
-  tavel3::TimerSettings& t = timers[n];
-  if (t.function != kFunctionPwm && t.inputSource != 0) tavel3::TakeExternalCount(t, 0xFFFF);
-  else tavel3::SetWideTimerCounts(t, fx, kWidePrescalers);
-}
+void CDev_Tavel15::BestFitTimer(int n, double fx) { tavel3::FitWideTimer(timers[n], fx, kWidePrescalers); }
 
 // ---- Vectors and code generation --------------------------------------------------------
 

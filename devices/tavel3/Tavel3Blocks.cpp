@@ -671,6 +671,11 @@ void SetWideTimerCounts(TimerSettings& t, double fx, std::span<const int> presca
   }
 }
 
+void FitWideTimer(TimerSettings& t, double fx, std::span<const int> prescalers, common::CandidateOrder order) {
+  if (t.function != kTimerFunctionPwm && t.inputSource != 0) TakeExternalCount(t, 0xFFFF);
+  else SetWideTimerCounts(t, fx, prescalers, order);
+}
+
 common::EightBitTimer0 EightBitTimer0Of(const TimerSettings& t, bool captureInterruptOn) {
   common::EightBitTimer0 v;
   v.use = t.use;

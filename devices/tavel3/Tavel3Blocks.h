@@ -297,6 +297,10 @@ void FitTimerCount(TimerSettings& t, double fx, std::span<const int> prescalers,
 // period and duty.
 void SetWideTimerCounts(TimerSettings& t, double fx, std::span<const int> prescalers,
                   common::CandidateOrder order = common::CandidateOrder::QuotientFirst);
+// A 16-bit timer's search: outside PWM an external input counts to the TDR value
+// (TakeExternalCount), otherwise SetWideTimerCounts.
+void FitWideTimer(TimerSettings& t, double fx, std::span<const int> prescalers,
+                  common::CandidateOrder order = common::CandidateOrder::QuotientFirst);
 // Timer0's values for common::EmitEightBitTimer0: an input other than the clock counts EC0, a
 // PWM's interrupt enables the overflow interrupt too; `captureInterruptOn`: external interrupt 10
 // is used with its interrupt.

@@ -230,9 +230,7 @@ void CDev_Zelbo01::BestFitTimer0(double fx) {
 }
 
 void CDev_Zelbo01::BestFitTimer(int n, double fx) {
-  tavel3::TimerSettings& t = timers[n];
-  if (t.function != kFunctionPwm && t.inputSource != 0) tavel3::TakeExternalCount(t, 0xFFFF);
-  else tavel3::SetWideTimerCounts(t, fx, kTimer12Prescalers, common::CandidateOrder::ProductFirst);
+  tavel3::FitWideTimer(timers[n], fx, kTimer12Prescalers, common::CandidateOrder::ProductFirst);
 }
 
 // ---- Code generation ------------------------------------------------------------------

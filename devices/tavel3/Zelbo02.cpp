@@ -334,11 +334,7 @@ void CDev_Zelbo02::UpdateLCDValues(double fx) {
   lcdFrameHz = input / divider / divisor;
 }
 
-void CDev_Zelbo02::BestFitTimer(int n, double fx) {
-  tavel3::TimerSettings& t = timers[n];
-  if (t.function != kFunctionPwm && t.inputSource != 0) tavel3::TakeExternalCount(t, 0xFFFF);
-  else tavel3::SetWideTimerCounts(t, fx, kTimerPrescalers);
-}
+void CDev_Zelbo02::BestFitTimer(int n, double fx) { tavel3::FitWideTimer(timers[n], fx, kTimerPrescalers); }
 
 void CDev_Zelbo02::BestFitBaud(double fx) { common::FitUartChannel(uart, fx, true); }
 
