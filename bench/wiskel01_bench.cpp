@@ -13,10 +13,10 @@ void BM_RefreshWiskel01(benchmark::State& state) {
   f.Load();
   auto& d = static_cast<CDev_Wiskel01&>(f.dev());
   for (auto& t : d.timers) t.use = true;
-  d.timers[1].timerFunction = 2;
+  d.timers[1].function = 2;
   d.timers[1].periodMs = 123.456;
   d.timers[2].periodMs = 777.7;
-  d.timers[3].timerFunction = 2;
+  d.timers[3].function = 2;
   d.timers[3].periodMs = 55.5;
   d.i2c.use = d.i2c.master = true;
   d.uart.use = d.bit.use = d.buzzer.use = d.adc.use = d.spi.use = d.wdt.use = d.opampUse = true;

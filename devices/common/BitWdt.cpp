@@ -59,11 +59,16 @@ void EmitWdtInit(CDev_Parent& dev, bool use, bool reset, bool trigger, int count
 }
 
 void EmitWdtInit(CDev_Parent& dev, bool use, bool reset, bool trigger, int count, IrqEnable irq, const char* rcClock) {
+  EmitWdtInitWithMode(dev, use, reset, trigger ? 0x10 : 0x00, count, irq, rcClock);
+}
+
+void EmitWdtInitWithMode(CDev_Parent& dev, bool use, bool reset, int modeBits, int count, IrqEnable irq,
+                         const char* rcClock) {
   if (!use) return;
   const FuncHeader h("void WDT_init()");
   OpenInitFunction(h, "initialize Watch-dog timer");
   AddCodeLine("period", h, Fmt("WDTR = 0x%02X;", count & 0xFF));
-  AddCodeLine("setting", h, Fmt("WDTMR = 0x%02X;", (reset ? 0xC0 : 0x80) | (trigger ? 0x10 : 0x00)));
+  AddCodeLine("setting", h, Fmt("WDTMR = 0x%02X;", (reset ? 0xC0 : 0x80) | modeBits));
   if (rcClock) AddCodeLine(Fmt("Use %s", rcClock), h, "WDTMR |= 0x02;");
   AddCodeLine(nullptr, h, "WDT_clear();");
   if (!reset) EmitIrqEnable(dev, h, irq, "Enable WDT interrupt");

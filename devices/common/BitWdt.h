@@ -36,5 +36,9 @@ void EmitWdtInit(CDev_Parent& dev, bool use, bool reset, bool trigger, int count
 // The same with the watch-dog switched to its own RC oscillator: "WDTMR |= 0x02;" after the
 // setting line, commented "Use <rcClock>"; nullptr writes no such line.
 void EmitWdtInit(CDev_Parent& dev, bool use, bool reset, bool trigger, int count, IrqEnable irq, const char* rcClock);
+// The same for a part whose WDTMR takes other mode bits beside the action (a clock divider,
+// say): `modeBits` are or'ed into the setting.
+void EmitWdtInitWithMode(CDev_Parent& dev, bool use, bool reset, int modeBits, int count, IrqEnable irq,
+                         const char* rcClock = nullptr);
 
 }  // namespace common

@@ -59,16 +59,25 @@ void AddI2cItems(CDev_Parent& dev, CGridProperty* g, const I2cSettings& s, const
   AddTextProperty(g, "SCLK High duty (%)", Fmt("%.6lf", s.i2cHighDuty), "Specifies the PWM duty. 20 means -> 20 vs 80");
 }
 
-void StoreI2cEdit(I2cSettings& s, const CGridProperty* prop) {
+void StoreI2cEdit(I2cSettings& s, const CGridProperty* prop) { StoreI2cEdit(s, prop, false); }
+
+void StoreI2cEdit(I2cSettings& s, const CGridProperty* prop, bool unsignedAddress) {
   const bool second = IsSecondChoice(prop);
   int x = 0;
   double v = 0;
+  auto readAddress = [&] {
+    if (!unsignedAddress) return ReadHexItem(prop, x);
+    unsigned u = 0;
+    if (ScanRecord(prop->GetValue(), " %x", {u}) != 1) return false;
+    x = static_cast<int>(u);
+    return true;
+  };
   if (IsNamed(prop, "Use or not")) s.i2cUse = second;
   else if (IsNamed(prop, "Interrupt")) s.i2cInterrupt = second;
   else if (IsNamed(prop, "Mode")) s.i2cMaster = second;
-  else if (IsNamed(prop, "Address 0 (even only)") && ReadHexItem(prop, x))
+  else if (IsNamed(prop, "Address 0 (even only)") && readAddress())
     s.i2cAddress0 = x & 0xFE;
-  else if (IsNamed(prop, "Address 1 (even only)") && ReadHexItem(prop, x))
+  else if (IsNamed(prop, "Address 1 (even only)") && readAddress())
     s.i2cAddress1 = x & 0xFE;
   else if (IsNamed(prop, "SCLK Freq. (Hz)") && ParseLeadingDouble(prop->GetValue(), v))
     s.i2cSclFrequency = v;

@@ -46,6 +46,9 @@ void AddI2cItems(CDev_Parent& dev, CGridProperty* group, const I2cSettings& s,
 // Stores an edited item of that group ("Use or not" included; a device whose I2C shares pins
 // with another block switches that block off itself).
 void StoreI2cEdit(I2cSettings& s, const CGridProperty* prop);
+// The same on a part whose typed addresses must be unsigned hex numbers: a negative one is
+// refused (otherwise its bits are taken).
+void StoreI2cEdit(I2cSettings& s, const CGridProperty* prop, bool unsignedAddress);
 // Values after the search; the addresses show for a slave, the SCL items for a master. A part
 // whose refresh leaves the "Use or not" choice as the grid has it passes `showUse` false.
 void ShowI2cGroup(CGridProperty* group, const I2cSettings& s, bool showUse = true);

@@ -21,16 +21,17 @@ const char* const kOn = "Use or not";
 void EmitWdt(CDev_Parent& dev, int count, bool reset, bool wdtrc) { EmitWdt(dev, count, reset, wdtrc, !reset); }
 
 void EmitWdt(CDev_Parent& dev, int count, bool reset, bool wdtrc, bool interrupt) {
+  EmitWdt(dev, count, reset, wdtrc, interrupt, IrqEnable{"IE3", 0x08, 21});
+}
+
+void EmitWdt(CDev_Parent& dev, int count, bool reset, bool wdtrc, bool interrupt, IrqEnable irq) {
   const FuncHeader h("void WDT_init()");
   OpenInitFunction(h, "initialize Watch-dog timer");
   AddCodeLine("period", h, Fmt("WDTDR = 0x%02X;", count & 0xFF));
   AddCodeLine("setting", h, Fmt("WDTCR = 0x%02X;", reset ? 0xC0 : 0x80));
   if (wdtrc) AddCodeLine("Use WDTRC", h, "WDTCR |= 0x02;");
   AddCodeLine(nullptr, h, "WDT_clear();");
-  if (interrupt) {
-    AddCodeLine("Enable WDT interrupt", h, "IE3 |= 0x08;");
-    dev.EmitInterruptRoutine(21);
-  }
+  if (interrupt) EmitIrqEnable(dev, h, irq, "Enable WDT interrupt");
   const FuncHeader clear("void WDT_clear()");
   DeclareFunction(clear.text(), "Clear Watch-dog timer");
   AddCodeLine("Clear Watch-dog timer", clear, "WDTCR |= 0x20;");

@@ -17,6 +17,8 @@ void EmitWdt(CDev_Parent& dev, int count, bool reset, bool wdtrc = false);
 // For parts with a third action (free run: no reset, no interrupt) the interrupt line has a
 // flag of its own.
 void EmitWdt(CDev_Parent& dev, int count, bool reset, bool wdtrc, bool interrupt);
+// The same with the part's own interrupt enable (the others enable IE3 bit 3, vector 21).
+void EmitWdt(CDev_Parent& dev, int count, bool reset, bool wdtrc, bool interrupt, IrqEnable irq);
 void EmitWt(CDev_Parent& dev, int periodIndex, int clockIndex, int count, bool interrupt);
 
 // Watchdog timer: "WDT %d %d %d"; its clock choice lives in the low byte of sp_SFR0.values[0].

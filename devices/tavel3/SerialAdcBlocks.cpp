@@ -16,14 +16,6 @@ namespace tavel3 {
 
 // ---- I2C --------------------------------------------------------------------------------
 
-namespace {
-
-bool ReadUnsignedHex(const CGridProperty* prop, unsigned& out) {
-  return ScanRecord(prop->GetValue(), " %x", {out}) == 1;
-}
-
-}  // namespace
-
 void ReadI2c(const CDataReader* in, common::I2cSettings& s, int* conditions) {
   if (!in) return;
   in->ForEach("I2C", [&](std::string_view rest, std::string_view) {
@@ -52,17 +44,7 @@ void WriteI2c(CDataWriter* out, const common::I2cSettings& s, const int* conditi
 
 bool StoreI2cEdit(common::I2cSettings& s, const std::string& group, const CGridProperty* prop) {
   if (!EqualsNoCase(group, "I2C interface")) return false;
-  const bool second = IsSecondChoice(prop);
-  unsigned v = 0;
-  double real = 0;
-  if (IsNamed(prop, "Use or not")) s.i2cUse = second;
-  else if (IsNamed(prop, "Interrupt")) s.i2cInterrupt = second;
-  else if (IsNamed(prop, "Mode")) s.i2cMaster = second;
-  else if (IsNamed(prop, "Address 0 (even only)") && ReadUnsignedHex(prop, v)) s.i2cAddress0 = static_cast<int>(v & 0xFE);
-  else if (IsNamed(prop, "Address 1 (even only)") && ReadUnsignedHex(prop, v)) s.i2cAddress1 = static_cast<int>(v & 0xFE);
-  else if (IsNamed(prop, "SCLK Freq. (Hz)") && ParseLeadingDouble(prop->GetValue(), real)) s.i2cSclFrequency = real;
-  else if (IsNamed(prop, "SCLK High duty (%)") && ParseLeadingDouble(prop->GetValue(), real))
-    s.i2cHighDuty = ClampReal(real, 0.0, 100.0);
+  common::StoreI2cEdit(s, prop, true);
   return true;
 }
 

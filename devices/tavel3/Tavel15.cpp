@@ -133,20 +133,8 @@ void CDev_Tavel15::ComputeSettings() {
 void CDev_Tavel15::ShowValues(CPropertyGrid* grid) {
   bit.Show(grid);
   tavel3::ShowI2c(grid, i2c, 6);
-  tavel3::ForEachTimerGroup(grid, 3, [this](CGridProperty* s, int n) { ShowTimerGroup(s, n); });
+  tavel3::ShowTimerGroups(grid, timers, 1);
   ShowClosingValues(grid);
-}
-
-void CDev_Tavel15::ShowTimerGroup(CGridProperty* g, int n) {
-  const tavel3::TimerSettings& t = timers[n];
-  const std::string period = Fmt("%.6lf", t.periodMs);
-  const std::string freq = Fmt("%.6lf", 1000 / t.periodMs);
-  if (n == 0) {
-    SetItemText(g, 3, period);
-    SetItemText(g, 4, freq);
-    return;
-  }
-  tavel3::ShowTimerItems(g, t, t.inputSource == 0, false);
 }
 
 // ---- Searches ---------------------------------------------------------------------------
@@ -157,11 +145,7 @@ void CDev_Tavel15::BestFitTimer0(double fx) {
   tavel3::FitTimerCount(t, fx, kTimer0Prescalers, 256);
 }
 
-void CDev_Tavel15::BestFitTimer(int n, double fx) {
-  tavel3::TimerSettings& t = timers[n];
-  if (t.function != kFunctionPwm && t.inputSource != 0) tavel3::TakeExternalCount(t, 0xFFFF);
-  else tavel3::SetWideTimerCounts(t, fx, kWidePrescalers);
-}
+void CDev_Tavel15::BestFitTimer(int n, double fx) { tavel3::FitWideTimer(timers[n], fx, kWidePrescalers); }
 
 // ---- Vectors and code generation --------------------------------------------------------
 
@@ -210,6 +194,14 @@ void CDev_Tavel15::EmitClockInit() {
   const FuncHeader h("void clock_init()");
   DeclareFunction(h.text(), "initialize operation clock");
   AddMainCall("clock_init()", "initialize operation clock");
+  // Enables an oscillator beside the 1 MHz one and switches over once it has settled.
+  auto switchTo = [&](const char* enable, const char* osccr, const char* osc, int sccr) {
+    AddCodeLine(enable, h, osccr);
+    AddCodeLine("Set waiting time : 16ms@1MHz", h, "BITCR = 0x09;");
+    AddCodeLine(Fmt("%s stabilizing time", osc), h, "while((BITCR & 0x80) == 0);");
+    AddCodeLine(Fmt("Change to %s", osc), h, Fmt("SCCR = 0x%02X;", sccr));
+    AddCodeLine("Disable Int. OSC", h, "OSCCR |= 0x04;");
+  };
   if (clkFlag) {
     const double f = clkFreq / 1000000;
     AddCodeLine(Fmt("external clock (%lfMHz)", f), h, nullptr);
@@ -217,12 +209,7 @@ void CDev_Tavel15::EmitClockInit() {
     RequirePinFunction("Xout", "OSC");
     const int filter = f > 10.5 ? 0 : f > 8.5 ? 1 : f > 6.5 ? 2 : f > 4.5 ? 3 : 4;
     AddCodeLine("XTAL filter", h, Fmt("XTFLSR = %02X;", filter));
-    AddCodeLine("Enable int. 1MHz and Ext. OSC", h, "OSCCR = 0x0A;");
-    AddCodeLine("Set waiting time : 16ms@1MHz", h, "BITCR = 0x09;");
-    AddCodeLine("Ext. OSC stabilizing time", h, "while((BITCR & 0x80) == 0);");
-    AddCodeLine("Change to Ext. OSC", h, "SCCR = 0x01;");
-    AddCodeLine("Disable Int. OSC", h, "OSCCR |= 0x04;");
-    return;
+    return switchTo("Enable int. 1MHz and Ext. OSC", "OSCCR = 0x0A;", "Ext. OSC", 0x01);
   }
   const int mode = tavel3::RcClockMode(*this, kClock);
   const double f = kIntFreqMHz[mode];
@@ -232,12 +219,7 @@ void CDev_Tavel15::EmitClockInit() {
   ForbidPinFunction("Xout");
   if (mode <= 3) {
     AddCodeLine("Set Int. LF OSC", h, Fmt("LIFSR = 0x%02X;", mode));
-    AddCodeLine("Enable int. 200KHz and 8MHz/8", h, "OSCCR = 0x88;");
-    AddCodeLine("Set waiting time : 16ms@1MHz", h, "BITCR = 0x09;");
-    AddCodeLine("LF OSC stabilizing time", h, "while((BITCR & 0x80) == 0);");
-    AddCodeLine("Change to LF OSC", h, "SCCR = 0x03;");
-    AddCodeLine("Disable Int. OSC", h, "OSCCR |= 0x04;");
-    return;
+    return switchTo("Enable int. 200KHz and 8MHz/8", "OSCCR = 0x88;", "LF OSC", 0x03);
   }
   AddCodeLine("Set Int. OSC", h, Fmt("OSCCR = 0x%02X;", (mode - 4) * 8));
   AddCodeLine("Use Int. OSC", h, "SCCR = 0x00;");

@@ -28,8 +28,6 @@ class CDev_Tavel15 : public tavel3::SerialTimerPartDevice {
   void ShowValues(CPropertyGrid* grid) override;
 
  private:
-  void ShowTimerGroup(CGridProperty* group, int n);
-
   void EmitPortInit();
   void EmitClockInit();
   void EmitADCInit();

@@ -244,11 +244,7 @@ void CDev_Tavel17::BestFitTimer0(double fx) {
   tavel3::FitTimerCount(t, fx, kTimer0Prescalers, 256);
 }
 
-void CDev_Tavel17::BestFitTimer1(double fx) {
-  tavel3::TimerSettings& t = timers[1];
-  if (t.function != kFunctionPwm && t.inputSource != 0) tavel3::TakeExternalCount(t, 0xFFFF);
-  else tavel3::SetWideTimerCounts(t, fx, kTimer1Prescalers);
-}
+void CDev_Tavel17::BestFitTimer1(double fx) { tavel3::FitWideTimer(timers[1], fx, kTimer1Prescalers); }
 
 void CDev_Tavel17::BestFitTimer2(double fx) {
   tavel3::TimerSettings& t = timers[2];

@@ -510,7 +510,7 @@ void ReadTimers(const CDataReader* in, std::span<TimerSettings> timers, std::spa
     else
       ScanRecord(rest, "%d %d %d %d %d %d %lf %d %d %lf %lf %lf",
                  {n, t.use, t.interrupt, t.bitCount, t.inputSource, t.function, t.periodMs, t.tdr, t.pwmPolarity,
-                  t.pwmDuty, t.reserved1, t.reserved2});
+                  t.pwmDuty, t.dutyB, t.dutyC});
     const TimerLimits& l = limits[n];
     // Outside its options a function is a plain timer and an input the clock.
     t.function = ClampIndex(t.function, l.functions, 0);
@@ -528,7 +528,7 @@ void WriteTimers(CDataWriter* out, std::span<const TimerSettings> timers, TimerR
     switch (form) {
       case TimerRecord::Full:
         out->Printf("TMR%d %d %d %d %d %d %lf %d %d %lf %lf %lf\n", n, t.use, t.interrupt, t.bitCount, t.inputSource,
-                    t.function, t.periodMs, t.tdr, t.pwmPolarity, t.pwmDuty, t.reserved1, t.reserved2);
+                    t.function, t.periodMs, t.tdr, t.pwmPolarity, t.pwmDuty, t.dutyB, t.dutyC);
         break;
       case TimerRecord::NoReserved:
         out->Printf("TMR%d %d %d %d %d %d %lf %d %d %lf\n", n, t.use, t.interrupt, t.bitCount, t.inputSource,
@@ -620,15 +620,6 @@ void StoreTimerItem(TimerSettings& t, const CGridProperty* prop, const TimerItem
   }
 }
 
-void ShowWideTimerItems(CGridProperty* g, int function, bool clock, double periodMs, int tdr, double duty) {
-  TimerSettings t;
-  t.function = function;
-  t.periodMs = periodMs;
-  t.tdr = tdr;
-  t.pwmDuty = duty;
-  ShowTimerItems(g, t, clock, false);
-}
-
 void ShowTimerItems(CGridProperty* g, const TimerSettings& t, bool clock, bool eightBit) {
   const bool pwm = t.function == kTimerFunctionPwm;
   if (CGridProperty* input = SubItem(g, 3)) {
@@ -649,6 +640,17 @@ void ShowTimerItems(CGridProperty* g, const TimerSettings& t, bool clock, bool e
   SetItemText(g, eightBit ? 7 : 8, Fmt("%.6lf", t.pwmDuty));
 }
 
+void ShowTimerGroups(CPropertyGrid* grid, std::span<const TimerSettings> timers, int firstWide,
+                     bool fixedTimer0Function) {
+  ForEachTimerGroup(grid, static_cast<int>(timers.size()), [&](CGridProperty* g, int n) {
+    const TimerSettings& t = timers[n];
+    if (n >= firstWide) return ShowTimerItems(g, t, t.inputSource == 0, false);
+    if (fixedTimer0Function) EnableItem(g, 2, false);
+    SetItemText(g, 3, Fmt("%.6lf", t.periodMs));
+    SetItemText(g, 4, Fmt("%.6lf", 1000 / t.periodMs));
+  });
+}
+
 void FitTimerCount(TimerSettings& t, double fx, std::span<const int> prescalers, int maxCount,
                    common::CandidateOrder order) {
   common::ClockFit r = common::FitClock(fx, t.periodMs, prescalers, false, 4, maxCount, order);
@@ -667,6 +669,11 @@ void SetWideTimerCounts(TimerSettings& t, double fx, std::span<const int> presca
     t.dutyCount = r.dutyCount;
     t.pwmDuty = r.dutyPercent;
   }
+}
+
+void FitWideTimer(TimerSettings& t, double fx, std::span<const int> prescalers, common::CandidateOrder order) {
+  if (t.function != kTimerFunctionPwm && t.inputSource != 0) TakeExternalCount(t, 0xFFFF);
+  else SetWideTimerCounts(t, fx, prescalers, order);
 }
 
 common::EightBitTimer0 EightBitTimer0Of(const TimerSettings& t, bool captureInterruptOn) {

@@ -214,12 +214,18 @@ struct TimerSettings {
   int tdr = 0;              // count used with the external input
   bool pwmPolarity = true;  // true "High first"
   double pwmDuty = 50.0;
-  double reserved1 = 50.0;  // carried in the record only
-  double reserved2 = 50.0;
+  // The B and C outputs of a timer with three PWM channel pairs; the other timers carry them (the
+  // duties on most parts) in the record only.
+  bool polarityB = false;
+  double dutyB = 50.0;
+  double dutyC = 50.0;
+  int spare = 0;  // carried in the record only, where it has one
   // Computed by the searches at every refresh.
   int prescaler = 0;  // 7 = external input
   int count = 0;
   int dutyCount = 0;
+  int dutyCountB = 0;
+  int dutyCountC = 0;
 };
 
 constexpr int kTimerFunctionCapture = 1;
@@ -278,8 +284,11 @@ bool StoreTimerPeriodItem(const CGridProperty* prop, double& periodMs);
 void StoreTimerItem(TimerSettings& t, const CGridProperty* prop, const TimerItemVariant& v);
 // Shows what the function and input leave in use; `clock`: the timer counts the clock.
 void ShowTimerItems(CGridProperty* g, const TimerSettings& t, bool clock, bool eightBit);
-// The same from the shown values of a 16-bit timer whose settings are the part's own.
-void ShowWideTimerItems(CGridProperty* g, int function, bool clock, double periodMs, int tdr, double duty);
+// The refresh of "Timer/Capture/PWM" as BuildTimer0AndWideGroups (`firstWide` 1) or
+// BuildWideTimerGroups from Timer0 (`firstWide` 0) built it: Timer0's period and frequency, its
+// function item disabled where it offers one function only, and each 16-bit timer's items.
+void ShowTimerGroups(CPropertyGrid* grid, std::span<const TimerSettings> timers, int firstWide,
+                     bool fixedTimer0Function = false);
 
 // The period search over `prescalers` with 4..`maxCount` counts: prescaler, count and the period.
 void FitTimerCount(TimerSettings& t, double fx, std::span<const int> prescalers, int maxCount,
@@ -287,6 +296,10 @@ void FitTimerCount(TimerSettings& t, double fx, std::span<const int> prescalers,
 // The 16-bit timers' search (common::FitPrescaledTimer, smallest prescaler first) on the timer's
 // period and duty.
 void SetWideTimerCounts(TimerSettings& t, double fx, std::span<const int> prescalers,
+                  common::CandidateOrder order = common::CandidateOrder::QuotientFirst);
+// A 16-bit timer's search: outside PWM an external input counts to the TDR value
+// (TakeExternalCount), otherwise SetWideTimerCounts.
+void FitWideTimer(TimerSettings& t, double fx, std::span<const int> prescalers,
                   common::CandidateOrder order = common::CandidateOrder::QuotientFirst);
 // Timer0's values for common::EmitEightBitTimer0: an input other than the clock counts EC0, a
 // PWM's interrupt enables the overflow interrupt too; `captureInterruptOn`: external interrupt 10

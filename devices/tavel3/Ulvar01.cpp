@@ -3,6 +3,7 @@
 #include <cmath>
 
 #include "devices/common/AdcBlocks.h"
+#include "devices/common/BitWdt.h"
 #include "devices/common/PortFunctionSelects.h"
 #include "devices/common/Searches.h"
 #include "devices/tavel3/Tavel3Blocks.h"
@@ -58,7 +59,10 @@ void CDev_Ulvar01::InitDefaults() {
   bitClock = kDefaultBitClock;
   extUse = extInterrupt = false;
   extDetection = 0;
-  for (auto& t : timers) t = Ulvar01TimerSettings{};
+  for (auto& t : timers) {
+    t = tavel3::TimerSettings{};
+    t.pwmPolarity = false;
+  }
   wdtUse = wdtReset = false;
   wdtCount = 0;
   wdtClock = 0;
@@ -78,17 +82,11 @@ bool CDev_Ulvar01::ReadRecords(const CDataReader* in) {
     ScanRecord(rest, "%d %d %d", {extUse, extInterrupt, extDetection});
     extDetection = ClampIndex(extDetection, 4, 0);
   });
-  in->ForEach("TMR", [&](std::string_view rest, std::string_view) {
-    int n = -1;
-    if (ScanRecord(rest, "%d", {n}) != 1 || n < 0 || n > 1) return;
-    Ulvar01TimerSettings& t = timers[n];
-    ScanRecord(rest, "%d %d %d %d %d %d %lf %d %d %lf",
-               {n, t.use, t.interrupt, t.bitCount, t.inputSource, t.function, t.periodMs, t.reserved, t.pwmPolarity,
-                t.pwmDuty});
-    // Timer0 is a timer only; Timer1 offers Timer and PWM. Anything else stored is a timer.
-    if (n == 0 || t.function != kFunctionPwm) t.function = 0;
-    t.pwmDuty = ClampReal(t.pwmDuty, 0.0, 100.0);
-  });
+  static const tavel3::TimerLimits kLimits[] = {{3, 2, ~0, true}, {3, 2, ~0, true}};
+  tavel3::ReadTimers(in, timers, kLimits, tavel3::TimerRecord::NoReserved);
+  // Timer0 is a timer only; Timer1 offers Timer and PWM. Anything else stored is a timer.
+  for (int n = 0; n < 2; ++n)
+    if (n == 0 || timers[n].function != kFunctionPwm) timers[n].function = 0;
   if (auto rest = in->FindFirst("WDT")) {
     ScanRecord(*rest, "%d %d %d %d", {wdtUse, wdtReset, wdtCount, wdtClock});
     // Cut to the register's eight bits as the grid's edit does; a stored 0 stays 0 until the
@@ -103,11 +101,7 @@ bool CDev_Ulvar01::WriteRecords(CDataWriter* out) {
   out->Printf("ADC %d %d %d %d\n", adcUse, adcInterrupt, adcAlign, adcSampling);
   out->Printf("BIT %d %d %d\n", bitUse, bitInterrupt, bitClock);
   out->Printf("EXTINT %d %d %d\n", extUse, extInterrupt, extDetection);
-  for (int n = 0; n < 2; ++n) {
-    const Ulvar01TimerSettings& t = timers[n];
-    out->Printf("TMR%d %d %d %d %d %d %lf %d %d %lf\n", n, t.use, t.interrupt, t.bitCount, t.inputSource, t.function,
-                t.periodMs, t.reserved, t.pwmPolarity, t.pwmDuty);
-  }
+  tavel3::WriteTimers(out, timers, tavel3::TimerRecord::NoReserved);
   out->Printf("WDT %d %d %d %d\n", wdtUse, wdtReset, wdtCount, wdtClock);
   return true;
 }
@@ -183,7 +177,7 @@ bool CDev_Ulvar01::BuildPeripheralProperties(CPropertyGrid* grid) {
 }
 
 void CDev_Ulvar01::BuildTimer0Properties(CGridProperty* g) {
-  const Ulvar01TimerSettings& t = timers[0];
+  const tavel3::TimerSettings& t = timers[0];
   AddUseProperty(g, t.use);
   AddEnableProperty("Interrupt", g, t.interrupt);
   AddComboProperty(g, 0, kFunction0, "Function", "One of: Timer only");
@@ -193,7 +187,7 @@ void CDev_Ulvar01::BuildTimer0Properties(CGridProperty* g) {
 }
 
 void CDev_Ulvar01::BuildTimer1Properties(CGridProperty* g) {
-  const Ulvar01TimerSettings& t = timers[1];
+  const tavel3::TimerSettings& t = timers[1];
   AddUseProperty(g, t.use);
   AddEnableProperty("Interrupt", g, t.interrupt);
   AddComboProperty(g, t.function != 0 ? 1 : 0, kFunction1, "Function", "One of: Timer, PWM");
@@ -243,7 +237,7 @@ void CDev_Ulvar01::StoreEdit(const std::string& group, CGridProperty* prop) {
 }
 
 void CDev_Ulvar01::StoreTimerEdit(int n, const CGridProperty* prop) {
-  Ulvar01TimerSettings& t = timers[n];
+  tavel3::TimerSettings& t = timers[n];
   const std::string& text = prop->GetValue();
   const bool second = IsSecondChoice(prop);
   double v = 0;
@@ -255,7 +249,7 @@ void CDev_Ulvar01::StoreTimerEdit(int n, const CGridProperty* prop) {
     t.function = 0;
     if (EqualsNoCase(text, "PWM")) {
       t.function = kFunctionPwm;
-      t.inputSource = false;
+      t.inputSource = 0;
     }
   } else if (IsNamed(prop, "bit count")) {
     t.bitCount = second;
@@ -274,7 +268,7 @@ void CDev_Ulvar01::ComputeSettings() {
   for (auto& t : timers)
     if (!(t.periodMs > 0)) t.periodMs = tavel3::kRefreshPeriodFloor;
   // PWM counts the clock only.
-  if (timers[1].function == kFunctionPwm) timers[1].inputSource = false;
+  if (timers[1].function == kFunctionPwm) timers[1].inputSource = 0;
   BestFitTimer0(fx);
   BestFitTimer1(fx);
   // A 16-bit Timer0 takes Timer1's registers, so that choice switches Timer1 off.
@@ -295,7 +289,7 @@ void CDev_Ulvar01::ShowValues(CPropertyGrid* grid) {
 }
 
 void CDev_Ulvar01::ShowTimerGroup(CGridProperty* g, int n) {
-  const Ulvar01TimerSettings& t = timers[n];
+  const tavel3::TimerSettings& t = timers[n];
   const std::string period = Fmt("%.6lf", t.periodMs);
   const std::string freq = Fmt("%.6lf", 1000 / t.periodMs);
   if (n == 0) {
@@ -325,17 +319,11 @@ void CDev_Ulvar01::ShowTimerGroup(CGridProperty* g, int n) {
 // ---- Searches ---------------------------------------------------------------------------
 
 void CDev_Ulvar01::BestFitTimer0(double fx) {
-  Ulvar01TimerSettings& t = timers[0];
-  const int highest = t.bitCount ? 65535 : 255;
-  common::ClockFit r = common::FitClock(fx, t.periodMs, kTimer0Prescalers, false, 4, highest + 1,
-                                        common::CandidateOrder::QuotientFirst);
-  t.prescaler = r.index;
-  t.count = r.counts - 1;
-  t.periodMs = r.periodMs;
+  tavel3::FitTimerCount(timers[0], fx, kTimer0Prescalers, timers[0].bitCount ? 65536 : 256);
 }
 
 void CDev_Ulvar01::BestFitTimer1(double fx) {
-  Ulvar01TimerSettings& t = timers[1];
+  tavel3::TimerSettings& t = timers[1];
   if (t.function == kFunctionPwm) {
     // Prescalers 16, 2, 1 in this order, ten-bit counts.
     common::ClockFit r = common::FitClock(fx, t.periodMs, kTimer1Prescalers, true, 4, 1024,
@@ -359,11 +347,7 @@ void CDev_Ulvar01::BestFitTimer1(double fx) {
     t.periodMs = static_cast<double>(r.counts) * p / fx * 1000;
     return;
   }
-  common::ClockFit r =
-      common::FitClock(fx, t.periodMs, kTimer1Prescalers, false, 4, 256, common::CandidateOrder::QuotientFirst);
-  t.prescaler = r.index;
-  t.count = r.counts - 1;
-  t.periodMs = r.periodMs;
+  tavel3::FitTimerCount(t, fx, kTimer1Prescalers, 256);
 }
 
 // ---- Code generation ------------------------------------------------------------------
@@ -376,7 +360,8 @@ bool CDev_Ulvar01::GenerateCode() {
   EmitExINTInit();
   EmitTimer0Init();
   EmitTimer1Init();
-  EmitWDTInit();
+  common::EmitWdtInitWithMode(*this, wdtUse, wdtReset, ClampIndex(wdtClock, 4, 0) * 8, wdtCount,
+                              IrqEnable{"IE3", 0x08, 21});
   return true;
 }
 
@@ -455,7 +440,7 @@ void CDev_Ulvar01::EmitExINTInit() {
 }
 
 void CDev_Ulvar01::EmitTimer0Init() {
-  const Ulvar01TimerSettings& t = timers[0];
+  const tavel3::TimerSettings& t = timers[0];
   if (!t.use) return;
   const FuncHeader h("void Timer0_init()");
   OpenInitFunction(h, "initialize Timer0");
@@ -476,7 +461,7 @@ void CDev_Ulvar01::EmitTimer0Init() {
 }
 
 void CDev_Ulvar01::EmitTimer1Init() {
-  const Ulvar01TimerSettings& t = timers[1];
+  const tavel3::TimerSettings& t = timers[1];
   if (!t.use) return;
   const FuncHeader h("void Timer1_init()");
   OpenInitFunction(h, "initialize Timer1");
@@ -506,21 +491,4 @@ void CDev_Ulvar01::EmitTimer1Init() {
     AddCodeLine("Enable Timer1 interrupt", h, "IE2 |= 0x04;");
     EmitInterruptRoutine(14);
   }
-}
-
-void CDev_Ulvar01::EmitWDTInit() {
-  if (!wdtUse) return;
-  const FuncHeader h("void WDT_init()");
-  OpenInitFunction(h, "initialize Watch-dog timer");
-  AddCodeLine("period", h, Fmt("WDTR = 0x%02X;", wdtCount & 0xFF));
-  AddCodeLine("setting", h,
-              Fmt("WDTMR = 0x%02X;", (ClampIndex(wdtClock, 4, 0) * 8) | (wdtReset ? 0xC0 : 0x80)));
-  AddCodeLine(nullptr, h, "WDT_clear();");
-  if (!wdtReset) {
-    AddCodeLine("Enable WDT interrupt", h, "IE3 |= 0x08;");
-    EmitInterruptRoutine(21);
-  }
-  const FuncHeader clear("void WDT_clear()");
-  DeclareFunction(clear.text(), "Clear Watch-dog timer");
-  AddCodeLine("Clear Watch-dog timer", clear, "WDTMR |= 0x20;");
 }

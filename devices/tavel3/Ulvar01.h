@@ -5,22 +5,6 @@
 
 #include "devices/tavel3/PartDevice.h"
 
-struct Ulvar01TimerSettings {
-  bool use = false;
-  bool interrupt = false;
-  bool bitCount = false;     // Timer0: 16 bit (it then takes Timer1's registers too)
-  bool inputSource = false;  // Timer1: counts Timer0's clock
-  int function = 0;          // 0 Timer, 2 PWM (Timer1 only)
-  double periodMs = 1.0;
-  int reserved = 0;          // carried in the record only
-  bool pwmPolarity = false;  // true "High first"
-  double pwmDuty = 50.0;
-  // Computed by the searches at every refresh.
-  int prescaler = 0;
-  int count = 0;
-  int dutyCount = 0;
-};
-
 class CDev_Ulvar01 : public tavel3::PartDevice {
  public:
   CDev_Ulvar01();
@@ -55,7 +39,9 @@ class CDev_Ulvar01 : public tavel3::PartDevice {
   bool extInterrupt = false;
   int extDetection = 0;
 
-  Ulvar01TimerSettings timers[2];
+  // Timer0 (8 or 16 bit, `bitCount`) and Timer1 (timer or 10-bit PWM, counting the clock or
+  // Timer0's clock, `inputSource` 1); `tdr` is a value the record carries only.
+  tavel3::TimerSettings timers[2];
 
   bool wdtUse = false;
   bool wdtReset = false;
@@ -82,5 +68,4 @@ class CDev_Ulvar01 : public tavel3::PartDevice {
   void EmitExINTInit();
   void EmitTimer0Init();
   void EmitTimer1Init();
-  void EmitWDTInit();
 };

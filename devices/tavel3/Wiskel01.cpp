@@ -37,7 +37,6 @@ const char* const kOverflow[] = {"0.0128", "0.0256", "0.0512", "0.1024", "0.4096
 const int kTimer0Prescalers[] = {2, 4, 8, 32, 128, 512, 2048};
 const int kTimer12Prescalers[] = {512, 128, 32, 8, 4, 2, 1};
 const int kTimer3Prescalers[] = {128, 64, 32, 16, 8, 4, 2, 1};
-constexpr int kExternalInputCode = 7;
 constexpr int kFunctionCapture = 1;
 constexpr int kFunctionPwm = 2;
 constexpr int kBuzzerPrescalers = 7;
@@ -85,10 +84,11 @@ void CDev_Wiskel01::InitDefaults() {
   i2c = common::I2cChannel{};
   spi = common::SpiChannel{};
   for (int n = 0; n < 4; ++n) {
-    timers[n] = Wiskel01TimerSettings{};
-    timers[n].spareFlag = n != 0;
-    timers[n].polarityA = n == 1 || n == 2;
+    timers[n] = tavel3::TimerSettings{};
+    timers[n].bitCount = n != 0;
+    timers[n].pwmPolarity = n == 1 || n == 2;
   }
+  timer3ChannelMode = false;
   uart = common::UartChannel{};
   wdt = common::WindowWdt{};
 }
@@ -127,17 +127,17 @@ bool CDev_Wiskel01::ReadRecords(const CDataReader* in) {
   in->ForEach("TMR", [&](std::string_view rest, std::string_view) {
     int n = -1;
     if (ScanRecord(rest, "%d", {n}) != 1 || n < 0 || n > 3) return;
-    Wiskel01TimerSettings& t = timers[n];
+    tavel3::TimerSettings& t = timers[n];
     ScanRecord(rest, "%d %d %d %d %d %d %lf %d %d %d %d %lf %lf %lf",
-               {n, t.use, t.interrupt, t.spareFlag, t.inputSource, t.timerFunction, t.periodMs, t.tdr, t.polarityA,
-                t.polarityB, t.spareValue, t.dutyA, t.dutyB, t.dutyC});
+               {n, t.use, t.interrupt, t.bitCount, t.inputSource, t.function, t.periodMs, t.tdr, t.pwmPolarity,
+                t.polarityB, t.spare, t.pwmDuty, t.dutyB, t.dutyC});
     t.inputSource = ClampIndex(t.inputSource, 2, 0);
-    t.timerFunction = ClampIndex(t.timerFunction, 3, 0);
+    t.function = ClampIndex(t.function, 3, 0);
     t.tdr &= 0xFFFF;
     // Timer3's spare value carries the channel mode, which no other field keeps, so a reopened
     // project shows the mode it was saved with; 0, as every earlier file holds it, is "6-CH".
-    if (n == 3) t.channelMode = t.spareValue != 0;
-    t.dutyA = ClampReal(t.dutyA, 0.0, 100.0);
+    if (n == 3) timer3ChannelMode = t.spare != 0;
+    t.pwmDuty = ClampReal(t.pwmDuty, 0.0, 100.0);
     t.dutyB = ClampReal(t.dutyB, 0.0, 100.0);
     t.dutyC = ClampReal(t.dutyC, 0.0, 100.0);
   });
@@ -157,10 +157,10 @@ bool CDev_Wiskel01::WriteRecords(CDataWriter* out) {
   out->Printf("SPI %d %d %d %d %d %d %d %d %d %lf\n", spi.use, spi.interrupt, spi.master, spi.msbFirst, spi.edge,
               spi.twoPin, spi.ssPin, spi.txEnable, spi.rxEnable, spi.speedHz);
   for (int n = 0; n < 4; ++n) {
-    const Wiskel01TimerSettings& t = timers[n];
-    const int spare = n == 3 ? (t.channelMode ? 1 : 0) : t.spareValue;
-    out->Printf("TMR%d %d %d %d %d %d %lf %d %d %d %d %lf %lf %lf\n", n, t.use, t.interrupt, t.spareFlag, t.inputSource,
-                t.timerFunction, t.periodMs, t.tdr, t.polarityA, t.polarityB, spare, t.dutyA, t.dutyB, t.dutyC);
+    const tavel3::TimerSettings& t = timers[n];
+    const int spare = n == 3 ? (timer3ChannelMode ? 1 : 0) : t.spare;
+    out->Printf("TMR%d %d %d %d %d %d %lf %d %d %d %d %lf %lf %lf\n", n, t.use, t.interrupt, t.bitCount, t.inputSource,
+                t.function, t.periodMs, t.tdr, t.pwmPolarity, t.polarityB, spare, t.pwmDuty, t.dutyB, t.dutyC);
   }
   tavel3::WriteUart(out, uart);
   wdt.Write(out);
@@ -192,46 +192,30 @@ bool CDev_Wiskel01::BuildPeripheralProperties(CPropertyGrid* grid) {
   if (FindPinByName("MiSo") >= 1) common::AddSpiChannelItems(*this, AddCollapsedGroup(grid, "SPI interface"), spi, true);
   CGridProperty* timerGroup = AddCollapsedGroup(grid, "Timer/Capture/PWM");
   CGridProperty* t0Group = AddCollapsedSubGroup(timerGroup, "Timer0");
-  const Wiskel01TimerSettings& t0 = timers[0];
+  const tavel3::TimerSettings& t0 = timers[0];
   AddUseProperty(t0Group, t0.use);
   AddEnableProperty("Interrupt", t0Group, t0.interrupt);
   AddTextProperty(t0Group, "Period (ms)", Fmt("%.6lf", t0.periodMs), "Specifies the timer period");
   AddTextProperty(t0Group, "Frequency (Hz)", Fmt("%.6lf", tavel3::FrequencyOf(t0.periodMs)), "Specifies the timer or PWM frequency");
-  BuildTimer12Properties(AddCollapsedSubGroup(timerGroup, "Timer1"), 1);
-  BuildTimer12Properties(AddCollapsedSubGroup(timerGroup, "Timer2"), 2);
+  tavel3::BuildWideTimerGroups(*this, timerGroup, std::span<const tavel3::TimerSettings>(timers, 3), 1);
   BuildTimer3Properties(AddCollapsedSubGroup(timerGroup, "Timer3"));
   if (FindPinByName("RxD") >= 1) tavel3::BuildUart(*this, grid, uart);
   wdt.Build(*this, grid, kOverflow);
   return true;
 }
 
-void CDev_Wiskel01::BuildTimer12Properties(CGridProperty* g, int n) {
-  const Wiskel01TimerSettings& w = timers[n];
-  tavel3::TimerSettings t;
-  t.use = w.use;
-  t.interrupt = w.interrupt;
-  t.function = w.timerFunction;
-  t.inputSource = w.inputSource;
-  t.periodMs = w.periodMs;
-  t.tdr = w.tdr & 0xFFFF;
-  t.pwmPolarity = w.polarityA;
-  t.pwmDuty = w.dutyA;
-  tavel3::BuildTimerItems(*this, g, t, kInput, "One of: clock or external input", false);
-  AddOneShotProperty(g, n);
-}
-
 void CDev_Wiskel01::BuildTimer3Properties(CGridProperty* g) {
-  const Wiskel01TimerSettings& t = timers[3];
+  const tavel3::TimerSettings& t = timers[3];
   static const char* const kDutyHelp = "Specifies the PWM duty. 20 means -> 20 vs 80";
   AddUseProperty(g, t.use);
   AddEnableProperty("Interrupt", g, t.interrupt);
-  AddComboProperty(g, ClampIndex(t.timerFunction, 3, 0), kFunction, "Function", "One of: Timer, Capture, PWM");
+  AddComboProperty(g, ClampIndex(t.function, 3, 0), kFunction, "Function", "One of: Timer, Capture, PWM");
   AddTextProperty(g, "Period (ms)", Fmt("%.6lf", t.periodMs), "Specifies the timer or PWM period");
   AddTextProperty(g, "Frequency (Hz)", Fmt("%.6lf", tavel3::FrequencyOf(t.periodMs)), "Specifies the timer or PWM frequency");
-  AddComboProperty(g, t.polarityA ? 1 : 0, kPolarity, "PWM xA polarity", "One of: Low or High first");
+  AddComboProperty(g, t.pwmPolarity ? 1 : 0, kPolarity, "PWM xA polarity", "One of: Low or High first");
   AddComboProperty(g, t.polarityB ? 1 : 0, kPolarity, "PWM xB polarity", "One of: Low or High first");
-  AddComboProperty(g, t.channelMode ? 1 : 0, kChannelMode, "Channel mode", "One of:6-CH or A-CH");
-  AddTextProperty(g, "PWM duty A (%)", Fmt("%.6lf", t.dutyA), kDutyHelp);
+  AddComboProperty(g, timer3ChannelMode ? 1 : 0, kChannelMode, "Channel mode", "One of:6-CH or A-CH");
+  AddTextProperty(g, "PWM duty A (%)", Fmt("%.6lf", t.pwmDuty), kDutyHelp);
   AddTextProperty(g, "PWM duty B (%)", Fmt("%.6lf", t.dutyB), kDutyHelp);
   AddTextProperty(g, "PWM duty C (%)", Fmt("%.6lf", t.dutyC), kDutyHelp);
 }
@@ -336,38 +320,19 @@ void CDev_Wiskel01::StoreEdit(const std::string& group, CGridProperty* prop) {
 }
 
 void CDev_Wiskel01::StoreTimerEdit(int n, const CGridProperty* prop) {
-  Wiskel01TimerSettings& t = timers[n];
-  const std::string& text = prop->GetValue();
-  const bool second = IsSecondChoice(prop);
-  const int index = GetComboIndex(prop);
+  tavel3::TimerSettings& t = timers[n];
   double v = 0;
-  if (IsNamed(prop, "Use or not")) {
-    t.use = second;
-  } else if (IsNamed(prop, "Interrupt")) {
-    t.interrupt = second;
-  } else if (IsNamed(prop, "Function")) {
-    t.timerFunction = index;
-    if (index == kFunctionPwm) t.inputSource = 0;
-  } else if (IsNamed(prop, "input source")) {
-    t.inputSource = index;
-  } else if (tavel3::StoreTimerPeriodItem(prop, t.periodMs)) {
-  } else if (IsNamed(prop, "TDR (CDR)")) {
-    int x = 0;
-    if (ReadHexItem(prop, x)) t.tdr = x & 0xFFFF;
-  } else if (IsNamed(prop, "PWM polarity") || IsNamed(prop, "PWM xA polarity")) {
-    t.polarityA = second;
-  } else if (IsNamed(prop, "PWM xB polarity")) {
-    t.polarityB = second;
-  } else if (IsNamed(prop, "Channel mode")) {
-    t.channelMode = second;
-  } else if (IsNamed(prop, "PWM duty (%)") || IsNamed(prop, "PWM duty A (%)")) {
-    if (ParseLeadingDouble(text, v)) t.dutyA = ClampReal(v, 0.0, 100.0);
-  } else if (IsNamed(prop, "PWM duty B (%)")) {
-    // In "A-CH" mode the B and C items only mirror duty A.
-    if (!t.channelMode && ParseLeadingDouble(text, v)) t.dutyB = ClampReal(v, 0.0, 100.0);
-  } else if (IsNamed(prop, "PWM duty C (%)")) {
-    if (!t.channelMode && ParseLeadingDouble(text, v)) t.dutyC = ClampReal(v, 0.0, 100.0);
-  }
+  auto takeDuty = [&](double& duty) {
+    if (ParseLeadingDouble(prop->GetValue(), v)) duty = ClampReal(v, 0.0, 100.0);
+  };
+  if (IsNamed(prop, "PWM xA polarity")) t.pwmPolarity = IsSecondChoice(prop);
+  else if (IsNamed(prop, "PWM xB polarity")) t.polarityB = IsSecondChoice(prop);
+  else if (IsNamed(prop, "Channel mode")) timer3ChannelMode = IsSecondChoice(prop);
+  else if (IsNamed(prop, "PWM duty A (%)")) takeDuty(t.pwmDuty);
+  // In "A-CH" mode the B and C items only mirror duty A.
+  else if (IsNamed(prop, "PWM duty B (%)")) { if (!timer3ChannelMode) takeDuty(t.dutyB); }
+  else if (IsNamed(prop, "PWM duty C (%)")) { if (!timer3ChannelMode) takeDuty(t.dutyC); }
+  else tavel3::StoreTimerItem(t, prop, {0xFFFF, false});
 }
 
 void CDev_Wiskel01::ComputeSettings() {
@@ -378,10 +343,10 @@ void CDev_Wiskel01::ComputeSettings() {
   common::FitI2cChannel(i2c, fx);
   common::FitSpiChannel(spi, fx);
   for (int n = 0; n < 4; ++n) {
-    Wiskel01TimerSettings& t = timers[n];
+    tavel3::TimerSettings& t = timers[n];
     if (!(t.periodMs > 0)) t.periodMs = tavel3::kRefreshPeriodFloor;
     // PWM counts the clock only.
-    if ((n == 1 || n == 2) && t.timerFunction == kFunctionPwm) t.inputSource = 0;
+    if ((n == 1 || n == 2) && t.function == kFunctionPwm) t.inputSource = 0;
   }
   BestFitTimer0(fx);
   BestFitTimer12(fx, 1);
@@ -405,8 +370,8 @@ void CDev_Wiskel01::ShowValues(CPropertyGrid* grid) {
 }
 
 void CDev_Wiskel01::ShowTimerGroup(CGridProperty* g, int n) {
-  const Wiskel01TimerSettings& t = timers[n];
-  const bool pwm = t.timerFunction == kFunctionPwm;
+  const tavel3::TimerSettings& t = timers[n];
+  const bool pwm = t.function == kFunctionPwm;
   if (n == 0) {
     SetItemText(g, 2, Fmt("%.6lf", t.periodMs));
     SetItemText(g, 3, Fmt("%.6lf", 1000 / t.periodMs));
@@ -416,14 +381,14 @@ void CDev_Wiskel01::ShowTimerGroup(CGridProperty* g, int n) {
     for (int i = 5; i <= 10; ++i) ShowItem(g, i, pwm);
     SetItemText(g, 3, Fmt("%.6lf", t.periodMs));
     SetItemText(g, 4, Fmt("%.6lf", 1000 / t.periodMs));
-    SetItemText(g, 8, Fmt("%.6lf", t.dutyA));
-    SetItemText(g, 9, Fmt("%.6lf", t.channelMode ? t.dutyA : t.dutyB));
-    SetItemText(g, 10, Fmt("%.6lf", t.channelMode ? t.dutyA : t.dutyC));
-    EnableItem(g, 9, !t.channelMode);
-    EnableItem(g, 10, !t.channelMode);
+    SetItemText(g, 8, Fmt("%.6lf", t.pwmDuty));
+    SetItemText(g, 9, Fmt("%.6lf", timer3ChannelMode ? t.pwmDuty : t.dutyB));
+    SetItemText(g, 10, Fmt("%.6lf", timer3ChannelMode ? t.pwmDuty : t.dutyC));
+    EnableItem(g, 9, !timer3ChannelMode);
+    EnableItem(g, 10, !timer3ChannelMode);
     return;
   }
-  tavel3::ShowWideTimerItems(g, t.timerFunction, t.inputSource == 0, t.periodMs, t.tdr, t.dutyA);
+  tavel3::ShowTimerItems(g, t, t.inputSource == 0, false);
 }
 
 // ---- Searches ---------------------------------------------------------------------------
@@ -440,25 +405,19 @@ void CDev_Wiskel01::BestFitBuzzer(double fx) {
 }
 
 void CDev_Wiskel01::BestFitTimer0(double fx) {
-  Wiskel01TimerSettings& t = timers[0];
-  common::ClockFit r = common::FitClock(fx, t.periodMs, kTimer0Prescalers, false, 4, 256);
-  t.prescalerIndex = r.index;
-  t.countRegister = r.counts - 1;
-  t.periodMs = r.periodMs;
+  tavel3::FitTimerCount(timers[0], fx, kTimer0Prescalers, 256, common::CandidateOrder::ProductFirst);
 }
 
 namespace {
 
-void FitPeriodAndDuties(Wiskel01TimerSettings& t, double fx, std::span<const int> prescalers, int duties) {
-  common::ClockFit r = common::FitClock(fx, t.periodMs, prescalers, false, 4, 65536);
-  t.prescalerIndex = r.index;
-  t.countRegister = r.counts - 1;
-  t.periodMs = r.periodMs;
-  if (t.timerFunction != kFunctionPwm) return;
-  double* duty[3] = {&t.dutyA, &t.dutyB, &t.dutyC};
+void FitPeriodAndDuties(tavel3::TimerSettings& t, double fx, std::span<const int> prescalers, int duties) {
+  tavel3::FitTimerCount(t, fx, prescalers, 65536, common::CandidateOrder::ProductFirst);
+  if (t.function != kFunctionPwm) return;
+  double* duty[3] = {&t.pwmDuty, &t.dutyB, &t.dutyC};
+  int* dutyCount[3] = {&t.dutyCount, &t.dutyCountB, &t.dutyCountC};
   for (int k = 0; k < duties; ++k) {
-    common::DutyFit d = common::FitDuty(t.countRegister + 1, *duty[k]);
-    t.dutyRegister[k] = d.dutyCount;
+    common::DutyFit d = common::FitDuty(t.count + 1, *duty[k]);
+    *dutyCount[k] = d.dutyCount;
     *duty[k] = d.dutyPercent;
   }
 }
@@ -466,15 +425,10 @@ void FitPeriodAndDuties(Wiskel01TimerSettings& t, double fx, std::span<const int
 }  // namespace
 
 void CDev_Wiskel01::BestFitTimer12(double fx, int n) {
-  Wiskel01TimerSettings& t = timers[n];
-  if (t.timerFunction != kFunctionPwm && t.inputSource != 0) {
-    // The external input counts to the engineer's TDR value; the period is not the clock's.
-    t.prescalerIndex = kExternalInputCode;
-    t.countRegister = t.tdr & 0xFFFF;
-    t.periodMs = AsSaved(t.periodMs);  // no search re-derives it
-    return;
-  }
-  FitPeriodAndDuties(t, fx, kTimer12Prescalers, 1);
+  tavel3::TimerSettings& t = timers[n];
+  // The external input counts to the engineer's TDR value; the period is not the clock's.
+  if (t.function != kFunctionPwm && t.inputSource != 0) tavel3::TakeExternalCount(t, 0xFFFF);
+  else FitPeriodAndDuties(t, fx, kTimer12Prescalers, 1);
 }
 
 void CDev_Wiskel01::BestFitTimer3(double fx) { FitPeriodAndDuties(timers[3], fx, kTimer3Prescalers, 3); }
@@ -669,13 +623,13 @@ void CDev_Wiskel01::EmitSPIInit() {
 }
 
 void CDev_Wiskel01::EmitTimer0Init() {
-  const Wiskel01TimerSettings& t = timers[0];
+  const tavel3::TimerSettings& t = timers[0];
   if (!t.use) return;
   const FuncHeader h("void Timer0_init()");
   OpenInitFunction(h, "initialize Timer0");
   AddCodeLine(Fmt("8bit timer, period = %lfmS", t.periodMs), h, nullptr);
-  AddCodeLine("timer setting", h, Fmt("T0CR = 0x%02X;", (t.prescalerIndex & 7) * 2 + 1));
-  AddCodeLine("period count", h, Fmt("T0DR = 0x%02X;", t.countRegister & 0xFF));
+  AddCodeLine("timer setting", h, Fmt("T0CR = 0x%02X;", (t.prescaler & 7) * 2 + 1));
+  AddCodeLine("period count", h, Fmt("T0DR = 0x%02X;", t.count & 0xFF));
   if (t.interrupt) {
     AddCodeLine(nullptr, h, nullptr);
     EmitIrqEnable(*this, h, IrqEnable{"IE2", 0x01, 12}, "Enable Timer0 interrupt");
@@ -684,52 +638,51 @@ void CDev_Wiskel01::EmitTimer0Init() {
 }
 
 void CDev_Wiskel01::EmitTimer12Init(int n) {
-  const Wiskel01TimerSettings& t = timers[n];
+  const tavel3::TimerSettings& t = timers[n];
   if (!t.use) return;
   // "Low first" starts the period with the output low.
-  const tavel3::WideTimerInit w{t.timerFunction, t.inputSource != 0, t.prescalerIndex, t.countRegister,
-                                tavel3::WidePwm{t.periodMs, t.dutyA, t.polarityA, t.dutyRegister[0]}, t.interrupt};
-  tavel3::EmitWideTimerInit(*this, n, w, extInts[10 + n].use && extInts[10 + n].interrupt,
+  tavel3::EmitWideTimerInit(*this, n, tavel3::WideTimerInitOf(t), extInts[10 + n].use && extInts[10 + n].interrupt,
                             IrqEnable{"IE2", 1 << (n + 1), 13 + n}, {"Disable reload", true, false});
 }
 
 void CDev_Wiskel01::EmitTimer3Init() {
-  const Wiskel01TimerSettings& t = timers[3];
+  const tavel3::TimerSettings& t = timers[3];
   if (!t.use) return;
   const FuncHeader h("void Timer3_init()");
   OpenInitFunction(h, "initialize Timer3");
-  int c = ((t.prescalerIndex & 7) * 8) | 0x01;
-  if (t.timerFunction == 0) {
+  int c = ((t.prescaler & 7) * 8) | 0x01;
+  if (t.function == 0) {
     AddCodeLine(Fmt("16bit timer, period = %lfmS", t.periodMs), h, nullptr);
-  } else if (t.timerFunction == kFunctionCapture) {
+  } else if (t.function == kFunctionCapture) {
     AddCodeLine(Fmt("16bit capture, period = %lfmS", t.periodMs), h, nullptr);
     c |= 0x02;
     if (!(extInts[13].use && extInts[13].interrupt)) AddWarning("Capture3 : You have to enable Ext.interrupt 13", false);
   } else {
     c |= 0x04;
     AddCodeLine(Fmt("16bit PWM, period = %lfmS ( %lfHz )", t.periodMs, 1000 / t.periodMs), h, nullptr);
-    if (t.channelMode) {
-      AddCodeLine(Fmt("    PWM duty A,B,C = %lf%%", t.dutyA), h, nullptr);
-      AddCodeLine("duty High", h, Fmt("T3ADRH = 0x%02X;", (t.dutyRegister[0] >> 8) & 0xFF));
-      AddCodeLine("duty Low", h, Fmt("T3ADRL = 0x%02X;", t.dutyRegister[0] & 0xFF));
+    if (timer3ChannelMode) {
+      AddCodeLine(Fmt("    PWM duty A,B,C = %lf%%", t.pwmDuty), h, nullptr);
+      AddCodeLine("duty High", h, Fmt("T3ADRH = 0x%02X;", (t.dutyCount >> 8) & 0xFF));
+      AddCodeLine("duty Low", h, Fmt("T3ADRL = 0x%02X;", t.dutyCount & 0xFF));
       c |= 0x40;
     } else {
-      AddCodeLine(Fmt("    PWM duty A,B,C = %lf%%, %lf%%, %lf%%", t.dutyA, t.dutyB, t.dutyC), h, nullptr);
+      AddCodeLine(Fmt("    PWM duty A,B,C = %lf%%, %lf%%, %lf%%", t.pwmDuty, t.dutyB, t.dutyC), h, nullptr);
+      const int counts[3] = {t.dutyCount, t.dutyCountB, t.dutyCountC};
       for (int k = 0; k < 3; ++k) {
         const char letter = static_cast<char>('A' + k);
-        AddCodeLine("duty High", h, Fmt("T3%cDRH = 0x%02X;", letter, (t.dutyRegister[k] >> 8) & 0xFF));
-        AddCodeLine("duty Low", h, Fmt("T3%cDRL = 0x%02X;", letter, t.dutyRegister[k] & 0xFF));
+        AddCodeLine("duty High", h, Fmt("T3%cDRH = 0x%02X;", letter, (counts[k] >> 8) & 0xFF));
+        AddCodeLine("duty Low", h, Fmt("T3%cDRL = 0x%02X;", letter, counts[k] & 0xFF));
       }
     }
     AddCodeLine("PWM output delay", h, "//T3DLY = 0xXX;");
     static const char* const kOutputs[] = {"PWM3AB", "PWM3BB", "PWM3CB", "PWM3AA", "PWM3BA", "PWM3CA"};
     static const int kOutputBits[] = {0x20, 0x10, 0x08, 0x04, 0x02, 0x01};
-    const int out = (t.polarityB ? 0x80 : 0x00) | (t.polarityA ? 0x40 : 0x00) | PinFunctionMask(kOutputs, kOutputBits);
+    const int out = (t.polarityB ? 0x80 : 0x00) | (t.pwmPolarity ? 0x40 : 0x00) | PinFunctionMask(kOutputs, kOutputBits);
     AddCodeLine("PWM output control High", h, Fmt("T3OUTCRH = 0x%02X;", out));
     AddCodeLine("PWM output control Low", h, "//T3OUTCRL = 0xXX;");
   }
-  AddCodeLine("period count High", h, Fmt("T3PDRH = 0x%02X;", (t.countRegister >> 8) & 0xFF));
-  AddCodeLine("period count Low", h, Fmt("T3PDRL = 0x%02X;", t.countRegister & 0xFF));
+  AddCodeLine("period count High", h, Fmt("T3PDRH = 0x%02X;", (t.count >> 8) & 0xFF));
+  AddCodeLine("period count Low", h, Fmt("T3PDRL = 0x%02X;", t.count & 0xFF));
   AddCodeLine("ADC trigger generator", h, "//T3ADTDR = 0xXX;");
   AddCodeLine("ADC trigger control", h, "//T3ADTCR = 0xXX;");
   AddCodeLine("timer control Low", h, "//T3CRL = 0xXX;");

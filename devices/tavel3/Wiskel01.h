@@ -10,27 +10,6 @@
 #include "devices/tavel3/PartDevice.h"
 #include "devices/tavel3/SerialAdcBlocks.h"
 
-struct Wiskel01TimerSettings {
-  bool use = false;
-  bool interrupt = false;
-  bool spareFlag = false;  // carried in the record only
-  int inputSource = 0;     // Timers 1, 2: 0 clock, 1 external input ECn
-  int timerFunction = 0;   // 0 Timer, 1 Capture, 2 PWM
-  double periodMs = 1.0;
-  int tdr = 0;
-  bool polarityA = false;  // true "High first"
-  bool polarityB = false;
-  int spareValue = 0;  // carried in the record only
-  double dutyA = 50.0;
-  double dutyB = 50.0;
-  double dutyC = 50.0;
-  bool channelMode = false;  // Timer3: true "A-CH"; stored as Timer3's spare value
-  // Computed by the searches at every refresh.
-  int prescalerIndex = 0;  // Timers 1, 2: 7 = external input
-  int countRegister = 0;
-  int dutyRegister[3] = {};
-};
-
 class CDev_Wiskel01 : public tavel3::PartDevice {
  public:
   CDev_Wiskel01();
@@ -68,7 +47,10 @@ class CDev_Wiskel01 : public tavel3::PartDevice {
 
   common::SpiChannel spi;  // the USI's SPI: speed in Hz, its USIBD divider computed
 
-  Wiskel01TimerSettings timers[4];
+  // Timer0 counts 8 bits, Timer1 and Timer2 16 bits (inputs: clock, external ECn), Timer3 has the
+  // three PWM channel pairs; `bitCount` is carried in the record only.
+  tavel3::TimerSettings timers[4];
+  bool timer3ChannelMode = false;  // true "A-CH"; stored as Timer3's spare value
 
   common::UartChannel uart;
 
@@ -82,7 +64,6 @@ class CDev_Wiskel01 : public tavel3::PartDevice {
   void ShowValues(CPropertyGrid* grid) override;
 
  private:
-  void BuildTimer12Properties(CGridProperty* g, int n);
   void BuildTimer3Properties(CGridProperty* g);
   void StoreTimerEdit(int n, const CGridProperty* prop);
   void ShowTimerGroup(CGridProperty* g, int n);

@@ -10,6 +10,7 @@
 #include "devices/common/SpiBlocks.h"
 #include "devices/common/SystemBlocks.h"
 #include "devices/common/TimerBlocks.h"
+#include "devices/common/WatchBlocks.h"
 #include "devices/common/XinClockSteps.h"
 #include "framework/DeviceKit.h"
 #include "framework/Refresh.h"
@@ -217,20 +218,8 @@ void CDev_Zelbo01::ShowValues(CPropertyGrid* grid) {
   bit.Show(grid);
   buzzer.Show(grid);
   spi.Show(grid);
-  tavel3::ForEachTimerGroup(grid, 3, [this](CGridProperty* s, int n) { ShowTimerGroup(s, n); });
+  tavel3::ShowTimerGroups(grid, timers, 1, true);
   wdt.Show(grid);
-}
-
-void CDev_Zelbo01::ShowTimerGroup(CGridProperty* g, int n) {
-  const tavel3::TimerSettings& t = timers[n];
-  const double frequency = 1000 / t.periodMs;
-  if (n == 0) {
-    EnableItem(g, 2, false);
-    SetItemText(g, 3, Fmt("%.6lf", t.periodMs));
-    SetItemText(g, 4, Fmt("%.6lf", frequency));
-    return;
-  }
-  tavel3::ShowTimerItems(g, t, t.inputSource == 0, false);
 }
 
 // ---- Searches ---------------------------------------------------------------------------
@@ -241,9 +230,7 @@ void CDev_Zelbo01::BestFitTimer0(double fx) {
 }
 
 void CDev_Zelbo01::BestFitTimer(int n, double fx) {
-  tavel3::TimerSettings& t = timers[n];
-  if (t.function != kFunctionPwm && t.inputSource != 0) tavel3::TakeExternalCount(t, 0xFFFF);
-  else tavel3::SetWideTimerCounts(t, fx, kTimer12Prescalers, common::CandidateOrder::ProductFirst);
+  tavel3::FitWideTimer(timers[n], fx, kTimer12Prescalers, common::CandidateOrder::ProductFirst);
 }
 
 // ---- Code generation ------------------------------------------------------------------
@@ -261,7 +248,9 @@ bool CDev_Zelbo01::GenerateCode() {
   EmitTimer0Init();
   EmitTimer12Init(1);
   EmitTimer12Init(2);
-  EmitWDTInit();
+  if (wdt.use)
+    common::EmitWdt(*this, wdt.count, wdt.Resets(kWdtVariant), false, !wdt.Resets(kWdtVariant),
+                    IrqEnable{"IE3", 0x02, 19});
   return true;
 }
 
@@ -378,17 +367,4 @@ void CDev_Zelbo01::EmitTimer12Init(int n) {
   if (!t.use) return;
   tavel3::EmitWideTimerInit(*this, n, tavel3::WideTimerInitOf(t), extInts[n + 10].use && extInts[n + 10].interrupt,
                             n == 1 ? IrqEnable{"IE2", 0x02, 13} : IrqEnable{"IE2", 0x10, 16}, {nullptr, false, true});
-}
-
-void CDev_Zelbo01::EmitWDTInit() {
-  if (!wdt.use) return;
-  const FuncHeader h("void WDT_init()");
-  OpenInitFunction(h, "initialize Watch-dog timer");
-  AddCodeLine("period", h, Fmt("WDTDR = 0x%02X;", wdt.count & 0xFF));
-  AddCodeLine("setting", h, Fmt("WDTCR = 0x%02X;", wdt.Resets(kWdtVariant) ? 0xC0 : 0x80));
-  AddCodeLine(nullptr, h, "WDT_clear();");
-  if (!wdt.Resets(kWdtVariant)) EmitIrqEnable(*this, h, IrqEnable{"IE3", 0x02, 19}, "Enable WDT interrupt");
-  const FuncHeader clear("void WDT_clear()");
-  DeclareFunction(clear.text(), "Clear Watch-dog timer");
-  AddCodeLine("Clear Watch-dog timer", clear, "WDTCR |= 0x20;");
 }

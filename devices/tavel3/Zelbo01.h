@@ -50,8 +50,6 @@ class CDev_Zelbo01 : public tavel3::TimerPartDevice {
   void ShowValues(CPropertyGrid* grid) override;
 
  private:
-  void ShowTimerGroup(CGridProperty* g, int n);
-
   void EmitPortInit();
   void EmitClockInit();
   void EmitCOMPInit();
@@ -60,5 +58,4 @@ class CDev_Zelbo01 : public tavel3::TimerPartDevice {
   void EmitOPAMPInit();
   void EmitTimer0Init();
   void EmitTimer12Init(int n);
-  void EmitWDTInit();
 };

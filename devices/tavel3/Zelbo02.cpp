@@ -4,6 +4,7 @@
 #include <cmath>
 #include <span>
 
+#include "devices/common/ClockRecords.h"
 #include "devices/common/Searches.h"
 #include "devices/common/SerialBlocks.h"
 #include "devices/common/SingleUartInit.h"
@@ -132,20 +133,15 @@ bool CDev_Zelbo02::WriteRecords(CDataWriter* out) {
 }
 
 bool CDev_Zelbo02::ReadClock(const CDataReader* in) {
-  if (!in) return false;
-  if (auto rest = in->FindFirst("CLK")) {
-    ScanRecord(*rest, "%d %d %lf", {clockSource, intFreqIndex, extClockHz});
-    clockSource = ClampIndex(clockSource, 3, kSourceInternal);
-    intFreqIndex = ClampIndex(intFreqIndex, 6, kDefaultFreqIndex);
-    extClockHz = ClampReal(extClockHz, kExtClockMinMHz * 1000000, kExtClockMaxMHz * 1000000);
-  }
+  if (!common::ReadClockRecord3(in, clockSource, intFreqIndex, extClockHz)) return false;
+  clockSource = ClampIndex(clockSource, 3, kSourceInternal);
+  intFreqIndex = ClampIndex(intFreqIndex, 6, kDefaultFreqIndex);
+  extClockHz = ClampReal(extClockHz, kExtClockMinMHz * 1000000, kExtClockMaxMHz * 1000000);
   return true;
 }
 
 bool CDev_Zelbo02::WriteClock(CDataWriter* out) {
-  if (!out) return false;
-  out->Printf("CLK %d %d %lf\n", clockSource, intFreqIndex, extClockHz);
-  return true;
+  return common::WriteClockRecord3(out, clockSource, intFreqIndex, extClockHz);
 }
 
 double CDev_Zelbo02::GetSystemClock() {
@@ -317,17 +313,13 @@ void CDev_Zelbo02::ShowValues(CPropertyGrid* grid) {
     SetItemText(g, 7, Fmt("%.6lf", lcdFrameHz));
   }
   spi.Show(grid);
-  tavel3::ForEachTimerGroup(grid, 3, [this](CGridProperty* s, int n) { ShowTimerGroup(s, n); });
+  tavel3::ShowTimerGroups(grid, timers, 0);
   if (CGridProperty* g = grid->FindProperty("UART interface")) {
     SetItemText(g, 3, Fmt("%.6lf", uart.baud));
     ShowOption(SubItem(g, 0), uart.use ? 1 : 0);
   }
   wdt.Show(grid);
   wt.Show(grid);
-}
-
-void CDev_Zelbo02::ShowTimerGroup(CGridProperty* g, int n) {
-  tavel3::ShowTimerItems(g, timers[n], timers[n].inputSource == 0, false);
 }
 
 // ---- Searches ---------------------------------------------------------------------------
@@ -342,11 +334,7 @@ void CDev_Zelbo02::UpdateLCDValues(double fx) {
   lcdFrameHz = input / divider / divisor;
 }
 
-void CDev_Zelbo02::BestFitTimer(int n, double fx) {
-  tavel3::TimerSettings& t = timers[n];
-  if (t.function != kFunctionPwm && t.inputSource != 0) tavel3::TakeExternalCount(t, 0xFFFF);
-  else tavel3::SetWideTimerCounts(t, fx, kTimerPrescalers);
-}
+void CDev_Zelbo02::BestFitTimer(int n, double fx) { tavel3::FitWideTimer(timers[n], fx, kTimerPrescalers); }
 
 void CDev_Zelbo02::BestFitBaud(double fx) { common::FitUartChannel(uart, fx, true); }
 

@@ -67,8 +67,6 @@ class CDev_Zelbo02 : public tavel3::TimerPartDevice {
   void ShowValues(CPropertyGrid* grid) override;
 
  private:
-  void ShowTimerGroup(CGridProperty* g, int n);
-
   void EmitPortInit();
   void EmitPortFunctionSelect();
   void EmitClockInit();

@@ -30,11 +30,11 @@ void CompileConfigurations(const char* header, const char* part, const std::vect
   d.spi.use = d.spi.master = d.spi.ssPin = true;
   d.spi.interrupt = 3;
   for (auto& t : d.timers) t.use = t.interrupt = true;
-  d.timers[1].timerFunction = 2;
-  d.timers[1].polarityA = false;
+  d.timers[1].function = 2;
+  d.timers[1].pwmPolarity = false;
   d.pwmMode[1] = 1;
   d.timers[2].inputSource = 1;
-  d.timers[3].timerFunction = 2;
+  d.timers[3].function = 2;
   d.uart.use = d.uart.rxInterrupt = d.uart.txInterrupt = true;
   d.uart.dataBits = 9;
   d.uart.parity = 1;
@@ -44,17 +44,17 @@ void CompileConfigurations(const char* header, const char* part, const std::vect
 
   d.clkFlag = true;
   d.i2c.master = true;
-  d.timers[1].timerFunction = 1;
-  d.timers[2].timerFunction = 1;
-  d.timers[3].timerFunction = 2;
-  d.timers[3].channelMode = true;
+  d.timers[1].function = 1;
+  d.timers[2].function = 1;
+  d.timers[3].function = 2;
+  d.timer3ChannelMode = true;
   d.uart.sync = true;
   f.Refresh();
   ExpectCurrentDeviceCompiles(header);
 
   d.clkFlag = false;
   d.clkMode = 5;
-  d.timers[3].timerFunction = 1;
+  d.timers[3].function = 1;
   d.adc.alignRight = true;
   f.Refresh();
   ExpectCurrentDeviceCompiles(header);

@@ -360,6 +360,9 @@ TEST_F(Tavel15Test, NumericEdits) {
   EXPECT_DOUBLE_EQ(dev().clkFreq, 12000000.0);
   f.Edit({"I2C interface", "Address 0 (even only)"}, "0x37");
   EXPECT_EQ(dev().i2c.i2cAddress0, 0x36);
+  // A negative address is refused rather than taken as its bits.
+  f.Edit({"I2C interface", "Address 0 (even only)"}, "-2");
+  EXPECT_EQ(dev().i2c.i2cAddress0, 0x36);
   f.Edit({"Watch-dog timer", "WDTR (8bit Hex)"}, "0");
   EXPECT_EQ(dev().wdt.count, 1);
   f.Edit({"Watch timer", "WTR (7bit Hex)"}, "0x180");

@@ -218,7 +218,7 @@ TEST_F(Ulvar01Test, TimerSearches) {
     SCOPED_TRACE(testing::Message() << c.mode << " " << c.requestMs);
     dev().InitDefaults();
     dev().clkFrequencyIndex = c.clk;
-    Ulvar01TimerSettings& t = dev().timers[c.mode <= T0_16 ? 0 : 1];
+    tavel3::TimerSettings& t = dev().timers[c.mode <= T0_16 ? 0 : 1];
     dev().timers[0].periodMs = 1.0;  // prescaler 16 for the Timer0-input cases
     dev().timers[0].bitCount = c.mode == T0_16;
     dev().timers[1].function = c.mode == T1_PWM ? 2 : 0;

@@ -110,7 +110,7 @@ TEST_F(Wiskel01Test, SaveLoadSaveRoundTrip) {
   d.timers[2].tdr = 0xBEEF;
   d.timers[3].polarityB = true;
   d.timers[3].dutyC = 12.5;
-  d.timers[3].channelMode = true;
+  d.timer3ChannelMode = true;
   d.uart.sync = true;
   d.uart.stopBits = 2;
   d.uart.parity = 2;
@@ -137,7 +137,7 @@ TEST_F(Wiskel01Test, SaveLoadSaveRoundTrip) {
   EXPECT_EQ(o.timers[2].tdr, 0xBEEF);
   EXPECT_TRUE(o.timers[3].polarityB);
   EXPECT_DOUBLE_EQ(o.timers[3].dutyC, 12.5);
-  EXPECT_TRUE(o.timers[3].channelMode);  // in Timer3's spare value
+  EXPECT_TRUE(o.timer3ChannelMode);  // in Timer3's spare value
   EXPECT_EQ(o.uart.parity, 2);
   EXPECT_EQ(o.wdt.overflow, 7);
   // Loading the file into the fixture's device and saving again writes the same file.
@@ -169,9 +169,9 @@ TEST_F(Wiskel01Test, RecordsFoundAndMadeSafe) {
   EXPECT_TRUE(dev().extInts[3].interrupt);  // the later EXTINT3 line
   EXPECT_EQ(dev().extInts[3].detection, 2);
   EXPECT_FALSE(dev().timers[3].use);  // TMR7 ignored
-  EXPECT_EQ(dev().timers[1].timerFunction, 0);
+  EXPECT_EQ(dev().timers[1].function, 0);
   EXPECT_EQ(dev().timers[1].tdr, 305419896 & 0xFFFF);
-  EXPECT_DOUBLE_EQ(dev().timers[1].dutyA, 100.0);
+  EXPECT_DOUBLE_EQ(dev().timers[1].pwmDuty, 100.0);
   EXPECT_DOUBLE_EQ(dev().timers[1].dutyB, 0.0);
   EXPECT_TRUE(dev().opampUse);
   EXPECT_EQ(dev().spi.interrupt, 0);
@@ -321,10 +321,10 @@ TEST_F(Wiskel01Test, NumericEdits) {
   EXPECT_NEAR(dev().timers[0].periodMs, 4.0, 0.01);
   f.Edit(T(1, "Function"), "PWM");
   f.Edit(T(1, "PWM duty (%)"), "150");
-  EXPECT_DOUBLE_EQ(dev().timers[1].dutyA, 100 * static_cast<double>(dev().timers[1].dutyRegister[0] + 1) /
-                                              (dev().timers[1].countRegister + 1));
+  EXPECT_DOUBLE_EQ(dev().timers[1].pwmDuty, 100 * static_cast<double>(dev().timers[1].dutyCount + 1) /
+                                              (dev().timers[1].count + 1));
   f.Edit(T(1, "PWM duty (%)"), "-5");
-  EXPECT_EQ(dev().timers[1].dutyRegister[0], 3);
+  EXPECT_EQ(dev().timers[1].dutyCount, 3);
   f.Edit({"System clock", "Ext. Freq. (MHz)"}, "0.1");
   EXPECT_DOUBLE_EQ(dev().clkFreq, 400000.0059604645);
   f.Edit({"System clock", "Ext. Freq. (MHz)"}, "20");
@@ -413,34 +413,34 @@ TEST_F(Wiskel01Test, SearchTable) {
       {3, 0, 1250000.0, 1e9, 0, 65535, 6710.8864},
   };
   for (const TimerRow& r : timerRows) {
-    Wiskel01TimerSettings& t = dev().timers[r.n];
-    t.timerFunction = r.function;
+    tavel3::TimerSettings& t = dev().timers[r.n];
+    t.function = r.function;
     t.periodMs = r.requestMs;
     if (r.n == 0) dev().BestFitTimer0(r.fx);
     else if (r.n == 3) dev().BestFitTimer3(r.fx);
     else dev().BestFitTimer12(r.fx, r.n);
-    EXPECT_EQ(t.prescalerIndex, r.prescalerIndex) << r.n << " " << r.requestMs;
-    EXPECT_EQ(t.countRegister, r.countRegister) << r.n << " " << r.requestMs;
+    EXPECT_EQ(t.prescaler, r.prescalerIndex) << r.n << " " << r.requestMs;
+    EXPECT_EQ(t.count, r.countRegister) << r.n << " " << r.requestMs;
     EXPECT_NEAR(t.periodMs, r.achievedMs, 1e-9) << r.n << " " << r.requestMs;
   }
   // Duty of the PWM period 1250 counts; 0 % keeps register 3.
-  Wiskel01TimerSettings& t1 = dev().timers[1];
-  t1.timerFunction = 2;
+  tavel3::TimerSettings& t1 = dev().timers[1];
+  t1.function = 2;
   t1.periodMs = 1.0;
   for (auto [duty, reg] : {std::pair{50.0, 624}, {0.0, 3}, {100.0, 1248}, {0.1, 3}}) {
-    t1.dutyA = duty;
+    t1.pwmDuty = duty;
     dev().BestFitTimer12(1250000.0, 1);
-    EXPECT_EQ(t1.dutyRegister[0], reg) << duty;
-    EXPECT_DOUBLE_EQ(t1.dutyA, (reg + 1) * 100.0 / 1250) << duty;
+    EXPECT_EQ(t1.dutyCount, reg) << duty;
+    EXPECT_DOUBLE_EQ(t1.pwmDuty, (reg + 1) * 100.0 / 1250) << duty;
   }
   // The external input keeps the period and counts to TDR.
-  t1.timerFunction = 0;
+  t1.function = 0;
   t1.inputSource = 1;
   t1.tdr = 0x1234;
   t1.periodMs = 3.3;
   dev().BestFitTimer12(1250000.0, 1);
-  EXPECT_EQ(t1.prescalerIndex, 7);
-  EXPECT_EQ(t1.countRegister, 0x1234);
+  EXPECT_EQ(t1.prescaler, 7);
+  EXPECT_EQ(t1.count, 0x1234);
   EXPECT_DOUBLE_EQ(t1.periodMs, 3.3);
 
   struct BitRow {
