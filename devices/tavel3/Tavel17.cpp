@@ -424,7 +424,7 @@ void CDev_Tavel17::EmitTimer2Init() {
   } else if (t.function == kFunctionPwm) {
     tavel3::EmitWidePwmLines(h, 2, t, pwmMode[2] != 0, code);
   }
-  tavel3::EmitWidePeriodCount(h, 2, t.count);
+  common::EmitWidePeriodCount(h, {.n = 2, .count = t.count});
   if (t.interrupt) {
     AddCodeLine("Enable Timer2 interrupt", h, "IE2 |= 0x08;");
     EmitInterruptRoutine(15);

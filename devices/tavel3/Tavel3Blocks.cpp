@@ -718,19 +718,9 @@ void EmitWideModeLines(const FuncHeader& h, int n, bool capture, bool external, 
 }
 
 void EmitWidePwmLines(const FuncHeader& h, int n, const WidePwm& p, bool repeat, int low, bool numbered) {
-  const std::string pwm = Fmt(numbered ? "PWM%d" : "PWM", n);
-  AddCodeLine(Fmt("16bit %s, period = %lfmS ( %lfHz )", pwm.c_str(), p.periodMs, 1000 / p.periodMs), h, nullptr);
-  AddCodeLine(Fmt("    PWM duty = %lf%%", p.duty), h, nullptr);
-  AddCodeLine("PWM setting High, 1 shot mode", h, Fmt("T%dCRH = 0x%02X;", n, 0x20));
-  if (repeat) AddCodeLine("PWM repeat mode", h, Fmt("T%dCRH |= 0x30;", n));
-  AddCodeLine("PWM setting Low", h, Fmt("T%dCRL = 0x%02X;", n, low | (p.highFirst ? 0x00 : 0x04)));
-  AddCodeLine("duty High", h, Fmt("T%dBDRH = 0x%02X;", n, (p.dutyCount >> 8) & 0xFF));
-  AddCodeLine("duty Low", h, Fmt("T%dBDRL = 0x%02X;", n, p.dutyCount & 0xFF));
-}
-
-void EmitWidePeriodCount(const FuncHeader& h, int n, int count) {
-  AddCodeLine("period count High", h, Fmt("T%dADRH = 0x%02X;", n, (count >> 8) & 0xFF));
-  AddCodeLine("period count Low", h, Fmt("T%dADRL = 0x%02X;", n, count & 0xFF));
+  const common::WideTimerLines lines{.n = n, .periodMs = p.periodMs, .dutyPercent = p.duty, .polarityHigh = p.highFirst,
+                                     .repeat = repeat, .dutyCount = p.dutyCount};
+  common::EmitWidePwmLines(h, lines, 0, low, numbered);
 }
 
 void EmitWideTimerInit(CDev_Parent& dev, int n, const WideTimerInit& t, bool captureReady, IrqEnable irq,
@@ -745,7 +735,7 @@ void EmitWideTimerInit(CDev_Parent& dev, int n, const WideTimerInit& t, bool cap
   } else if (t.function == kTimerFunctionPwm) {
     EmitWidePwmLines(h, n, t.pwm, dev.pwmMode[n] != 0, low);
   }
-  EmitWidePeriodCount(h, n, t.count);
+  common::EmitWidePeriodCount(h, {.n = n, .count = t.count});
   if (v.reloadComment) AddCodeLine(v.reloadComment, h, Fmt("//T%dCRL |= 0x08;", n));
   if (v.clearFirst) AddCodeLine("clear counter", h, Fmt("T%dCRH |= 0x80;", n));
   if (t.interrupt) {

@@ -12,6 +12,7 @@
 #include "devices/common/Searches.h"
 #include "devices/common/SerialBlocks.h"
 #include "devices/common/SpiBlocks.h"
+#include "devices/common/WideTimerBlocks.h"
 #include "devices/tavel3/SerialAdcBlocks.h"
 #include "framework/DeviceKit.h"
 
@@ -329,8 +330,6 @@ inline void EmitWidePwmLines(const FuncHeader& h, int n, const TimerSettings& t,
                              bool numbered = false) {
   EmitWidePwmLines(h, n, WidePwm{t.periodMs, t.pwmDuty, t.pwmPolarity, t.dutyCount}, repeat, low, numbered);
 }
-// The period count's.
-void EmitWidePeriodCount(const FuncHeader& h, int n, int count);
 
 // "void Timer<n>_init()" of a used 16-bit timer: the lines of its mode, the period count, the
 // part's commented reload switch, the interrupt enable and the counter's start.

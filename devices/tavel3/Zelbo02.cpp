@@ -564,7 +564,7 @@ void CDev_Zelbo02::EmitTimer012Init() {
     else if (t.function == 0 || t.function == kFunctionCapture)
       tavel3::EmitWideModeLines(h, i, t.function == kFunctionCapture, external, t.periodMs, crl,
                                 extInts[10 + i].use && extInts[10 + i].interrupt, true);
-    tavel3::EmitWidePeriodCount(h, i, t.count);
+    common::EmitWidePeriodCount(h, {.n = i, .count = t.count});
     AddCodeLine("if this bit is 1, reload is disabled", h, Fmt("//T%dCRL |= 0x08;", i));
   }
   for (int i = 0; i < 3; ++i) {
