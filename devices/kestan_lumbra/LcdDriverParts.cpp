@@ -438,18 +438,6 @@ void TimerBlock::BestFitTimer3(double fx) {
   common::FitMatchCountChannel(timers[3], timers[1], fx, kWidePrescalers, -1);
 }
 
-void TimerBlock::ShowTimer1(CGridProperty* g) const {
-  const TimerSetting& t = timers[1];
-  // Period, frequency and TDR; the PWM's polarity, duty and one-shot items.
-  const bool pwm = t.function == 2;
-  const bool shown[] = {true, true, false, pwm, pwm, pwm};
-  for (int i = 0; i < 6; ++i) ShowItem(g, 3 + i, shown[i]);
-  SetItemText(g, 3, TimerPeriodText(t));
-  SetItemText(g, 4, TimerFrequencyText(t));
-  SetItemText(g, 5, Fmt("0x%02X", t.tdr & 0xFF));
-  SetItemText(g, 7, Fmt("%.6lf", t.dutyPercent));
-}
-
 void TimerBlock::ShowWide(int n, CGridProperty* g) const {
   const TimerSetting& t = timers[n];
   // Timer3 counting the matches of a Timer1 on the clock still has a period to show.
@@ -937,7 +925,7 @@ void Show(CDev_Parent& dev, const LcdBody& s, CPropertyGrid* grid, const LcdPart
         SetItemText(sub, 3, TimerPeriodText(s.tmr.timers[0]));
         SetItemText(sub, 4, TimerFrequencyText(s.tmr.timers[0]));
       } else if (n == 1) {
-        s.tmr.ShowTimer1(sub);
+        common::ShowCarrierTimer1Items(sub, s.tmr.timers[1], true);
       } else if (n >= 2) {
         s.tmr.ShowWide(n, sub);
       }

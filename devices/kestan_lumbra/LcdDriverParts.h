@@ -122,7 +122,6 @@ struct TimerBlock {
   void BestFitTimer1(double fx);
   void BestFitTimer2(double fx);
   void BestFitTimer3(double fx);
-  void ShowTimer1(CGridProperty* group) const;
   // Timer2 and Timer3 sub-groups.
   void ShowWide(int n, CGridProperty* group) const;
   void EmitTimer1(CDev_Parent& dev) const;
