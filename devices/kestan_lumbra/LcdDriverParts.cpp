@@ -39,8 +39,6 @@ const char* const kInputExt[] = {"Clock", "External", ""};
 const char* const kInputMatch[] = {"Clock", "Timer1 match", ""};
 const char* const kPolarity[] = {"Low first", "High first", ""};
 const char* const kIntervalClock[] = {"LF_IRC(32KHz)", "SXin", "HF_IRC(8MHz)", "Xin", ""};
-const char* const kWtPeriod[] = {"Fwck/128", "Fwck/8192", "Fwck/16384", "Fwck/16384*(WTR+1)", ""};
-const char* const kWtClock[] = {"SXin", "LF-IRC", "fx/256", "fx/128", "fx/64", ""};
 const char* const kLcdBias[] = {"Internal R", "External R", "Capacitor", ""};
 const char* const kBiasResistor[] = {"60K", "30K", "120K", ""};
 const char* const kDutyBias[] = {"1/8, 1/4", "1/6, 1/4", "1/5, 1/3", "1/4, 1/3", "1/3, 1/3", "1/3, 1/2", "1/2, 1/2", ""};
@@ -534,57 +532,6 @@ void IntervalTimerBlock::Emit(CDev_Parent& dev) const {
   Line(h, "ITCRH = 0x81;", "enable/clear counter");
 }
 
-// ---- Watch timer ----------------------------------------------------------------------------
-
-void WatchTimerBlock::Read(const CDataReader* in) {
-  if (auto rest = in->FindFirst("WT")) {
-    ScanRecord(*rest, "%d %d %d %d %d", {wtUse, wtInterrupt, wtPeriod, wtClockSource, wtCount});
-    wtPeriod = ClampIndex(wtPeriod, 4, 0);
-    // Beyond fx/64 the clock code would spill into WTCR's period bits.
-    wtClockSource = ClampIndex(wtClockSource, 5, 0);
-    wtCount &= 0x7F;
-  }
-}
-
-void WatchTimerBlock::Write(CDataWriter* out) const {
-  out->Printf("WT %d %d %d %d %d\n", wtUse, wtInterrupt, wtPeriod, wtClockSource, wtCount);
-}
-
-void WatchTimerBlock::Build(CDev_Parent& dev, CPropertyGrid* grid) {
-  CGridProperty* g = AddCollapsedGroup(grid, "Watch timer");
-  if (!g) return;
-  dev.AddUseProperty(g, wtUse);
-  dev.AddEnableProperty("Interrupt", g, wtInterrupt);
-  dev.AddComboProperty(g, ClampIndex(wtPeriod, 4, 0), kWtPeriod, "Period", "One of: Watch timer periods");
-  dev.AddComboProperty(g, ClampIndex(wtClockSource, 5, 0), kWtClock, "Clock source",
-                       "One of: Low freq. (SXin or LF IRC) or Fx(Main freq.)");
-  if (wtCount < 1) wtCount = 1;
-  AddTextProperty(g, "WTR (7bit Hex)", Fmt("0x%02X", wtCount), "Specifies Watch timer's 7bit count value");
-}
-
-void WatchTimerBlock::Store(const CGridProperty* prop) {
-  int v = 0;
-  if (IsNamed(prop, "Use or not")) wtUse = IsSecondChoice(prop);
-  else if (IsNamed(prop, "Interrupt")) wtInterrupt = IsSecondChoice(prop);
-  else if (IsNamed(prop, "Period")) wtPeriod = CDev_Parent::GetComboIndex(prop);
-  else if (IsNamed(prop, "Clock source")) wtClockSource = CDev_Parent::GetComboIndex(prop);
-  else if (IsNamed(prop, "WTR (7bit Hex)") && ReadHexItem(prop, v)) wtCount = (v & 0x7F) ? (v & 0x7F) : 1;
-}
-
-void WatchTimerBlock::Show(CGridProperty* group) const { SetItemText(group, 4, Fmt("0x%02X", wtCount)); }
-
-void WatchTimerBlock::Emit(CDev_Parent& dev) const {
-  if (!wtUse) return;
-  const FuncHeader h("void WT_init()");
-  OpenInitFunction(h, "initialize Watch timer");
-  const int source = ClampIndex(wtClockSource, 5, 0);
-  const int clock = source == 0 ? 0x00 : source == 1 ? 0x20 : source - 1;
-  Line(h, Fmt("WTCR = 0x%02X;", 0x80 | ((wtPeriod & 3) * 4) | clock), "setting");
-  Line(h, Fmt("WTDR = 0x%02X;", wtCount & 0x7F), "set duty");
-  Line(h, Fmt("WTDR = 0x%02X;", (wtCount & 0x7F) | 0x80), "clear WT");
-  if (wtInterrupt) EmitIrqEnable(dev, h, {"IE3", 0x04, 20}, "Enable WT interrupt");
-}
-
 // ---- LCD frame frequency ------------------------------------------------------------------
 
 double LcdFrameFrequency(double fx, int wtClockSource, int lcdClockDivider, int lcdDutyBias) {
@@ -890,7 +837,7 @@ void Compute(const CDev_Parent&, LcdBody& s, const LcdPartTraits& t) {
     s.buzCount = buz.count;
     s.buzFrequency = buz.frequency;
   }
-  s.lcdFrameFreq = LcdFrameFrequency(fx, s.wt.wtClockSource, s.lcdClockDivider, s.lcdDutyBias);
+  s.lcdFrameFreq = LcdFrameFrequency(fx, s.wt.clock, s.lcdClockDivider, s.lcdDutyBias);
   for (int n = 0; n < kTimers; ++n) s.tmr.Normalise(n);
   if (t.buzzerAndUart) common::FitEightBitChannel(s.tmr.timers[0], fx, -1);
   else FitTimerOnlyTimer0(s.tmr.timers[0], fx);
