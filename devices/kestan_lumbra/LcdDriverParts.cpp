@@ -14,7 +14,6 @@
 #include "devices/common/TimerBlocks.h"
 #include "devices/common/TimerChannelFits.h"
 #include "devices/common/TimerChannelItems.h"
-#include "devices/common/TypedPeriod.h"
 #include "devices/common/UartReadWrite.h"
 #include "devices/common/UsiSerialLines.h"
 #include "devices/common/VectorSlots.h"
@@ -65,15 +64,6 @@ CGridProperty* AddNumberItem(CGridProperty* group, const char* name, int value, 
   CGridProperty* item = AddSpinProperty(group, name, value, lo, hi, help);
   if (item) item->AllowEdit(false);
   return item;
-}
-
-// A typed period, directly or through its frequency; false when the text does not read.
-bool ReadPeriod(const CGridProperty* prop, bool frequency, double& periodMs) {
-  double v = 0;
-  if (!ReadItemDouble(prop, v)) return false;
-  periodMs = frequency ? common::TypedFrequencyPeriodMs(v, kTypedPeriodFloor)
-                       : common::TypedPeriodMs(v, kTypedPeriodFloor);
-  return true;
 }
 
 }  // namespace
@@ -388,35 +378,7 @@ void TimerBlock::BuildTimer3(CDev_Parent& dev, CGridProperty* g) const {
 }
 
 void TimerBlock::Store(CDev_Parent& dev, int n, const CGridProperty* prop) {
-  TimerSetting& t = timers[n];
-  const std::string& text = prop->GetValue();
-  double v = 0;
-  int hex = 0;
-  if (IsNamed(prop, "Use or not")) {
-    t.use = IsSecondChoice(prop);
-  } else if (IsNamed(prop, "Interrupt")) {
-    t.interrupt = IsSecondChoice(prop);
-  } else if (IsNamed(prop, "Function")) {
-    t.function = 0;
-    if (EqualsNoCase(text, "Capture")) t.function = 1;
-    if (EqualsNoCase(text, "PWM")) {
-      t.function = 2;
-      t.extInput = false;
-    }
-  } else if (IsNamed(prop, "input source")) {
-    t.extInput = IsSecondChoice(prop);
-  } else if (IsNamed(prop, "Period (ms)")) {
-    ReadPeriod(prop, false, t.periodMs);
-  } else if (IsNamed(prop, "Frequency (Hz)")) {
-    ReadPeriod(prop, true, t.periodMs);
-  } else if (IsNamed(prop, "TDR (CDR)")) {
-    if (ReadHexItem(prop, hex)) t.tdr = hex & (n < 2 ? 0xFF : 0xFFFF);
-  } else if (IsNamed(prop, "PWM polarity")) {
-    t.polarityHigh = IsSecondChoice(prop);
-  } else if (IsNamed(prop, "PWM duty (%)")) {
-    if (ReadItemDouble(prop, v)) t.dutyPercent = ClampReal(v, 0.0, 100.0);
-  }
-  dev.StoreOneShotProperty(prop->GetName(), n, prop);
+  kestan::StoreTimerChannelItem(dev, timers[n], n, prop, {n < 2 ? 0xFF : 0xFFFF, true, kTypedPeriodFloor, true});
 }
 
 void TimerBlock::Normalise(int n) {
