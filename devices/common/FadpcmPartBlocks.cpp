@@ -541,9 +541,10 @@ void WatchTimerBlock::Read(const CDataReader* in) {
   if (auto rest = in->FindFirst("WT")) {
     ScanRecord(*rest, "%d %d %d %d %d", {use, interrupt, period, clock, count});
     period = ClampIndex(period, 4, 0);
-    clock = ClampIndex(clock, 4, 0);
+    // Beyond the last choice the clock code would spill into WTCR's period bits.
+    clock = ClampIndex(clock, static_cast<int>(variant.names.size()), 0);
     count &= 0x7F;
-    if (count == 0) count = 1;
+    if (count == 0 && !variant.twoLowSources) count = 1;
   }
 }
 
@@ -552,13 +553,13 @@ void WatchTimerBlock::Write(CDataWriter* out) const {
 }
 
 void WatchTimerBlock::Build(CDev_Parent& dev, CPropertyGrid* grid) {
-  if (!grid) return;
   CGridProperty* g = AddCollapsedGroup(grid, "Watch timer");
+  if (!g) return;
   dev.AddUseProperty(g, use);
   dev.AddEnableProperty("Interrupt", g, interrupt);
   dev.AddComboProperty(g, ClampIndex(period, 4, 0), kWtPeriod, "Period", "One of: Watch timer periods");
-  dev.AddComboProperty(g, ClampIndex(clock, 4, 0), kWtClock, "Clock source",
-                       "One of: Fsub(Sub freq.) or Fx(Main freq.)");
+  const int clocks = static_cast<int>(variant.names.size());
+  dev.AddComboProperty(g, ClampIndex(clock, clocks, 0), variant.names, "Clock source", variant.help);
   if (count < 1) count = 1;
   AddTextProperty(g, "WTR (7bit Hex)", Fmt("0x%02X", count), "Specifies Watch timer's 7bit count value");
 }
@@ -576,7 +577,12 @@ void WatchTimerBlock::Store(const CGridProperty* prop) {
 void WatchTimerBlock::Show(CGridProperty* group) const { SetItemText(group, 4, Fmt("0x%02X", count)); }
 
 void WatchTimerBlock::Emit(CDev_Parent& dev) const {
-  if (use) EmitWatchTimerInit(dev, interrupt, period, clock, count, IrqEnable{"IE3", 0x04, 20});
+  if (!use) return;
+  const IrqEnable irq{"IE3", 0x04, 20};
+  if (!variant.twoLowSources) return EmitWatchTimerInit(dev, interrupt, period, clock, count, irq);
+  const int source = ClampIndex(clock, static_cast<int>(variant.names.size()), 0);
+  const int code = source == 0 ? 0x00 : source == 1 ? 0x20 : source - 1;
+  EmitWatchTimerLines(dev, 0x80 | ((period & 3) << 2) | code, interrupt, count, irq);
 }
 
 }  // namespace common::fadpcm_part

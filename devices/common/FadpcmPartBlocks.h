@@ -163,13 +163,25 @@ struct WatchdogBlock {
   void Emit(CDev_Parent& dev) const;
 };
 
+// The clock choices of a watch timer, the group's help on them, and how WTCR codes them.
+struct WatchTimerClocks {
+  std::span<const char* const> names;
+  const char* help = nullptr;
+  // SXin and LF-IRC ahead of the fx taps: LF-IRC sets WTCR bit 5, fx/256 is code 1 and WTCR
+  // carries no interrupt bit; a stored count of 0 is left for the group to raise.
+  bool twoLowSources = false;
+};
+inline constexpr const char* kSubClockWatchNames[] = {"fSub", "fx/256", "fx/128", "fx/64"};
+inline constexpr WatchTimerClocks kSubClockWatch{kSubClockWatchNames, "One of: Fsub(Sub freq.) or Fx(Main freq.)"};
+
 // "Watch timer": "WT use interrupt period clock count"; its interrupt is vector 20.
 struct WatchTimerBlock {
   bool use = false;
   bool interrupt = false;
   int period = 0;
-  int clock = 0;  // fSub, fx/256, fx/128, fx/64
+  int clock = 0;  // an index into the variant's clock names
   int count = 0;
+  WatchTimerClocks variant = kSubClockWatch;
 
   void Read(const CDataReader* in);
   void Write(CDataWriter* out) const;

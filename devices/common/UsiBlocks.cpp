@@ -73,9 +73,13 @@ void EmitUartAccessFunctions(std::span<const common::UartChannel> uarts) {
 }
 
 void EmitWatchTimerInit(CDev_Parent& dev, bool interrupt, int period, int clock, int count, IrqEnable irq) {
+  EmitWatchTimerLines(dev, (interrupt ? 0xA0 : 0x80) | ((period & 3) << 2) | (clock & 3), interrupt, count, irq);
+}
+
+void EmitWatchTimerLines(CDev_Parent& dev, int wtcr, bool interrupt, int count, IrqEnable irq) {
   const FuncHeader h("void WT_init()");
   OpenInitFunction(h, "initialize Watch timer");
-  AddCodeLine("setting", h, Fmt("WTCR = 0x%02X;", (interrupt ? 0xA0 : 0x80) | ((period & 3) << 2) | (clock & 3)));
+  AddCodeLine("setting", h, Fmt("WTCR = 0x%02X;", wtcr));
   AddCodeLine("set duty", h, Fmt("WTDR = 0x%02X;", count & 0x7F));
   AddCodeLine("clear WT", h, Fmt("WTDR = 0x%02X;", (count & 0x7F) | 0x80));
   if (interrupt) EmitIrqEnable(dev, h, irq, "Enable WT interrupt");

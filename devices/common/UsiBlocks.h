@@ -22,5 +22,7 @@ void EmitUartAccessFunctions(std::span<const common::UartChannel> uarts);
 
 // "void WT_init()": WTCR with the interrupt flag, the period and the clock, then WTDR twice.
 void EmitWatchTimerInit(CDev_Parent& dev, bool interrupt, int period, int clock, int count, IrqEnable irq);
+// The same function from a WTCR value the part composes itself.
+void EmitWatchTimerLines(CDev_Parent& dev, int wtcr, bool interrupt, int count, IrqEnable irq);
 
 }  // namespace common

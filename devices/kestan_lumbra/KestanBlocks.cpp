@@ -11,6 +11,7 @@
 #include "devices/common/SystemFieldBlocks.h"
 #include "devices/common/TimerChannelItems.h"
 #include "devices/common/TimerBlocks.h"
+#include "devices/common/TypedPeriod.h"
 #include "devices/common/WatchBlocks.h"
 #include "framework/DeviceKit.h"
 #include "framework/Refresh.h"
@@ -31,9 +32,7 @@ const char* const kFxDivider[] = {"fx/1", "fx/2", "fx/4", "fx/8", ""};
 const char* const kInput[] = {"Clock", "External", ""};
 const char* const kWdtAction[] = {"Interrupt", "Reset", ""};
 
-// The edit's stand-in for a typed period or frequency of 0 or below, and the refresh's for a
-// stored one.
-constexpr double kTypedPeriodFloor = 1e-8;
+// The refresh's stand-in for a stored period of 0 or below.
 constexpr double kRefreshPeriodFloor = 0.0001;
 
 void Line(FuncHeader h, const std::string& statement, OptText comment) { AddCodeLine(comment, h, statement); }
@@ -189,25 +188,32 @@ void BuildTimerChannel(CDev_Parent& dev, CGridProperty* g, int n, const TimerSet
   common::BuildWideChannelItems(dev, g, n, t, kInput, "One of: clock or external input");
 }
 
-void StoreTimerChannelItem(CDev_Parent& dev, TimerSetting& t, int n, const CGridProperty* prop) {
+void StoreTimerChannelItem(CDev_Parent& dev, TimerSetting& t, int n, const CGridProperty* prop,
+                           const TimerItemRules& rules) {
   double v = 0;
   int hex = 0;
+  const double floor = rules.typedFloor;
   if (IsNamed(prop, "Use or not")) {
     t.use = IsSecondChoice(prop);
   } else if (IsNamed(prop, "Interrupt")) {
     t.interrupt = IsSecondChoice(prop);
   } else if (IsNamed(prop, "Function")) {
-    t.function = CDev_Parent::GetComboIndex(prop);
+    const std::string& text = prop->GetValue();
+    t.function = !rules.functionByText                ? CDev_Parent::GetComboIndex(prop)
+                 : EqualsNoCase(text, "Capture")       ? 1
+                 : EqualsNoCase(text, "PWM")           ? 2
+                                                       : 0;
     // PWM runs from the clock only.
     if (t.function == 2) t.extInput = false;
   } else if (IsNamed(prop, "input source")) {
     t.extInput = IsSecondChoice(prop);
   } else if (IsNamed(prop, "Period (ms)")) {
-    if (ReadItemDouble(prop, v)) t.periodMs = v <= 0 ? kTypedPeriodFloor : v;
+    if (ReadItemDouble(prop, v)) t.periodMs = rules.capTyped ? common::TypedPeriodMs(v, floor) : v <= 0 ? floor : v;
   } else if (IsNamed(prop, "Frequency (Hz)")) {
-    if (ReadItemDouble(prop, v)) t.periodMs = 1000 / (v <= 0 ? kTypedPeriodFloor : v);
+    if (ReadItemDouble(prop, v))
+      t.periodMs = rules.capTyped ? common::TypedFrequencyPeriodMs(v, floor) : 1000 / (v <= 0 ? floor : v);
   } else if (IsNamed(prop, "TDR (CDR)")) {
-    if (ReadHexItem(prop, hex)) t.tdr = hex & 0xFFFF;
+    if (ReadHexItem(prop, hex)) t.tdr = hex & rules.tdrMask;
   } else if (IsNamed(prop, "PWM polarity")) {
     t.polarityHigh = IsSecondChoice(prop);
   } else if (IsNamed(prop, "PWM duty (%)")) {

@@ -82,7 +82,17 @@ inline constexpr int kTimers = 2;
 // The records are the shared timer channels'; a stored function outside the three is a timer.
 void ReadTimers(TimerSetting (&t)[kTimers], const CDataReader* in);
 void BuildTimerChannel(CDev_Parent& dev, CGridProperty* group, int n, const TimerSetting& t);
-void StoreTimerChannelItem(CDev_Parent& dev, TimerSetting& t, int n, const CGridProperty* prop);
+// How a part takes a channel's edits: the TDR's width, the function by its text (a list without
+// Capture) or by its place, and the stand-in for a typed 0; `capTyped` keeps a typed period
+// within floor .. 1000 / floor.
+struct TimerItemRules {
+  int tdrMask = 0xFFFF;
+  bool functionByText = false;
+  double typedFloor = 1e-8;
+  bool capTyped = false;
+};
+void StoreTimerChannelItem(CDev_Parent& dev, TimerSetting& t, int n, const CGridProperty* prop,
+                           const TimerItemRules& rules = {});
 // Normalises the channel (a period of 0 or less, PWM on the clock) and runs its search.
 void FitTimer(TimerSetting& t, double fx);
 void ShowTimerChannel(CGridProperty* group, const TimerSetting& t);

@@ -14,7 +14,6 @@
 #include "devices/common/TimerBlocks.h"
 #include "devices/common/TimerChannelFits.h"
 #include "devices/common/TimerChannelItems.h"
-#include "devices/common/TypedPeriod.h"
 #include "devices/common/UartReadWrite.h"
 #include "devices/common/UsiSerialLines.h"
 #include "devices/common/VectorSlots.h"
@@ -39,8 +38,6 @@ const char* const kInputExt[] = {"Clock", "External", ""};
 const char* const kInputMatch[] = {"Clock", "Timer1 match", ""};
 const char* const kPolarity[] = {"Low first", "High first", ""};
 const char* const kIntervalClock[] = {"LF_IRC(32KHz)", "SXin", "HF_IRC(8MHz)", "Xin", ""};
-const char* const kWtPeriod[] = {"Fwck/128", "Fwck/8192", "Fwck/16384", "Fwck/16384*(WTR+1)", ""};
-const char* const kWtClock[] = {"SXin", "LF-IRC", "fx/256", "fx/128", "fx/64", ""};
 const char* const kLcdBias[] = {"Internal R", "External R", "Capacitor", ""};
 const char* const kBiasResistor[] = {"60K", "30K", "120K", ""};
 const char* const kDutyBias[] = {"1/8, 1/4", "1/6, 1/4", "1/5, 1/3", "1/4, 1/3", "1/3, 1/3", "1/3, 1/2", "1/2, 1/2", ""};
@@ -67,15 +64,6 @@ CGridProperty* AddNumberItem(CGridProperty* group, const char* name, int value, 
   CGridProperty* item = AddSpinProperty(group, name, value, lo, hi, help);
   if (item) item->AllowEdit(false);
   return item;
-}
-
-// A typed period, directly or through its frequency; false when the text does not read.
-bool ReadPeriod(const CGridProperty* prop, bool frequency, double& periodMs) {
-  double v = 0;
-  if (!ReadItemDouble(prop, v)) return false;
-  periodMs = frequency ? common::TypedFrequencyPeriodMs(v, kTypedPeriodFloor)
-                       : common::TypedPeriodMs(v, kTypedPeriodFloor);
-  return true;
 }
 
 }  // namespace
@@ -390,35 +378,7 @@ void TimerBlock::BuildTimer3(CDev_Parent& dev, CGridProperty* g) const {
 }
 
 void TimerBlock::Store(CDev_Parent& dev, int n, const CGridProperty* prop) {
-  TimerSetting& t = timers[n];
-  const std::string& text = prop->GetValue();
-  double v = 0;
-  int hex = 0;
-  if (IsNamed(prop, "Use or not")) {
-    t.use = IsSecondChoice(prop);
-  } else if (IsNamed(prop, "Interrupt")) {
-    t.interrupt = IsSecondChoice(prop);
-  } else if (IsNamed(prop, "Function")) {
-    t.function = 0;
-    if (EqualsNoCase(text, "Capture")) t.function = 1;
-    if (EqualsNoCase(text, "PWM")) {
-      t.function = 2;
-      t.extInput = false;
-    }
-  } else if (IsNamed(prop, "input source")) {
-    t.extInput = IsSecondChoice(prop);
-  } else if (IsNamed(prop, "Period (ms)")) {
-    ReadPeriod(prop, false, t.periodMs);
-  } else if (IsNamed(prop, "Frequency (Hz)")) {
-    ReadPeriod(prop, true, t.periodMs);
-  } else if (IsNamed(prop, "TDR (CDR)")) {
-    if (ReadHexItem(prop, hex)) t.tdr = hex & (n < 2 ? 0xFF : 0xFFFF);
-  } else if (IsNamed(prop, "PWM polarity")) {
-    t.polarityHigh = IsSecondChoice(prop);
-  } else if (IsNamed(prop, "PWM duty (%)")) {
-    if (ReadItemDouble(prop, v)) t.dutyPercent = ClampReal(v, 0.0, 100.0);
-  }
-  dev.StoreOneShotProperty(prop->GetName(), n, prop);
+  kestan::StoreTimerChannelItem(dev, timers[n], n, prop, {n < 2 ? 0xFF : 0xFFFF, true, kTypedPeriodFloor, true});
 }
 
 void TimerBlock::Normalise(int n) {
@@ -436,18 +396,6 @@ void TimerBlock::BestFitTimer2(double fx) { common::FitWideChannel(timers[2], fx
 
 void TimerBlock::BestFitTimer3(double fx) {
   common::FitMatchCountChannel(timers[3], timers[1], fx, kWidePrescalers, -1);
-}
-
-void TimerBlock::ShowTimer1(CGridProperty* g) const {
-  const TimerSetting& t = timers[1];
-  // Period, frequency and TDR; the PWM's polarity, duty and one-shot items.
-  const bool pwm = t.function == 2;
-  const bool shown[] = {true, true, false, pwm, pwm, pwm};
-  for (int i = 0; i < 6; ++i) ShowItem(g, 3 + i, shown[i]);
-  SetItemText(g, 3, TimerPeriodText(t));
-  SetItemText(g, 4, TimerFrequencyText(t));
-  SetItemText(g, 5, Fmt("0x%02X", t.tdr & 0xFF));
-  SetItemText(g, 7, Fmt("%.6lf", t.dutyPercent));
 }
 
 void TimerBlock::ShowWide(int n, CGridProperty* g) const {
@@ -544,57 +492,6 @@ void IntervalTimerBlock::Emit(CDev_Parent& dev) const {
   Line(h, Fmt("ITDRL = 0x%02X;", intervalPeriodCount & 0xFF), "period count Low");
   if (intervalInterrupt) EmitIrqEnable(dev, h, {"IE2", 0x20, 17}, "Enable interval timer interrupt");
   Line(h, "ITCRH = 0x81;", "enable/clear counter");
-}
-
-// ---- Watch timer ----------------------------------------------------------------------------
-
-void WatchTimerBlock::Read(const CDataReader* in) {
-  if (auto rest = in->FindFirst("WT")) {
-    ScanRecord(*rest, "%d %d %d %d %d", {wtUse, wtInterrupt, wtPeriod, wtClockSource, wtCount});
-    wtPeriod = ClampIndex(wtPeriod, 4, 0);
-    // Beyond fx/64 the clock code would spill into WTCR's period bits.
-    wtClockSource = ClampIndex(wtClockSource, 5, 0);
-    wtCount &= 0x7F;
-  }
-}
-
-void WatchTimerBlock::Write(CDataWriter* out) const {
-  out->Printf("WT %d %d %d %d %d\n", wtUse, wtInterrupt, wtPeriod, wtClockSource, wtCount);
-}
-
-void WatchTimerBlock::Build(CDev_Parent& dev, CPropertyGrid* grid) {
-  CGridProperty* g = AddCollapsedGroup(grid, "Watch timer");
-  if (!g) return;
-  dev.AddUseProperty(g, wtUse);
-  dev.AddEnableProperty("Interrupt", g, wtInterrupt);
-  dev.AddComboProperty(g, ClampIndex(wtPeriod, 4, 0), kWtPeriod, "Period", "One of: Watch timer periods");
-  dev.AddComboProperty(g, ClampIndex(wtClockSource, 5, 0), kWtClock, "Clock source",
-                       "One of: Low freq. (SXin or LF IRC) or Fx(Main freq.)");
-  if (wtCount < 1) wtCount = 1;
-  AddTextProperty(g, "WTR (7bit Hex)", Fmt("0x%02X", wtCount), "Specifies Watch timer's 7bit count value");
-}
-
-void WatchTimerBlock::Store(const CGridProperty* prop) {
-  int v = 0;
-  if (IsNamed(prop, "Use or not")) wtUse = IsSecondChoice(prop);
-  else if (IsNamed(prop, "Interrupt")) wtInterrupt = IsSecondChoice(prop);
-  else if (IsNamed(prop, "Period")) wtPeriod = CDev_Parent::GetComboIndex(prop);
-  else if (IsNamed(prop, "Clock source")) wtClockSource = CDev_Parent::GetComboIndex(prop);
-  else if (IsNamed(prop, "WTR (7bit Hex)") && ReadHexItem(prop, v)) wtCount = (v & 0x7F) ? (v & 0x7F) : 1;
-}
-
-void WatchTimerBlock::Show(CGridProperty* group) const { SetItemText(group, 4, Fmt("0x%02X", wtCount)); }
-
-void WatchTimerBlock::Emit(CDev_Parent& dev) const {
-  if (!wtUse) return;
-  const FuncHeader h("void WT_init()");
-  OpenInitFunction(h, "initialize Watch timer");
-  const int source = ClampIndex(wtClockSource, 5, 0);
-  const int clock = source == 0 ? 0x00 : source == 1 ? 0x20 : source - 1;
-  Line(h, Fmt("WTCR = 0x%02X;", 0x80 | ((wtPeriod & 3) * 4) | clock), "setting");
-  Line(h, Fmt("WTDR = 0x%02X;", wtCount & 0x7F), "set duty");
-  Line(h, Fmt("WTDR = 0x%02X;", (wtCount & 0x7F) | 0x80), "clear WT");
-  if (wtInterrupt) EmitIrqEnable(dev, h, {"IE3", 0x04, 20}, "Enable WT interrupt");
 }
 
 // ---- LCD frame frequency ------------------------------------------------------------------
@@ -902,7 +799,7 @@ void Compute(const CDev_Parent&, LcdBody& s, const LcdPartTraits& t) {
     s.buzCount = buz.count;
     s.buzFrequency = buz.frequency;
   }
-  s.lcdFrameFreq = LcdFrameFrequency(fx, s.wt.wtClockSource, s.lcdClockDivider, s.lcdDutyBias);
+  s.lcdFrameFreq = LcdFrameFrequency(fx, s.wt.clock, s.lcdClockDivider, s.lcdDutyBias);
   for (int n = 0; n < kTimers; ++n) s.tmr.Normalise(n);
   if (t.buzzerAndUart) common::FitEightBitChannel(s.tmr.timers[0], fx, -1);
   else FitTimerOnlyTimer0(s.tmr.timers[0], fx);
@@ -937,7 +834,7 @@ void Show(CDev_Parent& dev, const LcdBody& s, CPropertyGrid* grid, const LcdPart
         SetItemText(sub, 3, TimerPeriodText(s.tmr.timers[0]));
         SetItemText(sub, 4, TimerFrequencyText(s.tmr.timers[0]));
       } else if (n == 1) {
-        s.tmr.ShowTimer1(sub);
+        common::ShowCarrierTimer1Items(sub, s.tmr.timers[1], true);
       } else if (n >= 2) {
         s.tmr.ShowWide(n, sub);
       }

@@ -11,6 +11,7 @@
 #include <string_view>
 #include <vector>
 
+#include "devices/common/FadpcmPartBlocks.h"
 #include "devices/common/PortFunctionSelects.h"
 #include "devices/common/SystemBlocks.h"
 #include "devices/common/TimerChannels.h"
@@ -122,7 +123,6 @@ struct TimerBlock {
   void BestFitTimer1(double fx);
   void BestFitTimer2(double fx);
   void BestFitTimer3(double fx);
-  void ShowTimer1(CGridProperty* group) const;
   // Timer2 and Timer3 sub-groups.
   void ShowWide(int n, CGridProperty* group) const;
   void EmitTimer1(CDev_Parent& dev) const;
@@ -154,21 +154,10 @@ struct IntervalTimerBlock {
 };
 double IntervalClock(int intervalClock, double extClockFreq);
 
-// ---- Watch timer: "WT %d %d %d %d %d" -------------------------------------------------------
-struct WatchTimerBlock {
-  bool wtUse = false;
-  bool wtInterrupt = false;
-  int wtPeriod = 0;       // Fwck/128, /8192, /16384, /16384*(WTR+1)
-  int wtClockSource = 0;  // SXin, LF-IRC, fx/256, fx/128, fx/64
-  int wtCount = 0;
-
-  void Read(const CDataReader* in);
-  void Write(CDataWriter* out) const;
-  void Build(CDev_Parent& dev, CPropertyGrid* grid);
-  void Store(const CGridProperty* prop);
-  void Show(CGridProperty* group) const;
-  void Emit(CDev_Parent& dev) const;
-};
+// ---- Watch timer: "WT %d %d %d %d %d", on a low-frequency source or an fx tap -------------------
+inline constexpr const char* kWatchClockNames[] = {"SXin", "LF-IRC", "fx/256", "fx/128", "fx/64"};
+inline constexpr common::fadpcm_part::WatchTimerClocks kWatchClocks{
+    kWatchClockNames, "One of: Low freq. (SXin or LF IRC) or Fx(Main freq.)", true};
 
 // The LCD frame frequency: watch-timer input / LCD divider / duty divisor.
 double LcdFrameFrequency(double fx, int wtClockSource, int lcdClockDivider, int lcdDutyBias);
@@ -204,7 +193,7 @@ struct LcdBody {
   common::UartChannel uart;  // asynchronous only: the sync flag is stored and read back only
 
   common::WdtBlock wdt;  // its clock choice lives in the low byte of sp_SFR0 value 0
-  WatchTimerBlock wt;
+  common::fadpcm_part::WatchTimerBlock wt{.variant = kWatchClocks};
 };
 
 // What one part of the body has of its own.

@@ -52,8 +52,8 @@ TEST(LumbraLcdUartCompile, DefaultsAndTestedConfigurations) {
     s.uart.use = s.uart.rxInterrupt = s.uart.txInterrupt = true;
     s.uart.dataBits = 9;
     s.wdt.wdtUse = true;
-    s.wt.wtUse = s.wt.wtInterrupt = true;
-    s.wt.wtClockSource = 4;
+    s.wt.use = s.wt.interrupt = true;
+    s.wt.clock = 4;
     f.dev().sp_SFR0.values[0] = 1;
     for (const char* fn : {"AVref", "EC2", "RxD", "TxD", "T2o", "BUZo", "SEG5", "COM7", "AN0"}) Select(f.dev(), fn);
     f.Refresh();

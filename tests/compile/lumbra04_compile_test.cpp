@@ -39,8 +39,8 @@ TEST(Lumbra04Compile, DefaultsAndTestedConfigurations) {
   d.pwmMode[1] = d.pwmMode[3] = 1;
   d.settings.interval.intervalUse = d.settings.interval.intervalInterrupt = true;
   d.settings.wdt.wdtUse = true;
-  d.settings.wt.wtUse = d.settings.wt.wtInterrupt = true;
-  d.settings.wt.wtClockSource = 4;
+  d.settings.wt.use = d.settings.wt.interrupt = true;
+  d.settings.wt.clock = 4;
   d.sp_SFR0.values[0] = 1;
   for (const char* fn : {"EC2", "T20", "LCDBL1", "Vo1", "SEG5", "COM7", "AN4"}) Select(d, fn);
   f.Refresh();

@@ -164,10 +164,10 @@ TEST_P(LcdUartPartTest, RecordsReadAndMadeSafe) {
   EXPECT_EQ(s().uart.stopBits, 1);
   EXPECT_TRUE(s().uart.sync);
   EXPECT_EQ(s().wdt.wdtCount, 0);  // 256 cut to eight bits; the group raises it to 1
-  EXPECT_TRUE(s().wt.wtUse);       // the lower-case tag
-  EXPECT_EQ(s().wt.wtPeriod, 0);
-  EXPECT_EQ(s().wt.wtClockSource, 0);
-  EXPECT_EQ(s().wt.wtCount, 200 & 0x7F);
+  EXPECT_TRUE(s().wt.use);       // the lower-case tag
+  EXPECT_EQ(s().wt.period, 0);
+  EXPECT_EQ(s().wt.clock, 0);
+  EXPECT_EQ(s().wt.count, 200 & 0x7F);
 }
 
 TEST_P(LcdUartPartTest, SystemClockAndPinFeatures) {
@@ -270,7 +270,7 @@ TEST_P(LcdUartPartTest, Edits) {
   f.Edit({"Watch-dog timer", "WDTR (8bit Hex)"}, "xyz");
   EXPECT_EQ(s().wdt.wdtCount, 0xFF);
   f.Edit({"Watch timer", "WTR (7bit Hex)"}, "80");
-  EXPECT_EQ(s().wt.wtCount, 1);
+  EXPECT_EQ(s().wt.count, 1);
   f.Edit({"Watch-dog timer", "Clock"}, "WDTRC");
   EXPECT_EQ(d().sp_SFR0.values[0] & 0xFF, 1);
   f.Edit({"LCD driver", "Bias"}, "Capacitor");
@@ -481,7 +481,7 @@ TEST_P(LcdUartPartTest, SearchTable) {
        }},
       {"LCD frame, fx/256, divider 32, duty 1/2 at 8 MHz", 8,
        [](auto& b) {
-         b.wt.wtClockSource = 2;
+         b.wt.clock = 2;
          b.lcdClockDivider = 3;
          b.lcdDutyBias = 6;
        },
@@ -802,12 +802,12 @@ TEST_P(LcdUartPartTest, UartWatchDogAndWatchTimer) {
     int period, clock;
     const char* value;
   };
-  s().wt.wtUse = true;
-  s().wt.wtInterrupt = true;
-  s().wt.wtCount = 0x7F;
+  s().wt.use = true;
+  s().wt.interrupt = true;
+  s().wt.count = 0x7F;
   for (const Wt& w : {Wt{3, 1, "0xAC"}, Wt{3, 4, "0x8F"}, Wt{2, 1, "0xA8"}, Wt{0, 0, "0x80"}, Wt{1, 2, "0x85"}}) {
-    s().wt.wtPeriod = w.period;
-    s().wt.wtClockSource = w.clock;
+    s().wt.period = w.period;
+    s().wt.clock = w.clock;
     f.Refresh();
     EXPECT_EQ(f.Body("void WT_init()"),
               (Lines{C("initialize Watch timer"), L(Fmt("WTCR = %s;", w.value), "setting"), L("WTDR = 0x7F;", "set duty"),

@@ -122,9 +122,9 @@ TEST_F(Lumbra04Test, RecordsReadAndMadeSafe) {
   EXPECT_FALSE(d().settings.tmr.timers[3].use);  // TMR7 is ignored
   EXPECT_EQ(d().settings.tmr.timers[2].function, 0);
   EXPECT_EQ(d().settings.tmr.timers[2].tdr, 70000 & 0xFFFF);
-  EXPECT_TRUE(d().settings.wt.wtUse);  // two letters, any case
-  EXPECT_EQ(d().settings.wt.wtClockSource, 0);
-  EXPECT_EQ(d().settings.wt.wtPeriod, 2);
+  EXPECT_TRUE(d().settings.wt.use);  // two letters, any case
+  EXPECT_EQ(d().settings.wt.clock, 0);
+  EXPECT_EQ(d().settings.wt.period, 2);
 }
 
 TEST_F(Lumbra04Test, SystemClockAndPinFeatures) {
@@ -201,7 +201,7 @@ TEST_F(Lumbra04Test, Edits) {
   f.Edit({"Watch-dog timer", "WDTR (8bit Hex)"}, "1FF");
   EXPECT_EQ(d().settings.wdt.wdtCount, 0xFF);
   f.Edit({"Watch timer", "WTR (7bit Hex)"}, "80");
-  EXPECT_EQ(d().settings.wt.wtCount, 1);
+  EXPECT_EQ(d().settings.wt.count, 1);
   f.Edit({"LCD driver", "Bias"}, "External R");
   EXPECT_FALSE(f.Item({"LCD driver", "Contrast : VLCD"})->IsVisible());
   f.Edit({"LCD driver", "Bias"}, "Capacitor");
@@ -331,7 +331,7 @@ TEST_F(Lumbra04Test, SearchTable) {
       {"LCD defaults", 5, [](Body&) {}, [](const Body& b) { EXPECT_DOUBLE_EQ(b.lcdFrameFreq, 16.0); }},
       {"LCD fx/256, divider 32, duty 1/2 at 8 MHz", 8,
        [](Body& b) {
-         b.wt.wtClockSource = 2;
+         b.wt.clock = 2;
          b.lcdClockDivider = 3;
          b.lcdDutyBias = 6;
        },
@@ -536,10 +536,10 @@ TEST_F(Lumbra04Test, TimersAndWatchTimers) {
   EXPECT_TRUE(Has("void WDT_init()", L("IE3 |= 0x08;", "Enable WDT interrupt")));
   EXPECT_TRUE(HasRoutine("void INT_WDT() interrupt 21"));
 
-  d().settings.wt.wtUse = true;
-  d().settings.wt.wtPeriod = 2;
-  d().settings.wt.wtClockSource = 1;
-  d().settings.wt.wtCount = 0x7F;
+  d().settings.wt.use = true;
+  d().settings.wt.period = 2;
+  d().settings.wt.clock = 1;
+  d().settings.wt.count = 0x7F;
   f.Refresh();
   EXPECT_EQ(f.Body("void WT_init()"), (Lines{C("initialize Watch timer"), L("WTCR = 0xA8;", "setting"),
                                              L("WTDR = 0x7F;", "set duty"), L("WTDR = 0xFF;", "clear WT")}));
