@@ -98,6 +98,16 @@ void EmitFadpcmPartTimer8(CDev_Parent& dev, const FadpcmPartTimer (&timer)[9], c
 // (PWM8AA..PWM8CB) and its masks; `irq` enables its interrupt, `captureInputOn` as above for 18.
 void EmitThreeChannelTimer8(CDev_Parent& dev, const TimerChannel& t, bool captureInputOn, IrqEnable irq,
                             const char* irqText);
+// The same init function of three-channel timer `n`; the capture warning names "Capture<label>"
+// and external interrupt `captureInt`.
+struct ThreeChannelTimerRegs {
+  int n;
+  int captureLabel;
+  int captureInt;
+  bool blankBeforeEnable = false;
+};
+void EmitThreeChannelTimer(CDev_Parent& dev, const TimerChannel& t, const ThreeChannelTimerRegs& regs,
+                           bool captureInputOn, IrqEnable irq, const char* irqText);
 // The four in order.
 void EmitFadpcmPartTimers(CDev_Parent& dev, const FadpcmPartTimerSet& timer, const bool (&captureInputsOn)[9]);
 
