@@ -2,6 +2,7 @@
 
 #include "devices/common/DividerSearches.h"
 #include "devices/common/FadpcmPartOptions.h"
+#include "devices/common/JoinedTimers.h"
 #include "devices/common/WideTimerBlocks.h"
 #include "framework/Device.h"
 #include "framework/DeviceKit.h"
@@ -14,10 +15,6 @@
 namespace common {
 
 namespace {
-
-void CaptureCheck(int n, bool captureInputOn) {
-  if (!captureInputOn) AddWarning(Fmt("Capture%d : You have to enable Ext.interrupt %d", n, n + 10), false);
-}
 
 double FrequencyOf(double periodMs) { return periodMs == 0 ? 1.0 : 1000 / periodMs; }
 
@@ -333,50 +330,11 @@ void EmitFadpcmPartTimer3456(CDev_Parent& dev, const FadpcmPartTimer (&timer)[9]
 }
 
 void EmitFadpcmPartTimer7(CDev_Parent& dev, const FadpcmPartTimer (&timer)[9], const bool (&captureInputsOn)[9]) {
-  const FadpcmPartTimer& t = timer[7];
-  if (!t.use) return;
-  const FuncHeader h("void Timer7_init()");
-  OpenInitFunction(h, "initialize Timer7");
-  int c;
-  if (t.extInput) {
-    dev.RequirePinFunction("EC7", "Timer7");
-    c = 0x1C;
-  } else {
-    c = (t.clockSelect & 7) * 4;
-  }
-  c |= 0x82;
-  const int width = t.sixteenBit ? 16 : 8;
-  auto counts = [&](int t8cr) {
-    if (t.sixteenBit) {
-      AddCodeLine("16bit", h, Fmt("T8CR = 0x%02X;", t8cr));
-      // The high byte goes to timer 8's data register; only its eight bits exist.
-      AddCodeLine("period count High", h, Fmt("T8DR = 0x%02X;", (t.count >> 8) & 0xFF));
-      AddCodeLine("period count Low", h, Fmt("T7DR = 0x%02X;", t.count & 0xFF));
-    } else {
-      AddCodeLine("period count", h, Fmt("T7DR = 0x%02X;", t.count & 0xFF));
-    }
-  };
-  switch (t.function) {
-    case 0:
-      AddCodeLine(t.extInput ? Fmt("%dbit timer, use external input EC7", width)
-                                  : Fmt("%dbit timer, period = %lfmS", width, t.periodMs),
-                  h, nullptr);
-      AddCodeLine("timer setting", h, Fmt("T7CR = 0x%02X;", c));
-      counts(0xBF);
-      break;
-    case 1:
-      AddCodeLine(t.extInput ? Fmt("%dbit capture, use external input EC7", width)
-                                  : Fmt("%dbit capture, period = %lfmS", width, t.periodMs),
-                  h, nullptr);
-      AddCodeLine("capture setting", h, Fmt("T7CR = 0x%02X;", c | 0x20));
-      counts(0xFF);
-      CaptureCheck(7, captureInputsOn[7]);
-      break;
-    default:
-      break;
-  }
-  AddCodeLine("clear counter", h, "T7CR |= 0x01;");
-  if (t.interrupt) EmitIrqEnable(dev, h, {"IE2", 0x04, 14}, "Enable Timer7 interrupt");
+  // Counting 16 bits, Timer7 takes timer 8's data register for the high byte.
+  const TimerPairRegs regs{.lower = 7, .ecPin = "EC7", .lowerOutput = nullptr, .upperOutput = nullptr,
+                           .joinedTimer = 0xBF, .joinedCapture = 0xFF, .inputSelect = 0,
+                           .lowerIrq = {"IE2", 0x04, 14}, .lowerCaptureInt = 17};
+  EmitLowerTimer(dev, JoinedTimerOf(timer[7]), regs, captureInputsOn[7]);
 }
 
 void EmitFadpcmPartTimer8(CDev_Parent& dev, const FadpcmPartTimer (&timer)[9], const bool (&captureInputsOn)[9]) {
