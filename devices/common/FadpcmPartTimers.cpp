@@ -1,5 +1,7 @@
 #include "devices/common/FadpcmPartTimers.h"
 
+#include <utility>
+
 #include "devices/common/DividerSearches.h"
 #include "devices/common/FadpcmPartOptions.h"
 #include "devices/common/JoinedTimers.h"
@@ -58,6 +60,15 @@ void FitWideTimer(FadpcmPartTimer& t, double fx, std::span<const int> prescalers
   }
 }
 
+void FitThreeDuties(TimerChannel& t, int periodCounts) {
+  for (auto [count, percent] : {std::pair{&t.dutyCount, &t.dutyPercent}, std::pair{&t.dutyCountB, &t.dutyPercentB},
+                                std::pair{&t.dutyCountC, &t.dutyPercentC}}) {
+    const DutyFit f = FitDuty(periodCounts, *percent);
+    *count = f.dutyCount;
+    *percent = f.dutyPercent;
+  }
+}
+
 namespace {
 
 void FitTimer7(FadpcmPartTimer& t, double fx, CandidateOrder order) {
@@ -81,17 +92,7 @@ void FitTimer8(FadpcmPartTimer& t, double fx, CandidateOrder order) {
   t.clockSelect = r.index;
   t.count = r.counts - 1;
   t.periodMs = r.periodMs;
-  if (pwm) {
-    DutyFit a = FitDuty(r.counts, t.dutyPercent);
-    DutyFit b = FitDuty(r.counts, t.dutyPercentB);
-    DutyFit c = FitDuty(r.counts, t.dutyPercentC);
-    t.dutyCount = a.dutyCount;
-    t.dutyPercent = a.dutyPercent;
-    t.dutyCountB = b.dutyCount;
-    t.dutyPercentB = b.dutyPercent;
-    t.dutyCountC = c.dutyCount;
-    t.dutyPercentC = c.dutyPercent;
-  }
+  if (pwm) FitThreeDuties(t, r.counts);
 }
 
 void ShowTimer(CGridProperty* s, const FadpcmPartTimerSet& timer, int n) {

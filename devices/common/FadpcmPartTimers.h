@@ -77,6 +77,8 @@ void FitFadpcmPartTimers(FadpcmPartTimerSet& timer, double fx, CandidateOrder or
 // one (PWM duty on the period's counts) on the part's prescalers; an external input keeps TDR.
 void FitEightBitTimer(FadpcmPartTimer& t, double fx, CandidateOrder order);
 void FitWideTimer(FadpcmPartTimer& t, double fx, std::span<const int> prescalers, CandidateOrder order);
+// Duties A, B and C on a period of `periodCounts` counts.
+void FitThreeDuties(TimerChannel& t, int periodCounts);
 // The search of timer n alone, on the settings as they stand.
 void FitFadpcmPartTimer(FadpcmPartTimerSet& timer, int n, double fx, CandidateOrder order);
 void ShowFadpcmPartTimerGroup(CGridProperty* group, const FadpcmPartTimerSet& timer);
