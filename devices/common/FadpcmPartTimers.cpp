@@ -5,6 +5,7 @@
 #include "devices/common/DividerSearches.h"
 #include "devices/common/FadpcmPartOptions.h"
 #include "devices/common/JoinedTimers.h"
+#include "devices/common/TimerChannelFits.h"
 #include "devices/common/WideTimerBlocks.h"
 #include "framework/Device.h"
 #include "framework/DeviceKit.h"
@@ -35,10 +36,7 @@ void FitEightBitTimer(FadpcmPartTimer& t, double fx, CandidateOrder order) {
     t.count = t.tdr;
     t.periodMs = AsSaved(t.periodMs);  // no search re-derives it
   } else {
-    ClockFit r = FitClock(fx, t.periodMs, kTimer0Prescalers, false, 4, 256, order);
-    t.clockSelect = r.index;
-    t.count = r.counts - 1;
-    t.periodMs = r.periodMs;
+    TakeClockFit(t, FitClock(fx, t.periodMs, kTimer0Prescalers, false, 4, 256, order));
   }
 }
 
@@ -80,19 +78,13 @@ void FitTimer7(FadpcmPartTimer& t, double fx, CandidateOrder order) {
     return;
   }
   const int last = t.sixteenBit ? 65536 : 256;
-  ClockFit r = FitClock(fx, t.periodMs, kTimer0Prescalers, false, 4, last, order);
-  t.clockSelect = r.index;
-  t.count = r.counts - 1;
-  t.periodMs = r.periodMs;
+  TakeClockFit(t, FitClock(fx, t.periodMs, kTimer0Prescalers, false, 4, last, order));
 }
 
 void FitTimer8(FadpcmPartTimer& t, double fx, CandidateOrder order) {
   const bool pwm = t.function == 2;
-  ClockFit r = FitClock(fx, t.periodMs, fadpcm_part::kTimer8Prescalers, pwm, 4, pwm ? 1024 : 256, order);
-  t.clockSelect = r.index;
-  t.count = r.counts - 1;
-  t.periodMs = r.periodMs;
-  if (pwm) FitThreeDuties(t, r.counts);
+  TakeClockFit(t, FitClock(fx, t.periodMs, fadpcm_part::kTimer8Prescalers, pwm, 4, pwm ? 1024 : 256, order));
+  if (pwm) FitThreeDuties(t, t.count + 1);
 }
 
 void ShowTimer(CGridProperty* s, const FadpcmPartTimerSet& timer, int n) {
