@@ -1,7 +1,11 @@
 #include "devices/common/FadpcmPartTimers.h"
 
+#include <utility>
+
 #include "devices/common/DividerSearches.h"
 #include "devices/common/FadpcmPartOptions.h"
+#include "devices/common/JoinedTimers.h"
+#include "devices/common/TimerChannelFits.h"
 #include "devices/common/WideTimerBlocks.h"
 #include "framework/Device.h"
 #include "framework/DeviceKit.h"
@@ -14,10 +18,6 @@
 namespace common {
 
 namespace {
-
-void CaptureCheck(int n, bool captureInputOn) {
-  if (!captureInputOn) AddWarning(Fmt("Capture%d : You have to enable Ext.interrupt %d", n, n + 10), false);
-}
 
 double FrequencyOf(double periodMs) { return periodMs == 0 ? 1.0 : 1000 / periodMs; }
 
@@ -36,10 +36,7 @@ void FitEightBitTimer(FadpcmPartTimer& t, double fx, CandidateOrder order) {
     t.count = t.tdr;
     t.periodMs = AsSaved(t.periodMs);  // no search re-derives it
   } else {
-    ClockFit r = FitClock(fx, t.periodMs, kTimer0Prescalers, false, 4, 256, order);
-    t.clockSelect = r.index;
-    t.count = r.counts - 1;
-    t.periodMs = r.periodMs;
+    TakeClockFit(t, FitClock(fx, t.periodMs, kTimer0Prescalers, false, 4, 256, order));
   }
 }
 
@@ -61,6 +58,15 @@ void FitWideTimer(FadpcmPartTimer& t, double fx, std::span<const int> prescalers
   }
 }
 
+void FitThreeDuties(TimerChannel& t, int periodCounts) {
+  for (auto [count, percent] : {std::pair{&t.dutyCount, &t.dutyPercent}, std::pair{&t.dutyCountB, &t.dutyPercentB},
+                                std::pair{&t.dutyCountC, &t.dutyPercentC}}) {
+    const DutyFit f = FitDuty(periodCounts, *percent);
+    *count = f.dutyCount;
+    *percent = f.dutyPercent;
+  }
+}
+
 namespace {
 
 void FitTimer7(FadpcmPartTimer& t, double fx, CandidateOrder order) {
@@ -72,29 +78,13 @@ void FitTimer7(FadpcmPartTimer& t, double fx, CandidateOrder order) {
     return;
   }
   const int last = t.sixteenBit ? 65536 : 256;
-  ClockFit r = FitClock(fx, t.periodMs, kTimer0Prescalers, false, 4, last, order);
-  t.clockSelect = r.index;
-  t.count = r.counts - 1;
-  t.periodMs = r.periodMs;
+  TakeClockFit(t, FitClock(fx, t.periodMs, kTimer0Prescalers, false, 4, last, order));
 }
 
 void FitTimer8(FadpcmPartTimer& t, double fx, CandidateOrder order) {
   const bool pwm = t.function == 2;
-  ClockFit r = FitClock(fx, t.periodMs, fadpcm_part::kTimer8Prescalers, pwm, 4, pwm ? 1024 : 256, order);
-  t.clockSelect = r.index;
-  t.count = r.counts - 1;
-  t.periodMs = r.periodMs;
-  if (pwm) {
-    DutyFit a = FitDuty(r.counts, t.dutyPercent);
-    DutyFit b = FitDuty(r.counts, t.dutyPercentB);
-    DutyFit c = FitDuty(r.counts, t.dutyPercentC);
-    t.dutyCount = a.dutyCount;
-    t.dutyPercent = a.dutyPercent;
-    t.dutyCountB = b.dutyCount;
-    t.dutyPercentB = b.dutyPercent;
-    t.dutyCountC = c.dutyCount;
-    t.dutyPercentC = c.dutyPercent;
-  }
+  TakeClockFit(t, FitClock(fx, t.periodMs, fadpcm_part::kTimer8Prescalers, pwm, 4, pwm ? 1024 : 256, order));
+  if (pwm) FitThreeDuties(t, t.count + 1);
 }
 
 void ShowTimer(CGridProperty* s, const FadpcmPartTimerSet& timer, int n) {
@@ -333,50 +323,11 @@ void EmitFadpcmPartTimer3456(CDev_Parent& dev, const FadpcmPartTimer (&timer)[9]
 }
 
 void EmitFadpcmPartTimer7(CDev_Parent& dev, const FadpcmPartTimer (&timer)[9], const bool (&captureInputsOn)[9]) {
-  const FadpcmPartTimer& t = timer[7];
-  if (!t.use) return;
-  const FuncHeader h("void Timer7_init()");
-  OpenInitFunction(h, "initialize Timer7");
-  int c;
-  if (t.extInput) {
-    dev.RequirePinFunction("EC7", "Timer7");
-    c = 0x1C;
-  } else {
-    c = (t.clockSelect & 7) * 4;
-  }
-  c |= 0x82;
-  const int width = t.sixteenBit ? 16 : 8;
-  auto counts = [&](int t8cr) {
-    if (t.sixteenBit) {
-      AddCodeLine("16bit", h, Fmt("T8CR = 0x%02X;", t8cr));
-      // The high byte goes to timer 8's data register; only its eight bits exist.
-      AddCodeLine("period count High", h, Fmt("T8DR = 0x%02X;", (t.count >> 8) & 0xFF));
-      AddCodeLine("period count Low", h, Fmt("T7DR = 0x%02X;", t.count & 0xFF));
-    } else {
-      AddCodeLine("period count", h, Fmt("T7DR = 0x%02X;", t.count & 0xFF));
-    }
-  };
-  switch (t.function) {
-    case 0:
-      AddCodeLine(t.extInput ? Fmt("%dbit timer, use external input EC7", width)
-                                  : Fmt("%dbit timer, period = %lfmS", width, t.periodMs),
-                  h, nullptr);
-      AddCodeLine("timer setting", h, Fmt("T7CR = 0x%02X;", c));
-      counts(0xBF);
-      break;
-    case 1:
-      AddCodeLine(t.extInput ? Fmt("%dbit capture, use external input EC7", width)
-                                  : Fmt("%dbit capture, period = %lfmS", width, t.periodMs),
-                  h, nullptr);
-      AddCodeLine("capture setting", h, Fmt("T7CR = 0x%02X;", c | 0x20));
-      counts(0xFF);
-      CaptureCheck(7, captureInputsOn[7]);
-      break;
-    default:
-      break;
-  }
-  AddCodeLine("clear counter", h, "T7CR |= 0x01;");
-  if (t.interrupt) EmitIrqEnable(dev, h, {"IE2", 0x04, 14}, "Enable Timer7 interrupt");
+  // Counting 16 bits, Timer7 takes timer 8's data register for the high byte.
+  const TimerPairRegs regs{.lower = 7, .ecPin = "EC7", .lowerOutput = nullptr, .upperOutput = nullptr,
+                           .joinedTimer = 0xBF, .joinedCapture = 0xFF, .inputSelect = 0,
+                           .lowerIrq = {"IE2", 0x04, 14}, .lowerCaptureInt = 17};
+  EmitLowerTimer(dev, JoinedTimerOf(timer[7]), regs, captureInputsOn[7]);
 }
 
 void EmitFadpcmPartTimer8(CDev_Parent& dev, const FadpcmPartTimer (&timer)[9], const bool (&captureInputsOn)[9]) {
@@ -386,56 +337,66 @@ void EmitFadpcmPartTimer8(CDev_Parent& dev, const FadpcmPartTimer (&timer)[9], c
 
 void EmitThreeChannelTimer8(CDev_Parent& dev, const TimerChannel& t, bool captureInputOn, IrqEnable irq,
                             const char* irqText) {
+  EmitThreeChannelTimer(dev, t, {.n = 8, .captureLabel = 8, .captureInt = 18}, captureInputOn, irq, irqText);
+}
+
+void EmitThreeChannelTimer(CDev_Parent& dev, const TimerChannel& t, const ThreeChannelTimerRegs& regs,
+                           bool captureInputOn, IrqEnable irq, const char* irqText) {
   if (!t.use) return;
-  const FuncHeader h("void Timer8_init()");
-  OpenInitFunction(h, "initialize Timer8");
+  const int n = regs.n;
+  const std::string header = Fmt("void Timer%d_init()", n);
+  const FuncHeader h(header);
+  OpenInitFunction(h, Fmt("initialize Timer%d", n));
   const int c = (t.clockSelect & 0x0F) | 0x20;
   switch (t.function) {
     case 0:
       AddCodeLine(Fmt("8bit timer, period = %lfmS", t.periodMs), h, nullptr);
-      AddCodeLine("timer setting", h, Fmt("T8CR = 0x%02X;", c));
-      AddCodeLine("period count", h, Fmt("T8DR = 0x%02X;", t.count & 0xFF));
+      AddCodeLine("timer setting", h, Fmt("T%dCR = 0x%02X;", n, c));
+      AddCodeLine("period count", h, Fmt("T%dDR = 0x%02X;", n, t.count & 0xFF));
       break;
     case 1:
       AddCodeLine(Fmt("8bit capture, period = %lfmS", t.periodMs), h, nullptr);
-      AddCodeLine("capture setting", h, Fmt("T8CR = 0x%02X;", c | 0x40));
-      AddCodeLine("period count", h, Fmt("T8DR = 0x%02X;", t.count & 0xFF));
-      CaptureCheck(8, captureInputOn);
+      AddCodeLine("capture setting", h, Fmt("T%dCR = 0x%02X;", n, c | 0x40));
+      AddCodeLine("period count", h, Fmt("T%dDR = 0x%02X;", n, t.count & 0xFF));
+      if (!captureInputOn)
+        AddWarning(Fmt("Capture%d : You have to enable Ext.interrupt %d", regs.captureLabel, regs.captureInt), false);
       break;
     case 2: {
       AddCodeLine(Fmt("10bit PWM, period = %lfmS ( %lfHz )", t.periodMs, 1000 / t.periodMs), h, nullptr);
       const double duties[] = {t.dutyPercent, t.dutyPercentB, t.dutyPercentC};
       const int counts[] = {t.dutyCount, t.dutyCountB, t.dutyCountC};
       for (int k = 0; k < 3; ++k) AddCodeLine(Fmt("    PWM %c duty = %lf%%", 'A' + k, duties[k]), h, nullptr);
-      AddCodeLine("PWM setting", h, Fmt("T8CR = 0x%02X;", c));
-      AddCodeLine("enable PWM", h, "T8PCR1 = 0x80;");
-      AddCodeLine("period Low", h, Fmt("T8PPRL = 0x%02X;", t.count & 0xFF));
-      AddCodeLine("period High", h, Fmt("T8PPRH = 0x%02X;", (t.count >> 8) & 3));
+      AddCodeLine("PWM setting", h, Fmt("T%dCR = 0x%02X;", n, c));
+      AddCodeLine("enable PWM", h, Fmt("T%dPCR1 = 0x80;", n));
+      AddCodeLine("period Low", h, Fmt("T%dPPRL = 0x%02X;", n, t.count & 0xFF));
+      AddCodeLine("period High", h, Fmt("T%dPPRH = 0x%02X;", n, (t.count >> 8) & 3));
       for (int k = 0; k < 3; ++k) {
-        AddCodeLine("duty Low", h, Fmt("T8%cDRL = 0x%02X;", 'A' + k, counts[k] & 0xFF));
-        AddCodeLine("duty High", h, Fmt("T8%cDRH = 0x%02X;", 'A' + k, (counts[k] >> 8) & 3));
+        AddCodeLine("duty Low", h, Fmt("T%d%cDRL = 0x%02X;", n, 'A' + k, counts[k] & 0xFF));
+        AddCodeLine("duty High", h, Fmt("T%d%cDRH = 0x%02X;", n, 'A' + k, (counts[k] >> 8) & 3));
       }
-      static const char* const kOutputs[] = {"PWM8AA", "PWM8AB", "PWM8BA", "PWM8BB", "PWM8CA", "PWM8CB"};
-      static const int kOutputBits[] = {0x20, 0x10, 0x08, 0x04, 0x02, 0x01};
-      AddCodeLine("enable PWM output", h, Fmt("T8PCR2 = 0x%02X;", dev.PinFunctionMask(kOutputs, kOutputBits)));
-      AddCodeLine("set PWM output polarity", h, Fmt("T8PCR3 = 0x%02X;", t.polarityHigh ? 0x00 : 0x2A));
-      AddCodeLine("TODO: do yourself, PWM dalay AA & AB", h, "T8DLYA = 0x00;");
-      AddCodeLine("TODO: do yourself, PWM dalay BA & BB", h, "T8DLYB = 0x00;");
-      AddCodeLine("TODO: do yourself, PWM dalay CA & CB", h, "T8DLYC = 0x00;");
+      // Outputs AA, AB, BA, BB, CA, CB from bit 5 down.
+      int outputs = 0;
+      for (int k = 0; k < 6; ++k)
+        if (dev.FindPinBySelectedFunction(Fmt("PWM%d%c%c", n, 'A' + k / 2, 'A' + k % 2)) != -1) outputs |= 0x20 >> k;
+      AddCodeLine("enable PWM output", h, Fmt("T%dPCR2 = 0x%02X;", n, outputs));
+      AddCodeLine("set PWM output polarity", h, Fmt("T%dPCR3 = 0x%02X;", n, t.polarityHigh ? 0x00 : 0x2A));
+      for (const char ch : {'A', 'B', 'C'})
+        AddCodeLine(Fmt("TODO: do yourself, PWM dalay %c%c & %c%c", ch, 'A', ch, 'B'), h, Fmt("T%dDLY%c = 0x00;", n, ch));
       break;
     }
     default:
       break;
   }
-  AddCodeLine("clear counter", h, "T8CR |= 0x10;");
+  AddCodeLine("clear counter", h, Fmt("T%dCR |= 0x10;", n));
   if (t.interrupt) {
     AddCodeLine(nullptr, h, nullptr);
-    for (const char* note : {"set Timer8 INT. mask", "- T8MSK.7 : OVRMSK, Overflow INT.", "- T8MSK.6 : BTMMSK, Bottom INT.",
-                             "- T8MSK.5 : CMAMSK, Compare / PWM-A Match INT.", "- T8MSK.4 : CMBMSK, PWM-B Match INT.",
-                             "- T8MSK.3 : CMCMSK, PWM-C Match INT."})
-      AddCodeLine(note, h, nullptr);
-    AddCodeLine("TODO: do yourself, interrupt masking", h, "T8MSK = 0xF8;");
+    AddCodeLine(Fmt("set Timer%d INT. mask", n), h, nullptr);
+    for (const char* note : {"7 : OVRMSK, Overflow INT.", "6 : BTMMSK, Bottom INT.", "5 : CMAMSK, Compare / PWM-A Match INT.",
+                             "4 : CMBMSK, PWM-B Match INT.", "3 : CMCMSK, PWM-C Match INT."})
+      AddCodeLine(Fmt("- T%dMSK.%s", n, note), h, nullptr);
+    AddCodeLine("TODO: do yourself, interrupt masking", h, Fmt("T%dMSK = 0xF8;", n));
     AddCodeLine(nullptr, h, nullptr);
+    if (regs.blankBeforeEnable) AddCodeLine(nullptr, h, nullptr);
     EmitIrqEnable(dev, h, irq, irqText);
   }
 }

@@ -77,6 +77,8 @@ void FitFadpcmPartTimers(FadpcmPartTimerSet& timer, double fx, CandidateOrder or
 // one (PWM duty on the period's counts) on the part's prescalers; an external input keeps TDR.
 void FitEightBitTimer(FadpcmPartTimer& t, double fx, CandidateOrder order);
 void FitWideTimer(FadpcmPartTimer& t, double fx, std::span<const int> prescalers, CandidateOrder order);
+// Duties A, B and C on a period of `periodCounts` counts.
+void FitThreeDuties(TimerChannel& t, int periodCounts);
 // The search of timer n alone, on the settings as they stand.
 void FitFadpcmPartTimer(FadpcmPartTimerSet& timer, int n, double fx, CandidateOrder order);
 void ShowFadpcmPartTimerGroup(CGridProperty* group, const FadpcmPartTimerSet& timer);
@@ -98,6 +100,16 @@ void EmitFadpcmPartTimer8(CDev_Parent& dev, const FadpcmPartTimer (&timer)[9], c
 // (PWM8AA..PWM8CB) and its masks; `irq` enables its interrupt, `captureInputOn` as above for 18.
 void EmitThreeChannelTimer8(CDev_Parent& dev, const TimerChannel& t, bool captureInputOn, IrqEnable irq,
                             const char* irqText);
+// The same init function of three-channel timer `n`; the capture warning names "Capture<label>"
+// and external interrupt `captureInt`.
+struct ThreeChannelTimerRegs {
+  int n;
+  int captureLabel;
+  int captureInt;
+  bool blankBeforeEnable = false;
+};
+void EmitThreeChannelTimer(CDev_Parent& dev, const TimerChannel& t, const ThreeChannelTimerRegs& regs,
+                           bool captureInputOn, IrqEnable irq, const char* irqText);
 // The four in order.
 void EmitFadpcmPartTimers(CDev_Parent& dev, const FadpcmPartTimerSet& timer, const bool (&captureInputsOn)[9]);
 

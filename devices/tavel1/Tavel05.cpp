@@ -15,6 +15,7 @@
 #include "devices/common/SixteenBitTimerLines.h"
 #include "devices/common/SystemFieldBlocks.h"
 #include "devices/common/EightBitTimer0.h"
+#include "devices/common/FadpcmPartTimers.h"
 #include "devices/common/JoinedTimers.h"
 #include "devices/common/TimerQuadBlocks.h"
 #include "devices/tavel1/Tavel1Blocks.h"
@@ -640,7 +641,11 @@ bool CDev_Tavel05::GenerateCode() {
   EmitTimer16Init(1);
   EmitTimer16Init(2);
   EmitTimer3Init();
-  EmitTimer4Init();
+  // Timer4's capture latches on external interrupt 1; its warning has always named itself
+  // "Capture1".
+  common::EmitThreeChannelTimer(*this, timers[4], {.n = 4, .captureLabel = 1, .captureInt = 1, .blankBeforeEnable = true},
+                                ext.extInt[1].use && ext.extInt[1].interrupt, {"IE2", 0x20, kVecTimer4},
+                                "Enable Timer4 interrupt");
   EmitUARTInit();
   wdt.Emit(*this, kVecWdt);
   wt.Emit(*this, kVecWt);
@@ -837,71 +842,6 @@ void CDev_Tavel05::EmitTimer3Init() {
                                    .lowerIrq = {"IE2", 0x10, kVecTimer3}, .lowerCaptureInt = 0};
   const bool captureReady = ext.extInt[0].use && ext.extInt[0].interrupt;
   common::EmitLowerTimer(*this, common::JoinedTimerOf(timers[3]), regs, captureReady);
-}
-
-void CDev_Tavel05::EmitTimer4Init() {
-  const common::TimerChannel& t = timers[4];
-  if (!t.use) return;
-  const FuncHeader h("void Timer4_init()");
-  OpenInitFunction(h, "initialize Timer4");
-  int c = (t.clockSelect & 0x0F) | 0x20;
-  switch (t.function) {
-    case 0:
-      AddCodeLine(Fmt("8bit timer, period = %lfmS", t.periodMs), h, nullptr);
-      AddCodeLine("timer setting", h, Fmt("T4CR = 0x%02X;", c));
-      AddCodeLine("period count", h, Fmt("T4DR = 0x%02X;", t.count & 0xFF));
-      break;
-    case 1:
-      AddCodeLine(Fmt("8bit capture, period = %lfmS", t.periodMs), h, nullptr);
-      AddCodeLine("capture setting", h, Fmt("T4CR = 0x%02X;", c | 0x40));
-      AddCodeLine("period count", h, Fmt("T4DR = 0x%02X;", t.count & 0xFF));
-      // Timer4's capture latches on external interrupt 1; its warning has always named itself
-      // "Capture1".
-      if (!(ext.extInt[1].use && ext.extInt[1].interrupt))
-        AddWarning("Capture1 : You have to enable Ext.interrupt 1", false);
-      break;
-    case 2: {
-      AddCodeLine(Fmt("10bit PWM, period = %lfmS ( %lfHz )", t.periodMs, 1000 / t.periodMs), h, nullptr);
-      const char letters[] = {'A', 'B', 'C'};
-      const double duties[] = {t.dutyPercent, t.dutyPercentB, t.dutyPercentC};
-      const int counts[] = {t.dutyCount, t.dutyCountB, t.dutyCountC};
-      for (int k = 0; k < 3; ++k) AddCodeLine(Fmt("    PWM %c duty = %lf%%", letters[k], duties[k]), h, nullptr);
-      AddCodeLine("PWM setting", h, Fmt("T4CR = 0x%02X;", c));
-      AddCodeLine("enable PWM", h, Fmt("T4PCR1 = 0x%02X;", 0x80));
-      AddCodeLine("period Low", h, Fmt("T4PPRL = 0x%02X;", t.count & 0xFF));
-      AddCodeLine("period High", h, Fmt("T4PPRH = 0x%02X;", (t.count >> 8) & 3));
-      for (int k = 0; k < 3; ++k) {
-        AddCodeLine("duty Low", h, Fmt("T4%cDRL = 0x%02X;", letters[k], counts[k] & 0xFF));
-        AddCodeLine("duty High", h, Fmt("T4%cDRH = 0x%02X;", letters[k], (counts[k] >> 8) & 3));
-      }
-      int outputs = 0, bitValue = 0x20;
-      for (const char* name : {"PWM4AA", "PWM4AB", "PWM4BA", "PWM4BB", "PWM4CA", "PWM4CB"}) {
-        if (FindPinBySelectedFunction(name) != -1) outputs |= bitValue;
-        bitValue >>= 1;
-      }
-      AddCodeLine("enable PWM output", h, Fmt("T4PCR2 = 0x%02X;", outputs));
-      AddCodeLine("set PWM output polarity", h, Fmt("T4PCR3 = 0x%02X;", t.polarityHigh ? 0x00 : 0x2A));
-      AddCodeLine("TODO: do yourself, PWM dalay AA & AB", h, "T4DLYA = 0x00;");
-      AddCodeLine("TODO: do yourself, PWM dalay BA & BB", h, "T4DLYB = 0x00;");
-      AddCodeLine("TODO: do yourself, PWM dalay CA & CB", h, "T4DLYC = 0x00;");
-      break;
-    }
-    default:
-      break;
-  }
-  AddCodeLine("clear counter", h, "T4CR |= 0x10;");
-  if (t.interrupt) {
-    AddCodeLine(nullptr, h, nullptr);
-    for (const char* line : {"set Timer4 INT. mask", "- T4MSK.7 : OVRMSK, Overflow INT.",
-                             "- T4MSK.6 : BTMMSK, Bottom INT.", "- T4MSK.5 : CMAMSK, Compare / PWM-A Match INT.",
-                             "- T4MSK.4 : CMBMSK, PWM-B Match INT.", "- T4MSK.3 : CMCMSK, PWM-C Match INT."})
-      AddCodeLine(line, h, nullptr);
-    AddCodeLine("TODO: do yourself, interrupt masking", h, "T4MSK = 0xF8;");
-    AddCodeLine(nullptr, h, nullptr);
-    AddCodeLine(nullptr, h, nullptr);
-    AddCodeLine("Enable Timer4 interrupt", h, "IE2 |= 0x20;");
-    EmitInterruptRoutine(kVecTimer4);
-  }
 }
 
 void CDev_Tavel05::EmitUARTInit() {

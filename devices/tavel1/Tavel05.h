@@ -105,6 +105,5 @@ class CDev_Tavel05 : public common::HookedDevice {
   void EmitTimer0Init();
   void EmitTimer16Init(int n);
   void EmitTimer3Init();
-  void EmitTimer4Init();
   void EmitUARTInit();
 };

@@ -5,6 +5,7 @@
 #include "devices/common/BitBuzzerAdcGroups.h"
 #include "devices/common/CarrierTimer1.h"
 #include "devices/common/RcOrExternalClock.h"
+#include "devices/common/RcPllClock.h"
 #include "devices/common/Searches.h"
 #include "devices/common/SingleUartInit.h"
 #include "devices/common/SystemBlocks.h"
@@ -324,10 +325,9 @@ double CDev_FourTimerLcdPart::GetSystemClock() {
 }
 
 void CDev_FourTimerLcdPart::EmitClockInit() {
-  const FuncHeader h("void clock_init()");
-  DeclareFunction(h.text(), "initialize operation clock");
-  AddMainCall("clock_init()", "initialize operation clock");
-  common::EmitRcOrExternalClockSteps(*this, h, clkFlag, part_.rcMHz, ClampIndex(clkMode, 4, 3), part_.rcResetIndex);
+  const int mode = ClampIndex(clkMode, 4, 3);
+  common::EmitRcXtalPllClockInit(*this, {.source = clkFlag ? 1 : 0, .rcIndex = mode, .rcDefault = part_.rcResetIndex,
+                                         .rcMHz = part_.rcMHz[mode]});
 }
 
 bool CDev_FourTimerLcdPart::GenerateCode() {

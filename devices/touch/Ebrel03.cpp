@@ -37,11 +37,7 @@ const char* const kDutyBias[] = {"1/8, 1/4, 80K", "1/6, 1/4, 80K", "1/5, 1/3, 80
                                  "1/3, 1/2, 160K", "1/2, 1/2, 80K", "1/2, 1/2, 160K", ""};
 const char* const kLcdClock[] = {"WT_in / 256", "WT_in / 128", "WT_in / 64", "WT_in / 32", ""};
 
-const int kTimer0Prescaler[] = {2, 4, 8, 32, 128, 512, 2048};
-const int kTimer1Prescaler[] = {1, 2, 4, 8, 64, 256, 512, 1024};
-const int kTimer2Prescaler[] = {4, 16, 64, 256, 1024, 4096};
-const int kTimer3Prescaler[] = {1, 2, 32, 128, 256, 512, 1024, 2048};
-const common::QuadTimerTables kTimerTables{kTimer0Prescaler, kTimer1Prescaler, kTimer2Prescaler, kTimer3Prescaler};
+const common::QuadTimerTables& kTimerTables = common::QuadTimerPrescalers(false);
 
 // Entries 0..7 are the keys, 10 and 12 the external interrupts.
 constexpr ebrel::PartForm kForm{13, "WDTRC", 1, true, true};
