@@ -444,16 +444,7 @@ void CDev_Tavel14::BestFitTimer8(double f) {
   }
   // Prescalers from 2^14 down to 1, ten-bit counts.
   common::TakeClockFit(t, common::FitClock(f, t.periodMs, kTimer8Prescalers, true, 4, 1024));
-  const int counts = t.count + 1;
-  common::DutyFit a = common::FitDuty(counts, t.dutyPercent);
-  common::DutyFit b = common::FitDuty(counts, t.dutyPercentB);
-  common::DutyFit c = common::FitDuty(counts, t.dutyPercentC);
-  t.dutyCount = a.dutyCount;
-  t.dutyPercent = a.dutyPercent;
-  t.dutyCountB = b.dutyCount;
-  t.dutyPercentB = b.dutyPercent;
-  t.dutyCountC = c.dutyCount;
-  t.dutyPercentC = c.dutyPercent;
+  common::FitThreeDuties(t, t.count + 1);
 }
 
 // ======================================================================================
