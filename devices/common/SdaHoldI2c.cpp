@@ -5,9 +5,29 @@
 #include "framework/Device.h"
 #include "framework/DeviceKit.h"
 #include "framework/Source.h"
+#include "framework/WorkData.h"
 #include "platform/Text.h"
 
 namespace common {
+
+void ReadSdaHoldI2cRecord(SdaHoldI2cSettings& s, const CDataReader* in) {
+  if (!in) return;
+  in->ForEach("I2C", [&](std::string_view rest, std::string_view) {
+    const int read = ScanRecord(rest, "%d %d %d %d %d %d %lf %lf",
+                                {s.i2cUse, s.i2cInterrupt, s.i2cMaster, s.sdaHold, s.i2cAddress0, s.i2cAddress1,
+                                 s.i2cHighDuty, s.i2cSclFrequency});
+    if (read >= 7) s.i2cDutyTyped = false;
+    s.i2cAddress0 &= 0xFE;
+    s.i2cAddress1 &= 0xFE;
+    s.i2cHighDuty = ClampReal(s.i2cHighDuty, 0.0, 100.0);
+  });
+}
+
+void WriteSdaHoldI2cRecord(const SdaHoldI2cSettings& s, CDataWriter* out) {
+  if (!out) return;
+  out->Printf("I2C %d %d %d %d %d %d %lf %lf\n", s.i2cUse, s.i2cInterrupt, s.i2cMaster, s.sdaHold, s.i2cAddress0,
+              s.i2cAddress1, s.i2cHighDuty, s.i2cSclFrequency);
+}
 
 void AddSdaHoldI2cItems(CDev_Parent& dev, CGridProperty* group, const SdaHoldI2cSettings& s) {
   AddI2cItems(dev, group, s);
