@@ -167,7 +167,7 @@ void CDev_Jorval01::StoreOwnEdit(const std::string& group, CGridProperty* prop) 
 
 void CDev_Jorval01::FitOwn(double fx) {
   timers.BestFit(fx, kTimers);
-  for (int n = 0; n < 2; ++n) BestFitScl(fx, n);
+  for (auto& c : i2c) common::FitI2cChannelScl(c, fx, common::SplitOrder::ProductFirst);
   for (int n = 0; n < 3; ++n) {
     BestFitSpi(fx, n);
     common::FitUartBaud(uart[n], fx);
@@ -199,16 +199,6 @@ void CDev_Jorval01::ShowChannelGroup(CGridProperty* g, int target) {
 }
 
 // ---- Searches -----------------------------------------------------------------------------
-
-void CDev_Jorval01::BestFitScl(double fx, int n) {
-  if (n < 0 || n > 1) return;
-  Jorval01I2c& c = i2c[n];
-  common::SclFit r = common::FitScl(fx, c.sclFreqHz, c.sclHighDutyPercent);
-  c.sclLowCount = r.lowCount;
-  c.sclHighCount = r.highCount;
-  c.sclFreqHz = r.sclHz;
-  c.sclHighDutyPercent = r.highDuty;
-}
 
 void CDev_Jorval01::BestFitSpi(double fx, int n) {
   if (n < 0 || n > 2) return;

@@ -368,17 +368,12 @@ void CDev_Morvel06::ComputeSettings() {
   BestFitLedClock(fclk);
   BestFitComWidth();
   BestFitStopWidth(fclk);
-  const common::SclFit scl =
-      common::FitScl(fclk, i2c.sclFreqHz, i2c.sclHighDutyPercent, common::SplitOrder::QuotientFirst);
-  i2c.sclFreqHz = scl.sclHz;
-  i2c.sclLowCount = scl.lowCount;
-  i2c.sclHighCount = scl.highCount;
-  i2c.sclHighDutyPercent = scl.highDuty;
+  common::FitI2cChannelScl(i2c, fclk, common::SplitOrder::QuotientFirst);
   const common::SpiFit sck = common::FitUsiSpi(fclk, spi.speedHz);
   spi.baudCount = sck.divider;
   spi.speedHz = sck.speedHz;
   timers.BestFit(fclk, kTimers);
-  for (auto& u : uarts) morvel::FitUartBaud(u, fclk);
+  for (auto& u : uarts) common::FitUartBaud(u, fclk);
 }
 
 void CDev_Morvel06::ShowGroup(CPropertyGrid* grid, CGridProperty* g) {

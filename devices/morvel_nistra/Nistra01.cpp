@@ -663,7 +663,7 @@ void CDev_Nistra01::BestFitTimer23456(int n, double fx) {
 
 void CDev_Nistra01::BestFitBaud(double fx, int n) {
   if (n < 0 || n > 1) return;
-  morvel::FitUartBaud(uarts[n], fx);
+  common::FitUartBaud(uarts[n], fx);
 }
 
 // ---- Vectors and generated code -------------------------------------------------------------
