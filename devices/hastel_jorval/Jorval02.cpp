@@ -217,18 +217,13 @@ void CDev_Jorval02::EmitOwn(bool last) {
 }
 
 void CDev_Jorval02::EmitPortInit() {
-  const FuncHeader h("void port_init()");
-  OpenInitFunction(h, "initialize ports");
-  EmitPortInitComments();
-  const PortMasks masks[4] = {PortMasksOf(*this, 0), PortMasksOf(*this, 1), PortMasksOf(*this, 2),
-                             PortMasksOf(*this, 3)};
   // P0DB holds P35 and P06..P02, P1DB P23..P20 and P13..P10.
   static const common::PortDebounceLine kDebounce[] = {
       {0, "bit7~6(debounce clock), bit5~0=P35,P06~02 debounce", "P0DB = 0x%02X;",
        [](std::span<const PortMasks> m) { return ((m[0].debounce >> 2) & 0x1F) | (m[3].debounce & 0x20); }},
       {1, "debounce : P23~20,P13~10", "P1DB = 0x%02X;",
        [](std::span<const PortMasks> m) { return ((m[2].debounce & 0x0F) << 4) | (m[1].debounce & 0x0F); }}};
-  common::EmitPortMaskLines(h, masks, kDebounce);
+  common::EmitPortInitMasks(*this, 4, kDebounce);
   EmitPortFunctionInit();
 }
 
