@@ -3,6 +3,7 @@
 #include <cmath>
 
 #include "devices/common/ClockRecords.h"
+#include "devices/common/FuncLines.h"
 #include "devices/common/PortPinChange.h"
 #include "devices/common/Searches.h"
 #include "devices/common/SerialBlocks.h"
@@ -74,11 +75,9 @@ CGridProperty* AddCounterItem(CGridProperty* group, const char* name, int value,
   return item;
 }
 
-void Line(const FuncHeader& h, const std::string& statement, const std::string& comment) {
-  AddCodeLine(comment, h, statement);
-}
-void Comment(const FuncHeader& h, const std::string& comment) { AddCodeLine(comment, h, nullptr); }
-void Empty(const FuncHeader& h) { AddCodeLine(nullptr, h, nullptr); }
+using common::Line;
+using common::Comment;
+using common::Empty;
 
 }  // namespace
 

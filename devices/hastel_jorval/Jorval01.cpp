@@ -3,6 +3,7 @@
 #include <cmath>
 
 #include "devices/common/EipolExtInts.h"
+#include "devices/common/FuncLines.h"
 #include "devices/common/PinFeatures.h"
 #include "devices/common/PortFunctionSelects.h"
 #include "devices/common/Searches.h"
@@ -43,10 +44,8 @@ constexpr common::SixTimerVariant kTimers{.hsircInput = "HSIRC(32MHz)",
 // The watch-dog's second clock choice: the BIT overflow divided by 8.
 constexpr const char* kWdtClockChoice = "BIT OV / 8";
 
-void Line(const FuncHeader& h, const std::string& statement, const std::string& comment) {
-  AddCodeLine(comment, h, statement);
-}
-void Comment(const FuncHeader& h, const std::string& comment) { AddCodeLine(comment, h, nullptr); }
+using common::Line;
+using common::Comment;
 
 // USART2's registers.
 const jorval::UsartRegisters kUsart2{"UCTRL", "UBAUD", "|=", "FPCR"};

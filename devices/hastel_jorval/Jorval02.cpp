@@ -2,6 +2,7 @@
 
 #include <cmath>
 
+#include "devices/common/FuncLines.h"
 #include "devices/common/PinFeatures.h"
 #include "devices/common/PortFunctionSelects.h"
 #include "devices/common/Searches.h"
@@ -47,11 +48,9 @@ constexpr jorval::ThreeTimerVariant kTimers{.timer2CountsEc2 = true,
 jorval::UsartRegisters UsartRegisters(int n) { return {Fmt("U%dCTRL", n), Fmt("U%dBAUD", n), "=", Fmt("FPCR%d", n)}; }
 
 
-void Line(const FuncHeader& h, const std::string& statement, const std::string& comment) {
-  AddCodeLine(comment, h, statement);
-}
-void Comment(const FuncHeader& h, const std::string& comment) { AddCodeLine(comment, h, nullptr); }
-void Empty(const FuncHeader& h) { AddCodeLine(nullptr, h, nullptr); }
+using common::Line;
+using common::Comment;
+using common::Empty;
 
 // Compared with their letter case: a lower-case name is no debounce pin.
 const char* const kDebouncePins[] = {"P35", "P06", "P05", "P04", "P03", "P02", "P23", "P22", "P21", "P20",
