@@ -13,14 +13,16 @@ namespace common {
 void ReadSdaHoldI2cRecord(SdaHoldI2cSettings& s, const CDataReader* in) {
   if (!in) return;
   in->ForEach("I2C", [&](std::string_view rest, std::string_view) {
-    const int read = ScanRecord(rest, "%d %d %d %d %d %d %lf %lf",
-                                {s.i2cUse, s.i2cInterrupt, s.i2cMaster, s.sdaHold, s.i2cAddress0, s.i2cAddress1,
-                                 s.i2cHighDuty, s.i2cSclFrequency});
-    if (read >= 7) s.i2cDutyTyped = false;
-    s.i2cAddress0 &= 0xFE;
-    s.i2cAddress1 &= 0xFE;
-    s.i2cHighDuty = ClampReal(s.i2cHighDuty, 0.0, 100.0);
+    if (ScanRecord(rest, "%d %d %d %d %d %d %lf %lf",
+                   {s.i2cUse, s.i2cInterrupt, s.i2cMaster, s.sdaHold, s.i2cAddress0, s.i2cAddress1, s.i2cHighDuty,
+                    s.i2cSclFrequency}) >= 7)
+      s.i2cDutyTyped = false;
   });
+  // Each field keeps the last value a line gave it, so making them safe once at the end is the
+  // same as after every line.
+  s.i2cAddress0 &= 0xFE;
+  s.i2cAddress1 &= 0xFE;
+  s.i2cHighDuty = ClampReal(s.i2cHighDuty, 0.0, 100.0);
 }
 
 void WriteSdaHoldI2cRecord(const SdaHoldI2cSettings& s, CDataWriter* out) {
