@@ -20,9 +20,7 @@ void ReadSdaHoldI2cRecord(SdaHoldI2cSettings& s, const CDataReader* in) {
   });
   // Each field keeps the last value a line gave it, so making them safe once at the end is the
   // same as after every line.
-  s.i2cAddress0 &= 0xFE;
-  s.i2cAddress1 &= 0xFE;
-  s.i2cHighDuty = ClampReal(s.i2cHighDuty, 0.0, 100.0);
+  MakeI2cSafe(s);
 }
 
 void WriteSdaHoldI2cRecord(const SdaHoldI2cSettings& s, CDataWriter* out) {

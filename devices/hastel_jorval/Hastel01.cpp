@@ -119,9 +119,7 @@ void CDev_Hastel01::MakeSettingsSafe() {
   adc.sampling = ClampIndex(adc.sampling, 4, 1);
   adcReference = ClampIndex(adcReference, 2, 0);
   for (auto& e : extInt) e.detection = ClampIndex(e.detection, 3, 0);
-  i2c.i2cAddress0 &= 0xFE;
-  i2c.i2cAddress1 &= 0xFE;
-  i2c.i2cHighDuty = ClampReal(i2c.i2cHighDuty, 0.0, 100.0);
+  common::MakeI2cSafe(i2c);
   jorval::MakeThreeTimersSafe(timer, kTimers);
   jorval::MakeUartSafe(uart);
 

@@ -82,9 +82,7 @@ void CDev_Jorval02::InitDefaults() {
 
 void CDev_Jorval02::MakeOwnSettingsSafe() {
   for (auto& e : extInt) e.detection = ClampIndex(e.detection, 3, 0);
-  i2c.i2cAddress0 &= 0xFE;
-  i2c.i2cAddress1 &= 0xFE;
-  i2c.i2cHighDuty = ClampReal(i2c.i2cHighDuty, 0.0, 100.0);
+  common::MakeI2cSafe(i2c);
   for (auto& s : spi) jorval::MakeSpiSafe(s);
   jorval::MakeThreeTimersSafe(timer, kTimers);
   jorval::MakeWindowWdtSafe(wdt);

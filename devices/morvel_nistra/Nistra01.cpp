@@ -104,9 +104,7 @@ void ReadI2cRecords(const CDataReader* in, Nistra01Settings& d) {
                                 {n, s.i2cUse, s.i2cInterrupt, s.i2cMaster, s.sdaHold, s.i2cAddress0, s.i2cAddress1,
                                  s.i2cHighDuty, s.i2cSclFrequency});
     if (read >= 8) s.i2cDutyTyped = false;
-    s.i2cAddress0 &= 0xFE;
-    s.i2cAddress1 &= 0xFE;
-    s.i2cHighDuty = ClampReal(s.i2cHighDuty, 0.0, 100.0);
+    common::MakeI2cSafe(s);
   });
 }
 
