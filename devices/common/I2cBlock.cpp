@@ -38,6 +38,12 @@ void WriteI2cRecord(const I2cSettings& s, CDataWriter* out) {
               s.i2cHighDuty, s.i2cSclFrequency);
 }
 
+void MakeI2cSafe(I2cSettings& s) {
+  s.i2cAddress0 &= 0xFE;
+  s.i2cAddress1 &= 0xFE;
+  s.i2cHighDuty = ClampReal(s.i2cHighDuty, 0.0, 100.0);
+}
+
 CGridProperty* BuildI2cGroup(CDev_Parent& dev, CPropertyGrid* grid, const I2cSettings& s) {
   return BuildI2cGroup(dev, grid, s, "One of: Slave or Master");
 }

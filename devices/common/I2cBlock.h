@@ -34,6 +34,8 @@ struct I2cSettings {
 // and cut to eight bits, the duty kept within 0..100; a stored duty counts as written back.
 void ReadI2cRecord(I2cSettings& s, const CDataReader* in);
 void WriteI2cRecord(const I2cSettings& s, CDataWriter* out);
+// Addresses made even, the duty kept within 0..100.
+void MakeI2cSafe(I2cSettings& s);
 
 // The group "I2C interface": "Use or not", "Interrupt", "Mode", the two addresses and the two
 // SCL items, added collapsed.

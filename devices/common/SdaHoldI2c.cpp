@@ -5,9 +5,29 @@
 #include "framework/Device.h"
 #include "framework/DeviceKit.h"
 #include "framework/Source.h"
+#include "framework/WorkData.h"
 #include "platform/Text.h"
 
 namespace common {
+
+void ReadSdaHoldI2cRecord(SdaHoldI2cSettings& s, const CDataReader* in) {
+  if (!in) return;
+  in->ForEach("I2C", [&](std::string_view rest, std::string_view) {
+    if (ScanRecord(rest, "%d %d %d %d %d %d %lf %lf",
+                   {s.i2cUse, s.i2cInterrupt, s.i2cMaster, s.sdaHold, s.i2cAddress0, s.i2cAddress1, s.i2cHighDuty,
+                    s.i2cSclFrequency}) >= 7)
+      s.i2cDutyTyped = false;
+  });
+  // Each field keeps the last value a line gave it, so making them safe once at the end is the
+  // same as after every line.
+  MakeI2cSafe(s);
+}
+
+void WriteSdaHoldI2cRecord(const SdaHoldI2cSettings& s, CDataWriter* out) {
+  if (!out) return;
+  out->Printf("I2C %d %d %d %d %d %d %lf %lf\n", s.i2cUse, s.i2cInterrupt, s.i2cMaster, s.sdaHold, s.i2cAddress0,
+              s.i2cAddress1, s.i2cHighDuty, s.i2cSclFrequency);
+}
 
 void AddSdaHoldI2cItems(CDev_Parent& dev, CGridProperty* group, const SdaHoldI2cSettings& s) {
   AddI2cItems(dev, group, s);

@@ -5,6 +5,8 @@
 
 #include "devices/common/I2cBlock.h"
 
+class CDataReader;
+class CDataWriter;
 class FuncHeader;
 
 namespace common {
@@ -12,6 +14,12 @@ namespace common {
 struct SdaHoldI2cSettings : I2cSettings {
   bool sdaHold = true;
 };
+
+// "I2C use interrupt master sdaHold address0 address1 duty frequency": every line is read, the
+// last one wins; addresses are made even, the duty kept within 0..100, and a stored duty counts
+// as written back.
+void ReadSdaHoldI2cRecord(SdaHoldI2cSettings& s, const CDataReader* in);
+void WriteSdaHoldI2cRecord(const SdaHoldI2cSettings& s, CDataWriter* out);
 
 // The interface's items (AddI2cItems) and then "SDA hold time", in `group`.
 void AddSdaHoldI2cItems(CDev_Parent& dev, CGridProperty* group, const SdaHoldI2cSettings& s);

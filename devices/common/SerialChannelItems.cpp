@@ -54,6 +54,14 @@ void MakeI2cSafe(SerialI2cSettings& c) {
   c.sclHighDutyPercent = ClampReal(c.sclHighDutyPercent, 0.0, 100.0);
 }
 
+void FitI2cChannelScl(SerialI2cSettings& c, double fx, SplitOrder order) {
+  const SclFit r = FitScl(fx, c.sclFreqHz, c.sclHighDutyPercent, order);
+  c.sclLowCount = r.lowCount;
+  c.sclHighCount = r.highCount;
+  c.sclFreqHz = r.sclHz;
+  c.sclHighDutyPercent = r.highDuty;
+}
+
 void BuildI2cChannel(CDev_Parent& dev, CGridProperty* parent, int n, const SerialI2cSettings& c, bool useItem) {
   CGridProperty* g = AddCollapsedSubGroup(parent, Fmt("I2C%d", n));
   if (useItem) dev.AddUseProperty(g, c.use);

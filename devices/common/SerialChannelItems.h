@@ -34,6 +34,10 @@ void WriteI2cRecords(std::span<const SerialI2cSettings> i2c, CDataWriter* out);
 // The address is made even, the duty kept within 0..100.
 void MakeI2cSafe(SerialI2cSettings& c);
 
+// The SCL search of a USI channel: the counts, and the rate and duty they achieve.
+enum class SplitOrder;
+void FitI2cChannelScl(SerialI2cSettings& c, double fx, SplitOrder order);
+
 // The sub-group "I2C<n>" under `parent`; `useItem` puts "Use or not" first.
 void BuildI2cChannel(CDev_Parent& dev, CGridProperty* parent, int n, const SerialI2cSettings& c, bool useItem);
 // An edit of one of that sub-group's items.

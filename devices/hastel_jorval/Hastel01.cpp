@@ -3,6 +3,7 @@
 #include <cmath>
 
 #include "devices/common/ClockRecords.h"
+#include "devices/common/FuncLines.h"
 #include "devices/common/PortPinChange.h"
 #include "devices/common/Searches.h"
 #include "devices/common/SerialBlocks.h"
@@ -74,11 +75,9 @@ CGridProperty* AddCounterItem(CGridProperty* group, const char* name, int value,
   return item;
 }
 
-void Line(const FuncHeader& h, const std::string& statement, const std::string& comment) {
-  AddCodeLine(comment, h, statement);
-}
-void Comment(const FuncHeader& h, const std::string& comment) { AddCodeLine(comment, h, nullptr); }
-void Empty(const FuncHeader& h) { AddCodeLine(nullptr, h, nullptr); }
+using common::Line;
+using common::Comment;
+using common::Empty;
 
 }  // namespace
 
@@ -99,8 +98,7 @@ void CDev_Hastel01::InitDefaults() {
   adcReference = 0;
   bit = common::fadpcm_part::BitBlock{};
   for (auto& e : extInt) e = jorval::extIntStruct{};
-  i2c = common::I2cSettings{};
-  i2cSdaHold = true;
+  i2c = common::SdaHoldI2cSettings{};
   for (int n = 0; n < 3; ++n) {
     timer[n] = jorval::tmrStruct{};
     timer[n].recordFlag = n > 0;
@@ -121,9 +119,7 @@ void CDev_Hastel01::MakeSettingsSafe() {
   adc.sampling = ClampIndex(adc.sampling, 4, 1);
   adcReference = ClampIndex(adcReference, 2, 0);
   for (auto& e : extInt) e.detection = ClampIndex(e.detection, 3, 0);
-  i2c.i2cAddress0 &= 0xFE;
-  i2c.i2cAddress1 &= 0xFE;
-  i2c.i2cHighDuty = ClampReal(i2c.i2cHighDuty, 0.0, 100.0);
+  common::MakeI2cSafe(i2c);
   jorval::MakeThreeTimersSafe(timer, kTimers);
   jorval::MakeUartSafe(uart);
 
@@ -152,11 +148,7 @@ bool CDev_Hastel01::ReadRecords(const CDataReader* in) {
                {adc.use, adc.interrupt, adc.align, adc.trigger, adc.sampling, adcReference});
   bit.Read(in);
   jorval::ReadExtIntRecords(extInt, in);
-  in->ForEach("I2C", [&](std::string_view rest, std::string_view) {
-    ScanRecord(rest, "%d %d %d %d %d %d %lf %lf",
-               {i2c.i2cUse, i2c.i2cInterrupt, i2c.i2cMaster, i2cSdaHold, i2c.i2cAddress0, i2c.i2cAddress1,
-                i2c.i2cHighDuty, i2c.i2cSclFrequency});
-  });
+  common::ReadSdaHoldI2cRecord(i2c, in);
   jorval::ReadThreeTimers(timer, in, true);
   common::ReadUartRecord(uart, in);
   ReadSettingRecord(compSetting, in, "Comp");
@@ -170,8 +162,7 @@ bool CDev_Hastel01::WriteRecords(CDataWriter* out) {
               adcReference);
   bit.Write(out);
   jorval::WriteExtIntRecords(extInt, out);
-  out->Printf("I2C %d %d %d %d %d %d %lf %lf\n", i2c.i2cUse, i2c.i2cInterrupt, i2c.i2cMaster, i2cSdaHold,
-              i2c.i2cAddress0, i2c.i2cAddress1, i2c.i2cHighDuty, i2c.i2cSclFrequency);
+  common::WriteSdaHoldI2cRecord(i2c, out);
   jorval::WriteThreeTimers(timer, out, true);
   common::WriteUartRecord(uart, out);
   WriteSettingRecord(compSetting, out, "Comp");
@@ -217,7 +208,7 @@ bool CDev_Hastel01::BuildPeripheralProperties(CPropertyGrid* grid) {
   static const int kExtIntOrder[] = {0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12};
   jorval::BuildExtIntGroup(*this, grid, extInt, kExtIntOrder, "One of: rising, falling, both edge");
 
-  AddEnableProperty("SDA hold time", common::BuildI2cGroup(*this, grid, i2c), i2cSdaHold);
+  common::AddSdaHoldI2cItems(*this, AddCollapsedGroup(grid, "I2C interface"), i2c);
 
   jorval::BuildThreeTimerGroup(*this, grid, timer, kTimers);
 
@@ -292,10 +283,7 @@ void CDev_Hastel01::StoreEdit(const std::string& group, CGridProperty* prop) {
   if (EqualsNoCase(group, "A/D convertor") && !adc.StoreEdit(prop) && is("Reference")) adcReference = index;
   if (EqualsNoCase(group, "Basic interval timer")) bit.Store(prop);
   jorval::StoreExtIntEdit(extInt, group, prop);
-  if (StartsWithNoCase(group, "I2C")) {
-    common::StoreI2cEdit(i2c, prop);
-    if (is("SDA hold time")) i2cSdaHold = on;
-  }
+  if (StartsWithNoCase(group, "I2C")) common::StoreSdaHoldI2cItem(i2c, prop);
   jorval::StoreThreeTimerEdit(*this, timer, group, prop, kTimers);
   if (StartsWithNoCase(group, "UART")) common::StoreUartChannelEdit(uart, prop);
   if (EqualsNoCase(group, "Comparator")) StoreComparatorEdit(prop);
@@ -413,7 +401,7 @@ bool CDev_Hastel01::GenerateCode() {
   bit.Emit(*this, {"IE2", 0x04, 14}, false);
   EmitExINTInit();
   common::EmitI2cInit(*this, i2c, {"IE1", 0x01, 5}, &common::RequireI2cSdaSclPair,
-                      {"I2C ", "I2CSAR0", Fmt("I2CMR1 = 0x%02X;", i2cSdaHold ? 0 : 1), "if 0, enable SDA hold time"});
+                      {"I2C ", "I2CSAR0", Fmt("I2CMR1 = 0x%02X;", i2c.sdaHold ? 0 : 1), "if 0, enable SDA hold time"});
   jorval::EmitThreeTimers(*this, timer, extInt, kTimers);
   if (uart.use) {
     const jorval::UsartRegisters registers{"UCTRL", "UBAUD", "|=", "FPCR", "activate UART", true};

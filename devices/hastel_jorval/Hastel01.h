@@ -8,7 +8,7 @@
 #include "devices/common/AdcmConverter.h"
 #include "devices/common/FadpcmPartBlocks.h"
 #include "devices/common/HookedDevice.h"
-#include "devices/common/I2cBlock.h"
+#include "devices/common/SdaHoldI2c.h"
 #include "devices/hastel_jorval/JorvalBlocks.h"
 #include "framework/Device.h"
 
@@ -41,8 +41,7 @@ class CDev_Hastel01 : public common::HookedDevice {
 
   jorval::extIntStruct extInt[13];
 
-  common::I2cSettings i2c;
-  bool i2cSdaHold = true;
+  common::SdaHoldI2cSettings i2c;
 
   jorval::tmrStruct timer[3];
 

@@ -3,12 +3,14 @@
 #include <cmath>
 
 #include "devices/common/EipolExtInts.h"
+#include "devices/common/FuncLines.h"
 #include "devices/common/PinFeatures.h"
 #include "devices/common/PortFunctionSelects.h"
 #include "devices/common/Searches.h"
 #include "devices/common/SerialBlocks.h"
 #include "devices/common/UartReadWrite.h"
 #include "devices/common/UsiSerialLines.h"
+#include "devices/common/UsiTimerVectors.h"
 #include "devices/common/SystemBlocks.h"
 #include "devices/common/WatchBlocks.h"
 #include "framework/DeviceKit.h"
@@ -42,10 +44,8 @@ constexpr common::SixTimerVariant kTimers{.hsircInput = "HSIRC(32MHz)",
 // The watch-dog's second clock choice: the BIT overflow divided by 8.
 constexpr const char* kWdtClockChoice = "BIT OV / 8";
 
-void Line(const FuncHeader& h, const std::string& statement, const std::string& comment) {
-  AddCodeLine(comment, h, statement);
-}
-void Comment(const FuncHeader& h, const std::string& comment) { AddCodeLine(comment, h, nullptr); }
+using common::Line;
+using common::Comment;
 
 // USART2's registers.
 const jorval::UsartRegisters kUsart2{"UCTRL", "UBAUD", "|=", "FPCR"};
@@ -167,7 +167,7 @@ void CDev_Jorval01::StoreOwnEdit(const std::string& group, CGridProperty* prop) 
 
 void CDev_Jorval01::FitOwn(double fx) {
   timers.BestFit(fx, kTimers);
-  for (int n = 0; n < 2; ++n) BestFitScl(fx, n);
+  for (auto& c : i2c) common::FitI2cChannelScl(c, fx, common::SplitOrder::ProductFirst);
   for (int n = 0; n < 3; ++n) {
     BestFitSpi(fx, n);
     common::FitUartBaud(uart[n], fx);
@@ -200,16 +200,6 @@ void CDev_Jorval01::ShowChannelGroup(CGridProperty* g, int target) {
 
 // ---- Searches -----------------------------------------------------------------------------
 
-void CDev_Jorval01::BestFitScl(double fx, int n) {
-  if (n < 0 || n > 1) return;
-  Jorval01I2c& c = i2c[n];
-  common::SclFit r = common::FitScl(fx, c.sclFreqHz, c.sclHighDutyPercent);
-  c.sclLowCount = r.lowCount;
-  c.sclHighCount = r.highCount;
-  c.sclFreqHz = r.sclHz;
-  c.sclHighDutyPercent = r.highDuty;
-}
-
 void CDev_Jorval01::BestFitSpi(double fx, int n) {
   if (n < 0 || n > 2) return;
   jorval::spiStruct& s = spi[n];
@@ -227,31 +217,13 @@ void CDev_Jorval01::BestFitSpi(double fx, int n) {
 // ---- Vectors and code generation ----------------------------------------------------------
 
 void CDev_Jorval01::InitVectorTable() {
-  vectors.clear();
-  AddVector("INT_Ext10()", "External interrupt 10");
-  AddVector("INT_Ext11()", "External interrupt 11");
-  AddVector("INT_USI1_I2C()", "USI1 I2C interrupt");
-  AddVector("INT_USI1_Rx()", "USI1 Rx interrupt");
-  AddVector("INT_USI1_Tx()", "USI1 Tx interrupt");
-  AddVector("INT_Ext0_7()", "External interrupt 0 ~ 7");
-  AddVector("INT_Ext8()", "External interrupt 8");
-  AddVector("INT_USART2_Tx()", "USART2 Tx interrupt");
-  AddVector("INT_USI0_I2C()", "USI0 I2C interrupt");
-  AddVector("INT_USI0_Rx()", "USI0 Rx interrupt");
-  AddVector("INT_USI0_Tx()", "USI0 Tx interrupt");
-  AddVector("INT_Ext12()", "External interrupt 12");
-  AddVector("INT_Timer0_OVF()", "Timer0 overflow interrupt");
-  AddVector("INT_Timer0()", "Timer0 interrupt");
-  AddVector("INT_Timer1()", "Timer1 interrupt");
-  AddVector("INT_Timer2()", "Timer2 interrupt");
-  AddVector("INT_Timer3()", "Timer3 interrupt");
-  AddVector("INT_Timer4_5()", "Timer4, 5 interrupt");
-  AddVector("INT_ADC()", "ADC interrupt");
-  AddVector("INT_USART2_Rx()", "USART2 Rx interrupt");
-  AddVector("INT_WT()", "Watch timer interrupt");
-  AddVector("INT_WDT()", "Watch-dog timer interrupt");
-  AddVector("INT_BIT()", "BIT interrupt");
-  AddVector("INT_LVI()", "LVI interrupt");
+  static constexpr common::VectorSlot kOwn[] = {{2, "INT_USI1_I2C()", "USI1 I2C interrupt"},
+                                                {3, "INT_USI1_Rx()", "USI1 Rx interrupt"},
+                                                {4, "INT_USI1_Tx()", "USI1 Tx interrupt"},
+                                                {5, "INT_Ext0_7()", "External interrupt 0 ~ 7"},
+                                                {7, "INT_USART2_Tx()", "USART2 Tx interrupt"},
+                                                {19, "INT_USART2_Rx()", "USART2 Rx interrupt"}};
+  common::SetUsiTimerVectors(*this, kOwn);
 }
 
 bool CDev_Jorval01::EmitInterruptRoutine(int vector) {
@@ -287,11 +259,6 @@ void CDev_Jorval01::EmitOwn(bool last) {
 }
 
 void CDev_Jorval01::EmitPortInit() {
-  const FuncHeader h("void port_init()");
-  OpenInitFunction(h, "initialize ports");
-  EmitPortInitComments();
-  PortMasks masks[6];
-  for (int x = 0; x < 6; ++x) masks[x] = PortMasksOf(*this, x);
   // P0DB holds P07..P02; P15DB P54, P52, P17, P16, P12 and P11. Ports 3 and 5 have no open drain.
   static const common::PortDebounceLine kDebounce[] = {
       {0, "bit7~6(debounce clock), bit5~0=P07~02 debounce", "P0DB = 0x%02X;",
@@ -301,8 +268,9 @@ void CDev_Jorval01::EmitPortInit() {
          return ((db5 >> 4) & 1) << 5 | ((db5 >> 2) & 1) << 4 | ((db1 >> 7) & 1) << 3 | ((db1 >> 6) & 1) << 2 |
                 ((db1 >> 2) & 1) << 1 | ((db1 >> 1) & 1);
        }}};
-  common::EmitPortMaskLines(h, masks, kDebounce, -1, 0x28);
+  common::EmitPortInitMasks(*this, 6, kDebounce, -1, 0x28);
 
+  const FuncHeader h("void port_init()");
   Comment(h, "Set port functions");
   static const char* const p0h[] = {"AN5", "AN4", "PWM5o", "T5o", "(EC3)", "AN3", "AN2", "(PWM3o)", "(T3o)"};
   static const int p0hv[] = {0x40, 0x20, 0x30, 0x30, 0x04, 0x08, 0x02, 0x03, 0x03};

@@ -24,7 +24,6 @@ class CDev_Jorval01 : public jorval::ClockPartDevice {
   void InitDefaults() override;
 
   // Searches (every refresh).
-  void BestFitScl(double fx, int n);
   void BestFitSpi(double fx, int n);
 
   // ---- Settings (with the clock, converter, BIT, BOD, buzzer and watch timer of the base) ----

@@ -2,6 +2,7 @@
 
 #include <cmath>
 
+#include "devices/common/FuncLines.h"
 #include "devices/common/PinFeatures.h"
 #include "devices/common/PortFunctionSelects.h"
 #include "devices/common/Searches.h"
@@ -47,11 +48,9 @@ constexpr jorval::ThreeTimerVariant kTimers{.timer2CountsEc2 = true,
 jorval::UsartRegisters UsartRegisters(int n) { return {Fmt("U%dCTRL", n), Fmt("U%dBAUD", n), "=", Fmt("FPCR%d", n)}; }
 
 
-void Line(const FuncHeader& h, const std::string& statement, const std::string& comment) {
-  AddCodeLine(comment, h, statement);
-}
-void Comment(const FuncHeader& h, const std::string& comment) { AddCodeLine(comment, h, nullptr); }
-void Empty(const FuncHeader& h) { AddCodeLine(nullptr, h, nullptr); }
+using common::Line;
+using common::Comment;
+using common::Empty;
 
 // Compared with their letter case: a lower-case name is no debounce pin.
 const char* const kDebouncePins[] = {"P35", "P06", "P05", "P04", "P03", "P02", "P23", "P22", "P21", "P20",
@@ -83,9 +82,7 @@ void CDev_Jorval02::InitDefaults() {
 
 void CDev_Jorval02::MakeOwnSettingsSafe() {
   for (auto& e : extInt) e.detection = ClampIndex(e.detection, 3, 0);
-  i2c.i2cAddress0 &= 0xFE;
-  i2c.i2cAddress1 &= 0xFE;
-  i2c.i2cHighDuty = ClampReal(i2c.i2cHighDuty, 0.0, 100.0);
+  common::MakeI2cSafe(i2c);
   for (auto& s : spi) jorval::MakeSpiSafe(s);
   jorval::MakeThreeTimersSafe(timer, kTimers);
   jorval::MakeWindowWdtSafe(wdt);
@@ -217,18 +214,13 @@ void CDev_Jorval02::EmitOwn(bool last) {
 }
 
 void CDev_Jorval02::EmitPortInit() {
-  const FuncHeader h("void port_init()");
-  OpenInitFunction(h, "initialize ports");
-  EmitPortInitComments();
-  const PortMasks masks[4] = {PortMasksOf(*this, 0), PortMasksOf(*this, 1), PortMasksOf(*this, 2),
-                             PortMasksOf(*this, 3)};
   // P0DB holds P35 and P06..P02, P1DB P23..P20 and P13..P10.
   static const common::PortDebounceLine kDebounce[] = {
       {0, "bit7~6(debounce clock), bit5~0=P35,P06~02 debounce", "P0DB = 0x%02X;",
        [](std::span<const PortMasks> m) { return ((m[0].debounce >> 2) & 0x1F) | (m[3].debounce & 0x20); }},
       {1, "debounce : P23~20,P13~10", "P1DB = 0x%02X;",
        [](std::span<const PortMasks> m) { return ((m[2].debounce & 0x0F) << 4) | (m[1].debounce & 0x0F); }}};
-  common::EmitPortMaskLines(h, masks, kDebounce);
+  common::EmitPortInitMasks(*this, 4, kDebounce);
   EmitPortFunctionInit();
 }
 

@@ -66,9 +66,7 @@ void CDev_Jorval03::InitDefaults() {
 }
 
 void CDev_Jorval03::MakeOwnSettingsSafe() {
-  i2c.i2cAddress0 &= 0xFE;
-  i2c.i2cAddress1 &= 0xFE;
-  i2c.i2cHighDuty = ClampReal(i2c.i2cHighDuty, 0.0, 100.0);
+  common::MakeI2cSafe(i2c);
   jorval::MakeSpiSafe(spi);
   jorval::MakeUartSafe(uart);
   usartTarget = ClampIndex(usartTarget, 3, 0);

@@ -44,13 +44,7 @@ bool CDev_Jorval04::ReadPorts(const CDataReader* in) {
   if (!CDev_Parent::ReadPorts(in)) return false;
   // Only P02, P03, P16 and P17 debounce; a flag a file sets on another pin would land in a
   // neighbour's debounce bit, so a flag the pin does not offer is dropped.
-  for (int pin = 1; pin <= pinCount; ++pin) {
-    pinStruct* p = GetPin(pin);
-    if (!p) continue;
-    if (!PinHasFeature(pin, PIN_PULLUP)) p->pullUp = 0;
-    if (!PinHasFeature(pin, PIN_OPEN_DRAIN)) p->openDrain = 0;
-    if (!PinHasFeature(pin, PIN_DEBOUNCE)) p->debounce = 0;
-  }
+  common::DropUnofferedPinFlags(*this);
   return true;
 }
 

@@ -3,6 +3,7 @@
 #include <cmath>
 
 #include "devices/common/AdcBlocks.h"
+#include "devices/common/FuncLines.h"
 #include "devices/common/OsccrClockSteps.h"
 #include "devices/common/PortFunctionSelects.h"
 #include "devices/common/SystemBlocks.h"
@@ -42,11 +43,9 @@ ThreeTimerVariant RcTimers(RcTimerOrder order) {
           .vector = {7, 8, 9}};
 }
 
-void Line(const FuncHeader& h, const std::string& statement, const std::string& comment) {
-  AddCodeLine(comment, h, statement);
-}
-void Comment(const FuncHeader& h, const std::string& comment) { AddCodeLine(comment, h, nullptr); }
-void Empty(const FuncHeader& h) { AddCodeLine(nullptr, h, nullptr); }
+using common::Line;
+using common::Comment;
+using common::Empty;
 
 double FiniteOr(double v, double fallback) { return std::isfinite(v) ? v : fallback; }
 

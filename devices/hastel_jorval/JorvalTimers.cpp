@@ -1,6 +1,7 @@
 #include "devices/hastel_jorval/JorvalTimers.h"
 
 #include "devices/common/EightBitTimer0.h"
+#include "devices/common/FuncLines.h"
 #include "devices/common/TimerValueItems.h"
 #include "framework/DeviceKit.h"
 #include "framework/Refresh.h"
@@ -38,11 +39,9 @@ const double kRefreshPeriodFloor = static_cast<double>(1e-4f);
 
 double FrequencyOf(double periodMs) { return periodMs == 0 ? 1.0 : 1000 / periodMs; }
 
-void Line(const FuncHeader& h, const std::string& statement, const std::string& comment) {
-  AddCodeLine(comment, h, statement);
-}
-void Comment(const FuncHeader& h, const std::string& comment) { AddCodeLine(comment, h, nullptr); }
-void Empty(const FuncHeader& h) { AddCodeLine(nullptr, h, nullptr); }
+using common::Line;
+using common::Comment;
+using common::Empty;
 
 // The items every timer starts with: use, interrupt, function, input, period, frequency, TDR.
 void AddCommonItems(CDev_Parent& dev, CGridProperty* g, const tmrStruct& t, std::span<const char* const> functions,

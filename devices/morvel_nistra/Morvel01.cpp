@@ -232,7 +232,7 @@ void CDev_Morvel01::BestFitTimer(int n, double fx) {
 
 void CDev_Morvel01::BestFitBaud(double fx, int n) {
   if (n < 0 || n > 1) return;
-  morvel::FitUartBaud(uarts[n], fx);
+  common::FitUartBaud(uarts[n], fx);
 }
 
 // ---- Vectors and generated code -------------------------------------------------------------

@@ -117,7 +117,7 @@ void CDev_Morvel03::ComputeSettings() {
   lviSetting.values[0] &= 0xFF;
   const double fx = ComputeShared();
   for (int n = 0; n < 2; ++n) BestFitTimer(n, fx);
-  BestFitBaud(fx);
+  common::FitUartBaud(uart, fx);
 }
 
 void CDev_Morvel03::ShowGroup(CPropertyGrid*, CGridProperty* g) {
@@ -133,8 +133,6 @@ void CDev_Morvel03::BestFitTimer(int n, double fx) {
   if (n < 0 || n > 1) return;
   morvel::FitTimer16(timer[n], fx);
 }
-
-void CDev_Morvel03::BestFitBaud(double fx) { morvel::FitUartBaud(uart, fx); }
 
 // ---- Vectors and generated code -------------------------------------------------------------
 

@@ -24,7 +24,6 @@ class CDev_Morvel03 : public morvel::TouchPartDevice {
 
   // ---- Searches (every one runs at every refresh) ----
   void BestFitTimer(int n, double fx);
-  void BestFitBaud(double fx);
 
   // ---- Settings ----
   common::DetectionInput extInt[2];

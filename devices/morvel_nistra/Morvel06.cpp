@@ -5,6 +5,7 @@
 
 #include "devices/common/BodLevelsBlock.h"
 #include "devices/common/EipolExtInts.h"
+#include "devices/common/FuncLines.h"
 #include "devices/common/OsccrClockSteps.h"
 #include "devices/common/PinFeatures.h"
 #include "devices/common/PortFunctionSelects.h"
@@ -58,12 +59,10 @@ CGridProperty* AddNumberItem(CGridProperty* group, const std::string& name, int 
   return item;
 }
 
-void Line(const FuncHeader& h, const std::string& statement, const std::string& comment) {
-  AddCodeLine(comment, h, statement);
-}
-void Bare(const FuncHeader& h, const std::string& statement) { AddCodeLine(nullptr, h, statement); }
-void Comment(const FuncHeader& h, const std::string& comment) { AddCodeLine(comment, h, nullptr); }
-void Empty(const FuncHeader& h) { AddCodeLine(nullptr, h, nullptr); }
+using common::Line;
+using common::Bare;
+using common::Comment;
+using common::Empty;
 
 // Whether one pair of `a` and `b`, plain or bracketed, is selected.
 bool PairSelected(const CDev_Parent& dev, const char* a, const char* b) {
@@ -368,17 +367,12 @@ void CDev_Morvel06::ComputeSettings() {
   BestFitLedClock(fclk);
   BestFitComWidth();
   BestFitStopWidth(fclk);
-  const common::SclFit scl =
-      common::FitScl(fclk, i2c.sclFreqHz, i2c.sclHighDutyPercent, common::SplitOrder::QuotientFirst);
-  i2c.sclFreqHz = scl.sclHz;
-  i2c.sclLowCount = scl.lowCount;
-  i2c.sclHighCount = scl.highCount;
-  i2c.sclHighDutyPercent = scl.highDuty;
+  common::FitI2cChannelScl(i2c, fclk, common::SplitOrder::QuotientFirst);
   const common::SpiFit sck = common::FitUsiSpi(fclk, spi.speedHz);
   spi.baudCount = sck.divider;
   spi.speedHz = sck.speedHz;
   timers.BestFit(fclk, kTimers);
-  for (auto& u : uarts) morvel::FitUartBaud(u, fclk);
+  for (auto& u : uarts) common::FitUartBaud(u, fclk);
 }
 
 void CDev_Morvel06::ShowGroup(CPropertyGrid* grid, CGridProperty* g) {

@@ -161,13 +161,6 @@ void AddUartItems(CDev_Parent& dev, CGridProperty* g, const UartSetting& u) {
   AddSpinProperty(g, "Stop bit count", u.stopBits, 1, 2, "Specifies the stop bit length");
 }
 
-void FitUartBaud(UartSetting& u, double fx) {
-  const common::UartFit r = u.sync ? common::FitUartSync(fx, u.baudRate) : common::FitUartAsync(fx, u.baudRate);
-  u.baudCount = r.value;
-  u.doubleSpeed = r.doubleSpeed;
-  u.baudRate = r.baud;
-}
-
 namespace {
 
 // "UCTRL<ch>1": mode, parity and data bits; "UCTRL<ch>2 |=": interrupts and speed.

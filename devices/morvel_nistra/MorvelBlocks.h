@@ -81,10 +81,6 @@ void EmitTimer16InitNoPortBits(CDev_Parent& dev, int n, const Timer16& t, IrqEna
 using UartSetting = common::SerialUartSettings;
 // The items of one UART (positions 0..7).
 void AddUartItems(CDev_Parent& dev, CGridProperty* group, const UartSetting& u);
-// Synchronous: fx / 2(v + 1); asynchronous: fx (s + 1) / 16(v + 1). A synchronous channel has
-// no double-speed bit, so it is cleared (the search result is not stored in the file and a
-// reopened project would otherwise write another UCTRL2 value).
-void FitUartBaud(UartSetting& u, double fx);
 
 // Where the interrupt enables of the UARTs go: one line per register, in the order given, for
 // the registers that received a bit.

@@ -104,9 +104,7 @@ void ReadI2cRecords(const CDataReader* in, Nistra01Settings& d) {
                                 {n, s.i2cUse, s.i2cInterrupt, s.i2cMaster, s.sdaHold, s.i2cAddress0, s.i2cAddress1,
                                  s.i2cHighDuty, s.i2cSclFrequency});
     if (read >= 8) s.i2cDutyTyped = false;
-    s.i2cAddress0 &= 0xFE;
-    s.i2cAddress1 &= 0xFE;
-    s.i2cHighDuty = ClampReal(s.i2cHighDuty, 0.0, 100.0);
+    common::MakeI2cSafe(s);
   });
 }
 
@@ -663,7 +661,7 @@ void CDev_Nistra01::BestFitTimer23456(int n, double fx) {
 
 void CDev_Nistra01::BestFitBaud(double fx, int n) {
   if (n < 0 || n > 1) return;
-  morvel::FitUartBaud(uarts[n], fx);
+  common::FitUartBaud(uarts[n], fx);
 }
 
 // ---- Vectors and generated code -------------------------------------------------------------

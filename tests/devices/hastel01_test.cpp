@@ -111,7 +111,7 @@ TEST_F(Hastel01Test, RecordsReadAndMadeSafe) {
   EXPECT_EQ(d.adc.trigger, 0);      // 9 is no trigger
   EXPECT_EQ(d.adc.sampling, 2);
   EXPECT_FALSE(d.i2c.i2cUse);          // the last I2C line wins
-  EXPECT_TRUE(d.i2cSdaHold);
+  EXPECT_TRUE(d.i2c.sdaHold);
   EXPECT_EQ(d.i2c.i2cAddress0, 16);    // addresses are even
   EXPECT_EQ(d.i2c.i2cAddress1, 4);
   EXPECT_DOUBLE_EQ(d.i2c.i2cHighDuty, 100.0);
