@@ -133,3 +133,5 @@ void EmitIrqEnable(CDev_Parent& dev, FuncHeader header, IrqEnable irq, std::stri
 inline int ClampIndex(int value, int count, int fallback) { return (value >= 0 && value < count) ? value : fallback; }
 inline int ClampInt(int value, int lo, int hi) { return value < lo ? lo : (value > hi ? hi : value); }
 inline double ClampReal(double value, double lo, double hi) { return value < lo ? lo : (value > hi ? hi : value); }
+// The frequency in Hz a period item (ms) shows beside it: 1 Hz for a period of 0.
+inline double FrequencyOf(double periodMs) { return periodMs == 0 ? 1.0 : 1000 / periodMs; }

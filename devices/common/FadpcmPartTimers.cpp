@@ -17,12 +17,6 @@
 
 namespace common {
 
-namespace {
-
-double FrequencyOf(double periodMs) { return periodMs == 0 ? 1.0 : 1000 / periodMs; }
-
-}  // namespace
-
 void FitEightBitTimer(FadpcmPartTimer& t, double fx, CandidateOrder order) {
   if (t.function == 2) {
     Timer0PwmFit r = FitTimer0Pwm(fx, t.periodMs, t.dutyPercent);

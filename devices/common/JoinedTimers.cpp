@@ -35,7 +35,6 @@ constexpr int kTimer3LowerSelect = 3;
 bool IsUpper(int n) { return n == 1 || n == 3; }
 // Choices of "Function": Timer1 and Timer3 add PWM.
 int FunctionCount(int n) { return IsUpper(n) ? 3 : 2; }
-double FrequencyOf(double periodMs) { return periodMs == 0 ? 1.0 : 1000 / periodMs; }
 
 // One timer on the clock: prescaler x (count + 1) / fx, counts 3..maxCount.
 void FitOnClock(JoinedTimer& t, double fx, std::span<const int> prescalers, bool descending, int maxCount) {

@@ -33,8 +33,6 @@ const char* const kFrequencyHelp = "Specifies the timer or PWM frequency";
 const char* const kTdrHelp = "Specifies the TDR (CDR) register value";
 const char* const kDutyHelp = "Specifies the PWM duty. 20 means -> 20 vs 80";
 
-double FrequencyOf(double periodMs) { return periodMs == 0 ? 1.0 : 1000 / periodMs; }
-
 bool ParentIs(const CGridProperty* prop, const char* name) {
   return prop && prop->GetParent() && EqualsNoCase(prop->GetParent()->GetName(), name);
 }
@@ -685,7 +683,6 @@ void EmitWtOrIrCapture(CDev_Parent& dev, const WtSettings& wt, bool irCaptureUse
   AddCodeLine("enable & clear WT", h, "WTMR |= 0xA0;");
   if (wt.interrupt) EmitEnable(dev, h, vector, "Enable WT interrupt");
 }
-
 
 // ---- Per-pin items of the I/O ports --------------------------------------------------------------
 

@@ -22,8 +22,6 @@ const int kOddPrescalers[] = {2048, 512, 64, 8, 4, 2, 1};
 const int kEvenPrescalers[] = {512, 128, 32, 8, 4, 2, 1};
 constexpr int kExternalCode = 7;
 
-double FrequencyOf(double periodMs) { return periodMs == 0 ? 1.0 : 1000 / periodMs; }
-
 void Line(const FuncHeader& h, const std::string& statement, const std::string& comment) {
   AddCodeLine(comment, h, statement);
 }

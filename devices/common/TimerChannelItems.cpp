@@ -11,7 +11,6 @@ namespace {
 const char* const kFunctions[] = {"Timer", "Capture", "PWM", ""};
 const char* const kPolarities[] = {"Low first", "High first", ""};
 
-double FrequencyOf(double periodMs) { return periodMs == 0 ? 1.0 : 1000 / periodMs; }
 }  // namespace
 
 void BuildWideChannelItems(CDev_Parent& dev, CGridProperty* g, int n, const TimerChannel& t,

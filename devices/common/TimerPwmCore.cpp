@@ -17,8 +17,6 @@ const char* const kPolarity[] = {"Low first", "High first"};
 const double kEditPeriodFloor = static_cast<double>(1e-8f);
 const double kRefreshPeriodFloor = static_cast<double>(1e-4f);
 
-double FrequencyOf(double periodMs) { return periodMs == 0 ? 1.0 : 1000 / periodMs; }
-
 }  // namespace
 
 void AddTimerHeadItems(CDev_Parent& dev, CGridProperty* sub, const TimerPwmCore& t) {

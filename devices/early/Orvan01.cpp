@@ -359,7 +359,7 @@ void CDev_Orvan01::BuildTimer0Properties(CGridProperty* g) {
   AddEnableProperty("Interrupt", g, t.interrupt);
   AddComboProperty(g, ClampIndex(t.function, 2, 0), kTimer0Function, "Function", "One of: Timer or Capture");
   AddTextProperty(g, "Period (ms)", Fmt("%.6lf", t.periodMs), "Specifies the timer or capture period");
-  AddTextProperty(g, "Frequency (Hz)", Fmt("%.6lf", early::FrequencyOf(t.periodMs)),
+  AddTextProperty(g, "Frequency (Hz)", Fmt("%.6lf", FrequencyOf(t.periodMs)),
                   "Specifies the timer or capture frequency");
   AddComboProperty(g, ClampIndex(t.trigger, 2, 0), kTrigger, "Trigger", "One of: XINT4 or XINT5");
 }
@@ -443,7 +443,7 @@ void CDev_Orvan01::ShowGroup(CPropertyGrid* grid, CGridProperty* g) {
       if (!sub->IsGroup() || n < 0) continue;
       const timerSetting& t = timers[n];
       SetItemText(sub, 3, Fmt("%.6lf", t.periodMs));
-      SetItemText(sub, 4, Fmt("%.6lf", early::FrequencyOf(t.periodMs)));
+      SetItemText(sub, 4, Fmt("%.6lf", FrequencyOf(t.periodMs)));
       if (n == 0) {
         ShowOption(SubItem(sub, 2), t.function);
         ShowOption(SubItem(sub, 5), t.trigger);

@@ -254,7 +254,7 @@ void CDev_Pelda01::ShowGroup(CPropertyGrid* grid, CGridProperty* g) {
       if (n == 2) {
         EnableItem(sub, 2, false);
         SetItemText(sub, 3, Fmt("%.6lf", t.periodMs));
-        SetItemText(sub, 4, Fmt("%.6lf", early::FrequencyOf(t.periodMs)));
+        SetItemText(sub, 4, Fmt("%.6lf", FrequencyOf(t.periodMs)));
         continue;
       }
       ShowOption(SubItem(sub, 2), t.function);
@@ -273,7 +273,7 @@ void CDev_Pelda01::ShowGroup(CPropertyGrid* grid, CGridProperty* g) {
       ShowItem(sub, 7, pwm);
       ShowItem(sub, 8, pwm);
       SetItemText(sub, 4, Fmt("%.6lf", t.periodMs));
-      SetItemText(sub, 5, Fmt("%.6lf", early::FrequencyOf(t.periodMs)));
+      SetItemText(sub, 5, Fmt("%.6lf", FrequencyOf(t.periodMs)));
       SetItemText(sub, 6, Fmt("0x%04X", t.tdr & 0xFFFF));
       SetItemText(sub, 8, Fmt("%.6lf", t.dutyPercent));
     }

@@ -14,9 +14,6 @@ namespace early {
 // so the search then takes its shortest period.
 inline constexpr double kTypedPeriodFloor = static_cast<double>(1e-8f);
 
-// The frequency a period item shows: 1 Hz for a zero period.
-inline double FrequencyOf(double periodMs) { return periodMs == 0 ? 1.0 : 1000 / periodMs; }
-
 // True when `prop` was one of those items. A typed period or frequency of 0 or less becomes
 // `typedPeriodFloor`; text that does not read as a number keeps the value.
 template <class Timer>

@@ -37,8 +37,6 @@ constexpr int kExternalCode = 7;
 const double kEditPeriodFloor = static_cast<double>(1e-8f);
 const double kRefreshPeriodFloor = static_cast<double>(1e-4f);
 
-double FrequencyOf(double periodMs) { return periodMs == 0 ? 1.0 : 1000 / periodMs; }
-
 using common::Line;
 using common::Comment;
 using common::Empty;

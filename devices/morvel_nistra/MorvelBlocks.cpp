@@ -29,8 +29,6 @@ const char* const kLviVolt[] = {"Not use", "2.3V", "3.6V", "4.2V"};
 const char* const kBitPeriod[] = {"0.5", "1", "2", "4", "8", "16", "32", "64"};
 }  // namespace
 
-double FrequencyOf(double periodMs) { return periodMs == 0 ? 1.0 : 1000 / periodMs; }
-
 // ---- External interrupts ---------------------------------------------------------------------
 
 // ---- I2C --------------------------------------------------------------------------------------

@@ -169,8 +169,6 @@ void BuildAdcGroup(CDev_Parent& dev, CPropertyGrid* grid, const AdcSettings& a, 
 bool StoreAdcEdit(AdcSettings& a, std::string_view group, const CGridProperty* prop);
 
 // ---- Small helpers --------------------------------------------------------------------------------
-// 1000 / period, or 1.0 for a period of 0, as the frequency items show.
-double FrequencyOf(double periodMs);
 // The stand-in the grid stores for a typed period or frequency of 0 or below.
 inline constexpr double kTimeFloor = 9.99999993922529e-9;
 

@@ -89,7 +89,6 @@ void EmitTodoInit(CDev_Parent& dev, const char* name, const settingStruct& s, Ir
 
 int SetBits(int value, int mask, int shift, int bits) { return (value & ~(mask << shift)) | ((bits & mask) << shift); }
 
-
 using I2cChannel = Nistra01Settings::I2cChannel;
 using timerSetting = Nistra01Settings::timerSetting;
 
@@ -187,7 +186,7 @@ void BuildTimerChannel(CDev_Nistra01& dev, CGridProperty* s, int n) {
   t.bitCount = n >= 2;
   dev.AddComboProperty(s, t.externalInput ? 1 : 0, kInput, "input source", "One of: clock or external input");
   AddTextProperty(s, "Period (ms)", Fmt("%.6lf", t.periodMs), "Specifies the timer or PWM period");
-  AddTextProperty(s, "Frequency (Hz)", Fmt("%.6lf", morvel::FrequencyOf(t.periodMs)),
+  AddTextProperty(s, "Frequency (Hz)", Fmt("%.6lf", FrequencyOf(t.periodMs)),
                   "Specifies the timer or PWM frequency");
   AddTextProperty(s, "TDR (CDR)", Fmt("0x%04X", t.tdr), "Specifies the TDR (CDR) register value");
   // A new project's PWM outputs start "Low first" at the first grid build; a polarity read from
@@ -550,7 +549,7 @@ void CDev_Nistra01::ShowTimerChannel(CGridProperty* sub, int n) {
   ShowItem(sub, 8, pwm);
   if (n >= 2) ShowItem(sub, 9, pwm);
   SetItemText(sub, 4, Fmt("%.6lf", t.periodMs));
-  SetItemText(sub, 5, Fmt("%.6lf", morvel::FrequencyOf(t.periodMs)));
+  SetItemText(sub, 5, Fmt("%.6lf", FrequencyOf(t.periodMs)));
   SetItemText(sub, 6, n < 2 ? Fmt("0x%02X", t.tdr & 0xFF) : Fmt("0x%04X", t.tdr & 0xFFFF));
   SetItemText(sub, 8, Fmt("%.6lf", t.pwmDutyPercent));
 }
@@ -913,7 +912,7 @@ void EmitTimer01Init(CDev_Nistra01& dev) {
         Line(h, Fmt("T%dDR = 0x%02X;", n, t.periodCount & 0xFF), "period count");
         break;
       case 2: {
-        Comment(h, Fmt("8bit PWM%d, period = %lfmS ( %lfHz )", n, t.periodMs, morvel::FrequencyOf(t.periodMs)));
+        Comment(h, Fmt("8bit PWM%d, period = %lfmS ( %lfHz )", n, t.periodMs, FrequencyOf(t.periodMs)));
         Comment(h, Fmt("    PWM duty = %lf%%", t.pwmDutyPercent));
         const int pwmPin = dev.FindPinBySelectedFunction(Fmt("PWM%d", n)) >= 1 ? 0x40 : 0;
         Line(h, Fmt("T%dCR = 0x%02X;", n, b | 0x10 | pwmPin), "PWM setting");
@@ -972,7 +971,7 @@ void EmitTimer23456Init(CDev_Nistra01& dev) {
         if (t.externalInput) Line(h, Fmt("//T%dCRL |= 0x02;", n), Fmt("select EC%d rising edge", n));
         break;
       case 2:
-        Comment(h, Fmt("16bit PWM%d, period = %lfmS ( %lfHz )", n, t.periodMs, morvel::FrequencyOf(t.periodMs)));
+        Comment(h, Fmt("16bit PWM%d, period = %lfmS ( %lfHz )", n, t.periodMs, FrequencyOf(t.periodMs)));
         Comment(h, Fmt("    PWM duty = %lf%%", t.pwmDutyPercent));
         Line(h, Fmt("T%dCRH = 0x%02X;", n, dev.FindPinBySelectedFunction(Fmt("PWM%d", n)) >= 1 ? 0x22 : 0x20),
              "PWM setting High, 1 shot mode");

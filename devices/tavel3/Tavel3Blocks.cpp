@@ -494,8 +494,6 @@ const double kTypedPeriodFloor = static_cast<double>(1e-8f);
 
 }  // namespace
 
-double FrequencyOf(double periodMs) { return periodMs == 0 ? 1.0 : 1000 / periodMs; }
-
 void ReadTimers(const CDataReader* in, std::span<TimerSettings> timers, std::span<const TimerLimits> limits,
                 TimerRecord form) {
   if (!in) return;

@@ -202,8 +202,6 @@ void ShowUart(CPropertyGrid* grid, const common::UartChannel& u);
 // The refresh's stand-in for a period of 0 or below, as the single-precision constant that stored
 // projects carry.
 inline const double kRefreshPeriodFloor = static_cast<double>(1e-4f);
-// A period's frequency in Hz, 1 for a period of 0.
-double FrequencyOf(double periodMs);
 
 struct TimerSettings {
   bool use = false;

@@ -183,7 +183,7 @@ void CDev_Ulvar01::BuildTimer0Properties(CGridProperty* g) {
   AddComboProperty(g, 0, kFunction0, "Function", "One of: Timer only");
   AddComboProperty(g, t.bitCount ? 1 : 0, kBitCount, "bit count", "One of:8bit or 16bit");
   AddTextProperty(g, "Period (ms)", Fmt("%.6lf", t.periodMs), "Specifies the timer or PWM period");
-  AddTextProperty(g, "Frequency (Hz)", Fmt("%.6lf", tavel3::FrequencyOf(t.periodMs)), "Specifies the timer or PWM frequency");
+  AddTextProperty(g, "Frequency (Hz)", Fmt("%.6lf", FrequencyOf(t.periodMs)), "Specifies the timer or PWM frequency");
 }
 
 void CDev_Ulvar01::BuildTimer1Properties(CGridProperty* g) {
@@ -193,7 +193,7 @@ void CDev_Ulvar01::BuildTimer1Properties(CGridProperty* g) {
   AddComboProperty(g, t.function != 0 ? 1 : 0, kFunction1, "Function", "One of: Timer, PWM");
   AddComboProperty(g, t.inputSource ? 1 : 0, kInputSource, "input source", "One of: clock or Timer0 input");
   AddTextProperty(g, "Period (ms)", Fmt("%.6lf", t.periodMs), "Specifies the timer or PWM period");
-  AddTextProperty(g, "Frequency (Hz)", Fmt("%.6lf", tavel3::FrequencyOf(t.periodMs)), "Specifies the timer or PWM frequency");
+  AddTextProperty(g, "Frequency (Hz)", Fmt("%.6lf", FrequencyOf(t.periodMs)), "Specifies the timer or PWM frequency");
   AddComboProperty(g, t.pwmPolarity ? 1 : 0, kPolarity, "PWM polarity", "One of: Low or High first");
   AddTextProperty(g, "PWM duty (%)", Fmt("%.6lf", t.pwmDuty), "Specifies the PWM duty. 20 means -> 20 vs 80");
 }

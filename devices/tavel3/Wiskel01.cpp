@@ -196,7 +196,7 @@ bool CDev_Wiskel01::BuildPeripheralProperties(CPropertyGrid* grid) {
   AddUseProperty(t0Group, t0.use);
   AddEnableProperty("Interrupt", t0Group, t0.interrupt);
   AddTextProperty(t0Group, "Period (ms)", Fmt("%.6lf", t0.periodMs), "Specifies the timer period");
-  AddTextProperty(t0Group, "Frequency (Hz)", Fmt("%.6lf", tavel3::FrequencyOf(t0.periodMs)), "Specifies the timer or PWM frequency");
+  AddTextProperty(t0Group, "Frequency (Hz)", Fmt("%.6lf", FrequencyOf(t0.periodMs)), "Specifies the timer or PWM frequency");
   tavel3::BuildWideTimerGroups(*this, timerGroup, std::span<const tavel3::TimerSettings>(timers, 3), 1);
   BuildTimer3Properties(AddCollapsedSubGroup(timerGroup, "Timer3"));
   if (FindPinByName("RxD") >= 1) tavel3::BuildUart(*this, grid, uart);
@@ -211,7 +211,7 @@ void CDev_Wiskel01::BuildTimer3Properties(CGridProperty* g) {
   AddEnableProperty("Interrupt", g, t.interrupt);
   AddComboProperty(g, ClampIndex(t.function, 3, 0), kFunction, "Function", "One of: Timer, Capture, PWM");
   AddTextProperty(g, "Period (ms)", Fmt("%.6lf", t.periodMs), "Specifies the timer or PWM period");
-  AddTextProperty(g, "Frequency (Hz)", Fmt("%.6lf", tavel3::FrequencyOf(t.periodMs)), "Specifies the timer or PWM frequency");
+  AddTextProperty(g, "Frequency (Hz)", Fmt("%.6lf", FrequencyOf(t.periodMs)), "Specifies the timer or PWM frequency");
   AddComboProperty(g, t.pwmPolarity ? 1 : 0, kPolarity, "PWM xA polarity", "One of: Low or High first");
   AddComboProperty(g, t.polarityB ? 1 : 0, kPolarity, "PWM xB polarity", "One of: Low or High first");
   AddComboProperty(g, timer3ChannelMode ? 1 : 0, kChannelMode, "Channel mode", "One of:6-CH or A-CH");
