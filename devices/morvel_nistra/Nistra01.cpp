@@ -758,7 +758,8 @@ void EmitPortInit(CDev_Nistra01& dev) {
   Line(h, "//IODBCNT |= 0x??;", "bit2~0 : debounce length");
 }
 
-void EmitClockInit(CDev_Nistra01& dev) {
+// "void clock_init()": SCCR and BCCR change only while AUTHORITY is unlocked.
+void EmitAuthorityClockInit(CDev_Nistra01& dev) {
   const FuncHeader h("void clock_init()");
   OpenInitFunction(h, "initialize operation clock");
   const char* stabilizing = nullptr;
@@ -811,7 +812,8 @@ void EmitADCInit(CDev_Nistra01& dev) {
   morvel::EmitAdcInit(dev, dev.adc, dev.FindPinBySelectedFunction("AVref") >= 1 ? 0x20 : 0x00, {"IE3", 0x04, 20});
 }
 
-void EmitBITInit(CDev_Nistra01& dev) {
+// "void BIT_init()": BCCR too changes only while AUTHORITY is unlocked.
+void EmitAuthorityBitInit(CDev_Nistra01& dev) {
   if (!dev.bitUse) return;
   const FuncHeader h("void BIT_init()");
   OpenInitFunction(h, "initialize Basic interval timer");
@@ -833,7 +835,8 @@ void EmitExINTInit(CDev_Nistra01& dev) {
   });
 }
 
-void EmitI2CInit(CDev_Nistra01& dev) {
+// "void I2C_init()" of both channels, each with its SDA hold time.
+void EmitSdaHoldI2cChannels(CDev_Nistra01& dev) {
   if (!dev.i2cs[0].i2cUse && !dev.i2cs[1].i2cUse) return;
   const FuncHeader h("void I2C_init()");
   OpenInitFunction(h, "initialize I2C interface");
@@ -995,12 +998,9 @@ void EmitTimer23456Init(CDev_Nistra01& dev) {
     if (dev.timers[n].use) Line(h, Fmt("T%dCRH |= 0x80;", n), Fmt("start %d", n));
 }
 
-void EmitUARTInit(CDev_Nistra01& dev) {
-  static const IrqEnable kRx[] = {{"IE1", 0x01, 6}, {"IE1", 0x10, 10}};
-  static const IrqEnable kTx[] = {{"IE1", 0x02, 7}, {"IE1", 0x20, 11}};
-  static const morvel::UartEnableLine kEnables[] = {{"IE1", "enable UART0~1 interrupt"}};
-  morvel::EmitUartChannels(dev, dev.uarts, kRx, kTx, kEnables);
-}
+const IrqEnable kUartRx[] = {{"IE1", 0x01, 6}, {"IE1", 0x10, 10}};
+const IrqEnable kUartTx[] = {{"IE1", 0x02, 7}, {"IE1", 0x20, 11}};
+const morvel::UartEnableLine kUartEnables[] = {{"IE1", "enable UART0~1 interrupt"}};
 
 void EmitStackPointerInit(CDev_Nistra01& dev) {
   if (!dev.spSettings.flags[0]) return;
@@ -1079,16 +1079,16 @@ void EmitCRCInit(CDev_Nistra01& dev) {
 
 bool CDev_Nistra01::GenerateCode() {
   EmitPortInit(*this);
-  EmitClockInit(*this);
+  EmitAuthorityClockInit(*this);
   EmitADCInit(*this);
-  EmitBITInit(*this);
+  EmitAuthorityBitInit(*this);
   buzzer.Emit(common::kBuzzerLeadingOnePass);
   EmitExINTInit(*this);
-  EmitI2CInit(*this);
+  EmitSdaHoldI2cChannels(*this);
   EmitSPIInit(*this);
   EmitTimer01Init(*this);
   EmitTimer23456Init(*this);
-  EmitUARTInit(*this);
+  morvel::EmitUartChannels(*this, uarts, kUartRx, kUartTx, kUartEnables);
   wdt.EmitWdtmr(*this, {"IE3", 0x20, 23});
   wt.Emit(*this, {"WTCR", "WTR"}, {"IE3", 0x10, 22});
   EmitTodoInit(*this, "IR", irSettings, {"IE", 0x01, 0});

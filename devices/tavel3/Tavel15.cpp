@@ -145,7 +145,7 @@ void CDev_Tavel15::BestFitTimer0(double fx) {
   tavel3::FitTimerCount(t, fx, kTimer0Prescalers, 256);
 }
 
-void CDev_Tavel15::BestFitTimer(int n, double fx) { tavel3::FitWideTimer(timers[n], fx, kWidePrescalers); }
+void CDev_Tavel15::BestFitTimer(int n, double fx) { tavel3::FitTimerCounts(timers[n], fx, kWidePrescalers, true); }
 
 // ---- Vectors and code generation --------------------------------------------------------
 

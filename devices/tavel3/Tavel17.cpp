@@ -244,7 +244,7 @@ void CDev_Tavel17::BestFitTimer0(double fx) {
   tavel3::FitTimerCount(t, fx, kTimer0Prescalers, 256);
 }
 
-void CDev_Tavel17::BestFitTimer1(double fx) { tavel3::FitWideTimer(timers[1], fx, kTimer1Prescalers); }
+void CDev_Tavel17::BestFitTimer1(double fx) { tavel3::FitTimerCounts(timers[1], fx, kTimer1Prescalers, true); }
 
 void CDev_Tavel17::BestFitTimer2(double fx) {
   tavel3::TimerSettings& t = timers[2];
@@ -264,7 +264,7 @@ void CDev_Tavel17::BestFitTimer2(double fx) {
     t.periodMs = r.periodMs;
     return;
   }
-  tavel3::SetWideTimerCounts(t, fx, kTimer2Prescalers);
+  tavel3::FitTimerCounts(t, fx, kTimer2Prescalers, false);
 }
 
 // ---- Code generation ------------------------------------------------------------------
@@ -422,7 +422,7 @@ void CDev_Tavel17::EmitTimer2Init() {
     }
     if (!(extInts[12].use && extInts[12].interrupt)) AddWarning("Capture2 : You have to enable Ext.interrupt 12", false);
   } else if (t.function == kFunctionPwm) {
-    tavel3::EmitWidePwmLines(h, 2, t, pwmMode[2] != 0, code);
+    common::EmitWidePwmLines(h, tavel3::WidePwmLinesOf(2, t, pwmMode[2] != 0), 0, code, false);
   }
   common::EmitWidePeriodCount(h, {.n = 2, .count = t.count});
   if (t.interrupt) {

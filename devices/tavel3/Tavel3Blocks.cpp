@@ -657,8 +657,13 @@ void FitTimerCount(TimerSettings& t, double fx, std::span<const int> prescalers,
   t.periodMs = r.periodMs;
 }
 
-void SetWideTimerCounts(TimerSettings& t, double fx, std::span<const int> prescalers, common::CandidateOrder order) {
+void FitTimerCounts(TimerSettings& t, double fx, std::span<const int> prescalers, bool externalCounts,
+                    common::CandidateOrder order) {
   const bool pwm = t.function == kTimerFunctionPwm;
+  if (externalCounts && !pwm && t.inputSource != 0) {
+    TakeExternalCount(t, 0xFFFF);
+    return;
+  }
   const common::PrescaledTimerFit r = common::FitPrescaledTimer(fx, t.periodMs, prescalers, false, pwm, t.pwmDuty, order);
   t.prescaler = r.prescalerIndex;
   t.count = r.count;
@@ -667,11 +672,6 @@ void SetWideTimerCounts(TimerSettings& t, double fx, std::span<const int> presca
     t.dutyCount = r.dutyCount;
     t.pwmDuty = r.dutyPercent;
   }
-}
-
-void FitWideTimer(TimerSettings& t, double fx, std::span<const int> prescalers, common::CandidateOrder order) {
-  if (t.function != kTimerFunctionPwm && t.inputSource != 0) TakeExternalCount(t, 0xFFFF);
-  else SetWideTimerCounts(t, fx, prescalers, order);
 }
 
 common::EightBitTimer0 EightBitTimer0Of(const TimerSettings& t, bool captureInterruptOn) {
@@ -715,10 +715,9 @@ void EmitWideModeLines(const FuncHeader& h, int n, bool capture, bool external, 
   if (capture && !captureReady) AddWarning(Fmt("Capture%d : You have to enable Ext.interrupt %d", n, n + 10), false);
 }
 
-void EmitWidePwmLines(const FuncHeader& h, int n, const WidePwm& p, bool repeat, int low, bool numbered) {
-  const common::WideTimerLines lines{.n = n, .periodMs = p.periodMs, .dutyPercent = p.duty, .polarityHigh = p.highFirst,
-                                     .repeat = repeat, .dutyCount = p.dutyCount};
-  common::EmitWidePwmLines(h, lines, 0, low, numbered);
+common::WideTimerLines WidePwmLinesOf(int n, const WidePwm& p, bool repeat) {
+  return {.n = n, .periodMs = p.periodMs, .dutyPercent = p.duty, .polarityHigh = p.highFirst, .repeat = repeat,
+          .dutyCount = p.dutyCount};
 }
 
 void EmitWideTimerInit(CDev_Parent& dev, int n, const WideTimerInit& t, bool captureReady, IrqEnable irq,
@@ -731,7 +730,7 @@ void EmitWideTimerInit(CDev_Parent& dev, int n, const WideTimerInit& t, bool cap
     const bool capture = t.function == kTimerFunctionCapture;
     EmitWideModeLines(h, n, capture, t.external, t.pwm.periodMs, capture ? low : low | t.edgeBits, captureReady);
   } else if (t.function == kTimerFunctionPwm) {
-    EmitWidePwmLines(h, n, t.pwm, dev.pwmMode[n] != 0, low);
+    common::EmitWidePwmLines(h, WidePwmLinesOf(n, t.pwm, dev.pwmMode[n] != 0), 0, low, false);
   }
   common::EmitWidePeriodCount(h, {.n = n, .count = t.count});
   if (v.reloadComment) AddCodeLine(v.reloadComment, h, Fmt("//T%dCRL |= 0x08;", n));

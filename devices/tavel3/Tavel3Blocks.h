@@ -293,13 +293,10 @@ void ShowTimerGroups(CPropertyGrid* grid, std::span<const TimerSettings> timers,
 void FitTimerCount(TimerSettings& t, double fx, std::span<const int> prescalers, int maxCount,
                    common::CandidateOrder order = common::CandidateOrder::QuotientFirst);
 // The 16-bit timers' search (common::FitPrescaledTimer, smallest prescaler first) on the timer's
-// period and duty.
-void SetWideTimerCounts(TimerSettings& t, double fx, std::span<const int> prescalers,
-                  common::CandidateOrder order = common::CandidateOrder::QuotientFirst);
-// A 16-bit timer's search: outside PWM an external input counts to the TDR value
-// (TakeExternalCount), otherwise SetWideTimerCounts.
-void FitWideTimer(TimerSettings& t, double fx, std::span<const int> prescalers,
-                  common::CandidateOrder order = common::CandidateOrder::QuotientFirst);
+// period and duty. With `externalCounts`, outside PWM an external input counts to the TDR value
+// instead (TakeExternalCount).
+void FitTimerCounts(TimerSettings& t, double fx, std::span<const int> prescalers, bool externalCounts,
+                    common::CandidateOrder order = common::CandidateOrder::QuotientFirst);
 // Timer0's values for common::EmitEightBitTimer0: an input other than the clock counts EC0, a
 // PWM's interrupt enables the overflow interrupt too; `captureInterruptOn`: external interrupt 10
 // is used with its interrupt.
@@ -323,10 +320,10 @@ struct WidePwm {
   bool highFirst;
   int dutyCount;
 };
-void EmitWidePwmLines(const FuncHeader& h, int n, const WidePwm& p, bool repeat, int low, bool numbered = false);
-inline void EmitWidePwmLines(const FuncHeader& h, int n, const TimerSettings& t, bool repeat, int low,
-                             bool numbered = false) {
-  EmitWidePwmLines(h, n, WidePwm{t.periodMs, t.pwmDuty, t.pwmPolarity, t.dutyCount}, repeat, low, numbered);
+// Its lines are written by common::EmitWidePwmLines from these values of timer n.
+common::WideTimerLines WidePwmLinesOf(int n, const WidePwm& p, bool repeat);
+inline common::WideTimerLines WidePwmLinesOf(int n, const TimerSettings& t, bool repeat) {
+  return WidePwmLinesOf(n, WidePwm{t.periodMs, t.pwmDuty, t.pwmPolarity, t.dutyCount}, repeat);
 }
 
 // "void Timer<n>_init()" of a used 16-bit timer: the lines of its mode, the period count, the

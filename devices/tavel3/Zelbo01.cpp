@@ -230,7 +230,7 @@ void CDev_Zelbo01::BestFitTimer0(double fx) {
 }
 
 void CDev_Zelbo01::BestFitTimer(int n, double fx) {
-  tavel3::FitWideTimer(timers[n], fx, kTimer12Prescalers, common::CandidateOrder::ProductFirst);
+  tavel3::FitTimerCounts(timers[n], fx, kTimer12Prescalers, true, common::CandidateOrder::ProductFirst);
 }
 
 // ---- Code generation ------------------------------------------------------------------

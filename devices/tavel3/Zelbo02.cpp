@@ -334,7 +334,7 @@ void CDev_Zelbo02::UpdateLCDValues(double fx) {
   lcdFrameHz = input / divider / divisor;
 }
 
-void CDev_Zelbo02::BestFitTimer(int n, double fx) { tavel3::FitWideTimer(timers[n], fx, kTimerPrescalers); }
+void CDev_Zelbo02::BestFitTimer(int n, double fx) { tavel3::FitTimerCounts(timers[n], fx, kTimerPrescalers, true); }
 
 void CDev_Zelbo02::BestFitBaud(double fx) { common::FitUartChannel(uart, fx, true); }
 
@@ -560,7 +560,7 @@ void CDev_Zelbo02::EmitTimer012Init() {
     const bool external = t.inputSource != 0;
     const int crl = tavel3::WideTimerClockBits(*this, i, external, t.prescaler) | 0x01;
     if (t.function == kFunctionPwm)
-      tavel3::EmitWidePwmLines(h, i, t, pwmMode[i] != 0, crl, true);
+      common::EmitWidePwmLines(h, tavel3::WidePwmLinesOf(i, t, pwmMode[i] != 0), 0, crl, true);
     else if (t.function == 0 || t.function == kFunctionCapture)
       tavel3::EmitWideModeLines(h, i, t.function == kFunctionCapture, external, t.periodMs, crl,
                                 extInts[10 + i].use && extInts[10 + i].interrupt, true);
