@@ -138,17 +138,6 @@ int NearestDivider(double fx, double request, double scale, int first) {
   return best;
 }
 
-}  // namespace
-
-SioFit FitSioBaud(double fx, double baud) {
-  SioFit best;
-  best.value = NearestDivider(fx, baud, 4.0, 3);
-  best.baud = fx / (4.0 * (best.value + 1));
-  return best;
-}
-
-namespace {
-
 template <bool Brute>
 UartFit FitUartAsyncImpl(double fx, double baud) {
   double b = ClampReal(baud, fx / 4096, fx / 8);

@@ -35,13 +35,6 @@ struct BuzzerFit {
 };
 BuzzerFit FitBuzzer(double fx, double frequency);
 
-// SIO rate = fx / (4(n+1)), n 3..255.
-struct SioFit {
-  int value = 3;
-  double baud = 0.0;
-};
-SioFit FitSioBaud(double fx, double baud);
-
 // Asynchronous UART rate = fx * (s+1) / (16(k+1)); double speed tried first.
 struct UartFit {
   int value = 0;

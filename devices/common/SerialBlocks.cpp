@@ -18,27 +18,6 @@ namespace {
 const char* const kOn = "Use or not";
 }  // namespace
 
-void EmitSio(CDev_Parent& dev, const SioSettings& s) {
-  const FuncHeader h("void SIO_init()");
-  OpenInitFunction(h, "initialize SIO interface");
-  const char* order = s.lsbFirst ? "LSB 1st" : "MSB 1st";
-  AddCodeLine(s.extClock ? Fmt("%s, SCK", order) : Fmt("%s, %.6lfbps", order, s.baud), h, nullptr);
-  dev.RequirePinFunction("SCK", "SIO");
-  dev.RequirePinFunction("Si", "SIO");
-  dev.RequirePinFunction("So", "SIO");
-  int cr = (s.extClock ? 0xA0 : 0x20) | (s.lsbFirst ? 0x40 : 0) | (s.inputSo ? 0x10 : 0) | ((s.mode & 0x03) * 4) |
-           (s.clockEdge ? 0x01 : 0);
-  AddCodeLine("Set SIO", h, Fmt("SIOCR = 0x%02X;", cr));
-  if (!s.extClock) AddCodeLine("Set baudrate", h, Fmt("SIOPS = 0x%02X;", s.baudValue & 0xFF));
-  if (s.interrupt) {
-    AddCodeLine("enable SIO interrupt", h, "IE1 |= 0x20;");
-    dev.EmitInterruptRoutine(11);
-  }
-  const FuncHeader start("void SIO_start()");
-  DeclareFunction(start.text(), "start SIO");
-  AddCodeLine("start", start, "SIOCR |= 0x02;");
-}
-
 int UartFrameBits(int parity, int dataBits) {
   int v = parity == 1 ? 0x20 : parity == 2 ? 0x30 : 0x00;
   switch (dataBits) {

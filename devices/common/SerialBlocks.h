@@ -60,18 +60,6 @@ void EmitUsiSpiChannel(CDev_Parent& dev, int n, const UsiSpiLines& v, IrqEnable 
 void EmitUARTInit(CDev_Parent& dev, std::span<const UartChannel> channels, int usiChannels,
                   std::span<const IrqEnable> rx, std::span<const IrqEnable> tx);
 
-struct SioSettings {
-  bool interrupt = false;
-  bool lsbFirst = false;
-  bool extClock = false;
-  bool clockEdge = false;
-  bool inputSo = false;
-  int mode = 0;
-  double baud = 0.0;
-  int baudValue = 0;
-};
-void EmitSio(CDev_Parent& dev, const SioSettings& s);
-
 // The lines after "UARTCR1": the interrupt/speed, stop-bit, 9th-bit and rate lines, the
 // interrupt enables and the two access functions.
 struct UartTail {

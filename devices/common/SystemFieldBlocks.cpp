@@ -64,13 +64,6 @@ void WriteWtRecord(CDataWriter* out, bool use, bool interrupt, int periodIndex, 
   if (out) out->Printf("WT %d %d %d %d %d\n", use, interrupt, periodIndex, clockIndex, count);
 }
 
-void ShowSystemFields(CPropertyGrid* grid, double bitPeriodMs, double buzFrequencyHz, int wtCount,
-                      bool sixteenBitWtCount) {
-  if (!grid) return;
-  for (const char* name : {"Basic interval timer", "Buzzer", "Watch timer"})
-    ShowSystemField(grid->FindProperty(name), bitPeriodMs, buzFrequencyHz, wtCount, sixteenBitWtCount);
-}
-
 void ShowSystemField(CGridProperty* g, double bitPeriodMs, double buzFrequencyHz, int wtCount, bool sixteenBitWtCount) {
   if (!g) return;
   const std::string& name = g->GetName();

@@ -37,12 +37,9 @@ void WriteAdcRecord(CDataWriter* out, bool use, bool interrupt, bool align, int 
 bool ReadWtRecord(const CDataReader* in, bool& use, bool& interrupt, int& periodIndex, int& clockIndex, int& count);
 void WriteWtRecord(CDataWriter* out, bool use, bool interrupt, int periodIndex, int clockIndex, int count);
 
-// What the refresh shows in "Basic interval timer" (the achieved period), "Buzzer" (the
-// achieved frequency) and "Watch timer" (the count, four hex digits with `sixteenBitWtCount`).
-void ShowSystemFields(CPropertyGrid* grid, double bitPeriodMs, double buzFrequencyHz, int wtCount,
-                      bool sixteenBitWtCount = false);
-// The same for one top-level group `g`, for a refresh that shows group by group; any other group
-// is left as it is.
+// What the refresh shows in the top-level group `g`: in "Basic interval timer" the achieved
+// period, in "Buzzer" the achieved frequency, in "Watch timer" the count (four hex digits with
+// `sixteenBitWtCount`); any other group is left as it is.
 void ShowSystemField(CGridProperty* g, double bitPeriodMs, double buzFrequencyHz, int wtCount,
                      bool sixteenBitWtCount = false);
 

@@ -44,10 +44,6 @@ bool StoreTwoBuzzersEdit(std::span<BuzzerBlock, 2> buzzers, std::string_view gro
   return true;
 }
 
-void FitTwoBuzzers(std::span<BuzzerBlock, 2> buzzers, double fx) {
-  for (BuzzerBlock& b : buzzers) b.BestFit(fx, kBuzzerLeadingOnePass);
-}
-
 void ShowTwoBuzzersGroup(CGridProperty* group, std::span<const BuzzerBlock, 2> buzzers) {
   for (int k = 0; k < group->GetSubItemsCount(); ++k) {
     CGridProperty* s = group->GetSubItem(k);

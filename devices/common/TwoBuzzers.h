@@ -15,7 +15,6 @@ void WriteTwoBuzzers(std::span<const BuzzerBlock, 2> buzzers, CDataWriter* out);
 void BuildTwoBuzzersGroup(CDev_Parent& dev, CPropertyGrid* grid, std::span<const BuzzerBlock, 2> buzzers);
 // An edit of "BUZ0" or "BUZ1"; false for any other group.
 bool StoreTwoBuzzersEdit(std::span<BuzzerBlock, 2> buzzers, std::string_view group, const CGridProperty* prop);
-void FitTwoBuzzers(std::span<BuzzerBlock, 2> buzzers, double fx);
 void ShowTwoBuzzersGroup(CGridProperty* group, std::span<const BuzzerBlock, 2> buzzers);
 void EmitTwoBuzzersInit(std::span<const BuzzerBlock, 2> buzzers);
 
