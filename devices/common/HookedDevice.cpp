@@ -28,7 +28,6 @@ bool HookedDevice::UpdatePropertyValues(CPropertyGrid* grid) {
   ComputeSettings();
   if (!grid) return true;
   if (pinGroups_) RefreshIoPortProperties(grid);
-  ShowBaseValues(grid);
   ShowGroups(grid);
   return true;
 }

@@ -37,12 +37,11 @@ class HookedDevice : public CDev_Parent {
   virtual void ComputeSettings() {}
   // The shown values of one top-level group.
   virtual void ShowGroup(CPropertyGrid* grid, CGridProperty* group) {}
-  // A family base's own steps around the part's: an edit it takes before the part's store (of a
-  // clock group it builds, say), and values it shows over the whole grid before the groups'.
+  // A family base's own edit, taken before the part's store (of a clock group it builds, say).
   virtual void StoreBaseEdit(const std::string& group, CGridProperty* prop) {}
-  virtual void ShowBaseValues(CPropertyGrid* grid) {}
-  // Every group's shown values, after the base's; by default each top-level group's in turn.
-  // A part whose blocks find their own groups shows them here instead.
+  // Every group's shown values, after the pin items; by default each top-level group's in turn.
+  // A base that shows values of its own, or a part whose blocks find their own groups, shows
+  // them here.
   virtual void ShowGroups(CPropertyGrid* grid);
 
  private:

@@ -24,7 +24,7 @@ void PartDevice::StoreBaseEdit(const std::string& group, CGridProperty* prop) {
   if (info_.clock) StoreClockEdit(*this, group, prop, *info_.clock);
 }
 
-void PartDevice::ShowBaseValues(CPropertyGrid* grid) {
+void PartDevice::ShowGroups(CPropertyGrid* grid) {
   if (info_.clock) ShowClockItems(grid, !clkFlag, clkFlag, clkFreq);
   ShowValues(grid);
 }

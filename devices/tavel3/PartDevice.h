@@ -52,7 +52,7 @@ class PartDevice : public common::HookedDevice {
  private:
   void AfterLoad(bool ok) override;
   void StoreBaseEdit(const std::string& group, CGridProperty* prop) override;
-  void ShowBaseValues(CPropertyGrid* grid) override;
+  void ShowGroups(CPropertyGrid* grid) override;
 
   const PartInfo& info_;
 };
