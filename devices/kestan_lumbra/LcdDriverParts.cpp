@@ -54,6 +54,16 @@ const double kTypedPeriodFloor = static_cast<double>(1e-8f);
 const double kRefreshPeriodFloor = static_cast<double>(1e-4f);
 const double kLowestCrystal = static_cast<double>(0.4f) * 1000000;
 
+// A typed crystal (MHz) in Hz, held as the file gives it back. MHz times 10^6 can land an ulp
+// off the value its six-decimal text reads as (0.477316074 is 477316.07399999996 in memory,
+// 477316.07400000002 read back), and every period, frequency and baud rate is computed from it,
+// so a shown sixth decimal could move on reopening. The lowest crystal's text reads back just
+// below it, and the reader raises that to the bound again; so does this.
+double TypedCrystal(double mhz) {
+  const double hz = ClampReal(mhz, static_cast<double>(0.4f), 12.0) * 1000000;
+  return ClampReal(AsSaved(hz), kLowestCrystal, 12000000.0);
+}
+
 void Line(FuncHeader h, const std::string& statement, OptText comment) { AddCodeLine(comment, h, statement); }
 void Comment(FuncHeader h, const std::string& comment) { AddCodeLine(comment, h, nullptr); }
 void Empty(FuncHeader h) { AddCodeLine(nullptr, h, nullptr); }
@@ -110,7 +120,7 @@ void ClockBlock::Store(const CGridProperty* prop) {
   if (IsNamed(prop, "Clock source")) clockSource = CDev_Parent::GetComboIndex(prop);
   else if (IsNamed(prop, "Int. RC Freq.")) intRcFreqIndex = CDev_Parent::GetComboIndex(prop);
   else if (IsNamed(prop, "Ext. Freq. (MHz)") && ReadItemDouble(prop, v))
-    extClockFreq = ClampReal(v, static_cast<double>(0.4f), 12.0) * 1000000;
+    extClockFreq = TypedCrystal(v);
 }
 
 void ClockBlock::Show(CGridProperty* g) const {

@@ -5,6 +5,10 @@
 #include <algorithm>
 #include <fstream>
 #include <functional>
+#include <ostream>
+#include <string>
+#include <tuple>
+#include <vector>
 
 #include "app/DeviceFactory.h"
 #include "devices/common/Searches.h"
@@ -168,6 +172,22 @@ TEST_P(LcdUartPartTest, RecordsReadAndMadeSafe) {
   EXPECT_EQ(s().wt.period, 0);
   EXPECT_EQ(s().wt.clock, 0);
   EXPECT_EQ(s().wt.count, 200 & 0x7F);
+}
+
+// The crystal every timer, the interval timer and the UART compute from is held exactly as the
+// working data file gives it back, so a reopened project computes from the same number.
+TEST_P(LcdUartPartTest, TypedCrystalIsHeldAsTheFileGivesItBack) {
+  f.Load();
+  f.Edit({"System clock", "Clock source"}, "Xin");
+  for (const char* typed : {"0.477316074", "6.308846123", "11.0592", "0.1", "0.4", "12", "1e9", "3.1234567890123"}) {
+    f.Edit({"System clock", "Ext. Freq. (MHz)"}, typed);
+    f.Refresh();
+    const double held = s().clock.extClockFreq;
+    f.SavedText();
+    f.Load();
+    EXPECT_EQ(s().clock.extClockFreq, held)
+        << typed << Fmt(": held %.17g, read back %.17g", held, s().clock.extClockFreq);
+  }
 }
 
 TEST_P(LcdUartPartTest, SystemClockAndPinFeatures) {
@@ -824,6 +844,154 @@ TEST_P(LcdUartPartTest, UartWatchDogAndWatchTimer) {
   EXPECT_EQ(f.SavedText(), saved);
   EXPECT_EQ(f.AllText(), code);
 }
+
+// ---- Save and reopen ------------------------------------------------------------------------
+
+// Every item's value, visibility and option list, in grid order.
+void Snapshot(const CGridProperty* p, std::string& out) {
+  out += p->GetName();
+  if (p->IsGroup()) {
+    out += "{\n";
+  } else {
+    out += "=" + p->GetValue() + (p->IsVisible() ? "" : " (hidden)");
+    for (const std::string& o : p->GetOptions()) out += " |" + o;
+    out += "\n";
+  }
+  for (int i = 0; i < p->GetSubItemsCount(); ++i) Snapshot(p->GetSubItem(i), out);
+  if (p->IsGroup()) out += "}\n";
+}
+
+struct Opened {
+  std::string shown, code, saved;
+};
+
+Opened Capture(DeviceFixture& f) {
+  Opened o;
+  for (int i = 0; i < f.grid().GetPropertyCount(); ++i) Snapshot(f.grid().GetProperty(i), o.shown);
+  o.code = f.AllText();
+  o.saved = f.SavedText();
+  return o;
+}
+
+// The first line where two texts differ, or empty when they are the same.
+std::string FirstDifference(const std::string& before, const std::string& after) {
+  const Lines a = SplitLines(before), b = SplitLines(after);
+  for (size_t i = 0; i < std::max(a.size(), b.size()); ++i) {
+    const std::string x = i < a.size() ? a[i] : "(end)", y = i < b.size() ? b[i] : "(end)";
+    if (x != y) return "before: " + x + "\nafter:  " + y;
+  }
+  return "";
+}
+
+struct ItemEdit {
+  Lines path;  // group, sub-group..., item
+  std::string value;
+};
+
+struct ReopenCase {
+  const char* what;
+  std::vector<ItemEdit> edits;
+};
+
+void PrintTo(const ReopenCase& c, std::ostream* out) { *out << c.what; }
+
+// A new project of `part` edited item by item (a refresh after each edit, as the grid does),
+// then saved: what it showed, generated and saved.
+Opened EditAndSave(const std::string& part, const std::vector<ItemEdit>& edits) {
+  DeviceFixture f(CreateDevice(part + ".h"), part, "SOP", SampleLibraryPins("dev_" + part, part));
+  f.dev().headerName = part + ".h";
+  f.Load();
+  for (const ItemEdit& e : edits) {
+    CGridProperty* item = f.grid().FindProperty(e.path[0]);
+    for (size_t i = 1; item && i < e.path.size(); ++i) item = item->FindSubItem(e.path[i]);
+    EXPECT_TRUE(item && !item->IsGroup()) << "no item " << e.path.back();
+    if (!item || item->IsGroup()) continue;
+    f.Edit(item, e.value);
+    f.Refresh();
+  }
+  return Capture(f);
+}
+
+// A fresh device of `part` opening the working data `saved`.
+Opened Reopen(const std::string& part, const std::string& saved) {
+  DeviceFixture f(CreateDevice(part + ".h"), part, "SOP", SampleLibraryPins("dev_" + part, part));
+  f.dev().headerName = part + ".h";
+  std::ofstream(f.workFile(), std::ios::binary) << saved;
+  f.Load();
+  return Capture(f);
+}
+
+class LcdBodyReopen : public ::testing::TestWithParam<std::tuple<const char*, ReopenCase>> {};
+
+TEST_P(LcdBodyReopen, ShowsWhatWasShownBeforeSaving) {
+  const std::string part = std::get<0>(GetParam());
+  const ReopenCase& c = std::get<1>(GetParam());
+  const Opened before = EditAndSave(part, c.edits);
+  const Opened after = Reopen(part, before.saved);
+  EXPECT_EQ(FirstDifference(before.shown, after.shown), "") << c.what;
+  EXPECT_EQ(FirstDifference(before.code, after.code), "") << c.what;
+  EXPECT_EQ(FirstDifference(before.saved, after.saved), "") << c.what;
+}
+
+Lines TimerPath(int n, const char* item) { return {"Timer/Capture/PWM", Fmt("Timer%d", n), item}; }
+
+// A crystal typed with more digits than its double holds exactly: 0.477316074 MHz is
+// 477316.07399999996 Hz in memory, while the file's "477316.074000" reads back as
+// 477316.07400000002. The first edits pass through 12 MHz (the typed 1e9 is cut to it), and
+// SXin and back leaves Timer1's PWM on a period whose frequency ends on a half of the shown
+// sixth decimal.
+std::vector<ItemEdit> OddCrystal(std::vector<ItemEdit> timer) {
+  std::vector<ItemEdit> e = {{{"System clock", "Clock source"}, "Xin"},
+                             {{"System clock", "Ext. Freq. (MHz)"}, "1e9"},
+                             {{"System clock", "Ext. Freq. (MHz)"}, "0.477316074"},
+                             {{"System clock", "Clock source"}, "SXin"},
+                             {{"System clock", "Clock source"}, "Xin"}};
+  timer.insert(timer.end(), e.begin(), e.end());
+  return timer;
+}
+
+// `edits`, then the Xin crystal typed as `mhz`.
+std::vector<ItemEdit> OnCrystal(std::vector<ItemEdit> edits, const char* mhz) {
+  edits.push_back({{"System clock", "Clock source"}, "Xin"});
+  edits.push_back({{"System clock", "Ext. Freq. (MHz)"}, mhz});
+  return edits;
+}
+
+std::vector<ItemEdit> TimerAt(int n, const char* hz) {
+  return {{TimerPath(n, "Use or not"), "Use"}, {TimerPath(n, "Frequency (Hz)"), hz}};
+}
+
+const ReopenCase kReopenCases[] = {
+    {"Timer1 PWM", OddCrystal({{TimerPath(1, "Function"), "PWM"}})},
+    {"Timer1 timer", OddCrystal({{TimerPath(1, "Use or not"), "Use"}})},
+    {"Timer0 PWM", OddCrystal({{TimerPath(0, "Function"), "PWM"}})},
+    {"Timer0 timer", OddCrystal({{TimerPath(0, "Use or not"), "Use"}})},
+    {"Timer2 PWM", OddCrystal({{TimerPath(2, "Function"), "PWM"}})},
+    {"Timer3 timer", OddCrystal({{TimerPath(3, "Use or not"), "Use"}})},
+    {"Timer3 on Timer1 matches", OddCrystal({{TimerPath(3, "input source"), "Timer1 match"}})},
+    {"Interval timer on Xin",
+     OddCrystal({{{"Timer_Interval", "Use or not"}, "Use"}, {{"Timer_Interval", "Clock source"}, "Xin"}})},
+    // Other crystals that end a shown value on a half of its sixth decimal.
+    {"Timer0 timer at 6.308846123 MHz", OnCrystal(TimerAt(0, "98675.2308"), "6.308846123")},
+    {"Timer1 timer at 8.010893604 MHz", OnCrystal(TimerAt(1, "126744.1917"), "8.010893604")},
+    {"Timer2 at 8.873840338 MHz", OnCrystal(TimerAt(2, "54346.4181"), "8.873840338")},
+    {"Baud rate at 2.451901712 MHz", OnCrystal({}, "2.451901712")},
+    // The lowest crystal is a single-precision constant whose file text reads back just below it.
+    {"Lowest crystal", OnCrystal({{TimerPath(1, "Function"), "PWM"}}, "0.1")},
+};
+
+INSTANTIATE_TEST_SUITE_P(BothRows, LcdBodyReopen,
+                         ::testing::Combine(::testing::Values("Lumbra03", "Lumbra05"),
+                                            ::testing::ValuesIn(kReopenCases)));
+
+// Lumbra04 keeps its crystal in the same clock block; it has the timers, not the UART.
+const ReopenCase kTimerOnlyReopenCases[] = {
+    {"Timer1 PWM", OddCrystal({{TimerPath(1, "Function"), "PWM"}})},
+    {"Timer1 timer at 8.010893604 MHz", OnCrystal(TimerAt(1, "126744.1917"), "8.010893604")},
+    {"Timer2 at 8.873840338 MHz", OnCrystal(TimerAt(2, "54346.4181"), "8.873840338")},
+};
+INSTANTIATE_TEST_SUITE_P(Lumbra04, LcdBodyReopen,
+                         ::testing::Combine(::testing::Values("Lumbra04"), ::testing::ValuesIn(kTimerOnlyReopenCases)));
 
 INSTANTIATE_TEST_SUITE_P(BothRows, LcdUartPartTest, ::testing::Values("Lumbra03", "Lumbra05"),
                          [](const auto& info) { return std::string(info.param); });
