@@ -1,3 +1,4 @@
+// Form: ADC_start/ADC_read alone, for the ADCM (ADCRH/ADCRL) and ADCCRL (ADCDRH/ADCDRL) converters.
 // The service functions of the A/D converters: ADC_start selects the channel and starts a
 // conversion, ADC_read waits on the busy bit, reads the result and shifts a left-aligned one
 // down. Two register forms exist: ADCM (with ADCRH/ADCRL, and a stop line) and ADCCRL (with

@@ -1,3 +1,4 @@
+// Form: ADCCRL/ADCCRH with a trigger list and a sampling item, interrupt IE3 bit 0; not the ADCM kind.
 // The A/D converter programmed through ADCCRL and ADCCRH: its record "ADC use int align trigger
 // sampling", the group "A/D convertor" (the part gives its trigger list and the sampling item's
 // help), the edits and "void ADC_init()" with ADC_start and ADC_read (interrupt IE3 bit 0,

@@ -1,3 +1,4 @@
+// Form: ADCM with ADCM2: 12 bits, eight hardware trigger sources; AdcmConverter is the ADCM1 kind.
 // The 12-bit A/D converter programmed through ADCM and ADCM2, with eight hardware trigger
 // sources: its record ("ADC"), the group "A/D convertor", the edits and "void ADC_init()" with
 // ADC_start and ADC_read. A device owns one and passes in its part's description.

@@ -1,3 +1,4 @@
+// Form: ADCM with ADCM1: 12 bits, the part's trigger list and codes; Adcm2Converter is the ADCM2 kind.
 // The 12-bit A/D converter of the Folvin-style parts, programmed through ADCM and ADCM1: its
 // record ("ADC"), the group "A/D convertor", the edits and "void ADC_init()" with ADC_start and
 // ADC_read. A device owns one and passes in its trigger list, trigger codes and interrupt.

@@ -1,3 +1,4 @@
+// Form: BCCR as a prescaler (2^11..2^1) times a counter (2^1..2^8); BitPeriodSelect writes one index.
 // The basic interval timer whose divider 2^(k + 2) is built from a prescaler (2^11, 2^8, 2^4,
 // 2^1) and a counter (2^1 .. 2^8): its settings, the "BIT" record, the "Basic interval timer"
 // group whose period list shows times, the divider split and "void BIT_init()". A device owns

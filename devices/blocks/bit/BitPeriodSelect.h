@@ -1,3 +1,4 @@
+// Form: BCCR takes one of eight period indexes as it stands; BitDivider splits prescaler and counter.
 // The basic interval timer whose period is one of eight (0.512 .. 65.536 ms) and whose BCCR takes
 // the period index as it stands: the record "BIT", the group "Basic interval timer", its edits
 // and "void BIT_init()". The settings stay the part's own fields; what differs between parts is

@@ -1,3 +1,4 @@
+// Form: BODR, with a low-voltage reset that may be switched off; BodLevelsBlock is the LVRCR/LVICR kind.
 // The brown-out detector of the Folvin-style parts, with the low-voltage reset on parts that
 // let it be switched off: its record ("Bod"), the group "BOD control", the edits and the
 // "void BOD_init()" emitter. A device owns the settings and passes in its part's description.

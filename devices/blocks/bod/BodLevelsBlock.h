@@ -1,3 +1,4 @@
+// Form: LVRCR reset level and LVICR indicator level with an interrupt; BodBlock is the BODR kind.
 // A brown-out detector with a low-voltage reset level (LVRCR) and a low-voltage indicator level
 // (LVICR, interrupt on vector 23 unless the part's description says otherwise): its record "Bod
 // use int reset indicator", the group "BOD control", the edits and "void BOD_init()".

@@ -1,3 +1,4 @@
+// Form: one buzzer, BUZCR prescaler and BUZDR divider and count from the pair search, pin in BUZCR.
 // A buzzer "BUZ use frequency" whose BUZCR prescaler and BUZDR divider and count come from the
 // pair search (FitBuzzerPair over eight prescalers, settled on its own result); BUZCR also
 // enables the BUZ pin when a pin has it selected.

@@ -1,3 +1,4 @@
+// Form: the BUZCR/BUZDR search (prescaler, divider, count) that BuzzerPairBlock settles on.
 // The buzzer search of the Folvin-style parts: BUZCR selects a prescaler p (1, 2, 4, ... one of
 // `prescalerCount` powers of two), BUZDR a divider d (8, 16, 32, 64) and a count m (1..64); the
 // output is fx / (2 p d m).

@@ -1,3 +1,4 @@
+// Form: BUZCR0/BUZCR1 with their BUZDR, two of the system buzzer block; not the pair search.
 // Two buzzers, BUZ0 and BUZ1, each a common::BuzzerBlock: records "BUZ0"/"BUZ1", the
 // "Buzzer" group with a sub-group per buzzer whose pin the package has, edits, searches, shown
 // frequencies and "void BUZ_init()" with BUZ_OnOff(index, On).

@@ -1,3 +1,4 @@
+// Form: no registers: the "CLK" record line the clock blocks beside it store alike.
 // The clock records "CLK" that several devices store in the same form: a clock source, one or
 // two selection indexes and a frequency in Hz. Each device gives the values its own meaning and
 // makes them safe itself after reading; these functions only own the line format, so every

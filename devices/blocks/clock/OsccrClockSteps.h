@@ -1,3 +1,4 @@
+// Form: OSCCR with the HIRC divider in bits 5..3 and the oscillator enables, SCCR selects; steps only.
 // Steps of "void clock_init()" on the parts whose OSCCR holds the internal RC's divider (bits
 // 5..3) and the oscillator enables, and whose SCCR picks the system clock.
 #pragma once

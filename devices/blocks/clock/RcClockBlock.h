@@ -1,3 +1,4 @@
+// Form: SCCR alone, an RC of 2/4/8/16 MHz by index or an external clock; group and init, no OSCCR.
 // The system clock of the Folvin-style parts: an internal RC of 2, 4, 8 or 16 MHz chosen by
 // index (any other index runs at 8 MHz), with an external clock of 0.4 to 8 MHz that a stored
 // project may name. The group "System clock", its edits and "void clock_init()"; the device

@@ -1,3 +1,4 @@
+// Form: OSCCR/SCCR, an RC from the part's list or an external clock; group and steps, no PLL.
 // The "System clock" group of the parts that run on an internal RC of a few frequencies or on an
 // external clock: "Clock source" (Internal RC or External), "Int. Freq. (MHz)" (the part's RC
 // choices, by clkMode) and "Ext. Freq. (MHz)". The device keeps clkFlag, clkMode and clkFreq.

@@ -1,3 +1,4 @@
+// Form: PLLCR, OSCCR and SCCR: RC 0.5..16 MHz, external clock or PLL on the sub crystal; group and init.
 // The system clock of the parts that run from an internal RC oscillator of 0.5 to 16 MHz, an
 // external clock of 0.4 to 12 MHz or a PLL on the sub crystal (16.384 down to 1.024 MHz): the
 // limits of its "CLK" record, the group "System clock", the frequency the searches run on and

@@ -1,3 +1,4 @@
+// Form: the switch through STOP1 (PCON) with a BCCR settling wait before SCCR; a step others call.
 // The clock switch through STOP1 mode in "void clock_init()".
 #pragma once
 

@@ -1,3 +1,4 @@
+// Form: OSCCR enables Xin/Xout and BITCR times the settling before SCCR; a step others call.
 // The switch of "void clock_init()" to an external oscillator on Xin/Xout on the parts whose
 // OSCCR enables it and whose basic interval timer times its settling.
 #pragma once

@@ -1,3 +1,4 @@
+// Form: EIENAB/EIEDGE/EIPOLA/EIBOTH, level or edge per input; inputs, records, items, init.
 // Inputs that raise their flag on a level or an edge: external interrupt pins, comparator
 // outputs, zero-cross detectors. Their records ("EXTINT0 ...", "COMP3 ..."), the three items of
 // an input's sub-group, the edits, the four detection registers (enable, level/edge, polarity,

@@ -1,3 +1,4 @@
+// Form: two-bit edge codes in EIPOL words (EIPOL0L/H, EIPOL1 ...) laid out by a table; init only.
 // "void ExINT_init()" of the parts whose external interrupts take a two-bit edge code each in
 // polarity words (EIPOL0L/H, EIPOL1 ...) and are enabled in groups: the pin checks, the
 // polarity lines and the interrupt enables, described by which inputs each word and each

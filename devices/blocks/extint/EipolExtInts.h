@@ -1,3 +1,4 @@
+// Form: thirteen EINTs in EIPOL0H/EIPOL0L and EIPOL1 (fixed layout), IE1 enables; init only.
 // "void ExINT_init()" of the parts whose thirteen external interrupts take their edges from
 // EIPOL0H/EIPOL0L (EINT0..7) and EIPOL1 (EINT8, 10, 11, 12): the pin checks, the edge registers
 // and the interrupt enables.

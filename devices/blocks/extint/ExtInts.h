@@ -1,3 +1,4 @@
+// Form: INT0..INT<n-1> as detection inputs (EIENAB/EIEDGE/EIPOLA), one init for eight inputs.
 // The external interrupts INT0..INT<n-1> of the early-series parts: the settings are the common
 // detection inputs, with their "EXTINT%d" records, group and edits (each part with its own
 // detection choices). The eight-interrupt parts also share "void ExINT_init()"; the others write

@@ -1,3 +1,4 @@
+// Form: six EINTs, edges in EIPOL0 (first four) and EIPOL1 (last two), an IE bit and vector each.
 // "void ExINT_init()" of the parts that code six of their external interrupts, each on its own IE
 // bit and vector 0..5 in the order given: EIPOL0 takes the first four inputs' edges, EIPOL1 the
 // last two's.

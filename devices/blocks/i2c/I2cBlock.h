@@ -1,3 +1,4 @@
+// Form: I2CMR, I2CSAR/I2CSAR1, I2CSCLLR/HR with an SCL of 4(e + 1) clocks; whole block.
 // The I2C interface of the Folvin-style parts: slave addresses or an SCL clock of 4(e + 1)
 // system clocks split into high and low counts. Its record ("I2C"), its property group
 // ("I2C interface"), the edits, the SCL search and the "void I2C_init()" emitter. The device

@@ -1,3 +1,4 @@
+// Form: I2CMR0 with two addresses and an SDA hold time; one channel's init lines, the record stays.
 // An I2C channel with two slave addresses and an SDA hold time: the common I2C settings and items
 // plus "SDA hold time", and the lines one channel writes into "void I2C_init()". The part keeps
 // its record, its pin check and its interrupt enable.

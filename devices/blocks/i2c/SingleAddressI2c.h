@@ -1,3 +1,4 @@
+// Form: one even I2CSAR address, SCL n = 4..514 with 8-bit high/low counts; the record stays.
 // The I2C interface with one even slave address, or as master an SCL of n = 4 .. 514 system
 // clocks split into a high and a low count (each at most 255) by the requested duty: the group
 // "I2C interface", its edits and shown values, the SCL search and "void I2C_init()". A part

@@ -1,3 +1,4 @@
+// Form: two even addresses, SCL n = 4..2044 split by duty; whole block, one or two channels.
 // The I2C interface with two even slave addresses, or as master an SCL of n system clocks
 // (n = 4 .. 2044) split into high and low counts by the requested duty. Its record ("I2C"),
 // group ("I2C interface"), edits, SCL search and "void I2C_init()"; a part with two such

@@ -1,3 +1,4 @@
+// Form: no registers: which pins take pull-up, open-drain and (listed pins only) debounce.
 // Pin features of the parts whose every pin has a pull-up and an open-drain switch and only some
 // port pins a debounce filter.
 #pragma once

@@ -1,3 +1,4 @@
+// Form: P<n>IO/PU/OD rows and the P<n>FSR function-select registers from a table.
 // The port-function selection lines of port_init(): a table of registers, each with the pin
 // functions whose selection sets its bits.
 #pragma once

@@ -1,3 +1,4 @@
+// Form: P<n>IO/PU/OD/DB rows and the pin-change interrupt mask of one port (PCI).
 // The port registers and the pin-change interrupt of one port on the Folvin-style parts: the
 // five register rows of each port in "void port_init()", the "PCI" record, the
 // "Pin change INT." item of each pin of the port, its edit and refresh, and the PCI lines.

@@ -1,3 +1,4 @@
+// Form: several: the I2C channel list, USI<n>CR SPI lines, UART tails and blocks, SIOCR.
 // Serial interface blocks that devices of several folders share: I2C, SPI on a USI channel,
 // UART (as multi-channel emitters, as a single UART's tail and as a member block) and SIO.
 #pragma once

@@ -1,3 +1,4 @@
+// Form: USI<n> or USART channels named I2C<n>/SPI<n>/UART<n>: settings, records, items, edits.
 // The USART or USI channels of the parts that name them "I2C<n>", "SPI<n>" and "UART<n>": their
 // settings, their numbered records, their sub-groups' items, the edits of these items and the
 // I2C values shown after the SCL search. The device keeps the settings, decides where each

@@ -1,3 +1,4 @@
+// Form: two USI units (one of I2C/SPI/UART each) beside plain UARTs: one-function rule, WTCR watch.
 // Blocks of the parts whose two USI units each serve one of I2C, SPI and UART at a time, beside
 // further plain UART blocks, and their watch timer.
 #pragma once

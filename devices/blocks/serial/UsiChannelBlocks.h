@@ -1,3 +1,4 @@
+// Form: USI channel arrays (I2C<n>, SPI<n>, UART<n>) and EINT edge inputs: records, groups, searches.
 // The channel arrays of the parts with two USI units (each I2C, SPI or UART at a time) beside
 // further plain SPI and UART channels: the edge-detecting external interrupts, the I2C, SPI and
 // UART channels. Each keeps one indexed record per channel ("I2C%d ...", "UART%d ..."), a

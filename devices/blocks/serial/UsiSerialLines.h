@@ -1,3 +1,4 @@
+// Form: USI<n>CR1..3 and USI<n>BD register lines, Rx/Tx enables in bits 3 and 4; lines only.
 // Register lines of the serial blocks built like the USI channels: the UART control registers
 // "<cr>1..3" with the baud register, the SPI registers of "USI<n>", and Rx/Tx interrupts that
 // are bits 3 and 4 of one enable register.

@@ -1,3 +1,4 @@
+// Form: SPICR/SPISR where SPISR enables each pin, 2-pin master mode; whole block.
 // One SPI whose status register enables its pins one by one: master or slave, bit order, clock
 // edge, a speed of fx/2 .. fx/128, 2-pin master mode, SS pin, transmit and receive. Record "SPI",
 // the "SPI interface" group, its edits and the SPI_init() emitter.

@@ -1,3 +1,4 @@
+// Form: SPIxCR/SPIxSR control and status lines with the SS-pin enable; lines only, no pin enables.
 // The control and status lines of a plain SPI block (SPIxCR / SPIxSR), as parts of several
 // families write them: the control value from bit order, clock edge and, in master mode, the
 // clock code of fx/2 .. fx/128; the SS-pin enable; the commented pin exchange; the interrupt.

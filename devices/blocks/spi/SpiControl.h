@@ -1,3 +1,4 @@
+// Form: the SPICR value alone: bit order, edge, master flag, speed codes 4, 0, 5, 1, 6, 2, 3.
 // The SPICR value of the Folvin-style SPI block (also the family's second and third SPI
 // channels): bit order, clock edge choice, master flag and the master's speed code.
 #pragma once

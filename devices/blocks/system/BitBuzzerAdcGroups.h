@@ -1,3 +1,4 @@
+// Bundle of several kinds: the BIT, buzzer and four-clock ADC groups only; settings stay with the part.
 // The property groups of the basic interval timer, the buzzer and the A/D converter with four
 // sampling clocks, as the parts of several folders show them; each device keeps its own settings,
 // edits and searches and passes the values in.

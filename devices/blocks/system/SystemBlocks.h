@@ -1,3 +1,4 @@
+// Bundle of several kinds: BITCR settling wait, osc switch, ADCCRL lines, buzzer, BOD, ext/key interrupts.
 // Blocks of the system functions that devices of several folders generate the same way: the
 // oscillator settling wait, an A/D converter, the buzzer, the brown-out detector and the
 // external/key interrupt table. Free emitters take every value as an argument; the member

@@ -1,3 +1,4 @@
+// Bundle of several kinds: BIT, buzzer, ADC, WT, LCD and WDT records and edits over a part's own fields.
 // The basic system blocks of the parts that keep their settings as fields of their own: the
 // record lines of the basic interval timer, the buzzer, the four-clock A/D converter and the
 // watch timer, the edits of their groups, the "Watch timer" group, the BIT and buzzer searches

@@ -1,3 +1,4 @@
+// Bundle of several kinds: the BITCR basic interval timer (block and emitters) and StoreTimerItem for timers.
 // Timer blocks that devices of several folders share: the basic interval timer (as a member
 // block and as free emitters) and the store of a timer sub-group's edited item.
 #pragma once

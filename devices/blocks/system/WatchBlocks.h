@@ -1,3 +1,4 @@
+// Bundle of several kinds: the WDT block and emitters, and the WT watch timer block and group.
 // Watch-dog and watch timer blocks that devices of several folders share.
 #pragma once
 

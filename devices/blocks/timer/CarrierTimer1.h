@@ -1,3 +1,4 @@
+// Form: 8-bit Timer1 on T1CR, its PWM in two parts (T1DRL then T1DRH) under the carrier control CARCR.
 // "void Timer1_init()" of the 8-bit Timer1 (a TimerChannel) whose PWM runs in two parts (T1DRL
 // then T1DRH) under the carrier control CARCR: a timer or a PWM, then the counter clear and the
 // interrupt. The part gives the few bits it sets otherwise.

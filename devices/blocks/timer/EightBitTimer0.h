@@ -1,3 +1,4 @@
+// Form: 8-bit Timer0 on T0CR/T0DR, clock or EC0, as a timer, capture or PWM; init only.
 // The 8-bit Timer0 init function several parts share: "T0CR" with the clock or EC0, "T0DR" with
 // the period or duty count, for a timer, capture or PWM. The caller fills in its timer's values
 // and how its part wires the pin, the capture's interrupt and the timer interrupt.

@@ -1,3 +1,4 @@
+// Form: T0..T3 8-bit pairs that join into 16 bits, 10-bit PWM on T1PCR/T3P*, 16-bit T4CR; the whole group.
 // Five timers where Timer0 and Timer2 can join Timer1 and Timer3 into one 16-bit timer: the lower
 // pair counts the clock or an EC pin, the upper pair the clock or the lower timer's clock and adds
 // a 10-bit PWM (three channels on Timer1, one on Timer3), Timer4 always counts 16 bits from the

@@ -1,3 +1,4 @@
+// Form: the Timer0+Timer1 pair of JoinedTimers beside plain 16-bit timers: its search, refresh and init.
 // The refresh of the "Timer/Capture/PWM" group of the early parts whose Timer0 and Timer1 can
 // join into one 16-bit timer and whose further timers are 16-bit timers of their own.
 #pragma once

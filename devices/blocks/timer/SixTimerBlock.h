@@ -1,3 +1,4 @@
+// Form: 8-bit Timer0 and 16-bit Timer1..5 on T<n>CRH/L, EC, HSIRC or match inputs; the whole group.
 // Six timers in one "Timer/Capture/PWM" group: an 8-bit Timer0 and the 16-bit Timer1 .. Timer5.
 // Timer0, 1 and 3 count their EC pin as the second input, Timer5 the HSIRC, Timer2 and Timer4 the
 // match of the timer below; Timer4 and Timer5 share one vector. The parts differ in a few names

@@ -1,3 +1,4 @@
+// Form: 16-bit Timer2/Timer3 on TnCRH/TnCRL, period in TnADR, duty in TnBDR; one timer's init.
 // "void Timer2_init()" / "void Timer3_init()" of the parts whose 16-bit timers are set through
 // TnCRH/TnCRL with the period in TnADR and the PWM duty in TnBDR: a timer, a capture or a PWM,
 // then the period count, the interrupt enable and the counter start. Timer2 may count the

@@ -1,3 +1,4 @@
+// Form: 16-bit T<n>CR/T<n>CR1 whose count input and capture input are chosen apart; whole block.
 // The four 16-bit timers of the Folvin-style parts whose count input and capture input are
 // chosen apart: each timer counts the prescaled clock or one of two external inputs, captures
 // on one of three inputs, or runs as a PWM. Their records ("TMR<n>"), the group

@@ -1,3 +1,4 @@
+// Form: any TimerChannel (8-bit T0/T1, 16-bit): the period searches written back into it.
 // The period searches of the timer channels (TimerChannel) that the 8-bit Timer0 and Timer1 and
 // the 16-bit timers run alike: each writes the clock code, the count and the achieved period and
 // duty back into the channel.

@@ -1,3 +1,4 @@
+// Form: the grid sub-group of a 16-bit TimerChannel counting the clock or an external input.
 // The sub-group of a 16-bit timer channel (TimerChannel) that counts the clock or an external
 // input: "Use or not", "Interrupt", "Function" (Timer, Capture, PWM), "input source", period,
 // frequency, TDR, PWM polarity and duty, and the one-shot item; and what the refresh shows of it.

@@ -1,3 +1,4 @@
+// Form: the TimerChannel settings and "TMR%d" record the T0CR, T1CR/CARCR and T<n>CRH/L inits take.
 // The timer channels of the parts whose timers each keep one "TMR%d" record: the settings (with
 // the two further duties of a three-channel PWM), the record and the values the timer emitters
 // take.

@@ -1,3 +1,4 @@
+// Form: what the two T<n>CR/T<n>CR1 kinds (capture/PWM, trigger source) share: items and search.
 // What every 16-bit Timer/Capture/PWM block of the Folvin-style parts has, however its inputs
 // are chosen: the settings, the items around the input items, the edits of those items and the
 // prescaler search on the clock (TimerCapturePwm.h, TriggerSourceTimers.h).

@@ -1,3 +1,4 @@
+// Form: T0/T2 of 8 or 16 bits taking T1/T3's registers, two-part T1 PWM; the four-timer group.
 // The four-timer group of the parts whose Timer0 and Timer2 count 8 or 16 bits (a 16-bit Timer0
 // takes Timer1's registers, a 16-bit Timer2 Timer3's) and capture, whose Timer1 is also a
 // two-part PWM output and whose Timer2 may count Timer1 matches: the settings, the "TMR%d"

@@ -1,3 +1,4 @@
+// Form: no registers: the timer items ("Use or not" .. "PWM duty (%)") with TDR, stored alike.
 // The items every timer sub-group of these parts shares, stored the same way: "Use or not",
 // "Interrupt", "Period (ms)", "Frequency (Hz)", "TDR (CDR)" and "PWM duty (%)". The timer
 // record needs the fields use, interrupt, periodMs, tdr and pwmDutyPercent.

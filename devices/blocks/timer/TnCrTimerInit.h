@@ -1,3 +1,4 @@
+// Form: 16-bit T<n>CR/T<n>CR1 with fixed T<n>DRL/H, PWM<n>PRL/H and PWM<n>DRL/H; init only.
 // "void Timer<n>_init()" of the 16-bit timers set through T<n>CR, with the period count in
 // T<n>DRL/T<n>DRH (a PWM's in PWM<n>PRL/PWM<n>PRH and its duty in PWM<n>DRL/PWM<n>DRH) and the
 // port output and PWM polarity in T<n>CR1: a timer, a capture or a PWM, then the counter

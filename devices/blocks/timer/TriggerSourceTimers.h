@@ -1,3 +1,4 @@
+// Form: 16-bit T<n>CR/T<n>CR1 with one trigger-source list and one Timer_init(); whole block.
 // The 16-bit timers of the Folvin-style parts that pick one trigger source from one list:
 // "Clock" or an external input counts as a timer, any input captures, a PWM runs on the
 // clock. Their records ("TMR<n>"), the group "Timer/Capture/PWM" with a sub-group per timer,

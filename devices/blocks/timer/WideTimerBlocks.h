@@ -1,3 +1,4 @@
+// Form: 16-bit T<n>CRH/L with T<n>ADR/T<n>BDR, several timers in one init with one interrupt line.
 // The 16-bit timers that one init function sets up together (Timer4~5 on one family part,
 // Timer3~6 on another): per used timer its mode lines (timer, capture or PWM with one-shot or
 // repeat), its period count, then one common interrupt enable and the "enable counter" lines.

@@ -1,3 +1,4 @@
+// Form: UCTRL channels: UART_write(ch)/UART_read(ch) branching on each USTAT/UDATA, and init lines.
 // The numbered UARTs of a part with several UCTRL channels: each channel's lines in
 // "void UART_init()", and the polled "UART_write(ch, dat)" and "UART_read(ch)" with one branch
 // per used channel, on the channel's USTAT and UDATA registers.

@@ -1,3 +1,4 @@
+// Form: one UART on <prefix>CR1..3 (UARTCR1, USTCR1 ...), not UCTRL; init with the SerialBlocks tail.
 // The init function of a part with a single UART whose registers carry the part's own prefix
 // (UARTCR1, USTCR1 ...): the heading, the pins, the activate and frame lines, then the shared
 // tail of SerialBlocks (interrupt and speed, stop bit, rate, enables and access functions).

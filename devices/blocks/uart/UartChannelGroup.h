@@ -1,3 +1,4 @@
+// Form: no registers: the grid items of one UartChannel; records and edits stay with the part.
 // The grid items of one UART channel (common::UartChannel): use, Rx and Tx interrupts, operation,
 // baud rate, parity, data and stop bits, the two counts chosen from their ranges only. The
 // records and the edits stay with each part: they make damaged values safe and read typed text

@@ -1,3 +1,4 @@
+// Form: polled UART_write/UART_read on a status register with TX empty in bit 7, RX in bit 5.
 // The polled "UART_write" and "UART_read" functions of a UART whose status register shows the
 // transmit buffer empty in bit 7 and a received byte in bit 5.
 #pragma once

@@ -1,3 +1,4 @@
+// Form: UCTRL1..3, UBAUD, USTAT/UDATA: a member block per channel with record, group and baud search.
 // The UART of the Folvin-style parts, programmed through UCTRL1..3, UBAUD, USTAT and UDATA:
 // its record ("UART"), the group "UART interface" (or its items in a channel's sub-group), the
 // edits, the baud search and "void UART_init()" with UART_write and UART_read. A device owns

@@ -1,3 +1,4 @@
+// Form: UCTRL<x>1..3/UBAUD<x> USART channels whose IE bits and vectors the part gives, one each.
 // The USART channels of the early-series parts (Quist01, Vaskel01, Quist02; Rusko01 writes the
 // same register lines for its single channel): the channel settings, the "UART%d" records, the
 // group "UART interface" with a sub-group per channel whose RxD pin the package has, the edits,

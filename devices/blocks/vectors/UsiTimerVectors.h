@@ -1,3 +1,4 @@
+// Form: the fixed 0..23 layout of USI0, six timers and thirteen EINTs; the part adds its own slots.
 // The vector table of the parts built around USI0, the six-timer block and the thirteen
 // external interrupts: the vectors they all lay out alike, and the few that are each part's own.
 #pragma once

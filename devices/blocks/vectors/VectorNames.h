@@ -1,3 +1,4 @@
+// Form: a table written as short routine names in vector order; the texts follow from the names.
 // A vector table written as the routines' short names: most descriptions follow from the name, so
 // a part lists its vectors in one line each instead of a routine and a text per vector.
 #pragma once

@@ -1,3 +1,4 @@
+// Form: a table written as (vector, routine) slots; the numbers between stay free.
 // A vector table written as the routines a part has, each at its vector number; the numbers
 // between them are free slots.
 #pragma once

@@ -1,3 +1,4 @@
+// Form: WDTR/WDTMR, an 8-bit count of BIT overflows or BIT clocks, reset or interrupt; whole block.
 // The watch-dog timer of the Folvin-style parts: an 8-bit count of basic interval timer
 // overflows or BIT clocks, ending in a reset or an interrupt. Its record ("WDT"), the group
 // "Watch-dog timer", the edits and "void WDT_init()" with WDT_clear. A device owns one and

@@ -1,3 +1,4 @@
+// Form: WDTR/WDTMR as BitWdt writes them, BIT overflows only (no trigger item); whole block.
 // The watch-dog timer counted in WDTR of the early-series parts (Quist01, Vaskel01, Quist02,
 // Rusko01, Selmo01): its record ("WDT"), group ("Watch-dog timer"), edits, shown count and
 // "void WDT_init()". A device owns one and passes in its interrupt enable.

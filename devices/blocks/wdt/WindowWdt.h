@@ -1,3 +1,4 @@
+// Form: WDTCR/WDTC on its own WDTRC with a window (50/75/100 %) and eight overflow periods.
 // The watch-dog timer with a window on its own RC: "Use or not", "Interrupt", "WDTRC on
 // Stop/Idle mode", "Window open" (50, 75, 100 %) and "Overflow (sec)" (eight periods). Its record
 // "WDT use interrupt rcInStop window overflow", group, edits and "void WDT_init()" on WDTCR and
