@@ -2,7 +2,7 @@
 // timer on the clock, the carrier, SCL and UART rates.
 #include <benchmark/benchmark.h>
 
-#include "devices/common/Searches.h"
+#include "devices/kit/Searches.h"
 #include "devices/remote/Cumbar01.h"
 #include "tests/devices/CumbarPins.h"
 #include "tests/support/DeviceFixture.h"

@@ -1,7 +1,7 @@
 // A full refresh of the Dravik01 device with its four 16-bit timers searching on the clock.
 #include <benchmark/benchmark.h>
 
-#include "devices/common/Searches.h"
+#include "devices/kit/Searches.h"
 #include "devices/touch/Dravik01.h"
 #include "tests/devices/DravikPins.h"
 #include "tests/support/DeviceFixture.h"

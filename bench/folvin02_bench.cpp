@@ -1,7 +1,7 @@
 // A full refresh of the Folvin02 device with its four 16-bit timers searching on the clock.
 #include <benchmark/benchmark.h>
 
-#include "devices/common/DividerSearches.h"
+#include "devices/kit/DividerSearches.h"
 #include "devices/folvin1/Folvin02.h"
 #include "tests/devices/Folvin02Pins.h"
 #include "tests/support/DeviceFixture.h"

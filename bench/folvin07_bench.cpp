@@ -1,8 +1,8 @@
 // A full refresh of the Folvin07 device with its four 16-bit timers searching on the clock.
 #include <benchmark/benchmark.h>
 
-#include "devices/common/Searches.h"
-#include "devices/common/DividerSearches.h"
+#include "devices/kit/Searches.h"
+#include "devices/kit/DividerSearches.h"
 #include "devices/folvin2/Folvin07.h"
 #include "tests/devices/Folvin07Pins.h"
 #include "tests/support/DeviceFixture.h"

@@ -2,7 +2,7 @@
 // Timer2 and Timer4 over their 16-bit counts.
 #include <benchmark/benchmark.h>
 
-#include "devices/common/Searches.h"
+#include "devices/kit/Searches.h"
 #include "devices/folvin2/Grenal01.h"
 #include "tests/devices/Grenal01Pins.h"
 #include "tests/support/DeviceFixture.h"

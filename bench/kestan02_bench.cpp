@@ -3,7 +3,7 @@
 #include <benchmark/benchmark.h>
 
 #include "app/DeviceFactory.h"
-#include "devices/common/Searches.h"
+#include "devices/kit/Searches.h"
 #include "devices/kestan_lumbra/Kestan02.h"
 #include "tests/devices/KestanLumbraPins.h"
 #include "tests/support/DeviceFixture.h"

@@ -4,7 +4,7 @@
 #include <benchmark/benchmark.h>
 
 #include "app/DeviceFactory.h"
-#include "devices/common/Searches.h"
+#include "devices/kit/Searches.h"
 #include "devices/morvel_nistra/Nistra01.h"
 #include "tests/devices/KestanLumbraPins.h"
 #include "tests/support/DeviceFixture.h"

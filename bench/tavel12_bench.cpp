@@ -3,11 +3,11 @@
 
 #include "devices/tavel2/Tavel11.h"
 #include "devices/tavel2/Tavel12.h"
-#include "devices/common/Searches.h"
-#include "devices/common/SerialBlocks.h"
-#include "devices/common/SystemBlocks.h"
-#include "devices/common/TimerBlocks.h"
-#include "devices/common/WatchBlocks.h"
+#include "devices/kit/Searches.h"
+#include "devices/blocks/serial/SerialBlocks.h"
+#include "devices/blocks/system/SystemBlocks.h"
+#include "devices/blocks/system/TimerBlocks.h"
+#include "devices/blocks/system/WatchBlocks.h"
 #include "tests/devices/Tavel12Pins.h"
 #include "tests/support/DeviceFixture.h"
 

@@ -1,7 +1,7 @@
 // A full refresh of the Ulvar01 device with a 16-bit Timer0 searching 7 x 65533 candidates.
 #include <benchmark/benchmark.h>
 
-#include "devices/common/Searches.h"
+#include "devices/kit/Searches.h"
 #include "devices/tavel3/Ulvar01.h"
 #include "tests/devices/Ulvar01Pins.h"
 #include "tests/support/DeviceFixture.h"

@@ -3,11 +3,11 @@
 #include <cmath>
 #include <cstring>
 
-#include "devices/common/PinFeatures.h"
-#include "devices/common/Searches.h"
-#include "devices/common/TimerChannels.h"
-#include "devices/common/UnlockKeys.h"
-#include "devices/common/VectorNames.h"
+#include "devices/blocks/ports/PinFeatures.h"
+#include "devices/kit/Searches.h"
+#include "devices/blocks/timer/TimerChannels.h"
+#include "devices/kit/UnlockKeys.h"
+#include "devices/blocks/vectors/VectorNames.h"
 #include "devices/early/TimerItems.h"
 #include "framework/DeviceKit.h"
 #include "framework/Refresh.h"

@@ -6,9 +6,9 @@
 
 #include <cstdint>
 
-#include "devices/common/HookedDevice.h"
-#include "devices/common/SingleAddressI2c.h"
-#include "devices/early/ExtInts.h"
+#include "devices/kit/HookedDevice.h"
+#include "devices/blocks/i2c/SingleAddressI2c.h"
+#include "devices/blocks/extint/ExtInts.h"
 #include "devices/early/WdtPeriodBlock.h"
 
 class CDev_Orvan01 : public common::HookedDevice {

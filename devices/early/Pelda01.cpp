@@ -2,12 +2,12 @@
 
 #include <cmath>
 
-#include "devices/common/PortPinChange.h"
-#include "devices/common/Searches.h"
-#include "devices/common/TimerChannels.h"
+#include "devices/blocks/ports/PortPinChange.h"
+#include "devices/kit/Searches.h"
+#include "devices/blocks/timer/TimerChannels.h"
 #include "devices/early/TimerItems.h"
-#include "devices/common/UnlockKeys.h"
-#include "devices/common/VectorNames.h"
+#include "devices/kit/UnlockKeys.h"
+#include "devices/blocks/vectors/VectorNames.h"
 #include "framework/DeviceKit.h"
 #include "framework/Refresh.h"
 #include "framework/Source.h"

@@ -4,9 +4,9 @@
 // watchdog on its own clock.
 #pragma once
 
-#include "devices/common/AdcmConverter.h"
-#include "devices/common/HookedDevice.h"
-#include "devices/early/ExtInts.h"
+#include "devices/blocks/adc/AdcmConverter.h"
+#include "devices/kit/HookedDevice.h"
+#include "devices/blocks/extint/ExtInts.h"
 #include "devices/early/WdtPeriodBlock.h"
 
 class CDev_Pelda01 : public common::HookedDevice {

@@ -4,7 +4,7 @@
 // blocks live in the family module it shares with the Vaskel01 part.
 #pragma once
 
-#include "devices/early/Quist01Family.h"
+#include "devices/families/Quist01Family.h"
 
 class CDev_Quist01 : public early::Quist01FamilyDevice {
  public:

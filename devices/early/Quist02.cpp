@@ -1,7 +1,7 @@
 #include "devices/early/Quist02.h"
 
-#include "devices/common/I2cBlock.h"
-#include "devices/common/VectorNames.h"
+#include "devices/blocks/i2c/I2cBlock.h"
+#include "devices/blocks/vectors/VectorNames.h"
 #include "framework/DeviceKit.h"
 #include "framework/Refresh.h"
 #include "framework/Source.h"

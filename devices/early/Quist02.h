@@ -4,12 +4,12 @@
 // and the pin change interrupt of port 0.
 #pragma once
 
-#include "devices/common/JoinedTimerPartDevice.h"
-#include "devices/common/SystemBlocks.h"
-#include "devices/early/ExtInts.h"
-#include "devices/common/TwoAddressI2c.h"
-#include "devices/early/UsartChannels.h"
-#include "devices/early/WatchCountGroups.h"
+#include "devices/families/JoinedTimerPartDevice.h"
+#include "devices/blocks/system/SystemBlocks.h"
+#include "devices/blocks/extint/ExtInts.h"
+#include "devices/blocks/i2c/TwoAddressI2c.h"
+#include "devices/blocks/uart/UsartChannels.h"
+#include "devices/blocks/wdt/WatchCountGroups.h"
 
 class CDev_Quist02 : public common::JoinedTimerPartDevice {
  public:

@@ -4,12 +4,12 @@
 // state of ports 0..5.
 #pragma once
 
-#include "devices/common/HookedDevice.h"
-#include "devices/common/JoinedTimers.h"
-#include "devices/common/RemotePartBlocks.h"
-#include "devices/common/UctrlUart.h"
-#include "devices/early/ExtInts.h"
-#include "devices/early/WatchCountGroups.h"
+#include "devices/kit/HookedDevice.h"
+#include "devices/blocks/timer/JoinedTimers.h"
+#include "devices/families/RemotePartBlocks.h"
+#include "devices/blocks/uart/UctrlUart.h"
+#include "devices/blocks/extint/ExtInts.h"
+#include "devices/blocks/wdt/WatchCountGroups.h"
 
 class CDev_Rusko01 : public common::HookedDevice {
  public:

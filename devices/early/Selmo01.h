@@ -5,11 +5,11 @@
 
 #include <cstdint>
 
-#include "devices/common/HookedDevice.h"
-#include "devices/common/PinEnableSpi.h"
-#include "devices/early/ExtInts.h"
-#include "devices/common/TwoAddressI2c.h"
-#include "devices/early/WatchCountGroups.h"
+#include "devices/kit/HookedDevice.h"
+#include "devices/blocks/spi/PinEnableSpi.h"
+#include "devices/blocks/extint/ExtInts.h"
+#include "devices/blocks/i2c/TwoAddressI2c.h"
+#include "devices/blocks/wdt/WatchCountGroups.h"
 
 class CDev_Selmo01 : public common::HookedDevice {
  public:

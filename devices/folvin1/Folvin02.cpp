@@ -1,6 +1,6 @@
 #include "devices/folvin1/Folvin02.h"
 
-#include "devices/common/PortPinChange.h"
+#include "devices/blocks/ports/PortPinChange.h"
 #include "framework/DeviceKit.h"
 #include "framework/Refresh.h"
 #include "framework/Source.h"

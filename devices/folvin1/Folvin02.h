@@ -4,7 +4,7 @@
 // on port 1.
 #pragma once
 
-#include "devices/common/PinEnableSpi.h"
+#include "devices/blocks/spi/PinEnableSpi.h"
 #include "devices/folvin1/FolvinBlocks.h"
 
 class CDev_Folvin02 : public common::RcCorePart, public folvin::TimerSettings {

@@ -3,7 +3,7 @@
 // UART, watch-dog timer, two zero-cross detectors and pin change interrupts on port 0.
 #pragma once
 
-#include "devices/common/I2cBlock.h"
+#include "devices/blocks/i2c/I2cBlock.h"
 #include "devices/folvin1/FolvinBlocks.h"
 
 // One zero-cross detector input: a detection input with its noise filter and hysteresis.

@@ -3,13 +3,13 @@
 // three UARTs, four 8-bit and six 16-bit timers, watch-dog timer and watch timer.
 #pragma once
 
-#include "devices/common/FadpcmPartBlocks.h"
-#include "devices/common/FadpcmPartExtInts.h"
-#include "devices/common/FadpcmPartGroups.h"
-#include "devices/common/FadpcmPartSerial.h"
-#include "devices/common/FadpcmPartTimers.h"
-#include "devices/common/HookedDevice.h"
-#include "devices/common/SerialBlocks.h"
+#include "devices/families/FadpcmPartBlocks.h"
+#include "devices/families/FadpcmPartExtInts.h"
+#include "devices/families/FadpcmPartGroups.h"
+#include "devices/families/FadpcmPartSerial.h"
+#include "devices/families/FadpcmPartTimers.h"
+#include "devices/kit/HookedDevice.h"
+#include "devices/blocks/serial/SerialBlocks.h"
 
 class CDev_Folvin04 : public common::HookedDevice, public common::fadpcm_part::SharedBlocks {
  public:

@@ -2,7 +2,7 @@
 // 29 external interrupts (EINT0..EINT18, EINTA..EINTJ); its own are its ports, its debounce pins and vector 21.
 #pragma once
 
-#include "devices/common/FadpcmPartDevice.h"
+#include "devices/families/FadpcmPartDevice.h"
 
 class CDev_Folvin05 : public CDev_FadpcmPart {
  public:

@@ -1,7 +1,7 @@
 #include "devices/folvin1/Folvin06.h"
 
-#include "devices/common/DividerSearches.h"
-#include "devices/common/PortPinChange.h"
+#include "devices/kit/DividerSearches.h"
+#include "devices/blocks/ports/PortPinChange.h"
 #include "framework/DeviceKit.h"
 #include "framework/Refresh.h"
 #include "framework/Source.h"

@@ -4,9 +4,9 @@
 // interrupts on port 1.
 #pragma once
 
-#include "devices/common/I2cBlock.h"
-#include "devices/common/PpgBlock.h"
-#include "devices/common/TimerCapturePwm.h"
+#include "devices/blocks/i2c/I2cBlock.h"
+#include "devices/blocks/ppg/PpgBlock.h"
+#include "devices/blocks/timer/TimerCapturePwm.h"
 #include "devices/folvin1/FolvinBlocks.h"
 
 class CDev_Folvin06 : public common::RcCorePart, public common::I2cSettings, public common::PpgSettings {

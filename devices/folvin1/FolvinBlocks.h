@@ -1,15 +1,15 @@
 // What the Folvin parts of this folder share beyond the common blocks: the four trigger-source
 // timers and the family's timer description, converter triggers and SCCR notes. All three are
-// built on the RC-clocked part (devices/common/RcCorePart.h).
+// built on the RC-clocked part (devices/families/RcCorePart.h).
 #pragma once
 
-#include "devices/common/RcCorePart.h"
-#include "devices/common/TriggerSourceTimers.h"
+#include "devices/families/RcCorePart.h"
+#include "devices/blocks/timer/TriggerSourceTimers.h"
 
 namespace folvin {
 
 struct TimerSettings {
-  common::TriggerSourceTimer timers[4];  // the block: devices/common/TriggerSourceTimers.h
+  common::TriggerSourceTimer timers[4];  // the block: devices/blocks/timer/TriggerSourceTimers.h
 };
 
 // The family's timer inputs: "Clock", "EC0", "EC1" count, "INT0".."INT2" capture as well.

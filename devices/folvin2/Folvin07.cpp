@@ -1,8 +1,8 @@
 #include "devices/folvin2/Folvin07.h"
 
-#include "devices/common/DividerSearches.h"
-#include "devices/common/RcCoreGroups.h"
-#include "devices/common/Searches.h"
+#include "devices/kit/DividerSearches.h"
+#include "devices/families/RcCoreGroups.h"
+#include "devices/kit/Searches.h"
 #include "framework/DeviceKit.h"
 #include "framework/Refresh.h"
 #include "framework/Source.h"

@@ -4,21 +4,21 @@
 // pulse generator, four 16-bit timers with capture and PWM, and a watch-dog timer.
 #pragma once
 
-#include "devices/common/AdcmConverter.h"
-#include "devices/common/BitDivider.h"
-#include "devices/common/BitWdt.h"
-#include "devices/common/BodBlock.h"
-#include "devices/common/BuzzerPairBlock.h"
-#include "devices/common/I2cBlock.h"
-#include "devices/common/PpgBlock.h"
-#include "devices/common/TimerCapturePwm.h"
-#include "devices/common/DetectionInputs.h"
-#include "devices/common/HookedDevice.h"
-#include "devices/common/PortPinChange.h"
-#include "devices/common/RcCoreGroups.h"
-#include "devices/common/RcClockBlock.h"
-#include "devices/common/UctrlUart.h"
-#include "devices/common/UsiChannelBlocks.h"
+#include "devices/blocks/adc/AdcmConverter.h"
+#include "devices/blocks/bit/BitDivider.h"
+#include "devices/blocks/wdt/BitWdt.h"
+#include "devices/blocks/bod/BodBlock.h"
+#include "devices/blocks/buzzer/BuzzerPairBlock.h"
+#include "devices/blocks/i2c/I2cBlock.h"
+#include "devices/blocks/ppg/PpgBlock.h"
+#include "devices/blocks/timer/TimerCapturePwm.h"
+#include "devices/blocks/extint/DetectionInputs.h"
+#include "devices/kit/HookedDevice.h"
+#include "devices/blocks/ports/PortPinChange.h"
+#include "devices/families/RcCoreGroups.h"
+#include "devices/blocks/clock/RcClockBlock.h"
+#include "devices/blocks/uart/UctrlUart.h"
+#include "devices/blocks/serial/UsiChannelBlocks.h"
 
 class CDev_Folvin07 : public common::HookedDevice, public common::BodSettings, public common::PpgSettings {
  public:

@@ -1,8 +1,8 @@
 #include "devices/folvin2/Folvin09.h"
 
-#include "devices/common/PinFeatures.h"
-#include "devices/common/PortPinChange.h"
-#include "devices/common/RcClockBlock.h"
+#include "devices/blocks/ports/PinFeatures.h"
+#include "devices/blocks/ports/PortPinChange.h"
+#include "devices/blocks/clock/RcClockBlock.h"
 #include "framework/DeviceKit.h"
 #include "framework/Refresh.h"
 #include "framework/Source.h"

@@ -4,8 +4,8 @@
 // PWM sharing one init function, a UART and a watch-dog timer.
 #pragma once
 
-#include "devices/common/RcCorePart.h"
-#include "devices/common/TriggerSourceTimers.h"
+#include "devices/families/RcCorePart.h"
+#include "devices/blocks/timer/TriggerSourceTimers.h"
 
 class CDev_Folvin09 : public common::RcCorePart {
  public:

@@ -1,8 +1,8 @@
 #include "devices/folvin2/Grenal01.h"
 
-#include "devices/common/UctrlUartChannels.h"
-#include "devices/common/RcClockBlock.h"
-#include "devices/common/VectorNames.h"
+#include "devices/blocks/uart/UctrlUartChannels.h"
+#include "devices/blocks/clock/RcClockBlock.h"
+#include "devices/blocks/vectors/VectorNames.h"
 #include "framework/DeviceKit.h"
 #include "framework/Refresh.h"
 #include "framework/Source.h"

@@ -5,12 +5,12 @@
 // watch-dog timer with a window, a watch timer and pin change interrupts on port 0.
 #pragma once
 
-#include "devices/common/BuzzerPairBlock.h"
-#include "devices/common/DetectionInputs.h"
-#include "devices/common/I2cBlock.h"
-#include "devices/common/JoinedTimerPartDevice.h"
-#include "devices/common/UctrlUart.h"
-#include "devices/common/WindowWdt.h"
+#include "devices/blocks/buzzer/BuzzerPairBlock.h"
+#include "devices/blocks/extint/DetectionInputs.h"
+#include "devices/blocks/i2c/I2cBlock.h"
+#include "devices/families/JoinedTimerPartDevice.h"
+#include "devices/blocks/uart/UctrlUart.h"
+#include "devices/blocks/wdt/WindowWdt.h"
 
 class CDev_Grenal01 : public common::JoinedTimerPartDevice {
  public:

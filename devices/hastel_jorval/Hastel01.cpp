@@ -2,13 +2,13 @@
 
 #include <cmath>
 
-#include "devices/common/ClockRecords.h"
-#include "devices/common/FuncLines.h"
-#include "devices/common/PortPinChange.h"
-#include "devices/common/Searches.h"
-#include "devices/common/SerialBlocks.h"
-#include "devices/common/UnlockKeys.h"
-#include "devices/common/VectorNames.h"
+#include "devices/blocks/clock/ClockRecords.h"
+#include "devices/kit/FuncLines.h"
+#include "devices/blocks/ports/PortPinChange.h"
+#include "devices/kit/Searches.h"
+#include "devices/blocks/serial/SerialBlocks.h"
+#include "devices/kit/UnlockKeys.h"
+#include "devices/blocks/vectors/VectorNames.h"
 #include "devices/hastel_jorval/JorvalTimers.h"
 #include "framework/DeviceKit.h"
 #include "framework/Refresh.h"

@@ -5,10 +5,10 @@
 
 #include <initializer_list>
 
-#include "devices/common/AdcmConverter.h"
-#include "devices/common/FadpcmPartBlocks.h"
-#include "devices/common/HookedDevice.h"
-#include "devices/common/SdaHoldI2c.h"
+#include "devices/blocks/adc/AdcmConverter.h"
+#include "devices/families/FadpcmPartBlocks.h"
+#include "devices/kit/HookedDevice.h"
+#include "devices/blocks/i2c/SdaHoldI2c.h"
 #include "devices/hastel_jorval/JorvalBlocks.h"
 #include "framework/Device.h"
 

@@ -4,10 +4,10 @@
 // UART).
 #pragma once
 
-#include "devices/common/SixTimerBlock.h"
-#include "devices/common/SystemBlocks.h"
-#include "devices/common/WatchBlocks.h"
-#include "devices/common/SerialChannelItems.h"
+#include "devices/blocks/timer/SixTimerBlock.h"
+#include "devices/blocks/system/SystemBlocks.h"
+#include "devices/blocks/system/WatchBlocks.h"
+#include "devices/blocks/serial/SerialChannelItems.h"
 #include "devices/hastel_jorval/JorvalBlocks.h"
 #include "framework/Device.h"
 

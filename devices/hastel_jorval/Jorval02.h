@@ -4,11 +4,11 @@
 // watchdog, watch timer and CRC unit.
 #pragma once
 
-#include "devices/common/I2cBlock.h"
-#include "devices/common/SystemBlocks.h"
-#include "devices/common/WatchBlocks.h"
-#include "devices/common/WindowWdt.h"
-#include "devices/common/BodLevelsBlock.h"
+#include "devices/blocks/i2c/I2cBlock.h"
+#include "devices/blocks/system/SystemBlocks.h"
+#include "devices/blocks/system/WatchBlocks.h"
+#include "devices/blocks/wdt/WindowWdt.h"
+#include "devices/blocks/bod/BodLevelsBlock.h"
 #include "devices/hastel_jorval/JorvalBlocks.h"
 #include "devices/hastel_jorval/JorvalTimers.h"
 #include "framework/Device.h"

@@ -2,9 +2,9 @@
 
 #include <cmath>
 
-#include "devices/common/PinFeatures.h"
-#include "devices/common/SerialBlocks.h"
-#include "devices/common/UartReadWrite.h"
+#include "devices/blocks/ports/PinFeatures.h"
+#include "devices/blocks/serial/SerialBlocks.h"
+#include "devices/blocks/uart/UartReadWrite.h"
 #include "framework/DeviceKit.h"
 #include "framework/Refresh.h"
 #include "framework/Source.h"

@@ -3,7 +3,7 @@
 // an 8-bit and two 16-bit timers, one USART working as SPI or UART, and the watchdog.
 #pragma once
 
-#include "devices/common/I2cBlock.h"
+#include "devices/blocks/i2c/I2cBlock.h"
 #include "devices/hastel_jorval/JorvalBlocks.h"
 #include "devices/hastel_jorval/JorvalRcBlocks.h"
 #include "framework/Device.h"

@@ -1,6 +1,6 @@
 #include "devices/hastel_jorval/Jorval04.h"
 
-#include "devices/common/PinFeatures.h"
+#include "devices/blocks/ports/PinFeatures.h"
 
 namespace {
 

@@ -2,12 +2,12 @@
 
 #include <cmath>
 
-#include "devices/common/ClockRecords.h"
-#include "devices/common/OsccrClockSteps.h"
-#include "devices/common/SystemBlocks.h"
-#include "devices/common/Searches.h"
-#include "devices/common/SerialBlocks.h"
-#include "devices/common/UartReadWrite.h"
+#include "devices/blocks/clock/ClockRecords.h"
+#include "devices/blocks/clock/OsccrClockSteps.h"
+#include "devices/blocks/system/SystemBlocks.h"
+#include "devices/kit/Searches.h"
+#include "devices/blocks/serial/SerialBlocks.h"
+#include "devices/blocks/uart/UartReadWrite.h"
 #include "framework/DeviceKit.h"
 #include "framework/Source.h"
 #include "platform/Text.h"

@@ -9,13 +9,13 @@
 #include <span>
 #include <string>
 
-#include "devices/common/AdccrlAdcBlock.h"
-#include "devices/common/BodLevelsBlock.h"
-#include "devices/common/HookedDevice.h"
-#include "devices/common/SerialChannelItems.h"
-#include "devices/common/SystemBlocks.h"
-#include "devices/common/WatchBlocks.h"
-#include "devices/common/WindowWdt.h"
+#include "devices/blocks/adc/AdccrlAdcBlock.h"
+#include "devices/blocks/bod/BodLevelsBlock.h"
+#include "devices/kit/HookedDevice.h"
+#include "devices/blocks/serial/SerialChannelItems.h"
+#include "devices/blocks/system/SystemBlocks.h"
+#include "devices/blocks/system/WatchBlocks.h"
+#include "devices/blocks/wdt/WindowWdt.h"
 #include "framework/Device.h"
 #include "framework/DeviceKit.h"
 #include "framework/Source.h"

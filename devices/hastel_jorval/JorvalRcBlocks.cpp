@@ -2,13 +2,13 @@
 
 #include <cmath>
 
-#include "devices/common/AdcBlocks.h"
-#include "devices/common/FuncLines.h"
-#include "devices/common/OsccrClockSteps.h"
-#include "devices/common/PortFunctionSelects.h"
-#include "devices/common/SystemBlocks.h"
-#include "devices/common/UnlockKeys.h"
-#include "devices/common/VectorNames.h"
+#include "devices/blocks/adc/AdcBlocks.h"
+#include "devices/kit/FuncLines.h"
+#include "devices/blocks/clock/OsccrClockSteps.h"
+#include "devices/blocks/ports/PortFunctionSelects.h"
+#include "devices/blocks/system/SystemBlocks.h"
+#include "devices/kit/UnlockKeys.h"
+#include "devices/blocks/vectors/VectorNames.h"
 #include "devices/hastel_jorval/JorvalTimers.h"
 #include "framework/DeviceKit.h"
 #include "framework/Refresh.h"

@@ -8,9 +8,9 @@
 
 #include <span>
 
-#include "devices/common/HookedDevice.h"
-#include "devices/common/PortFunctionSelects.h"
-#include "devices/common/Searches.h"
+#include "devices/kit/HookedDevice.h"
+#include "devices/blocks/ports/PortFunctionSelects.h"
+#include "devices/kit/Searches.h"
 #include "devices/hastel_jorval/JorvalBlocks.h"
 #include "framework/Device.h"
 #include "framework/WorkData.h"

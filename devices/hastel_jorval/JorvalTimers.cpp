@@ -1,8 +1,8 @@
 #include "devices/hastel_jorval/JorvalTimers.h"
 
-#include "devices/common/EightBitTimer0.h"
-#include "devices/common/FuncLines.h"
-#include "devices/common/TimerValueItems.h"
+#include "devices/blocks/timer/EightBitTimer0.h"
+#include "devices/kit/FuncLines.h"
+#include "devices/blocks/timer/TimerValueItems.h"
 #include "framework/DeviceKit.h"
 #include "framework/Refresh.h"
 #include "framework/Source.h"

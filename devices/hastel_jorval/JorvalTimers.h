@@ -7,7 +7,7 @@
 #include <span>
 #include <string>
 
-#include "devices/common/Searches.h"
+#include "devices/kit/Searches.h"
 #include "devices/hastel_jorval/JorvalBlocks.h"
 #include "framework/Device.h"
 #include "framework/WorkData.h"

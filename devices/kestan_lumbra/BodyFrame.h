@@ -6,7 +6,7 @@
 
 #include <string>
 
-#include "devices/common/HookedDevice.h"
+#include "devices/kit/HookedDevice.h"
 
 namespace kestan {
 

@@ -7,10 +7,10 @@
 
 #include <string_view>
 
-#include "devices/common/DetectionInputs.h"
-#include "devices/common/SerialBlocks.h"
-#include "devices/common/TimerChannels.h"
-#include "devices/common/UartChannelGroup.h"
+#include "devices/blocks/extint/DetectionInputs.h"
+#include "devices/blocks/serial/SerialBlocks.h"
+#include "devices/blocks/timer/TimerChannels.h"
+#include "devices/blocks/uart/UartChannelGroup.h"
 #include "framework/Device.h"
 #include "framework/WorkData.h"
 #include "platform/PropertyGrid.h"

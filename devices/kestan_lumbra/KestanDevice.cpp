@@ -2,7 +2,7 @@
 
 #include <vector>
 
-#include "devices/common/FadpcmPartExtInts.h"
+#include "devices/families/FadpcmPartExtInts.h"
 #include "framework/DeviceKit.h"
 #include "framework/Refresh.h"
 #include "framework/Source.h"

@@ -7,9 +7,9 @@
 
 #include <span>
 
-#include "devices/common/HookedDevice.h"
-#include "devices/common/PortFunctionSelects.h"
-#include "devices/common/VectorSlots.h"
+#include "devices/kit/HookedDevice.h"
+#include "devices/blocks/ports/PortFunctionSelects.h"
+#include "devices/blocks/vectors/VectorSlots.h"
 #include "devices/kestan_lumbra/KestanBlocks.h"
 #include "framework/Device.h"
 

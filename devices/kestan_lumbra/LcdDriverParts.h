@@ -11,11 +11,11 @@
 #include <string_view>
 #include <vector>
 
-#include "devices/common/FadpcmPartBlocks.h"
-#include "devices/common/PortFunctionSelects.h"
-#include "devices/common/SystemBlocks.h"
-#include "devices/common/TimerChannels.h"
-#include "devices/common/WatchBlocks.h"
+#include "devices/families/FadpcmPartBlocks.h"
+#include "devices/blocks/ports/PortFunctionSelects.h"
+#include "devices/blocks/system/SystemBlocks.h"
+#include "devices/blocks/timer/TimerChannels.h"
+#include "devices/blocks/system/WatchBlocks.h"
 #include "devices/kestan_lumbra/BodyFrame.h"
 #include "devices/kestan_lumbra/KestanBlocks.h"
 #include "framework/Device.h"

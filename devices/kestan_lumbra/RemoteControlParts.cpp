@@ -2,12 +2,12 @@
 
 #include <cmath>
 
-#include "devices/common/FadpcmPartSerial.h"
-#include "devices/common/I2cBlock.h"
-#include "devices/common/RemotePartBlocks.h"
-#include "devices/common/Searches.h"
-#include "devices/common/SerialBlocks.h"
-#include "devices/common/UartReadWrite.h"
+#include "devices/families/FadpcmPartSerial.h"
+#include "devices/blocks/i2c/I2cBlock.h"
+#include "devices/families/RemotePartBlocks.h"
+#include "devices/kit/Searches.h"
+#include "devices/blocks/serial/SerialBlocks.h"
+#include "devices/blocks/uart/UartReadWrite.h"
 #include "devices/kestan_lumbra/KestanBlocks.h"
 #include "framework/DeviceKit.h"
 #include "framework/Refresh.h"

@@ -7,9 +7,9 @@
 
 #include <string_view>
 
-#include "devices/common/I2cBlock.h"
-#include "devices/common/RemotePartBlocks.h"
-#include "devices/common/SerialBlocks.h"
+#include "devices/blocks/i2c/I2cBlock.h"
+#include "devices/families/RemotePartBlocks.h"
+#include "devices/blocks/serial/SerialBlocks.h"
 #include "devices/kestan_lumbra/BodyFrame.h"
 #include "devices/kestan_lumbra/KestanBlocks.h"
 #include "framework/Device.h"

@@ -2,9 +2,9 @@
 
 #include <string>
 
-#include "devices/common/HexByteRecord.h"
-#include "devices/common/Searches.h"
-#include "devices/common/WatchBlocks.h"
+#include "devices/blocks/touch/HexByteRecord.h"
+#include "devices/kit/Searches.h"
+#include "devices/blocks/system/WatchBlocks.h"
 #include "devices/morvel_nistra/TouchPartBlocks.h"
 #include "framework/DeviceKit.h"
 #include "framework/Refresh.h"

@@ -7,10 +7,10 @@
 
 #include <cstdint>
 
-#include "devices/common/HookedSettingsDevice.h"
-#include "devices/common/I2cBlock.h"
-#include "devices/common/TwoBuzzers.h"
-#include "devices/common/WatchBlocks.h"
+#include "devices/kit/HookedSettingsDevice.h"
+#include "devices/blocks/i2c/I2cBlock.h"
+#include "devices/blocks/buzzer/TwoBuzzers.h"
+#include "devices/blocks/system/WatchBlocks.h"
 #include "devices/morvel_nistra/MorvelBlocks.h"
 #include "framework/Device.h"
 

@@ -3,7 +3,7 @@
 #include <cstring>
 #include <string>
 
-#include "devices/common/BitWdt.h"
+#include "devices/blocks/wdt/BitWdt.h"
 #include "framework/DeviceKit.h"
 #include "framework/Refresh.h"
 #include "framework/Source.h"

@@ -1,4 +1,4 @@
-#include "devices/common/BitWdt.h"
+#include "devices/blocks/wdt/BitWdt.h"
 #include "devices/morvel_nistra/Morvel04.h"
 
 #include <cstring>

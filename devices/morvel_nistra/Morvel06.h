@@ -4,13 +4,13 @@
 // watch timer. Its touch block is only carried through the working data file.
 #pragma once
 
-#include "devices/common/AdccrlAdcBlock.h"
-#include "devices/common/BodLevelsBlock.h"
-#include "devices/common/HookedSettingsDevice.h"
-#include "devices/common/SerialChannelItems.h"
-#include "devices/common/SixTimerBlock.h"
-#include "devices/common/SystemBlocks.h"
-#include "devices/common/WatchBlocks.h"
+#include "devices/blocks/adc/AdccrlAdcBlock.h"
+#include "devices/blocks/bod/BodLevelsBlock.h"
+#include "devices/kit/HookedSettingsDevice.h"
+#include "devices/blocks/serial/SerialChannelItems.h"
+#include "devices/blocks/timer/SixTimerBlock.h"
+#include "devices/blocks/system/SystemBlocks.h"
+#include "devices/blocks/system/WatchBlocks.h"
 #include "framework/Device.h"
 
 // The settings, as a new project has them.

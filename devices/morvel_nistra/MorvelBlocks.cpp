@@ -2,14 +2,14 @@
 
 #include <vector>
 
-#include "devices/common/AdcBlocks.h"
-#include "devices/common/ChannelUartReadWrite.h"
-#include "devices/common/I2cBlock.h"
-#include "devices/common/PortFunctionSelects.h"
-#include "devices/common/Searches.h"
-#include "devices/common/UartReadWrite.h"
-#include "devices/common/SerialBlocks.h"
-#include "devices/common/TnCrTimerInit.h"
+#include "devices/blocks/adc/AdcBlocks.h"
+#include "devices/blocks/uart/ChannelUartReadWrite.h"
+#include "devices/blocks/i2c/I2cBlock.h"
+#include "devices/blocks/ports/PortFunctionSelects.h"
+#include "devices/kit/Searches.h"
+#include "devices/blocks/uart/UartReadWrite.h"
+#include "devices/blocks/serial/SerialBlocks.h"
+#include "devices/blocks/timer/TnCrTimerInit.h"
 #include "framework/Device.h"
 #include "framework/Refresh.h"
 #include "framework/Source.h"

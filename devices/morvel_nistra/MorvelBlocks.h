@@ -5,7 +5,7 @@
 // free-run counter). Each device owns the settings and passes in what differs (enable
 // registers, vectors, texts).
 //
-// The I2C interface itself is the shared block of devices/common/I2cBlock.h (record "I2C", the
+// The I2C interface itself is the shared block of devices/blocks/i2c/I2cBlock.h (record "I2C", the
 // group "I2C interface", the I2CSAR/I2CSCLxR/I2CMR lines with 0x48/0x58 | 0x04 for a master);
 // its SCL search is common::FitSclQuad, the (4h + 3) / 4(k + 1) duty form, which maps a duty it
 // wrote back to the same counts.
@@ -15,8 +15,8 @@
 #include <string>
 #include <string_view>
 
-#include "devices/common/DetectionInputs.h"
-#include "devices/common/SerialChannelItems.h"
+#include "devices/blocks/extint/DetectionInputs.h"
+#include "devices/blocks/serial/SerialChannelItems.h"
 #include "framework/Device.h"
 #include "framework/DeviceKit.h"
 
@@ -27,7 +27,7 @@ struct I2cSettings;
 namespace morvel {
 
 // ---- External interrupts ---------------------------------------------------------------------
-// The inputs are the common level/edge detection inputs (devices/common/DetectionInputs.h): their
+// The inputs are the common level/edge detection inputs (devices/blocks/extint/DetectionInputs.h): their
 // "EXTINT<n>" records, the "Ext. interrupt" group and its edits are the common ones.
 // "void ExINT_init()" is common::EmitExtIntInit with the part's own enable lines.
 
@@ -76,7 +76,7 @@ void EmitTimer16Init(CDev_Parent& dev, int n, const Timer16& t);
 void EmitTimer16InitNoPortBits(CDev_Parent& dev, int n, const Timer16& t, IrqEnable irq);
 
 // ---- UART channels ----------------------------------------------------------------------------
-// The channels are the common serial UART settings (devices/common/SerialChannelItems.h): their
+// The channels are the common serial UART settings (devices/blocks/serial/SerialChannelItems.h): their
 // "UART<n>" records, their made-safe frame and their item edits are the common ones.
 using UartSetting = common::SerialUartSettings;
 // The items of one UART (positions 0..7).

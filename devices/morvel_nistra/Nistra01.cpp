@@ -4,12 +4,12 @@
 #include <span>
 #include <string>
 
-#include "devices/common/BitBuzzerAdcGroups.h"
-#include "devices/common/EightBitTimer0.h"
-#include "devices/common/Searches.h"
-#include "devices/common/SpiControl.h"
-#include "devices/common/SystemFieldBlocks.h"
-#include "devices/common/WatchBlocks.h"
+#include "devices/blocks/system/BitBuzzerAdcGroups.h"
+#include "devices/blocks/timer/EightBitTimer0.h"
+#include "devices/kit/Searches.h"
+#include "devices/blocks/spi/SpiControl.h"
+#include "devices/blocks/system/SystemFieldBlocks.h"
+#include "devices/blocks/system/WatchBlocks.h"
 #include "framework/DeviceKit.h"
 #include "framework/Refresh.h"
 #include "framework/Source.h"

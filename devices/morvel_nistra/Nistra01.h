@@ -5,11 +5,11 @@
 // stack-pointer monitor, two comparators, LVI/LVR, RTC and CRC.
 #pragma once
 
-#include "devices/common/HookedSettingsDevice.h"
-#include "devices/common/PinEnableSpi.h"
-#include "devices/common/SdaHoldI2c.h"
-#include "devices/common/SystemBlocks.h"
-#include "devices/common/WatchBlocks.h"
+#include "devices/kit/HookedSettingsDevice.h"
+#include "devices/blocks/spi/PinEnableSpi.h"
+#include "devices/blocks/i2c/SdaHoldI2c.h"
+#include "devices/blocks/system/SystemBlocks.h"
+#include "devices/blocks/system/WatchBlocks.h"
 #include "devices/morvel_nistra/MorvelBlocks.h"
 #include "framework/Device.h"
 

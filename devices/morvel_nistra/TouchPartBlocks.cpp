@@ -1,5 +1,5 @@
-#include "devices/common/BitWdt.h"
-#include "devices/common/I2cBlock.h"
+#include "devices/blocks/wdt/BitWdt.h"
+#include "devices/blocks/i2c/I2cBlock.h"
 #include "devices/morvel_nistra/TouchPartBlocks.h"
 
 #include <string>

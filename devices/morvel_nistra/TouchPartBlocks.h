@@ -8,8 +8,8 @@
 #include <span>
 #include <string_view>
 
-#include "devices/common/HookedDevice.h"
-#include "devices/common/I2cBlock.h"
+#include "devices/kit/HookedDevice.h"
+#include "devices/blocks/i2c/I2cBlock.h"
 
 #include "devices/morvel_nistra/MorvelBlocks.h"
 #include "framework/Device.h"

@@ -6,8 +6,8 @@
 
 #include <string>
 
-#include "devices/common/HookedDevice.h"
-#include "devices/common/RemotePartBlocks.h"
+#include "devices/kit/HookedDevice.h"
+#include "devices/families/RemotePartBlocks.h"
 
 namespace cumbar {
 

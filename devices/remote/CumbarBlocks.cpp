@@ -3,10 +3,10 @@
 #include <string>
 #include <vector>
 
-#include "devices/common/FadpcmPartSerial.h"
-#include "devices/common/SerialBlocks.h"
-#include "devices/common/UartChannelGroup.h"
-#include "devices/common/UartReadWrite.h"
+#include "devices/families/FadpcmPartSerial.h"
+#include "devices/blocks/serial/SerialBlocks.h"
+#include "devices/blocks/uart/UartChannelGroup.h"
+#include "devices/blocks/uart/UartReadWrite.h"
 #include "framework/Device.h"
 #include "framework/DeviceKit.h"
 #include "framework/Source.h"

@@ -2,7 +2,7 @@
 
 #include <cmath>
 
-#include "devices/common/Searches.h"
+#include "devices/kit/Searches.h"
 #include "framework/Device.h"
 #include "framework/Refresh.h"
 #include "platform/Text.h"

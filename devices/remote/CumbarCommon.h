@@ -7,9 +7,9 @@
 
 #include <string>
 
-#include "devices/common/BitWdt.h"
-#include "devices/common/RemotePartBlocks.h"
-#include "devices/common/SerialBlocks.h"
+#include "devices/blocks/wdt/BitWdt.h"
+#include "devices/families/RemotePartBlocks.h"
+#include "devices/blocks/serial/SerialBlocks.h"
 #include "framework/DeviceKit.h"
 #include "framework/Source.h"
 

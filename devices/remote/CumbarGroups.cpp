@@ -1,6 +1,6 @@
 #include "devices/remote/CumbarGroups.h"
 
-#include "devices/common/Searches.h"
+#include "devices/kit/Searches.h"
 #include "framework/Device.h"
 #include "framework/DeviceKit.h"
 #include "platform/Text.h"

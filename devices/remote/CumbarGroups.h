@@ -5,7 +5,7 @@
 // block's) and the refresh of its computed items; the device passes in its own settings.
 #pragma once
 
-#include "devices/common/I2cBlock.h"
+#include "devices/blocks/i2c/I2cBlock.h"
 #include "devices/remote/CumbarCommon.h"
 #include "framework/WorkData.h"
 #include "platform/PropertyGrid.h"

@@ -1,8 +1,8 @@
 #include "devices/remote/CumbarPortSelect.h"
 
-#include "devices/common/FadpcmPartSerial.h"
-#include "devices/common/SerialBlocks.h"
-#include "devices/common/UartChannelGroup.h"
+#include "devices/families/FadpcmPartSerial.h"
+#include "devices/blocks/serial/SerialBlocks.h"
+#include "devices/blocks/uart/UartChannelGroup.h"
 #include "devices/remote/CumbarGroups.h"
 #include "framework/Device.h"
 #include "framework/DeviceKit.h"

@@ -3,9 +3,9 @@
 #include <iterator>
 #include <vector>
 
-#include "devices/common/ClockRecords.h"
-#include "devices/common/PortFunctionSelects.h"
-#include "devices/common/TimerQuadBlocks.h"
+#include "devices/blocks/clock/ClockRecords.h"
+#include "devices/blocks/ports/PortFunctionSelects.h"
+#include "devices/blocks/timer/TimerQuadBlocks.h"
 #include "framework/DeviceKit.h"
 #include "framework/Source.h"
 

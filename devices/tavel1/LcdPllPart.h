@@ -8,15 +8,15 @@
 
 #include <span>
 
-#include "devices/common/HookedDevice.h"
-#include "devices/common/RcPllClock.h"
-#include "devices/common/Searches.h"
-#include "devices/common/SerialBlocks.h"
-#include "devices/common/SystemBlocks.h"
-#include "devices/common/TimerBlocks.h"
-#include "devices/common/TimerQuadBlocks.h"
-#include "devices/common/VectorSlots.h"
-#include "devices/common/WatchBlocks.h"
+#include "devices/kit/HookedDevice.h"
+#include "devices/blocks/clock/RcPllClock.h"
+#include "devices/kit/Searches.h"
+#include "devices/blocks/serial/SerialBlocks.h"
+#include "devices/blocks/system/SystemBlocks.h"
+#include "devices/blocks/system/TimerBlocks.h"
+#include "devices/blocks/timer/TimerQuadBlocks.h"
+#include "devices/blocks/vectors/VectorSlots.h"
+#include "devices/blocks/system/WatchBlocks.h"
 #include "devices/tavel1/Tavel1Blocks.h"
 
 namespace tavel1 {

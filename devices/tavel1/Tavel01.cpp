@@ -6,14 +6,14 @@
 #include <string>
 #include <vector>
 
-#include "devices/common/AdcBlocks.h"
-#include "devices/common/BitWdt.h"
-#include "devices/common/DetectionInputs.h"
-#include "devices/common/PortFunctionSelects.h"
-#include "devices/common/Searches.h"
-#include "devices/common/SystemFieldBlocks.h"
-#include "devices/common/TimerChannels.h"
-#include "devices/common/VectorNames.h"
+#include "devices/blocks/adc/AdcBlocks.h"
+#include "devices/blocks/wdt/BitWdt.h"
+#include "devices/blocks/extint/DetectionInputs.h"
+#include "devices/blocks/ports/PortFunctionSelects.h"
+#include "devices/kit/Searches.h"
+#include "devices/blocks/system/SystemFieldBlocks.h"
+#include "devices/blocks/timer/TimerChannels.h"
+#include "devices/blocks/vectors/VectorNames.h"
 #include "framework/DeviceKit.h"
 #include "framework/Refresh.h"
 #include "framework/Source.h"

@@ -6,9 +6,9 @@
 #include <span>
 #include <string>
 
-#include "devices/common/DetectionInputs.h"
-#include "devices/common/HookedDevice.h"
-#include "devices/common/WatchBlocks.h"
+#include "devices/blocks/extint/DetectionInputs.h"
+#include "devices/kit/HookedDevice.h"
+#include "devices/blocks/system/WatchBlocks.h"
 
 namespace tavel01 {
 

@@ -6,14 +6,14 @@
 
 #include <string>
 
-#include "devices/common/DetectionInputs.h"
-#include "devices/common/HookedDevice.h"
-#include "devices/common/PinEnableSpi.h"
-#include "devices/common/SystemBlocks.h"
-#include "devices/common/TimerChannels.h"
-#include "devices/common/TwoAddressI2c.h"
-#include "devices/common/UsiChannelBlocks.h"
-#include "devices/common/WatchBlocks.h"
+#include "devices/blocks/extint/DetectionInputs.h"
+#include "devices/kit/HookedDevice.h"
+#include "devices/blocks/spi/PinEnableSpi.h"
+#include "devices/blocks/system/SystemBlocks.h"
+#include "devices/blocks/timer/TimerChannels.h"
+#include "devices/blocks/i2c/TwoAddressI2c.h"
+#include "devices/blocks/serial/UsiChannelBlocks.h"
+#include "devices/blocks/system/WatchBlocks.h"
 
 class CDev_Tavel02 : public common::HookedDevice {
  public:

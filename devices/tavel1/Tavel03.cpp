@@ -5,14 +5,14 @@
 #include <span>
 #include <string>
 
-#include "devices/common/AdcBlocks.h"
-#include "devices/common/ClockRecords.h"
-#include "devices/common/PortPinChange.h"
-#include "devices/common/Searches.h"
-#include "devices/common/SingleAddressI2c.h"
-#include "devices/common/SystemFieldBlocks.h"
-#include "devices/common/UsiChannelBlocks.h"
-#include "devices/common/VectorNames.h"
+#include "devices/blocks/adc/AdcBlocks.h"
+#include "devices/blocks/clock/ClockRecords.h"
+#include "devices/blocks/ports/PortPinChange.h"
+#include "devices/kit/Searches.h"
+#include "devices/blocks/i2c/SingleAddressI2c.h"
+#include "devices/blocks/system/SystemFieldBlocks.h"
+#include "devices/blocks/serial/UsiChannelBlocks.h"
+#include "devices/blocks/vectors/VectorNames.h"
 #include "framework/DeviceKit.h"
 #include "framework/Refresh.h"
 

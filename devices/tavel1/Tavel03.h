@@ -4,8 +4,8 @@
 
 #include <string>
 
-#include "devices/common/HookedDevice.h"
-#include "devices/common/SingleAddressI2c.h"
+#include "devices/kit/HookedDevice.h"
+#include "devices/blocks/i2c/SingleAddressI2c.h"
 
 class CDev_Tavel03 : public common::HookedDevice {
  public:

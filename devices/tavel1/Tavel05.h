@@ -6,15 +6,15 @@
 
 #include <string>
 
-#include "devices/common/AdccrlAdcBlock.h"
-#include "devices/common/HookedDevice.h"
-#include "devices/common/Searches.h"
-#include "devices/common/SerialBlocks.h"
-#include "devices/common/SystemBlocks.h"
-#include "devices/common/TimerBlocks.h"
-#include "devices/common/TimerChannels.h"
-#include "devices/common/UsiChannelBlocks.h"
-#include "devices/common/WatchBlocks.h"
+#include "devices/blocks/adc/AdccrlAdcBlock.h"
+#include "devices/kit/HookedDevice.h"
+#include "devices/kit/Searches.h"
+#include "devices/blocks/serial/SerialBlocks.h"
+#include "devices/blocks/system/SystemBlocks.h"
+#include "devices/blocks/system/TimerBlocks.h"
+#include "devices/blocks/timer/TimerChannels.h"
+#include "devices/blocks/serial/UsiChannelBlocks.h"
+#include "devices/blocks/system/WatchBlocks.h"
 
 class FuncHeader;
 

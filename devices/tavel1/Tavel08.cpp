@@ -5,9 +5,9 @@
 #include <initializer_list>
 #include <span>
 
-#include "devices/common/AdcBlocks.h"
-#include "devices/common/SixteenBitTimerLines.h"
-#include "devices/common/SystemFieldBlocks.h"
+#include "devices/blocks/adc/AdcBlocks.h"
+#include "devices/blocks/timer/SixteenBitTimerLines.h"
+#include "devices/blocks/system/SystemFieldBlocks.h"
 #include "framework/DeviceKit.h"
 #include "framework/Source.h"
 

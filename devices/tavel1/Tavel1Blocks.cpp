@@ -1,9 +1,9 @@
 #include "devices/tavel1/Tavel1Blocks.h"
 
-#include "devices/common/PortFunctionSelects.h"
-#include "devices/common/TimerChannels.h"
-#include "devices/common/TimerQuadBlocks.h"
-#include "devices/common/UsiChannelBlocks.h"
+#include "devices/blocks/ports/PortFunctionSelects.h"
+#include "devices/blocks/timer/TimerChannels.h"
+#include "devices/blocks/timer/TimerQuadBlocks.h"
+#include "devices/blocks/serial/UsiChannelBlocks.h"
 #include "framework/Device.h"
 #include "framework/DeviceKit.h"
 #include "framework/Source.h"

@@ -7,12 +7,12 @@
 
 #include <span>
 
-#include "devices/common/EdgeExtIntInit.h"
-#include "devices/common/LcdWatchPart.h"
-#include "devices/common/SerialBlocks.h"
-#include "devices/common/SystemBlocks.h"
-#include "devices/common/TimerChannels.h"
-#include "devices/common/UsiChannelBlocks.h"
+#include "devices/blocks/extint/EdgeExtIntInit.h"
+#include "devices/families/LcdWatchPart.h"
+#include "devices/blocks/serial/SerialBlocks.h"
+#include "devices/blocks/system/SystemBlocks.h"
+#include "devices/blocks/timer/TimerChannels.h"
+#include "devices/blocks/serial/UsiChannelBlocks.h"
 
 struct FourTimerLcdDescription {
   // Vectors 0..3: the external interrupts with a vector of their own.

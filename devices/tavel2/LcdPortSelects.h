@@ -4,7 +4,7 @@
 
 #include <span>
 
-#include "devices/common/PortFunctionSelects.h"
+#include "devices/blocks/ports/PortFunctionSelects.h"
 
 namespace tavel2 {
 

@@ -2,17 +2,17 @@
 
 #include <cstring>
 
-#include "devices/common/CarrierTimer1.h"
-#include "devices/common/BitBuzzerAdcGroups.h"
-#include "devices/common/PinFeatures.h"
-#include "devices/common/PortFunctionSelects.h"
-#include "devices/common/SystemFieldBlocks.h"
-#include "devices/common/Searches.h"
-#include "devices/common/TimerChannelFits.h"
-#include "devices/common/SerialBlocks.h"
-#include "devices/common/SystemBlocks.h"
-#include "devices/common/TimerBlocks.h"
-#include "devices/common/WatchBlocks.h"
+#include "devices/blocks/timer/CarrierTimer1.h"
+#include "devices/blocks/system/BitBuzzerAdcGroups.h"
+#include "devices/blocks/ports/PinFeatures.h"
+#include "devices/blocks/ports/PortFunctionSelects.h"
+#include "devices/blocks/system/SystemFieldBlocks.h"
+#include "devices/kit/Searches.h"
+#include "devices/blocks/timer/TimerChannelFits.h"
+#include "devices/blocks/serial/SerialBlocks.h"
+#include "devices/blocks/system/SystemBlocks.h"
+#include "devices/blocks/system/TimerBlocks.h"
+#include "devices/blocks/system/WatchBlocks.h"
 #include "framework/DeviceKit.h"
 #include "framework/Refresh.h"
 

@@ -4,10 +4,10 @@
 // Timer0/1 (8 bit), Timer2..5 (16 bit), watch-dog timer and watch timer.
 #pragma once
 
-#include "devices/common/SerialBlocks.h"
-#include "devices/common/SystemBlocks.h"
-#include "devices/common/TimerChannels.h"
-#include "devices/common/UsiLcdPart.h"
+#include "devices/blocks/serial/SerialBlocks.h"
+#include "devices/blocks/system/SystemBlocks.h"
+#include "devices/blocks/timer/TimerChannels.h"
+#include "devices/families/UsiLcdPart.h"
 
 // A timer channel whose input is one of four sources rather than clock or external; its
 // clockSelect is prescaler 0..5, 6 fSub, 7 external input or Timer4 match.

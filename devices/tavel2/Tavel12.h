@@ -3,8 +3,8 @@
 // UART, watchdog and watch timer. The Tavel11 part derives from it.
 #pragma once
 
-#include "devices/common/SixteenBitTimerLines.h"
-#include "devices/common/UsiChannelBlocks.h"
+#include "devices/blocks/timer/SixteenBitTimerLines.h"
+#include "devices/blocks/serial/UsiChannelBlocks.h"
 #include "devices/tavel2/FourTimerLcdPart.h"
 
 class CDev_Tavel12 : public CDev_FourTimerLcdPart {

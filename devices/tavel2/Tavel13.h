@@ -5,11 +5,11 @@
 
 #include <span>
 
-#include "devices/common/SerialBlocks.h"
-#include "devices/common/SystemBlocks.h"
-#include "devices/common/TimerChannels.h"
-#include "devices/common/UsiLcdPart.h"
-#include "devices/common/WindowWdt.h"
+#include "devices/blocks/serial/SerialBlocks.h"
+#include "devices/blocks/system/SystemBlocks.h"
+#include "devices/blocks/timer/TimerChannels.h"
+#include "devices/families/UsiLcdPart.h"
+#include "devices/blocks/wdt/WindowWdt.h"
 
 class CDev_Tavel13 : public CDev_UsiLcdPart {
  public:

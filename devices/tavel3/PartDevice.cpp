@@ -1,6 +1,6 @@
 #include "devices/tavel3/PartDevice.h"
 
-#include "devices/common/PinFeatures.h"
+#include "devices/blocks/ports/PinFeatures.h"
 #include "framework/DeviceKit.h"
 #include "platform/Text.h"
 

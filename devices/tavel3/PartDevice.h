@@ -8,8 +8,8 @@
 #include <span>
 #include <string>
 
-#include "devices/common/HookedDevice.h"
-#include "devices/common/VectorSlots.h"
+#include "devices/kit/HookedDevice.h"
+#include "devices/blocks/vectors/VectorSlots.h"
 #include "devices/tavel3/SerialAdcBlocks.h"
 #include "devices/tavel3/Tavel3Blocks.h"
 

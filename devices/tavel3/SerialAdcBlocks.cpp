@@ -2,9 +2,9 @@
 
 #include <string>
 
-#include "devices/common/Searches.h"
-#include "devices/common/SerialBlocks.h"
-#include "devices/common/SingleUartInit.h"
+#include "devices/kit/Searches.h"
+#include "devices/blocks/serial/SerialBlocks.h"
+#include "devices/blocks/uart/SingleUartInit.h"
 #include "framework/Device.h"
 #include "framework/Refresh.h"
 #include "framework/Source.h"

@@ -6,7 +6,7 @@
 #include <string>
 #include <string_view>
 
-#include "devices/common/I2cBlock.h"
+#include "devices/blocks/i2c/I2cBlock.h"
 #include "framework/DeviceKit.h"
 
 class CDataReader;

@@ -4,10 +4,10 @@
 // timer.
 #pragma once
 
-#include "devices/common/FadpcmPartBlocks.h"
-#include "devices/common/SerialBlocks.h"
-#include "devices/common/TimerChannels.h"
-#include "devices/common/UsiLcdPart.h"
+#include "devices/families/FadpcmPartBlocks.h"
+#include "devices/blocks/serial/SerialBlocks.h"
+#include "devices/blocks/timer/TimerChannels.h"
+#include "devices/families/UsiLcdPart.h"
 
 class CDev_Tavel14 : public CDev_UsiLcdPart {
  public:

@@ -2,13 +2,13 @@
 
 #include <cmath>
 
-#include "devices/common/AdcBlocks.h"
-#include "devices/common/PortFunctionSelects.h"
-#include "devices/common/Searches.h"
-#include "devices/common/SingleUartInit.h"
-#include "devices/common/TimerBlocks.h"
-#include "devices/common/UsiChannelBlocks.h"
-#include "devices/common/WatchBlocks.h"
+#include "devices/blocks/adc/AdcBlocks.h"
+#include "devices/blocks/ports/PortFunctionSelects.h"
+#include "devices/kit/Searches.h"
+#include "devices/blocks/uart/SingleUartInit.h"
+#include "devices/blocks/system/TimerBlocks.h"
+#include "devices/blocks/serial/UsiChannelBlocks.h"
+#include "devices/blocks/system/WatchBlocks.h"
 #include "framework/DeviceKit.h"
 #include "framework/Refresh.h"
 #include "framework/Source.h"

@@ -2,11 +2,11 @@
 
 #include <cctype>
 
-#include "devices/common/DividerSearches.h"
-#include "devices/common/Searches.h"
-#include "devices/common/SystemBlocks.h"
-#include "devices/common/TimerBlocks.h"
-#include "devices/common/WatchBlocks.h"
+#include "devices/kit/DividerSearches.h"
+#include "devices/kit/Searches.h"
+#include "devices/blocks/system/SystemBlocks.h"
+#include "devices/blocks/system/TimerBlocks.h"
+#include "devices/blocks/system/WatchBlocks.h"
 #include "framework/Device.h"
 #include "framework/DeviceKit.h"
 #include "framework/Refresh.h"

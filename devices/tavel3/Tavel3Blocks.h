@@ -8,11 +8,11 @@
 #include <span>
 #include <string>
 
-#include "devices/common/EightBitTimer0.h"
-#include "devices/common/Searches.h"
-#include "devices/common/SerialBlocks.h"
-#include "devices/common/SpiBlocks.h"
-#include "devices/common/WideTimerBlocks.h"
+#include "devices/blocks/timer/EightBitTimer0.h"
+#include "devices/kit/Searches.h"
+#include "devices/blocks/serial/SerialBlocks.h"
+#include "devices/blocks/spi/SpiBlocks.h"
+#include "devices/blocks/timer/WideTimerBlocks.h"
 #include "devices/tavel3/SerialAdcBlocks.h"
 #include "framework/DeviceKit.h"
 

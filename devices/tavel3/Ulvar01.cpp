@@ -2,10 +2,10 @@
 
 #include <cmath>
 
-#include "devices/common/AdcBlocks.h"
-#include "devices/common/BitWdt.h"
-#include "devices/common/PortFunctionSelects.h"
-#include "devices/common/Searches.h"
+#include "devices/blocks/adc/AdcBlocks.h"
+#include "devices/blocks/wdt/BitWdt.h"
+#include "devices/blocks/ports/PortFunctionSelects.h"
+#include "devices/kit/Searches.h"
 #include "devices/tavel3/Tavel3Blocks.h"
 #include "framework/DeviceKit.h"
 #include "framework/Refresh.h"

@@ -3,7 +3,7 @@
 // texts and registers. Its blocks are the Quist01 family's, set up with this part's traits.
 #pragma once
 
-#include "devices/early/Quist01Family.h"
+#include "devices/families/Quist01Family.h"
 
 class CDev_Vaskel01 : public early::Quist01FamilyDevice {
  public:

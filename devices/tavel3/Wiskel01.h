@@ -4,9 +4,9 @@
 // three 16-bit timers (Timer3 with three PWM channel pairs) and a watchdog.
 #pragma once
 
-#include "devices/common/SerialBlocks.h"
-#include "devices/common/UsiChannelBlocks.h"
-#include "devices/common/WindowWdt.h"
+#include "devices/blocks/serial/SerialBlocks.h"
+#include "devices/blocks/serial/UsiChannelBlocks.h"
+#include "devices/blocks/wdt/WindowWdt.h"
 #include "devices/tavel3/PartDevice.h"
 #include "devices/tavel3/SerialAdcBlocks.h"
 

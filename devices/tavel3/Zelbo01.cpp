@@ -4,14 +4,14 @@
 #include <cmath>
 #include <span>
 
-#include "devices/common/PortFunctionSelects.h"
-#include "devices/common/Searches.h"
-#include "devices/common/SixInputExtInts.h"
-#include "devices/common/SpiBlocks.h"
-#include "devices/common/SystemBlocks.h"
-#include "devices/common/TimerBlocks.h"
-#include "devices/common/WatchBlocks.h"
-#include "devices/common/XinClockSteps.h"
+#include "devices/blocks/ports/PortFunctionSelects.h"
+#include "devices/kit/Searches.h"
+#include "devices/blocks/extint/SixInputExtInts.h"
+#include "devices/blocks/spi/SpiBlocks.h"
+#include "devices/blocks/system/SystemBlocks.h"
+#include "devices/blocks/system/TimerBlocks.h"
+#include "devices/blocks/system/WatchBlocks.h"
+#include "devices/blocks/clock/XinClockSteps.h"
 #include "framework/DeviceKit.h"
 #include "framework/Refresh.h"
 #include "framework/Source.h"

@@ -4,14 +4,14 @@
 #include <cmath>
 #include <span>
 
-#include "devices/common/ClockRecords.h"
-#include "devices/common/Searches.h"
-#include "devices/common/SerialBlocks.h"
-#include "devices/common/SingleUartInit.h"
-#include "devices/common/SpiBlocks.h"
-#include "devices/common/TimerBlocks.h"
-#include "devices/common/UsiChannelBlocks.h"
-#include "devices/common/WatchBlocks.h"
+#include "devices/blocks/clock/ClockRecords.h"
+#include "devices/kit/Searches.h"
+#include "devices/blocks/serial/SerialBlocks.h"
+#include "devices/blocks/uart/SingleUartInit.h"
+#include "devices/blocks/spi/SpiBlocks.h"
+#include "devices/blocks/system/TimerBlocks.h"
+#include "devices/blocks/serial/UsiChannelBlocks.h"
+#include "devices/blocks/system/WatchBlocks.h"
 #include "framework/DeviceKit.h"
 #include "framework/Refresh.h"
 #include "framework/Source.h"

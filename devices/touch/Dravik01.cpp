@@ -1,8 +1,8 @@
 #include "devices/touch/Dravik01.h"
 
-#include "devices/common/RcClockBlock.h"
-#include "devices/common/Stop1ClockSwitch.h"
-#include "devices/common/VectorNames.h"
+#include "devices/blocks/clock/RcClockBlock.h"
+#include "devices/blocks/clock/Stop1ClockSwitch.h"
+#include "devices/blocks/vectors/VectorNames.h"
 #include "framework/DeviceKit.h"
 #include "framework/Source.h"
 #include "platform/Text.h"

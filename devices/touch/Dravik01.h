@@ -6,7 +6,7 @@
 
 #include <cstdint>
 
-#include "devices/common/PinEnableSpi.h"
+#include "devices/blocks/spi/PinEnableSpi.h"
 #include "devices/touch/DravikDevice.h"
 
 class CDev_Dravik01 : public CDravikDevice {

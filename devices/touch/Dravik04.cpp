@@ -1,7 +1,7 @@
 #include "devices/touch/Dravik04.h"
 
-#include "devices/common/PortPinChange.h"
-#include "devices/common/VectorNames.h"
+#include "devices/blocks/ports/PortPinChange.h"
+#include "devices/blocks/vectors/VectorNames.h"
 #include "framework/DeviceKit.h"
 #include "framework/Source.h"
 

@@ -2,8 +2,8 @@
 
 #include <cctype>
 
-#include "devices/common/ChannelUartReadWrite.h"
-#include "devices/common/VectorNames.h"
+#include "devices/blocks/uart/ChannelUartReadWrite.h"
+#include "devices/blocks/vectors/VectorNames.h"
 #include "framework/DeviceKit.h"
 #include "framework/Source.h"
 #include "platform/Text.h"

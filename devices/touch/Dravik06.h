@@ -7,7 +7,7 @@
 
 #include <cstdint>
 
-#include "devices/common/TwoBuzzers.h"
+#include "devices/blocks/buzzer/TwoBuzzers.h"
 #include "devices/touch/DravikDevice.h"
 
 class CDev_Dravik06 : public CDravikDevice {

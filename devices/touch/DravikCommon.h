@@ -10,11 +10,11 @@
 #include <span>
 #include <string_view>
 
-#include "devices/common/DetectionInputs.h"
-#include "devices/common/I2cBlock.h"
-#include "devices/common/Searches.h"
-#include "devices/common/TimerPwmCore.h"
-#include "devices/common/UctrlUart.h"
+#include "devices/blocks/extint/DetectionInputs.h"
+#include "devices/blocks/i2c/I2cBlock.h"
+#include "devices/kit/Searches.h"
+#include "devices/blocks/timer/TimerPwmCore.h"
+#include "devices/blocks/uart/UctrlUart.h"
 #include "framework/DeviceKit.h"
 #include "framework/Source.h"
 

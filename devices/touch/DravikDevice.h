@@ -8,7 +8,7 @@
 #include <span>
 #include <string>
 
-#include "devices/common/HookedDevice.h"
+#include "devices/kit/HookedDevice.h"
 #include "devices/touch/DravikCommon.h"
 #include "devices/touch/DravikTouch.h"
 

@@ -2,9 +2,9 @@
 
 #include <cmath>
 
-#include "devices/common/Searches.h"
-#include "devices/common/TypedPeriod.h"
-#include "devices/common/VectorNames.h"
+#include "devices/kit/Searches.h"
+#include "devices/kit/TypedPeriod.h"
+#include "devices/blocks/vectors/VectorNames.h"
 #include "framework/DeviceKit.h"
 #include "framework/Refresh.h"
 #include "framework/Source.h"

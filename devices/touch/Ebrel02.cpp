@@ -2,11 +2,11 @@
 
 #include <cmath>
 
-#include "devices/common/RcClockBlock.h"
-#include "devices/common/Searches.h"
-#include "devices/common/TypedPeriod.h"
-#include "devices/common/VectorNames.h"
-#include "devices/common/XinClockSteps.h"
+#include "devices/blocks/clock/RcClockBlock.h"
+#include "devices/kit/Searches.h"
+#include "devices/kit/TypedPeriod.h"
+#include "devices/blocks/vectors/VectorNames.h"
+#include "devices/blocks/clock/XinClockSteps.h"
 #include "framework/DeviceKit.h"
 #include "framework/Refresh.h"
 #include "framework/Source.h"

@@ -1,8 +1,8 @@
 #include "devices/touch/Ebrel03.h"
 
-#include "devices/common/ClockRecords.h"
-#include "devices/common/RcPllClock.h"
-#include "devices/common/VectorNames.h"
+#include "devices/blocks/clock/ClockRecords.h"
+#include "devices/blocks/clock/RcPllClock.h"
+#include "devices/blocks/vectors/VectorNames.h"
 #include "devices/touch/EbrelCommon.h"
 #include "framework/DeviceKit.h"
 #include "framework/Refresh.h"

@@ -4,8 +4,8 @@
 // (capture, 16-bit pairs, Timer1 PWM), watch-dog timer and watch timer.
 #pragma once
 
-#include "devices/common/SerialBlocks.h"
-#include "devices/common/TimerQuadBlocks.h"
+#include "devices/blocks/serial/SerialBlocks.h"
+#include "devices/blocks/timer/TimerQuadBlocks.h"
 #include "devices/touch/EbrelDevice.h"
 
 class CDev_Ebrel03 : public CEbrelDevice {

@@ -3,7 +3,7 @@
 #include <cmath>
 #include <string>
 
-#include "devices/common/TypedPeriod.h"
+#include "devices/kit/TypedPeriod.h"
 #include "framework/DeviceKit.h"
 #include "framework/Source.h"
 #include "platform/Text.h"

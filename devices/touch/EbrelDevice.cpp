@@ -1,6 +1,6 @@
 #include "devices/touch/EbrelDevice.h"
 
-#include "devices/common/Searches.h"
+#include "devices/kit/Searches.h"
 #include "devices/touch/EbrelCommon.h"
 #include "framework/DeviceKit.h"
 #include "framework/Refresh.h"

@@ -7,10 +7,10 @@
 #include <span>
 #include <string>
 
-#include "devices/common/HookedDevice.h"
-#include "devices/common/SystemBlocks.h"
-#include "devices/common/TimerBlocks.h"
-#include "devices/common/WatchBlocks.h"
+#include "devices/kit/HookedDevice.h"
+#include "devices/blocks/system/SystemBlocks.h"
+#include "devices/blocks/system/TimerBlocks.h"
+#include "devices/blocks/system/WatchBlocks.h"
 #include "devices/touch/EbrelCommon.h"
 
 namespace ebrel {

@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "devices/common/ClockRecords.h"
+#include "devices/blocks/clock/ClockRecords.h"
 
 namespace {
 

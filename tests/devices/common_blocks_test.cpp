@@ -4,13 +4,13 @@
 
 #include <cmath>
 
-#include "devices/common/I2cBlock.h"
-#include "devices/common/SdaHoldI2c.h"
-#include "devices/common/Searches.h"
-#include "devices/common/SerialBlocks.h"
-#include "devices/common/SystemBlocks.h"
-#include "devices/common/TimerBlocks.h"
-#include "devices/common/WatchBlocks.h"
+#include "devices/blocks/i2c/I2cBlock.h"
+#include "devices/blocks/i2c/SdaHoldI2c.h"
+#include "devices/kit/Searches.h"
+#include "devices/blocks/serial/SerialBlocks.h"
+#include "devices/blocks/system/SystemBlocks.h"
+#include "devices/blocks/system/TimerBlocks.h"
+#include "devices/blocks/system/WatchBlocks.h"
 #include "framework/Source.h"
 #include "tests/support/DeviceFixture.h"
 

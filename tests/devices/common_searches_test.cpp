@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "devices/common/Searches.h"
+#include "devices/kit/Searches.h"
 #include "framework/DeviceKit.h"
 #include "platform/Text.h"
 

@@ -5,7 +5,7 @@
 #include <functional>
 #include <random>
 
-#include "devices/common/Searches.h"
+#include "devices/kit/Searches.h"
 #include "devices/remote/Cumbar01.h"
 #include "devices/remote/CumbarCommon.h"
 #include "platform/Text.h"

@@ -6,7 +6,7 @@
 #include <functional>
 #include <random>
 
-#include "devices/common/Searches.h"
+#include "devices/kit/Searches.h"
 #include "devices/touch/Dravik01.h"
 #include "devices/touch/DravikCommon.h"
 #include "platform/Text.h"

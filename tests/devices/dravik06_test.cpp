@@ -6,7 +6,7 @@
 #include <functional>
 #include <random>
 
-#include "devices/common/Searches.h"
+#include "devices/kit/Searches.h"
 #include "devices/touch/Dravik06.h"
 #include "platform/Text.h"
 #include "tests/devices/DravikPins.h"

@@ -3,9 +3,9 @@
 // the pair timers. These tests hold them to their behaviour on their own, without a device.
 #include <gtest/gtest.h>
 
-#include "devices/common/JoinedTimers.h"
-#include "devices/common/RcOrExternalClock.h"
-#include "devices/common/WatchCountTimer.h"
+#include "devices/blocks/timer/JoinedTimers.h"
+#include "devices/blocks/clock/RcOrExternalClock.h"
+#include "devices/blocks/watch/WatchCountTimer.h"
 #include "framework/Source.h"
 #include "framework/WorkData.h"
 #include "platform/PropertyGrid.h"

@@ -4,9 +4,9 @@
 #include <fstream>
 #include <functional>
 
-#include "devices/common/DividerSearches.h"
-#include "devices/common/Searches.h"
-#include "devices/common/SpiControl.h"
+#include "devices/kit/DividerSearches.h"
+#include "devices/kit/Searches.h"
+#include "devices/blocks/spi/SpiControl.h"
 #include "devices/folvin1/Folvin02.h"
 #include "platform/Text.h"
 #include "tests/devices/Folvin02Pins.h"

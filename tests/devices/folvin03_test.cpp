@@ -2,7 +2,7 @@
 
 #include <fstream>
 
-#include "devices/common/I2cBlock.h"
+#include "devices/blocks/i2c/I2cBlock.h"
 #include "devices/folvin1/Folvin03.h"
 #include "platform/Text.h"
 #include "tests/devices/Folvin03Pins.h"

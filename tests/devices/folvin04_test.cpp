@@ -3,8 +3,8 @@
 #include <algorithm>
 #include <fstream>
 
-#include "devices/common/BuzzerPairSearch.h"
-#include "devices/common/Searches.h"
+#include "devices/blocks/buzzer/BuzzerPairSearch.h"
+#include "devices/kit/Searches.h"
 #include "devices/folvin1/Folvin04.h"
 #include "platform/Text.h"
 #include "tests/devices/Folvin04Pins.h"

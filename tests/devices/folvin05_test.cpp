@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <fstream>
 
-#include "devices/common/Searches.h"
+#include "devices/kit/Searches.h"
 #include "devices/folvin1/Folvin05.h"
 #include "platform/Text.h"
 #include "tests/devices/Folvin05Pins.h"

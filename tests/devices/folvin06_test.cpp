@@ -3,8 +3,8 @@
 #include <algorithm>
 #include <fstream>
 
-#include "devices/common/DividerSearches.h"
-#include "devices/common/Searches.h"
+#include "devices/kit/DividerSearches.h"
+#include "devices/kit/Searches.h"
 #include "devices/folvin1/Folvin06.h"
 #include "platform/Text.h"
 #include "tests/devices/Folvin06Pins.h"

@@ -4,9 +4,9 @@
 #include <fstream>
 #include <random>
 
-#include "devices/common/BuzzerPairSearch.h"
-#include "devices/common/DividerSearches.h"
-#include "devices/common/Searches.h"
+#include "devices/blocks/buzzer/BuzzerPairSearch.h"
+#include "devices/kit/DividerSearches.h"
+#include "devices/kit/Searches.h"
 #include "devices/folvin2/Folvin07.h"
 #include "platform/Text.h"
 #include "tests/devices/Folvin07Pins.h"

@@ -2,7 +2,7 @@
 
 #include <fstream>
 
-#include "devices/common/Searches.h"
+#include "devices/kit/Searches.h"
 #include "devices/folvin2/Folvin08.h"
 #include "framework/Refresh.h"
 #include "framework/Source.h"

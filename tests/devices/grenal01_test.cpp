@@ -6,8 +6,8 @@
 #include <functional>
 #include <random>
 
-#include "devices/common/Searches.h"
-#include "devices/common/UnlockKeys.h"
+#include "devices/kit/Searches.h"
+#include "devices/kit/UnlockKeys.h"
 #include "devices/folvin2/Grenal01.h"
 #include "platform/Text.h"
 #include "tests/devices/Grenal01Pins.h"

@@ -7,7 +7,7 @@
 #include <regex>
 
 #include "app/DeviceFactory.h"
-#include "devices/common/Searches.h"
+#include "devices/kit/Searches.h"
 #include "devices/hastel_jorval/Hastel01.h"
 #include "platform/Text.h"
 #include "tests/devices/HastelJorvalPins.h"

@@ -3,7 +3,7 @@
 #include <array>
 #include <cstdint>
 
-#include "devices/common/HexByteRecord.h"
+#include "devices/blocks/touch/HexByteRecord.h"
 #include "framework/WorkData.h"
 
 namespace {

@@ -4,7 +4,7 @@
 #include <fstream>
 #include <regex>
 
-#include "devices/common/Searches.h"
+#include "devices/kit/Searches.h"
 #include "devices/hastel_jorval/Jorval02.h"
 #include "platform/Text.h"
 #include "tests/devices/HastelJorvalPins.h"

@@ -5,7 +5,7 @@
 #include <fstream>
 #include <regex>
 
-#include "devices/common/Searches.h"
+#include "devices/kit/Searches.h"
 #include "devices/hastel_jorval/Jorval04.h"
 #include "platform/Text.h"
 #include "tests/devices/HastelJorvalPins.h"

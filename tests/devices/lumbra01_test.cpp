@@ -4,7 +4,7 @@
 #include <fstream>
 
 #include "app/DeviceFactory.h"
-#include "devices/common/Searches.h"
+#include "devices/kit/Searches.h"
 #include "devices/kestan_lumbra/Lumbra01.h"
 #include "platform/Text.h"
 #include "tests/devices/KestanLumbraPins.h"

@@ -11,7 +11,7 @@
 #include <vector>
 
 #include "app/DeviceFactory.h"
-#include "devices/common/Searches.h"
+#include "devices/kit/Searches.h"
 #include "devices/kestan_lumbra/Lumbra03.h"
 #include "devices/kestan_lumbra/Lumbra05.h"
 #include "platform/Text.h"

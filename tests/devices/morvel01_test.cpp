@@ -4,7 +4,7 @@
 #include <fstream>
 
 #include "app/DeviceFactory.h"
-#include "devices/common/Searches.h"
+#include "devices/kit/Searches.h"
 #include "devices/morvel_nistra/Morvel01.h"
 #include "devices/morvel_nistra/MorvelBlocks.h"
 #include "platform/Text.h"

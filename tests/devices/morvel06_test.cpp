@@ -7,7 +7,7 @@
 #include <fstream>
 #include <random>
 
-#include "devices/common/Searches.h"
+#include "devices/kit/Searches.h"
 #include "devices/morvel_nistra/Morvel06.h"
 #include "platform/Text.h"
 #include "tests/devices/Morvel06Pins.h"

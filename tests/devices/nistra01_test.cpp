@@ -6,7 +6,7 @@
 #include <fstream>
 
 #include "app/DeviceFactory.h"
-#include "devices/common/Searches.h"
+#include "devices/kit/Searches.h"
 #include "devices/morvel_nistra/Nistra01.h"
 #include "platform/Text.h"
 #include "tests/devices/KestanLumbraPins.h"

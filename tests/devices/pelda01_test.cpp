@@ -4,7 +4,7 @@
 #include <fstream>
 #include <set>
 
-#include "devices/common/Searches.h"
+#include "devices/kit/Searches.h"
 #include "devices/early/Pelda01.h"
 #include "platform/Text.h"
 #include "tests/devices/EarlyPins.h"

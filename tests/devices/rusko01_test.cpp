@@ -2,7 +2,7 @@
 
 #include <fstream>
 
-#include "devices/common/Searches.h"
+#include "devices/kit/Searches.h"
 #include "devices/early/Rusko01.h"
 #include "platform/Text.h"
 #include "tests/devices/EarlyPins.h"

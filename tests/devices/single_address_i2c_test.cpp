@@ -2,7 +2,7 @@
 
 #include <cstdlib>
 
-#include "devices/common/SingleAddressI2c.h"
+#include "devices/blocks/i2c/SingleAddressI2c.h"
 #include "platform/Text.h"
 
 namespace {

@@ -5,7 +5,7 @@
 #include <fstream>
 #include <random>
 
-#include "devices/common/Searches.h"
+#include "devices/kit/Searches.h"
 #include "devices/tavel1/Tavel01.h"
 #include "framework/DeviceKit.h"
 #include "tests/support/CompileCheck.h"

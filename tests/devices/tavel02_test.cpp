@@ -4,7 +4,7 @@
 #include <fstream>
 #include <random>
 
-#include "devices/common/Searches.h"
+#include "devices/kit/Searches.h"
 #include "devices/tavel1/Tavel02.h"
 #include "platform/Text.h"
 #include "tests/devices/Tavel02Pins.h"

@@ -5,7 +5,7 @@
 #include <fstream>
 
 #include "app/DeviceFactory.h"
-#include "devices/common/Searches.h"
+#include "devices/kit/Searches.h"
 #include "devices/tavel1/Tavel08.h"
 #include "tests/support/CompileCheck.h"
 #include "tests/support/DeviceFixture.h"

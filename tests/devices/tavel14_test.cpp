@@ -4,7 +4,7 @@
 #include <fstream>
 #include <span>
 
-#include "devices/common/Searches.h"
+#include "devices/kit/Searches.h"
 #include "devices/tavel3/Tavel14.h"
 #include "platform/Text.h"
 #include "tests/devices/Tavel14Pins.h"

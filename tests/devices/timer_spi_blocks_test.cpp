@@ -6,8 +6,8 @@
 #include <string>
 #include <vector>
 
-#include "devices/common/PinEnableSpi.h"
-#include "devices/common/SixteenBitTimerLines.h"
+#include "devices/blocks/spi/PinEnableSpi.h"
+#include "devices/blocks/timer/SixteenBitTimerLines.h"
 #include "framework/Source.h"
 #include "framework/WorkData.h"
 #include "tests/support/DeviceFixture.h"

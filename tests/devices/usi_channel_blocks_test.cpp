@@ -2,7 +2,7 @@
 // interrupts also Tavel12), on their own: which lines a record takes, what it leaves alone.
 #include <gtest/gtest.h>
 
-#include "devices/common/UsiChannelBlocks.h"
+#include "devices/blocks/serial/UsiChannelBlocks.h"
 
 namespace {
 

@@ -4,7 +4,7 @@
 
 #include <string>
 
-#include "devices/common/VectorNames.h"
+#include "devices/blocks/vectors/VectorNames.h"
 #include "framework/Device.h"
 
 namespace {

@@ -4,8 +4,8 @@
 #include <fstream>
 
 #include "app/DeviceFactory.h"
-#include "devices/common/Searches.h"
-#include "devices/common/UnlockKeys.h"
+#include "devices/kit/Searches.h"
+#include "devices/kit/UnlockKeys.h"
 #include "devices/tavel3/Wiskel01.h"
 #include "platform/Text.h"
 #include "tests/devices/Wiskel01Pins.h"

@@ -4,7 +4,7 @@
 #include <fstream>
 
 #include "app/DeviceFactory.h"
-#include "devices/common/Searches.h"
+#include "devices/kit/Searches.h"
 #include "devices/tavel3/Zelbo02.h"
 #include "platform/Text.h"
 #include "tests/devices/Zelbo02Pins.h"
