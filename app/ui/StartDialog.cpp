@@ -47,8 +47,6 @@ StartDialog::StartDialog(StartDialogModel& model, QWidget* parent) : QDialog(par
     b->setFont(big);
     b->setMinimumHeight(48);
   }
-  // Enter loads the selected project; no button takes the default on focus.
-  loadButton->setDefault(true);
   deleteButton = button("Delete project");
   cancelButton = button("Cancel");
   lastName = Sunken(this);
@@ -176,13 +174,26 @@ void StartDialog::Show() {
 }
 
 void StartDialog::keyPressEvent(QKeyEvent* e) {
-  // Enter loads the selected project (nothing without one); Escape cancels.
-  if (e->key() == Qt::Key_Return || e->key() == Qt::Key_Enter) {
-    model_.PressEnter();
-    After();
+  if (e->key() != Qt::Key_Return && e->key() != Qt::Key_Enter) {
+    QDialog::keyPressEvent(e);  // Escape cancels
     return;
   }
-  QDialog::keyPressEvent(e);
+  // Enter finishes what the engineer was doing where the focus is: a name typed or a device or
+  // package just chosen asks for a new project, the project list for the selected project, a
+  // button for itself. Anywhere else, or where that cannot be done yet, it does nothing: the
+  // dialog has no default answer that could end it unasked.
+  QWidget* at = focusWidget();
+  if (auto* button = qobject_cast<QPushButton*>(at)) {
+    if (button->isEnabled()) button->click();
+  } else if (at == projects) {
+    model_.PressEnter();
+    After();
+  } else if (at == projectName || at == series || at == devices || at == packages) {
+    if (model_.newEnabled) {
+      model_.ClickNew();
+      After();
+    }
+  }
 }
 
 void StartDialog::reject() {

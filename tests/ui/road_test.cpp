@@ -3,7 +3,11 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QComboBox>
+#include <QLineEdit>
 #include <QListWidget>
+#include <QTest>
+#include <QTimer>
 
 #include <filesystem>
 
@@ -16,6 +20,7 @@
 #include <QTreeWidget>
 #include "app/ui/PackageView.h"
 #include "app/ui/SourceView.h"
+#include "app/ui/StartDialog.h"
 #include "framework/Device.h"
 #include "framework/DeviceTable.h"
 #include "framework/Paths.h"
@@ -188,6 +193,41 @@ TEST(Road, NewProjectClearsTheDescription) {
   QApplication::processEvents();
   ASSERT_EQ(CurrentDevice()->deviceName, "Lumbra03");
   EXPECT_EQ(f.window->Grid()->DescriptionText(), "");
+}
+
+// File > "New or Load Project" runs the same dialog: with a name typed for a new project, Enter
+// makes that project, never the one selected in the list.
+TEST(Road, EnterInTheNameFieldMakesTheNewProjectFromTheMenu) {
+  RoadFixture f;
+  SetStartDialogRunner([](StartDialogModel& m) { NewProject(m, "Wiskel01", "wisk"); });
+  ASSERT_TRUE(Shell::StartUp());
+  f.Open();
+  InstallQtStartDialog();
+  f.lib.host().noAnswerDefault = true;  // go on past the open project's warnings
+  bool seen = false;
+  QTimer::singleShot(0, qApp, [&seen] {
+    auto* dlg = dynamic_cast<StartDialog*>(QApplication::activeModalWidget());
+    if (!dlg) {
+      if (auto* other = qobject_cast<QDialog*>(QApplication::activeModalWidget())) other->reject();
+      return;
+    }
+    seen = true;
+    EXPECT_EQ(dlg->projects->currentItem()->text(), "wisk.QGX");
+    for (int i = 0; i < dlg->series->count(); ++i)
+      if (dlg->series->itemText(i).startsWith("Tavel1")) dlg->series->setCurrentIndex(i);
+    dlg->devices->setCurrentIndex(dlg->devices->findText("Tavel10"));
+    dlg->projectName->setFocus();
+    QTest::keyClicks(dlg->projectName, "newtav");
+    QTest::keyClick(dlg->projectName, Qt::Key_Return);
+    // Whatever Enter did, the dialog never stays up to block the test.
+    if (dlg->isVisible()) static_cast<QDialog*>(dlg)->reject();
+  });
+  f.window->OnNewOrLoadProject();
+  QApplication::processEvents();
+  ASSERT_TRUE(seen);
+  ASSERT_NE(CurrentDevice(), nullptr);
+  EXPECT_EQ(CurrentDevice()->deviceName, "Tavel10");
+  EXPECT_EQ(std::filesystem::path(projectFilePath).filename(), "newtav.QGX");
 }
 
 TEST(Road, CancelledStartEndsWithoutFiles) {
