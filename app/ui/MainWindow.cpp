@@ -36,11 +36,13 @@
 #include <QTreeWidget>
 #include <QVBoxLayout>
 
+#include <algorithm>
 #include <filesystem>
 
 #include "app/Caption.h"
 #include "app/Generate.h"
 #include "app/ui/DocumentArea.h"
+#include "app/ui/ElidedLabel.h"
 #include "app/ui/Look.h"
 #include "app/ui/PackageView.h"
 #include "app/ui/PropertyGridView.h"
@@ -132,7 +134,9 @@ MainWindow::MainWindow(ShellDialogs dialogs, QWidget* parent) : QMainWindow(pare
   static_cast<QFrame*>(captionBar_)->setFrameShape(QFrame::StyledPanel);
   auto* capLayout = new QHBoxLayout(captionBar_);
   capLayout->setContentsMargins(8, 3, 8, 3);
-  caption_ = new QLabel("This is a caption bar where a message can be presented to the user.", captionBar_);
+  // The line names the project file, whose name may be of any length: shortened to the
+  // window's width, it never makes the window wider or the panes narrower.
+  caption_ = new ElidedLabel("This is a caption bar where a message can be presented to the user.", captionBar_);
   caption_->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
   capLayout->addWidget(caption_, 1);
   documents_ = new DocumentArea(central);
@@ -235,6 +239,11 @@ void MainWindow::SizePanesForFirstStart() {
 
 void MainWindow::showEvent(QShowEvent* e) {
   QMainWindow::showEvent(e);
+  if (!shownOnce_) {
+    shownOnce_ = true;
+    // Only a shown window knows the frame around it.
+    QTimer::singleShot(0, this, [this] { FitIntoScreen(); });
+  }
   if (!firstStart_) return;
   firstStart_ = false;
   // The dock layout takes widths only once the window has its size on screen.
@@ -350,10 +359,28 @@ void MainWindow::RestoreLayout() {
     resize(avail.width() * 9 / 10, avail.height() * 9 / 10);
     move(avail.center() - QPoint(width() / 2, height() / 2));
   }
+  // A size kept from a larger screen (or from a window once pushed past this one) would open
+  // the window partly off the screen, its panes and bars out of reach.
+  FitIntoScreen();
   firstStart_ = !panes;
 }
 
+void MainWindow::FitIntoScreen() {
+  if (isMaximized() || isFullScreen()) return;
+  const QRect avail = screen()->availableGeometry();
+  // The frame the window manager adds (none known before the window is first shown).
+  const QSize frame = frameGeometry().size() - geometry().size();
+  const QSize most = (avail.size() - frame).expandedTo(minimumSize());
+  if (width() > most.width() || height() > most.height()) resize(size().boundedTo(most));
+  QRect at = frameGeometry();
+  at.moveLeft(std::clamp(at.left(), avail.left(), std::max(avail.left(), avail.right() + 1 - at.width())));
+  at.moveTop(std::clamp(at.top(), avail.top(), std::max(avail.top(), avail.bottom() + 1 - at.height())));
+  if (at.topLeft() != frameGeometry().topLeft()) move(at.topLeft());
+}
+
 void MainWindow::SaveLayout() {
+  // The next start opens with what is kept here: never more than the screen holds.
+  FitIntoScreen();
   QSettings s = Profile();
   s.setValue("PaneLayout/Geometry", saveGeometry());
   s.setValue("PaneLayout/State", saveState());
@@ -382,9 +409,11 @@ void MainWindow::FinishStartUp() {
   shell_->FirstTimerTick();
 }
 
-void MainWindow::SetCaptionText(const std::string& text) { caption_->setText(ToQ(text)); }
+void MainWindow::SetCaptionText(const std::string& text) { caption_->SetFullText(ToQ(text)); }
 
-QString MainWindow::CaptionText() const { return caption_->text(); }
+QString MainWindow::CaptionText() const { return caption_->FullText(); }
+
+QLabel* MainWindow::CaptionLabel() const { return caption_; }
 
 // ---- Refresh --------------------------------------------------------------------------
 
@@ -421,6 +450,8 @@ void MainWindow::FillFileView(const TreeItem& root) {
   static const QStyle::StandardPixmap kIcons[3] = {QStyle::SP_DirIcon, QStyle::SP_FileIcon, QStyle::SP_FileDialogDetailedView};
   auto add = [this](auto&& self, const TreeItem& node, QTreeWidgetItem* row) -> void {
     row->setText(0, ToQ(node.text));
+    // The tree shortens what does not fit its width (a long project name): the tip shows it whole.
+    row->setToolTip(0, ToQ(node.text));
     row->setIcon(0, style()->standardIcon(kIcons[std::clamp(node.image, 0, 2)]));
     if (node.bold) {
       QFont f = row->font(0);

@@ -22,6 +22,7 @@ class QTabWidget;
 class QTreeWidget;
 class QTreeWidgetItem;
 class DocumentArea;
+class ElidedLabel;
 class GeneratedSourceView;
 class PackageView;
 class QDockWidget;
@@ -86,7 +87,9 @@ class MainWindow : public QMainWindow {
   CPropertyGrid* GridModel() { return &gridModel_; }
   QTreeWidget* ProjectTree() const { return tree_; }
   QListWidget* WarningList() const { return warnings_; }
+  // The whole caption line; the label may show it shortened.
   QString CaptionText() const;
+  QLabel* CaptionLabel() const;
   QAction* SingleMultiAction() const { return singleMulti_; }
   QAction* CaptionBarAction() const { return captionBarAction_; }
   int TreeRebuildCount() const { return treeRebuilds_; }
@@ -102,6 +105,8 @@ class MainWindow : public QMainWindow {
   void RestoreLayout();
   void SizePanesForFirstStart();
   void SaveLayout();
+  // Shrinks the window to the screen's available area and moves it inside.
+  void FitIntoScreen();
   void AddDocument(QWidget* doc, const QString& title);
   void OnTreeActivated(QTreeWidgetItem* item);
   void UpdateSingleMultiText();
@@ -113,7 +118,7 @@ class MainWindow : public QMainWindow {
   std::unique_ptr<Frame> frame_;
   std::unique_ptr<Shell> shell_;
   DocumentArea* documents_ = nullptr;
-  QLabel* caption_ = nullptr;
+  ElidedLabel* caption_ = nullptr;
   QWidget* captionBar_ = nullptr;
   QTreeWidget* tree_ = nullptr;
   QTabWidget* outputTabs_ = nullptr;
@@ -128,7 +133,8 @@ class MainWindow : public QMainWindow {
   QActionGroup* lookGroup_ = nullptr;
   bool startUpPending_ = true;
   bool closing_ = false;
-  bool firstStart_ = false;  // no saved layout: the panes get their widths once shown
+  bool firstStart_ = false;
+  bool shownOnce_ = false;  // no saved layout: the panes get their widths once shown
   QDockWidget* fileDock_ = nullptr;
   QDockWidget* propDock_ = nullptr;
   QDockWidget* outDock_ = nullptr;

@@ -11,11 +11,13 @@
 #include <QPushButton>
 #include <QSignalBlocker>
 
+#include "app/ui/ElidedLabel.h"
+
 namespace {
 QString ToQ(const std::string& s) { return QString::fromLatin1(s.data(), static_cast<qsizetype>(s.size())); }
 
-QLabel* Sunken(QWidget* parent) {
-  auto* l = new QLabel(parent);
+ElidedLabel* Sunken(QWidget* parent) {
+  auto* l = new ElidedLabel(parent);
   l->setFrameStyle(QFrame::Panel | QFrame::Sunken);
   l->setMinimumWidth(220);
   return l;
@@ -145,8 +147,8 @@ void StartDialog::After() {
 void StartDialog::Show() {
   showing_ = true;
   lastButton->setEnabled(model_.lastEnabled);
-  lastName->setText(ToQ(model_.lastName));
-  lastLine->setText(ToQ(model_.lastLine));
+  lastName->SetFullText(ToQ(model_.lastName));
+  lastLine->SetFullText(ToQ(model_.lastLine));
   Fill(series, model_.series, model_.seriesIndex);
   Fill(devices, model_.devices, model_.deviceIndex);
   Fill(packages, model_.packages, model_.packageIndex);
@@ -161,14 +163,18 @@ void StartDialog::Show() {
       same = projects->item(i)->text() == ToQ(model_.projects[static_cast<size_t>(i)]);
     if (!same) {
       projects->clear();
-      for (const auto& p : model_.projects) projects->addItem(ToQ(p));
+      for (const auto& p : model_.projects) {
+        // The list scrolls sideways for a long name; the tip shows it without scrolling.
+        auto* item = new QListWidgetItem(ToQ(p), projects);
+        item->setToolTip(item->text());
+      }
     }
     if (projects->currentRow() != model_.projectIndex) projects->setCurrentRow(model_.projectIndex);
   }
   loadButton->setEnabled(model_.loadEnabled);
   deleteButton->setEnabled(model_.deleteEnabled);
-  infoLine->setText(ToQ(model_.infoLine));
-  infoDate->setText(ToQ(model_.infoDate));
+  infoLine->SetFullText(ToQ(model_.infoLine));
+  infoDate->SetFullText(ToQ(model_.infoDate));
   version->setText(ToQ(model_.versionText));
   showing_ = false;
 }

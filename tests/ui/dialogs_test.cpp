@@ -8,6 +8,7 @@
 #include <QMessageBox>
 #include <QPointer>
 #include <QPushButton>
+#include <QScreen>
 #include <QTest>
 #include <QTimer>
 
@@ -231,6 +232,32 @@ TEST(StartDialog, EnterDoesWhatTheFocusedPartOfTheDialogOffers) {
       EXPECT_EQ(CurrentDevice()->deviceName, "Tavel10");
     }
   }
+  fs::remove_all(GetProjectFolder());
+}
+
+// A project of a long name fits the dialog into the screen: the name is shortened where it is
+// shown on one line, and whole in the tool tips.
+TEST(StartDialog, LongProjectNamesFitTheScreen) {
+  LibraryFixture lib;
+  lib.CopySampleLibrary();
+  lib.Scan();
+  std::string name(200, 'n');
+  for (size_t i = 0; i < name.size(); i += 10) name[i] = static_cast<char>('a' + i / 10);
+  WriteProjects({name});
+  StartDialogModel model;
+  model.Init();
+  StartDialog dlg(model);
+  dlg.show();
+  QApplication::processEvents();
+  const QString file = QString::fromStdString(name + ".QGX");
+  EXPECT_LE(dlg.frameGeometry().width(), dlg.screen()->availableGeometry().width());
+  ASSERT_EQ(model.lastName, name + ".QGX");
+  EXPECT_NE(dlg.lastName->text().toStdString(), file.toStdString());
+  EXPECT_TRUE(dlg.lastName->text().contains(QChar(0x2026)));
+  EXPECT_EQ(dlg.lastName->toolTip().toStdString(), file.toStdString());
+  EXPECT_LE(dlg.lastName->fontMetrics().horizontalAdvance(dlg.lastName->text()), dlg.lastName->contentsRect().width());
+  ASSERT_EQ(dlg.projects->count(), 1);
+  EXPECT_EQ(dlg.projects->item(0)->toolTip().toStdString(), file.toStdString());
   fs::remove_all(GetProjectFolder());
 }
 

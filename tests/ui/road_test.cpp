@@ -4,6 +4,10 @@
 
 #include <QApplication>
 #include <QComboBox>
+#include <QDockWidget>
+#include <QLabel>
+#include <QScreen>
+#include <QSettings>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QTest>
@@ -228,6 +232,59 @@ TEST(Road, EnterInTheNameFieldMakesTheNewProjectFromTheMenu) {
   ASSERT_NE(CurrentDevice(), nullptr);
   EXPECT_EQ(CurrentDevice()->deviceName, "Tavel10");
   EXPECT_EQ(std::filesystem::path(projectFilePath).filename(), "newtav.QGX");
+}
+
+// A long project name shows shortened in the caption line and in full as its tool tip. The
+// window never grows past the screen for it, and the panes keep the widths they had, through a
+// long name and back to a shorter one.
+TEST(Road, LongProjectNamesKeepTheWindowAndThePanes) {
+  {
+    QSettings s("Yvor Dozuvevuvorev", "Brenlo");
+    s.remove("PaneLayout");
+  }
+  RoadFixture f;
+  ASSERT_TRUE(Shell::StartUp());
+  ShellDialogs dialogs;
+  f.window = std::make_unique<MainWindow>(dialogs);
+  f.window->show();
+  f.window->StartUp();
+  f.window->FinishStartUp();
+  // The panes take their first widths once the window is up.
+  for (int i = 0; i < 3; ++i) QApplication::processEvents();
+  const QRect avail = f.window->screen()->availableGeometry();
+  auto* files = f.window->findChild<QDockWidget*>("FileView");
+  auto* props = f.window->findChild<QDockWidget*>("Properties");
+  ASSERT_TRUE(files && props);
+  const int windowWidth = f.window->width(), filesWidth = files->width(), propsWidth = props->width();
+  QTreeWidget* grid = f.window->Grid()->Tree();
+  const int valueWidth = grid->viewport()->width() - grid->columnWidth(0);
+  f.lib.host().noAnswerDefault = true;  // go on past the warnings of the project before
+  for (size_t length : {120, 58, 4}) {
+    SCOPED_TRACE(length);
+    std::string name(length, 'n');
+    for (size_t i = 0; i < length; i += 10) name[i] = static_cast<char>('a' + i / 10);
+    SetStartDialogRunner([name](StartDialogModel& m) { NewProject(m, "Tavel01", name); });
+    f.window->OnNewOrLoadProject();
+    QApplication::processEvents();
+    ASSERT_EQ(std::filesystem::path(projectFilePath).filename(), name + ".QGX");
+    const QString full = QString::fromStdString("Tavel01 : 28 SOP     ( project file = " + name + ".QGX )");
+    EXPECT_EQ(f.window->CaptionText(), full);
+    QLabel* caption = f.window->CaptionLabel();
+    EXPECT_LE(caption->fontMetrics().horizontalAdvance(caption->text()), caption->contentsRect().width());
+    if (caption->text() != full) {
+      EXPECT_TRUE(caption->text().contains(QChar(0x2026)));
+      EXPECT_TRUE(caption->text().startsWith("Tavel01 : 28 SOP"));
+      EXPECT_EQ(caption->toolTip(), full);
+    }
+    EXPECT_LE(f.window->frameGeometry().width(), avail.width());
+    EXPECT_EQ(f.window->width(), windowWidth);
+    EXPECT_NEAR(files->width(), filesWidth, 2);
+    EXPECT_NEAR(props->width(), propsWidth, 2);
+    EXPECT_NEAR(grid->viewport()->width() - grid->columnWidth(0), valueWidth, 2);
+    // The project tree names the project in full where it has to shorten it.
+    QTreeWidgetItem* root = f.window->ProjectTree()->topLevelItem(0);
+    EXPECT_EQ(root->toolTip(0), QString::fromStdString(name + " <Single>"));
+  }
 }
 
 TEST(Road, CancelledStartEndsWithoutFiles) {
