@@ -41,6 +41,7 @@
 
 #include "app/Caption.h"
 #include "app/Generate.h"
+#include "app/PropertyEdit.h"
 #include "app/ui/DocumentArea.h"
 #include "app/ui/ElidedLabel.h"
 #include "app/ui/Look.h"
@@ -149,10 +150,13 @@ MainWindow::MainWindow(ShellDialogs dialogs, QWidget* parent) : QMainWindow(pare
   // The idle text comes back whenever a message goes: a menu's status tip clears the bar
   // when the pointer leaves it, and a timed message clears itself.
   QStatusBar* bar = statusBar();
-  connect(bar, &QStatusBar::messageChanged, bar, [bar](const QString& text) {
-    if (text.isEmpty()) bar->showMessage(kIdleText);
+  connect(bar, &QStatusBar::messageChanged, bar, [this, bar](const QString& text) {
+    if (text.isEmpty()) bar->showMessage(note_.isEmpty() ? QString(kIdleText) : note_);
   });
   bar->showMessage(kIdleText);
+  // Any command ends what a note said about the step before it.
+  for (QAction* a : findChildren<QAction*>())
+    if (a != verticalTabGroup_) connect(a, &QAction::triggered, this, &MainWindow::ClearNote);
 
   OnApplicationLook(look_);
   gridView_->SetModel(&gridModel_);
@@ -217,9 +221,13 @@ void MainWindow::BuildPanes() {
   connect(sortAction_, &QAction::triggered, this, &MainWindow::OnSortProperties);
   for (const char* t : {"Properties", "Properties"}) bar->addAction(t)->setEnabled(false);
   gridView_ = new PropertyGridView(propPane);
-  connect(gridView_, &PropertyGridView::propertyEdited, this, [](CGridProperty* item) {
-    // The device stores the value and runs the global refresh, which repaints this pane.
-    if (CDev_Parent* d = CurrentDevice()) d->OnPropertyChanged(item);
+  connect(gridView_, &PropertyGridView::propertyEdited, this, [this](CGridProperty* item, const QString& before) {
+    ClearNote();
+    // The device stores the value and runs the global refresh, which repaints this pane. A
+    // number item keeps its value for a text that is no number: the status bar says so, or the
+    // edit would seem lost.
+    PropertyEditResult r = EditProperty(gridModel_, item, before.toLatin1().toStdString());
+    if (!r.message.empty()) ShowNote(ToQ(r.message));
   });
   pl->addWidget(propertyKind_);
   pl->addWidget(bar);
@@ -292,7 +300,7 @@ void MainWindow::BuildMenus() {
   connect(file, &QMenu::aboutToShow, this, &MainWindow::UpdateSingleMultiText);
 
   QMenu* view = menuBar()->addMenu("&View");
-  view->addAction("Add vertical TAB group", this, [this] { documents_->NewVerticalGroup(); });
+  verticalTabGroup_ = view->addAction("Add vertical TAB group", this, &MainWindow::OnAddVerticalTabGroup);
   view->addSeparator();
   QMenu* panes = view->addMenu("&Toolbars and Docking Windows");
   connect(panes, &QMenu::aboutToShow, this, [this, panes] {
@@ -574,6 +582,31 @@ void MainWindow::OnAbout() {
   if (dialogs_.about) dialogs_.about(this);
 }
 
+void MainWindow::OnAddVerticalTabGroup() {
+  ClearNote();
+  if (documents_->NewVerticalGroup()) return;
+  // The command stays enabled, as it always was; a group is never left empty, so a window alone
+  // in its group has nowhere to go.
+  if (!documents_->ActiveDocument())
+    ShowNote("Add vertical TAB group: no window is open.");
+  else
+    ShowNote("Add vertical TAB group: the active window is alone in its tab group; open a second window there to move "
+             "one into a new group.");
+}
+
+void MainWindow::ShowNote(const QString& text) {
+  note_ = text;
+  statusBar()->showMessage(note_);
+}
+
+void MainWindow::ClearNote() {
+  if (note_.isEmpty()) return;
+  QString shown = note_;
+  note_.clear();
+  // A status tip over a menu stays; the note gives way to the idle text.
+  if (statusBar()->currentMessage() == shown) statusBar()->showMessage(kIdleText);
+}
+
 void MainWindow::OnExpandAllProperties() { gridView_->ToggleExpandAll(); }
 
 void MainWindow::OnSortProperties() {
@@ -582,6 +615,7 @@ void MainWindow::OnSortProperties() {
 }
 
 void MainWindow::EditPin(int pin, QPoint at) {
+  ClearNote();
   CDev_Parent* d = CurrentDevice();
   if (!d || !dialogs_.pinDialog) return;
   PackageLayout layout;

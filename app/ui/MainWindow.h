@@ -76,6 +76,12 @@ class MainWindow : public QMainWindow {
   int ApplicationLook() const { return look_; }
   void OnExpandAllProperties();
   void OnSortProperties();
+  // "Add vertical TAB group": the active window into a new group on the right, or a word in the
+  // status bar on why it stays.
+  void OnAddVerticalTabGroup();
+  // A word for the engineer in the status bar: it stays until the next edit or command.
+  void ShowNote(const QString& text);
+  void ClearNote();
   // Prints the active package window (or source window) to a PDF file without a dialog.
   bool PrintActiveToPdf(const QString& pdfPath);
   // The pin dialog for pin `pin`, as a double click at `at` in the package view opens it.
@@ -129,6 +135,7 @@ class MainWindow : public QMainWindow {
   QAction* singleMulti_ = nullptr;
   QAction* captionBarAction_ = nullptr;
   QAction* sortAction_ = nullptr;
+  QAction* verticalTabGroup_ = nullptr;
   QAction* expandAll_ = nullptr;
   QActionGroup* lookGroup_ = nullptr;
   bool startUpPending_ = true;
@@ -140,4 +147,5 @@ class MainWindow : public QMainWindow {
   QDockWidget* outDock_ = nullptr;
   int look_ = kDefaultApplicationLook;
   int treeRebuilds_ = 0;
+  QString note_;
 };

@@ -384,6 +384,31 @@ TEST(MainWindow, ClosingSavesTheProjectAndThePaneLayout) {
   EXPECT_FALSE(s.value("PaneLayout/State").toByteArray().isEmpty());
 }
 
+// "Add vertical TAB group" moves the active window into a new group on the right. A window alone
+// in its group stays where it is (a group is never left empty), and the status bar says why.
+TEST(MainWindow, AddVerticalTabGroupMovesTheWindowOrSaysWhyNot) {
+  UiFixture f;
+  DocumentArea* docs = f.window->Documents();
+  QStatusBar* bar = f.window->statusBar();
+  ASSERT_EQ(docs->GroupCount(), 2);
+  PackageView* package = f.window->FindPackageView();
+  docs->Activate(package);
+  f.window->OnAddVerticalTabGroup();
+  EXPECT_EQ(docs->GroupCount(), 2);
+  EXPECT_EQ(docs->GroupOf(package), 1);
+  EXPECT_TRUE(bar->currentMessage().startsWith("Add vertical TAB group: ")) << bar->currentMessage().toStdString();
+  EXPECT_NE(bar->currentMessage(), "Ready");
+  // With a second window in the group, the active one moves into a third group.
+  f.window->OpenGeneratedFileView("main.c");
+  GeneratedSourceView* main = f.window->FindGeneratedFileView("main.c");
+  ASSERT_EQ(docs->GroupOf(main), 1);
+  f.window->OnAddVerticalTabGroup();
+  EXPECT_EQ(docs->GroupCount(), 3);
+  EXPECT_EQ(docs->GroupOf(main), 2);
+  EXPECT_EQ(docs->GroupOf(package), 1);
+  EXPECT_EQ(bar->currentMessage(), "Ready");
+}
+
 // The rectangles a saved window geometry holds: the frame, the normal geometry and the window's own.
 std::vector<QRect> SavedRects(const QByteArray& geometry) {
   QDataStream in(geometry);

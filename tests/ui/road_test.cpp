@@ -8,6 +8,8 @@
 #include <QLabel>
 #include <QScreen>
 #include <QSettings>
+#include <QStatusBar>
+#include <QStatusTipEvent>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QTest>
@@ -15,6 +17,7 @@
 
 #include <filesystem>
 
+#include "app/PropertyEdit.h"
 #include "app/Shell.h"
 #include "app/StartDialog.h"
 #include "app/PinDialog.h"
@@ -285,6 +288,44 @@ TEST(Road, LongProjectNamesKeepTheWindowAndThePanes) {
     QTreeWidgetItem* root = f.window->ProjectTree()->topLevelItem(0);
     EXPECT_EQ(root->toolTip(0), QString::fromStdString(name + " <Single>"));
   }
+}
+
+// A text that is no number leaves a number item as it was, and the status bar says so until the
+// next edit or command; a menu's status tip shows over it meanwhile.
+TEST(Road, ARefusedNumberIsToldInTheStatusBar) {
+  RoadFixture f;
+  SetStartDialogRunner([](StartDialogModel& m) { NewProject(m, "Tavel10", "Demo"); });
+  ASSERT_TRUE(Shell::StartUp());
+  f.Open();
+  QStatusBar* bar = f.window->statusBar();
+  CGridProperty* baud = f.window->GridModel()->FindPath({"UART interface", "UART0", "Baudrate"});
+  ASSERT_NE(baud, nullptr);
+  const std::string kept = baud->GetValue();
+  QTreeWidgetItem* row = f.window->Grid()->RowOf(baud);
+  ASSERT_NE(row, nullptr);
+  for (const char* typed : {"1e999", "abc", ""}) {
+    SCOPED_TRACE(typed);
+    f.Edit({"UART interface", "UART0", "Baudrate"}, typed);
+    EXPECT_EQ(baud->GetValue(), kept);
+    EXPECT_EQ(row->text(1).toStdString(), kept);
+    EXPECT_EQ(bar->currentMessage().toStdString(), RefusedNumberMessage("Baudrate", typed, kept));
+  }
+  const QString note = bar->currentMessage();
+  QStatusTipEvent tip("New or load a project");
+  QApplication::sendEvent(f.window.get(), &tip);
+  EXPECT_EQ(bar->currentMessage(), "New or load a project");
+  QStatusTipEvent left{QString()};
+  QApplication::sendEvent(f.window.get(), &left);
+  EXPECT_EQ(bar->currentMessage(), note);
+  // A number is taken (clamped where it is out of range), and the note goes.
+  f.Edit({"UART interface", "UART0", "Baudrate"}, "1e30");
+  EXPECT_NE(baud->GetValue(), kept);
+  EXPECT_EQ(bar->currentMessage(), "Ready");
+  // So it goes at the next command.
+  f.Edit({"UART interface", "UART0", "Baudrate"}, "abc");
+  EXPECT_NE(bar->currentMessage(), "Ready");
+  f.window->SingleMultiAction()->trigger();
+  EXPECT_EQ(bar->currentMessage(), "Ready");
 }
 
 TEST(Road, CancelledStartEndsWithoutFiles) {
