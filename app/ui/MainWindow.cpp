@@ -249,8 +249,9 @@ void MainWindow::showEvent(QShowEvent* e) {
   QMainWindow::showEvent(e);
   if (!shownOnce_) {
     shownOnce_ = true;
-    // Only a shown window knows the frame around it.
-    QTimer::singleShot(0, this, [this] { FitIntoScreen(); });
+    // Only a shown window knows the frame around it: the size the profile gave is fitted once
+    // more with it (a size set since by the program itself is left as it is).
+    if (size() == restoredSize_) QTimer::singleShot(0, this, [this] { FitIntoScreen(); });
   }
   if (!firstStart_) return;
   firstStart_ = false;
@@ -370,6 +371,7 @@ void MainWindow::RestoreLayout() {
   // A size kept from a larger screen (or from a window once pushed past this one) would open
   // the window partly off the screen, its panes and bars out of reach.
   FitIntoScreen();
+  restoredSize_ = size();
   firstStart_ = !panes;
 }
 

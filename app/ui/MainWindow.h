@@ -141,7 +141,8 @@ class MainWindow : public QMainWindow {
   bool startUpPending_ = true;
   bool closing_ = false;
   bool firstStart_ = false;
-  bool shownOnce_ = false;  // no saved layout: the panes get their widths once shown
+  bool shownOnce_ = false;
+  QSize restoredSize_;  // no saved layout: the panes get their widths once shown
   QDockWidget* fileDock_ = nullptr;
   QDockWidget* propDock_ = nullptr;
   QDockWidget* outDock_ = nullptr;

@@ -6,6 +6,7 @@
 #include <QComboBox>
 #include <QDockWidget>
 #include <QLabel>
+#include <QScrollBar>
 #include <QScreen>
 #include <QSettings>
 #include <QStatusBar>
@@ -326,6 +327,68 @@ TEST(Road, ARefusedNumberIsToldInTheStatusBar) {
   EXPECT_NE(bar->currentMessage(), "Ready");
   f.window->SingleMultiAction()->trigger();
   EXPECT_EQ(bar->currentMessage(), "Ready");
+}
+
+// Where the chip and its labels end on the right, and whether that lies inside the view's window.
+bool DrawingFitsTheView(PackageView* v) {
+  v->Render();  // brings the layout to the current device
+  const PackageLayout& l = v->Layout();
+  int right = l.ChipRect().right;
+  for (int pin = 1; pin <= CurrentDevice()->pinCount; ++pin) right = std::max(right, l.PinTextRect(pin).right);
+  return right <= v->viewport()->width() && v->horizontalScrollBar()->value() == 0;
+}
+
+// Morvel06's long pin names put its chip past the right edge of the package window at the
+// default size. A new drawing is scaled to fit the window's width, follows the window's size
+// until the engineer zooms, and every project switch fits the new drawing again.
+TEST(Road, PackageDrawingFitsTheWindow) {
+  RoadFixture f;
+  SetStartDialogRunner([](StartDialogModel& m) { NewProject(m, "Morvel06", "Chip"); });
+  ASSERT_TRUE(Shell::StartUp());
+  f.Open();
+  // A desktop's window: the package window gets about 500 px of it beside the header.
+  f.window->resize(1600, 900);
+  auto view = [&] {
+    PackageView* v = f.window->FindPackageView();
+    f.window->Documents()->Activate(v);
+    QApplication::processEvents();
+    return v;
+  };
+  PackageView* v = view();
+  ASSERT_NE(v, nullptr);
+  EXPECT_TRUE(DrawingFitsTheView(v)) << "view " << v->viewport()->width() << " px";
+  const int fitted = v->Layout().rowHeight();
+  EXPECT_LT(fitted, 18);  // the default zoom does not fit
+  // Narrower and wider: it follows, up to the default size.
+  f.window->resize(1400, 900);
+  QApplication::processEvents();
+  EXPECT_TRUE(DrawingFitsTheView(v)) << "view " << v->viewport()->width() << " px";
+  EXPECT_LT(v->Layout().rowHeight(), fitted);
+  f.window->resize(2400, 900);
+  QApplication::processEvents();
+  EXPECT_TRUE(DrawingFitsTheView(v)) << "view " << v->viewport()->width() << " px";
+  EXPECT_EQ(v->Layout().rowHeight(), 18);
+  f.window->resize(1600, 900);
+  QApplication::processEvents();
+  EXPECT_EQ(v->Layout().rowHeight(), fitted);
+  // Another project and back: each new drawing fits.
+  f.lib.host().noAnswerDefault = true;
+  for (const char* device : {"Tavel01", "Morvel06"}) {
+    SCOPED_TRACE(device);
+    SetStartDialogRunner([device](StartDialogModel& m) { NewProject(m, device, std::string(device) + "Switch"); });
+    f.window->OnNewOrLoadProject();
+    v = view();
+    ASSERT_EQ(CurrentDevice()->deviceName, device);
+    EXPECT_TRUE(DrawingFitsTheView(v)) << "view " << v->viewport()->width() << " px";
+  }
+  EXPECT_EQ(v->Layout().rowHeight(), fitted);
+  // The engineer's zoom stays, whatever the window's size.
+  ASSERT_TRUE(v->Wheel(Qt::ControlModifier, 120));
+  const int zoomed = v->Layout().rowHeight();
+  EXPECT_GT(zoomed, fitted);
+  f.window->resize(1000, 900);
+  QApplication::processEvents();
+  EXPECT_EQ(v->Layout().rowHeight(), zoomed);
 }
 
 TEST(Road, CancelledStartEndsWithoutFiles) {
