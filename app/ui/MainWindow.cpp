@@ -475,6 +475,7 @@ void MainWindow::FillFileView(const TreeItem& root) {
 }
 
 void MainWindow::OnTreeActivated(QTreeWidgetItem* item) {
+  ClearNote();
   // Folders only open and close; leaves open their window.
   if (!item || item->childCount() > 0) return;
   OpenProjectItem(item->text(0).toLatin1().toStdString());
