@@ -16,17 +16,30 @@ void PackageLayout::Sync(const CDev_Parent* device) {
 
 void PackageLayout::SetZoom(int level) {
   zoom_ = std::clamp(level, 0, kMaxZoom);
-  rowHeight_ = screenRowHeight_ = 3 * zoom_ + 12;
+  rowHeight_ = screenRowHeight_ = RowHeightAt(zoom_);
+  charWidth_ = screenCharWidth_ = rowHeight_ / 2;
+}
+
+void PackageLayout::SetRowHeight(int height) {
+  height = std::clamp(height, kMinFitRowHeight, RowHeightAt(kMaxZoom));
+  zoom_ = std::clamp((height - RowHeightAt(0)) / 3, 0, kMaxZoom);
+  rowHeight_ = screenRowHeight_ = height;
   charWidth_ = screenCharWidth_ = rowHeight_ / 2;
 }
 
 bool PackageLayout::Wheel(bool ctrl, bool shift, bool otherKeys, int delta, bool* scroll) {
   if (scroll) *scroll = !ctrl && !shift;
   if (!ctrl || shift || otherKeys || delta == 0) return false;
-  int level = zoom_;
-  if (delta < 0 && level > 0) --level;
-  if (delta > 0 && level < kMaxZoom) ++level;
-  if (level == zoom_) return false;
+  // The next level up or down from the row height shown, which may lie between two levels
+  // (or below the smallest) where the view fitted the drawing.
+  int level = -1;
+  if (delta < 0)
+    for (int l = kMaxZoom; l >= 0 && level < 0; --l)
+      if (RowHeightAt(l) < screenRowHeight_) level = l;
+  if (delta > 0)
+    for (int l = 0; l <= kMaxZoom && level < 0; ++l)
+      if (RowHeightAt(l) > screenRowHeight_) level = l;
+  if (level < 0) return false;
   SetZoom(level);
   return true;
 }
@@ -115,6 +128,13 @@ int PackageLayout::HitTestPin(int x, int y) const {
   for (int pin = 1; pin <= device_->pinCount; ++pin)
     if (PinTextRect(pin).Contains(x, y)) return pin;
   return 0;
+}
+
+int PackageLayout::DrawingRight() const {
+  if (!device_) return 0;
+  int right = ChipRect().right;
+  for (int pin = 1; pin <= device_->pinCount; ++pin) right = std::max(right, PinTextRect(pin).right);
+  return right;
 }
 
 bool PackageLayout::PinOpensDialog(int pin) const {

@@ -63,6 +63,10 @@ struct PinTable {
 class PackageLayout {
  public:
   static constexpr int kMaxZoom = 4;
+  static constexpr int kDefaultZoom = 2;
+  // The smallest row height a view takes to fit a drawing into its width (labels 7 px high).
+  static constexpr int kMinFitRowHeight = 8;
+  static constexpr int RowHeightAt(int level) { return 3 * level + 12; }
   static constexpr int kPrintScale = 5;
   // Column x positions of the pin table for a character width.
   static std::vector<int> TableColumns(int charWidth) { return {40, 6 * charWidth + 40, 16 * charWidth + 40, 25 * charWidth + 40}; }
@@ -81,6 +85,10 @@ class PackageLayout {
   // `scroll` tells whether the view scrolls as well (neither Ctrl nor Shift held).
   bool Wheel(bool ctrl, bool shift, bool otherKeys, int delta, bool* scroll = nullptr);
   void SetZoom(int level);
+  // A row height between the zoom levels' or below them, as a view chooses it to fit the
+  // drawing; zoom() is then the level at or below it, and the wheel steps to the next level
+  // in its direction.
+  void SetRowHeight(int height);
   // The width of one label character in the font the labels are drawn with, at the current
   // scale (screen or paper); the origin, the label extents and the table follow it.
   void SetCharWidth(int width);
@@ -104,6 +112,8 @@ class PackageLayout {
   PkgColour PinColour(int pin) const;
   // The first pin whose label rectangle holds the point (view coordinates); 0 for none.
   int HitTestPin(int x, int y) const;
+  // The right edge of the chip and all its labels (the title and the pin table left out).
+  int DrawingRight() const;
   // Whether a double click on the pin opens the pin dialog.
   bool PinOpensDialog(int pin) const;
 
@@ -117,7 +127,7 @@ class PackageLayout {
 
  private:
   const CDev_Parent* device_ = nullptr;
-  int zoom_ = 2;
+  int zoom_ = kDefaultZoom;
   int rowHeight_ = 18, charWidth_ = 9;
   int screenRowHeight_ = 18, screenCharWidth_ = 9;
   int originX_ = 250, originY_ = 250;

@@ -77,6 +77,13 @@ bool ReadInteger(std::string_view t, size_t& pos, int base, long long& out) {
 // Larger than any quantity of the program; a real read from text is never larger in magnitude.
 constexpr double kLargestReal = 1e18;
 
+// Reads a real number at `pos`, after any blanks, in the C locale and with strtod's syntax
+// (decimal or hexadecimal, with an exponent). On success stores it in `out`, moves `pos` to the
+// first character after it and returns true. Returns false and changes neither when no number
+// starts there or when it reads as NaN or infinity ("nan", "inf", and a number beyond a double's
+// range such as "1e999"): callers keep the value they had. A finite number beyond 1e18 in size
+// reads as 1e18 with its sign; one too small for a double ("1e-999") reads as 0. At most 400
+// characters after the blanks are looked at.
 bool ReadReal(std::string_view t, size_t& pos, double& out) {
   size_t p = pos;
   while (p < t.size() && IsBlank(t[p])) ++p;
@@ -96,9 +103,8 @@ bool ReadReal(std::string_view t, size_t& pos, double& out) {
   // NaN and infinity (also a number too large for a double, such as "1e999") are no value.
   if (!std::isfinite(v)) return false;
   // No quantity of this program comes near 1e18, and a larger value would print wider than a
-  // record line may be. A larger number still reads as the largest value, so every item clamps
-  // it to its own maximum as it does any number above its range, instead of silently keeping
-  // the old value.
+  // record line may be. A larger number is still a number: read as the largest value, every
+  // item clamps it to its own maximum as it does any number above its range.
   out = std::clamp(v, -kLargestReal, kLargestReal);
   pos = p + static_cast<size_t>(end - buf);
   return true;

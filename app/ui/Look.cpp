@@ -1,9 +1,12 @@
 #include "app/ui/Look.h"
 
 #include <QApplication>
+#include <QPainter>
+#include <QProxyStyle>
 #include <QSettings>
 #include <QStyle>
 #include <QStyleFactory>
+#include <QStyleOption>
 
 namespace {
 
@@ -34,6 +37,32 @@ QPalette TintedPalette(QColor window, QColor base, QColor text, QColor highlight
   p.setColor(QPalette::Disabled, QPalette::Highlight, Mix(highlight, window));
   return p;
 }
+
+// Fusion draws a check box as a box of the base colour framed a shade darker than the window.
+// On a dark window both nearly vanish: the frame is redrawn halfway between the window and the
+// disabled text, as distinct from the window as the frames of the light looks are.
+class DarkLookStyle : public QProxyStyle {
+ public:
+  using QProxyStyle::QProxyStyle;
+  void drawPrimitive(PrimitiveElement element, const QStyleOption* option, QPainter* painter,
+                     const QWidget* widget) const override {
+    QProxyStyle::drawPrimitive(element, option, painter, widget);
+    if (element != PE_IndicatorCheckBox) return;
+    // The focus frame a keyboard user follows stays the style's own.
+    if ((option->state & State_HasFocus) && (option->state & State_KeyboardFocusChange)) return;
+    const QPalette& p = option->palette;
+    const QColor window = p.color(QPalette::Window);
+    QColor frame = Mix(window, p.color(QPalette::Disabled, QPalette::WindowText));
+    if (!(option->state & State_Enabled)) frame = Mix(window, frame);
+    painter->save();
+    painter->setRenderHint(QPainter::Antialiasing, true);
+    painter->translate(0.5, 0.5);
+    painter->setPen(frame);
+    painter->setBrush(Qt::NoBrush);
+    painter->drawRect(option->rect.adjusted(0, 0, -1, -1));
+    painter->restore();
+  }
+};
 
 }  // namespace
 
@@ -69,6 +98,7 @@ QPalette ApplyApplicationLook(int id) {
       break;
   }
   if (QStyle* s = QStyleFactory::create(styleName)) {
+    if (id == 216) s = new DarkLookStyle(s);
     QApplication::setStyle(s);
     if (id != 208 && id < 215) palette = s->standardPalette();
   }

@@ -36,11 +36,14 @@
 #include <QTreeWidget>
 #include <QVBoxLayout>
 
+#include <algorithm>
 #include <filesystem>
 
 #include "app/Caption.h"
 #include "app/Generate.h"
+#include "app/PropertyEdit.h"
 #include "app/ui/DocumentArea.h"
+#include "app/ui/ElidedLabel.h"
 #include "app/ui/Look.h"
 #include "app/ui/PackageView.h"
 #include "app/ui/PropertyGridView.h"
@@ -132,7 +135,9 @@ MainWindow::MainWindow(ShellDialogs dialogs, QWidget* parent) : QMainWindow(pare
   static_cast<QFrame*>(captionBar_)->setFrameShape(QFrame::StyledPanel);
   auto* capLayout = new QHBoxLayout(captionBar_);
   capLayout->setContentsMargins(8, 3, 8, 3);
-  caption_ = new QLabel("This is a caption bar where a message can be presented to the user.", captionBar_);
+  // The line names the project file, whose name may be of any length: shortened to the
+  // window's width, it never makes the window wider or the panes narrower.
+  caption_ = new ElidedLabel("This is a caption bar where a message can be presented to the user.", captionBar_);
   caption_->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
   capLayout->addWidget(caption_, 1);
   documents_ = new DocumentArea(central);
@@ -145,10 +150,13 @@ MainWindow::MainWindow(ShellDialogs dialogs, QWidget* parent) : QMainWindow(pare
   // The idle text comes back whenever a message goes: a menu's status tip clears the bar
   // when the pointer leaves it, and a timed message clears itself.
   QStatusBar* bar = statusBar();
-  connect(bar, &QStatusBar::messageChanged, bar, [bar](const QString& text) {
-    if (text.isEmpty()) bar->showMessage(kIdleText);
+  connect(bar, &QStatusBar::messageChanged, bar, [this, bar](const QString& text) {
+    if (text.isEmpty()) bar->showMessage(note_.isEmpty() ? QString(kIdleText) : note_);
   });
   bar->showMessage(kIdleText);
+  // Any command ends what a note said about the step before it.
+  for (QAction* a : findChildren<QAction*>())
+    if (a != verticalTabGroup_) connect(a, &QAction::triggered, this, &MainWindow::ClearNote);
 
   OnApplicationLook(look_);
   gridView_->SetModel(&gridModel_);
@@ -213,9 +221,13 @@ void MainWindow::BuildPanes() {
   connect(sortAction_, &QAction::triggered, this, &MainWindow::OnSortProperties);
   for (const char* t : {"Properties", "Properties"}) bar->addAction(t)->setEnabled(false);
   gridView_ = new PropertyGridView(propPane);
-  connect(gridView_, &PropertyGridView::propertyEdited, this, [](CGridProperty* item) {
-    // The device stores the value and runs the global refresh, which repaints this pane.
-    if (CDev_Parent* d = CurrentDevice()) d->OnPropertyChanged(item);
+  connect(gridView_, &PropertyGridView::propertyEdited, this, [this](CGridProperty* item, const QString& before) {
+    ClearNote();
+    // The device stores the value and runs the global refresh, which repaints this pane. A
+    // number item keeps its value for a text that is no number: the status bar says so, or the
+    // edit would seem lost.
+    PropertyEditResult r = EditProperty(gridModel_, item, before.toLatin1().toStdString());
+    if (!r.message.empty()) ShowNote(ToQ(r.message));
   });
   pl->addWidget(propertyKind_);
   pl->addWidget(bar);
@@ -235,6 +247,12 @@ void MainWindow::SizePanesForFirstStart() {
 
 void MainWindow::showEvent(QShowEvent* e) {
   QMainWindow::showEvent(e);
+  if (!shownOnce_) {
+    shownOnce_ = true;
+    // Only a shown window knows the frame around it: the size the profile gave is fitted once
+    // more with it (a size set since by the program itself is left as it is).
+    if (size() == restoredSize_) QTimer::singleShot(0, this, [this] { FitIntoScreen(); });
+  }
   if (!firstStart_) return;
   firstStart_ = false;
   // The dock layout takes widths only once the window has its size on screen.
@@ -283,7 +301,7 @@ void MainWindow::BuildMenus() {
   connect(file, &QMenu::aboutToShow, this, &MainWindow::UpdateSingleMultiText);
 
   QMenu* view = menuBar()->addMenu("&View");
-  view->addAction("Add vertical TAB group", this, [this] { documents_->NewVerticalGroup(); });
+  verticalTabGroup_ = view->addAction("Add vertical TAB group", this, &MainWindow::OnAddVerticalTabGroup);
   view->addSeparator();
   QMenu* panes = view->addMenu("&Toolbars and Docking Windows");
   connect(panes, &QMenu::aboutToShow, this, [this, panes] {
@@ -350,10 +368,29 @@ void MainWindow::RestoreLayout() {
     resize(avail.width() * 9 / 10, avail.height() * 9 / 10);
     move(avail.center() - QPoint(width() / 2, height() / 2));
   }
+  // A size kept from a larger screen (or from a window once pushed past this one) would open
+  // the window partly off the screen, its panes and bars out of reach.
+  FitIntoScreen();
+  restoredSize_ = size();
   firstStart_ = !panes;
 }
 
+void MainWindow::FitIntoScreen() {
+  if (isMaximized() || isFullScreen()) return;
+  const QRect avail = screen()->availableGeometry();
+  // The frame the window manager adds (none known before the window is first shown).
+  const QSize frame = frameGeometry().size() - geometry().size();
+  const QSize most = (avail.size() - frame).expandedTo(minimumSize());
+  if (width() > most.width() || height() > most.height()) resize(size().boundedTo(most));
+  QRect at = frameGeometry();
+  at.moveLeft(std::clamp(at.left(), avail.left(), std::max(avail.left(), avail.right() + 1 - at.width())));
+  at.moveTop(std::clamp(at.top(), avail.top(), std::max(avail.top(), avail.bottom() + 1 - at.height())));
+  if (at.topLeft() != frameGeometry().topLeft()) move(at.topLeft());
+}
+
 void MainWindow::SaveLayout() {
+  // The next start opens with what is kept here: never more than the screen holds.
+  FitIntoScreen();
   QSettings s = Profile();
   s.setValue("PaneLayout/Geometry", saveGeometry());
   s.setValue("PaneLayout/State", saveState());
@@ -382,9 +419,11 @@ void MainWindow::FinishStartUp() {
   shell_->FirstTimerTick();
 }
 
-void MainWindow::SetCaptionText(const std::string& text) { caption_->setText(ToQ(text)); }
+void MainWindow::SetCaptionText(const std::string& text) { caption_->SetFullText(ToQ(text)); }
 
-QString MainWindow::CaptionText() const { return caption_->text(); }
+QString MainWindow::CaptionText() const { return caption_->FullText(); }
+
+QLabel* MainWindow::CaptionLabel() const { return caption_; }
 
 // ---- Refresh --------------------------------------------------------------------------
 
@@ -421,6 +460,8 @@ void MainWindow::FillFileView(const TreeItem& root) {
   static const QStyle::StandardPixmap kIcons[3] = {QStyle::SP_DirIcon, QStyle::SP_FileIcon, QStyle::SP_FileDialogDetailedView};
   auto add = [this](auto&& self, const TreeItem& node, QTreeWidgetItem* row) -> void {
     row->setText(0, ToQ(node.text));
+    // The tree shortens what does not fit its width (a long project name): the tip shows it whole.
+    row->setToolTip(0, ToQ(node.text));
     row->setIcon(0, style()->standardIcon(kIcons[std::clamp(node.image, 0, 2)]));
     if (node.bold) {
       QFont f = row->font(0);
@@ -434,6 +475,7 @@ void MainWindow::FillFileView(const TreeItem& root) {
 }
 
 void MainWindow::OnTreeActivated(QTreeWidgetItem* item) {
+  ClearNote();
   // Folders only open and close; leaves open their window.
   if (!item || item->childCount() > 0) return;
   OpenProjectItem(item->text(0).toLatin1().toStdString());
@@ -543,6 +585,31 @@ void MainWindow::OnAbout() {
   if (dialogs_.about) dialogs_.about(this);
 }
 
+void MainWindow::OnAddVerticalTabGroup() {
+  ClearNote();
+  if (documents_->NewVerticalGroup()) return;
+  // The command stays enabled, as it always was; a group is never left empty, so a window alone
+  // in its group has nowhere to go.
+  if (!documents_->ActiveDocument())
+    ShowNote("Add vertical TAB group: no window is open.");
+  else
+    ShowNote("Add vertical TAB group: the active window is alone in its tab group; open a second window there to move "
+             "one into a new group.");
+}
+
+void MainWindow::ShowNote(const QString& text) {
+  note_ = text;
+  statusBar()->showMessage(note_);
+}
+
+void MainWindow::ClearNote() {
+  if (note_.isEmpty()) return;
+  QString shown = note_;
+  note_.clear();
+  // A status tip over a menu stays; the note gives way to the idle text.
+  if (statusBar()->currentMessage() == shown) statusBar()->showMessage(kIdleText);
+}
+
 void MainWindow::OnExpandAllProperties() { gridView_->ToggleExpandAll(); }
 
 void MainWindow::OnSortProperties() {
@@ -551,6 +618,7 @@ void MainWindow::OnSortProperties() {
 }
 
 void MainWindow::EditPin(int pin, QPoint at) {
+  ClearNote();
   CDev_Parent* d = CurrentDevice();
   if (!d || !dialogs_.pinDialog) return;
   PackageLayout layout;

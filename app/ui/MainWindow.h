@@ -22,6 +22,7 @@ class QTabWidget;
 class QTreeWidget;
 class QTreeWidgetItem;
 class DocumentArea;
+class ElidedLabel;
 class GeneratedSourceView;
 class PackageView;
 class QDockWidget;
@@ -75,6 +76,12 @@ class MainWindow : public QMainWindow {
   int ApplicationLook() const { return look_; }
   void OnExpandAllProperties();
   void OnSortProperties();
+  // "Add vertical TAB group": the active window into a new group on the right, or a word in the
+  // status bar on why it stays.
+  void OnAddVerticalTabGroup();
+  // A word for the engineer in the status bar: it stays until the next edit or command.
+  void ShowNote(const QString& text);
+  void ClearNote();
   // Prints the active package window (or source window) to a PDF file without a dialog.
   bool PrintActiveToPdf(const QString& pdfPath);
   // The pin dialog for pin `pin`, as a double click at `at` in the package view opens it.
@@ -86,7 +93,9 @@ class MainWindow : public QMainWindow {
   CPropertyGrid* GridModel() { return &gridModel_; }
   QTreeWidget* ProjectTree() const { return tree_; }
   QListWidget* WarningList() const { return warnings_; }
+  // The whole caption line; the label may show it shortened.
   QString CaptionText() const;
+  QLabel* CaptionLabel() const;
   QAction* SingleMultiAction() const { return singleMulti_; }
   QAction* CaptionBarAction() const { return captionBarAction_; }
   int TreeRebuildCount() const { return treeRebuilds_; }
@@ -102,6 +111,8 @@ class MainWindow : public QMainWindow {
   void RestoreLayout();
   void SizePanesForFirstStart();
   void SaveLayout();
+  // Shrinks the window to the screen's available area and moves it inside.
+  void FitIntoScreen();
   void AddDocument(QWidget* doc, const QString& title);
   void OnTreeActivated(QTreeWidgetItem* item);
   void UpdateSingleMultiText();
@@ -113,7 +124,7 @@ class MainWindow : public QMainWindow {
   std::unique_ptr<Frame> frame_;
   std::unique_ptr<Shell> shell_;
   DocumentArea* documents_ = nullptr;
-  QLabel* caption_ = nullptr;
+  ElidedLabel* caption_ = nullptr;
   QWidget* captionBar_ = nullptr;
   QTreeWidget* tree_ = nullptr;
   QTabWidget* outputTabs_ = nullptr;
@@ -124,14 +135,18 @@ class MainWindow : public QMainWindow {
   QAction* singleMulti_ = nullptr;
   QAction* captionBarAction_ = nullptr;
   QAction* sortAction_ = nullptr;
+  QAction* verticalTabGroup_ = nullptr;
   QAction* expandAll_ = nullptr;
   QActionGroup* lookGroup_ = nullptr;
   bool startUpPending_ = true;
   bool closing_ = false;
-  bool firstStart_ = false;  // no saved layout: the panes get their widths once shown
+  bool firstStart_ = false;
+  bool shownOnce_ = false;
+  QSize restoredSize_;  // no saved layout: the panes get their widths once shown
   QDockWidget* fileDock_ = nullptr;
   QDockWidget* propDock_ = nullptr;
   QDockWidget* outDock_ = nullptr;
   int look_ = kDefaultApplicationLook;
   int treeRebuilds_ = 0;
+  QString note_;
 };

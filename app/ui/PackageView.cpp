@@ -8,6 +8,7 @@
 #include <QPaintEvent>
 #include <QPainter>
 #include <QPrinter>
+#include <QResizeEvent>
 #include <QWheelEvent>
 
 #include <algorithm>
@@ -277,8 +278,38 @@ bool PackageView::Wheel(Qt::KeyboardModifiers mods, int delta) {
   bool shift = mods & Qt::ShiftModifier;
   bool other = mods & ~(Qt::ControlModifier | Qt::ShiftModifier | Qt::KeypadModifier);
   bool changed = layout_.Wheel(ctrl, shift, other, delta);
-  if (changed) canvas_->update();
+  if (changed) {
+    fitting_ = false;
+    canvas_->update();
+  }
   return changed;
+}
+
+void PackageView::resizeEvent(QResizeEvent* e) {
+  QScrollArea::resizeEvent(e);
+  if (fitting_) FitToWindow();
+}
+
+void PackageView::FitToWindow() {
+  if (!CurrentDevice()) return;
+  // A device's longest pin names decide where its chip stands: with long names on the left, the
+  // default size puts the chip and the right side's labels beyond the window. From the default
+  // size down, the first row height at which everything up to the last label fits (labels are
+  // measured at each height, as they are drawn); the smallest when none does.
+  const int room = viewport()->width();
+  const int before = layout_.rowHeight();
+  int chosen = PackageLayout::kMinFitRowHeight;
+  for (int h = PackageLayout::RowHeightAt(PackageLayout::kDefaultZoom); h >= PackageLayout::kMinFitRowHeight; --h) {
+    layout_.SetRowHeight(h);
+    SyncLayout(canvas_);
+    if (layout_.DrawingRight() + layout_.charWidth() <= room) {
+      chosen = h;
+      break;
+    }
+  }
+  layout_.SetRowHeight(chosen);
+  SyncLayout(canvas_);
+  if (layout_.rowHeight() != before) canvas_->update();
 }
 
 void PackageView::wheelEvent(QWheelEvent* e) {

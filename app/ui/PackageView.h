@@ -24,8 +24,13 @@ class PackageView : public QScrollArea {
 
   PackageLayout& Layout() { return layout_; }
   int ZoomLevel() const { return layout_.zoom(); }
-  // The wheel as the view takes it; true when the zoom changed.
+  // The wheel as the view takes it; true when the zoom changed. A zoom of the engineer's own
+  // ends the fitting to the window.
   bool Wheel(Qt::KeyboardModifiers mods, int delta);
+  // Until the engineer zooms, the chip and its labels take the largest size up to the default
+  // zoom that fits the window's width, at every change of that width.
+  bool Fitting() const { return fitting_; }
+  void FitToWindow();
   // The pin under a point of the drawing (1-based), 0 for none.
   int PinAt(QPoint canvasPoint);
   // Prints page after page; the number of pages printed.
@@ -46,6 +51,7 @@ class PackageView : public QScrollArea {
 
  protected:
   void wheelEvent(QWheelEvent* e) override;
+  void resizeEvent(QResizeEvent* e) override;
   bool eventFilter(QObject* watched, QEvent* event) override;
 
  private:
@@ -55,5 +61,6 @@ class PackageView : public QScrollArea {
   void SyncLayout(QPaintDevice* device);
   QWidget* canvas_;
   int paints_ = 0;
+  bool fitting_ = true;
   QRectF lastPrint_;
 };

@@ -467,6 +467,7 @@ void PropertyGridView::QueueEdit(CGridProperty* item, const QString& text) {
   // runs only after the editor has gone.
   QTimer::singleShot(0, this, [self, item, value, structure] {
     if (!self || !self->model_ || self->model_->StructureVersion() != structure) return;
+    const QString before = ToQ(item->GetValue());
     item->SetValue(value);
     // The row shows the new text at once, whatever the refresh does next.
     auto it = self->rowIndex_.find(item);
@@ -475,7 +476,7 @@ void PropertyGridView::QueueEdit(CGridProperty* item, const QString& text) {
       r.value = value;
       r.row->setText(1, ToQ(value));
     }
-    emit self->propertyEdited(item);
+    emit self->propertyEdited(item, before);
     self->Sync();
   });
 }

@@ -56,8 +56,9 @@ class PropertyGridView : public QWidget {
   int RebuildCount() const { return rebuilds_; }
 
  signals:
-  // The engineer changed this item's value; the model already holds the new text.
-  void propertyEdited(CGridProperty* item);
+  // The engineer changed this item's value; the model already holds the new text, `before` is
+  // the value it replaced.
+  void propertyEdited(CGridProperty* item, const QString& before);
 
  protected:
   bool eventFilter(QObject* watched, QEvent* event) override;

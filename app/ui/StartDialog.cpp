@@ -11,11 +11,13 @@
 #include <QPushButton>
 #include <QSignalBlocker>
 
+#include "app/ui/ElidedLabel.h"
+
 namespace {
 QString ToQ(const std::string& s) { return QString::fromLatin1(s.data(), static_cast<qsizetype>(s.size())); }
 
-QLabel* Sunken(QWidget* parent) {
-  auto* l = new QLabel(parent);
+ElidedLabel* Sunken(QWidget* parent) {
+  auto* l = new ElidedLabel(parent);
   l->setFrameStyle(QFrame::Panel | QFrame::Sunken);
   l->setMinimumWidth(220);
   return l;
@@ -47,8 +49,6 @@ StartDialog::StartDialog(StartDialogModel& model, QWidget* parent) : QDialog(par
     b->setFont(big);
     b->setMinimumHeight(48);
   }
-  // Enter loads the selected project; no button takes the default on focus.
-  loadButton->setDefault(true);
   deleteButton = button("Delete project");
   cancelButton = button("Cancel");
   lastName = Sunken(this);
@@ -147,8 +147,8 @@ void StartDialog::After() {
 void StartDialog::Show() {
   showing_ = true;
   lastButton->setEnabled(model_.lastEnabled);
-  lastName->setText(ToQ(model_.lastName));
-  lastLine->setText(ToQ(model_.lastLine));
+  lastName->SetFullText(ToQ(model_.lastName));
+  lastLine->SetFullText(ToQ(model_.lastLine));
   Fill(series, model_.series, model_.seriesIndex);
   Fill(devices, model_.devices, model_.deviceIndex);
   Fill(packages, model_.packages, model_.packageIndex);
@@ -163,26 +163,43 @@ void StartDialog::Show() {
       same = projects->item(i)->text() == ToQ(model_.projects[static_cast<size_t>(i)]);
     if (!same) {
       projects->clear();
-      for (const auto& p : model_.projects) projects->addItem(ToQ(p));
+      for (const auto& p : model_.projects) {
+        // The list scrolls sideways for a long name; the tip shows it without scrolling.
+        auto* item = new QListWidgetItem(ToQ(p), projects);
+        item->setToolTip(item->text());
+      }
     }
     if (projects->currentRow() != model_.projectIndex) projects->setCurrentRow(model_.projectIndex);
   }
   loadButton->setEnabled(model_.loadEnabled);
   deleteButton->setEnabled(model_.deleteEnabled);
-  infoLine->setText(ToQ(model_.infoLine));
-  infoDate->setText(ToQ(model_.infoDate));
+  infoLine->SetFullText(ToQ(model_.infoLine));
+  infoDate->SetFullText(ToQ(model_.infoDate));
   version->setText(ToQ(model_.versionText));
   showing_ = false;
 }
 
 void StartDialog::keyPressEvent(QKeyEvent* e) {
-  // Enter loads the selected project (nothing without one); Escape cancels.
-  if (e->key() == Qt::Key_Return || e->key() == Qt::Key_Enter) {
-    model_.PressEnter();
-    After();
+  if (e->key() != Qt::Key_Return && e->key() != Qt::Key_Enter) {
+    QDialog::keyPressEvent(e);  // Escape cancels
     return;
   }
-  QDialog::keyPressEvent(e);
+  // Enter finishes what the engineer was doing where the focus is: a name typed or a device or
+  // package just chosen asks for a new project, the project list for the selected project, a
+  // button for itself. Anywhere else, or where that cannot be done yet, it does nothing: the
+  // dialog has no default answer that could end it unasked.
+  QWidget* at = focusWidget();
+  if (auto* button = qobject_cast<QPushButton*>(at)) {
+    if (button->isEnabled()) button->click();
+  } else if (at == projects) {
+    model_.PressEnter();
+    After();
+  } else if (at == projectName || at == series || at == devices || at == packages) {
+    if (model_.newEnabled) {
+      model_.ClickNew();
+      After();
+    }
+  }
 }
 
 void StartDialog::reject() {

@@ -5,6 +5,7 @@
 #include <QDialog>
 
 #include "app/StartDialog.h"
+#include "app/ui/ElidedLabel.h"
 
 class QComboBox;
 class QLabel;
@@ -23,15 +24,16 @@ class StartDialog : public QDialog {
   QPushButton* loadButton;
   QPushButton* deleteButton;
   QPushButton* cancelButton;
-  QLabel* lastName;
-  QLabel* lastLine;
+  // Names of any length: shown shortened to the dialog's width, whole as tool tips.
+  ElidedLabel* lastName;
+  ElidedLabel* lastLine;
   QComboBox* series;
   QComboBox* devices;
   QComboBox* packages;
   QLineEdit* projectName;
   QListWidget* projects;
-  QLabel* infoLine;
-  QLabel* infoDate;
+  ElidedLabel* infoLine;
+  ElidedLabel* infoDate;
   QLabel* version;
 
  protected:

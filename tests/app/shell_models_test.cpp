@@ -280,6 +280,44 @@ TEST(PackageView, WheelRules) {
   }
 }
 
+// A row height a view chose to fit its drawing: the zoom level at or below it, and the wheel
+// steps to the next level in its direction.
+TEST(PackageView, FittedRowHeightAndTheWheel) {
+  struct Case {
+    int height;
+    int level;      // zoom() at that height
+    int up, down;   // row height after a wheel step up and down (the same height: no step)
+  } cases[] = {{8, 0, 12, 8},   {10, 0, 12, 10}, {12, 0, 15, 12}, {13, 0, 15, 12},
+               {17, 1, 18, 15}, {18, 2, 21, 15}, {24, 4, 24, 21}, {40, 4, 24, 21}, {2, 0, 12, 8}};
+  DeviceFixture f(std::make_unique<CDev_Parent>(), "D", "DIP", {"P00/AN0", "VDD", "VSS", "P01"});
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.height);
+    for (int delta : {120, -120}) {
+      PackageLayout v;
+      v.Sync(&f.dev());
+      v.SetRowHeight(c.height);
+      const int height = std::clamp(c.height, PackageLayout::kMinFitRowHeight, 24);
+      EXPECT_EQ(v.rowHeight(), height);
+      EXPECT_EQ(v.charWidth(), height / 2);
+      EXPECT_EQ(v.zoom(), c.level);
+      const int after = delta > 0 ? c.up : c.down;
+      EXPECT_EQ(v.Wheel(true, false, false, delta), after != height);
+      EXPECT_EQ(v.rowHeight(), after);
+    }
+  }
+}
+
+// The right edge of the chip and its labels, for fitting it into a window: the longest label on
+// the right side decides it, or the chip where no label reaches past it.
+TEST(PackageView, DrawingRightIsTheLastLabelOrTheChip) {
+  DeviceFixture f(std::make_unique<CDev_Parent>(), "D", "DIP", {"P00/AN0", "VDD", "VSS/LONGER/NAMES", "P01"});
+  PackageLayout v;
+  EXPECT_EQ(v.DrawingRight(), 0);
+  v.Sync(&f.dev());
+  EXPECT_EQ(v.DrawingRight(), v.PinTextRect(3).right);
+  EXPECT_EQ(v.DrawingRight(), v.ChipRect().right - 1 + 17 + 16 * 9);
+}
+
 TEST(PackageView, GeometryHitTestingAndColours) {
   PackageLayout none;
   EXPECT_EQ(none.ChipRect(), PkgRect{});

@@ -8,6 +8,7 @@
 #include <QMessageBox>
 #include <QPointer>
 #include <QPushButton>
+#include <QScreen>
 #include <QTest>
 #include <QTimer>
 
@@ -21,6 +22,7 @@
 #include "app/ui/PinDialog.h"
 #include "app/ui/QtHost.h"
 #include "app/ui/StartDialog.h"
+#include "framework/Device.h"
 #include "framework/DeviceTable.h"
 #include "framework/Paths.h"
 #include "tests/support/LibraryFixture.h"
@@ -159,41 +161,104 @@ void WriteProjects(const std::vector<std::string>& names) {
 
 std::string OpenProjectName() { return fs::path(projectFilePath).filename().string(); }
 
-// Enter is the Load button, wherever the focus is; with no project to load it does nothing,
-// so at start-up it can no longer end the program without a word.
-TEST(StartDialog, EnterLoadsTheSelectedProject) {
+// Picks a device through the dialog's own lists, as the engineer does with the mouse.
+void ChooseDevice(StartDialog& dlg, const QString& device) {
+  for (int i = 0; i < dlg.series->count(); ++i)
+    if (dlg.series->itemText(i).startsWith(device.left(6))) dlg.series->setCurrentIndex(i);
+  dlg.devices->setCurrentIndex(dlg.devices->findText(device));
+  ASSERT_EQ(dlg.devices->currentText(), device);
+}
+
+// Enter does what the engineer was doing: in the new-project row (the name, or a list of it just
+// chosen) it is "NEW project", in the project list "Load project", on a button that button. Where
+// neither can be done it does nothing, so at start-up it never ends the program without a word.
+TEST(StartDialog, EnterDoesWhatTheFocusedPartOfTheDialogOffers) {
   LibraryFixture lib;
   lib.CopySampleLibrary();
   lib.Scan();
-  WriteProjects({"Newer", "Older"});
-  for (bool fromList : {false, true}) {
-    SCOPED_TRACE(fromList ? "focus in the list" : "focus in the dialog");
+  enum Focus { kList, kName, kDevice, kPackage, kLoadButton };
+  struct Case {
+    const char* what;
+    Focus focus;
+    const char* name;    // typed into "project name"
+    bool withProjects;   // projects in the project folder
+    const char* opened;  // the project file opened, nullptr: the dialog stays open
+  } cases[] = {
+      {"list: loads the selected project", kList, "", true, "Older.QGX"},
+      {"list with a name typed: still loads", kList, "newtav", true, "Older.QGX"},
+      {"name field: new project, not the selected one", kName, "newtav", true, "newtav.QGX"},
+      {"device just chosen: new project", kDevice, "newtav", true, "newtav.QGX"},
+      {"package just chosen: new project", kPackage, "newtav", false, "newtav.QGX"},
+      {"load button: loads", kLoadButton, "newtav", true, "Older.QGX"},
+      {"name field, no name: nothing", kName, "", true, nullptr},
+      {"device chosen, no name: nothing", kDevice, "", false, nullptr},
+      {"list without projects: nothing", kList, "newtav", false, nullptr},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    fs::remove_all(GetProjectFolder());
+    if (c.withProjects) WriteProjects({"Newer", "Older"});
     projectFilePath.clear();
     currentDevice = -1;
+    lib.host().messages.clear();
     StartDialogModel model;
     model.Init();
     StartDialog dlg(model);
     dlg.show();
-    EXPECT_TRUE(dlg.loadButton->isDefault());
-    // The second row: loading a project makes it the newest, so the rows change places.
-    ASSERT_EQ(dlg.projects->count(), 2);
-    const std::string chosen = dlg.projects->item(1)->text().toStdString();
-    dlg.projects->setCurrentRow(1);
-    QTest::keyClick(fromList ? static_cast<QWidget*>(dlg.projects) : &dlg, Qt::Key_Return);
+    for (QPushButton* b : dlg.findChildren<QPushButton*>()) EXPECT_FALSE(b->isDefault()) << b->text().toStdString();
+    ChooseDevice(dlg, "Tavel10");
+    if (*c.name) QTest::keyClicks(dlg.projectName, c.name);
+    // The second row, as a click in the list leaves it.
+    if (c.withProjects) dlg.projects->setCurrentRow(1);
+    QWidget* at = c.focus == kList      ? static_cast<QWidget*>(dlg.projects)
+                  : c.focus == kName    ? static_cast<QWidget*>(dlg.projectName)
+                  : c.focus == kDevice  ? static_cast<QWidget*>(dlg.devices)
+                  : c.focus == kPackage ? static_cast<QWidget*>(dlg.packages)
+                                        : static_cast<QWidget*>(dlg.loadButton);
+    at->setFocus();
+    QTest::keyClick(at, Qt::Key_Return);
+    EXPECT_TRUE(lib.host().messages.empty()) << lib.host().messages.front().text;
+    if (!c.opened) {
+      EXPECT_FALSE(model.done);
+      EXPECT_TRUE(dlg.isVisible());
+      EXPECT_EQ(currentDevice, -1);
+      continue;
+    }
     EXPECT_TRUE(model.done);
     EXPECT_EQ(dlg.result(), QDialog::Accepted);
-    EXPECT_EQ(OpenProjectName(), chosen);
-    EXPECT_GE(currentDevice, 0);
+    EXPECT_EQ(OpenProjectName(), c.opened);
+    ASSERT_GE(currentDevice, 0);
+    if (std::string(c.opened) == "newtav.QGX") {
+      EXPECT_EQ(CurrentDevice()->deviceName, "Tavel10");
+    }
   }
   fs::remove_all(GetProjectFolder());
-  currentDevice = -1;
+}
+
+// A project of a long name fits the dialog into the screen: the name is shortened where it is
+// shown on one line, and whole in the tool tips.
+TEST(StartDialog, LongProjectNamesFitTheScreen) {
+  LibraryFixture lib;
+  lib.CopySampleLibrary();
+  lib.Scan();
+  std::string name(200, 'n');
+  for (size_t i = 0; i < name.size(); i += 10) name[i] = static_cast<char>('a' + i / 10);
+  WriteProjects({name});
   StartDialogModel model;
   model.Init();
   StartDialog dlg(model);
   dlg.show();
-  QTest::keyClick(&dlg, Qt::Key_Return);
-  EXPECT_FALSE(model.done);
-  EXPECT_TRUE(dlg.isVisible());
+  QApplication::processEvents();
+  const QString file = QString::fromStdString(name + ".QGX");
+  EXPECT_LE(dlg.frameGeometry().width(), dlg.screen()->availableGeometry().width());
+  ASSERT_EQ(model.lastName, name + ".QGX");
+  EXPECT_NE(dlg.lastName->text().toStdString(), file.toStdString());
+  EXPECT_TRUE(dlg.lastName->text().contains(QChar(0x2026)));
+  EXPECT_EQ(dlg.lastName->toolTip().toStdString(), file.toStdString());
+  EXPECT_LE(dlg.lastName->fontMetrics().horizontalAdvance(dlg.lastName->text()), dlg.lastName->contentsRect().width());
+  ASSERT_EQ(dlg.projects->count(), 1);
+  EXPECT_EQ(dlg.projects->item(0)->toolTip().toStdString(), file.toStdString());
+  fs::remove_all(GetProjectFolder());
 }
 
 // A selection must not rebuild the list under the mouse: the double click that follows the

@@ -3,6 +3,9 @@
 #include <gtest/gtest.h>
 
 #include <QAbstractTextDocumentLayout>
+#include <QCheckBox>
+#include <QStyle>
+#include <QStyleOptionButton>
 #include <QDockWidget>
 #include <QFileInfo>
 #include <QImage>
@@ -16,10 +19,12 @@
 #include <QToolBar>
 #include <QToolButton>
 
+#include <cmath>
 #include <fstream>
 
 #include "app/StartDialog.h"
 #include "app/ui/Look.h"
+#include "app/ui/PinDialog.h"
 #include "app/ui/SourceView.h"
 #include "app/ui/StartDialog.h"
 #include "framework/Colour.h"
@@ -94,6 +99,56 @@ TEST(Look, DisabledItemsOfThePropertiesBarUseTheDisabledColours) {
   QApplication::processEvents();
   const int enabledText = QApplication::palette().color(QPalette::Active, QPalette::ButtonText).lightness();
   for (QToolButton* b : disabled) EXPECT_LT(LightestPixel(b), enabledText - 48) << b->text().toStdString();
+}
+
+double Luminance(QColor c) {
+  auto lin = [](int v) {
+    double x = v / 255.0;
+    return x <= 0.03928 ? x / 12.92 : std::pow((x + 0.055) / 1.055, 2.4);
+  };
+  return 0.2126 * lin(c.red()) + 0.7152 * lin(c.green()) + 0.0722 * lin(c.blue());
+}
+
+double Contrast(QColor a, QColor b) {
+  double la = Luminance(a), lb = Luminance(b);
+  return (std::max(la, lb) + 0.05) / (std::min(la, lb) + 0.05);
+}
+
+// How well an unchecked check box of the pin dialog stands out: the strongest contrast of any
+// pixel of its box with the dialog's background.
+double UncheckedBoxContrast(CDev_Parent& device) {
+  PinDialog dlg(device, 2);  // a port pin: its check boxes show
+  dlg.show();
+  QApplication::processEvents();
+  QCheckBox* box = dlg.Check(1);
+  EXPECT_TRUE(box->isVisible());
+  EXPECT_FALSE(box->isChecked());
+  QStyleOptionButton option;
+  option.initFrom(box);
+  const QRect indicator = box->style()->subElementRect(QStyle::SE_CheckBoxIndicator, &option, box);
+  const QImage image = box->grab().toImage();
+  const QColor background = dlg.palette().color(QPalette::Window);
+  double most = 1;
+  for (int y = indicator.top(); y <= indicator.bottom(); ++y)
+    for (int x = indicator.left(); x <= indicator.right(); ++x)
+      most = std::max(most, Contrast(QColor(image.pixel(x, y)), background));
+  return most;
+}
+
+// The check boxes of the pin dialog stand out from the dialog in "Black Style" as well as they
+// do in the light looks.
+TEST(Look, UncheckedBoxesStandOutInEveryLook) {
+  LookScope look(kDefaultApplicationLook);
+  UiFixture f(false);
+  double lightest = 100;
+  for (int id : {205, 206, 207, 208, 209, 210, 215, 217, 218}) {
+    ApplyApplicationLook(id);
+    double c = UncheckedBoxContrast(f.dev());
+    lightest = std::min(lightest, c);
+    EXPECT_GE(c, 1.5) << "look " << id;
+  }
+  ApplyApplicationLook(kBlackStyle);
+  EXPECT_GE(UncheckedBoxContrast(f.dev()), lightest);
 }
 
 std::string WriteSource(const TempDir& dir, const std::string& longLine) {

@@ -3,6 +3,7 @@
 #include <cmath>
 
 #include <QComboBox>
+#include <QDataStream>
 #include <QDockWidget>
 #include <QFileInfo>
 #include <QListWidget>
@@ -381,6 +382,82 @@ TEST(MainWindow, ClosingSavesTheProjectAndThePaneLayout) {
   EXPECT_TRUE(std::filesystem::exists(f.device->workFile()));
   QSettings s("Yvor Dozuvevuvorev", "Brenlo");
   EXPECT_FALSE(s.value("PaneLayout/State").toByteArray().isEmpty());
+}
+
+// "Add vertical TAB group" moves the active window into a new group on the right. A window alone
+// in its group stays where it is (a group is never left empty), and the status bar says why.
+TEST(MainWindow, AddVerticalTabGroupMovesTheWindowOrSaysWhyNot) {
+  UiFixture f;
+  DocumentArea* docs = f.window->Documents();
+  QStatusBar* bar = f.window->statusBar();
+  ASSERT_EQ(docs->GroupCount(), 2);
+  PackageView* package = f.window->FindPackageView();
+  docs->Activate(package);
+  f.window->OnAddVerticalTabGroup();
+  EXPECT_EQ(docs->GroupCount(), 2);
+  EXPECT_EQ(docs->GroupOf(package), 1);
+  EXPECT_TRUE(bar->currentMessage().startsWith("Add vertical TAB group: ")) << bar->currentMessage().toStdString();
+  EXPECT_NE(bar->currentMessage(), "Ready");
+  // With a second window in the group, the active one moves into a third group.
+  f.window->OpenGeneratedFileView("main.c");
+  GeneratedSourceView* main = f.window->FindGeneratedFileView("main.c");
+  ASSERT_EQ(docs->GroupOf(main), 1);
+  f.window->OnAddVerticalTabGroup();
+  EXPECT_EQ(docs->GroupCount(), 3);
+  EXPECT_EQ(docs->GroupOf(main), 2);
+  EXPECT_EQ(docs->GroupOf(package), 1);
+  EXPECT_EQ(bar->currentMessage(), "Ready");
+}
+
+// The rectangles a saved window geometry holds: the frame, the normal geometry and the window's own.
+std::vector<QRect> SavedRects(const QByteArray& geometry) {
+  QDataStream in(geometry);
+  in.setVersion(QDataStream::Qt_4_0);
+  quint32 magic = 0;
+  quint16 major = 0, minor = 0;
+  QRect frame, normal, own;
+  in >> magic >> major >> minor >> frame >> normal;
+  std::vector<QRect> rects{frame, normal};
+  if (major >= 3) {
+    qint32 screen, screenWidth;
+    quint8 maximized, fullScreen;
+    in >> screen >> maximized >> fullScreen >> screenWidth >> own;
+    rects.push_back(own);
+  }
+  return rects;
+}
+
+// However large the window was made, the profile never keeps a size larger than the screen; and
+// a larger one kept there (from a larger screen, or by an older version) is fitted when read.
+TEST(MainWindow, SavedAndRestoredGeometryFitTheScreen) {
+  QRect avail;
+  {
+    UiFixture f;
+    avail = f.window->screen()->availableGeometry();
+    f.window->resize(avail.width() * 3, avail.height() * 2);
+    QApplication::processEvents();
+    f.window->close();
+    QSettings s("Yvor Dozuvevuvorev", "Brenlo");
+    std::vector<QRect> saved = SavedRects(s.value("PaneLayout/Geometry").toByteArray());
+    ASSERT_GE(saved.size(), 2u);
+    for (const QRect& r : saved) {
+      EXPECT_LE(r.width(), avail.width());
+      EXPECT_LE(r.height(), avail.height());
+    }
+  }
+  {
+    QWidget big;
+    big.setGeometry(avail.left() + 40, avail.top() + 40, avail.width() * 3, avail.height() * 2);
+    QSettings s("Yvor Dozuvevuvorev", "Brenlo");
+    s.setValue("PaneLayout/Geometry", big.saveGeometry());
+  }
+  UiFixture f(false);
+  f.sizeWindow = false;
+  f.Open();
+  QApplication::processEvents();
+  EXPECT_LE(f.window->frameGeometry().width(), avail.width());
+  EXPECT_LE(f.window->frameGeometry().height(), avail.height());
+  EXPECT_TRUE(avail.contains(f.window->frameGeometry())) << f.window->frameGeometry().x() << "," << f.window->frameGeometry().y();
 }
 
 TEST(MainWindow, PropertyPaneCommands) {

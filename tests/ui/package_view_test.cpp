@@ -27,6 +27,9 @@ int CountPixels(const QImage& img, QColor c) {
 
 TEST(PackageView, CtrlWheelZoomsWithinItsLevels) {
   UiFixture f;
+  // Wide enough for the drawing at the default zoom, which a new window then takes.
+  f.window->resize(1600, 800);
+  QApplication::processEvents();
   PackageView* v = f.window->FindPackageView();
   ASSERT_NE(v, nullptr);
   EXPECT_EQ(v->ZoomLevel(), 2);
@@ -177,6 +180,8 @@ TEST(PackageView, PrintFitsTheDrawingToThePage) {
 
 TEST(PackageView, PrintsPagesToPdf) {
   UiFixture f;
+  f.window->resize(1600, 800);  // the drawing at the default zoom
+  QApplication::processEvents();
   TempDir out;
   QPrinter printer(QPrinter::HighResolution);
   printer.setOutputFormat(QPrinter::PdfFormat);

@@ -3,10 +3,22 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QComboBox>
+#include <QDockWidget>
+#include <QLabel>
+#include <QScrollBar>
+#include <QScreen>
+#include <QSettings>
+#include <QStatusBar>
+#include <QStatusTipEvent>
+#include <QLineEdit>
 #include <QListWidget>
+#include <QTest>
+#include <QTimer>
 
 #include <filesystem>
 
+#include "app/PropertyEdit.h"
 #include "app/Shell.h"
 #include "app/StartDialog.h"
 #include "app/PinDialog.h"
@@ -16,6 +28,7 @@
 #include <QTreeWidget>
 #include "app/ui/PackageView.h"
 #include "app/ui/SourceView.h"
+#include "app/ui/StartDialog.h"
 #include "framework/Device.h"
 #include "framework/DeviceTable.h"
 #include "framework/Paths.h"
@@ -188,6 +201,194 @@ TEST(Road, NewProjectClearsTheDescription) {
   QApplication::processEvents();
   ASSERT_EQ(CurrentDevice()->deviceName, "Lumbra03");
   EXPECT_EQ(f.window->Grid()->DescriptionText(), "");
+}
+
+// File > "New or Load Project" runs the same dialog: with a name typed for a new project, Enter
+// makes that project, never the one selected in the list.
+TEST(Road, EnterInTheNameFieldMakesTheNewProjectFromTheMenu) {
+  RoadFixture f;
+  SetStartDialogRunner([](StartDialogModel& m) { NewProject(m, "Wiskel01", "wisk"); });
+  ASSERT_TRUE(Shell::StartUp());
+  f.Open();
+  InstallQtStartDialog();
+  f.lib.host().noAnswerDefault = true;  // go on past the open project's warnings
+  bool seen = false;
+  QTimer::singleShot(0, qApp, [&seen] {
+    auto* dlg = dynamic_cast<StartDialog*>(QApplication::activeModalWidget());
+    if (!dlg) {
+      if (auto* other = qobject_cast<QDialog*>(QApplication::activeModalWidget())) other->reject();
+      return;
+    }
+    seen = true;
+    EXPECT_EQ(dlg->projects->currentItem()->text(), "wisk.QGX");
+    for (int i = 0; i < dlg->series->count(); ++i)
+      if (dlg->series->itemText(i).startsWith("Tavel1")) dlg->series->setCurrentIndex(i);
+    dlg->devices->setCurrentIndex(dlg->devices->findText("Tavel10"));
+    dlg->projectName->setFocus();
+    QTest::keyClicks(dlg->projectName, "newtav");
+    QTest::keyClick(dlg->projectName, Qt::Key_Return);
+    // Whatever Enter did, the dialog never stays up to block the test.
+    if (dlg->isVisible()) static_cast<QDialog*>(dlg)->reject();
+  });
+  f.window->OnNewOrLoadProject();
+  QApplication::processEvents();
+  ASSERT_TRUE(seen);
+  ASSERT_NE(CurrentDevice(), nullptr);
+  EXPECT_EQ(CurrentDevice()->deviceName, "Tavel10");
+  EXPECT_EQ(std::filesystem::path(projectFilePath).filename(), "newtav.QGX");
+}
+
+// A long project name shows shortened in the caption line and in full as its tool tip. The
+// window never grows past the screen for it, and the panes keep the widths they had, through a
+// long name and back to a shorter one.
+TEST(Road, LongProjectNamesKeepTheWindowAndThePanes) {
+  {
+    QSettings s("Yvor Dozuvevuvorev", "Brenlo");
+    s.remove("PaneLayout");
+  }
+  RoadFixture f;
+  ASSERT_TRUE(Shell::StartUp());
+  ShellDialogs dialogs;
+  f.window = std::make_unique<MainWindow>(dialogs);
+  f.window->show();
+  f.window->StartUp();
+  f.window->FinishStartUp();
+  // The panes take their first widths once the window is up.
+  for (int i = 0; i < 3; ++i) QApplication::processEvents();
+  const QRect avail = f.window->screen()->availableGeometry();
+  auto* files = f.window->findChild<QDockWidget*>("FileView");
+  auto* props = f.window->findChild<QDockWidget*>("Properties");
+  ASSERT_TRUE(files && props);
+  const int windowWidth = f.window->width(), filesWidth = files->width(), propsWidth = props->width();
+  QTreeWidget* grid = f.window->Grid()->Tree();
+  const int valueWidth = grid->viewport()->width() - grid->columnWidth(0);
+  f.lib.host().noAnswerDefault = true;  // go on past the warnings of the project before
+  for (size_t length : {120, 58, 4}) {
+    SCOPED_TRACE(length);
+    std::string name(length, 'n');
+    for (size_t i = 0; i < length; i += 10) name[i] = static_cast<char>('a' + i / 10);
+    SetStartDialogRunner([name](StartDialogModel& m) { NewProject(m, "Tavel01", name); });
+    f.window->OnNewOrLoadProject();
+    QApplication::processEvents();
+    ASSERT_EQ(std::filesystem::path(projectFilePath).filename(), name + ".QGX");
+    const QString full = QString::fromStdString("Tavel01 : 28 SOP     ( project file = " + name + ".QGX )");
+    EXPECT_EQ(f.window->CaptionText(), full);
+    QLabel* caption = f.window->CaptionLabel();
+    EXPECT_LE(caption->fontMetrics().horizontalAdvance(caption->text()), caption->contentsRect().width());
+    if (caption->text() != full) {
+      EXPECT_TRUE(caption->text().contains(QChar(0x2026)));
+      EXPECT_TRUE(caption->text().startsWith("Tavel01 : 28 SOP"));
+      EXPECT_EQ(caption->toolTip(), full);
+    }
+    EXPECT_LE(f.window->frameGeometry().width(), avail.width());
+    EXPECT_EQ(f.window->width(), windowWidth);
+    EXPECT_NEAR(files->width(), filesWidth, 2);
+    EXPECT_NEAR(props->width(), propsWidth, 2);
+    EXPECT_NEAR(grid->viewport()->width() - grid->columnWidth(0), valueWidth, 2);
+    // The project tree names the project in full where it has to shorten it.
+    QTreeWidgetItem* root = f.window->ProjectTree()->topLevelItem(0);
+    EXPECT_EQ(root->toolTip(0), QString::fromStdString(name + " <Single>"));
+  }
+}
+
+// A text that is no number leaves a number item as it was, and the status bar says so until the
+// next edit or command; a menu's status tip shows over it meanwhile.
+TEST(Road, ARefusedNumberIsToldInTheStatusBar) {
+  RoadFixture f;
+  SetStartDialogRunner([](StartDialogModel& m) { NewProject(m, "Tavel10", "Demo"); });
+  ASSERT_TRUE(Shell::StartUp());
+  f.Open();
+  QStatusBar* bar = f.window->statusBar();
+  CGridProperty* baud = f.window->GridModel()->FindPath({"UART interface", "UART0", "Baudrate"});
+  ASSERT_NE(baud, nullptr);
+  const std::string kept = baud->GetValue();
+  QTreeWidgetItem* row = f.window->Grid()->RowOf(baud);
+  ASSERT_NE(row, nullptr);
+  for (const char* typed : {"1e999", "abc", ""}) {
+    SCOPED_TRACE(typed);
+    f.Edit({"UART interface", "UART0", "Baudrate"}, typed);
+    EXPECT_EQ(baud->GetValue(), kept);
+    EXPECT_EQ(row->text(1).toStdString(), kept);
+    EXPECT_EQ(bar->currentMessage().toStdString(), RefusedNumberMessage("Baudrate", typed, kept));
+  }
+  const QString note = bar->currentMessage();
+  QStatusTipEvent tip("New or load a project");
+  QApplication::sendEvent(f.window.get(), &tip);
+  EXPECT_EQ(bar->currentMessage(), "New or load a project");
+  QStatusTipEvent left{QString()};
+  QApplication::sendEvent(f.window.get(), &left);
+  EXPECT_EQ(bar->currentMessage(), note);
+  // A number is taken (clamped where it is out of range), and the note goes.
+  f.Edit({"UART interface", "UART0", "Baudrate"}, "1e30");
+  EXPECT_NE(baud->GetValue(), kept);
+  EXPECT_EQ(bar->currentMessage(), "Ready");
+  // So it goes at the next command.
+  f.Edit({"UART interface", "UART0", "Baudrate"}, "abc");
+  EXPECT_NE(bar->currentMessage(), "Ready");
+  f.window->SingleMultiAction()->trigger();
+  EXPECT_EQ(bar->currentMessage(), "Ready");
+}
+
+// Where the chip and its labels end on the right, and whether that lies inside the view's window.
+bool DrawingFitsTheView(PackageView* v) {
+  v->Render();  // brings the layout to the current device
+  const PackageLayout& l = v->Layout();
+  int right = l.ChipRect().right;
+  for (int pin = 1; pin <= CurrentDevice()->pinCount; ++pin) right = std::max(right, l.PinTextRect(pin).right);
+  return right <= v->viewport()->width() && v->horizontalScrollBar()->value() == 0;
+}
+
+// Morvel06's long pin names put its chip past the right edge of the package window at the
+// default size. A new drawing is scaled to fit the window's width, follows the window's size
+// until the engineer zooms, and every project switch fits the new drawing again.
+TEST(Road, PackageDrawingFitsTheWindow) {
+  RoadFixture f;
+  SetStartDialogRunner([](StartDialogModel& m) { NewProject(m, "Morvel06", "Chip"); });
+  ASSERT_TRUE(Shell::StartUp());
+  f.Open();
+  // A desktop's window: the package window gets about 500 px of it beside the header.
+  f.window->resize(1600, 900);
+  auto view = [&] {
+    PackageView* v = f.window->FindPackageView();
+    f.window->Documents()->Activate(v);
+    QApplication::processEvents();
+    return v;
+  };
+  PackageView* v = view();
+  ASSERT_NE(v, nullptr);
+  EXPECT_TRUE(DrawingFitsTheView(v)) << "view " << v->viewport()->width() << " px";
+  const int fitted = v->Layout().rowHeight();
+  EXPECT_LT(fitted, 18);  // the default zoom does not fit
+  // Narrower and wider: it follows, up to the default size.
+  f.window->resize(1400, 900);
+  QApplication::processEvents();
+  EXPECT_TRUE(DrawingFitsTheView(v)) << "view " << v->viewport()->width() << " px";
+  EXPECT_LT(v->Layout().rowHeight(), fitted);
+  f.window->resize(2400, 900);
+  QApplication::processEvents();
+  EXPECT_TRUE(DrawingFitsTheView(v)) << "view " << v->viewport()->width() << " px";
+  EXPECT_EQ(v->Layout().rowHeight(), 18);
+  f.window->resize(1600, 900);
+  QApplication::processEvents();
+  EXPECT_EQ(v->Layout().rowHeight(), fitted);
+  // Another project and back: each new drawing fits.
+  f.lib.host().noAnswerDefault = true;
+  for (const char* device : {"Tavel01", "Morvel06"}) {
+    SCOPED_TRACE(device);
+    SetStartDialogRunner([device](StartDialogModel& m) { NewProject(m, device, std::string(device) + "Switch"); });
+    f.window->OnNewOrLoadProject();
+    v = view();
+    ASSERT_EQ(CurrentDevice()->deviceName, device);
+    EXPECT_TRUE(DrawingFitsTheView(v)) << "view " << v->viewport()->width() << " px";
+  }
+  EXPECT_EQ(v->Layout().rowHeight(), fitted);
+  // The engineer's zoom stays, whatever the window's size.
+  ASSERT_TRUE(v->Wheel(Qt::ControlModifier, 120));
+  const int zoomed = v->Layout().rowHeight();
+  EXPECT_GT(zoomed, fitted);
+  f.window->resize(1000, 900);
+  QApplication::processEvents();
+  EXPECT_EQ(v->Layout().rowHeight(), zoomed);
 }
 
 TEST(Road, CancelledStartEndsWithoutFiles) {

@@ -1,0 +1,24 @@
+// The property pane's edit: a text the engineer typed into a grid item reaches the current
+// device, and the pane learns whether the device took it.
+#pragma once
+
+#include <string>
+
+class CGridProperty;
+class CPropertyGrid;
+
+struct PropertyEditResult {
+  // The item holds a number and the text did not read as a finite one ("abc", "", "1e999"):
+  // the item kept its value, as every device keeps it for such a text.
+  bool refusedNumber = false;
+  // What the status bar says about it; empty when the edit was taken.
+  std::string message;
+};
+
+// `item` of `grid` already holds the typed text; `before` is the value it showed until then.
+// The current device takes the edit and runs the global refresh.
+PropertyEditResult EditProperty(CPropertyGrid& grid, CGridProperty* item, const std::string& before);
+
+// "<item>: "<text>" is not a number; the value <kept> was kept." (an empty text is named so; a
+// long one is cut).
+std::string RefusedNumberMessage(const std::string& itemName, const std::string& typed, const std::string& kept);

@@ -1,0 +1,91 @@
+// The property pane's edit path on factory devices: a text that is not a finite number leaves a
+// number item as it was, and the edit says so; every other text is taken as before.
+#include <gtest/gtest.h>
+
+#include "app/PropertyEdit.h"
+#include "framework/DeviceTable.h"
+#include "tests/support/EditDriver.h"
+
+namespace {
+
+struct Typed {
+  std::string text;
+  bool refused;  // the value stays and the edit reports it
+};
+
+// Texts that are no finite number, and numbers however large (they clamp to the item's range).
+const Typed kTexts[] = {
+    {"1e999", true}, {"-1e999", true}, {"abc", true}, {"", true},  {"nan", true},
+    {"inf", true},   {" ", true},      {"1e30", false}, {"99999999999999999999999", false}, {"4800", false},
+};
+
+struct Target {
+  const char* header;
+  std::vector<std::string> path;
+  std::vector<EditAction> before;  // steps that make the item shown
+};
+
+TEST(PropertyEdit, ANonNumberKeepsTheValueAndIsReported) {
+  const Target targets[] = {
+      {"Tavel10.h", {"UART interface", "UART0", "Baudrate"}, {}},
+      {"Wiskel01.h", {"Timer/Capture/PWM", "Timer0", "Frequency (Hz)"}, {}},
+      {"Nistra01.h", {"System clock", "Ext. Freq. (MHz)"}, {{{"System clock", "Clock source"}, "Xin"}}},
+  };
+  for (const Target& t : targets) {
+    SCOPED_TRACE(t.header);
+    LibraryFixture lib;
+    lib.CopySampleLibrary();
+    EditDriver d(lib, t.header);
+    for (const Typed& typed : kTexts) {
+      SCOPED_TRACE("typed \"" + typed.text + "\"");
+      ASSERT_TRUE(d.Start());
+      for (const EditAction& a : t.before) d.Apply(a);
+      CGridProperty* item = FindItem(d.grid(), t.path);
+      ASSERT_NE(item, nullptr);
+      ASSERT_TRUE(item->IsVisible());
+      const std::string before = item->GetValue();
+      const std::string code = SectionsText();
+      item->SetValue(typed.text);
+      PropertyEditResult r = EditProperty(d.grid(), item, before);
+      EXPECT_EQ(r.refusedNumber, typed.refused);
+      if (typed.refused) {
+        EXPECT_EQ(item->GetValue(), before);
+        EXPECT_EQ(SectionsText(), code);
+        EXPECT_EQ(r.message, RefusedNumberMessage(t.path.back(), typed.text, before));
+      } else {
+        EXPECT_NE(item->GetValue(), before);
+        EXPECT_EQ(r.message, "");
+      }
+    }
+  }
+}
+
+// Texts of items that hold no number, and edits that change the value, are never reported.
+TEST(PropertyEdit, TextItemsAndTakenEditsSayNothing) {
+  LibraryFixture lib;
+  lib.CopySampleLibrary();
+  EditDriver d(lib, "Tavel10.h");
+  ASSERT_TRUE(d.Start());
+  int texts = 0;
+  for (const std::vector<std::string>& path : EditableItems(d.grid())) {
+    CGridProperty* item = FindItem(d.grid(), path);
+    if (!IsTextItem(*item)) continue;
+    ++texts;
+    const std::string before = item->GetValue();
+    item->SetValue("abc");
+    PropertyEditResult r = EditProperty(d.grid(), item, before);
+    EXPECT_FALSE(r.refusedNumber) << DescribeAction({path, "abc"});
+  }
+  EXPECT_GT(texts, 0);
+}
+
+TEST(PropertyEdit, MessageNamesTheItemTheTextAndTheKeptValue) {
+  EXPECT_EQ(RefusedNumberMessage("Baudrate", "1e999", "9615.384615"),
+            "Baudrate: \"1e999\" is not a number; the value 9615.384615 was kept.");
+  EXPECT_EQ(RefusedNumberMessage("Baudrate", "", "9600"), "Baudrate: an empty text is not a number; the value 9600 was kept.");
+  EXPECT_EQ(RefusedNumberMessage("Baudrate", std::string(60, 'x'), "9600"),
+            "Baudrate: \"" + std::string(40, 'x') + "...\" is not a number; the value 9600 was kept.");
+  EXPECT_EQ(RefusedNumberMessage("Baudrate", "a\r\nb", "9600"), "Baudrate: \"ab\" is not a number; the value 9600 was kept.");
+}
+
+}  // namespace
