@@ -56,6 +56,10 @@ std::string_view SelectedName(const pinStruct& p) {
   return NameAt(p.functionNames, p.selectedFunction);
 }
 
+// A text record's value ends at a NUL byte, as a pin comment and the library's lines do: a value
+// the writer could not put back in full would not read the same after the next save.
+std::string TextValue(std::string_view rest) { return std::string(rest.substr(0, rest.find('\0'))); }
+
 bool IsHexDigit(char c) { return std::isxdigit(static_cast<unsigned char>(c)) != 0; }
 bool IsDecDigit(char c) { return c >= '0' && c <= '9'; }
 int HexValue(char c) { return IsDecDigit(c) ? c - '0' : (std::toupper(static_cast<unsigned char>(c)) - 'A' + 10); }
@@ -363,9 +367,9 @@ bool CDev_Parent::ReadGeneral(const CDataReader* in) {
       int v;
       if (ScanRecord(l.substr(10), "%d", {v}) == 1) B_isSingle = v != 0;
     } else if (CDataReader::Holds(l, "KEIL_prjPath ")) {
-      KEIL_prjPath = std::string(l.substr(13));
+      KEIL_prjPath = TextValue(l.substr(13));
     } else if (CDataReader::Holds(l, "KEIL_prjFile ")) {
-      KEIL_prjFile = std::string(l.substr(13));
+      KEIL_prjFile = TextValue(l.substr(13));
     }
   }
   ReadSettingRecord(sp_SFR0, in, "sp_SFR0");

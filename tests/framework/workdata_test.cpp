@@ -4,6 +4,7 @@
 
 #include "framework/Device.h"
 #include "framework/WorkData.h"
+#include "platform/Text.h"
 #include "tests/support/DeviceFixture.h"
 
 namespace {
@@ -166,6 +167,35 @@ TEST(WorkData, TextsCannotInjectRecords) {
   EXPECT_NE(text.find("KEIL_prjPath /xCLK 1 1 1.0\n"), std::string::npos);
   EXPECT_EQ(text.find("\nCLK 1"), std::string::npos);
   EXPECT_EQ(text.find("\nPORT002 1"), std::string::npos);
+}
+
+// A text value ends at a NUL byte, as every other reader of the file's texts reads it; so a
+// damaged file saves once into a form that then reads and saves unchanged.
+TEST(WorkData, TextRecordsEndAtANul) {
+  using namespace std::string_literals;
+  struct Case {
+    std::string line;
+    std::string path, file, comment;
+  } cases[] = {
+      {"KEIL_prjFile ab\0cd"s, "", "ab", ""},
+      {"KEIL_prjPath /x\0/y"s, "/x", "", ""},
+      {"KEIL_prjFile \0cd"s, "", "", ""},
+      {"KEIL_prjPath \0"s, "", "", ""},
+      {"PCOM001 led\0off"s, "", "", "led"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.line);
+    DeviceFixture f(std::make_unique<CommonDevice>(), "Dev", "DIP", FourPins());
+    WriteFile(f.workFile(), c.line + "\n");
+    ASSERT_TRUE(f.dev().LoadProject());
+    EXPECT_EQ(f.dev().KEIL_prjPath, c.path);
+    EXPECT_EQ(f.dev().KEIL_prjFile, c.file);
+    EXPECT_EQ(std::string(f.dev().GetPin(1)->comment), c.comment);
+    std::string first = f.SavedText();
+    EXPECT_EQ(first.find('\0'), std::string::npos);
+    ASSERT_TRUE(f.dev().LoadProject());
+    EXPECT_EQ(f.SavedText(), first);
+  }
 }
 
 TEST(WorkData, LongLinesArriveInPieces) {
