@@ -49,6 +49,15 @@ std::string_view NameAt(std::string_view names, int k) {
   return found;
 }
 
+int NameCount(std::string_view names) {
+  int count = 0;
+  ForEachName(names, [&](int, std::string_view) {
+    ++count;
+    return true;
+  });
+  return count;
+}
+
 // The function a pin serves: its only name, or the chosen one of its alternatives (empty while
 // none is chosen).
 std::string_view SelectedName(const pinStruct& p) {
@@ -447,8 +456,9 @@ bool CDev_Parent::ReadPorts(const CDataReader* in) {
     int n = ScanRecord(rest, "%d %d %d %d %d %d", {pin, sel, dir, pu, od, db});
     pinStruct* p = n >= 1 ? GetPin(pin) : nullptr;
     if (!p) return;
-    // Only the values the line holds change the pin.
-    if (n >= 2) p->selectedFunction = sel;
+    // Only the values the line holds change the pin. A selection is an index into the pin's
+    // names; any other number means none, since the pin dialog and the grid count from it.
+    if (n >= 2) p->selectedFunction = sel >= -1 && sel < NameCount(p->functionNames) ? sel : -1;
     if (n >= 3) p->direction = dir != 0;
     if (n >= 4) p->pullUp = pu != 0;
     if (n >= 5) p->openDrain = od != 0;

@@ -57,9 +57,10 @@ TEST(WorkData, SaveLoadSaveRestoresEveryField) {
   B_isSingle = false;
   std::string first = f.SavedText();
 
-  // A fresh device of the same kind reads it all back.
+  // A fresh device of the same kind, named by the library as every device is, reads it all back.
   auto other = std::make_unique<CommonDevice>();
   other->SetDeviceInfo("Dev", "DIP", 4);
+  for (int i = 1; i <= 4; ++i) other->SetPinNames(i, FourPins()[static_cast<size_t>(i - 1)]);
   ASSERT_TRUE(other->LoadProject());
   B_isSingle = true;
   ASSERT_TRUE(other->LoadProject());
@@ -195,6 +196,37 @@ TEST(WorkData, TextRecordsEndAtANul) {
     EXPECT_EQ(first.find('\0'), std::string::npos);
     ASSERT_TRUE(f.dev().LoadProject());
     EXPECT_EQ(f.SavedText(), first);
+  }
+}
+
+// A selected function is an index into the pin's names, or -1 for none; any other number in the
+// file means none, so nothing downstream ever adds to or indexes with a number out of range.
+TEST(WorkData, SelectedFunctionOutsideThePinsNamesReadsAsNone) {
+  struct Case {
+    const char* line;
+    int pin, selected;
+  } cases[] = {
+      {"PORT001 1 1 0 0 0", 1, 1},           // "P00/AN0": 0 and 1 are its names
+      {"PORT001 0 1 0 0 0", 1, 0},
+      {"PORT001 -1 1 0 0 0", 1, -1},
+      {"PORT001 2 1 0 0 0", 1, -1},
+      {"PORT001 2147483647 1 0 0 0", 1, -1},
+      {"PORT001 -2 1 0 0 0", 1, -1},
+      {"PORT001 -2147483648 1 0 0 0", 1, -1},
+      {"PORT002 0 1 0 0 0", 2, 0},           // "P01": one name
+      {"PORT002 1 1 0 0 0", 2, -1},
+      {"PORT003 7 0 0 0 0", 3, -1},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.line);
+    DeviceFixture f(std::make_unique<CommonDevice>(), "Dev", "DIP", FourPins());
+    f.dev().GetPin(c.pin)->selectedFunction = 0;
+    WriteFile(f.workFile(), std::string(c.line) + "\n");
+    ASSERT_TRUE(f.dev().LoadProject());
+    EXPECT_EQ(f.dev().GetPin(c.pin)->selectedFunction, c.selected);
+    // The rest of the line still reads.
+    EXPECT_EQ(f.dev().GetPin(c.pin)->direction, c.pin < 3 ? 1 : 0);
+    EXPECT_NE(f.SavedText().find(Fmt("PORT%03d %d ", c.pin, c.selected)), std::string::npos);
   }
 }
 
