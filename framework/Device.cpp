@@ -108,14 +108,17 @@ bool CDev_Parent::SaveCommonRecords() {
 
 // ---- Pins and package ------------------------------------------------------------------
 
-bool CDev_Parent::SetDeviceInfo(std::string_view name, std::string_view package, int count) {
+bool CDev_Parent::SetDeviceInfo(std::string_view name, std::string_view package, int count, std::string* problem) {
   deviceName = std::string(name);
   packageName = std::string(package);
   pinCount = count;
   auto fail = [&] {
-    Host().ShowMessage(Fmt("Undefiened package type found.\n%s - %d %s", deviceName.c_str(), count,
-                           packageName.c_str()),
-                       MsgIcon::Error);
+    std::string text =
+        Fmt("Undefiened package type found.\n%s - %d %s", deviceName.c_str(), count, packageName.c_str());
+    if (problem)
+      *problem = text;
+    else
+      Host().ShowMessage(text, MsgIcon::Error);
     pinCount = 0;
     return false;
   };
