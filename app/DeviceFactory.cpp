@@ -178,7 +178,7 @@ static_assert(kRows == 74, "one row per part number");
 
 }  // namespace
 
-std::unique_ptr<CDev_Parent> CreateDevice(std::string_view headerName) {
+std::unique_ptr<CDev_Parent> CreateDevice(std::string_view headerName, std::string* problem) {
   for (const FactoryRow& row : kFactory) {
     if (!EqualsNoCase(row.header, headerName)) continue;
     if (!row.make) return std::make_unique<CDev_Parent>();
@@ -191,7 +191,11 @@ std::unique_ptr<CDev_Parent> CreateDevice(std::string_view headerName) {
     return d;
   }
   std::string name(headerName);
-  Host().ShowMessage(Fmt("Unknown header name : %s", name.c_str()), MsgIcon::Error);
+  std::string text = Fmt("Unknown header name : %s", name.c_str());
+  if (problem)
+    *problem = text;
+  else
+    Host().ShowMessage(text, MsgIcon::Error);
   return std::make_unique<CDev_Parent>();
 }
 

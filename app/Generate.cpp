@@ -146,18 +146,32 @@ void OnGenerateSource() {
   GenerateProject();
 }
 
-bool WriteKeilProject(const std::string& folder, const std::string& name) {
+namespace {
+
+enum class KeilWrite { Written, NoTemplate, NotWritten };
+
+// The Keil project from the current device's template. A template that cannot be read is
+// reported here; the caller reports a project that could not be written.
+KeilWrite WriteKeilFile(const std::string& folder, const std::string& name) {
   CDev_Parent* d = CurrentDevice();
-  if (!d) return false;
+  if (!d) return KeilWrite::NotWritten;
   std::string templPath = FindLibraryFile(d->libraryFolder, Fmt("default.%s", kKeilExtension));
   auto templ = ReadWholeFile(templPath);
   if (!templ) {
     Host().ShowMessage(Fmt("Could not open file.\n%s", templPath.c_str()), MsgIcon::Error);
-    return false;
+    return KeilWrite::NoTemplate;
   }
   // The template was read whole before anything is written, and the project is renamed into
   // place: a project named "default" in the library folder cannot truncate its own template.
-  return WriteFileAtomically(JoinPath(folder, name + "." + kKeilExtension), RewriteKeilTemplate(*templ, name, B_isSingle));
+  if (!WriteFileAtomically(JoinPath(folder, name + "." + kKeilExtension), RewriteKeilTemplate(*templ, name, B_isSingle)))
+    return KeilWrite::NotWritten;
+  return KeilWrite::Written;
+}
+
+}  // namespace
+
+bool WriteKeilProject(const std::string& folder, const std::string& name) {
+  return WriteKeilFile(folder, name) == KeilWrite::Written;
 }
 
 bool MakeKeilProject(const std::string& folder, const std::string& name) { return WriteKeilProject(folder, name); }
@@ -223,11 +237,16 @@ bool GenerateProject() {
 
   d->SetKeilProjectPath(chosenFolder);
   d->SetKeilProjectFile(chosenName);
-  if (!MakeKeilProject(chosenFolder, chosenName)) {
-    // A missing template was reported already; anything else is a write failure.
-    if (fs::exists(FindLibraryFile(d->libraryFolder, Fmt("default.%s", kKeilExtension))))
+  // Whether the template was the trouble is known from the attempt itself: looking at the
+  // library folder again could fail for the same reason the read did.
+  switch (WriteKeilFile(chosenFolder, chosenName)) {
+    case KeilWrite::Written:
+      break;
+    case KeilWrite::NoTemplate:
+      return false;
+    case KeilWrite::NotWritten:
       ReportFailures({chosenName + "." + kKeilExtension});
-    return false;
+      return false;
   }
   std::vector<std::string> failed = WriteProjectFiles(chosenFolder);
   if (!failed.empty()) {

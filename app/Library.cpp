@@ -49,20 +49,64 @@ int LeadingNumber(std::string_view token) {
 
 // Each line of the file, read the way the reader reads it: a line longer than a piece is
 // handled as several lines; CR LF reads like LF; a last line without a line end counts too.
+// f(lineNumber, piece), the pieces of one line sharing its number (counted from 1).
 template <class F>
 void ForEachPiece(std::string_view text, F&& f) {
   size_t start = 0;
+  int lineNumber = 0;
   while (start < text.size()) {
+    ++lineNumber;
     size_t nl = text.find('\n', start);
     size_t end = nl == std::string_view::npos ? text.size() : nl;
     size_t e = end;
     if (e > start && text[e - 1] == '\r') --e;
     std::string_view line = text.substr(start, e - start);
-    if (line.empty()) f(line);
-    for (size_t p = 0; p < line.size(); p += kPackageLinePiece) f(line.substr(p, kPackageLinePiece));
+    if (line.empty()) f(lineNumber, line);
+    for (size_t p = 0; p < line.size(); p += kPackageLinePiece) f(lineNumber, line.substr(p, kPackageLinePiece));
     start = nl == std::string_view::npos ? text.size() : nl + 1;
   }
 }
+
+// The faulty device lines of a library, told as one message when the scan (or a file read on
+// its own) is done: a damaged library is one box, however many of its lines are bad.
+class LibraryFaults {
+ public:
+  void Add(std::string file, int line, std::string text) {
+    ++count_;
+    if (first_.size() < kListed) first_.push_back({std::move(file), line, std::move(text)});
+  }
+
+  void Show() const {
+    if (count_ == 0) return;
+    // A single fault is told in its own words, as the engineer knows them.
+    if (count_ == 1) {
+      Host().ShowMessage(first_[0].text, MsgIcon::Error);
+      return;
+    }
+    std::string text = Fmt("The device library has %d faulty device lines:", count_);
+    for (const Fault& f : first_) {
+      std::string said = f.text;
+      std::replace(said.begin(), said.end(), '\n', ' ');
+      text += Fmt("\n%s line %d : %s", f.file.c_str(), f.line, said.c_str());
+    }
+    int unlisted = count_ - static_cast<int>(first_.size());
+    if (unlisted > 0) text += Fmt("\n... and %d more.", unlisted);
+    Host().ShowMessage(text, MsgIcon::Error);
+  }
+
+ private:
+  static constexpr size_t kListed = 5;
+  struct Fault {
+    std::string file;
+    int line;
+    std::string text;
+  };
+  int count_ = 0;
+  std::vector<Fault> first_;
+};
+
+// Set while a whole library is scanned, so the faults of all its files make one message.
+LibraryFaults* g_scanFaults = nullptr;
 
 void AppendToTable(std::unique_ptr<CDev_Parent>& device) {
   if (!device) return;
@@ -105,18 +149,20 @@ std::string FindLibraryFile(const std::string& folder, std::string_view name) {
   return exact.string();
 }
 
-bool ReadPackageText(std::string_view text, const std::string& groupFolder) {
+bool ReadPackageText(std::string_view text, const std::string& groupFolder, std::string_view fileName) {
+  LibraryFaults own;
+  LibraryFaults& faults = g_scanFaults ? *g_scanFaults : own;
+  const std::string file = (fs::path(groupFolder).filename() / std::string(fileName)).string();
   bool fileOk = true;
   std::unique_ptr<CDev_Parent> current;
 
-  ForEachPiece(text, [&](std::string_view line) {
+  ForEachPiece(text, [&](int lineNumber, std::string_view line) {
     // A line ends at a NUL byte, as the text a C reader sees does.
     line = line.substr(0, line.find('\0'));
     std::vector<std::string_view> tok = Tokens(line);
     if (tok.empty() || tok[0][0] == ';') return;
     if (tok[0][0] == '*') {
       AppendToTable(current);
-      std::string header(tok[0].substr(1));
       if (DeviceCount() >= kMaxDevices) {
         if (!g_tableFullShown)
           Host().ShowMessage(Fmt("Too many devices in the library !\nOnly the first %d are used.", kMaxDevices),
@@ -124,30 +170,48 @@ bool ReadPackageText(std::string_view text, const std::string& groupFolder) {
         g_tableFullShown = true;
         return;
       }
+      // Only a device line that gives a usable device takes a place in the table, so faulty
+      // lines never crowd out a valid device of another file.
+      auto fault = [&](std::string said) { faults.Add(file, lineNumber, std::move(said)); };
+      std::string header(tok[0].substr(1));
       // The header name becomes a path inside the library and the output folder.
       if (!IsPlainFileName(header)) {
-        Host().ShowMessage(Fmt("Header name is not a plain file name : %s", header.c_str()), MsgIcon::Error);
+        fault(Fmt("Header name is not a plain file name : %s", header.c_str()));
         return;
       }
-      current = CreateDevice(header);
+      // After a pin-count error no later device of the file gets its name, package and pins;
+      // the error was told once for the file.
+      if (!fileOk) return;
+      std::string name = tok.size() > 1 ? std::string(tok[1].substr(0, kDeviceNameMax)) : std::string();
+      if (tok.size() > 2 && !IsDigit(tok[2][0])) {
+        fileOk = false;
+        fault(Fmt("pin count error !\n%s pin string = %s", name.c_str(), std::string(tok[2]).c_str()));
+        return;
+      }
+      if (tok.size() < 4) {
+        fault(Fmt("Device line is incomplete : %s", std::string(line).c_str()));
+        return;
+      }
+      int count = LeadingNumber(tok[2]);
+      std::string package(tok[3].substr(0, kDeviceNameMax));
+      // The layout is tried on a plain device first: a file of bad lines must not build a full
+      // device for each of them.
+      std::string problem;
+      if (!CDev_Parent().SetDeviceInfo(name, package, count, &problem)) {
+        fault(problem);
+        return;
+      }
+      std::string unknownHeader;
+      current = CreateDevice(header, &unknownHeader);
       current->headerName = header;
       current->libraryFolder = groupFolder;
-      std::string name, package;
-      int count = 0;
-      if (tok.size() > 1) name = std::string(tok[1].substr(0, kDeviceNameMax));
-      if (tok.size() > 2) {
-        if (IsDigit(tok[2][0])) {
-          count = LeadingNumber(tok[2]);
-        } else {
-          std::string bad(tok[2]);
-          Host().ShowMessage(Fmt("pin count error !\n%s pin string = %s", name.c_str(), bad.c_str()), MsgIcon::Error);
-          fileOk = false;
-        }
+      if (!current->SetDeviceInfo(name, package, count, &problem)) {
+        current.reset();
+        fault(problem);
+        return;
       }
-      if (tok.size() > 3 && fileOk) {
-        package = std::string(tok[3].substr(0, kDeviceNameMax));
-        current->SetDeviceInfo(name, package, count);
-      }
+      // Without a device class of its own the device stays in the table as a plain device.
+      if (!unknownHeader.empty()) fault(unknownHeader);
       return;
     }
     if (IsDigit(tok[0][0]) && current) {
@@ -158,13 +222,15 @@ bool ReadPackageText(std::string_view text, const std::string& groupFolder) {
     }
   });
   AppendToTable(current);
+  if (&faults == &own) own.Show();
   return fileOk;
 }
 
 bool ReadPackageFile(const std::string& groupFolder) {
-  auto text = ReadWholeFile(FindLibraryFile(groupFolder, "Package.txt"));
+  std::string path = FindLibraryFile(groupFolder, "Package.txt");
+  auto text = ReadWholeFile(path);
   if (!text) return false;
-  return ReadPackageText(*text, groupFolder);
+  return ReadPackageText(*text, groupFolder, fs::path(path).filename().string());
 }
 
 namespace {
@@ -186,8 +252,16 @@ bool ScanLibraryOf(const std::vector<std::string>& homes) {
   for (const std::string& home : homes) {
     std::string library = LibraryIn(home);
     if (library.empty()) continue;
-    for (const std::string& group : ListFolders(library))
-      if (StartsWithNoCase(group, "dev_")) ReadPackageFile((fs::path(library) / group).string());
+    {
+      struct Scope {
+        LibraryFaults faults;
+        Scope() { g_scanFaults = &faults; }
+        ~Scope() { g_scanFaults = nullptr; }
+      } scan;
+      for (const std::string& group : ListFolders(library))
+        if (StartsWithNoCase(group, "dev_")) ReadPackageFile((fs::path(library) / group).string());
+      scan.faults.Show();
+    }
     if (DeviceCount() == 0) Host().ShowMessage("No device information !\n", MsgIcon::Error);
     return true;
   }

@@ -26,8 +26,14 @@ void SetProgramFolder(std::string_view folder);
 // when the file cannot be opened or a pin-count error occurred.
 bool ReadPackageFile(const std::string& groupFolder);
 // The same reader on text already in memory; `groupFolder` becomes each device's library
-// folder. The fuzz target and the tests feed it directly.
-bool ReadPackageText(std::string_view text, const std::string& groupFolder);
+// folder, and `fileName` names the file where a faulty line is told. The fuzz target and the
+// tests feed it directly.
+//
+// A device line takes a place in the table only when it gives a usable device (a plain file name
+// for its header, a name, a pin count and a package it can be laid out in); the faulty lines
+// are told in one message: by the whole library scan at its end, or by this call when it runs
+// on its own.
+bool ReadPackageText(std::string_view text, const std::string& groupFolder, std::string_view fileName = "Package.txt");
 
 // The entries of a folder, sorted by name, so the device order is the same on every machine.
 // Folders only, or plain files only.

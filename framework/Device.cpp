@@ -49,12 +49,25 @@ std::string_view NameAt(std::string_view names, int k) {
   return found;
 }
 
+int NameCount(std::string_view names) {
+  int count = 0;
+  ForEachName(names, [&](int, std::string_view) {
+    ++count;
+    return true;
+  });
+  return count;
+}
+
 // The function a pin serves: its only name, or the chosen one of its alternatives (empty while
 // none is chosen).
 std::string_view SelectedName(const pinStruct& p) {
   if (std::strchr(p.functionNames, '/') == nullptr) return p.functionNames;
   return NameAt(p.functionNames, p.selectedFunction);
 }
+
+// A text record's value ends at a NUL byte, as a pin comment and the library's lines do: a value
+// the writer could not put back in full would not read the same after the next save.
+std::string TextValue(std::string_view rest) { return std::string(rest.substr(0, rest.find('\0'))); }
 
 bool IsHexDigit(char c) { return std::isxdigit(static_cast<unsigned char>(c)) != 0; }
 bool IsDecDigit(char c) { return c >= '0' && c <= '9'; }
@@ -95,14 +108,17 @@ bool CDev_Parent::SaveCommonRecords() {
 
 // ---- Pins and package ------------------------------------------------------------------
 
-bool CDev_Parent::SetDeviceInfo(std::string_view name, std::string_view package, int count) {
+bool CDev_Parent::SetDeviceInfo(std::string_view name, std::string_view package, int count, std::string* problem) {
   deviceName = std::string(name);
   packageName = std::string(package);
   pinCount = count;
   auto fail = [&] {
-    Host().ShowMessage(Fmt("Undefiened package type found.\n%s - %d %s", deviceName.c_str(), count,
-                           packageName.c_str()),
-                       MsgIcon::Error);
+    std::string text =
+        Fmt("Undefiened package type found.\n%s - %d %s", deviceName.c_str(), count, packageName.c_str());
+    if (problem)
+      *problem = text;
+    else
+      Host().ShowMessage(text, MsgIcon::Error);
     pinCount = 0;
     return false;
   };
@@ -363,9 +379,9 @@ bool CDev_Parent::ReadGeneral(const CDataReader* in) {
       int v;
       if (ScanRecord(l.substr(10), "%d", {v}) == 1) B_isSingle = v != 0;
     } else if (CDataReader::Holds(l, "KEIL_prjPath ")) {
-      KEIL_prjPath = std::string(l.substr(13));
+      KEIL_prjPath = TextValue(l.substr(13));
     } else if (CDataReader::Holds(l, "KEIL_prjFile ")) {
-      KEIL_prjFile = std::string(l.substr(13));
+      KEIL_prjFile = TextValue(l.substr(13));
     }
   }
   ReadSettingRecord(sp_SFR0, in, "sp_SFR0");
@@ -443,8 +459,9 @@ bool CDev_Parent::ReadPorts(const CDataReader* in) {
     int n = ScanRecord(rest, "%d %d %d %d %d %d", {pin, sel, dir, pu, od, db});
     pinStruct* p = n >= 1 ? GetPin(pin) : nullptr;
     if (!p) return;
-    // Only the values the line holds change the pin.
-    if (n >= 2) p->selectedFunction = sel;
+    // Only the values the line holds change the pin. A selection is an index into the pin's
+    // names; any other number means none, since the pin dialog and the grid count from it.
+    if (n >= 2) p->selectedFunction = sel >= -1 && sel < NameCount(p->functionNames) ? sel : -1;
     if (n >= 3) p->direction = dir != 0;
     if (n >= 4) p->pullUp = pu != 0;
     if (n >= 5) p->openDrain = od != 0;

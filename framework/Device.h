@@ -82,7 +82,10 @@ class CDev_Parent {
   virtual bool BuildPeripheralProperties(CPropertyGrid* grid);
 
   // ---- Pins and package --------------------------------------------------------------
-  bool SetDeviceInfo(std::string_view name, std::string_view package, int count);
+  // False, with pin count 0 and the message "Undefiened package type found.", when the package
+  // cannot be laid out with that many pins; the message is kept in `problem` instead of shown
+  // when one is given.
+  bool SetDeviceInfo(std::string_view name, std::string_view package, int count, std::string* problem = nullptr);
   bool LayoutPins();
   bool SetPinNames(int pin, std::string_view names);
   bool SetPinComment(int pin, std::string_view text);

@@ -1,8 +1,11 @@
-// Feeds arbitrary bytes to the working data file readers of a device with a small package.
+// Feeds arbitrary bytes to the working data file readers of a device with a small package, then
+// opens the pin dialog on every pin, as the engineer would right after loading: what the readers
+// let through must be safe for the views that count from it.
 #include <cstddef>
 #include <cstdint>
 #include <string_view>
 
+#include "app/PinDialog.h"
 #include "framework/Device.h"
 #include "framework/WorkData.h"
 #include "platform/ScriptedHost.h"
@@ -19,6 +22,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   device->ReadGeneral(&in);
   device->ReadClock(&in);
   device->ReadPorts(&in);
+  for (int pin = 1; pin <= device->pinCount; ++pin) PinDialogModel dialog(*device, pin);
   CDataWriter out;
   device->WriteGeneral(&out);
   device->WriteClock(&out);

@@ -2,6 +2,8 @@
 
 #include <filesystem>
 
+#include <unistd.h>
+
 #include "app/Generate.h"
 #include "app/Library.h"
 #include "framework/Device.h"
@@ -211,6 +213,46 @@ TEST_F(Generation, MissingTemplateIsReportedAndNothingWritten) {
   ASSERT_EQ(host().messages.size(), 1u);
   EXPECT_EQ(host().messages[0].text, "Could not open file.\n" + (fs::path(dev().libraryFolder) / "default.Uv2").string());
   EXPECT_TRUE(fs::is_empty(out));
+}
+
+// A library folder whose template cannot even be looked at (a link loop, a name over the file
+// system's limit, a folder the user may not enter): reported like a missing template, and the
+// program goes on, whether or not the chosen Keil folder can be written.
+TEST_F(Generation, TemplateThatCannotBeExaminedIsReportedLikeAMissingOne) {
+  fs::create_directory_symlink("loop", lib.Path("loop"));
+  for (const std::string& folder : {lib.Path("loop"), lib.Path(std::string(300, 'n'))}) {
+    for (const std::string& chosen : {out + "/p.Uv2", out + "/missing-folder/p.Uv2"}) {
+      SCOPED_TRACE(folder.substr(0, 80) + " -> " + chosen);
+      host().messages.clear();
+      dev().libraryFolder = folder;
+      host().saveAnswers.push_back(chosen);
+      EXPECT_FALSE(GenerateProject());
+      std::vector<std::string> shown;
+      for (const auto& m : host().messages) shown.push_back(m.text);
+      EXPECT_EQ(shown, std::vector<std::string>{"Could not open file.\n" + (fs::path(folder) / "default.Uv2").string()});
+      EXPECT_TRUE(fs::is_empty(out));
+    }
+  }
+}
+
+// The same with real permissions: a library folder the user may not enter. Run in a child that
+// has given up root, since root enters every folder.
+TEST_F(Generation, TemplateInAFolderTheUserMayNotEnterIsReported) {
+  std::string locked = lib.Path("locked");
+  lib.Write("locked/default.Uv2", kTemplate);
+  fs::permissions(locked, fs::perms::none);
+  dev().libraryFolder = locked;
+  host().saveAnswers.push_back(out + "/p.Uv2");
+  EXPECT_EXIT(
+      {
+        if (geteuid() == 0 && (setgid(65534) != 0 || setuid(65534) != 0)) _exit(3);
+        bool generated = GenerateProject();
+        bool told = host().messages.size() == 1 &&
+                    host().messages[0].text == "Could not open file.\n" + (fs::path(locked) / "default.Uv2").string();
+        _exit(!generated && told ? 0 : 1);
+      },
+      ::testing::ExitedWithCode(0), "");
+  fs::permissions(locked, fs::perms::owner_all);
 }
 
 TEST_F(Generation, WriteFailuresAreReportedInsteadOfSuccess) {

@@ -57,7 +57,13 @@ INSTANTIATE_TEST_SUITE_P(
         PackageCase{"commas and tabs separate like blanks", "*Tavel01.h,Dev1,\t8,,DIP\n", {{"Dev1", "DIP", 8}}, {}},
         PackageCase{"further tokens ignored", "*Tavel01.h Dev1 8 DIP extra words\n", {{"Dev1", "DIP", 8}}, {}},
         PackageCase{"pin count with trailing letters", "*Tavel01.h Dev1 8pins DIP\n", {{"Dev1", "DIP", 8}}, {}},
-        PackageCase{"fewer tokens: entry without name", "*Tavel01.h Dev1 8\n", {{"", "", 0}}, {}},
+        PackageCase{"fewer tokens: refused", "*Tavel01.h Dev1 8\n", {},
+                    {"Device line is incomplete : *Tavel01.h Dev1 8", "No device information !\n"}},
+        PackageCase{"package the device cannot lay out: refused", "*Tavel01.h Dev1 8 NOPKG\n*Tavel01.h Dev2 0 DIP\n", {},
+                    {"The device library has 2 faulty device lines:\n"
+                     "dev_A/Package.txt line 1 : Undefiened package type found. Dev1 - 8 NOPKG\n"
+                     "dev_A/Package.txt line 2 : Undefiened package type found. Dev2 - 0 DIP",
+                     "No device information !\n"}},
         PackageCase{"last line without line end", "*Tavel01.h Dev1 8 DIP", {{"Dev1", "DIP", 8}}, {}},
         PackageCase{"CRLF like LF", "*Tavel01.h Dev1 8 DIP\r\n1 P00/AN0\r\n", {{"Dev1", "DIP", 8}}, {}},
         PackageCase{"variants are separate entries", "*Tavel01.h Dev1 8 DIP\n*Tavel01.h Dev1 20 SOP\n",
@@ -69,12 +75,13 @@ INSTANTIATE_TEST_SUITE_P(
         PackageCase{"header name with a folder part is refused",
                     "*Tavel01.h Dev1 8 DIP\n*../x.h Dev2 8 DIP\n1 P00\n*sub/Tavel01.h Dev3 8 DIP\n",
                     {{"Dev1", "DIP", 8}},
-                    {"Header name is not a plain file name : ../x.h", "Header name is not a plain file name : sub/Tavel01.h"}},
+                    {"The device library has 2 faulty device lines:\n"
+                     "dev_A/Package.txt line 2 : Header name is not a plain file name : ../x.h\n"
+                     "dev_A/Package.txt line 4 : Header name is not a plain file name : sub/Tavel01.h"}},
         PackageCase{"unknown header name", "*Zz99.h Dev1 8 DIP\n", {{"Dev1", "DIP", 8}}, {"Unknown header name : Zz99.h"}},
         PackageCase{"pin count error spoils the rest of the file",
                     "*Tavel01.h Dev1 8 DIP\n*Tavel01.h Dev2 x8 DIP\n*Tavel01.h Dev3 8 DIP\n",
-                    {{"Dev1", "DIP", 8}, {"", "", 0}, {"", "", 0}},
-                    {"pin count error !\nDev2 pin string = x8"}},
+                    {{"Dev1", "DIP", 8}}, {"pin count error !\nDev2 pin string = x8"}},
         PackageCase{"only pins and comments", "1 P00\n2 P01\n", {}, {"No device information !\n"}},
         PackageCase{"empty file", "", {}, {"No device information !\n"}}));
 
@@ -99,7 +106,7 @@ TEST(Library, PinCountErrorIsConfinedToItsFile) {
   lib.Write("Library/dev_A/Package.txt", "*Tavel01.h DevA 8 DIP\n*Tavel01.h DevB ?? DIP\n1 P00\n");
   lib.Write("Library/dev_B/Package.txt", "*Tavel01.h DevC 8 DIP\n");
   std::vector<std::string> shown = lib.Scan();
-  EXPECT_EQ(TableContents(), (std::vector<DeviceExpect>{{"DevA", "DIP", 8}, {"", "", 0}, {"DevC", "DIP", 8}}));
+  EXPECT_EQ(TableContents(), (std::vector<DeviceExpect>{{"DevA", "DIP", 8}, {"DevC", "DIP", 8}}));
   EXPECT_EQ(shown, std::vector<std::string>{"pin count error !\nDevB pin string = ??"});
   EXPECT_FALSE(ReadPackageFile(lib.Path("Library/dev_A")));
   EXPECT_TRUE(ReadPackageFile(lib.Path("Library/dev_B")));
@@ -189,6 +196,61 @@ TEST(Library, MoreDevicesThanTheTableHoldsAreRefusedWithOneMessage) {
   EXPECT_EQ(Dev(kMaxDevices - 1).deviceName, "D1999");
   ASSERT_EQ(shown.size(), 1u);
   EXPECT_EQ(shown[0], "Too many devices in the library !\nOnly the first 2000 are used.");
+}
+
+// A damaged library is one message, however many lines are faulty: the count and the first few
+// lines. Faulty lines take no place in the table, so every valid device still fits.
+TEST(Library, FaultyLinesAreOneMessageAndTakeNoPlaceInTheTable) {
+  LibraryFixture lib;
+  auto faulty = [](int i) {
+    std::string n = std::to_string(i);
+    switch (i % 5) {
+      case 0: return "*Bad" + n + ".h Dev" + n + " 8 NOPKG";  // unknown header, unknown package
+      case 1: return "*../x" + n + ".h Dev" + n + " 8 DIP";
+      case 2: return "*Tavel01.h Dev" + n + " 999 DIP";
+      case 3: return "*Tavel01.h Dev" + n;
+      default: return "*Tavel01.h Dev" + n + " 8 NOPKG";
+    }
+  };
+  std::string text;
+  int valid = 0;
+  for (int i = 0; i < 5000; ++i) {
+    text += faulty(i) + "\n1 P00\n";
+    if (i % 5 == 4) text += "*Tavel01.h Good" + std::to_string(valid++) + " 8 DIP\n1 P00\n";
+  }
+  while (valid < kMaxDevices - 1) text += "*Tavel01.h Good" + std::to_string(valid++) + " 8 DIP\n";
+  lib.Write("Library/dev_A/Package.txt", text);
+  lib.Write("Library/dev_B/Package.txt", "*Tavel01.h Other 8 DIP\n");
+  std::vector<std::string> shown = lib.Scan();
+  ASSERT_EQ(DeviceCount(), kMaxDevices);
+  EXPECT_EQ(Dev(0).deviceName, "Good0");
+  EXPECT_EQ(Dev(kMaxDevices - 1).deviceName, "Other") << "the valid device of another group is kept";
+  EXPECT_EQ(shown, std::vector<std::string>{
+                       "The device library has 5000 faulty device lines:\n"
+                       "dev_A/Package.txt line 1 : Undefiened package type found. Dev0 - 8 NOPKG\n"
+                       "dev_A/Package.txt line 3 : Header name is not a plain file name : ../x1.h\n"
+                       "dev_A/Package.txt line 5 : Undefiened package type found. Dev2 - 999 DIP\n"
+                       "dev_A/Package.txt line 7 : Device line is incomplete : *Tavel01.h Dev3\n"
+                       "dev_A/Package.txt line 9 : Undefiened package type found. Dev4 - 8 NOPKG\n"
+                       "... and 4995 more."});
+
+  // The same file read on its own reports itself, once.
+  lib.host().messages.clear();
+  ClearDeviceTable();
+  EXPECT_TRUE(ReadPackageFile(lib.Path("Library/dev_A")));
+  ASSERT_EQ(lib.Messages().size(), 1u);
+  EXPECT_EQ(lib.Messages()[0], shown[0]);
+}
+
+// A header name without a device class is a faulty line too, but its device is kept (as a plain
+// device, as the factory makes it).
+TEST(Library, UnknownHeaderIsReportedWithTheOtherFaultsAndItsDeviceKept) {
+  LibraryFixture lib;
+  lib.Write("Library/dev_A/Package.txt", "*Zz99.h Dev1 8 NOPKG\n*Zz98.h Dev2 8 DIP\n");
+  EXPECT_EQ(lib.Scan(), (std::vector<std::string>{"The device library has 2 faulty device lines:\n"
+                                                  "dev_A/Package.txt line 1 : Undefiened package type found. Dev1 - 8 NOPKG\n"
+                                                  "dev_A/Package.txt line 2 : Unknown header name : Zz98.h"}));
+  EXPECT_EQ(TableContents(), (std::vector<DeviceExpect>{{"Dev2", "DIP", 8}}));
 }
 
 TEST(Library, ScanStartsFromAnEmptyTable) {

@@ -16,6 +16,7 @@
 #include "framework/DeviceTable.h"
 #include "framework/Paths.h"
 #include "framework/Refresh.h"
+#include "framework/WorkData.h"
 #include "tests/support/DeviceFixture.h"
 #include "tests/support/LibraryFixture.h"
 
@@ -427,6 +428,20 @@ TEST(PinDialog, VisibilityAndOk) {
   EXPECT_FALSE(longComment.Accept());
   PinDialogModel invalid(f.dev(), 99);
   EXPECT_EQ(invalid.title, "Pin99 : ");
+}
+
+// A number a damaged working data file holds for the selection reaches the dialog as "Undefined".
+TEST(PinDialog, OpensOnAnyStoredSelection) {
+  for (const char* line : {"PORT001 2147483647 1 0 0 0\n", "PORT001 -2147483648 1 0 0 0\n", "PORT001 5 1 0 0 0\n"}) {
+    SCOPED_TRACE(line);
+    DeviceFixture f(std::make_unique<CDev_Parent>(), "D", "DIP", {"P00/AN0/INT0", "VDD", "VSS", "P01"});
+    CDataReader in = CDataReader::FromText(line);
+    ASSERT_TRUE(f.dev().ReadPorts(&in));
+    PinDialogModel d(f.dev(), 1);
+    EXPECT_EQ(d.functionIndex, 0);
+    EXPECT_TRUE(d.Accept());
+    EXPECT_EQ(f.dev().GetPin(1)->selectedFunction, -1);
+  }
 }
 
 }  // namespace

@@ -4,6 +4,7 @@
 
 #include "framework/Device.h"
 #include "framework/WorkData.h"
+#include "platform/Text.h"
 #include "tests/support/DeviceFixture.h"
 
 namespace {
@@ -56,9 +57,10 @@ TEST(WorkData, SaveLoadSaveRestoresEveryField) {
   B_isSingle = false;
   std::string first = f.SavedText();
 
-  // A fresh device of the same kind reads it all back.
+  // A fresh device of the same kind, named by the library as every device is, reads it all back.
   auto other = std::make_unique<CommonDevice>();
   other->SetDeviceInfo("Dev", "DIP", 4);
+  for (int i = 1; i <= 4; ++i) other->SetPinNames(i, FourPins()[static_cast<size_t>(i - 1)]);
   ASSERT_TRUE(other->LoadProject());
   B_isSingle = true;
   ASSERT_TRUE(other->LoadProject());
@@ -166,6 +168,66 @@ TEST(WorkData, TextsCannotInjectRecords) {
   EXPECT_NE(text.find("KEIL_prjPath /xCLK 1 1 1.0\n"), std::string::npos);
   EXPECT_EQ(text.find("\nCLK 1"), std::string::npos);
   EXPECT_EQ(text.find("\nPORT002 1"), std::string::npos);
+}
+
+// A text value ends at a NUL byte, as every other reader of the file's texts reads it; so a
+// damaged file saves once into a form that then reads and saves unchanged.
+TEST(WorkData, TextRecordsEndAtANul) {
+  using namespace std::string_literals;
+  struct Case {
+    std::string line;
+    std::string path, file, comment;
+  } cases[] = {
+      {"KEIL_prjFile ab\0cd"s, "", "ab", ""},
+      {"KEIL_prjPath /x\0/y"s, "/x", "", ""},
+      {"KEIL_prjFile \0cd"s, "", "", ""},
+      {"KEIL_prjPath \0"s, "", "", ""},
+      {"PCOM001 led\0off"s, "", "", "led"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.line);
+    DeviceFixture f(std::make_unique<CommonDevice>(), "Dev", "DIP", FourPins());
+    WriteFile(f.workFile(), c.line + "\n");
+    ASSERT_TRUE(f.dev().LoadProject());
+    EXPECT_EQ(f.dev().KEIL_prjPath, c.path);
+    EXPECT_EQ(f.dev().KEIL_prjFile, c.file);
+    EXPECT_EQ(std::string(f.dev().GetPin(1)->comment), c.comment);
+    std::string first = f.SavedText();
+    EXPECT_EQ(first.find('\0'), std::string::npos);
+    ASSERT_TRUE(f.dev().LoadProject());
+    EXPECT_EQ(f.SavedText(), first);
+  }
+}
+
+// A selected function is an index into the pin's names, or -1 for none; any other number in the
+// file means none, so nothing downstream ever adds to or indexes with a number out of range.
+TEST(WorkData, SelectedFunctionOutsideThePinsNamesReadsAsNone) {
+  struct Case {
+    const char* line;
+    int pin, selected;
+  } cases[] = {
+      {"PORT001 1 1 0 0 0", 1, 1},           // "P00/AN0": 0 and 1 are its names
+      {"PORT001 0 1 0 0 0", 1, 0},
+      {"PORT001 -1 1 0 0 0", 1, -1},
+      {"PORT001 2 1 0 0 0", 1, -1},
+      {"PORT001 2147483647 1 0 0 0", 1, -1},
+      {"PORT001 -2 1 0 0 0", 1, -1},
+      {"PORT001 -2147483648 1 0 0 0", 1, -1},
+      {"PORT002 0 1 0 0 0", 2, 0},           // "P01": one name
+      {"PORT002 1 1 0 0 0", 2, -1},
+      {"PORT003 7 0 0 0 0", 3, -1},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.line);
+    DeviceFixture f(std::make_unique<CommonDevice>(), "Dev", "DIP", FourPins());
+    f.dev().GetPin(c.pin)->selectedFunction = 0;
+    WriteFile(f.workFile(), std::string(c.line) + "\n");
+    ASSERT_TRUE(f.dev().LoadProject());
+    EXPECT_EQ(f.dev().GetPin(c.pin)->selectedFunction, c.selected);
+    // The rest of the line still reads.
+    EXPECT_EQ(f.dev().GetPin(c.pin)->direction, c.pin < 3 ? 1 : 0);
+    EXPECT_NE(f.SavedText().find(Fmt("PORT%03d %d ", c.pin, c.selected)), std::string::npos);
+  }
 }
 
 TEST(WorkData, LongLinesArriveInPieces) {
