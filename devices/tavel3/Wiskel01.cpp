@@ -479,20 +479,16 @@ bool CDev_Wiskel01::GenerateCode() {
 }
 
 void CDev_Wiskel01::EmitPortInit() {
-  const FuncHeader h("void port_init()");
-  OpenInitFunction(h, "initialize ports");
-  EmitPortInitComments();
-  PortMasks m[4];
-  for (int p = 0; p < 4; ++p) m[p] = PortMasksOf(*this, p);
-  // The external clock pins have no pull-up.
-  if (clkFlag) m[3].pullUp &= ~0x03;
   static const common::PortDebounceLine kDebounce[] = {
       {1, "debounce : P17~P10", "P1DB = 0x%02X;"},
       {2, "bit7~6(debounce clock), bit2~0=P35,P24,23 debounce", "P23DB = 0x%02X;",
        [](std::span<const PortMasks> m) {
          return (((m[3].debounce >> 5) & 1) << 2) | ((m[2].debounce >> 3) & 3);
        }}};
-  common::EmitPortMaskLines(h, m, kDebounce);
+  // The external clock pins have no pull-up.
+  common::EmitPortInitMasks(*this, 4, kDebounce, -1, 0, [this](std::span<PortMasks> m) {
+    if (clkFlag) m[3].pullUp &= ~0x03;
+  });
   static const common::PortFunctionSelect kSelects[] = {
       {"P0FSR = 0x%02X;", "P0 selection",
        {"PWM3CB", "PWM3CA", "PWM3BB", "PWM3BA", "PWM3AB", "PWM3AA"}, {0x20, 0x10, 0x08, 0x04, 0x02, 0x01}},
@@ -705,15 +701,7 @@ void CDev_Wiskel01::EmitUARTInit() {
   RequirePinFunction("RxD", "UART");
   RequirePinFunction("TxD", "UART");
   AddCodeLine("activate USI", h, "USICR2 = 0x02;");
-  int cr1 = uart.parity == 1 ? 0x20 : uart.parity == 2 ? 0x30 : 0x00;
-  switch (uart.dataBits) {
-    case 6: cr1 |= 0x02; break;
-    case 7: cr1 |= 0x04; break;
-    case 8: cr1 |= 0x06; break;
-    case 9: cr1 |= 0x0E; break;
-    default: break;
-  }
-  if (uart.sync) cr1 |= 0x40;
+  const int cr1 = (uart.sync ? 0x40 : 0) | common::UartFrameBits(uart.parity, uart.dataBits);
   AddCodeLine("Async/Sync, bit count, parity", h, Fmt("USICR1 = 0x%02X;", cr1));
   int cr2 = (uart.rxInterrupt || uart.txInterrupt) ? 0x8C : 0x0C;
   if (uart.txInterrupt) cr2 |= 0x40;
