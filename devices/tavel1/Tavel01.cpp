@@ -446,15 +446,11 @@ bool CDev_Tavel01::GenerateCode() {
 }
 
 void CDev_Tavel01::EmitPortInit() {
-  const FuncHeader h("void port_init()");
-  OpenInitFunction(h, "initialize ports");
-  EmitPortInitComments();
-  PortMasks m[3];
-  for (int p = 0; p < 3; ++p) m[p] = PortMasksOf(*this, p);
   // The debounce bits of P02 and P13 sit in PSR0, not in a register of their port.
-  common::EmitPortMaskLines(h, m, {});
+  common::EmitPortInitMasks(*this, 3, {});
+  const FuncHeader h("void port_init()");
   AddCodeLine("Set port functions", h, nullptr);
-  int psr0 = ((m[0].debounce >> 2) & 1) | (((m[1].debounce >> 3) & 1) << 1);
+  const int psr0 = ((PortMasksOf(*this, 0).debounce >> 2) & 1) | (((PortMasksOf(*this, 1).debounce >> 3) & 1) << 1);
   AddCodeLine("P13, P02 debounce", h, Fmt("PSR0 = 0x%02X;", psr0));
   static const char* const kPsr2[] = {"AN7", "AN6", "AN5", "AN4", "AN3", "AN2", "AN1", "AN0"};
   AddCodeLine("P1, P0 selection", h, Fmt("PSR2 = 0x%02X;", PinFunctionMask(kPsr2)));

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "devices/blocks/i2c/I2cRoleLines.h"
 #include "devices/blocks/adc/AdcBlocks.h"
 #include "devices/blocks/bit/BitPeriodSelect.h"
 #include "devices/blocks/wdt/BitWdt.h"
@@ -653,16 +654,9 @@ void CDev_Tavel02::EmitI2CInit() {
     if (!s.use) continue;
     if (written) AddCodeLine(nullptr, h, nullptr);
     written = true;
-    if (s.master) {
-      AddCodeLine(Fmt("I2C%d Master : Frequency(Hz) = %lf", c, s.sclHz), h, nullptr);
-      AddCodeLine(Fmt("High duty = %lf(%%)", s.highDuty), h, nullptr);
-      AddCodeLine("low count", h, Fmt("I2CSCLLR%d = 0x%02X;", c, s.lowCount & 0xFF));
-      AddCodeLine("high count", h, Fmt("I2CSCLHR%d = 0x%02X;", c, s.highCount & 0xFF));
-    } else {
-      AddCodeLine(Fmt("I2C%d Slave", c), h, nullptr);
-      AddCodeLine("I2C address 0", h, Fmt("I2CSAR%d0 = 0x%02X;", c, s.address0 & 0xFE));
-      AddCodeLine("I2C address 1", h, Fmt("I2CSAR%d1 = 0x%02X;", c, s.address1 & 0xFE));
-    }
+    common::EmitI2cRoleLines(
+        h, {Fmt("I2C%d ", c), Fmt("I2CSCLLR%d", c), Fmt("I2CSCLHR%d", c), Fmt("I2CSAR%d0", c), Fmt("I2CSAR%d1", c)},
+        {s.master, s.sclHz, s.highDuty, s.lowCount, s.highCount, s.address0, s.address1});
     AddCodeLine("setting", h, Fmt("I2CMR%d = 0x%02X;", c, (s.interrupt ? 0x58 : 0x48) + (s.master ? 0x04 : 0)));
     if (FindPinBySelectedFunction(Fmt("SDA%d", c)) == -1 || FindPinBySelectedFunction(Fmt("SCL%d", c)) == -1)
       AddWarning(Fmt("I2C%d : Select one pair of SDA%d/SCL%d", c, c, c), false);

@@ -653,13 +653,6 @@ bool CDev_Tavel05::GenerateCode() {
 }
 
 void CDev_Tavel05::EmitPortInit() {
-  const FuncHeader h("void port_init()");
-  OpenInitFunction(h, "initialize ports");
-  EmitPortInitComments();
-  PortMasks m[6];
-  for (int p = 0; p < 6; ++p) m[p] = PortMasksOf(*this, p);
-  // The crystal pins of port 5 must not be pulled up.
-  if (ClockSourceCode() == 1) m[5].pullUp &= ~0x1B;
   const common::PortDebounceLine debounce[] = {
       {0, "bit7~6(debounce clock), bit5~0=P07~02 debounce", "P0DB = 0x%02X;",
        [](std::span<const PortMasks> p) { return p[0].debounce >> 2; }},
@@ -668,8 +661,10 @@ void CDev_Tavel05::EmitPortInit() {
          return (((db5 >> 4) & 1) << 5) | (((db5 >> 2) & 1) << 4) | (((db1 >> 7) & 1) << 3) | (((db1 >> 6) & 1) << 2) |
                 (((db1 >> 2) & 1) << 1) | ((db1 >> 1) & 1);
        }}};
-  // Ports 3 and 5 have no open-drain register.
-  common::EmitPortMaskLines(h, m, debounce, -1, 0x28);
+  // Ports 3 and 5 have no open-drain register; the crystal pins of port 5 must not be pulled up.
+  common::EmitPortInitMasks(*this, 6, debounce, -1, 0x28, [this](std::span<PortMasks> m) {
+    if (ClockSourceCode() == 1) m[5].pullUp &= ~0x1B;
+  });
   const common::NamedPortSelect selects[] = {
       {"P0FSRH",
        {"SEG22", "AN5", "PWM4CB", "SEG23", "AN4", "PWM4CA", "SEG24", "AN3", "PWM4BB"},

@@ -46,19 +46,15 @@ void StoreTimerItem(const CGridProperty* prop, common::TimerChannel& t, const Ti
 }
 
 void EmitSevenPortLines(CDev_Parent& dev, int clockSource, const char* p0Comment, int p0Debounce) {
-  const FuncHeader h("void port_init()");
-  OpenInitFunction(h, "initialize ports");
-  dev.EmitPortInitComments();
-  PortMasks m[7];
-  for (int x = 0; x < 7; ++x) m[x] = PortMasksOf(dev, x);
-  // The oscillator pins of port 6 must not be pulled up.
-  if (clockSource == 1) m[6].pullUp &= ~0x03;
-  if (clockSource == 2) m[6].pullUp &= ~0x18;
-  m[0].debounce &= p0Debounce;
   const common::PortDebounceLine debounce[] = {{0, p0Comment, "P0DB = 0x%02X;"},
                                                {1, "P17~10 debounce", "P1DB = 0x%02X;"}};
-  common::EmitPortMaskLines(h, m, debounce);
-  AddCodeLine("Set port functions", h, nullptr);
+  common::EmitPortInitMasks(dev, 7, debounce, -1, 0, [&](std::span<PortMasks> m) {
+    // The oscillator pins of port 6 must not be pulled up.
+    if (clockSource == 1) m[6].pullUp &= ~0x03;
+    if (clockSource == 2) m[6].pullUp &= ~0x18;
+    m[0].debounce &= p0Debounce;
+  });
+  AddCodeLine("Set port functions", FuncHeader("void port_init()"), nullptr);
 }
 
 namespace {

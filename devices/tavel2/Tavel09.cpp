@@ -358,17 +358,13 @@ void EmptyLine(FuncHeader h) { AddCodeLine(nullptr, h, nullptr); }
 }  // namespace
 
 void CDev_Tavel09::EmitPortInit() {
-  FuncHeader h("void port_init()");
-  OpenInitFunction(h, "initialize ports");
-  EmitPortInitComments();
   static const common::PortDebounceLine kDebounce[] = {
       {0, "debounce : P07 ~ 00", "P0DB = 0x%02X;"},
       {1, "debounce : P85, 75, 12", "P1DB = 0x%02X;", [](std::span<const PortMasks> m) {
          return (m[1].debounce & 0x04) | ((m[7].debounce & 0x20) >> 1) | (m[8].debounce & 0x20);
        }}};
-  PortMasks m[9];
-  for (int i = 0; i < 9; ++i) m[i] = PortMasksOf(*this, i);
-  common::EmitPortMaskLines(h, m, kDebounce);
+  common::EmitPortInitMasks(*this, 9, kDebounce);
+  const FuncHeader h("void port_init()");
 
   int cdr = 0;
   bool p85 = PinIs("P85", "EINT10"), p75 = PinIs("P75", "EINT10");

@@ -752,9 +752,6 @@ const common::PortFunctionSelect kFunctionSelects[] = {
 }  // namespace
 
 void CDev_Tavel10::EmitPortInit() {
-  const FuncHeader h("void port_init()");
-  OpenInitFunction(h, "initialize ports");
-  EmitPortInitComments();
   // P30 and P44..P47 share P034DB with P03.
   static const common::PortDebounceLine kDebounce[] = {
       {0, "debounce : P03, P30, P47~44", "P034DB = 0x%02X;",
@@ -763,9 +760,7 @@ void CDev_Tavel10::EmitPortInit() {
        }},
       {1, "debounce : P17 ~ 10", "P1DB = 0x%02X;"},
       {5, "debounce : P57~54", "P5DB = 0x%02X;", [](std::span<const PortMasks> m) { return (m[5].debounce >> 4) & 0x0F; }}};
-  PortMasks m[12];
-  for (int p = 0; p < 12; ++p) m[p] = PortMasksOf(*this, p);
-  common::EmitPortMaskLines(h, m, kDebounce);
+  common::EmitPortInitMasks(*this, 12, kDebounce);
   common::EmitPortFunctionSelects(*this, "void port_init()", kFunctionSelects);
 }
 

@@ -282,25 +282,22 @@ void CDev_Tavel12::BestFitTimer3(double fx) {
 // ---- Vectors and code generation --------------------------------------------------------
 
 void CDev_Tavel12::EmitPortInit() {
-  const FuncHeader h("void port_init()");
-  OpenInitFunction(h, "initialize ports");
-  EmitPortInitComments();
-  PortMasks m[10];
-  for (int i = 0; i < 10; ++i) m[i] = PortMasksOf(*this, i);
-  // On Tavel12, P90 and P91 carry the crystal and have no port function.
-  const int port9Mask = IsTavel12Part() ? 0x0C : 0x0F;
-  m[9].direction &= port9Mask;
-  m[9].pullUp &= port9Mask;
-  m[9].debounce &= port9Mask;
-  // Ports 7 and 8 have no open-drain register.
   static const common::PortDebounceLine kDebounce[] = {
       {0, "debounce : P93, 30, 01, 00", "P0DB = 0x%02X;",
        [](std::span<const PortMasks> m) {
          return (m[0].debounce & 0x03) | ((m[3].debounce & 0x01) << 2) | (m[9].debounce & 0x08);
        }},
       {1, "debounce : P17 ~ P10", "P1DB = 0x%02X;"}};
-  common::EmitPortMaskLines(h, m, kDebounce, -1, 0x180);
+  // Ports 7 and 8 have no open-drain register; on Tavel12, P90 and P91 carry the crystal and have
+  // no port function.
+  const int port9Mask = IsTavel12Part() ? 0x0C : 0x0F;
+  common::EmitPortInitMasks(*this, 10, kDebounce, -1, 0x180, [port9Mask](std::span<PortMasks> m) {
+    m[9].direction &= port9Mask;
+    m[9].pullUp &= port9Mask;
+    m[9].debounce &= port9Mask;
+  });
 
+  const FuncHeader h("void port_init()");
   AddCodeLine("Set port functions", h, nullptr);
   static const char* const p03Names[] = {"TxD", "T2o", "PWM2o", "T3o", "PWM3o", "LViREF", "REM", "So", "BUZo"};
   static const int p03Values[] = {0x80, 0x40, 0x40, 0x20, 0x20, 0x10, 0x08, 0x04, 0x01};

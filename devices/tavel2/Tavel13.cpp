@@ -590,18 +590,13 @@ bool CDev_Tavel13::GenerateCode() {
 }
 
 void CDev_Tavel13::EmitPortInit() {
-  const FuncHeader h("void port_init()");
-  OpenInitFunction(h, "initialize ports");
-  EmitPortInitComments();
   // All eight port-1 pins have a debounce choice, so all eight bits are written; ports 7 and 8
   // have no open-drain register.
   static const common::PortDebounceLine kDebounce[] = {
       {1, "debounce : P17 ~ 10", "P1DB = 0x%02X;"},
       {3, "debounce : P93, P34~30", "P39DB = 0x%02X;",
        [](std::span<const PortMasks> m) { return (m[3].debounce & 0x1F) | ((m[9].debounce & 0x08) ? 0x20 : 0); }}};
-  PortMasks m[10];
-  for (int p = 0; p < 10; ++p) m[p] = PortMasksOf(*this, p);
-  common::EmitPortMaskLines(h, m, kDebounce, -1, 0x180);
+  common::EmitPortInitMasks(*this, 10, kDebounce, -1, 0x180);
   EmitPortFunctionSelect();
 }
 

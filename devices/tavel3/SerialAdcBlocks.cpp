@@ -2,6 +2,7 @@
 
 #include <string>
 
+#include "devices/blocks/i2c/I2cRoleLines.h"
 #include "devices/kit/Searches.h"
 #include "devices/blocks/serial/SerialBlocks.h"
 #include "devices/blocks/uart/SingleUartInit.h"
@@ -67,16 +68,9 @@ void EmitI2cInitOnI2ccr(CDev_Parent& dev, const common::I2cSettings& s, int mast
   if (!s.i2cUse) return;
   const FuncHeader h("void I2C_init()");
   OpenInitFunction(h, "initialize I2C interface");
-  if (s.i2cMaster) {
-    AddCodeLine(Fmt("Master : Frequency(Hz) = %lf", s.i2cSclFrequency), h, nullptr);
-    AddCodeLine(Fmt("High duty = %lf(%%)", s.i2cHighDuty), h, nullptr);
-    AddCodeLine("low count", h, Fmt("I2CSCLR = 0x%02X;", s.i2cLowCount & 0xFF));
-    AddCodeLine("high count", h, Fmt("I2CSCHR = 0x%02X;", s.i2cHighCount & 0xFF));
-  } else {
-    AddCodeLine("Slave", h, nullptr);
-    AddCodeLine("I2C address 0", h, Fmt("I2CSAR0 = 0x%02X;", s.i2cAddress0 & 0xFF));
-    AddCodeLine("I2C address 1", h, Fmt("I2CSAR1 = 0x%02X;", s.i2cAddress1 & 0xFF));
-  }
+  common::EmitI2cRoleLines(h, {"", "I2CSCLR", "I2CSCHR", "I2CSAR0", "I2CSAR1", 0xFF},
+                           {s.i2cMaster, s.i2cSclFrequency, s.i2cHighDuty, s.i2cLowCount, s.i2cHighCount,
+                            s.i2cAddress0, s.i2cAddress1});
   AddCodeLine("setting", h, Fmt("I2CCR = 0x%02X;", (s.i2cInterrupt ? 0x58 : 0x48) | (s.i2cMaster ? masterBits : 0)));
   common::RequireI2cSdaSclPair(dev);
   if (s.i2cInterrupt) {

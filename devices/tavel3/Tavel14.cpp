@@ -567,16 +567,11 @@ const common::PortFunctionSelect kFunctionSelects[] = {
 }  // namespace
 
 void CDev_Tavel14::EmitPortInit() {
-  const FuncHeader h("void port_init()");
-  OpenInitFunction(h, "initialize ports");
-  EmitPortInitComments();
   // Kept as the register is documented: P0DB carries port 1's debounce.
   static const common::PortDebounceLine kDebounce[] = {
       {1, "debounce : P15 ~ 10", "P0DB = 0x%02X;", [](std::span<const PortMasks> m) { return m[1].debounce & 0x3F; }},
       {4, "debounce : P62~61, P45~43", "P46DB = 0x%02X;", common::P46Debounce}};
-  PortMasks m[9];
-  for (int p = 0; p < 9; ++p) m[p] = PortMasksOf(*this, p);
-  common::EmitPortMaskLines(h, m, kDebounce);
+  common::EmitPortInitMasks(*this, 9, kDebounce);
   common::EmitPortFunctionSelects(*this, "void port_init()", kFunctionSelects);
 }
 

@@ -166,17 +166,13 @@ bool CDev_Tavel15::GenerateCode() {
 }
 
 void CDev_Tavel15::EmitPortInit() {
-  const FuncHeader h("void port_init()");
-  OpenInitFunction(h, "initialize ports");
-  EmitPortInitComments();
-  PortMasks m[3];
-  for (int p = 0; p < 3; ++p) m[p] = PortMasksOf(*this, p);
-  // The crystal pins have no pull-up.
-  if (clkFlag) m[0].pullUp &= ~0xC0;
   static const common::PortDebounceLine kDebounce[] = {
       {0, "bit7~6(debounce clock), bit4~0=P04~00 debounce", "P0DB = 0x%02X;",
        [](std::span<const PortMasks> m) { return m[0].debounce & 0x1F; }}};
-  common::EmitPortMaskLines(h, m, kDebounce);
+  // The crystal pins have no pull-up.
+  common::EmitPortInitMasks(*this, 3, kDebounce, -1, 0, [this](std::span<PortMasks> m) {
+    if (clkFlag) m[0].pullUp &= ~0xC0;
+  });
   static const common::PortFunctionSelect kSelects[] = {
       {"P0FSRH = 0x%02X;", "P0 selection High",
        {"SXout", "SCK", "Xout", "AN7", "SXin", "Xin", "AN6"}, {0x10, 0x0C, 0x08, 0x04, 0x03, 0x02, 0x01}},

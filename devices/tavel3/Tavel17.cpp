@@ -289,19 +289,15 @@ bool CDev_Tavel17::GenerateCode() {
 }
 
 void CDev_Tavel17::EmitPortInit() {
-  const FuncHeader h("void port_init()");
-  OpenInitFunction(h, "initialize ports");
-  EmitPortInitComments();
-  PortMasks m[4];
-  for (int p = 0; p < 4; ++p) m[p] = PortMasksOf(*this, p);
-  // The crystal pins have no pull-up.
-  if (clkFlag) m[3].pullUp &= ~0xC0;
   static const common::PortDebounceLine kDebounce[] = {
       {0, "bit7~6(debounce clock), bit5~0=P35,P06~02 debounce", "P03DB = 0x%02X;",
        [](std::span<const PortMasks> m) { return ((m[0].debounce >> 2) & 0x1F) | (m[3].debounce & 0x20); }},
       {1, "debounce : P23~20, P13~10", "P12DB = 0x%02X;",
        [](std::span<const PortMasks> m) { return ((m[2].debounce << 4) & 0xFF) | (m[1].debounce & 0x0F); }}};
-  common::EmitPortMaskLines(h, m, kDebounce);
+  // The crystal pins have no pull-up.
+  common::EmitPortInitMasks(*this, 4, kDebounce, -1, 0, [this](std::span<PortMasks> m) {
+    if (clkFlag) m[3].pullUp &= ~0xC0;
+  });
   static const common::PortFunctionSelect kSelects[] = {
       {"P0FSR = 0x%02X;", "P0 selection", {"AN6", "AN5", "AN4", "AN3", "AN2", "AVREF", "AN1", "AN0"}, {}},
       {"P1FSRH = 0x%02X;", "P1 selection High",

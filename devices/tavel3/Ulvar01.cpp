@@ -366,15 +366,10 @@ bool CDev_Ulvar01::GenerateCode() {
 }
 
 void CDev_Ulvar01::EmitPortInit() {
-  const FuncHeader h("void port_init()");
-  OpenInitFunction(h, "initialize ports");
-  EmitPortInitComments();
-  PortMasks m[3];
-  for (int p = 0; p < 3; ++p) m[p] = PortMasksOf(*this, p);
   static const common::PortDebounceLine kDebounce[] = {
       {0, "debounce", "P0DB = 0x%02X;"}, {1, "debounce", "P1DB = 0x%02X;"}, {2, "debounce", "P2DB = 0x%02X;"}};
-  common::EmitPortMaskLines(h, m, kDebounce);
-  AddCodeLine("Set port function", h, nullptr);
+  common::EmitPortInitMasks(*this, 3, kDebounce);
+  AddCodeLine("Set port function", FuncHeader("void port_init()"), nullptr);
   static const common::PortFunctionSelect kSelects[] = {
       {"PSR0 = 0x%02X;", "AN3 ~ AN0", {"AN3", "AN2", "AN1", "AN0"}, {0x08, 0x04, 0x02, 0x01}},
       {"PSR1 = 0x%02X;", "iCtrl, VSense, Vout", {"iCTRL", "VSense", "Vout"}, {0x10, 0x08, 0x04}},

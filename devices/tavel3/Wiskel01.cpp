@@ -4,6 +4,7 @@
 #include <cmath>
 #include <span>
 
+#include "devices/blocks/i2c/I2cRoleLines.h"
 #include "devices/blocks/adc/AdcBlocks.h"
 #include "devices/blocks/buzzer/BuzzerPairSearch.h"
 #include "devices/blocks/ports/PortFunctionSelects.h"
@@ -13,6 +14,7 @@
 #include "devices/blocks/uart/UartReadWrite.h"
 #include "devices/kit/UnlockKeys.h"
 #include "devices/blocks/serial/UsiChannelBlocks.h"
+#include "devices/blocks/serial/UsiSerialLines.h"
 #include "framework/DeviceKit.h"
 #include "framework/Refresh.h"
 #include "framework/Source.h"
@@ -479,20 +481,16 @@ bool CDev_Wiskel01::GenerateCode() {
 }
 
 void CDev_Wiskel01::EmitPortInit() {
-  const FuncHeader h("void port_init()");
-  OpenInitFunction(h, "initialize ports");
-  EmitPortInitComments();
-  PortMasks m[4];
-  for (int p = 0; p < 4; ++p) m[p] = PortMasksOf(*this, p);
-  // The external clock pins have no pull-up.
-  if (clkFlag) m[3].pullUp &= ~0x03;
   static const common::PortDebounceLine kDebounce[] = {
       {1, "debounce : P17~P10", "P1DB = 0x%02X;"},
       {2, "bit7~6(debounce clock), bit2~0=P35,P24,23 debounce", "P23DB = 0x%02X;",
        [](std::span<const PortMasks> m) {
          return (((m[3].debounce >> 5) & 1) << 2) | ((m[2].debounce >> 3) & 3);
        }}};
-  common::EmitPortMaskLines(h, m, kDebounce);
+  // The external clock pins have no pull-up.
+  common::EmitPortInitMasks(*this, 4, kDebounce, -1, 0, [this](std::span<PortMasks> m) {
+    if (clkFlag) m[3].pullUp &= ~0x03;
+  });
   static const common::PortFunctionSelect kSelects[] = {
       {"P0FSR = 0x%02X;", "P0 selection",
        {"PWM3CB", "PWM3CA", "PWM3BB", "PWM3BA", "PWM3AB", "PWM3AA"}, {0x20, 0x10, 0x08, 0x04, 0x02, 0x01}},
@@ -578,15 +576,8 @@ void CDev_Wiskel01::EmitI2CInit() {
   const FuncHeader h("void I2C_init()");
   OpenInitFunction(h, "initialize I2C interface");
   AddCodeLine("activate USI", h, "USICR2 = 0x02;");
-  if (i2c.master) {
-    AddCodeLine(Fmt("Master : Frequency(Hz) = %lf", i2c.sclHz), h, nullptr);
-    AddCodeLine(Fmt("High duty = %lf(%%)", i2c.highDuty), h, nullptr);
-    AddCodeLine("low count", h, Fmt("USISCLR = 0x%02X;", i2c.lowCount & 0xFF));
-    AddCodeLine("high count", h, Fmt("USISCHR = 0x%02X;", i2c.highCount & 0xFF));
-  } else {
-    AddCodeLine("Slave", h, nullptr);
-    AddCodeLine("I2C address", h, Fmt("USISAR = 0x%02X;", i2c.address & 0xFF));
-  }
+  common::EmitI2cRoleLines(h, {"", "USISCLR", "USISCHR", "USISAR", "", 0xFF},
+                           {i2c.master, i2c.sclHz, i2c.highDuty, i2c.lowCount, i2c.highCount, i2c.address});
   AddCodeLine("select I2C", h, "USICR1 = 0x80;");
   if (FindPinBySelectedFunction("SDA") < 1 || FindPinBySelectedFunction("SCL") < 1)
     AddWarning("I2C : Select SDA and SCL", false);
@@ -704,28 +695,9 @@ void CDev_Wiskel01::EmitUARTInit() {
               h, nullptr);
   RequirePinFunction("RxD", "UART");
   RequirePinFunction("TxD", "UART");
-  AddCodeLine("activate USI", h, "USICR2 = 0x02;");
-  int cr1 = uart.parity == 1 ? 0x20 : uart.parity == 2 ? 0x30 : 0x00;
-  switch (uart.dataBits) {
-    case 6: cr1 |= 0x02; break;
-    case 7: cr1 |= 0x04; break;
-    case 8: cr1 |= 0x06; break;
-    case 9: cr1 |= 0x0E; break;
-    default: break;
-  }
-  if (uart.sync) cr1 |= 0x40;
-  AddCodeLine("Async/Sync, bit count, parity", h, Fmt("USICR1 = 0x%02X;", cr1));
-  int cr2 = (uart.rxInterrupt || uart.txInterrupt) ? 0x8C : 0x0C;
-  if (uart.txInterrupt) cr2 |= 0x40;
-  if (uart.rxInterrupt) cr2 |= 0x20;
-  if (uart.doubleSpeed) cr2 |= 0x01;
-  AddCodeLine("interrupt, speed", h, Fmt("USICR2 |= 0x%02X;", cr2));
-  AddCodeLine("stop bit", h, Fmt("USICR3 = 0x%02X;", uart.stopBits == 2 ? 0x04 : 0x00));
-  if (uart.dataBits == 9) {
-    AddCodeLine("enable line when you want to set Tx 9th bit", h, "//USICR3 |= 0x02;");
-    AddCodeLine("enable line when you want to set Rx 9th bit", h, "//USICR3 |= 0x01;");
-  }
-  AddCodeLine("baud rate", h, Fmt("USIBD = 0x%02X;", uart.baudValue & 0xFF));
+  common::EmitUartControlLines(h, "USICR", "activate USI", "USIBD",
+                               {uart.sync, uart.parity, uart.dataBits, uart.stopBits, uart.rxInterrupt,
+                                uart.txInterrupt, uart.doubleSpeed, uart.baudValue});
   if (uart.rxInterrupt) EmitIrqEnable(*this, h, IrqEnable{"IE1", 0x08, 9}, "enable UART Rx interrupt");
   if (uart.txInterrupt) EmitIrqEnable(*this, h, IrqEnable{"IE1", 0x10, 10}, "enable UART Tx interrupt");
 

@@ -255,15 +255,10 @@ bool CDev_Zelbo01::GenerateCode() {
 }
 
 void CDev_Zelbo01::EmitPortInit() {
-  const FuncHeader h("void port_init()");
-  OpenInitFunction(h, "initialize ports");
-  EmitPortInitComments();
-  PortMasks m[3];
-  for (int p = 0; p < 3; ++p) m[p] = PortMasksOf(*this, p);
   static const common::PortDebounceLine kDebounce[] = {
       {0, "bit7~6(debounce clock), bit0=P00 debounce", "P0DB = 0x%02X;"},
       {1, "debounce : P15,14,13,11,10", "P1DB = 0x%02X;"}};
-  common::EmitPortMaskLines(h, m, kDebounce);
+  common::EmitPortInitMasks(*this, 3, kDebounce);
   static const common::PortFunctionSelect kSelects[] = {
       {"P0FSRH = 0x%02X;", "P0 selection High",
        {"OP0P", "AN3", "OP0N", "AN2", "OP0out", "AN1", "OP1in", "AN0", "MoSi"},

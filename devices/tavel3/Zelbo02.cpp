@@ -5,6 +5,7 @@
 #include <span>
 
 #include "devices/blocks/clock/ClockRecords.h"
+#include "devices/blocks/ports/PortFunctionSelects.h"
 #include "devices/kit/Searches.h"
 #include "devices/blocks/serial/SerialBlocks.h"
 #include "devices/blocks/uart/SingleUartInit.h"
@@ -366,25 +367,16 @@ bool CDev_Zelbo02::GenerateCode() {
 }
 
 void CDev_Zelbo02::EmitPortInit() {
-  const FuncHeader h("void port_init()");
-  OpenInitFunction(h, "initialize ports");
-  EmitPortInitComments();
-  PortMasks m[6];
-  for (int p = 0; p < 6; ++p) m[p] = PortMasksOf(*this, p);
-  // The oscillator pins of port 5 have no pull-up while they carry a clock.
-  if (clockSource != kSourceInternal) m[5].pullUp &= ~0x03;
-  for (int p = 0; p < 6; ++p) {
-    AddCodeLine("direction", h, Fmt("P%XIO = 0x%02X;", p, m[p].direction));
-    AddCodeLine("pullup", h, Fmt("P%XPU = 0x%02X;", p, m[p].pullUp));
-    if (p >= 1 && p <= 4) AddCodeLine("open drain", h, Fmt("P%XOD = 0x%02X;", p, m[p].openDrain));
-    if (p == 1)
-      AddCodeLine("bit7~6(debounce clock), bit5~0=P25~200", h, Fmt("P1DB = 0x%02X;", m[1].debounce & 0x3F));
-    if (p == 4)
-      AddCodeLine("debounce : P47,44", h,
-                  Fmt("P4DB = 0x%02X;", (((m[4].debounce >> 7) & 1) << 1) | ((m[4].debounce >> 4) & 1)));
-    AddCodeLine("port initial value", h, Fmt("P%X   = 0x%02X;", p, 0));
-    AddCodeLine(nullptr, h, nullptr);
-  }
+  static const common::PortDebounceLine kDebounce[] = {
+      {1, "bit7~6(debounce clock), bit5~0=P25~200", "P1DB = 0x%02X;",
+       [](std::span<const PortMasks> m) { return m[1].debounce & 0x3F; }},
+      {4, "debounce : P47,44", "P4DB = 0x%02X;",
+       [](std::span<const PortMasks> m) { return (((m[4].debounce >> 7) & 1) << 1) | ((m[4].debounce >> 4) & 1); }}};
+  // Ports 0 and 5 have no open-drain register; the oscillator pins of port 5 have no pull-up while
+  // they carry a clock.
+  common::EmitPortInitMasks(*this, 6, kDebounce, -1, 0x21, [this](std::span<PortMasks> m) {
+    if (clockSource != kSourceInternal) m[5].pullUp &= ~0x03;
+  });
   EmitPortFunctionSelect();
 }
 

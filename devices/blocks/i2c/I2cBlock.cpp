@@ -1,5 +1,6 @@
 #include "devices/blocks/i2c/I2cBlock.h"
 
+#include "devices/blocks/i2c/I2cRoleLines.h"
 #include "devices/kit/Searches.h"
 #include "framework/Device.h"
 #include "framework/DeviceKit.h"
@@ -137,16 +138,9 @@ void EmitI2cInitLines(CDev_Parent& dev, const I2cSettings& s, const IrqEnable& i
   const FuncHeader h("void I2C_init()");
   OpenInitFunction(h, "initialize I2C interface");
   if (activate) AddCodeLine(activateComment, h, activate);
-  if (s.i2cMaster) {
-    AddCodeLine(Fmt("%sMaster : Frequency(Hz) = %lf", form.notePrefix, s.i2cSclFrequency), h, nullptr);
-    AddCodeLine(Fmt("High duty = %lf(%%)", s.i2cHighDuty), h, nullptr);
-    AddCodeLine("low count", h, Fmt("I2CSCLLR = 0x%02X;", s.i2cLowCount & 0xFF));
-    AddCodeLine("high count", h, Fmt("I2CSCLHR = 0x%02X;", s.i2cHighCount & 0xFF));
-  } else {
-    AddCodeLine(Fmt("%sSlave", form.notePrefix), h, nullptr);
-    AddCodeLine("I2C address 0", h, Fmt("%s = 0x%02X;", form.address0Register, s.i2cAddress0 & 0xFE));
-    AddCodeLine("I2C address 1", h, Fmt("I2CSAR1 = 0x%02X;", s.i2cAddress1 & 0xFE));
-  }
+  EmitI2cRoleLines(h, {form.notePrefix, "I2CSCLLR", "I2CSCLHR", form.address0Register, "I2CSAR1"},
+                   {s.i2cMaster, s.i2cSclFrequency, s.i2cHighDuty, s.i2cLowCount, s.i2cHighCount, s.i2cAddress0,
+                    s.i2cAddress1});
   int mode = s.i2cInterrupt ? 0x58 : 0x48;
   if (s.i2cMaster) mode |= 0x04;
   AddCodeLine("setting", h, Fmt("I2CMR = 0x%02X;", mode));

@@ -2,6 +2,7 @@
 
 #include <string>
 
+#include "devices/blocks/i2c/I2cRoleLines.h"
 #include "framework/Device.h"
 #include "framework/DeviceKit.h"
 #include "framework/Source.h"
@@ -42,16 +43,10 @@ void StoreSdaHoldI2cItem(SdaHoldI2cSettings& s, const CGridProperty* prop) {
 void EmitSdaHoldI2cLines(const FuncHeader& h, const SdaHoldI2cSettings& s, int n) {
   const std::string digit = n < 0 ? std::string() : Fmt("%d", n);
   const char* d = digit.c_str();
-  if (s.i2cMaster) {
-    AddCodeLine(Fmt("I2C%s Master : Frequency(Hz) = %lf", d, s.i2cSclFrequency), h, nullptr);
-    AddCodeLine(Fmt("High duty = %lf(%%)", s.i2cHighDuty), h, nullptr);
-    AddCodeLine("low count", h, Fmt("I2CSCLLR%s = 0x%02X;", d, s.i2cLowCount & 0xFF));
-    AddCodeLine("high count", h, Fmt("I2CSCLHR%s = 0x%02X;", d, s.i2cHighCount & 0xFF));
-  } else {
-    AddCodeLine(Fmt("I2C%s Slave", d), h, nullptr);
-    AddCodeLine("I2C address 0", h, Fmt("I2CSAR%s0 = 0x%02X;", d, s.i2cAddress0 & 0xFE));
-    AddCodeLine("I2C address 1", h, Fmt("I2CSAR%s1 = 0x%02X;", d, s.i2cAddress1 & 0xFE));
-  }
+  EmitI2cRoleLines(h, {"I2C" + digit + " ", "I2CSCLLR" + digit, "I2CSCLHR" + digit, "I2CSAR" + digit + "0",
+                       "I2CSAR" + digit + "1"},
+                   {s.i2cMaster, s.i2cSclFrequency, s.i2cHighDuty, s.i2cLowCount, s.i2cHighCount, s.i2cAddress0,
+                    s.i2cAddress1});
   const int mode = (s.i2cInterrupt ? 0x58 : 0x48) | (s.i2cMaster ? 0x04 : 0);
   // The single channel's mode register is I2CMR, not I2CMR0.
   AddCodeLine("setting", h, n < 0 ? Fmt("I2CMR = 0x%02X;", mode) : Fmt("I2CMR%s0 = 0x%02X;", d, mode));

@@ -2,6 +2,7 @@
 
 #include <cmath>
 
+#include "devices/blocks/i2c/I2cRoleLines.h"
 #include "framework/Device.h"
 #include "framework/Source.h"
 #include "platform/PropertyGrid.h"
@@ -93,15 +94,8 @@ void EmitSingleAddressI2cInit(CDev_Parent& dev, const SingleAddressI2c& s, const
   if (!s.use) return;
   const FuncHeader h("void I2C_init()");
   OpenInitFunction(h, "initialize I2C interface");
-  if (s.master) {
-    AddCodeLine(Fmt("Master : Frequency(Hz) = %lf", s.sclHz), h, nullptr);
-    AddCodeLine(Fmt("High duty = %lf(%%)", s.highDuty), h, nullptr);
-    AddCodeLine("low count", h, Fmt("%s = 0x%02X;", part.lowRegister, s.lowCount & 0xFF));
-    AddCodeLine("high count", h, Fmt("%s = 0x%02X;", part.highRegister, s.highCount & 0xFF));
-  } else {
-    AddCodeLine("Slave", h, nullptr);
-    AddCodeLine("I2C address", h, Fmt("%s = 0x%02X;", part.addressRegister, s.address & 0xFE));
-  }
+  EmitI2cRoleLines(h, {"", part.lowRegister, part.highRegister, part.addressRegister},
+                   {s.master, s.sclHz, s.highDuty, s.lowCount, s.highCount, s.address});
   const int mode = 0x48 | (s.interrupt ? 0x10 : 0) | (s.master ? 0x04 : 0);
   AddCodeLine("setting", h, Fmt("%s = 0x%02X;", part.modeRegister, mode));
   if (s.interrupt) EmitIrqEnable(dev, h, part.irq, "Enable I2C interrupt");

@@ -17,13 +17,14 @@ void EmitPortMaskLines(const FuncHeader& h, std::span<const PortMasks> masks, st
 }
 
 void EmitPortInitMasks(CDev_Parent& dev, int ports, std::span<const PortDebounceLine> debounce, int absent,
-                       int noOpenDrain) {
+                       int noOpenDrain, const std::function<void(std::span<PortMasks>)>& adjust) {
   const FuncHeader h("void port_init()");
   OpenInitFunction(h, "initialize ports");
   dev.EmitPortInitComments();
-  PortMasks masks[8];
-  ports = ports < 0 ? 0 : ports > 8 ? 8 : ports;
+  PortMasks masks[12];
+  ports = ports < 0 ? 0 : ports > 12 ? 12 : ports;
   for (int p = 0; p < ports; ++p) masks[p] = PortMasksOf(dev, p);
+  if (adjust) adjust(std::span<PortMasks>(masks, ports));
   EmitPortMaskLines(h, std::span<const PortMasks>(masks, ports), debounce, absent, noOpenDrain);
 }
 

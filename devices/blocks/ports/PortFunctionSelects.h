@@ -41,9 +41,10 @@ void EmitPortMaskLines(const FuncHeader& h, std::span<const PortMasks> masks, st
                        int absent, int noOpenDrain);
 
 // Opens "void port_init()" with the pin comments and writes the lines above for the part's ports
-// 0..ports-1 (at most eight), as they are selected.
+// 0..ports-1 (at most twelve), as they are selected; `adjust` (when given) changes the masks first
+// (pins that carry a crystal are not pulled up, say).
 void EmitPortInitMasks(CDev_Parent& dev, int ports, std::span<const PortDebounceLine> debounce, int absent = -1,
-                       int noOpenDrain = 0);
+                       int noOpenDrain = 0, const std::function<void(std::span<PortMasks>)>& adjust = nullptr);
 
 // "Set port functions", then a line for each register of `selects` in `header`'s function.
 void EmitPortFunctionSelects(const CDev_Parent& dev, const char* header, std::span<const PortFunctionSelect> selects);

@@ -1,0 +1,35 @@
+// Form: any I2C unit's master/slave lines of I2C_init(); the part names the count and address registers.
+// The lines an I2C init writes for its role: as master the SCL frequency and high-duty notes and
+// the low and high count registers, as slave the one or two address registers. The forms differ
+// in register names, in a channel name before "Master"/"Slave" and in whether an address keeps
+// bit 0.
+#pragma once
+
+#include <string>
+
+#include "framework/Source.h"
+
+namespace common {
+
+struct I2cRoleRegisters {
+  std::string unit;  // before "Master"/"Slave" ("I2C0 "), empty on a part with one unit
+  std::string lowCount;
+  std::string highCount;
+  std::string address0;  // the only address register where `address1` is empty
+  std::string address1;
+  int addressMask = 0xFE;
+};
+
+struct I2cRoleValues {
+  bool master = false;
+  double sclHz = 0.0;
+  double highDuty = 0.0;
+  int lowCount = 0;
+  int highCount = 0;
+  int address0 = 0;
+  int address1 = 0;
+};
+
+void EmitI2cRoleLines(const FuncHeader& h, const I2cRoleRegisters& r, const I2cRoleValues& v);
+
+}  // namespace common
