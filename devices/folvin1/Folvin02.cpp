@@ -135,11 +135,8 @@ bool CDev_Folvin02::GenerateCode() {
 }
 
 void CDev_Folvin02::EmitPortInit() {
-  const FuncHeader h("void port_init()");
-  OpenInitFunction(h, "initialize ports");
-  EmitPortInitComments();
-  static const int kPorts[] = {0, 1, 2, 3};
-  common::EmitPortRegisters(*this, std::span(kPorts).first(IsFolvin02() ? 4 : 3));
+  static const int kPorts[] = {0, 1, 2, 3};  // Folvin01 has no port 3
+  const FuncHeader h = common::OpenPortInit(*this, std::span(kPorts).first(IsFolvin02() ? 4 : 3));
   AddCodeLine("Set port function", h, nullptr);
   int analog = 0;
   for (int n = 0; n <= 14; ++n)

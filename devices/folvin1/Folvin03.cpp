@@ -179,12 +179,8 @@ bool CDev_Folvin03::GenerateCode() {
 }
 
 void CDev_Folvin03::EmitPortInit() {
-  const FuncHeader h("void port_init()");
-  OpenInitFunction(h, "initialize ports");
-  EmitPortInitComments();
-  static const int kPorts[] = {0, 1, 2};
   // Port 1 has no pull-ups.
-  common::EmitPortRegisters(*this, kPorts, 1 << 1);
+  const FuncHeader h = common::OpenPortInit(*this, {0, 1, 2}, 1 << 1);
   AddCodeLine("Set port function", h, nullptr);
   AddCodeLine("Debounce selection", h, "//PSR0 = 0x??;");
   static const char* const kPsr2Names[] = {"AIN7", "AIN6", "AIN5", "AIN4", "TS2", "TS1"};

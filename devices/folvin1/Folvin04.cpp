@@ -2,6 +2,7 @@
 
 #include <cmath>
 
+#include "devices/blocks/ports/PortPinChange.h"
 #include "devices/blocks/buzzer/BuzzerPairSearch.h"
 #include "devices/families/FadpcmPartBlocks.h"
 #include "devices/families/FadpcmPartExtInts.h"
@@ -263,9 +264,7 @@ bool CDev_Folvin04::GenerateCode() {
 }
 
 void CDev_Folvin04::EmitPortInit() {
-  const FuncHeader h("void port_init()");
-  OpenInitFunction(h, "initialize ports");
-  EmitPortInitComments();
+  const FuncHeader h = common::OpenPortInit(*this);
   PortMasks m[8];
   for (int p = 0; p < 8; ++p) m[p] = PortMasksOf(*this, p);
   // The external clock's pins on P6 have no pull-up.

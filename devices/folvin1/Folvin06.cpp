@@ -184,11 +184,7 @@ bool CDev_Folvin06::GenerateCode() {
 }
 
 void CDev_Folvin06::EmitPortInit() {
-  const FuncHeader h("void port_init()");
-  OpenInitFunction(h, "initialize ports");
-  EmitPortInitComments();
-  static const int kPorts[] = {0, 1, 2};
-  common::EmitPortRegisters(*this, kPorts);
+  const FuncHeader h = common::OpenPortInit(*this, {0, 1, 2});
   AddCodeLine("Set port function", h, nullptr);
   static const char* const kAnalog[] = {"AN7", "AN6", "AN5", "AN4", "AN3", "AN2", "AN1", "AN0"};
   AddCodeLine("AN7 ~ 0", h, Fmt("PSR2 = 0x%02X;", PinFunctionMask(kAnalog)));

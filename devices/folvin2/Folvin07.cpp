@@ -1,5 +1,6 @@
 #include "devices/folvin2/Folvin07.h"
 
+#include "devices/blocks/ports/PortPinChange.h"
 #include "devices/kit/DividerSearches.h"
 #include "devices/families/RcCoreGroups.h"
 #include "devices/kit/Searches.h"
@@ -308,11 +309,7 @@ bool CDev_Folvin07::GenerateCode() {
 }
 
 void CDev_Folvin07::EmitPortInit() {
-  const FuncHeader h("void port_init()");
-  OpenInitFunction(h, "initialize ports");
-  EmitPortInitComments();
-  static const int kPorts[] = {0, 1, 3};
-  common::EmitPortRegisters(*this, kPorts);
+  const FuncHeader h = common::OpenPortInit(*this, {0, 1, 3});
   static const char* const kPsr2[] = {"CMPXo", "AMP1iA", "AMP2o", "AN4", "AN3", "AN2", "AN1", "AN0"};
   static const char* const kPsr3[] = {"CMP6i", "CMP5i", "CMP45i", "CMP4i", "CMP2i", "CMP1iB", "CMP1iA", "AMP1iB"};
   AddCodeLine("Set port functions", h, nullptr);

@@ -152,11 +152,7 @@ bool CDev_Folvin09::GenerateCode() {
 }
 
 void CDev_Folvin09::EmitPortInit() {
-  const FuncHeader h("void port_init()");
-  OpenInitFunction(h, "initialize ports");
-  EmitPortInitComments();
-  static const int kPorts[] = {0, 1, 2, 3, 4};
-  common::EmitPortRegisters(*this, kPorts);
+  const FuncHeader h = common::OpenPortInit(*this, {0, 1, 2, 3, 4});
   int ain = 0;
   for (int k = 0; k <= 10; ++k)
     if (FindPinBySelectedFunction(Fmt("AIN%d", k)) >= 1) ain |= 1 << k;

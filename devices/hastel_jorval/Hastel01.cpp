@@ -430,11 +430,7 @@ bool CDev_Hastel01::AnySelected(std::initializer_list<const char*> functions) co
 }
 
 void CDev_Hastel01::EmitPortInit() {
-  const FuncHeader h("void port_init()");
-  OpenInitFunction(h, "initialize ports");
-  EmitPortInitComments();
-  static const int kPorts[] = {0, 1, 2};
-  common::EmitPortRegisters(*this, kPorts);
+  common::OpenPortInit(*this, {0, 1, 2});
   EmitPortFunctionSelect();
 }
 

@@ -2,6 +2,7 @@
 
 #include <cmath>
 
+#include "devices/blocks/ports/PortPinChange.h"
 #include "devices/blocks/adc/AdcBlocks.h"
 #include "devices/kit/FuncLines.h"
 #include "devices/blocks/clock/OsccrClockSteps.h"
@@ -230,9 +231,7 @@ bool RcPartDevice::GenerateCode() {
 // The pin comments, three ports' direction, pull-up, open drain, debounce and initial value, the
 // function select registers and the pin change interrupt.
 void RcPartDevice::EmitPortInit() {
-  const FuncHeader h("void port_init()");
-  OpenInitFunction(h, "initialize ports");
-  EmitPortInitComments();
+  const FuncHeader h = common::OpenPortInit(*this);
   const PortMasks masks[3] = {PortMasksOf(*this, 0), PortMasksOf(*this, 1), PortMasksOf(*this, 2)};
   // P0DB holds P07..P02, P1DB all of port 1.
   const common::PortDebounceLine debounce[] = {

@@ -2,6 +2,7 @@
 
 #include <cmath>
 
+#include "devices/blocks/ports/PortPinChange.h"
 #include "devices/blocks/system/BitBuzzerAdcGroups.h"
 #include "devices/blocks/timer/CarrierTimer1.h"
 #include "devices/blocks/timer/EightBitTimer0.h"
@@ -895,9 +896,7 @@ const char* const kBuzzerUartDebouncePins[] = {"P34", "P36", "P47", "P46", "P45"
                                                "P43", "P42", "P41", "P40", "P63"};
 
 void EmitPortInit(CDev_Parent& dev, const LcdPartTraits& t) {
-  const FuncHeader h("void port_init()");
-  OpenInitFunction(h, "initialize ports");
-  dev.EmitPortInitComments();
+  const FuncHeader h = common::OpenPortInit(dev);
   std::vector<PortMasks> masks;
   for (int x = 0; x < t.ports; ++x) masks.push_back(PortMasksOf(dev, x));
   common::EmitPortMaskLines(h, masks, t.debounce);

@@ -1,4 +1,5 @@
 #include "devices/blocks/wdt/BitWdt.h"
+#include "devices/blocks/ports/PortPinChange.h"
 #include "devices/morvel_nistra/Morvel04.h"
 
 #include <cstring>
@@ -185,9 +186,7 @@ bool CDev_Morvel04::GenerateCode() {
 }
 
 void CDev_Morvel04::EmitPortInit() {
-  const FuncHeader h("void port_init()");
-  OpenInitFunction(h, "initialize ports");
-  EmitPortInitComments();
+  const FuncHeader h = common::OpenPortInit(*this);
   for (int p = 0; p <= 1; ++p) {
     if (!HasPort(*this, p)) continue;
     const PortMasks m = PortMasksOf(*this, p);

@@ -161,15 +161,18 @@ void AddUartItems(CDev_Parent& dev, CGridProperty* g, const UartSetting& u) {
 
 namespace {
 
-// "UCTRL<ch>1": mode, parity and data bits; "UCTRL<ch>2 |=": interrupts and speed.
-int UartMode(const UartSetting& u) { return common::UartFrameBits(u.parity, u.dataBits) | (u.sync ? 0x40 : 0x00); }
-
-int UartControl(const UartSetting& u) {
-  int v = (u.txInterrupt || u.rxInterrupt) ? 0x8C : 0x0C;
-  if (u.txInterrupt) v |= 0x40;
-  if (u.rxInterrupt) v |= 0x20;
-  if (u.doubleSpeed != 0) v |= 0x01;
-  return v;
+// The channel as the UCTRL block holds it, whose register lines are the same on every UCTRL part.
+common::UctrlUart AsUctrl(const UartSetting& u) {
+  common::UctrlUart c;
+  c.rxInterrupt = u.rxInterrupt;
+  c.txInterrupt = u.txInterrupt;
+  c.sync = u.sync;
+  c.parity = u.parity;
+  c.dataBits = u.dataBits;
+  c.stopBits = u.stopBits;
+  c.baudValue = u.baudCount;
+  c.doubleSpeed = u.doubleSpeed;
+  return c;
 }
 
 }  // namespace
@@ -206,16 +209,7 @@ void EmitUartChannels(CDev_Parent& dev, std::span<const UartSetting> uarts, std:
       dev.RequirePinFunction(Fmt("RxD%s", d), Fmt("UART%s", d));
       dev.RequirePinFunction(Fmt("TxD%s", d), Fmt("UART%s", d));
     }
-    AddCodeLine(Fmt("activate UART%s", d), h, Fmt("UCTRL%s2 = 0x02;", d));
-    AddCodeLine("Async/Sync, bit count, parity", h, Fmt("UCTRL%s1 = 0x%02X;", d, UartMode(u)));
-    AddCodeLine("interrupt, speed", h, Fmt("UCTRL%s2 |= 0x%02X;", d, UartControl(u)));
-    AddCodeLine("enable line when you want to use wake up in STOP mode", h, Fmt("//UCTRL%s2 |= 0x10;", d));
-    AddCodeLine("stop bit", h, Fmt("UCTRL%s3 = 0x%02X;", d, u.stopBits == 2 ? 0x04 : 0x00));
-    if (u.dataBits == 9) {
-      AddCodeLine("enable line when you want to set Tx 9th bit", h, Fmt("//UCTRL%s3 |= 0x02;", d));
-      AddCodeLine("enable line when you want to set Rx 9th bit", h, Fmt("//UCTRL%s3 |= 0x01;", d));
-    }
-    AddCodeLine("baud rate", h, Fmt("UBAUD%s = 0x%02X;", d, u.baudCount & 0xFF));
+    common::EmitUctrlRegisterLines(h, AsUctrl(u), Fmt("UART%s", d), d);
     if (u.rxInterrupt && i < rx.size()) mark(rx[i]);
     if (u.txInterrupt && i < tx.size()) mark(tx[i]);
   }

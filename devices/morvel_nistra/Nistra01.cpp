@@ -4,6 +4,7 @@
 #include <span>
 #include <string>
 
+#include "devices/blocks/ports/PortPinChange.h"
 #include "devices/blocks/system/BitBuzzerAdcGroups.h"
 #include "devices/blocks/timer/EightBitTimer0.h"
 #include "devices/kit/Searches.h"
@@ -735,9 +736,7 @@ bool CDev_Nistra01::EmitInterruptRoutine(int vector) {
 namespace {
 
 void EmitPortInit(CDev_Nistra01& dev) {
-  const FuncHeader h("void port_init()");
-  OpenInitFunction(h, "initialize ports");
-  dev.EmitPortInitComments();
+  const FuncHeader h = common::OpenPortInit(dev);
   PortMasks masks[6];
   for (int p = 0; p < 6; ++p) masks[p] = PortMasksOf(dev, p);
   // The crystal pins carry no pull-up or debounce.

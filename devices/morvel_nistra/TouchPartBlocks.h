@@ -15,12 +15,6 @@
 #include "framework/Device.h"
 #include "framework/DeviceKit.h"
 
-class CDataReader;
-class CDataWriter;
-class CGridProperty;
-class CPropertyGrid;
-struct settingStruct;
-
 namespace morvel {
 
 // ---- Clock ----------------------------------------------------------------------------------------

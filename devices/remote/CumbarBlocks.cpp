@@ -5,6 +5,7 @@
 
 #include "devices/families/FadpcmPartSerial.h"
 #include "devices/blocks/serial/SerialBlocks.h"
+#include "devices/blocks/uart/ChannelUartReadWrite.h"
 #include "devices/blocks/uart/UartChannelGroup.h"
 #include "devices/blocks/uart/UartReadWrite.h"
 #include "framework/Device.h"
@@ -289,7 +290,7 @@ void EmitSingleUart(CDev_Parent& dev, const UartSettings& u, const SingleUartVar
               h, nullptr);
   dev.RequirePinFunction(v.rxPin, "UART");
   dev.RequirePinFunction(v.txPin, "UART");
-  EmitUartChannelLines(h, 0, u, "activate UART");
+  common::EmitUctrlRegisterLines(h, u, "UART", "0");
   const int rx = v.rxVector, tx = v.rxVector + 1;
   if (v.combinedEnable) {
     if (u.rxInterrupt) dev.EmitInterruptRoutine(rx);

@@ -10,6 +10,7 @@
 #include "devices/blocks/wdt/BitWdt.h"
 #include "devices/families/RemotePartBlocks.h"
 #include "devices/blocks/serial/SerialBlocks.h"
+#include "devices/blocks/uart/UctrlUart.h"
 #include "framework/DeviceKit.h"
 #include "framework/Source.h"
 
@@ -22,7 +23,8 @@ using namespace common::remote_part;
 
 // ---- Records ---------------------------------------------------------------------------------
 
-using UartSettings = common::UartChannel;
+// The UCTRL block's channel, whose register lines the family writes as every UCTRL part does.
+using UartSettings = common::UctrlUart;
 
 struct WdtSettings {
   bool use = false;
@@ -35,16 +37,7 @@ struct WdtSettings {
 void MakeTimerSafe(TimerSettings& t, int functions, int inputs);
 void MakeUartSafe(UartSettings& u);
 
-// ---- Searches --------------------------------------------------------------------------------
-
-
 // ---- Emitters --------------------------------------------------------------------------------
-
-// The "UCTRL" and "UBAUD" lines of one channel (registers "UCTRL<channel>1" and so on), from
-// "activate" to the rate; `activateComment` is the part's comment of the first line.
-int UartControlBits(const UartSettings& u);
-int UartSpeedBits(const UartSettings& u);
-void EmitUartChannelLines(FuncHeader h, int channel, const UartSettings& u, const std::string& activateComment);
 
 // The watch-dog timer's code is the shared WDT_init (common::EmitWdtInit, without the trigger bit).
 

@@ -2,6 +2,7 @@
 
 #include "devices/families/FadpcmPartSerial.h"
 #include "devices/blocks/serial/SerialBlocks.h"
+#include "devices/blocks/uart/ChannelUartReadWrite.h"
 #include "devices/blocks/uart/UartChannelGroup.h"
 #include "devices/remote/CumbarGroups.h"
 #include "framework/Device.h"
@@ -273,7 +274,7 @@ void EmitUartChannels(CDev_Parent& dev, const UartSettings* uart) {
     for (const char* pin : {"MiSo", "MoSi"})
       if (dev.FindPinBySelectedFunction(Fmt("%s%d", pin, x)) < 1)
         AddWarning(Fmt("UART%d : Select pin function as %s%d", x, pin, x), false);
-    EmitUartChannelLines(h, x, u, Fmt("activate UART%d", x));
+    common::EmitUctrlRegisterLines(h, u, Fmt("UART%d", x), Fmt("%d", x).c_str());
     const int rx = kPsVectorUart0Rx + 2 * x, tx = rx + 1;
     for (int v : {rx, tx}) {
       if (!(v == rx ? u.rxInterrupt : u.txInterrupt)) continue;

@@ -18,12 +18,6 @@
 #include "framework/DeviceKit.h"
 #include "framework/Source.h"
 
-class CDataReader;
-class CDataWriter;
-class CDev_Parent;
-class CGridProperty;
-class CPropertyGrid;
-
 namespace dravik {
 
 // ---- I2C ------------------------------------------------------------------------------------

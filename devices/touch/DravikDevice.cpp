@@ -234,10 +234,7 @@ void CDravikDevice::BestFitBaud(double fx) {
 // ---- Code generation ----------------------------------------------------------------------
 
 void CDravikDevice::EmitPortInit() {
-  const FuncHeader h("void port_init()");
-  OpenInitFunction(h, "initialize ports");
-  EmitPortInitComments();
-  common::EmitPortRegisters(*this, std::span(dravik::kPorts).first(form_.ports));
+  const FuncHeader h = common::OpenPortInit(*this, std::span(dravik::kPorts).first(form_.ports));
   EmitPortFunctions(h);
 }
 

@@ -2,6 +2,7 @@
 
 #include <cmath>
 
+#include "devices/blocks/ports/PortPinChange.h"
 #include "devices/kit/Searches.h"
 #include "devices/kit/TypedPeriod.h"
 #include "devices/blocks/vectors/VectorNames.h"
@@ -347,9 +348,7 @@ void CDev_Ebrel01::EmitOwnInit(ebrel::Slot slot) {
 }
 
 void CDev_Ebrel01::EmitPortInit() {
-  const FuncHeader h("void port_init()");
-  OpenInitFunction(h, "initialize ports");
-  EmitPortInitComments();
+  const FuncHeader h = common::OpenPortInit(*this);
   const PortMasks p0 = PortMasksOf(*this, 0);
   const PortMasks p1 = PortMasksOf(*this, 1);
   int db = 0;

@@ -2,6 +2,7 @@
 
 #include <cmath>
 
+#include "devices/blocks/ports/PortPinChange.h"
 #include "devices/blocks/clock/RcClockBlock.h"
 #include "devices/kit/Searches.h"
 #include "devices/kit/TypedPeriod.h"
@@ -228,9 +229,7 @@ void CDev_Ebrel02::EmitOwnInit(ebrel::Slot slot) {
 }
 
 void CDev_Ebrel02::EmitPortInit() {
-  const FuncHeader h("void port_init()");
-  OpenInitFunction(h, "initialize ports");
-  EmitPortInitComments();
+  const FuncHeader h = common::OpenPortInit(*this);
   for (int x = 0; x < 2; ++x) {
     const PortMasks m = PortMasksOf(*this, x);
     AddCodeLine("direction", h, Fmt("P%XIO = 0x%02X;", x, m.direction));

@@ -1,5 +1,6 @@
 #include "devices/touch/Ebrel03.h"
 
+#include "devices/blocks/ports/PortPinChange.h"
 #include "devices/blocks/clock/ClockRecords.h"
 #include "devices/blocks/clock/RcPllClock.h"
 #include "devices/blocks/vectors/VectorNames.h"
@@ -296,9 +297,7 @@ void CDev_Ebrel03::EmitExINTInit() {
 }
 
 void CDev_Ebrel03::EmitPortInit() {
-  const FuncHeader h("void port_init()");
-  OpenInitFunction(h, "initialize ports");
-  EmitPortInitComments();
+  const FuncHeader h = common::OpenPortInit(*this);
   for (int x = 0; x < 8; ++x) {
     PortMasks m = PortMasksOf(*this, x);
     // Of port 7 only P72 exists as a port bit.

@@ -32,6 +32,18 @@ void EmitPortRegisters(const CDev_Parent& dev, std::span<const int> ports, int n
   }
 }
 
+FuncHeader OpenPortInit(CDev_Parent& dev, std::span<const int> ports, int noPullUp) {
+  const FuncHeader h("void port_init()");
+  OpenInitFunction(h, "initialize ports");
+  dev.EmitPortInitComments();
+  EmitPortRegisters(dev, ports, noPullUp);
+  return h;
+}
+
+FuncHeader OpenPortInit(CDev_Parent& dev, std::initializer_list<int> ports, int noPullUp) {
+  return OpenPortInit(dev, std::span(ports.begin(), ports.size()), noPullUp);
+}
+
 void AddPinChangeItem(CDev_Parent& dev, CGridProperty* pinGroup, int pin, int port, int mask) {
   const int bit = dev.GetPortBit(pin);
   if (bit < 0 || (bit >> 4) != port || (bit & 0x0F) > 7) return;

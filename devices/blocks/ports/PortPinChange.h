@@ -5,6 +5,7 @@
 // A device keeps the mask (bit n for pin n of the port) and passes in the port and enable.
 #pragma once
 
+#include <initializer_list>
 #include <span>
 
 #include "framework/DeviceKit.h"
@@ -20,6 +21,10 @@ namespace common {
 // The five register rows of each listed port ("P%XIO" .. "P%X   "), each port followed by an
 // empty line, into "void port_init()"; a port whose bit is set in `noPullUp` has no "P%XPU" row.
 void EmitPortRegisters(const CDev_Parent& dev, std::span<const int> ports, int noPullUp = 0);
+// "void port_init()" opened as every part opens it (the function, a comment line per port pin),
+// then the register rows of `ports` as above.
+FuncHeader OpenPortInit(CDev_Parent& dev, std::span<const int> ports = {}, int noPullUp = 0);
+FuncHeader OpenPortInit(CDev_Parent& dev, std::initializer_list<int> ports, int noPullUp = 0);
 
 // "PCI %d", cut to eight bits.
 void ReadPinChangeRecord(int& mask, const CDataReader* in);
