@@ -494,15 +494,6 @@ void CDev_Tavel13::BestFitTimer1(double f) {
   }
 }
 
-void CDev_Tavel13::SearchSixteenBit(const double* prescalers, double T, double f, bool windowed, int& pos, int& n) {
-  int codes[7];
-  for (int i = 0; i < 7; ++i) codes[i] = static_cast<int>(prescalers[i]);
-  common::ClockFit r = windowed ? common::FitClock(f, T * 1000, codes, false, 4, 65536)
-                                : common::FitClockBrute(f, T * 1000, codes, false, 4, 65536);
-  pos = r.index;
-  n = r.counts;
-}
-
 void CDev_Tavel13::BestFitTimer2(double f) { common::FitWideChannel(timers[2], f, kTimer23Prescalers, 0xFFFF); }
 
 void CDev_Tavel13::BestFitTimer3(double f) {
