@@ -16,13 +16,15 @@
 
 class CDev_UsiLcdPart : public CDev_LcdWatchPart {
  public:
-  CDev_UsiLcdPart() : CDev_LcdWatchPart(true) {}
+  // `sclSplit`: the order in which the part's SCL search splits the counts.
+  explicit CDev_UsiLcdPart(common::SplitOrder sclSplit = common::SplitOrder::ProductFirst)
+      : CDev_LcdWatchPart(true), sclSplit_(sclSplit) {}
   ~CDev_UsiLcdPart() override = default;
 
   // The searches of the shared blocks; `fx` is the system clock in Hz.
   void BestFitBit(double fx) { common::FitBitPrescaledFields(fx, bitPeriodMs, bitPrescalerIndex, bitMultiplierIndex); }
   void BestFitScl(double fx, int n) {
-    if (n >= 0 && n <= 1) common::FitI2cChannel(i2cs[n], fx);
+    if (n >= 0 && n <= 1) common::FitI2cChannel(i2cs[n], fx, sclSplit_);
   }
 
   // Clock, basic interval timer prescaler
@@ -81,4 +83,7 @@ class CDev_UsiLcdPart : public CDev_LcdWatchPart {
     bitPrescalerIndex = 0;
     for (auto& c : i2cs) c = common::I2cChannel{};
   }
+
+ private:
+  common::SplitOrder sclSplit_;
 };

@@ -6,6 +6,7 @@
 #include "devices/blocks/ports/PinFeatures.h"
 #include "devices/blocks/ports/PortFunctionSelects.h"
 #include "devices/kit/Searches.h"
+#include "devices/kit/FuncLines.h"
 #include "devices/blocks/extint/SixInputExtInts.h"
 #include "devices/blocks/timer/SixteenBitTimerLines.h"
 #include "devices/blocks/system/SystemFieldBlocks.h"
@@ -35,7 +36,7 @@ const char* const kWdtAction[] = {"Interrupt", "Reset", ""};
 // The refresh's stand-in for a stored period of 0 or below.
 constexpr double kRefreshPeriodFloor = 0.0001;
 
-void Line(FuncHeader h, const std::string& statement, OptText comment) { AddCodeLine(comment, h, statement); }
+using common::Line;
 
 }  // namespace
 

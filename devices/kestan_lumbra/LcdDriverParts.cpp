@@ -8,6 +8,7 @@
 #include "devices/blocks/timer/EightBitTimer0.h"
 #include "devices/blocks/ports/PinFeatures.h"
 #include "devices/kit/Searches.h"
+#include "devices/kit/FuncLines.h"
 #include "devices/blocks/serial/SerialBlocks.h"
 #include "devices/blocks/timer/SixteenBitTimerLines.h"
 #include "devices/blocks/system/SystemBlocks.h"
@@ -65,9 +66,9 @@ double TypedCrystal(double mhz) {
   return ClampReal(AsSaved(hz), kLowestCrystal, 12000000.0);
 }
 
-void Line(FuncHeader h, const std::string& statement, OptText comment) { AddCodeLine(comment, h, statement); }
-void Comment(FuncHeader h, const std::string& comment) { AddCodeLine(comment, h, nullptr); }
-void Empty(FuncHeader h) { AddCodeLine(nullptr, h, nullptr); }
+using common::Line;
+using common::Comment;
+using common::Empty;
 
 bool Finite(double v) { return std::isfinite(v); }
 

@@ -6,6 +6,7 @@
 #include "devices/blocks/i2c/I2cBlock.h"
 #include "devices/families/RemotePartBlocks.h"
 #include "devices/kit/Searches.h"
+#include "devices/kit/FuncLines.h"
 #include "devices/blocks/serial/SerialBlocks.h"
 #include "devices/blocks/uart/UartReadWrite.h"
 #include "devices/kestan_lumbra/KestanBlocks.h"
@@ -37,9 +38,9 @@ constexpr int kFunctions[4] = {2, 3, 2, 3};
 constexpr int kInputs[4] = {2, 2, 3, 3};
 constexpr int kTdrMask[4] = {0xFFFF, 0xFF, 0xFFFF, 0xFFFF};
 
-void Line(FuncHeader h, const std::string& statement, OptText comment) { AddCodeLine(comment, h, statement); }
-void Comment(FuncHeader h, const std::string& comment) { AddCodeLine(comment, h, nullptr); }
-void Empty(FuncHeader h) { AddCodeLine(nullptr, h, nullptr); }
+using common::Line;
+using common::Comment;
+using common::Empty;
 
 bool Selected(const CDev_Parent& dev, std::string_view function) { return dev.FindPinBySelectedFunction(function) != -1; }
 

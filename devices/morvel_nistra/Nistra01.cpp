@@ -8,6 +8,7 @@
 #include "devices/blocks/system/BitBuzzerAdcGroups.h"
 #include "devices/blocks/timer/EightBitTimer0.h"
 #include "devices/kit/Searches.h"
+#include "devices/kit/FuncLines.h"
 #include "devices/blocks/spi/SpiControl.h"
 #include "devices/blocks/system/SystemFieldBlocks.h"
 #include "devices/blocks/system/WatchBlocks.h"
@@ -61,10 +62,9 @@ constexpr int kRtcc0Bits = 0x0F;
 constexpr int kRtcc1Bits = 0x60;
 constexpr int kCrcConBits = 0x60;
 
-void Line(FuncHeader h, const std::string& statement, const char* comment) { AddCodeLine(comment, h, statement); }
-void Line(FuncHeader h, const std::string& statement, const std::string& comment) { AddCodeLine(comment, h, statement); }
-void Comment(FuncHeader h, const std::string& comment) { AddCodeLine(comment, h, nullptr); }
-void Empty(FuncHeader h) { AddCodeLine(nullptr, h, nullptr); }
+using common::Line;
+using common::Comment;
+using common::Empty;
 
 void Unlock(FuncHeader h) { Line(h, Fmt("AUTHORITY = 0x%02X;", kAuthorityUnlock & 0xFF), "Enable authority"); }
 void Relock(FuncHeader h) { Line(h, Fmt("AUTHORITY = 0x%02X;", kAuthorityRelock & 0xFF), "Disable authority"); }

@@ -7,6 +7,7 @@
 #include "devices/blocks/ports/PinFeatures.h"
 #include "devices/blocks/ports/PortFunctionSelects.h"
 #include "devices/blocks/system/SystemFieldBlocks.h"
+#include "devices/kit/FuncLines.h"
 #include "devices/kit/Searches.h"
 #include "devices/blocks/timer/TimerChannelFits.h"
 #include "devices/blocks/serial/SerialBlocks.h"
@@ -351,9 +352,9 @@ struct FunctionBit {
   int bit;
 };
 
-void Line(FuncHeader h, OptText statement, OptText comment) { AddCodeLine(comment, h, statement); }
-void Comment(FuncHeader h, const std::string& comment) { AddCodeLine(comment, h, nullptr); }
-void EmptyLine(FuncHeader h) { AddCodeLine(nullptr, h, nullptr); }
+using common::Line;
+using common::Comment;
+using common::Empty;
 
 }  // namespace
 
@@ -375,7 +376,7 @@ void CDev_Tavel09::EmitPortInit() {
   if (p9.pullUp & 0x04) cdr |= 0x04;
   if (p9.direction & 0x04) cdr |= 0x02;
   Line(h, Fmt("P9CDR   = 0x%02X;", cdr), "set EINT10, P92");
-  EmptyLine(h);
+  Empty(h);
 
   Comment(h, "Set port functions");
   auto any = [&](std::initializer_list<FunctionBit> list) {
@@ -448,13 +449,13 @@ void CDev_Tavel09::EmitExINTInit() {
   for (int n = 0; n < 8; ++n)
     if (channel(n, 0, 1 << n)) int07 = true;
   for (int bank = 0; bank < 2; ++bank) {
-    if (bank == 1) EmptyLine(h);
+    if (bank == 1) Empty(h);
     Line(h, Fmt("EIEDGE%d = 0x%02X;", bank, edge[bank]), "set edge or level");
     Line(h, Fmt("EIPOL%d = 0x%02X;", bank, pol[bank]), "set polarity");
     Line(h, Fmt("EIENAB%d = 0x%02X;", bank, enab[bank]), "enable or disable");
   }
   if (int10 || int13 || int07) {
-    EmptyLine(h);
+    Empty(h);
     if (int10) EmitIrqEnable(*this, h, {"IE", 0x02, 1}, "Enable Ext.INT.10");
     if (int13) EmitIrqEnable(*this, h, {"IE", 0x04, 2}, "Enable Ext.INT.13");
     if (int07) EmitIrqEnable(*this, h, {"IE", 0x20, 5}, "Enable Ext.INT.0~7");

@@ -10,6 +10,7 @@
 #include "devices/blocks/ports/PinFeatures.h"
 #include "devices/blocks/ports/PortFunctionSelects.h"
 #include "devices/blocks/system/SystemFieldBlocks.h"
+#include "devices/kit/FuncLines.h"
 #include "devices/kit/Searches.h"
 #include "devices/blocks/serial/SerialBlocks.h"
 #include "devices/blocks/spi/SpiBlocks.h"
@@ -52,13 +53,9 @@ const char* const kDebouncePins[] = {"P03", "P17", "P16", "P15", "P14", "P13", "
 // The sharing notices of the two USI channels, by kind (I2C, SPI, UART).
 const char* const kUsiNotice[] = {"I2C%d is disabled", "SPI%d is disabled", "UART%d is disabled"};
 
-void Line(const char* header, const std::string& statement, OptText comment) {
-  AddCodeLine(comment, FuncHeader(header), statement);
-}
-void CommentLine(const char* header, const std::string& comment) {
-  AddCodeLine(comment, FuncHeader(header), nullptr);
-}
-void EmptyLine(const char* header) { AddCodeLine(nullptr, FuncHeader(header), nullptr); }
+using common::Line;
+using common::Comment;
+using common::Empty;
 
 
 std::string ExtIntName(int n) {
@@ -767,21 +764,21 @@ void CDev_Tavel10::EmitPortInit() {
 void CDev_Tavel10::EmitStabilizingWait(const char* comment) { common::EmitStabilizingWait(comment); }
 
 void CDev_Tavel10::EmitClockInit() {
-  const char* h = "void clock_init()";
+  const FuncHeader h("void clock_init()");
   DeclareFunction("void clock_init()", "initialize operation clock");
   AddMainCall("clock_init()", "initialize operation clock");
   if (clockSource == 0) {
     int index = ClampIndex(intClockIndex, 8, kDefaultIntClock);
-    CommentLine(h, Fmt("internal RC clock (%lfMHz)", kIntClockMHz[index]));
+    Comment(h, Fmt("internal RC clock (%lfMHz)", kIntClockMHz[index]));
     ForbidPinFunction("Xin");
     ForbidPinFunction("Xout");
     if (index == 4) {
-      CommentLine(h, "Nothing to do for the default clock");
+      Comment(h, "Nothing to do for the default clock");
     } else if (index > 4) {
-      common::EmitHircDividerLines(FuncHeader(h), index * 8);
+      common::EmitHircDividerLines(h, index * 8);
     } else {
       Line(h, Fmt("OSCCR = 0x%02X;", index * 8), "Enable slow IRC");
-      EmptyLine(h);
+      Empty(h);
       EmitStabilizingWait("Slow IRC stabilizing time");
       Line(h, "SCCR = 0x08;", "Change to slow IRC");
       Line(h, "OSCCR |= 0x04;", "Disable fast IRC");
@@ -793,12 +790,12 @@ void CDev_Tavel10::EmitClockInit() {
     RequirePinFunction(ext ? "Xin" : "SXIN", "OSC");
     RequirePinFunction(ext ? "Xout" : "SXOUT", "OSC");
     if (useFll)
-      CommentLine(h, ext ? Fmt("FLL (%lfMHz) with Ext. clock (%lfMHz)", fllHz / 1000000, extClockHz / 1000000)
+      Comment(h, ext ? Fmt("FLL (%lfMHz) with Ext. clock (%lfMHz)", fllHz / 1000000, extClockHz / 1000000)
                          : Fmt("FLL (%lfMHz) with fSub clock", fllHz / 1000000));
     else
-      CommentLine(h, ext ? Fmt("Ext. clock (%lfMHz)", extClockHz / 1000000) : std::string("fSub clock 32,768Hz"));
+      Comment(h, ext ? Fmt("Ext. clock (%lfMHz)", extClockHz / 1000000) : std::string("fSub clock 32,768Hz"));
     Line(h, ext ? "OSCCR = 0x22;" : "OSCCR = 0x21;", "Enable " + osc);
-    EmptyLine(h);
+    Empty(h);
     if (useFll) EmitFllSettings();
     EmitStabilizingWait((osc + " stabilizing time").c_str());
     if (useFll) Line(h, "SCCR = 0x03;", "Change to FLL");
@@ -808,46 +805,46 @@ void CDev_Tavel10::EmitClockInit() {
 }
 
 void CDev_Tavel10::EmitFllSettings() {
-  const char* h = "void clock_init()";
+  const FuncHeader h("void clock_init()");
   int range = fllDcoHz >= 10900000 ? 3 : fllDcoHz >= 5200000 ? 2 : fllDcoHz >= 2340000 ? 1 : 0;
   Line(h, Fmt("FLLCRH = 0x%02X;", range), "Set fDCo range");
   int control = (clockSource == 1 ? 0x80 : 0x00) | (fllDivide == 1 ? 0x40 : 0x00) | ((fllScale & 3) * 8) | 0x05;
   Line(h, Fmt("FLLCRL = 0x%02X;", control), "Set FLL control");
   Line(h, Fmt("FLLFBR = 0x%02X;", fllMultiplier & 0x7F), "Set FLL divider");
-  if (fllInterrupt) EmitIrqEnable(*this, FuncHeader(h), {"IE", 0x01, 0}, "enable FLL interrupt");
-  EmptyLine(h);
+  if (fllInterrupt) EmitIrqEnable(*this, h, {"IE", 0x01, 0}, "enable FLL interrupt");
+  Empty(h);
 }
 
 void CDev_Tavel10::EmitWTInit() {
   if (!wtUse) return;
-  const char* h = "void WT_init()";
-  OpenInitFunction(FuncHeader(h), "initialize Watch timer");
+  const FuncHeader h("void WT_init()");
+  OpenInitFunction(h, "initialize Watch timer");
   Line(h, Fmt("WTCR = 0x%02X;", 0x80 | ((wtPeriodIndex & 3) * 4) | (wtClockIndex & 3)), "setting");
   Line(h, Fmt("WTDRL = 0x%02X;", wtCount & 0xFF), "set duty L");
   Line(h, Fmt("WTDRH = 0x%02X;", (wtCount >> 8) & 0xFF), "set duty H");
   Line(h, "WTCR |= 0x40;", "clear WT");
-  if (wtInterrupt) EmitIrqEnable(*this, FuncHeader(h), {"IE3", 0x04, 20}, "Enable WT interrupt");
+  if (wtInterrupt) EmitIrqEnable(*this, h, {"IE3", 0x04, 20}, "Enable WT interrupt");
 }
 
 void CDev_Tavel10::EmitADCInit() {
   if (!adcUse) return;
-  const char* h = "void ADC_init()";
-  OpenInitFunction(FuncHeader(h), "initialize A/D convertor");
+  const FuncHeader h("void ADC_init()");
+  OpenInitFunction(h, "initialize A/D convertor");
   Line(h, Fmt("SHTDR = 0x%02X;", adcSampleHold & 0xFF), "sample & hold timing");
   int cr0 = 0x80 | ((adcTrigger & 3) * 16) | (adcDataAlign ? 0x08 : 0x00) | (adcClockIndex & 7);
   Line(h, Fmt("ADCCR0 = 0x%02X;", cr0), "trigger source, alignment, frequency");
   Line(h, Fmt("ADCCR1 = 0x%02X;", (adcRefTop & 3) * 64), "ref. top");
   Line(h, Fmt("ADCCR2 = 0x%02X;", ((adcRefBottom & 1) * 128) | (adcInputSources & 0x7F)),
        "ref. bottom & ANx selection");
-  if (adcInterrupt) EmitIrqEnable(*this, FuncHeader(h), {"IE3", 0x01, 18}, "enable ADC interrupt");
-  const char* start = "void ADC_start(unsigned char ch)";
-  DeclareFunction(start, "start A/D convertor");
-  CommentLine(start, "start A/D convertor");
+  if (adcInterrupt) EmitIrqEnable(*this, h, {"IE3", 0x01, 18}, "enable ADC interrupt");
+  const FuncHeader start("void ADC_start(unsigned char ch)");
+  DeclareFunction(start.text(), "start A/D convertor");
+  Comment(start, "start A/D convertor");
   Line(start, "ADCCR1 = (ADCCR1 & 0xf0) | (ch & 0x0f);", "select channel");
   Line(start, "ADCCR1 |= 0x20;", "start ADC");
-  const char* read = "unsigned int ADC_read()";
-  DeclareFunction(read, "read A/D convertor");
-  CommentLine(read, "read A/D convertor");
+  const FuncHeader read("unsigned int ADC_read()");
+  DeclareFunction(read.text(), "read A/D convertor");
+  Comment(read, "read A/D convertor");
   Line(read, "unsigned int adcVal;", nullptr);
   Line(read, "", nullptr);
   Line(read, "while(!(ADCCR1 & 0x10));", "wait ADC busy");
@@ -897,45 +894,45 @@ common::WideTimerLines LinesOf(int n, const Tavel10TimerSettings& t, bool repeat
 
 void CDev_Tavel10::EmitTimer01Init() {
   if (!timers[0].use && !timers[1].use) return;
-  const char* h = "void Timer01_init()";
-  OpenInitFunction(FuncHeader(h), "initialize Timer0~1");
+  const FuncHeader h("void Timer01_init()");
+  OpenInitFunction(h, "initialize Timer0~1");
   bool first = true;
   for (int n = 0; n < 2; ++n) {
     const Tavel10TimerSettings& t = timers[n];
     if (!t.use) continue;
-    if (!first) EmptyLine(h);
+    if (!first) Empty(h);
     first = false;
-    common::EmitEightBitTimerModeLines(*this, FuncHeader(h), LinesOf(n, t, false, CaptureReady(n), nullptr), 0x01);
+    common::EmitEightBitTimerModeLines(*this, h, LinesOf(n, t, false, CaptureReady(n), nullptr), 0x01);
     if (t.interrupt) {
       Line(h, Fmt("IE2 |= 0x%02X;", n == 0 ? 0x01 : 0x02), Fmt("Enable Timer%d interrupt", n));
       EmitInterruptRoutine(12 + n);
     }
   }
-  EmptyLine(h);
-  EmptyLine(h);
+  Empty(h);
+  Empty(h);
   for (int n = 0; n < 2; ++n)
     if (timers[n].use) Line(h, Fmt("T%dCR |= 0x80;", n), Fmt("enable counter %d", n));
 }
 
 void CDev_Tavel10::EmitTimer234Init() {
   if (!timers[2].use && !timers[3].use && !timers[4].use) return;
-  const char* h = "void Timer234_init()";
-  OpenInitFunction(FuncHeader(h), "initialize Timer2~4");
+  const FuncHeader h("void Timer234_init()");
+  OpenInitFunction(h, "initialize Timer2~4");
   bool first = true;
   for (int n = 2; n < 5; ++n) {
     const Tavel10TimerSettings& t = timers[n];
     if (!t.use) continue;
-    if (!first) EmptyLine(h);
+    if (!first) Empty(h);
     first = false;
     // The one-shot item stores its choice in bit 0; the grid shows that bit.
-    common::EmitWideTimerModeLines(*this, FuncHeader(h),
+    common::EmitWideTimerModeLines(*this, h,
                                    LinesOf(n, t, (pwmMode[n] & 1) != 0, CaptureReady(n), nullptr), 0x01, 0);
     if (t.interrupt) {
       Line(h, Fmt("IE2 |= 0x%02X;", 0x04 << (n - 2)), Fmt("Enable Timer%d interrupt", n));
       EmitInterruptRoutine(12 + n);
     }
   }
-  EmptyLine(h);
+  Empty(h);
   for (int n = 2; n < 5; ++n)
     if (timers[n].use) Line(h, Fmt("T%dCRH |= 0x80;", n), Fmt("enable counter %d", n));
 }
@@ -943,13 +940,13 @@ void CDev_Tavel10::EmitTimer234Init() {
 void CDev_Tavel10::EmitTimer5Init() {
   const Tavel10TimerSettings& t = timers[5];
   if (!t.use) return;
-  const char* h = "void Timer5_init()";
-  OpenInitFunction(FuncHeader(h), "initialize Timer5");
+  const FuncHeader h("void Timer5_init()");
+  OpenInitFunction(h, "initialize Timer5");
   int highBase = t.inputSource == 3 ? 0x09 : 0x01;
-  common::EmitWideTimerModeLines(*this, FuncHeader(h),
+  common::EmitWideTimerModeLines(*this, h,
                                  LinesOf(5, t, (pwmMode[5] & 1) != 0, CaptureReady(5), "EC15"), highBase, 0);
-  if (t.interrupt) EmitIrqEnable(*this, FuncHeader(h), {"IE2", 0x20, 17}, "Enable Timer5 interrupt");
-  EmptyLine(h);
+  if (t.interrupt) EmitIrqEnable(*this, h, {"IE2", 0x20, 17}, "Enable Timer5 interrupt");
+  Empty(h);
   Line(h, "T5CRH |= 0x80;", "enable counter 5");
 }
 

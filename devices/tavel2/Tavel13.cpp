@@ -15,6 +15,7 @@
 #include "devices/families/FadpcmPartVectors.h"
 #include "devices/blocks/clock/OsccrClockSteps.h"
 #include "devices/blocks/ports/PortFunctionSelects.h"
+#include "devices/kit/FuncLines.h"
 #include "devices/kit/Searches.h"
 #include "devices/blocks/timer/TimerChannelFits.h"
 #include "devices/blocks/timer/SixteenBitTimerLines.h"
@@ -48,13 +49,9 @@ const int kTimer45Prescalers[] = {512, 128, 32, 8, 4, 2, 1};
 int PositiveModulo(int v, int m) { return ((v % m) + m) % m; }
 int InList(int v, int count, int fallback) { return ClampIndex(v, count, fallback); }
 
-void Code(const char* header, const std::string& statement, OptText comment) {
-  AddCodeLine(comment, FuncHeader(header), statement);
-}
-void CommentLine(const char* header, const std::string& comment) {
-  AddCodeLine(comment, FuncHeader(header), nullptr);
-}
-void EmptyLine(const char* header) { AddCodeLine(nullptr, FuncHeader(header), nullptr); }
+using common::Line;
+using common::Comment;
+using common::Empty;
 
 }  // namespace
 
@@ -497,15 +494,6 @@ void CDev_Tavel13::BestFitTimer1(double f) {
   }
 }
 
-void CDev_Tavel13::SearchSixteenBit(const double* prescalers, double T, double f, bool windowed, int& pos, int& n) {
-  int codes[7];
-  for (int i = 0; i < 7; ++i) codes[i] = static_cast<int>(prescalers[i]);
-  common::ClockFit r = windowed ? common::FitClock(f, T * 1000, codes, false, 4, 65536)
-                                : common::FitClockBrute(f, T * 1000, codes, false, 4, 65536);
-  pos = r.index;
-  n = r.counts;
-}
-
 void CDev_Tavel13::BestFitTimer2(double f) { common::FitWideChannel(timers[2], f, kTimer23Prescalers, 0xFFFF); }
 
 void CDev_Tavel13::BestFitTimer3(double f) {
@@ -624,70 +612,71 @@ const common::PortFunctionSelect kFunctionSelectP9[] = {
 }  // namespace
 
 void CDev_Tavel13::EmitPortFunctionSelect() {
-  const char* h = "void port_init()";
-  CommentLine(h, "Set port functions");
-  common::EmitPortFunctionSelectLines(*this, h, kFunctionSelectsP0P1);
+  const char* header = "void port_init()";
+  const FuncHeader h(header);
+  Comment(h, "Set port functions");
+  common::EmitPortFunctionSelectLines(*this, header, kFunctionSelectsP0P1);
   int p2h = PinFunctionMask(std::vector<const char*>{"SEG40", "SEG39", "SEG38", "So", "SEG37"},
                             std::vector<int>{0x10, 0x08, 0x02, 0x04, 0x01});
   // An SCK pin set as output drives the clock.
   int sck = FindPinBySelectedFunction("SCK");
   if (sck >= 1 && GetPin(sck)->direction != 0) p2h |= 0x20;
-  Code(h, Fmt("P2FSRH = 0x%02X;", p2h), "P27~24");
-  common::EmitPortFunctionSelectLines(*this, h, kFunctionSelectsP2LP3);
-  common::EmitPortFunctionSelectLines(*this, h, tavel2::LcdPortSelects());
-  common::EmitPortFunctionSelectLines(*this, h, kFunctionSelectP9);
+  Line(h, Fmt("P2FSRH = 0x%02X;", p2h), "P27~24");
+  common::EmitPortFunctionSelectLines(*this, header, kFunctionSelectsP2LP3);
+  common::EmitPortFunctionSelectLines(*this, header, tavel2::LcdPortSelects());
+  common::EmitPortFunctionSelectLines(*this, header, kFunctionSelectP9);
 }
 
 void CDev_Tavel13::EmitClockInit() {
-  const char* h = "void clock_init()";
-  DeclareFunction(h, "initialize operation clock");
+  const FuncHeader h("void clock_init()");
+  DeclareFunction(h.text(), "initialize operation clock");
   AddMainCall("clock_init()", "initialize operation clock");
   if (clockSource == 0) {
     ForbidPinFunction("Xin");
     ForbidPinFunction("Xout");
-    common::EmitHircDividerSteps(FuncHeader(h), intClockIndex);
+    common::EmitHircDividerSteps(h, intClockIndex);
   } else if (clockSource == 1) {
     RequirePinFunction("Xin", "OSC");
     RequirePinFunction("Xout", "OSC");
-    CommentLine(h, Fmt("Ext. clock (%lfMHz)", extClockHz / 1000000));
+    Comment(h, Fmt("Ext. clock (%lfMHz)", extClockHz / 1000000));
     int band = extClockHz > 10500000 ? 0 : extClockHz > 8500000 ? 1 : extClockHz > 6500000 ? 2 : extClockHz > 4500000 ? 3 : 4;
-    Code(h, Fmt("XTFLSR = 0x%02X;", 0xA8 | band), "Set XTAL filter");
-    Code(h, "OSCCR |= 0x02;", "Enable Ext. OSC");
-    EmptyLine(h);
+    Line(h, Fmt("XTFLSR = 0x%02X;", 0xA8 | band), "Set XTAL filter");
+    Line(h, "OSCCR |= 0x02;", "Enable Ext. OSC");
+    Empty(h);
     common::EmitStabilizingWait("Ext. OSC stabilizing time");
-    Code(h, "SCCR = 0x01;", "Change to Ext. OSC");
-    Code(h, "OSCCR |= 0x04;", "Disable internal RC");
+    Line(h, "SCCR = 0x01;", "Change to Ext. OSC");
+    Line(h, "OSCCR |= 0x04;", "Disable internal RC");
   } else if (clockSource == 2) {
     RequirePinFunction("SXIN", "OSC");
     RequirePinFunction("SXOUT", "OSC");
     if (useFll) {
-      CommentLine(h, Fmt("FLL (%lfMHz) with fSub clock", kFllMultiplier[fllIndex] * 32768.0 / 1000000));
-      Code(h, "OSCCR |= 0x01;", "Enable fSub OSC");
-      EmptyLine(h);
-      Code(h, Fmt("FLLCR |= 0x%02X;", (fllIndex * 2) | 0x61), "Set FLL");
+      Comment(h, Fmt("FLL (%lfMHz) with fSub clock", kFllMultiplier[fllIndex] * 32768.0 / 1000000));
+      Line(h, "OSCCR |= 0x01;", "Enable fSub OSC");
+      Empty(h);
+      Line(h, Fmt("FLLCR |= 0x%02X;", (fllIndex * 2) | 0x61), "Set FLL");
       common::EmitStabilizingWait("fSub OSC stabilizing time");
-      Code(h, "SCCR = 0x03;", "Change to FLL");
+      Line(h, "SCCR = 0x03;", "Change to FLL");
     } else {
-      CommentLine(h, "fSub clock 32,768Hz");
-      Code(h, "OSCCR |= 0x01;", "Enable fSub OSC");
-      EmptyLine(h);
+      Comment(h, "fSub clock 32,768Hz");
+      Line(h, "OSCCR |= 0x01;", "Enable fSub OSC");
+      Empty(h);
       common::EmitStabilizingWait("fSub OSC stabilizing time");
-      Code(h, "SCCR = 0x02;", "Change to fSub OSC");
+      Line(h, "SCCR = 0x02;", "Change to fSub OSC");
     }
-    Code(h, "OSCCR |= 0x04;", "Disable internal RC");
+    Line(h, "OSCCR |= 0x04;", "Disable internal RC");
   }
 }
 
 void CDev_Tavel13::EmitBODInit() {
   if (!bodEnableLvren && !bodInterrupt && bodResetLevel == 1 && bodIndicatorLevel == 0) return;
-  const char* h = "void BOD_init()";
-  OpenInitFunction(FuncHeader(h), "initialize BOD (Brown out detector)");
+  const FuncHeader h("void BOD_init()");
+  OpenInitFunction(h, "initialize BOD (Brown out detector)");
   int lvr = bodEnableLvren ? 0x80 : 0x00;
   lvr |= bodResetLevel == 0 ? 0x01 : ((bodResetLevel - 1) * 2) & 0x1E;
-  Code(h, Fmt("LVRCR = 0x%02X;", lvr), "Set LVR level");
-  Code(h, Fmt("LVICR = 0x%02X;", bodIndicatorLevel == 0 ? 0x00 : (0x10 | ((bodIndicatorLevel - 1) & 0x0F))),
+  Line(h, Fmt("LVRCR = 0x%02X;", lvr), "Set LVR level");
+  Line(h, Fmt("LVICR = 0x%02X;", bodIndicatorLevel == 0 ? 0x00 : (0x10 | ((bodIndicatorLevel - 1) & 0x0F))),
        "Set LVI level");
-  if (bodInterrupt) EmitIrqEnable(*this, FuncHeader(h), {"IE3", 0x02, 19}, "Enable LVI interrupt");
+  if (bodInterrupt) EmitIrqEnable(*this, h, {"IE3", 0x02, 19}, "Enable LVI interrupt");
 }
 
 void CDev_Tavel13::EmitExINTInit() {

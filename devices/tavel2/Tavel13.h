@@ -38,11 +38,6 @@ class CDev_Tavel13 : public CDev_UsiLcdPart {
   void BestFitTimer45(double f, int n);
   void BestFitBaud(double f, int n);
 
-  // The period search of the 16-bit timers over seven prescalers and counts 4..65536, `T` in
-  // seconds: the family's clock search, which looks only at the counts next to the exact fit
-  // (same winner, far fewer candidates); `windowed` off tries every count, for comparison.
-  static void SearchSixteenBit(const double* prescalers, double T, double f, bool windowed, int& pos, int& n);
-
   // Clock
   int intClockIndex = 1;
   bool useFll = false;

@@ -67,7 +67,8 @@ std::string Real(double v) { return Fmt("%.6lf", v); }
 
 }  // namespace
 
-CDev_Tavel14::CDev_Tavel14() {
+// The SCL split is written k x (duty / 100) + 0.5 here.
+CDev_Tavel14::CDev_Tavel14() : CDev_UsiLcdPart(common::SplitOrder::QuotientFirst) {
   InitDefaults();
   InitVectorTable();
 }
@@ -344,10 +345,9 @@ void CDev_Tavel14::StoreEdit(const std::string& group, CGridProperty* prop) {
 
 void CDev_Tavel14::ComputeSettings() {
   const double f = GetSystemClock();
-  common::FitBitPrescaledFields(f, bitPeriodMs, bitPrescalerIndex, bitMultiplierIndex);
+  BestFitBit(f);
   common::FitBuzzerFields(f, buzFrequency, buzPrescaler, buzCount);
-  // The SCL split is written k x (duty / 100) + 0.5 here.
-  for (auto& c : i2cs) common::FitI2cChannel(c, f, common::SplitOrder::QuotientFirst);
+  for (int n = 0; n < 2; ++n) BestFitScl(f, n);
   lcdFrameHz = common::LcdFrameHz(f, wtClockIndex, lcdClockIndex, kLcdDutyDivisor, lcdDutyBias);
   for (int n = 0; n < 2; ++n) common::FitSpiChannel(spis[n], f);
   for (int n = 0; n < 9; ++n) {

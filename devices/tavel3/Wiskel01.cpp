@@ -31,7 +31,6 @@ const char* const kHysteresis[] = {"5mV", "20mV"};
 const char* const kOutput[] = {"Low", "High"};
 const char* const kCompInterrupt[] = {"Not use", "Rising edge", "Falling edge", "Both edge"};
 const char* const kFunction[] = {"Timer", "Capture", "PWM"};
-const char* const kInput[] = {"Clock", "External"};
 const char* const kPolarity[] = {"Low first", "High first"};
 const char* const kChannelMode[] = {"6-CH", "A-CH"};
 const char* const kOverflow[] = {"0.0128", "0.0256", "0.0512", "0.1024", "0.4096", "1.6384", "3.2768", "13.1072"};

@@ -262,10 +262,6 @@ void CDev_Ebrel03::CalcLcdFrameHz(double fx) {
 }
 
 void CDev_Ebrel03::BestFitSioBaud(double fx) { sio.BestFit(fx); }
-void CDev_Ebrel03::BestFitTimer0(double fx) { common::FitQuadTimer0(timers[0], fx, kTimerTables); }
-void CDev_Ebrel03::BestFitTimer1(double fx) { common::FitQuadTimer1(timers[1], fx, kTimerTables); }
-void CDev_Ebrel03::BestFitTimer2(double fx) { common::FitQuadTimer2(timers[2], timers[1], fx, kTimerTables); }
-void CDev_Ebrel03::BestFitTimer3(double fx) { common::FitQuadTimer3(timers[3], fx, kTimerTables); }
 
 // ---- Vectors and code generation ----------------------------------------------------------
 

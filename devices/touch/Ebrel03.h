@@ -28,10 +28,6 @@ class CDev_Ebrel03 : public CEbrelDevice {
   void BestFitBuzzer(double fx);
   void CalcLcdFrameHz(double fx);
   void BestFitSioBaud(double fx);
-  void BestFitTimer0(double fx);
-  void BestFitTimer1(double fx);
-  void BestFitTimer2(double fx);
-  void BestFitTimer3(double fx);
 
   // ---- Settings ----
   int clockSource = 0;          // 0 internal RC, 1 external, 2 PLL

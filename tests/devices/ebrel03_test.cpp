@@ -405,6 +405,9 @@ TEST_F(Ebrel03Test, SearchResultsAt8MHz) {
   EXPECT_EQ(d().sio.sioPrescaler, 255);
   EXPECT_DOUBLE_EQ(d().sio.sioBaud, 7812.5);
 
+  // The timers as the refresh fits them: the shared quad-timer searches over this part's
+  // prescaler tables.
+  const common::QuadTimerTables& kTables = common::QuadTimerPrescalers(false);
   struct TimerCase {
     int timer;
     bool wide;
@@ -424,10 +427,10 @@ TEST_F(Ebrel03Test, SearchResultsAt8MHz) {
     t.bits16 = c.wide;
     t.periodMs = c.requested;
     switch (c.timer) {
-      case 0: d().BestFitTimer0(fx); break;
-      case 1: d().BestFitTimer1(fx); break;
-      case 2: d().BestFitTimer2(fx); break;
-      default: d().BestFitTimer3(fx); break;
+      case 0: common::FitQuadTimer0(t, fx, kTables); break;
+      case 1: common::FitQuadTimer1(t, fx, kTables); break;
+      case 2: common::FitQuadTimer2(t, d().timers[1], fx, kTables); break;
+      default: common::FitQuadTimer3(t, fx, kTables); break;
     }
     EXPECT_EQ(t.prescalerCode, c.code) << c.timer << " " << c.requested;
     EXPECT_EQ(t.count, c.count) << c.timer << " " << c.requested;
@@ -438,7 +441,7 @@ TEST_F(Ebrel03Test, SearchResultsAt8MHz) {
   CDev_Ebrel03::timerSetting& t1 = d().timers[1];
   t1 = CDev_Ebrel03::timerSetting{};
   t1.function = 2;
-  d().BestFitTimer1(fx);
+  common::FitQuadTimer1(t1, fx, kTables);
   EXPECT_EQ(t1.prescalerCode, 4);
   EXPECT_EQ(t1.count, 62);
   EXPECT_EQ(t1.pwmFirstCount, 61);
@@ -450,18 +453,18 @@ TEST_F(Ebrel03Test, SearchResultsAt8MHz) {
   t2 = CDev_Ebrel03::timerSetting{};
   t2.inputSource = 2;
   t2.periodMs = 5.4;
-  d().BestFitTimer2(fx);
+  common::FitQuadTimer2(t2, d().timers[1], fx, kTables);
   EXPECT_EQ(t2.prescalerCode, 0);
   EXPECT_EQ(t2.count, 4);
   EXPECT_DOUBLE_EQ(t2.periodMs, 5.0);
   t2.periodMs = 1.0;
-  d().BestFitTimer2(fx);
+  common::FitQuadTimer2(t2, d().timers[1], fx, kTables);
   EXPECT_EQ(t2.count, 3);
   EXPECT_DOUBLE_EQ(t2.periodMs, 4.0);
   // The external input counts the typed TDR.
   t2.inputSource = 1;
   t2.tdr = 0x1234;
-  d().BestFitTimer2(fx);
+  common::FitQuadTimer2(t2, d().timers[1], fx, kTables);
   EXPECT_EQ(t2.prescalerCode, 7);
   EXPECT_EQ(t2.count, 0x1234);
 }

@@ -3,7 +3,9 @@
 #include <algorithm>
 #include <cmath>
 #include <fstream>
+#include <span>
 
+#include "devices/kit/Searches.h"
 #include "devices/tavel2/Tavel13.h"
 #include "framework/DeviceKit.h"
 #include "tests/support/CompileCheck.h"
@@ -507,20 +509,21 @@ TEST_F(Tavel13Test, DutyCountStartsAtThree) {
   }
 }
 
+// The 16-bit timers' period search as the refresh runs it (FitWideChannel: seven prescalers,
+// counts 4..65536) against the walk over every count.
 TEST(Tavel13Search, WindowedSixteenBitSearchMatchesTheFullWalk) {
-  const double pre23[] = {2048, 512, 64, 8, 4, 2, 1};
-  const double pre45[] = {512, 128, 32, 8, 4, 2, 1};
+  static const int pre23[] = {2048, 512, 64, 8, 4, 2, 1};
+  static const int pre45[] = {512, 128, 32, 8, 4, 2, 1};
   int checked = 0;
   for (double f : {32768.0, 1000000.0, 8000000.0, 12000000.0, 248 * 32768.0}) {
-    for (const double* pre : {pre23, pre45}) {
+    for (std::span<const int> pre : {std::span<const int>(pre23), std::span<const int>(pre45)}) {
       for (double T = 4 / f; T < 33554432 / f; T *= 1.37) {
         for (double tweak : {1.0, 1.0000001, 0.9999999}) {
           double t = T * tweak;
-          int p1 = -1, n1 = -1, p2 = -1, n2 = -1;
-          CDev_Tavel13::SearchSixteenBit(pre, t, f, true, p1, n1);
-          CDev_Tavel13::SearchSixteenBit(pre, t, f, false, p2, n2);
-          ASSERT_EQ(p1, p2) << f << " " << t;
-          ASSERT_EQ(n1, n2) << f << " " << t;
+          const common::ClockFit fast = common::FitClock(f, t * 1000, pre, false, 4, 65536);
+          const common::ClockFit walk = common::FitClockBrute(f, t * 1000, pre, false, 4, 65536);
+          ASSERT_EQ(fast.index, walk.index) << f << " " << t;
+          ASSERT_EQ(fast.counts, walk.counts) << f << " " << t;
           ++checked;
         }
       }

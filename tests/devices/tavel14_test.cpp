@@ -214,6 +214,30 @@ TEST_F(Tavel14Test, StoredValuesShownByTheBuilders) {
 
 // ---- Searches -----------------------------------------------------------------------------
 
+// This part splits the SCL counts quotient-first: at 8 MHz, 8e6/204 Hz at 29 % is 14 high and
+// 36 low counts (the product-first split would give 15 and 35). The search the device offers
+// and the refresh agree.
+TEST_F(Tavel14Test, SclSplitsQuotientFirst) {
+  for (int n = 0; n < 2; ++n) {
+    dev().i2cs[n].sclHz = 8e6 / 204;
+    dev().i2cs[n].highDuty = 29;
+    dev().BestFitScl(8e6, n);
+    EXPECT_EQ(dev().i2cs[n].highCount, 14) << n;
+    EXPECT_EQ(dev().i2cs[n].lowCount, 36) << n;
+  }
+  dev().clockSource = 1;
+  dev().extClockHz = 8000000.0;
+  for (auto& c : dev().i2cs) {
+    c.sclHz = 8e6 / 204;
+    c.highDuty = 29;
+  }
+  dev().UpdatePropertyValues(nullptr);
+  for (const auto& c : dev().i2cs) {
+    EXPECT_EQ(c.highCount, 14);
+    EXPECT_EQ(c.lowCount, 36);
+  }
+}
+
 TEST_F(Tavel14Test, Searches) {
   dev().clockSource = 1;
   dev().extClockHz = 8000000.0;

@@ -3,18 +3,11 @@
 #include <string>
 
 #include "devices/blocks/system/SystemBlocks.h"
+#include "devices/kit/FuncLines.h"
 #include "framework/DeviceKit.h"
 #include "platform/Text.h"
 
 namespace common {
-
-namespace {
-void Line(const FuncHeader& h, const std::string& statement, const std::string& comment) {
-  AddCodeLine(comment, h, statement);
-}
-void Comment(const FuncHeader& h, const std::string& comment) { AddCodeLine(comment, h, nullptr); }
-void Empty(const FuncHeader& h) { AddCodeLine(nullptr, h, nullptr); }
-}  // namespace
 
 void EmitHircDividerSteps(const FuncHeader& h, int index) {
   static const double kMHz[] = {0.5, 1, 2, 4, 8, 16};

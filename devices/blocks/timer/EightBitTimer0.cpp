@@ -2,19 +2,13 @@
 
 #include <string>
 
+#include "devices/kit/FuncLines.h"
 #include "framework/DeviceKit.h"
 #include "framework/Refresh.h"
 #include "framework/Source.h"
 #include "platform/Text.h"
 
 namespace common {
-
-namespace {
-void Line(const FuncHeader& h, const std::string& statement, const std::string& comment) {
-  AddCodeLine(comment, h, statement);
-}
-void Comment(const FuncHeader& h, const std::string& comment) { AddCodeLine(comment, h, nullptr); }
-}  // namespace
 
 void EmitEightBitTimer0(CDev_Parent& dev, const EightBitTimer0& t) {
   if (!t.use) return;

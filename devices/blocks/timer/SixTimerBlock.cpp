@@ -4,6 +4,7 @@
 
 #include "devices/blocks/timer/EightBitTimer0.h"
 #include "devices/kit/Searches.h"
+#include "devices/kit/FuncLines.h"
 #include "devices/blocks/timer/TimerValueItems.h"
 #include "framework/DeviceKit.h"
 #include "framework/Refresh.h"
@@ -21,11 +22,6 @@ const char* const kPolarity[] = {"Low first", "High first"};
 const int kOddPrescalers[] = {2048, 512, 64, 8, 4, 2, 1};
 const int kEvenPrescalers[] = {512, 128, 32, 8, 4, 2, 1};
 constexpr int kExternalCode = 7;
-
-void Line(const FuncHeader& h, const std::string& statement, const std::string& comment) {
-  AddCodeLine(comment, h, statement);
-}
-void Comment(const FuncHeader& h, const std::string& comment) { AddCodeLine(comment, h, nullptr); }
 
 bool IsEven(int n) { return n == 2 || n == 4; }
 
