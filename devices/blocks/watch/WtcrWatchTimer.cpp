@@ -1,10 +1,7 @@
-#include "devices/blocks/system/WatchBlocks.h"
+#include "devices/blocks/watch/WtcrWatchTimer.h"
 
-#include <cmath>
 #include <string>
 
-#include "devices/blocks/wdt/BitWdt.h"
-#include "devices/kit/Searches.h"
 #include "framework/Device.h"
 #include "framework/DeviceKit.h"
 #include "framework/Refresh.h"
@@ -16,26 +13,9 @@ namespace common {
 
 namespace {
 const char* const kOn = "Use or not";
+const char* const kWtPeriod[] = {"Fwck/128", "Fwck/8192", "Fwck/16384", "Fwck/16384*(WTR+1)", ""};
+const char* const kWtClock[] = {"fSub", "fx/256", "fx/128", "fx/64", ""};
 }  // namespace
-
-void EmitWdt(CDev_Parent& dev, int count, bool reset, bool wdtrc) { EmitWdt(dev, count, reset, wdtrc, !reset); }
-
-void EmitWdt(CDev_Parent& dev, int count, bool reset, bool wdtrc, bool interrupt) {
-  EmitWdt(dev, count, reset, wdtrc, interrupt, IrqEnable{"IE3", 0x08, 21});
-}
-
-void EmitWdt(CDev_Parent& dev, int count, bool reset, bool wdtrc, bool interrupt, IrqEnable irq) {
-  const FuncHeader h("void WDT_init()");
-  OpenInitFunction(h, "initialize Watch-dog timer");
-  AddCodeLine("period", h, Fmt("WDTDR = 0x%02X;", count & 0xFF));
-  AddCodeLine("setting", h, Fmt("WDTCR = 0x%02X;", reset ? 0xC0 : 0x80));
-  if (wdtrc) AddCodeLine("Use WDTRC", h, "WDTCR |= 0x02;");
-  AddCodeLine(nullptr, h, "WDT_clear();");
-  if (interrupt) EmitIrqEnable(dev, h, irq, "Enable WDT interrupt");
-  const FuncHeader clear("void WDT_clear()");
-  DeclareFunction(clear.text(), "Clear Watch-dog timer");
-  AddCodeLine("Clear Watch-dog timer", clear, "WDTCR |= 0x20;");
-}
 
 void EmitWt(CDev_Parent& dev, int periodIndex, int clockIndex, int count, bool interrupt) {
   const FuncHeader h("void WT_init()");
@@ -48,83 +28,6 @@ void EmitWt(CDev_Parent& dev, int periodIndex, int clockIndex, int count, bool i
     dev.EmitInterruptRoutine(20);
   }
 }
-
-// ---- Watchdog timer ---------------------------------------------------------------------------
-
-namespace {
-const char* const kWdtAction[] = {"Interrupt", "Reset", ""};
-const char* const kWtPeriod[] = {"Fwck/128", "Fwck/8192", "Fwck/16384", "Fwck/16384*(WTR+1)", ""};
-const char* const kWtClock[] = {"fSub", "fx/256", "fx/128", "fx/64", ""};
-}  // namespace
-
-bool WdtBlock::Read(const CDataReader* in) {
-  if (!in) return false;
-  if (auto rest = in->FindFirst("WDT")) {
-    ScanRecord(*rest, "%d %d %d", {wdtUse, wdtReset, wdtCount});
-    if (!countOneTo255) wdtCount &= 0xFF;
-  }
-  if (countOneTo255) wdtCount = ClampInt(wdtCount, 1, 255);
-  return true;
-}
-
-bool WdtBlock::Write(CDataWriter* out) const {
-  if (!out) return false;
-  out->Printf("WDT %d %d %d\n", wdtUse, wdtReset, wdtCount);
-  return true;
-}
-
-void WdtBlock::Build(CDev_Parent& dev, CPropertyGrid* grid) {
-  CGridProperty* g = AddCollapsedGroup(grid, "Watch-dog timer");
-  if (!g) return;
-  dev.AddUseProperty(g, wdtUse);
-  dev.AddComboProperty(g, wdtReset, kWdtAction, "Action", "One of: interrupt or Reset");
-  if (wdtCount < 1) wdtCount = 1;
-  AddTextProperty(g, "WDTR (8bit Hex)", Fmt("0x%02X", wdtCount), "Specifies Watch-dog timer's 8bit count value");
-  if (clockChoice) {
-    const char* const clocks[] = {"BIT OV", clockChoice, ""};
-    dev.AddComboProperty(g, (dev.sp_SFR0.values[0] & 0xFF) != 0, clocks, "Clock", "Control WDT Clock selection");
-  }
-}
-
-void WdtBlock::Store(CDev_Parent& dev, const CGridProperty* prop) {
-  if (IsNamed(prop, kOn)) {
-    wdtUse = IsSecondChoice(prop);
-  } else if (IsNamed(prop, "Action")) {
-    wdtReset = IsSecondChoice(prop);
-  } else if (IsNamed(prop, "WDTR (8bit Hex)")) {
-    int v = 0;
-    if (ReadHexItem(prop, v)) wdtCount = (v & 0xFF) ? (v & 0xFF) : 1;
-  } else if (clockChoice && IsNamed(prop, "Clock")) {
-    int& word = dev.sp_SFR0.values[0];
-    word = static_cast<int>((static_cast<unsigned>(word) & ~0xFFu) | static_cast<unsigned>(CDev_Parent::GetComboIndex(prop)));
-  }
-}
-
-void WdtBlock::Show(CGridProperty* group) const { SetItemText(group, 2, Fmt("0x%02X", wdtCount)); }
-
-void WdtBlock::Emit(CDev_Parent& dev, int vector) const {
-  if (!wdtUse) return;
-  const FuncHeader h("void WDT_init()");
-  OpenInitFunction(h, "initialize Watch-dog timer");
-  AddCodeLine("period", h, Fmt("WDTDR = 0x%02X;", wdtCount));
-  AddCodeLine("setting", h, Fmt("WDTCR = 0x%02X;", wdtReset ? 0xC0 : 0x80));
-  if (clockChoice && (dev.sp_SFR0.values[0] & 0xFF) != 0)
-    AddCodeLine(Fmt("Use %s", clockChoice), h, "WDTCR |= 0x02;");
-  AddCodeLine(nullptr, h, "WDT_clear();");
-  if (!wdtReset) {
-    AddCodeLine("Enable WDT interrupt", h, "IE3 |= 0x08;");
-    dev.EmitInterruptRoutine(vector);
-  }
-  DeclareFunction("void WDT_clear()", "Clear Watch-dog timer");
-  AddCodeLine("Clear Watch-dog timer", FuncHeader("void WDT_clear()"), "WDTCR |= 0x20;");
-}
-
-void WdtBlock::EmitWdtmr(CDev_Parent& dev, IrqEnable irq) const {
-  const bool rc = clockChoice && (dev.sp_SFR0.values[0] & 0xFF) != 0;
-  EmitWdtInit(dev, wdtUse, wdtReset, false, wdtCount, irq, rc ? clockChoice : nullptr);
-}
-
-// ---- Watch timer ----------------------------------------------------------------------------
 
 bool WtBlock::Read(const CDataReader* in) {
   if (!in) return false;
@@ -216,16 +119,43 @@ bool StoreWatchTimerEdit(std::string_view group, const CGridProperty* prop, bool
   return true;
 }
 
-void WdtBlock::MakeSafe() {
-  wdtCount &= 0xFF;
-  if (wdtCount == 0) wdtCount = 1;
-}
-
 void WtBlock::MakeSafe() {
   wtCount &= 0x7F;
   if (wtCount == 0) wtCount = 1;
   wtPeriod = ClampIndex(wtPeriod, 4, 0);
   wtClockSource = ClampIndex(wtClockSource, 4, 0);
+}
+
+
+bool ReadWtRecord(const CDataReader* in, bool& use, bool& interrupt, int& periodIndex, int& clockIndex, int& count) {
+  auto rest = in ? in->FindFirst("WT") : std::nullopt;
+  if (rest) ScanRecord(*rest, "%d %d %d %d %d", {use, interrupt, periodIndex, clockIndex, count});
+  return rest.has_value();
+}
+
+void WriteWtRecord(CDataWriter* out, bool use, bool interrupt, int periodIndex, int clockIndex, int count) {
+  if (out) out->Printf("WT %d %d %d %d %d\n", use, interrupt, periodIndex, clockIndex, count);
+}
+
+CGridProperty* BuildWtGroup(CDev_Parent& dev, CPropertyGrid* grid, bool use, bool interrupt, int periodIndex,
+                            int clockIndex, int& count, bool sixteenBitCount) {
+  if (count < 1) count = 1;
+  CGridProperty* g = AddCollapsedGroup(grid, "Watch timer");
+  dev.AddUseProperty(g, use);
+  dev.AddEnableProperty("Interrupt", g, interrupt);
+  dev.AddComboProperty(g, ClampIndex(periodIndex, 4, 0), kWtPeriod, "Period", "One of: Watch timer periods");
+  dev.AddComboProperty(g, ClampIndex(clockIndex, 4, 0), kWtClock, "Clock source",
+                       "One of: Fsub(Sub freq.) or Fx(Main freq.)");
+  if (sixteenBitCount)
+    AddTextProperty(g, "WTR (16bit Hex)", Fmt("0x%04X", count), "Specifies Watch timer's 16bit count value");
+  else
+    AddTextProperty(g, "WTR (7bit Hex)", Fmt("0x%02X", count), "Specifies Watch timer's 7bit count value");
+  return g;
+}
+
+void ShowWtCount(CGridProperty* g, int count, bool sixteenBitCount) {
+  if (g && EqualsNoCase(g->GetName(), "Watch timer"))
+    SetItemText(g, 4, sixteenBitCount ? Fmt("0x%04X", count) : Fmt("0x%02X", count));
 }
 
 }  // namespace common

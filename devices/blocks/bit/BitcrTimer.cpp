@@ -1,4 +1,4 @@
-#include "devices/blocks/system/TimerBlocks.h"
+#include "devices/blocks/bit/BitcrTimer.h"
 
 #include <cmath>
 #include <string>
@@ -16,8 +16,6 @@ namespace common {
 namespace {
 const char* const kOn = "Use or not";
 }  // namespace
-
-// ---- Basic interval timer -----------------------------------------------------------------
 
 bool BitBlock::Read(const CDataReader* in) {
   if (!in) return false;
@@ -101,6 +99,47 @@ void EmitBITInit(CDev_Parent& dev, bool use, bool interrupt, double periodMs, in
   AddCodeLine("clear counter", FuncHeader(h), "BITCR |= 0x08;");
   AddCodeLine("clear BIT interrupt flag", FuncHeader(h), "BITCR &= 0x7F;");
   if (interrupt) EmitIrqEnable(dev, FuncHeader(h), irq, "Enable BIT interrupt");
+}
+
+bool ReadBitRecord(const CDataReader* in, bool& use, bool& interrupt, double& periodMs) {
+  auto rest = in ? in->FindFirst("BIT") : std::nullopt;
+  if (rest) ScanRecord(*rest, "%d %d %lf", {use, interrupt, periodMs});
+  return rest.has_value();
+}
+
+void WriteBitRecord(CDataWriter* out, bool use, bool interrupt, double periodMs) {
+  if (out) out->Printf("BIT %d %d %lf\n", use, interrupt, periodMs);
+}
+
+CGridProperty* BuildBitGroup(CDev_Parent& dev, CPropertyGrid* grid, bool use, bool interrupt, double periodMs) {
+  CGridProperty* g = AddCollapsedGroup(grid, "Basic interval timer");
+  dev.AddUseProperty(g, use);
+  dev.AddEnableProperty("Interrupt", g, interrupt);
+  AddTextProperty(g, "Period (ms)", Fmt("%.6lf", periodMs), "Specifies the BIT period");
+  return g;
+}
+
+void StoreBitItem(const CGridProperty* prop, bool& use, bool& interrupt, double& periodMs, TypedNumber typed) {
+  if (IsNamed(prop, "Use or not")) use = IsSecondChoice(prop);
+  else if (IsNamed(prop, "Interrupt")) interrupt = IsSecondChoice(prop);
+  else if (IsNamed(prop, "Period (ms)")) ReadTypedDouble(prop, periodMs, typed);
+}
+
+void ShowBitPeriod(CGridProperty* g, double periodMs) {
+  if (g && EqualsNoCase(g->GetName(), "Basic interval timer")) SetItemText(g, 2, Fmt("%.6lf", periodMs));
+}
+
+void FitBitFields(double fx, double& periodMs, int& index) {
+  BitFit r = FitBit(fx, periodMs);
+  index = r.index;
+  periodMs = r.periodMs;
+}
+
+void FitBitPrescaledFields(double fx, double& periodMs, int& prescalerIndex, int& multiplierIndex) {
+  BitPrescaledFit r = FitBitPrescaled(fx, periodMs);
+  prescalerIndex = r.prescalerIndex;
+  multiplierIndex = r.multiplierIndex;
+  periodMs = r.periodMs;
 }
 
 }  // namespace common
