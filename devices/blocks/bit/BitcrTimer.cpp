@@ -1,6 +1,5 @@
 #include "devices/blocks/bit/BitcrTimer.h"
 
-#include <cmath>
 #include <string>
 
 #include "devices/kit/Searches.h"
@@ -19,75 +18,34 @@ const char* const kOn = "Use or not";
 
 bool BitBlock::Read(const CDataReader* in) {
   if (!in) return false;
-  if (auto rest = in->FindFirst("BIT")) ScanRecord(*rest, "%d %d %lf", {bitUse, bitInterrupt, bitPeriodMs});
+  ReadBitRecord(in, bitUse, bitInterrupt, bitPeriodMs);
   return true;
 }
 
 bool BitBlock::Write(CDataWriter* out) const {
   if (!out) return false;
-  out->Printf("BIT %d %d %lf\n", bitUse, bitInterrupt, bitPeriodMs);
+  WriteBitRecord(out, bitUse, bitInterrupt, bitPeriodMs);
   return true;
 }
 
 void BitBlock::Build(CDev_Parent& dev, CPropertyGrid* grid) const {
-  CGridProperty* g = AddCollapsedGroup(grid, "Basic interval timer");
-  if (!g) return;
-  dev.AddUseProperty(g, bitUse);
-  dev.AddEnableProperty("Interrupt", g, bitInterrupt);
-  AddTextProperty(g, "Period (ms)", Fmt("%.6lf", bitPeriodMs), "Specifies the BIT period");
+  BuildBitGroup(dev, grid, bitUse, bitInterrupt, bitPeriodMs);
 }
 
 void BitBlock::Store(const CGridProperty* prop) {
-  if (IsNamed(prop, kOn)) bitUse = IsSecondChoice(prop);
-  else if (IsNamed(prop, "Interrupt")) bitInterrupt = IsSecondChoice(prop);
-  else if (IsNamed(prop, "Period (ms)")) ReadItemDouble(prop, bitPeriodMs);
+  StoreBitItem(prop, bitUse, bitInterrupt, bitPeriodMs, TypedNumber::Whole);
 }
 
-void BitBlock::BestFit(double fx) {
-  static const int kPrescaler[4] = {4096, 1024, 128, 16};
-  double t = bitPeriodMs / 1000;
-  if (t < 32 / fx) t = 32 / fx;
-  if (t > 1048576 / fx) t = 1048576 / fx;
-  double best = t;
-  for (int p = 0; p < 4; ++p) {
-    for (int k = 0; k < 8; ++k) {
-      double period = static_cast<double>(1 << (k + 1)) * kPrescaler[p] / fx;
-      double err = std::fabs(t - period);
-      if (err <= best) {
-        best = err;
-        bitCountCode = k;
-        bitPrescalerIndex = p;
-      }
-    }
-  }
-  bitPeriodMs = static_cast<double>(1 << (bitCountCode + 1)) * kPrescaler[bitPrescalerIndex] / fx * 1000;
-}
+void BitBlock::BestFit(double fx) { FitBitPrescaledFields(fx, bitPeriodMs, bitPrescalerIndex, bitCountCode); }
 
 void BitBlock::Show(CGridProperty* group) const { SetItemText(group, 2, Fmt("%.6lf", bitPeriodMs)); }
 
 void BitBlock::Emit(CDev_Parent& dev, int vector) const {
-  if (!bitUse) return;
-  const FuncHeader h("void BIT_init()");
-  OpenInitFunction(h, "initialize Basic interval timer");
-  AddCodeLine(Fmt("period = %lfmS", bitPeriodMs), h, Fmt("BITCR = 0x%02X;", (bitPrescalerIndex * 32) | bitCountCode));
-  AddCodeLine("clear counter", h, "BITCR |= 0x08;");
-  AddCodeLine("clear BIT interrupt flag", h, "BITCR &= 0x7F;");
-  if (bitInterrupt) {
-    AddCodeLine("Enable BIT interrupt", h, "IE3 |= 0x10;");
-    dev.EmitInterruptRoutine(vector);
-  }
+  EmitBITInit(dev, bitUse, bitInterrupt, bitPeriodMs, bitPrescalerIndex, bitCountCode, {"IE3", 0x10, vector});
 }
 
 void EmitBit(CDev_Parent& dev, int index, double periodMs, bool interrupt) {
-  const FuncHeader h("void BIT_init()");
-  OpenInitFunction(h, "initialize Basic interval timer");
-  AddCodeLine(Fmt("period = %lfmS", periodMs), h, Fmt("BITCR = 0x%02X;", index & 0x07));
-  AddCodeLine("clear counter", h, "BITCR |= 0x08;");
-  AddCodeLine("clear BIT interrupt flag", h, "BITCR &= 0x7F;");
-  if (interrupt) {
-    AddCodeLine("Enable BIT interrupt", h, "IE3 |= 0x10;");
-    dev.EmitInterruptRoutine(22);
-  }
+  EmitBITInit(dev, true, interrupt, periodMs, 0, index, {"IE3", 0x10, 22});
 }
 
 void EmitBITInit(CDev_Parent& dev, bool use, bool interrupt, double periodMs, int prescalerIndex,

@@ -14,60 +14,45 @@
 namespace common {
 
 namespace {
-const char* const kOn = "Use or not";
-}  // namespace
+// BUZCR's clock code: fx/32, /64, /128 or /256 (any other prescaler as /256); 4 is the sub clock.
+int PrescalerCode(int prescaler) { return prescaler == 32 ? 0 : prescaler == 64 ? 1 : prescaler == 128 ? 2 : 3; }
 
-void EmitBuzzer(int prescaler, int count, double frequency) {
+void EmitBuzzerInit(OptText firstComment, int clockCode, int count) {
   const FuncHeader h("void BUZ_init()");
   OpenInitFunction(h, "initialize Buzzer");
-  AddCodeLine(Fmt("Frequency (Hz) = %lf", frequency), h, nullptr);
-  int code = prescaler == 32 ? 0x00 : prescaler == 64 ? 0x02 : prescaler == 128 ? 0x04 : 0x06;
-  AddCodeLine("clock source", h, Fmt("BUZCR = 0x%02X;", code));
+  AddCodeLine(firstComment, h, nullptr);
+  AddCodeLine("clock source", h, Fmt("BUZCR = 0x%02X;", 2 * clockCode));
   AddCodeLine("count value", h, Fmt("BUZDR = 0x%02X;", count & 0xFF));
-
   const FuncHeader onOff("void BUZ_OnOff(unsigned char On)");
   DeclareFunction(onOff.text(), "Buzzer ON(On=1) / OFF(On=0)");
   AddCodeLine("Buzzer ON(On=1) / OFF(On=0)", onOff, nullptr);
   AddCodeLine("ON / OFF", onOff, "BUZCR = (On)? (BUZCR | 1) : (BUZCR & (~1));");
 }
+}  // namespace
+
+void EmitBuzzer(int prescaler, int count, double frequency) {
+  EmitBuzzerInit(Fmt("Frequency (Hz) = %lf", frequency), PrescalerCode(prescaler), count);
+}
 
 void EmitBUZInit(bool use, double frequency, int prescaler, int count) {
-  if (!use) return;
-  const char* h = "void BUZ_init()";
-  OpenInitFunction(FuncHeader(h), "initialize Buzzer");
-  AddCodeLine(Fmt("Frequency (Hz) = %lf", frequency), FuncHeader(h), nullptr);
-  int code = prescaler == 32 ? 0 : prescaler == 64 ? 1 : prescaler == 128 ? 2 : 3;
-  AddCodeLine("clock source", FuncHeader(h), Fmt("BUZCR = 0x%02X;", code * 2));
-  AddCodeLine("count value", FuncHeader(h), Fmt("BUZDR = 0x%02X;", count & 0xFF));
-  const char* onOff = "void BUZ_OnOff(unsigned char On)";
-  DeclareFunction(onOff, "Buzzer ON(On=1) / OFF(On=0)");
-  AddCodeLine("Buzzer ON(On=1) / OFF(On=0)", FuncHeader(onOff), nullptr);
-  AddCodeLine("ON / OFF", FuncHeader(onOff), "BUZCR = (On)? (BUZCR | 1) : (BUZCR & (~1));");
+  if (use) EmitBuzzer(prescaler, count, frequency);
 }
 
 bool BuzzerBlock::Read(const CDataReader* in) {
   if (!in) return false;
-  if (auto rest = in->FindFirst("BUZ")) ScanRecord(*rest, "%d %lf", {buzUse, buzFrequencyHz});
+  ReadBuzzerRecord(in, buzUse, buzFrequencyHz);
   return true;
 }
 
 bool BuzzerBlock::Write(CDataWriter* out) const {
   if (!out) return false;
-  out->Printf("BUZ %d %lf\n", buzUse, buzFrequencyHz);
+  WriteBuzzerRecord(out, buzUse, buzFrequencyHz);
   return true;
 }
 
-void BuzzerBlock::Build(CDev_Parent& dev, CPropertyGrid* grid) const {
-  CGridProperty* g = AddCollapsedGroup(grid, "Buzzer");
-  if (!g) return;
-  dev.AddUseProperty(g, buzUse);
-  AddTextProperty(g, "Frequency (Hz)", Fmt("%.6lf", buzFrequencyHz), "Specifies the buzzer clock frequency");
-}
+void BuzzerBlock::Build(CDev_Parent& dev, CPropertyGrid* grid) const { BuildBuzzerGroup(dev, grid, buzUse, buzFrequencyHz); }
 
-void BuzzerBlock::Store(const CGridProperty* prop) {
-  if (IsNamed(prop, kOn)) buzUse = IsSecondChoice(prop);
-  else if (IsNamed(prop, "Frequency (Hz)")) ReadItemDouble(prop, buzFrequencyHz);
-}
+void BuzzerBlock::Store(const CGridProperty* prop) { Store(prop, BuzzerPart{}); }
 
 namespace {
 void FitBuzzerOnce(BuzzerBlock& b, double fx) {
@@ -128,10 +113,8 @@ void BuzzerBlock::Build(CDev_Parent& dev, CPropertyGrid* grid, const BuzzerPart&
 }
 
 void BuzzerBlock::Store(const CGridProperty* prop, const BuzzerPart& part) {
-  if (!part.leadingNumber) return Store(prop);
-  if (IsNamed(prop, kOn)) buzUse = IsSecondChoice(prop);
-  else if (part.subClockSource && IsNamed(prop, "Use SXin")) buzUseSxin = IsSecondChoice(prop);
-  else if (IsNamed(prop, "Frequency (Hz)")) ReadItemLeadingDouble(prop, buzFrequencyHz);
+  if (part.subClockSource && IsNamed(prop, "Use SXin")) buzUseSxin = IsSecondChoice(prop);
+  else StoreBuzzerItem(prop, buzUse, buzFrequencyHz, part.leadingNumber ? TypedNumber::Leading : TypedNumber::Whole);
 }
 
 void BuzzerBlock::BestFit(double fx, const BuzzerPart& part) {
@@ -148,10 +131,7 @@ void BuzzerBlock::BestFit(double fx, const BuzzerPart& part) {
     return;
   }
   if (!part.onePassFit) return BestFit(fx);
-  const BuzzerFit r = FitBuzzer(fx, buzFrequencyHz);
-  buzCount = r.count;
-  buzPrescaler = r.prescaler;
-  buzFrequencyHz = r.frequency;
+  FitBuzzerFields(fx, buzFrequencyHz, buzPrescaler, buzCount);
 }
 
 void BuzzerBlock::Show(CGridProperty* group, const BuzzerPart& part) const {
@@ -161,33 +141,13 @@ void BuzzerBlock::Show(CGridProperty* group, const BuzzerPart& part) const {
 void BuzzerBlock::Emit(const BuzzerPart& part) const {
   if (!part.subClockSource) return Emit();
   if (!buzUse) return;
-  const FuncHeader h("void BUZ_init()");
-  OpenInitFunction(h, "initialize Buzzer");
-  AddCodeLine(Fmt("Frequency (Hz) = %lf, Source = %s", buzFrequencyHz, buzUseSxin ? "SXin" : "fx"), h, nullptr);
-  const int c = buzUseSxin ? 4 : buzPrescaler == 32 ? 0 : buzPrescaler == 64 ? 1 : buzPrescaler == 128 ? 2 : 3;
-  AddCodeLine("clock source", h, Fmt("BUZCR = 0x%02X;", 2 * c));
-  AddCodeLine("count value", h, Fmt("BUZDR = 0x%02X;", buzCount & 0xFF));
-  const FuncHeader onOff("void BUZ_OnOff(unsigned char On)");
-  DeclareFunction(onOff.text(), "Buzzer ON(On=1) / OFF(On=0)");
-  AddCodeLine("Buzzer ON(On=1) / OFF(On=0)", onOff, nullptr);
-  AddCodeLine("ON / OFF", onOff, "BUZCR = (On)? (BUZCR | 1) : (BUZCR & (~1));");
+  EmitBuzzerInit(Fmt("Frequency (Hz) = %lf, Source = %s", buzFrequencyHz, buzUseSxin ? "SXin" : "fx"),
+                 buzUseSxin ? 4 : PrescalerCode(buzPrescaler), buzCount);
 }
 
 void BuzzerBlock::Show(CGridProperty* group) const { SetItemText(group, 1, Fmt("%.6lf", buzFrequencyHz)); }
 
-void BuzzerBlock::Emit() const {
-  if (!buzUse) return;
-  const FuncHeader h("void BUZ_init()");
-  OpenInitFunction(h, "initialize Buzzer");
-  AddCodeLine(Fmt("Frequency (Hz) = %lf", buzFrequencyHz), h, nullptr);
-  int c = buzPrescaler == 32 ? 0 : buzPrescaler == 64 ? 1 : buzPrescaler == 128 ? 2 : 3;
-  AddCodeLine("clock source", h, Fmt("BUZCR = 0x%02X;", 2 * c));
-  AddCodeLine("count value", h, Fmt("BUZDR = 0x%02X;", buzCount & 0xFF));
-  DeclareFunction("void BUZ_OnOff(unsigned char On)", "Buzzer ON(On=1) / OFF(On=0)");
-  const FuncHeader onOff("void BUZ_OnOff(unsigned char On)");
-  AddCodeLine("Buzzer ON(On=1) / OFF(On=0)", onOff, nullptr);
-  AddCodeLine("ON / OFF", onOff, "BUZCR = (On)? (BUZCR | 1) : (BUZCR & (~1));");
-}
+void BuzzerBlock::Emit() const { EmitBUZInit(buzUse, buzFrequencyHz, buzPrescaler, buzCount); }
 
 bool ReadBuzzerRecord(const CDataReader* in, bool& use, double& frequencyHz) {
   auto rest = in ? in->FindFirst("BUZ") : std::nullopt;

@@ -12,27 +12,18 @@
 namespace common {
 
 namespace {
-const char* const kOn = "Use or not";
 const char* const kWtPeriod[] = {"Fwck/128", "Fwck/8192", "Fwck/16384", "Fwck/16384*(WTR+1)", ""};
 const char* const kWtClock[] = {"fSub", "fx/256", "fx/128", "fx/64", ""};
 }  // namespace
 
 void EmitWt(CDev_Parent& dev, int periodIndex, int clockIndex, int count, bool interrupt) {
-  const FuncHeader h("void WT_init()");
-  OpenInitFunction(h, "initialize Watch timer");
-  AddCodeLine("setting", h, Fmt("WTCR = 0x%02X;", 0x80 | ((periodIndex & 3) * 4) | (clockIndex & 3)));
-  AddCodeLine("set duty", h, Fmt("WTDR = 0x%02X;", count & 0x7F));
-  AddCodeLine("clear WT", h, Fmt("WTDR = 0x%02X;", (count & 0x7F) | 0x80));
-  if (interrupt) {
-    AddCodeLine("Enable WT interrupt", h, "IE3 |= 0x04;");
-    dev.EmitInterruptRoutine(20);
-  }
+  WtBlock wt{.wtUse = true, .wtInterrupt = interrupt, .wtPeriod = periodIndex, .wtClockSource = clockIndex, .wtCount = count};
+  wt.Emit(dev, 20);
 }
 
 bool WtBlock::Read(const CDataReader* in) {
   if (!in) return false;
-  if (auto rest = in->FindFirst("WT")) {
-    ScanRecord(*rest, "%d %d %d %d %d", {wtUse, wtInterrupt, wtPeriod, wtClockSource, wtCount});
+  if (ReadWtRecord(in, wtUse, wtInterrupt, wtPeriod, wtClockSource, wtCount)) {
     wtPeriod = ClampIndex(wtPeriod, 4, 0);
     wtClockSource = ClampIndex(wtClockSource, 4, 0);
     if (!countOneTo127) wtCount &= 0x7F;
@@ -47,34 +38,17 @@ bool WtBlock::Read(const CDataReader* in) {
 
 bool WtBlock::Write(CDataWriter* out) const {
   if (!out) return false;
-  out->Printf("WT %d %d %d %d %d\n", wtUse, wtInterrupt, wtPeriod, wtClockSource, wtCount);
+  WriteWtRecord(out, wtUse, wtInterrupt, wtPeriod, wtClockSource, wtCount);
   return true;
 }
 
 void WtBlock::Build(CDev_Parent& dev, CPropertyGrid* grid) {
-  CGridProperty* g = AddCollapsedGroup(grid, "Watch timer");
-  if (!g) return;
-  dev.AddUseProperty(g, wtUse);
-  dev.AddEnableProperty("Interrupt", g, wtInterrupt);
-  dev.AddComboProperty(g, wtPeriod, periods.empty() ? std::span<const char* const>(kWtPeriod) : periods, "Period", "One of: Watch timer periods");
-  dev.AddComboProperty(g, wtClockSource, kWtClock, "Clock source", "One of: Fsub(Sub freq.) or Fx(Main freq.)");
-  if (wtCount < 1) wtCount = 1;
-  AddTextProperty(g, "WTR (7bit Hex)", Fmt("0x%02X", wtCount), "Specifies Watch timer's 7bit count value");
+  BuildWatchTimerGroup(dev, grid, periods.empty() ? std::span<const char* const>(kWtPeriod) : periods, wtUse,
+                       wtInterrupt, wtPeriod, wtClockSource, wtCount);
 }
 
 void WtBlock::Store(const CGridProperty* prop) {
-  if (IsNamed(prop, kOn)) {
-    wtUse = IsSecondChoice(prop);
-  } else if (IsNamed(prop, "Interrupt")) {
-    wtInterrupt = IsSecondChoice(prop);
-  } else if (IsNamed(prop, "Period")) {
-    wtPeriod = CDev_Parent::GetComboIndex(prop);
-  } else if (IsNamed(prop, "Clock source")) {
-    wtClockSource = CDev_Parent::GetComboIndex(prop);
-  } else if (IsNamed(prop, "WTR (7bit Hex)")) {
-    int v = 0;
-    if (ReadHexItem(prop, v)) wtCount = (v & 0x7F) ? (v & 0x7F) : 1;
-  }
+  StoreWatchTimerEdit("Watch timer", prop, wtUse, wtInterrupt, wtPeriod, wtClockSource, wtCount);
 }
 
 void WtBlock::Show(CGridProperty* group) const { SetItemText(group, 4, Fmt("0x%02X", wtCount)); }
@@ -92,18 +66,27 @@ void WtBlock::Emit(CDev_Parent& dev, const WtRegisters& regs, IrqEnable irq) con
   if (wtInterrupt) EmitIrqEnable(dev, h, irq, "Enable WT interrupt");
 }
 
-void BuildWatchTimerGroup(CDev_Parent& dev, CPropertyGrid* grid, std::span<const char* const> periods, bool use,
-                          bool interrupt, int period, int clockSource, int& count) {
-  static const char* const kClocks[] = {"fSub", "fx/256", "fx/128", "fx/64"};
-  CGridProperty* g = AddCollapsedGroup(grid, "Watch timer");
-  if (!g) return;
-  if (count < 1) count = 1;
+namespace {
+void AddWtItems(CDev_Parent& dev, CGridProperty* g, std::span<const char* const> periods, bool use, bool interrupt,
+                int period, int clockSource, int count, bool sixteenBitCount) {
   dev.AddUseProperty(g, use);
   dev.AddEnableProperty("Interrupt", g, interrupt);
   dev.AddComboProperty(g, ClampIndex(period, 4, 0), periods, "Period", "One of: Watch timer periods");
-  dev.AddComboProperty(g, ClampIndex(clockSource, 4, 0), kClocks, "Clock source",
+  dev.AddComboProperty(g, ClampIndex(clockSource, 4, 0), kWtClock, "Clock source",
                        "One of: Fsub(Sub freq.) or Fx(Main freq.)");
-  AddTextProperty(g, "WTR (7bit Hex)", Fmt("0x%02X", count), "Specifies Watch timer's 7bit count value");
+  if (sixteenBitCount)
+    AddTextProperty(g, "WTR (16bit Hex)", Fmt("0x%04X", count), "Specifies Watch timer's 16bit count value");
+  else
+    AddTextProperty(g, "WTR (7bit Hex)", Fmt("0x%02X", count), "Specifies Watch timer's 7bit count value");
+}
+}  // namespace
+
+void BuildWatchTimerGroup(CDev_Parent& dev, CPropertyGrid* grid, std::span<const char* const> periods, bool use,
+                          bool interrupt, int period, int clockSource, int& count) {
+  CGridProperty* g = AddCollapsedGroup(grid, "Watch timer");
+  if (!g) return;
+  if (count < 1) count = 1;
+  AddWtItems(dev, g, periods, use, interrupt, period, clockSource, count, false);
 }
 
 bool StoreWatchTimerEdit(std::string_view group, const CGridProperty* prop, bool& use, bool& interrupt, int& period,
@@ -141,15 +124,7 @@ CGridProperty* BuildWtGroup(CDev_Parent& dev, CPropertyGrid* grid, bool use, boo
                             int clockIndex, int& count, bool sixteenBitCount) {
   if (count < 1) count = 1;
   CGridProperty* g = AddCollapsedGroup(grid, "Watch timer");
-  dev.AddUseProperty(g, use);
-  dev.AddEnableProperty("Interrupt", g, interrupt);
-  dev.AddComboProperty(g, ClampIndex(periodIndex, 4, 0), kWtPeriod, "Period", "One of: Watch timer periods");
-  dev.AddComboProperty(g, ClampIndex(clockIndex, 4, 0), kWtClock, "Clock source",
-                       "One of: Fsub(Sub freq.) or Fx(Main freq.)");
-  if (sixteenBitCount)
-    AddTextProperty(g, "WTR (16bit Hex)", Fmt("0x%04X", count), "Specifies Watch timer's 16bit count value");
-  else
-    AddTextProperty(g, "WTR (7bit Hex)", Fmt("0x%02X", count), "Specifies Watch timer's 7bit count value");
+  AddWtItems(dev, g, kWtPeriod, use, interrupt, periodIndex, clockIndex, count, sixteenBitCount);
   return g;
 }
 

@@ -13,7 +13,6 @@
 namespace common {
 
 namespace {
-const char* const kOn = "Use or not";
 const char* const kWdtAction[] = {"Interrupt", "Reset", ""};
 const char* const kWdtClock[] = {"BIT OV", "WDTRC"};
 }  // namespace
@@ -24,42 +23,42 @@ void EmitWdt(CDev_Parent& dev, int count, bool reset, bool wdtrc, bool interrupt
   EmitWdt(dev, count, reset, wdtrc, interrupt, IrqEnable{"IE3", 0x08, 21});
 }
 
-void EmitWdt(CDev_Parent& dev, int count, bool reset, bool wdtrc, bool interrupt, IrqEnable irq) {
+namespace {
+// `rcClock` names the watch-dog's own RC oscillator when it runs on it (none when null).
+void EmitWdtcrInit(CDev_Parent& dev, int count, bool reset, const char* rcClock, bool interrupt, IrqEnable irq) {
   const FuncHeader h("void WDT_init()");
   OpenInitFunction(h, "initialize Watch-dog timer");
   AddCodeLine("period", h, Fmt("WDTDR = 0x%02X;", count & 0xFF));
   AddCodeLine("setting", h, Fmt("WDTCR = 0x%02X;", reset ? 0xC0 : 0x80));
-  if (wdtrc) AddCodeLine("Use WDTRC", h, "WDTCR |= 0x02;");
+  if (rcClock) AddCodeLine(Fmt("Use %s", rcClock), h, "WDTCR |= 0x02;");
   AddCodeLine(nullptr, h, "WDT_clear();");
   if (interrupt) EmitIrqEnable(dev, h, irq, "Enable WDT interrupt");
   const FuncHeader clear("void WDT_clear()");
   DeclareFunction(clear.text(), "Clear Watch-dog timer");
   AddCodeLine("Clear Watch-dog timer", clear, "WDTCR |= 0x20;");
 }
+}  // namespace
+
+void EmitWdt(CDev_Parent& dev, int count, bool reset, bool wdtrc, bool interrupt, IrqEnable irq) {
+  EmitWdtcrInit(dev, count, reset, wdtrc ? "WDTRC" : nullptr, interrupt, irq);
+}
 
 bool WdtBlock::Read(const CDataReader* in) {
   if (!in) return false;
-  if (auto rest = in->FindFirst("WDT")) {
-    ScanRecord(*rest, "%d %d %d", {wdtUse, wdtReset, wdtCount});
-    if (!countOneTo255) wdtCount &= 0xFF;
-  }
+  if (ReadWdtRecord(in, wdtUse, wdtReset, wdtCount) && !countOneTo255) wdtCount &= 0xFF;
   if (countOneTo255) wdtCount = ClampInt(wdtCount, 1, 255);
   return true;
 }
 
 bool WdtBlock::Write(CDataWriter* out) const {
   if (!out) return false;
-  out->Printf("WDT %d %d %d\n", wdtUse, wdtReset, wdtCount);
+  WriteWdtRecord(out, wdtUse, wdtReset, wdtCount);
   return true;
 }
 
 void WdtBlock::Build(CDev_Parent& dev, CPropertyGrid* grid) {
-  CGridProperty* g = AddCollapsedGroup(grid, "Watch-dog timer");
-  if (!g) return;
-  dev.AddUseProperty(g, wdtUse);
-  dev.AddComboProperty(g, wdtReset, kWdtAction, "Action", "One of: interrupt or Reset");
-  if (wdtCount < 1) wdtCount = 1;
-  AddTextProperty(g, "WDTR (8bit Hex)", Fmt("0x%02X", wdtCount), "Specifies Watch-dog timer's 8bit count value");
+  if (!grid) return;
+  CGridProperty* g = BuildWdtGroup(dev, grid, wdtUse, wdtReset, wdtCount);
   if (clockChoice) {
     const char* const clocks[] = {"BIT OV", clockChoice, ""};
     dev.AddComboProperty(g, (dev.sp_SFR0.values[0] & 0xFF) != 0, clocks, "Clock", "Control WDT Clock selection");
@@ -67,36 +66,17 @@ void WdtBlock::Build(CDev_Parent& dev, CPropertyGrid* grid) {
 }
 
 void WdtBlock::Store(CDev_Parent& dev, const CGridProperty* prop) {
-  if (IsNamed(prop, kOn)) {
-    wdtUse = IsSecondChoice(prop);
-  } else if (IsNamed(prop, "Action")) {
-    wdtReset = IsSecondChoice(prop);
-  } else if (IsNamed(prop, "WDTR (8bit Hex)")) {
-    int v = 0;
-    if (ReadHexItem(prop, v)) wdtCount = (v & 0xFF) ? (v & 0xFF) : 1;
-  } else if (clockChoice && IsNamed(prop, "Clock")) {
-    int& word = dev.sp_SFR0.values[0];
-    word = static_cast<int>((static_cast<unsigned>(word) & ~0xFFu) | static_cast<unsigned>(CDev_Parent::GetComboIndex(prop)));
-  }
+  if (StoreWdtItem(prop, wdtUse, wdtReset, wdtCount) || !clockChoice || !IsNamed(prop, "Clock")) return;
+  int& word = dev.sp_SFR0.values[0];
+  word = static_cast<int>((static_cast<unsigned>(word) & ~0xFFu) | static_cast<unsigned>(CDev_Parent::GetComboIndex(prop)));
 }
 
 void WdtBlock::Show(CGridProperty* group) const { SetItemText(group, 2, Fmt("0x%02X", wdtCount)); }
 
 void WdtBlock::Emit(CDev_Parent& dev, int vector) const {
   if (!wdtUse) return;
-  const FuncHeader h("void WDT_init()");
-  OpenInitFunction(h, "initialize Watch-dog timer");
-  AddCodeLine("period", h, Fmt("WDTDR = 0x%02X;", wdtCount));
-  AddCodeLine("setting", h, Fmt("WDTCR = 0x%02X;", wdtReset ? 0xC0 : 0x80));
-  if (clockChoice && (dev.sp_SFR0.values[0] & 0xFF) != 0)
-    AddCodeLine(Fmt("Use %s", clockChoice), h, "WDTCR |= 0x02;");
-  AddCodeLine(nullptr, h, "WDT_clear();");
-  if (!wdtReset) {
-    AddCodeLine("Enable WDT interrupt", h, "IE3 |= 0x08;");
-    dev.EmitInterruptRoutine(vector);
-  }
-  DeclareFunction("void WDT_clear()", "Clear Watch-dog timer");
-  AddCodeLine("Clear Watch-dog timer", FuncHeader("void WDT_clear()"), "WDTCR |= 0x20;");
+  const bool rc = clockChoice && (dev.sp_SFR0.values[0] & 0xFF) != 0;
+  EmitWdtcrInit(dev, wdtCount, wdtReset, rc ? clockChoice : nullptr, !wdtReset, {"IE3", 0x08, vector});
 }
 
 void WdtBlock::EmitWdtmr(CDev_Parent& dev, IrqEnable irq) const {
