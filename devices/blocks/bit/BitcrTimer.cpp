@@ -49,14 +49,15 @@ void EmitBit(CDev_Parent& dev, int index, double periodMs, bool interrupt) {
 }
 
 void EmitBITInit(CDev_Parent& dev, bool use, bool interrupt, double periodMs, int prescalerIndex,
-                 int multiplierIndex, IrqEnable irq) {
+                 int multiplierIndex, IrqEnable irq, bool interruptBit) {
   if (!use) return;
-  const char* h = "void BIT_init()";
-  OpenInitFunction(FuncHeader(h), "initialize Basic interval timer");
-  AddCodeLine(Fmt("period = %lfmS", periodMs), FuncHeader(h), Fmt("BITCR = 0x%02X;", ((prescalerIndex & 3) << 5) | (multiplierIndex & 7)));
-  AddCodeLine("clear counter", FuncHeader(h), "BITCR |= 0x08;");
-  AddCodeLine("clear BIT interrupt flag", FuncHeader(h), "BITCR &= 0x7F;");
-  if (interrupt) EmitIrqEnable(dev, FuncHeader(h), irq, "Enable BIT interrupt");
+  const FuncHeader h("void BIT_init()");
+  OpenInitFunction(h, "initialize Basic interval timer");
+  const int bitcr = ((prescalerIndex & 3) << 5) | (multiplierIndex & 7) | (interruptBit && interrupt ? 0x10 : 0x00);
+  AddCodeLine(Fmt("period = %lfmS", periodMs), h, Fmt("BITCR = 0x%02X;", bitcr));
+  AddCodeLine("clear counter", h, "BITCR |= 0x08;");
+  AddCodeLine("clear BIT interrupt flag", h, "BITCR &= 0x7F;");
+  if (interrupt) EmitIrqEnable(dev, h, irq, "Enable BIT interrupt");
 }
 
 bool ReadBitRecord(const CDataReader* in, bool& use, bool& interrupt, double& periodMs) {

@@ -34,9 +34,10 @@ struct BitBlock {
 // "BITCR = code" form of the basic interval timer (vector 22, "IE3 |= 0x10;").
 void EmitBit(CDev_Parent& dev, int index, double periodMs, bool interrupt);
 
-// The prescaled form: "BITCR = (prescaler << 5) | multiplier"; `irq` enables its interrupt.
+// The prescaled form: "BITCR = (prescaler << 5) | multiplier"; `irq` enables its interrupt. A
+// part whose BITCR carries the interrupt enable as well (bit 4) passes `interruptBit`.
 void EmitBITInit(CDev_Parent& dev, bool use, bool interrupt, double periodMs, int prescalerIndex,
-                 int multiplierIndex, IrqEnable irq);
+                 int multiplierIndex, IrqEnable irq, bool interruptBit = false);
 
 // "BIT %d %d %lf": use, interrupt, period (ms).
 bool ReadBitRecord(const CDataReader* in, bool& use, bool& interrupt, double& periodMs);
