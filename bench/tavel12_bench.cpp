@@ -5,9 +5,6 @@
 #include "devices/tavel2/Tavel12.h"
 #include "devices/kit/Searches.h"
 #include "devices/blocks/serial/SerialBlocks.h"
-#include "devices/blocks/system/SystemBlocks.h"
-#include "devices/blocks/system/TimerBlocks.h"
-#include "devices/blocks/system/WatchBlocks.h"
 #include "tests/devices/Tavel12Pins.h"
 #include "tests/support/DeviceFixture.h"
 

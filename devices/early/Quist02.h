@@ -5,7 +5,7 @@
 #pragma once
 
 #include "devices/families/JoinedTimerPartDevice.h"
-#include "devices/blocks/system/SystemBlocks.h"
+#include "devices/blocks/buzzer/BuzzerBlock.h"
 #include "devices/blocks/extint/ExtInts.h"
 #include "devices/blocks/i2c/TwoAddressI2c.h"
 #include "devices/blocks/uart/UsartChannels.h"

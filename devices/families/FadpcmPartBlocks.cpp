@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "devices/blocks/adc/AdcBlocks.h"
+#include "devices/blocks/bit/BitcrTimer.h"
 #include "devices/blocks/buzzer/BuzzerPairSearch.h"
 #include "devices/families/FadpcmPartOptions.h"
 #include "devices/kit/Searches.h"
@@ -75,48 +76,24 @@ void AdcBlock::Emit(CDev_Parent& dev, const Variant& v) const {
 
 // ---- Basic interval timer ---------------------------------------------------------------
 
-void BitBlock::Read(const CDataReader* in) {
-  if (!in) return;
-  if (auto rest = in->FindFirst("BIT")) ScanRecord(*rest, "%d %d %lf", {use, interrupt, periodMs});
-}
+void BitBlock::Read(const CDataReader* in) { common::ReadBitRecord(in, use, interrupt, periodMs); }
 
-void BitBlock::Write(CDataWriter* out) const {
-  if (out) out->Printf("BIT %d %d %lf\n", use, interrupt, periodMs);
-}
+void BitBlock::Write(CDataWriter* out) const { common::WriteBitRecord(out, use, interrupt, periodMs); }
 
 void BitBlock::Build(CDev_Parent& dev, CPropertyGrid* grid) const {
-  if (!grid) return;
-  CGridProperty* g = AddCollapsedGroup(grid, "Basic interval timer");
-  dev.AddUseProperty(g, use);
-  dev.AddEnableProperty("Interrupt", g, interrupt);
-  AddTextProperty(g, "Period (ms)", Fmt("%.6lf", periodMs), "Specifies the BIT period");
+  if (grid) common::BuildBitGroup(dev, grid, use, interrupt, periodMs);
 }
 
 void BitBlock::Store(const CGridProperty* prop) {
-  double v = 0;
-  if (IsNamed(prop, "Use or not")) use = IsSecondChoice(prop);
-  else if (IsNamed(prop, "Interrupt")) interrupt = IsSecondChoice(prop);
-  else if (IsNamed(prop, "Period (ms)") && ParseLeadingDouble(prop->GetValue(), v)) periodMs = v;
+  common::StoreBitItem(prop, use, interrupt, periodMs, common::TypedNumber::Leading);
 }
 
-void BitBlock::Fit(double fx) {
-  BitPrescaledFit r = FitBitPrescaled(fx, periodMs);
-  prescalerIndex = r.prescalerIndex;
-  countSelect = r.multiplierIndex;
-  periodMs = r.periodMs;
-}
+void BitBlock::Fit(double fx) { common::FitBitPrescaledFields(fx, periodMs, prescalerIndex, countSelect); }
 
 void BitBlock::Show(CGridProperty* group) const { SetItemText(group, 2, Fmt("%.6lf", periodMs)); }
 
 void BitBlock::Emit(CDev_Parent& dev, IrqEnable irq, bool interruptBit) const {
-  if (!use) return;
-  const FuncHeader h("void BIT_init()");
-  OpenInitFunction(h, "initialize Basic interval timer");
-  const int bitcr = ((prescalerIndex & 3) * 32) | (countSelect & 7) | (interruptBit && interrupt ? 0x10 : 0x00);
-  AddCodeLine(Fmt("period = %lfmS", periodMs), h, Fmt("BITCR = 0x%02X;", bitcr));
-  AddCodeLine("clear counter", h, "BITCR |= 0x08;");
-  AddCodeLine("clear BIT interrupt flag", h, "BITCR &= 0x7F;");
-  if (interrupt) EmitIrqEnable(dev, h, irq, "Enable BIT interrupt");
+  common::EmitBITInit(dev, use, interrupt, periodMs, prescalerIndex, countSelect, irq, interruptBit);
 }
 
 // ---- BOD --------------------------------------------------------------------------------

@@ -6,7 +6,7 @@
 #include "devices/kit/Searches.h"
 #include "devices/blocks/serial/SerialBlocks.h"
 #include "devices/blocks/spi/SpiControl.h"
-#include "devices/blocks/system/SystemBlocks.h"
+#include "devices/blocks/buzzer/BuzzerBlock.h"
 #include "devices/kit/TypedPeriod.h"
 #include "devices/blocks/vectors/VectorNames.h"
 #include "devices/blocks/clock/Stop1ClockSwitch.h"

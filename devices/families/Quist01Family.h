@@ -11,7 +11,7 @@
 #include "devices/kit/HookedDevice.h"
 #include "devices/blocks/timer/JoinedTimers.h"
 #include "devices/blocks/spi/PinEnableSpi.h"
-#include "devices/blocks/system/SystemBlocks.h"
+#include "devices/blocks/buzzer/BuzzerBlock.h"
 #include "devices/blocks/watch/WatchCountTimer.h"
 #include "devices/blocks/extint/ExtInts.h"
 #include "devices/blocks/i2c/TwoAddressI2c.h"

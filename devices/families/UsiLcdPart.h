@@ -8,7 +8,7 @@
 #include <string>
 
 #include "devices/families/LcdWatchPart.h"
-#include "devices/blocks/system/SystemFieldBlocks.h"
+#include "devices/blocks/bit/BitcrTimer.h"
 #include "devices/blocks/serial/UsiChannelBlocks.h"
 #include "framework/DeviceKit.h"
 #include "platform/PropertyGrid.h"

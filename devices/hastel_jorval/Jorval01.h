@@ -5,8 +5,8 @@
 #pragma once
 
 #include "devices/blocks/timer/SixTimerBlock.h"
-#include "devices/blocks/system/SystemBlocks.h"
-#include "devices/blocks/system/WatchBlocks.h"
+#include "devices/blocks/extint/ExtIntTable.h"
+#include "devices/blocks/wdt/WdtcrWdt.h"
 #include "devices/blocks/serial/SerialChannelItems.h"
 #include "devices/hastel_jorval/JorvalBlocks.h"
 #include "framework/Device.h"

@@ -5,8 +5,6 @@
 #pragma once
 
 #include "devices/blocks/i2c/I2cBlock.h"
-#include "devices/blocks/system/SystemBlocks.h"
-#include "devices/blocks/system/WatchBlocks.h"
 #include "devices/blocks/wdt/WindowWdt.h"
 #include "devices/blocks/bod/BodLevelsBlock.h"
 #include "devices/hastel_jorval/JorvalBlocks.h"

@@ -4,7 +4,10 @@
 
 #include "devices/blocks/clock/ClockRecords.h"
 #include "devices/blocks/clock/OsccrClockSteps.h"
-#include "devices/blocks/system/SystemBlocks.h"
+#include "devices/blocks/bit/BitcrTimer.h"
+#include "devices/blocks/buzzer/BuzzerBlock.h"
+#include "devices/blocks/watch/WtcrWatchTimer.h"
+#include "devices/blocks/clock/XinClockSteps.h"
 #include "devices/kit/Searches.h"
 #include "devices/blocks/serial/SerialBlocks.h"
 #include "devices/blocks/uart/UartReadWrite.h"

@@ -7,7 +7,6 @@
 #include "devices/kit/FuncLines.h"
 #include "devices/blocks/clock/OsccrClockSteps.h"
 #include "devices/blocks/ports/PortFunctionSelects.h"
-#include "devices/blocks/system/SystemBlocks.h"
 #include "devices/kit/UnlockKeys.h"
 #include "devices/blocks/vectors/VectorNames.h"
 #include "devices/hastel_jorval/JorvalTimers.h"

@@ -2,8 +2,11 @@
 
 #include <cmath>
 
+#include "devices/blocks/bit/BitcrTimer.h"
+#include "devices/blocks/buzzer/BuzzerBlock.h"
+#include "devices/blocks/adc/AdcFields.h"
+#include "devices/blocks/extint/ExtIntTable.h"
 #include "devices/blocks/ports/PortPinChange.h"
-#include "devices/blocks/system/BitBuzzerAdcGroups.h"
 #include "devices/blocks/timer/CarrierTimer1.h"
 #include "devices/blocks/timer/EightBitTimer0.h"
 #include "devices/blocks/ports/PinFeatures.h"
@@ -11,9 +14,6 @@
 #include "devices/kit/FuncLines.h"
 #include "devices/blocks/serial/SerialBlocks.h"
 #include "devices/blocks/timer/SixteenBitTimerLines.h"
-#include "devices/blocks/system/SystemBlocks.h"
-#include "devices/blocks/system/SystemFieldBlocks.h"
-#include "devices/blocks/system/TimerBlocks.h"
 #include "devices/blocks/timer/TimerChannelFits.h"
 #include "devices/blocks/timer/TimerChannelItems.h"
 #include "devices/blocks/uart/UartReadWrite.h"

@@ -13,9 +13,10 @@
 
 #include "devices/families/FadpcmPartBlocks.h"
 #include "devices/blocks/ports/PortFunctionSelects.h"
-#include "devices/blocks/system/SystemBlocks.h"
+#include "devices/blocks/bit/BitcrTimer.h"
+#include "devices/blocks/extint/ExtIntTable.h"
+#include "devices/blocks/wdt/WdtcrWdt.h"
 #include "devices/blocks/timer/TimerChannels.h"
-#include "devices/blocks/system/WatchBlocks.h"
 #include "devices/kestan_lumbra/BodyFrame.h"
 #include "devices/kestan_lumbra/KestanBlocks.h"
 #include "framework/Device.h"

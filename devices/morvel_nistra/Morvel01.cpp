@@ -4,7 +4,7 @@
 
 #include "devices/blocks/touch/HexByteRecord.h"
 #include "devices/kit/Searches.h"
-#include "devices/blocks/system/WatchBlocks.h"
+#include "devices/blocks/buzzer/BuzzerBlock.h"
 #include "devices/morvel_nistra/TouchPartBlocks.h"
 #include "framework/DeviceKit.h"
 #include "framework/Refresh.h"

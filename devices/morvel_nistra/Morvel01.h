@@ -10,7 +10,9 @@
 #include "devices/kit/HookedSettingsDevice.h"
 #include "devices/blocks/i2c/I2cBlock.h"
 #include "devices/blocks/buzzer/TwoBuzzers.h"
-#include "devices/blocks/system/WatchBlocks.h"
+#include "devices/blocks/buzzer/BuzzerBlock.h"
+#include "devices/blocks/watch/WtcrWatchTimer.h"
+#include "devices/blocks/wdt/WdtcrWdt.h"
 #include "devices/morvel_nistra/MorvelBlocks.h"
 #include "framework/Device.h"
 

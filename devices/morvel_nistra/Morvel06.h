@@ -9,8 +9,11 @@
 #include "devices/kit/HookedSettingsDevice.h"
 #include "devices/blocks/serial/SerialChannelItems.h"
 #include "devices/blocks/timer/SixTimerBlock.h"
-#include "devices/blocks/system/SystemBlocks.h"
-#include "devices/blocks/system/WatchBlocks.h"
+#include "devices/blocks/bit/BitcrTimer.h"
+#include "devices/blocks/buzzer/BuzzerBlock.h"
+#include "devices/blocks/extint/ExtIntTable.h"
+#include "devices/blocks/watch/WtcrWatchTimer.h"
+#include "devices/blocks/wdt/WdtcrWdt.h"
 #include "framework/Device.h"
 
 // The settings, as a new project has them.

@@ -4,14 +4,13 @@
 #include <span>
 #include <string>
 
+#include "devices/blocks/bit/BitcrTimer.h"
+#include "devices/blocks/buzzer/BuzzerBlock.h"
 #include "devices/blocks/ports/PortPinChange.h"
-#include "devices/blocks/system/BitBuzzerAdcGroups.h"
 #include "devices/blocks/timer/EightBitTimer0.h"
 #include "devices/kit/Searches.h"
 #include "devices/kit/FuncLines.h"
 #include "devices/blocks/spi/SpiControl.h"
-#include "devices/blocks/system/SystemFieldBlocks.h"
-#include "devices/blocks/system/WatchBlocks.h"
 #include "framework/DeviceKit.h"
 #include "framework/Refresh.h"
 #include "framework/Source.h"

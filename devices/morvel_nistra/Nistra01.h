@@ -8,8 +8,9 @@
 #include "devices/kit/HookedSettingsDevice.h"
 #include "devices/blocks/spi/PinEnableSpi.h"
 #include "devices/blocks/i2c/SdaHoldI2c.h"
-#include "devices/blocks/system/SystemBlocks.h"
-#include "devices/blocks/system/WatchBlocks.h"
+#include "devices/blocks/buzzer/BuzzerBlock.h"
+#include "devices/blocks/watch/WtcrWatchTimer.h"
+#include "devices/blocks/wdt/WdtcrWdt.h"
 #include "devices/morvel_nistra/MorvelBlocks.h"
 #include "framework/Device.h"
 

@@ -8,7 +8,9 @@
 
 #include "devices/blocks/extint/DetectionInputs.h"
 #include "devices/kit/HookedDevice.h"
-#include "devices/blocks/system/WatchBlocks.h"
+#include "devices/blocks/bit/BitcrTimer.h"
+#include "devices/blocks/wdt/WdtcrWdt.h"
+#include "devices/blocks/timer/TimerValueItems.h"
 
 namespace tavel01 {
 

@@ -9,11 +9,13 @@
 #include "devices/blocks/extint/DetectionInputs.h"
 #include "devices/kit/HookedDevice.h"
 #include "devices/blocks/spi/PinEnableSpi.h"
-#include "devices/blocks/system/SystemBlocks.h"
+#include "devices/blocks/bit/BitcrTimer.h"
+#include "devices/blocks/buzzer/BuzzerBlock.h"
+#include "devices/blocks/watch/WtcrWatchTimer.h"
+#include "devices/blocks/wdt/WdtcrWdt.h"
 #include "devices/blocks/timer/TimerChannels.h"
 #include "devices/blocks/i2c/TwoAddressI2c.h"
 #include "devices/blocks/serial/UsiChannelBlocks.h"
-#include "devices/blocks/system/WatchBlocks.h"
 
 class CDev_Tavel02 : public common::HookedDevice {
  public:

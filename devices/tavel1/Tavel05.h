@@ -10,11 +10,14 @@
 #include "devices/kit/HookedDevice.h"
 #include "devices/kit/Searches.h"
 #include "devices/blocks/serial/SerialBlocks.h"
-#include "devices/blocks/system/SystemBlocks.h"
-#include "devices/blocks/system/TimerBlocks.h"
+#include "devices/blocks/bit/BitcrTimer.h"
+#include "devices/blocks/buzzer/BuzzerBlock.h"
+#include "devices/blocks/bod/BrownOutBlock.h"
+#include "devices/blocks/extint/ExtIntTable.h"
+#include "devices/blocks/watch/WtcrWatchTimer.h"
+#include "devices/blocks/wdt/WdtcrWdt.h"
 #include "devices/blocks/timer/TimerChannels.h"
 #include "devices/blocks/serial/UsiChannelBlocks.h"
-#include "devices/blocks/system/WatchBlocks.h"
 
 class FuncHeader;
 

@@ -2,17 +2,16 @@
 
 #include <cmath>
 
-#include "devices/blocks/system/BitBuzzerAdcGroups.h"
+#include "devices/blocks/bit/BitcrTimer.h"
+#include "devices/blocks/adc/AdcFields.h"
+#include "devices/blocks/watch/WtcrWatchTimer.h"
+#include "devices/blocks/wdt/WdtcrWdt.h"
 #include "devices/blocks/timer/CarrierTimer1.h"
 #include "devices/blocks/clock/RcOrExternalClock.h"
 #include "devices/blocks/clock/RcPllClock.h"
 #include "devices/kit/Searches.h"
 #include "devices/blocks/uart/SingleUartInit.h"
-#include "devices/blocks/system/SystemBlocks.h"
-#include "devices/blocks/system/SystemFieldBlocks.h"
-#include "devices/blocks/system/TimerBlocks.h"
 #include "devices/blocks/timer/TimerChannelFits.h"
-#include "devices/blocks/system/WatchBlocks.h"
 #include "framework/DeviceKit.h"
 #include "framework/Refresh.h"
 #include "framework/Source.h"
@@ -241,7 +240,9 @@ void CDev_FourTimerLcdPart::AddTimer1Items(CGridProperty* g, int functionIndex, 
 
 void CDev_FourTimerLcdPart::ShowSharedGroup(CPropertyGrid* grid, CGridProperty* g) {
   const std::string& name = g->GetName();
-  common::ShowSystemField(g, bitPeriodMs, buzzer.buzFrequencyHz, wtCount);
+  common::ShowBitPeriod(g, bitPeriodMs);
+  common::ShowBuzzerFrequency(g, buzzer.buzFrequencyHz);
+  common::ShowWtCount(g, wtCount);
   if (EqualsNoCase(name, "I/O ports")) {
     RefreshIoPortProperties(grid);
   } else if (EqualsNoCase(name, "SIO interface")) {

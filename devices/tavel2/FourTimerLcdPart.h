@@ -10,7 +10,7 @@
 #include "devices/blocks/extint/EdgeExtIntInit.h"
 #include "devices/families/LcdWatchPart.h"
 #include "devices/blocks/serial/SerialBlocks.h"
-#include "devices/blocks/system/SystemBlocks.h"
+#include "devices/blocks/buzzer/BuzzerBlock.h"
 #include "devices/blocks/timer/TimerChannels.h"
 #include "devices/blocks/serial/UsiChannelBlocks.h"
 

@@ -3,17 +3,15 @@
 #include <cstring>
 
 #include "devices/blocks/timer/CarrierTimer1.h"
-#include "devices/blocks/system/BitBuzzerAdcGroups.h"
+#include "devices/blocks/bit/BitcrTimer.h"
+#include "devices/blocks/buzzer/BuzzerBlock.h"
+#include "devices/blocks/lcd/LcdFrame.h"
 #include "devices/blocks/ports/PinFeatures.h"
 #include "devices/blocks/ports/PortFunctionSelects.h"
-#include "devices/blocks/system/SystemFieldBlocks.h"
 #include "devices/kit/FuncLines.h"
 #include "devices/kit/Searches.h"
 #include "devices/blocks/timer/TimerChannelFits.h"
 #include "devices/blocks/serial/SerialBlocks.h"
-#include "devices/blocks/system/SystemBlocks.h"
-#include "devices/blocks/system/TimerBlocks.h"
-#include "devices/blocks/system/WatchBlocks.h"
 #include "framework/DeviceKit.h"
 #include "framework/Refresh.h"
 

@@ -5,20 +5,22 @@
 
 #include "devices/blocks/extint/EdgeExtIntInit.h"
 #include "devices/blocks/vectors/VectorNames.h"
-#include "devices/blocks/system/BitBuzzerAdcGroups.h"
+#include "devices/blocks/bit/BitcrTimer.h"
+#include "devices/blocks/buzzer/BuzzerBlock.h"
+#include "devices/blocks/adc/AdcFields.h"
+#include "devices/blocks/lcd/LcdFrame.h"
+#include "devices/blocks/watch/WtcrWatchTimer.h"
+#include "devices/blocks/wdt/WdtcrWdt.h"
+#include "devices/blocks/clock/XinClockSteps.h"
 #include "devices/blocks/clock/OsccrClockSteps.h"
 #include "devices/blocks/ports/PinFeatures.h"
 #include "devices/blocks/ports/PortFunctionSelects.h"
-#include "devices/blocks/system/SystemFieldBlocks.h"
 #include "devices/kit/FuncLines.h"
 #include "devices/kit/Searches.h"
 #include "devices/blocks/serial/SerialBlocks.h"
 #include "devices/blocks/spi/SpiBlocks.h"
-#include "devices/blocks/system/SystemBlocks.h"
-#include "devices/blocks/system/TimerBlocks.h"
 #include "devices/blocks/timer/TimerChannelFits.h"
 #include "devices/blocks/serial/UsiBlocks.h"
-#include "devices/blocks/system/WatchBlocks.h"
 #include "framework/DeviceKit.h"
 #include "framework/Refresh.h"
 #include "framework/Source.h"
@@ -505,7 +507,9 @@ void CDev_Tavel10::ComputeSettings() {
 
 void CDev_Tavel10::ShowGroup(CPropertyGrid*, CGridProperty* g) {
   const std::string& name = g->GetName();
-  common::ShowSystemField(g, bitPeriodMs, buzzer.buzFrequencyHz, wtCount, true);
+  common::ShowBitPeriod(g, bitPeriodMs);
+  common::ShowBuzzerFrequency(g, buzzer.buzFrequencyHz);
+  common::ShowWtCount(g, wtCount, true);
   if (ShowUsiLcdGroup(g, spis, uarts)) return;
   if (EqualsNoCase(name, "System clock")) {
     bool internal = clockSource == 0;

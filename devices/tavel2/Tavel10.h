@@ -5,7 +5,8 @@
 #pragma once
 
 #include "devices/blocks/serial/SerialBlocks.h"
-#include "devices/blocks/system/SystemBlocks.h"
+#include "devices/blocks/buzzer/BuzzerBlock.h"
+#include "devices/blocks/clock/XinClockSteps.h"
 #include "devices/blocks/timer/TimerChannels.h"
 #include "devices/families/UsiLcdPart.h"
 

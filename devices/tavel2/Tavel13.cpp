@@ -10,7 +10,12 @@
 #include <cmath>
 
 #include "devices/blocks/adc/AdcBlocks.h"
-#include "devices/blocks/system/BitBuzzerAdcGroups.h"
+#include "devices/blocks/bit/BitcrTimer.h"
+#include "devices/blocks/buzzer/BuzzerBlock.h"
+#include "devices/blocks/adc/AdcFields.h"
+#include "devices/blocks/lcd/LcdFrame.h"
+#include "devices/blocks/watch/WtcrWatchTimer.h"
+#include "devices/blocks/clock/XinClockSteps.h"
 #include "devices/blocks/timer/CarrierTimer1.h"
 #include "devices/families/FadpcmPartVectors.h"
 #include "devices/blocks/clock/OsccrClockSteps.h"
@@ -19,12 +24,8 @@
 #include "devices/kit/Searches.h"
 #include "devices/blocks/timer/TimerChannelFits.h"
 #include "devices/blocks/timer/SixteenBitTimerLines.h"
-#include "devices/blocks/system/SystemFieldBlocks.h"
 #include "devices/blocks/serial/SerialBlocks.h"
-#include "devices/blocks/system/SystemBlocks.h"
-#include "devices/blocks/system/TimerBlocks.h"
 #include "devices/blocks/serial/UsiBlocks.h"
-#include "devices/blocks/system/WatchBlocks.h"
 #include "devices/blocks/timer/WideTimerBlocks.h"
 #include "devices/blocks/wdt/WindowWdt.h"
 #include "framework/DeviceKit.h"
@@ -403,7 +404,9 @@ void CDev_Tavel13::ShowGroup(CPropertyGrid*, CGridProperty* g) {
   };
   const std::string& gname = g->GetName();
   auto item = [&](CGridProperty* parent, const char* n) { return parent->FindSubItem(n); };
-  common::ShowSystemField(g, bitPeriodMs, buzzer.buzFrequencyHz, wtCount);
+  common::ShowBitPeriod(g, bitPeriodMs);
+  common::ShowBuzzerFrequency(g, buzzer.buzFrequencyHz);
+  common::ShowWtCount(g, wtCount);
   if (ShowUsiLcdGroup(g, spis, uarts)) return;
   if (EqualsNoCase(gname, "System clock")) {
     CGridProperty* intFreq = item(g, "Int. Freq. (MHz)");

@@ -6,7 +6,8 @@
 #include <span>
 
 #include "devices/blocks/serial/SerialBlocks.h"
-#include "devices/blocks/system/SystemBlocks.h"
+#include "devices/blocks/buzzer/BuzzerBlock.h"
+#include "devices/blocks/lcd/LcdFrame.h"
 #include "devices/blocks/timer/TimerChannels.h"
 #include "devices/families/UsiLcdPart.h"
 #include "devices/blocks/wdt/WindowWdt.h"

@@ -11,17 +11,18 @@
 #include "devices/families/FadpcmPartVectors.h"
 #include "devices/blocks/ports/PinFeatures.h"
 #include "devices/blocks/ports/PortFunctionSelects.h"
-#include "devices/blocks/system/BitBuzzerAdcGroups.h"
+#include "devices/blocks/bit/BitcrTimer.h"
+#include "devices/blocks/buzzer/BuzzerBlock.h"
+#include "devices/blocks/adc/AdcFields.h"
+#include "devices/blocks/lcd/LcdFrame.h"
+#include "devices/blocks/watch/WtcrWatchTimer.h"
+#include "devices/blocks/wdt/WdtcrWdt.h"
 #include "devices/blocks/clock/RcPllClock.h"
 #include "devices/kit/Searches.h"
 #include "devices/blocks/timer/TimerChannelFits.h"
 #include "devices/blocks/spi/SpiBlocks.h"
 #include "devices/blocks/timer/SixteenBitTimerLines.h"
-#include "devices/blocks/system/SystemFieldBlocks.h"
-#include "devices/blocks/system/SystemBlocks.h"
-#include "devices/blocks/system/TimerBlocks.h"
 #include "devices/blocks/serial/UsiBlocks.h"
-#include "devices/blocks/system/WatchBlocks.h"
 #include "devices/blocks/timer/WideTimerBlocks.h"
 #include "framework/DeviceKit.h"
 #include "framework/Refresh.h"
@@ -367,7 +368,9 @@ void CDev_Tavel14::ComputeSettings() {
 
 void CDev_Tavel14::ShowGroup(CPropertyGrid*, CGridProperty* g) {
   const std::string& name = g->GetName();
-  common::ShowSystemField(g, bitPeriodMs, buzFrequency, wtCount);
+  common::ShowBitPeriod(g, bitPeriodMs);
+  common::ShowBuzzerFrequency(g, buzFrequency);
+  common::ShowWtCount(g, wtCount);
   if (ShowUsiLcdGroup(g, spis, uarts)) return;
   if (EqualsNoCase(name, "System clock")) {
     ShowItem(g, 1, clockSource == 0);

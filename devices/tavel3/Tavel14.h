@@ -5,6 +5,7 @@
 #pragma once
 
 #include "devices/families/FadpcmPartBlocks.h"
+#include "devices/blocks/lcd/LcdFrame.h"
 #include "devices/blocks/serial/SerialBlocks.h"
 #include "devices/blocks/timer/TimerChannels.h"
 #include "devices/families/UsiLcdPart.h"

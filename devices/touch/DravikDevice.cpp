@@ -4,7 +4,7 @@
 #include "devices/blocks/wdt/BitWdt.h"
 #include "devices/blocks/touch/HexByteRecord.h"
 #include "devices/blocks/ports/PortPinChange.h"
-#include "devices/blocks/system/SystemFieldBlocks.h"
+#include "devices/blocks/wdt/WdtcrWdt.h"
 #include "framework/DeviceKit.h"
 #include "framework/Source.h"
 #include "platform/Text.h"

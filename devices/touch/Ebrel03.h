@@ -4,7 +4,9 @@
 // (capture, 16-bit pairs, Timer1 PWM), watch-dog timer and watch timer.
 #pragma once
 
+#include "devices/blocks/buzzer/BuzzerBlock.h"
 #include "devices/blocks/serial/SerialBlocks.h"
+#include "devices/blocks/watch/WtcrWatchTimer.h"
 #include "devices/blocks/timer/TimerQuadBlocks.h"
 #include "devices/touch/EbrelDevice.h"
 

@@ -8,9 +8,9 @@
 #include <string>
 
 #include "devices/kit/HookedDevice.h"
-#include "devices/blocks/system/SystemBlocks.h"
-#include "devices/blocks/system/TimerBlocks.h"
-#include "devices/blocks/system/WatchBlocks.h"
+#include "devices/blocks/bit/BitcrTimer.h"
+#include "devices/blocks/extint/ExtIntTable.h"
+#include "devices/blocks/wdt/WdtcrWdt.h"
 #include "devices/touch/EbrelCommon.h"
 
 namespace ebrel {

@@ -8,9 +8,9 @@
 #include "devices/blocks/i2c/SdaHoldI2c.h"
 #include "devices/kit/Searches.h"
 #include "devices/blocks/serial/SerialBlocks.h"
-#include "devices/blocks/system/SystemBlocks.h"
-#include "devices/blocks/system/TimerBlocks.h"
-#include "devices/blocks/system/WatchBlocks.h"
+#include "devices/blocks/bit/BitcrTimer.h"
+#include "devices/blocks/buzzer/BuzzerBlock.h"
+#include "devices/blocks/bod/BrownOutBlock.h"
 #include "framework/Source.h"
 #include "tests/support/DeviceFixture.h"
 

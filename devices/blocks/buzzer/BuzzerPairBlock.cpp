@@ -1,9 +1,8 @@
 #include "devices/blocks/buzzer/BuzzerPairBlock.h"
 
-#include "devices/blocks/system/BitBuzzerAdcGroups.h"
+#include "devices/blocks/buzzer/BuzzerBlock.h"
 #include "devices/blocks/buzzer/BuzzerPairSearch.h"
 #include "devices/kit/Searches.h"
-#include "devices/blocks/system/SystemFieldBlocks.h"
 #include "framework/Device.h"
 #include "framework/DeviceKit.h"
 #include "framework/Source.h"

@@ -7,7 +7,7 @@
 #include <span>
 #include <string_view>
 
-#include "devices/blocks/system/SystemBlocks.h"
+#include "devices/blocks/buzzer/BuzzerBlock.h"
 
 namespace common {
 

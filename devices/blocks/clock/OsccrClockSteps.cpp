@@ -2,7 +2,7 @@
 
 #include <string>
 
-#include "devices/blocks/system/SystemBlocks.h"
+#include "devices/blocks/clock/XinClockSteps.h"
 #include "devices/kit/FuncLines.h"
 #include "framework/DeviceKit.h"
 #include "platform/Text.h"

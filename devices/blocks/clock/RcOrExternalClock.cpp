@@ -1,7 +1,7 @@
 #include "devices/blocks/clock/RcOrExternalClock.h"
 
 #include "framework/Device.h"
-#include "devices/blocks/system/SystemBlocks.h"
+#include "devices/blocks/clock/XinClockSteps.h"
 #include "framework/DeviceKit.h"
 #include "framework/Source.h"
 #include "platform/PropertyGrid.h"
@@ -26,6 +26,16 @@ void BuildRcOrExternalClockGroup(CDev_Parent& dev, CPropertyGrid* grid, const Rc
   dev.AddComboProperty(g, ClampIndex(dev.clkMode, static_cast<int>(part.rcTexts.size()), 0), part.rcTexts,
                        "Int. Freq. (MHz)", part.rcHelp);
   AddTextProperty(g, "Ext. Freq. (MHz)", Fmt("%.6lf", dev.clkFreq / 1000000), part.extHelp);
+}
+
+CGridProperty* BuildRcOrExternalClockGroup(CDev_Parent& dev, CPropertyGrid* grid, bool external, int intIndex,
+                                           std::span<const char* const> intOptions, const char* intHelp, double extHz) {
+  CGridProperty* g = AddCollapsedGroup(grid, "System clock");
+  dev.AddComboProperty(g, external ? 1 : 0, kClockSource, "Clock source", "One of: Internal RC or External");
+  dev.AddComboProperty(g, intIndex, intOptions, "Int. Freq. (MHz)", intHelp);
+  AddTextProperty(g, "Ext. Freq. (MHz)", Fmt("%.6lf", extHz / 1000000),
+                  "Specifies the external clock frequency : 1.0 ~ 12MHz");
+  return g;
 }
 
 void StoreRcOrExternalClockEdit(CDev_Parent& dev, const CGridProperty* prop, const RcOrExternalClockPart& part) {

@@ -31,6 +31,10 @@ struct RcOrExternalClockPart {
 double RcOrExternalClockHz(const CDev_Parent& dev, const RcOrExternalClockPart& part);
 
 void BuildRcOrExternalClockGroup(CDev_Parent& dev, CPropertyGrid* grid, const RcOrExternalClockPart& part);
+// The same group for a part that keeps the clock in fields of its own: "Clock source", "Int. Freq.
+// (MHz)" (`intOptions` with its help text) and "Ext. Freq. (MHz)" (1 to 12 MHz).
+CGridProperty* BuildRcOrExternalClockGroup(CDev_Parent& dev, CPropertyGrid* grid, bool external, int intIndex,
+                                           std::span<const char* const> intOptions, const char* intHelp, double extHz);
 // An edit of one of the group's items; the caller has checked the group.
 void StoreRcOrExternalClockEdit(CDev_Parent& dev, const CGridProperty* prop, const RcOrExternalClockPart& part);
 void ShowRcOrExternalClockGroup(const CDev_Parent& dev, CGridProperty* group, const RcOrExternalClockPart& part);

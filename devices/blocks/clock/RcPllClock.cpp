@@ -1,7 +1,7 @@
 #include "devices/blocks/clock/RcPllClock.h"
 
 #include "devices/blocks/clock/RcOrExternalClock.h"
-#include "devices/blocks/system/SystemBlocks.h"
+#include "devices/blocks/clock/XinClockSteps.h"
 #include "framework/Device.h"
 #include "framework/DeviceKit.h"
 #include "framework/Source.h"

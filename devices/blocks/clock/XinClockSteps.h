@@ -3,6 +3,8 @@
 // OSCCR enables it and whose basic interval timer times its settling.
 #pragma once
 
+#include <string_view>
+
 #include "framework/Device.h"
 #include "framework/Source.h"
 
@@ -26,5 +28,13 @@ inline constexpr XinOscillatorLines kXinStopsBothIrcs{"Enable Ext. OSC", "OSCCR 
 // Claims Xin and Xout, enables the oscillator, waits 16 ms (at 1 MHz) on BITCR, switches SCCR
 // to it and stops the internal RC(s).
 void EmitXinOscillatorSteps(CDev_Parent& dev, const FuncHeader& h, const XinOscillatorLines& lines = kXinStopsBothIrcs);
+
+// The switch to an external oscillator on Xin/Xout, in `h`: "external clock", the two pins taken
+// for the oscillator, the internal 1 MHz and the oscillator enabled (OSCCR), the BITCR settling
+// wait, SCCR set to the oscillator and the internal RC switched off.
+void EmitExternalOscSwitch(CDev_Parent& dev, FuncHeader h);
+
+// "BITCR" wait for an oscillator to settle, in "void clock_init()".
+void EmitStabilizingWait(std::string_view comment);
 
 }  // namespace common

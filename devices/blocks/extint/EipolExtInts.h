@@ -4,7 +4,7 @@
 // and the interrupt enables.
 #pragma once
 
-#include "devices/blocks/system/SystemBlocks.h"
+#include "devices/blocks/extint/ExtIntTable.h"
 #include "framework/Device.h"
 
 namespace common {

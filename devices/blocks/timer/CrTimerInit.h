@@ -1,4 +1,4 @@
-// Form: 16-bit T<n>CR, prescaler code in bits 4..2, the part names its count, PWM and port registers.
+// Form: 16-bit T<n>CR, prescaler in bits 4..2; the part names its registers and external input, the T<n> pin sets the port bit.
 // "void Timer<n>_init()" of the early parts' 16-bit timers set through T<n>CR (a prescaler code
 // in bits 4..2): a timer, a capture (warned when its external interrupt is off) or a PWM, the
 // port register, the counter clear and the interrupt enable. The parts name the count and PWM

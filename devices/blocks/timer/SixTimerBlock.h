@@ -6,7 +6,7 @@
 // timer mode too; those are the variant description.
 #pragma once
 
-#include "devices/blocks/system/SystemBlocks.h"
+#include "devices/blocks/extint/ExtIntTable.h"
 #include "framework/Device.h"
 #include "framework/WorkData.h"
 #include "platform/PropertyGrid.h"

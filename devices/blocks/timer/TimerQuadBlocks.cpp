@@ -5,7 +5,9 @@
 
 #include "devices/blocks/timer/CarrierTimer1.h"
 #include "devices/kit/Searches.h"
-#include "devices/blocks/system/TimerBlocks.h"
+#include "devices/blocks/extint/ExtIntTable.h"
+#include "devices/blocks/lcd/LcdFrame.h"
+#include "devices/blocks/timer/TimerValueItems.h"
 #include "framework/DeviceKit.h"
 #include "framework/Refresh.h"
 #include "framework/Source.h"

@@ -10,7 +10,8 @@
 
 #include <span>
 
-#include "devices/blocks/system/SystemBlocks.h"
+#include "devices/blocks/extint/ExtIntTable.h"
+#include "devices/blocks/lcd/LcdFrame.h"
 #include "framework/Device.h"
 #include "framework/WorkData.h"
 #include "platform/PropertyGrid.h"

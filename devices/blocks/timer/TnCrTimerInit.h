@@ -1,8 +1,9 @@
-// Form: 16-bit T<n>CR/T<n>CR1 with fixed T<n>DRL/H, PWM<n>PRL/H and PWM<n>DRL/H; init only.
+// Form: 16-bit T<n>CR/T<n>CR1 with fixed register names, no external input; the caller gives the port bit and capture warning.
 // "void Timer<n>_init()" of the 16-bit timers set through T<n>CR, with the period count in
 // T<n>DRL/T<n>DRH (a PWM's in PWM<n>PRL/PWM<n>PRH and its duty in PWM<n>DRL/PWM<n>DRH) and the
 // port output and PWM polarity in T<n>CR1: a timer, a capture or a PWM, then the counter
-// cleared and the interrupt.
+// cleared and the interrupt. Unlike CrTimerInit, a mode other than PWM or capture still writes
+// the timer lines, and a PWM of period 0 is headed with 1 Hz.
 #pragma once
 
 #include "framework/DeviceKit.h"

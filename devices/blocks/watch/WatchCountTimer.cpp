@@ -1,6 +1,6 @@
 #include "devices/blocks/watch/WatchCountTimer.h"
 
-#include "devices/blocks/system/WatchBlocks.h"
+#include "devices/blocks/watch/WtcrWatchTimer.h"
 #include "framework/Device.h"
 #include "framework/Source.h"
 #include "framework/WorkData.h"

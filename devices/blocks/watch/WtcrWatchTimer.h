@@ -1,9 +1,10 @@
-// Bundle of several kinds: the WDT block and emitters, and the WT watch timer block and group.
-// Watch-dog and watch timer blocks that devices of several folders share.
+// Form: WTCR period and clock, 7-bit WTDR count cleared by bit 7; WatchCountTimer is its settings struct.
+// The watch timer as a member block (record "WT %d %d %d %d %d", group "Watch timer", edits,
+// show, "void WT_init()") and as free functions over the fields of a part that keeps its
+// settings itself.
 #pragma once
 
 #include <span>
-#include <string>
 #include <string_view>
 
 #include "framework/Device.h"
@@ -13,38 +14,7 @@
 
 namespace common {
 
-// `wdtrc`: the watch-dog runs on its own RC oscillator (parts that offer the choice).
-void EmitWdt(CDev_Parent& dev, int count, bool reset, bool wdtrc = false);
-// For parts with a third action (free run: no reset, no interrupt) the interrupt line has a
-// flag of its own.
-void EmitWdt(CDev_Parent& dev, int count, bool reset, bool wdtrc, bool interrupt);
-// The same with the part's own interrupt enable (the others enable IE3 bit 3, vector 21).
-void EmitWdt(CDev_Parent& dev, int count, bool reset, bool wdtrc, bool interrupt, IrqEnable irq);
 void EmitWt(CDev_Parent& dev, int periodIndex, int clockIndex, int count, bool interrupt);
-
-// Watchdog timer: "WDT %d %d %d"; its clock choice lives in the low byte of sp_SFR0.values[0].
-struct WdtBlock {
-  bool wdtUse = false;
-  bool wdtReset = false;
-  int wdtCount = 0;
-  // The second choice of the "Clock" item ("BIT OV" is the first), also named in the code's
-  // "Use ..." line; nullptr for a part whose watch-dog has no clock choice (no item, no line).
-  const char* clockChoice = "WDTRC";
-  // A count read from a file is kept within 1..255 (else only its low byte is kept).
-  bool countOneTo255 = false;
-
-  bool Read(const CDataReader* in);
-  bool Write(CDataWriter* out) const;
-  void Build(CDev_Parent& dev, CPropertyGrid* grid);
-  void Store(CDev_Parent& dev, const CGridProperty* prop);
-  void Show(CGridProperty* group) const;
-  void Emit(CDev_Parent& dev, int vector) const;
-  // The same function on a part whose registers are WDTR and WDTMR, with its interrupt `irq`.
-  void EmitWdtmr(CDev_Parent& dev, IrqEnable irq) const;
-  // The count cut to its 8-bit data register, where 0 is no period (the grid's edits make the
-  // same cut).
-  void MakeSafe();
-};
 
 // The register names of a watch timer's "void WT_init()" and how it clears the timer: a second
 // write of the count with bit 7 set, or "|= 0x80" on the count register.
@@ -88,5 +58,18 @@ void BuildWatchTimerGroup(CDev_Parent& dev, CPropertyGrid* grid, std::span<const
 // is not "Watch timer".
 bool StoreWatchTimerEdit(std::string_view group, const CGridProperty* prop, bool& use, bool& interrupt, int& period,
                          int& clockSource, int& count);
+
+// "WT %d %d %d %d %d": use, interrupt, period, clock source, count. A reader takes the first line
+// with its tag and says whether it was there.
+bool ReadWtRecord(const CDataReader* in, bool& use, bool& interrupt, int& periodIndex, int& clockIndex, int& count);
+void WriteWtRecord(CDataWriter* out, bool use, bool interrupt, int periodIndex, int clockIndex, int count);
+
+// "Watch timer": "Use or not", "Interrupt", "Period", "Clock source" and the count, "WTR (7bit
+// Hex)" or, with `sixteenBitCount`, "WTR (16bit Hex)". A count below 1 is kept as 1.
+CGridProperty* BuildWtGroup(CDev_Parent& dev, CPropertyGrid* grid, bool use, bool interrupt, int periodIndex,
+                            int clockIndex, int& count, bool sixteenBitCount = false);
+// What the refresh shows in "Watch timer" when `g` is that group: the count (four hex digits
+// with `sixteenBitCount`).
+void ShowWtCount(CGridProperty* g, int count, bool sixteenBitCount = false);
 
 }  // namespace common
