@@ -22,7 +22,7 @@ void KestanDevice::InitDefaults() {
     t = timerSetting{};
     t.sixteenBit = true;
   }
-  wdt = WdtBlock{};
+  wdt = kWdt;
 }
 
 bool KestanDevice::ReadRecords(const CDataReader* in) {
@@ -143,7 +143,7 @@ bool KestanDevice::GenerateCode() {
   EmitOwn(Place::AfterLineIf);
   for (int n = 0; n < kTimers; ++n) EmitTimer(*this, n, timers[n], extInts, TimerTrigger(n));
   EmitOwn(Place::AfterTimers);
-  wdt.Emit(*this);
+  wdt.Emit(*this, 21);
   return true;
 }
 
