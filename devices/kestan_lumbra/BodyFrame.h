@@ -15,7 +15,7 @@ class BodyFrame : public common::HookedDevice {
  public:
   explicit BodyFrame(const Traits& traits) : traits_(traits) {}
 
-  void InitDefaults() override { ResetSettings(*this, settings); }
+  void InitDefaults() override { ResetSettings(*this, settings, traits_); }
   void InitVectorTable() override { InitVectors(*this, traits_); }
   double GetSystemClock() override { return SystemClock(*this, settings); }
   bool PinHasFeature(int pin, int feature) override { return HasPinFeature(*this, pin, feature, traits_); }

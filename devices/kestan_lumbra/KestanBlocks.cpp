@@ -31,7 +31,6 @@ const char* const kTrigger[] = {"ADST", "Timer 0 match signal", ""};
 const char* const kDataAlign[] = {"0xNNN0", "0x0NNN", ""};
 const char* const kFxDivider[] = {"fx/1", "fx/2", "fx/4", "fx/8", ""};
 const char* const kInput[] = {"Clock", "External", ""};
-const char* const kWdtAction[] = {"Interrupt", "Reset", ""};
 
 // The refresh's stand-in for a stored period of 0 or below.
 constexpr double kRefreshPeriodFloor = 0.0001;
@@ -292,53 +291,6 @@ void StoreUartItem(common::UartChannel& u, const CGridProperty* prop) {
   else if (IsNamed(prop, "Parity")) u.parity = CDev_Parent::GetComboIndex(prop);
   else if (IsNamed(prop, "Data bit count") && ReadItemInt(prop, v)) u.dataBits = ClampInt(v, 5, 9);
   else if (IsNamed(prop, "Stop bit count") && ReadItemInt(prop, v)) u.stopBits = ClampInt(v, 1, 2);
-}
-
-// ---- Watch-dog timer ----------------------------------------------------------------------
-
-void WdtBlock::Read(const CDataReader* in) {
-  if (auto rest = in->FindFirst("WDT")) {
-    ScanRecord(*rest, "%d %d %d", {wdtUse, wdtResetAction, wdtCount});
-    // Eight bits, and no period of 0: the edit makes the same cut.
-    wdtCount &= 0xFF;
-    if (wdtCount == 0) wdtCount = 1;
-  }
-}
-
-void WdtBlock::Write(CDataWriter* out) const { out->Printf("WDT %d %d %d\n", wdtUse, wdtResetAction, wdtCount); }
-
-void WdtBlock::Build(CDev_Parent& dev, CPropertyGrid* grid, const char* wdtrcOption) {
-  if (!grid) return;
-  if (wdtCount < 1) wdtCount = 1;
-  CGridProperty* g = AddCollapsedGroup(grid, "Watch-dog timer");
-  dev.AddUseProperty(g, wdtUse);
-  dev.AddComboProperty(g, wdtResetAction ? 1 : 0, kWdtAction, "Action", "One of: interrupt or Reset");
-  AddTextProperty(g, "WDTR (8bit Hex)", Fmt("0x%02X", wdtCount), "Specifies Watch-dog timer's 8bit count value");
-  if (!wdtrcOption) return;
-  const char* const clocks[] = {"BIT OV", wdtrcOption, ""};
-  dev.AddComboProperty(g, (dev.sp_SFR0.values[0] & 0xFF) != 0 ? 1 : 0, clocks, "Clock", "Control WDT Clock selection");
-}
-
-void WdtBlock::Store(CDev_Parent& dev, const CGridProperty* prop) {
-  int v = 0;
-  if (IsNamed(prop, "Use or not")) {
-    wdtUse = IsSecondChoice(prop);
-  } else if (IsNamed(prop, "Action")) {
-    wdtResetAction = IsSecondChoice(prop);
-  } else if (IsNamed(prop, "WDTR (8bit Hex)")) {
-    if (ReadHexItem(prop, v)) wdtCount = (v & 0xFF) ? (v & 0xFF) : 1;
-  } else if (IsNamed(prop, "Clock")) {
-    // Only the low byte belongs to the watch-dog; the other bytes of the value stay.
-    unsigned word = static_cast<unsigned>(dev.sp_SFR0.values[0]);
-    word = (word & ~0xFFu) | static_cast<unsigned>(CDev_Parent::GetComboIndex(prop) & 0xFF);
-    dev.sp_SFR0.values[0] = static_cast<int>(word);
-  }
-}
-
-void WdtBlock::Show(CGridProperty* group) const { SetItemText(group, 2, Fmt("0x%02X", wdtCount)); }
-
-void WdtBlock::Emit(CDev_Parent& dev) const {
-  if (wdtUse) common::EmitWdt(dev, wdtCount, wdtResetAction, (dev.sp_SFR0.values[0] & 0xFF) != 0);
 }
 
 // ---- Line interface -----------------------------------------------------------------------

@@ -1,8 +1,9 @@
 // Blocks that the Kestan parts (Kestan01/02 and Kestan03/04) have in common: the internal RC
 // clock, the pin features, the A/D converter, the basic interval timer, the twelve external
-// interrupts, the two 16-bit timer/capture/PWM channels, the watch-dog timer and the head of the
-// port initialisation. Each block holds its settings and knows its record, its group, its edits,
-// its search and its code; the devices own the blocks as members and pass in what differs.
+// interrupts, the two 16-bit timer/capture/PWM channels, the watch-dog timer's description and
+// the head of the port initialisation. Each block holds its settings and knows its record, its
+// group, its edits, its search and its code; the devices own the blocks as members and pass in
+// what differs.
 #pragma once
 
 #include <string_view>
@@ -11,6 +12,7 @@
 #include "devices/blocks/serial/SerialBlocks.h"
 #include "devices/blocks/timer/TimerChannels.h"
 #include "devices/blocks/uart/UartChannelGroup.h"
+#include "devices/blocks/wdt/WdtcrWdt.h"
 #include "framework/Device.h"
 #include "framework/WorkData.h"
 #include "platform/PropertyGrid.h"
@@ -149,19 +151,9 @@ void WriteUartRecord(const common::UartChannel& u, CDataWriter* out);
 // An edit of an item of that group.
 void StoreUartItem(common::UartChannel& u, const CGridProperty* prop);
 
-// ---- Watch-dog timer: "WDT %d %d %d"; its clock in the low byte of sp_SFR0 value 0 ---------
-struct WdtBlock {
-  bool wdtUse = false;
-  bool wdtResetAction = false;
-  int wdtCount = 0;
-
-  void Read(const CDataReader* in);
-  void Write(CDataWriter* out) const;
-  // `wdtrcOption` names the WDTRC clock in the "Clock" item; none: a part without the choice.
-  void Build(CDev_Parent& dev, CPropertyGrid* grid, const char* wdtrcOption = "WDTRC");
-  void Store(CDev_Parent& dev, const CGridProperty* prop);
-  void Show(CGridProperty* group) const;
-  void Emit(CDev_Parent& dev) const;
-};
+// ---- Watch-dog timer: the shared WDTCR/WDTDR block, its clock choice in the low byte of -----
+// sp_SFR0 value 0. Here a count of 0 read from a file is 1, as the edit makes it (the LCD-driver
+// parts keep the 0 until their group raises it).
+inline constexpr common::WdtBlock kWdt{.countRead = common::WdtBlock::CountRead::CutNonZero};
 
 }  // namespace kestan

@@ -1,7 +1,5 @@
 #include "devices/kestan_lumbra/KestanDevice.h"
 
-#include <vector>
-
 #include "devices/families/FadpcmPartExtInts.h"
 #include "framework/DeviceKit.h"
 #include "framework/Refresh.h"
@@ -24,7 +22,7 @@ void KestanDevice::InitDefaults() {
     t = timerSetting{};
     t.sixteenBit = true;
   }
-  wdt = WdtBlock{};
+  wdt = kWdt;
 }
 
 bool KestanDevice::ReadRecords(const CDataReader* in) {
@@ -129,9 +127,7 @@ void KestanDevice::AddVectors(std::span<const common::VectorSlot> own) {
       {9, "INT_LineTx()", "Line I/F Tx"},          {12, "INT_Timer0()", "Timer0 interrupt"},
       {13, "INT_Timer1()", "Timer1 interrupt"},    {21, "INT_WDT()", "Watch-dog timer interrupt"},
       {22, "INT_BIT()", "BIT interrupt"}};
-  std::vector<common::VectorSlot> slots(std::begin(kShared), std::end(kShared));
-  slots.insert(slots.end(), own.begin(), own.end());
-  common::SetVectorTable(*this, 23, slots);
+  common::SetVectorTable(*this, 23, kShared, own);
 }
 
 bool KestanDevice::GenerateCode() {
@@ -147,7 +143,7 @@ bool KestanDevice::GenerateCode() {
   EmitOwn(Place::AfterLineIf);
   for (int n = 0; n < kTimers; ++n) EmitTimer(*this, n, timers[n], extInts, TimerTrigger(n));
   EmitOwn(Place::AfterTimers);
-  wdt.Emit(*this);
+  wdt.Emit(*this, 21);
   return true;
 }
 

@@ -36,7 +36,7 @@ class KestanDevice : public common::HookedDevice {
   extIntSetting extInts[kExtInts];
   LineIfBlock lif;
   timerSetting timers[kTimers];
-  WdtBlock wdt;
+  common::WdtBlock wdt = kWdt;
 
  protected:
   enum class Place { AfterLineIf, AfterTimers, Last };

@@ -703,7 +703,7 @@ bool WriteBodyRecords(const LcdBody& s, CDataWriter* out, const LcdPartTraits& t
   return true;
 }
 
-void ResetSettings(CDev_Parent&, LcdBody& s) { s = LcdBody{}; }
+void ResetSettings(CDev_Parent&, LcdBody& s, const LcdPartTraits&) { s = LcdBody{}; }
 
 double SystemClock(const CDev_Parent&, const LcdBody& s) { return s.clock.SystemClock(); }
 

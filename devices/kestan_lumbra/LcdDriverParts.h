@@ -220,7 +220,7 @@ bool ReadClockRecord(CDev_Parent&, LcdBody& s, const CDataReader* in);
 bool WriteClockRecord(CDev_Parent&, const LcdBody& s, CDataWriter* out);
 bool ReadBodyRecords(LcdBody& s, const CDataReader* in, const LcdPartTraits& t);
 bool WriteBodyRecords(const LcdBody& s, CDataWriter* out, const LcdPartTraits& t);
-void ResetSettings(CDev_Parent&, LcdBody& s);
+void ResetSettings(CDev_Parent&, LcdBody& s, const LcdPartTraits&);
 double SystemClock(const CDev_Parent&, const LcdBody& s);
 bool HasPinFeature(const CDev_Parent& dev, int pin, int feature, const LcdPartTraits& t);
 void BuildClockGroup(CDev_Parent& dev, const LcdBody& s, CPropertyGrid* grid);

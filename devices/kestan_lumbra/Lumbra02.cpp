@@ -11,6 +11,6 @@ void CDev_Lumbra02::InitDefaults() {
   RemoteDevice::InitDefaults();
   // The larger twin starts with its watch-dog on, resetting at the longest period.
   settings.wdt.wdtUse = true;
-  settings.wdt.wdtResetAction = true;
+  settings.wdt.wdtReset = true;
   settings.wdt.wdtCount = 0xFF;
 }

@@ -186,7 +186,7 @@ void BuildPeripheralGroups(CDev_Parent& dev, RemoteSettings& s, CPropertyGrid* g
   rp::BuildTimerGroup(dev, grid, s.timers);
   if (dev.FindPinByName("MiSo") >= 1) common::BuildUartInterfaceGroup(dev, grid, s.uart);
 
-  s.wdt.Build(dev, grid, t.wdtClockChoice ? "WDTRC / 16384" : nullptr);
+  s.wdt.Build(dev, grid);
   rp::BuildWtGroup(dev, grid, s.wt);
 }
 
@@ -439,13 +439,13 @@ void EmitWDTInit(CDev_Parent& dev, const RemoteSettings& s, const RemoteTraits& 
   OpenInitFunction(h, "initialize Watch-dog timer");
   Line(h, Fmt("WDTR = 0x%02X;", s.wdt.wdtCount & 0xFF), "period");
   if (t.wdtClockChoice) {
-    Line(h, Fmt("WDTCR = 0x%02X;", s.wdt.wdtResetAction ? 0xC0 : 0x80), "setting");
+    Line(h, Fmt("WDTCR = 0x%02X;", s.wdt.wdtReset ? 0xC0 : 0x80), "setting");
     if ((dev.sp_SFR0.values[0] & 0xFF) != 0) Line(h, "WDTCR |= 0x02;", "Use WDTRC / 16384");
   } else {
-    Line(h, Fmt("WDTMR = 0x%02X;", s.wdt.wdtResetAction ? 0xC0 : 0x80), "setting");
+    Line(h, Fmt("WDTMR = 0x%02X;", s.wdt.wdtReset ? 0xC0 : 0x80), "setting");
   }
   AddCodeLine(nullptr, h, "WDT_clear();");
-  if (!s.wdt.wdtResetAction) EmitIrqEnable(dev, h, {"IE2", 0x20, 17}, "Enable WDT interrupt");
+  if (!s.wdt.wdtReset) EmitIrqEnable(dev, h, {"IE2", 0x20, 17}, "Enable WDT interrupt");
   const FuncHeader clear("void WDT_clear()");
   DeclareFunction(clear.text(), "Clear Watch-dog timer");
   Line(clear, "WDTMR |= 0x20;", "Clear Watch-dog timer");
@@ -480,11 +480,12 @@ bool WriteClockRecord(CDev_Parent& dev, const RemoteSettings&, CDataWriter* out)
   return dev.CDev_Parent::WriteClock(out);
 }
 
-void ResetSettings(CDev_Parent& dev, RemoteSettings& s) {
+void ResetSettings(CDev_Parent& dev, RemoteSettings& s, const RemoteTraits& t) {
   dev.clkFlag = false;
   dev.clkMode = 0;
   dev.clkFreq = 8000000.0;
   s = RemoteSettings{};
+  s.wdt.clockChoice = t.wdtClockChoice ? "WDTRC / 16384" : nullptr;
 }
 
 double SystemClock(CDev_Parent& dev, const RemoteSettings&) { return rp::RingOrExternalHz(dev); }

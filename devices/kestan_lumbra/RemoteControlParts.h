@@ -68,7 +68,7 @@ struct RemoteSettings {
   common::UartChannel uart;  // its double speed computed on Lumbra01
   int uartSampling = 0;     // computed (Lumbra02): 16, 8, 13, 6 clocks a bit
 
-  kestan::WdtBlock wdt;  // its clock choice (Lumbra01) lives in the low byte of sp_SFR0 value 0
+  common::WdtBlock wdt = kestan::kWdt;  // its clock choice (Lumbra01) set with the defaults
 
   common::remote_part::WtSettings wt;
 
@@ -91,7 +91,7 @@ void Show(CDev_Parent& dev, RemoteSettings& s, CPropertyGrid* grid, const Remote
 // ---- Clock, pin features and vectors --------------------------------------------------------
 bool ReadClockRecord(CDev_Parent& dev, RemoteSettings& s, const CDataReader* in);
 bool WriteClockRecord(CDev_Parent& dev, const RemoteSettings& s, CDataWriter* out);
-void ResetSettings(CDev_Parent& dev, RemoteSettings& s);
+void ResetSettings(CDev_Parent& dev, RemoteSettings& s, const RemoteTraits& t);
 double SystemClock(CDev_Parent& dev, const RemoteSettings& s);
 bool HasPinFeature(const CDev_Parent& dev, int pin, int feature, const RemoteTraits& t);
 void BuildClockGroup(CDev_Parent& dev, const RemoteSettings& s, CPropertyGrid* grid);

@@ -40,7 +40,7 @@ struct Morvel01Settings {
   uint8_t touchRegisters[64] = {};
   morvel::UartSetting uarts[2];
 
-  common::WdtBlock wdt{.clockChoice = nullptr, .countOneTo255 = true};
+  common::WdtBlock wdt{.clockChoice = nullptr, .countRead = common::WdtBlock::CountRead::Clamp};
   common::WtBlock wt{.periods = kWtPeriods, .countOneTo127 = true};
 
   // LED driver: flag 0 use; value 0 LEDCON, 1 LEDCCR, 2 LEDCOM, 3 DIMM, 4 full count, 6 LEDSR.

@@ -39,7 +39,7 @@ TEST(Kestan02Compile, DefaultsAndTestedConfigurations) {
     d.timers[0].function = 0;
     d.timers[0].extInput = true;
     d.timers[1].function = 0;
-    d.wdt.wdtResetAction = true;
+    d.wdt.wdtReset = true;
     d.adc.adcRightAlign = true;
     f.Refresh();
     ExpectCurrentDeviceCompiles(header);

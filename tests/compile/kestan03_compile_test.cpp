@@ -43,7 +43,7 @@ TEST(Kestan03Compile, DefaultsAndTestedConfigurations) {
     d.uart.sync = true;
     d.timers[0].function = 0;
     d.timers[0].extInput = true;
-    d.wdt.wdtResetAction = true;
+    d.wdt.wdtReset = true;
     d.sp_SFR0.values[0] = 1;
     f.Refresh();
     ExpectCurrentDeviceCompiles(header);

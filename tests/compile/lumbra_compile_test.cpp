@@ -45,7 +45,7 @@ TEST(LumbraRemoteCompile, DefaultsAndTestedConfigurations) {
     s.uart.use = s.uart.rxInterrupt = s.uart.txInterrupt = true;
     s.uart.dataBits = 9;
     s.wdt.wdtUse = true;
-    s.wdt.wdtResetAction = false;
+    s.wdt.wdtReset = false;
     s.wt.use = s.wt.interrupt = true;
     s.pciMask = 0x05;
     f.dev().sp_SFR0.values[0] = 1;

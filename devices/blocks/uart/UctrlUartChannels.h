@@ -1,7 +1,8 @@
 // Form: UCTRLn1..3 and UBAUDn numbered channels in one init with one shared interrupt-enable line.
 // "void UART_init()" of the parts whose UARTs are numbered channels on UCTRLn1..3 and UBAUDn,
 // with UART_write(ch, dat) and UART_read(ch) on USTATn and UDATAn: one paragraph per used
-// channel, then one line that enables every chosen channel interrupt.
+// channel (EmitUctrlChannelLines, as on every UCTRL part), then one line that enables every
+// chosen channel interrupt.
 #pragma once
 
 #include <span>

@@ -1,7 +1,5 @@
 #include "devices/blocks/vectors/UsiTimerVectors.h"
 
-#include "framework/Device.h"
-
 namespace common {
 
 namespace {
@@ -27,22 +25,8 @@ constexpr VectorSlot kShared[] = {
     {23, "INT_LVI()", "LVI interrupt"},
 };
 
-const VectorSlot* Find(std::span<const VectorSlot> slots, int v) {
-  for (const VectorSlot& s : slots)
-    if (s.vector == v) return &s;
-  return nullptr;
-}
-
 }  // namespace
 
-void SetUsiTimerVectors(CDev_Parent& dev, std::span<const VectorSlot> own) {
-  dev.vectors.clear();
-  for (int v = 0; v < 24; ++v) {
-    const VectorSlot* s = Find(own, v);
-    if (!s) s = Find(kShared, v);
-    if (s) dev.AddVector(s->routine, s->comment);
-    else dev.AddVector("", "");
-  }
-}
+void SetUsiTimerVectors(CDev_Parent& dev, std::span<const VectorSlot> own) { SetVectorTable(dev, 24, kShared, own); }
 
 }  // namespace common

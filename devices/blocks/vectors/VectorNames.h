@@ -1,6 +1,8 @@
 // Form: a table written as short routine names in vector order; the texts follow from the names.
 // A vector table written as the routines' short names: most descriptions follow from the name, so
-// a part lists its vectors in one line each instead of a routine and a text per vector.
+// a part lists its vectors in one line each instead of a routine and a text per vector. Unlike
+// the slots of VectorSlots, the list is the whole table in order ("" a free vector), with nothing
+// laid over it.
 #pragma once
 
 #include <initializer_list>

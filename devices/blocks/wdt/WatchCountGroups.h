@@ -1,7 +1,9 @@
-// Form: WDTR/WDTMR as BitWdt writes them, BIT overflows only (no trigger item); whole block.
+// Form: WDTR/WDTMR, 8-bit count, no clock choice; WdtcrWdt's record, group and edits, emitted as BitWdt's.
 // The watch-dog timer counted in WDTR of the early-series parts (Quist01, Vaskel01, Quist02,
 // Rusko01, Selmo01): its record ("WDT"), group ("Watch-dog timer"), edits, shown count and
-// "void WDT_init()". A device owns one and passes in its interrupt enable.
+// "void WDT_init()". A device owns one and passes in its interrupt enable. The record, group and
+// edits are WdtBlock's (with a count of 0 read as 1); what differs is the init on WDTR/WDTMR
+// without the Trigger item of BitWdt, and that it takes its group's edits itself.
 #pragma once
 
 #include "framework/DeviceKit.h"

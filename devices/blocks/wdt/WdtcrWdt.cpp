@@ -45,8 +45,10 @@ void EmitWdt(CDev_Parent& dev, int count, bool reset, bool wdtrc, bool interrupt
 
 bool WdtBlock::Read(const CDataReader* in) {
   if (!in) return false;
-  if (ReadWdtRecord(in, wdtUse, wdtReset, wdtCount) && !countOneTo255) wdtCount &= 0xFF;
-  if (countOneTo255) wdtCount = ClampInt(wdtCount, 1, 255);
+  const bool found = ReadWdtRecord(in, wdtUse, wdtReset, wdtCount);
+  if (countRead == CountRead::Clamp) wdtCount = ClampInt(wdtCount, 1, 255);
+  else if (found && countRead == CountRead::CutNonZero) MakeSafe();
+  else if (found) wdtCount &= 0xFF;
   return true;
 }
 

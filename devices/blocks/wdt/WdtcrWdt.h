@@ -27,8 +27,10 @@ struct WdtBlock {
   // The second choice of the "Clock" item ("BIT OV" is the first), also named in the code's
   // "Use ..." line; nullptr for a part whose watch-dog has no clock choice (no item, no line).
   const char* clockChoice = "WDTRC";
-  // A count read from a file is kept within 1..255 (else only its low byte is kept).
-  bool countOneTo255 = false;
+  // How a count read from a file is made safe: its low byte kept (Cut); that, with 0, which is
+  // no period, read as 1 (CutNonZero); or kept within 1..255 (Clamp, also with no record).
+  enum class CountRead { Cut, CutNonZero, Clamp };
+  CountRead countRead = CountRead::Cut;
 
   bool Read(const CDataReader* in);
   bool Write(CDataWriter* out) const;
