@@ -177,6 +177,11 @@ double AsSaved(double x) {
   return saved == 0 ? x : saved;
 }
 
+double TypedMHzAsSaved(double mhz, double minMHz, double maxMHz) {
+  const double hz = ClampReal(mhz, minMHz, maxMHz) * 1000000;
+  return ClampReal(AsSaved(hz), minMHz * 1000000, maxMHz * 1000000);
+}
+
 IrqEnable IeOfVector(int vector) {
   static const char* const kRegs[] = {"IE", "IE1", "IE2", "IE3"};
   int n = vector < 0 ? 0 : vector;

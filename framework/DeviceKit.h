@@ -48,6 +48,12 @@ inline double SnapToWhole(double x) {
 // before saving. A value below the file's last decimal is returned unchanged.
 double AsSaved(double x);
 
+// A clock frequency typed in MHz, in Hz as the working data file gives it back: clamped to
+// [minMHz, maxMHz], held in its six-decimal form through AsSaved, and kept within the bounds
+// in Hz, where a reader clamps it (a bound such as the single-precision 0.4 MHz reads back
+// just below itself).
+double TypedMHzAsSaved(double mhz, double minMHz, double maxMHz);
+
 // True when two achieved values are the same within the tolerance the search can produce.
 inline bool SameValue(double a, double b) { return std::fabs(a - b) <= 1e-9 * std::max(std::fabs(a), std::fabs(b)); }
 

@@ -199,7 +199,7 @@ void CDev_Rusko01::StoreEdit(const std::string& group, CGridProperty* prop) {
   auto readReal = [&]() { return ReadItemLeadingDouble(prop, v); };
 
   if (EqualsNoCase(group, "System clock")) {
-    if (is("Ext. Freq. (MHz)") && readReal()) extClockHz = ClampReal(v, 1.0, 10.0) * 1000000;
+    if (is("Ext. Freq. (MHz)") && readReal()) extClockHz = TypedMHzAsSaved(v, 1.0, 10.0);
     else if (is("Divider")) clockDivider = k;
   }
   if (!group.empty() && group[0] == '#' && !StoreIoPortProperty(prop))

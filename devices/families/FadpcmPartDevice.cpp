@@ -168,7 +168,7 @@ void CDev_FadpcmPart::StoreEdit(const std::string& group, CGridProperty* prop) {
     else if (is("Int. Freq. (MHz)")) internalClockIndex = index;
     else if (is("PLL Freq. (MHz)")) pllClockIndex = index;
     else if (is("Ext. Freq. (MHz)") && ParseLeadingDouble(text, v))
-      externalClockHz = ClampReal(v, static_cast<double>(0.4f), 12.0) * 1000000;
+      externalClockHz = TypedMHzAsSaved(v, static_cast<double>(0.4f), 12.0);
   } else if (StoreSharedEdit(*this, prop, ExtInts(), ExtIntName, kSpi)) {
     // One of the groups the family shares.
   } else if (EqualsNoCase(group, "BOD control")) {

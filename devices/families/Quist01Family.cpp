@@ -287,7 +287,7 @@ void Quist01FamilyDevice::StoreEdit(const std::string& group, CGridProperty* pro
     if (is("Clock source")) clockSource = k;
     else if (is("Int. Freq. (MHz)")) intFreqIndex = k;
     else if (is("PLL Freq. (Hz)")) pllIndex = k;
-    else if (is("Ext. Freq. (MHz)") && readReal()) extClockHz = ClampReal(v, 1.0, t_.extMaxMHz) * 1000000;
+    else if (is("Ext. Freq. (MHz)") && readReal()) extClockHz = TypedMHzAsSaved(v, 1.0, t_.extMaxMHz);
   }
   if (!group.empty() && group[0] == '#' && !StoreIoPortProperty(prop) &&
       !common::StorePinChangeEdit(*this, prop, pciEnableP0, 0))

@@ -887,7 +887,7 @@ bool StoreBaseClockEdit(CDev_Parent& dev, const CGridProperty* prop) {
   double v = 0;
   if (IsNamed(prop, "Clock source")) dev.clkFlag = IsSecondChoice(prop);
   else if (IsNamed(prop, "Ext. Freq. (MHz)") && ParseLeadingDouble(prop->GetValue(), v))
-    dev.clkFreq = ClampReal(v, 1.0, 12.0) * 1000000;
+    dev.clkFreq = TypedMHzAsSaved(v, 1.0, 12.0);
   else if (IsNamed(prop, "Divider")) dev.clkMode = CDev_Parent::GetComboIndex(prop);
   return true;
 }

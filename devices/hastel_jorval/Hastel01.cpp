@@ -276,7 +276,7 @@ void CDev_Hastel01::StoreEdit(const std::string& group, CGridProperty* prop) {
     } else if (is("Int. RC Freq.")) {
       ircFreqIndex = index;
     } else if (is("Ext. Freq. (MHz)") && readReal()) {
-      extFreqHz = ClampReal(real, kExtFreqFloorMHz, 12.0) * 1000000;
+      extFreqHz = TypedMHzAsSaved(real, kExtFreqFloorMHz, 12.0);
     }
   }
   if (!group.empty() && group[0] == '#') StoreIoPortProperty(prop);

@@ -67,7 +67,7 @@ void ClockBlock::Store(const CGridProperty* prop, double floorMHz) {
   if (IsNamed(prop, "Clock source")) clockSource = CDev_Parent::GetComboIndex(prop);
   else if (IsNamed(prop, "Int. Freq. (MHz)")) ircFreqIndex = CDev_Parent::GetComboIndex(prop);
   else if (IsNamed(prop, "Ext. Freq. (MHz)") && ParseLeadingDouble(prop->GetValue(), v))
-    extFreqHz = ClampReal(v, floorMHz, 12.0) * 1000000;
+    extFreqHz = TypedMHzAsSaved(v, floorMHz, 12.0);
 }
 
 void ClockBlock::Show(CGridProperty* g) const {

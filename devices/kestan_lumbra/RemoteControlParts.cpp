@@ -201,7 +201,7 @@ void StoreItem(CDev_Parent& dev, RemoteSettings& s, const CGridProperty* prop, c
 
   if (EqualsNoCase(group, "System clock")) {
     if (IsNamed(prop, "Clock source")) dev.clkFlag = second;
-    else if (IsNamed(prop, "Ext. Freq. (MHz)") && ReadItemDouble(prop, v)) dev.clkFreq = ClampReal(v, 1.0, 12.0) * 1000000;
+    else if (IsNamed(prop, "Ext. Freq. (MHz)") && ReadItemDouble(prop, v)) dev.clkFreq = TypedMHzAsSaved(v, 1.0, 12.0);
     else if (IsNamed(prop, "Divider")) dev.clkMode = index & 3;
   } else if (!group.empty() && group[0] == '#') {
     if (IsNamed(prop, "Pin change INT.")) rp::StorePortPinItem(dev, prop, nullptr, 0, s.pciMask);

@@ -407,7 +407,7 @@ void CDev_Nistra01::StoreEdit(const std::string& group, CGridProperty* prop) {
     if (IsNamed(prop, "Clock source")) clockSource = index;
     else if (IsNamed(prop, "Int. RC Freq.")) intRcFreqIndex = index;
     else if (IsNamed(prop, "Ext. Freq. (MHz)") && ReadItemLeadingDouble(prop, real))
-      extClockFreq = ClampReal(real, 1.0, 16.0) * 1000000;
+      extClockFreq = TypedMHzAsSaved(real, 1.0, 16.0);
   }
   morvel::StoreAdcEdit(adc, group, prop);
   if (EqualsNoCase(group, "Basic interval timer")) {

@@ -90,7 +90,7 @@ bool CDev_Cumbar01::StoreClockEdit(const CGridProperty* prop) {
   const std::string& text = prop->GetValue();
   double real = 0;
   if (IsNamed(prop, "Clock source")) clk.external = EqualsNoCase(text, "External");
-  else if (IsNamed(prop, "Ext. Freq. (MHz)") && ParseLeadingDouble(text, real)) clk.extFreq = ClampReal(real, 1.0, 12.0) * 1000000;
+  else if (IsNamed(prop, "Ext. Freq. (MHz)") && ParseLeadingDouble(text, real)) clk.extFreq = TypedMHzAsSaved(real, 1.0, 12.0);
   else if (IsNamed(prop, "Divider")) clk.divider = GetComboIndex(prop);
   return true;
 }

@@ -112,7 +112,7 @@ bool StoreDividedClockEdit(DividedClock& c, const CGridProperty* prop, double ma
   if (!ParentIs(prop, "System clock")) return false;
   double v = 0;
   if (IsNamed(prop, "Ext. Freq. (MHz)") && ParseLeadingDouble(prop->GetValue(), v))
-    c.extHz = ClampReal(v, 1.0, maxMHz) * 1000000;
+    c.extHz = TypedMHzAsSaved(v, 1.0, maxMHz);
   else if (IsNamed(prop, "Divider"))
     c.divider = CDev_Parent::GetComboIndex(prop);
   return true;

@@ -282,7 +282,7 @@ void CDev_Tavel02::StoreEdit(const std::string&, CGridProperty* prop) {
     else if (is("PLL Freq. (Hz)")) pllIndex = option;
     else if (is("Ext. Freq. (MHz)")) {
       double mhz;
-      if (ReadItemLeadingDouble(prop, mhz)) extFrequency = ClampReal(mhz, 1.0, 16.0) * 1000000.0;
+      if (ReadItemLeadingDouble(prop, mhz)) extFrequency = TypedMHzAsSaved(mhz, 1.0, 16.0);
     }
   }
   if (!parent.empty() && parent[0] == '#') StoreIoPortProperty(prop);

@@ -243,7 +243,7 @@ void CDev_Tavel03::StoreEdit(const std::string&, CGridProperty* prop) {
       else if (EqualsNoCase(name, "Int. RC (MHz)")) rcIndex = index;
       else if (EqualsNoCase(name, "Int. Ring (MHz)")) ringIndex = index;
       else if (EqualsNoCase(name, "Ext. Freq. (MHz)") && ReadItemLeadingDouble(prop, real))
-        externalHz = ClampReal(real, 1.0, 20.0) * 1000000.0;
+        externalHz = TypedMHzAsSaved(real, 1.0, 20.0);
     } else if (EqualsNoCase(group, "A/D convertor")) {
       common::StoreAdcItem(prop, adcUse, adcInterrupt, adcAlignRight, adcSampling, &adcTrigger);
     } else if (int n = StartsWithNoCase(group, "INT") ? ChannelDigit(group, 3, 4) : -1; n >= 0) {

@@ -295,7 +295,7 @@ void CDev_Tavel05::StoreEdit(const std::string&, CGridProperty* prop) {
       internalClockIndex = ClampIndex(GetComboIndex(prop), 6, 1);
     } else if (IsNamed(prop, "Ext. Freq. (MHz)")) {
       double mhz;
-      if (ReadItemDouble(prop, mhz)) externalClockHz = ClampReal(mhz, kMinExtMHz, kMaxExtMHz) * 1000000.0;
+      if (ReadItemDouble(prop, mhz)) externalClockHz = TypedMHzAsSaved(mhz, kMinExtMHz, kMaxExtMHz);
     }
   }
   if (!parent.empty() && parent[0] == '#') StoreIoPortProperty(prop);

@@ -173,7 +173,7 @@ void CDev_Tavel09::StoreEdit(const std::string& G, CGridProperty* prop) {
   if (EqualsNoCase(G, "System clock")) {
     if (is("Clock source")) clkFlag = EqualsNoCase(V, "External");
     else if (is("Int. Freq. (MHz)")) clkMode = index;
-    else if (is("Ext. Freq. (MHz)") && ReadItemDouble(prop, x)) clkFreq = ClampReal(x, 1.0, 12.0) * 1000000;
+    else if (is("Ext. Freq. (MHz)") && ReadItemDouble(prop, x)) clkFreq = TypedMHzAsSaved(x, 1.0, 12.0);
   } else if (!G.empty() && G[0] == '#') {
     if (is("Comment")) {
       // Unlike the pin dialog, an emptied comment here clears the pin's comment.

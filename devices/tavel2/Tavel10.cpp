@@ -425,7 +425,7 @@ void CDev_Tavel10::StoreEdit(const std::string& G, CGridProperty* prop) {
   if (EqualsNoCase(G, "System clock")) {
     if (is("Clock source")) clockSource = index;
     else if (is("Int. Freq. (MHz)")) intClockIndex = index;
-    else if (is("Ext. Freq. (MHz)") && ReadItemDouble(prop, x)) extClockHz = ClampReal(x, kExtMinMHz, kExtMaxMHz) * 1000000;
+    else if (is("Ext. Freq. (MHz)") && ReadItemDouble(prop, x)) extClockHz = TypedMHzAsSaved(x, kExtMinMHz, kExtMaxMHz);
     else if (is("Use FLL")) useFll = flag;
     else if (is("FLL. Freq. (MHz)") && ReadItemDouble(prop, x)) fllHz = ClampReal(x, 0.125, 16.0) * 1000000;
     else if (is("FLL INT.")) fllInterrupt = flag;

@@ -173,7 +173,7 @@ void CDev_Tavel12::StoreEdit(const std::string& group, CGridProperty* prop) {
   if (EqualsNoCase(group, "System clock")) {
     if (is("Clock source")) clkFlag = EqualsNoCase(text, "External");
     else if (is("Int. Freq. (MHz)")) clkMode = index;
-    else if (is("Ext. Freq. (MHz)") && readReal()) clkFreq = ClampReal(real, 1.0, 12.0) * 1000000;
+    else if (is("Ext. Freq. (MHz)") && readReal()) clkFreq = TypedMHzAsSaved(real, 1.0, 12.0);
   }
   if (!group.empty() && group[0] == '#') StoreIoPortProperty(prop);
   if (EqualsNoCase(group, "Buzzer")) {

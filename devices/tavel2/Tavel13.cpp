@@ -331,7 +331,7 @@ void CDev_Tavel13::StoreEdit(const std::string& group, CGridProperty* prop) {
     else if (is("Int. Freq. (MHz)")) intClockIndex = index;
     else if (is("Ext. Freq. (MHz)")) {
       double mhz;
-      if (ReadItemLeadingDouble(prop, mhz)) extClockHz = ClampReal(mhz, kExtMinMHz, kExtMaxMHz) * 1000000;
+      if (ReadItemLeadingDouble(prop, mhz)) extClockHz = TypedMHzAsSaved(mhz, kExtMinMHz, kExtMaxMHz);
     } else if (is("Use FLL")) useFll = flag;
     else if (is("FLL. Freq. (MHz)")) fllIndex = index;
   } else if (EqualsNoCase(group, "A/D convertor")) {

@@ -307,7 +307,7 @@ void CDev_Tavel14::StoreEdit(const std::string& group, CGridProperty* prop) {
     double mhz = 0;
     if (is("Clock source")) clockSource = index;
     else if (is("Int. Freq. (MHz)")) intClockIndex = index;
-    else if (is("Ext. Freq. (MHz)") && ReadItemLeadingDouble(prop, mhz)) extClockHz = ClampReal(mhz * 1000000, kExtMinHz, kExtMaxHz);
+    else if (is("Ext. Freq. (MHz)") && ReadItemLeadingDouble(prop, mhz)) extClockHz = ClampReal(AsSaved(mhz * 1000000), kExtMinHz, kExtMaxHz);
     else if (is("PLL Freq. (MHz)")) pllIndex = index;
   } else if (EqualsNoCase(group, "A/D convertor")) {
     common::StoreAdcItem(prop, adcUse, adcInterrupt, adcDataAlign, adcClockIndex, &adcTrigger);

@@ -95,7 +95,7 @@ bool StoreClockEdit(CDev_Parent& dev, const std::string& group, const CGridPrope
   else if (IsNamed(prop, c.texts.freqLabel)) dev.clkMode = CDev_Parent::GetComboIndex(prop);
   if (c.clampEditedChoice && IsNamed(prop, c.texts.freqLabel)) dev.clkMode = RcClockMode(dev, c);
   else if (IsNamed(prop, "Ext. Freq. (MHz)") && ParseLeadingDouble(prop->GetValue(), real))
-    dev.clkFreq = ClampReal(real * 1000000, c.extMinHz, c.extMaxHz);
+    dev.clkFreq = ClampReal(AsSaved(real * 1000000), c.extMinHz, c.extMaxHz);
   return true;
 }
 

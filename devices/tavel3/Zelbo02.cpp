@@ -246,7 +246,7 @@ void CDev_Zelbo02::StoreEdit(const std::string& group, CGridProperty* prop) {
     if (IsNamed(prop, "Clock source")) clockSource = index;
     else if (IsNamed(prop, "Int. Freq. (MHz)")) intFreqIndex = index;
     else if (IsNamed(prop, "Ext. Freq. (MHz)") && readReal())
-      extClockHz = ClampReal(real, kExtClockMinMHz, kExtClockMaxMHz) * 1000000;
+      extClockHz = TypedMHzAsSaved(real, kExtClockMinMHz, kExtClockMaxMHz);
   }
   if (EqualsNoCase(group, "A/D convertor")) {
     // The prescalers are 8-bit registers, as their items say ("00~FF").

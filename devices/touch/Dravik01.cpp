@@ -137,7 +137,7 @@ bool CDev_Dravik01::StoreOwnEdit(const std::string& group, CGridProperty* prop) 
     if (is("Clock source")) clkFlag = EqualsNoCase(prop->GetValue(), "External");
     else if (is("Int. Freq. (MHz)")) clkMode = index;
     else if (is("Ext. Freq. (MHz)") && ParseLeadingDouble(prop->GetValue(), mhz))
-      clkFreq = ClampReal(mhz, 1.0, 12.0) * 1000000;
+      clkFreq = TypedMHzAsSaved(mhz, 1.0, 12.0);
   } else if (EqualsNoCase(group, "Ext. LVD")) {
     if (is("Use or not")) extLvd.use = flag;
     else if (is("Interrupt")) extLvd.interrupt = flag;

@@ -138,7 +138,7 @@ bool CDev_Ebrel02::StoreOwnEdit(const std::string& group, CGridProperty* prop) {
       clkMode = GetComboIndex(prop);
     } else if (IsNamed(prop, "Ext. Freq. (MHz)")) {
       double mhz;
-      if (ReadItemDouble(prop, mhz)) clkFreq = ClampReal(mhz, kMinExtMHz, kMaxExtMHz) * 1000000;
+      if (ReadItemDouble(prop, mhz)) clkFreq = TypedMHzAsSaved(mhz, kMinExtMHz, kMaxExtMHz);
     }
   } else if (StartsWithNoCase(group, "Timer")) {
     StoreTimer0(prop);

@@ -36,14 +36,7 @@ TEST_P(RandomEditSweep, EditsStayStableAndCompile) {
   sweep.checkNumberTexts = true;
   ASSERT_TRUE(sweep.Open()) << header << " has no device line in the sample library";
 
-  // Every peripheral and interrupt switched on.
-  for (const auto& path : EditableItems(sweep.grid())) {
-    const std::string& name = path.back();
-    CGridProperty* item = FindItem(sweep.grid(), path);
-    if (!item || item->GetOptions().size() != 2) continue;
-    if (EqualsNoCase(name, "Use or not") || name.find("nterrupt") != std::string::npos)
-      sweep.Apply({path, item->GetOptions()[1]});
-  }
+  sweep.SwitchEverythingOn();
   EXPECT_EQ(sweep.CheckStable(), "") << header << " with everything on";
   ExpectCurrentDeviceCompiles(header);
 

@@ -2,6 +2,7 @@
 
 #include <cctype>
 #include <clocale>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 
@@ -161,6 +162,31 @@ TEST(DeviceKit, NearestFitLaterCandidateWinsTies) {
   EXPECT_TRUE(fit.Offer(2.0));
   EXPECT_DOUBLE_EQ(SnapToWhole(1999.9999999997), 2000.0);
   EXPECT_DOUBLE_EQ(SnapToWhole(1999.5), 1999.5);
+}
+
+// A typed MHz value is held as the six-decimal Hz text of the working data file reads back,
+// within the bounds the reader clamps to.
+TEST(DeviceKit, TypedMHzIsHeldAsTheFileGivesItBack) {
+  const double kFloatFloor = static_cast<double>(0.4f);
+  struct Case {
+    double mhz, minMHz, maxMHz, hz;
+  };
+  const Case kCases[] = {
+      {0.477316074, kFloatFloor, 12.0, 477316.07400000002},  // times 10^6: 477316.07399999996
+      {1.000001, 1.0, 12.0, 1000001.0},                       // times 10^6: 1000000.9999999999
+      {7.372800003, 1.0, 12.0, 7372800.0029999996},           // times 10^6: 7372800.0030000005
+      {11.0592, 1.0, 12.0, 11059200.0},
+      {0.0, kFloatFloor, 12.0, kFloatFloor * 1000000},  // its text reads back just below the bound
+      {1e9, 1.0, 12.0, 12000000.0},
+      {-5.0, 1.0, 12.0, 1000000.0},
+  };
+  for (const Case& c : kCases) {
+    const double held = TypedMHzAsSaved(c.mhz, c.minMHz, c.maxMHz);
+    EXPECT_EQ(Fmt("%.17g", held), Fmt("%.17g", c.hz)) << c.mhz;
+    EXPECT_EQ(Fmt("%.17g", ClampReal(std::strtod(Fmt("%lf", held).c_str(), nullptr), c.minMHz * 1000000, c.maxMHz * 1000000)),
+              Fmt("%.17g", held))
+        << c.mhz << " does not come back from its saved text";
+  }
 }
 
 }  // namespace

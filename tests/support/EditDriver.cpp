@@ -305,6 +305,16 @@ void EditDriver::Apply(const EditAction& a) {
   RefreshAll();
 }
 
+void EditDriver::SwitchEverythingOn() {
+  for (const auto& path : EditableItems(*grid_)) {
+    const std::string& name = path.back();
+    CGridProperty* item = FindItem(*grid_, path);
+    if (!item || item->GetOptions().size() != 2) continue;
+    if (EqualsNoCase(name, "Use or not") || name.find("nterrupt") != std::string::npos)
+      Apply({path, item->GetOptions()[1]});
+  }
+}
+
 std::string EditDriver::Save() {
   std::error_code ec;
   std::filesystem::remove(workDataFilePath, ec);

@@ -68,6 +68,9 @@ class EditDriver {
   // Removes the working data file and opens the device in single-file mode: a new project.
   bool Start();
   void Apply(const EditAction& a);
+  // Sets every two-way "Use or not" item and every interrupt item to its second choice: every
+  // peripheral and interrupt switched on.
+  void SwitchEverythingOn();
   // Saves the project and returns the working data file's text.
   std::string Save();
 

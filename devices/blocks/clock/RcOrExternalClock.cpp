@@ -43,7 +43,7 @@ void StoreRcOrExternalClockEdit(CDev_Parent& dev, const CGridProperty* prop, con
   if (IsNamed(prop, "Clock source")) dev.clkFlag = EqualsNoCase(prop->GetValue(), "External");
   else if (IsNamed(prop, "Int. Freq. (MHz)")) dev.clkMode = CDev_Parent::GetComboIndex(prop);
   else if (IsNamed(prop, "Ext. Freq. (MHz)") && ReadItemLeadingDouble(prop, v))
-    dev.clkFreq = ClampReal(v, part.extMinMHz, part.extMaxMHz) * 1000000;
+    dev.clkFreq = TypedMHzAsSaved(v, part.extMinMHz, part.extMaxMHz);
 }
 
 void EmitRcOrExternalClockSteps(CDev_Parent& dev, const FuncHeader& h, bool external, std::span<const double> rcMHz,

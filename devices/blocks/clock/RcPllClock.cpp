@@ -88,7 +88,7 @@ void StoreRcPllClockItem(CDev_Parent& dev, const CGridProperty* prop, int& sourc
     pllIndex = dev.GetComboIndex(prop);
   } else if (IsNamed(prop, "Ext. Freq. (MHz)")) {
     double mhz;
-    if (ReadItemDouble(prop, mhz)) externalHz = ClampReal(mhz, minExternalMHz, 12.0) * 1000000;
+    if (ReadItemDouble(prop, mhz)) externalHz = TypedMHzAsSaved(mhz, minExternalMHz, 12.0);
   }
 }
 
@@ -189,7 +189,7 @@ bool StoreRcPllClockEdit(const CGridProperty* prop, int& source, int& rcIndex, i
     pllIndex = CDev_Parent::GetComboIndex(prop);
   } else if (IsNamed(prop, "Ext. Freq. (MHz)")) {
     double mhz;
-    if (ReadItemDouble(prop, mhz)) externalHz = ClampReal(mhz, minMHz, maxMHz) * 1000000;
+    if (ReadItemDouble(prop, mhz)) externalHz = TypedMHzAsSaved(mhz, minMHz, maxMHz);
   } else {
     return false;
   }
