@@ -4,6 +4,7 @@
 
 #include "devices/families/FadpcmPartSerial.h"
 #include "devices/blocks/i2c/I2cBlock.h"
+#include "devices/blocks/i2c/I2cRoleLines.h"
 #include "devices/families/RemotePartBlocks.h"
 #include "devices/kit/Searches.h"
 #include "devices/kit/FuncLines.h"
@@ -357,17 +358,12 @@ void EmitRemoteI2CInit(CDev_Parent& dev, const RemoteSettings& s, const RemoteTr
   if (!s.i2c.i2cUse) return;
   const FuncHeader h("void I2C_init()");
   OpenInitFunction(h, "initialize I2C interface");
-  if (s.i2c.i2cMaster) {
-    Comment(h, Fmt("Master : Frequency(Hz) = %lf", s.i2c.i2cSclFrequency));
-    Comment(h, Fmt("High duty = %lf(%%)", s.i2c.i2cHighDuty));
-    Line(h, Fmt("I2CSCLLR = 0x%02X;", s.i2c.i2cLowCount & 0xFF), "low count");
-    Line(h, Fmt("I2CSCLHR = 0x%02X;", s.i2c.i2cHighCount & 0xFF), "high count");
-  } else {
-    Comment(h, "Slave");
-    Line(h, Fmt("I2CSAR = 0x%02X;", s.i2c.i2cAddress0 & 0xFF), "I2C address 0");
-    Line(h, Fmt("I2CSAR1 = 0x%02X;", s.i2c.i2cAddress1 & 0xFF), "I2C address 1");
-    if (!t.sdaHoldRegister) Line(h, Fmt("I2CCR1 = 0x%02X;", s.i2cSdaHold ? 0 : 1), "if 0, enable SDA hold time");
-  }
+  const common::I2cSettings& c = s.i2c;
+  common::EmitI2cRoleLines(h, {"", "I2CSCLLR", "I2CSCLHR", "I2CSAR", "I2CSAR1", 0xFF},
+                           {c.i2cMaster, c.i2cSclFrequency, c.i2cHighDuty, c.i2cLowCount, c.i2cHighCount,
+                            c.i2cAddress0, c.i2cAddress1});
+  if (!c.i2cMaster && !t.sdaHoldRegister)
+    Line(h, Fmt("I2CCR1 = 0x%02X;", s.i2cSdaHold ? 0 : 1), "if 0, enable SDA hold time");
   Line(h, Fmt("I2CMR = 0x%02X;", (s.i2c.i2cInterrupt ? 0x58 : 0x48) | (s.i2c.i2cMaster ? 0x04 : 0)), "setting");
   if (t.sdaHoldRegister)
     Line(h, Fmt("I2CCR1 = 0x%02X;", s.i2cControl1 & 1), "Enable/Disable SDA hold time @slave mode");
