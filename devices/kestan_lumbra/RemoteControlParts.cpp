@@ -4,7 +4,6 @@
 
 #include "devices/families/FadpcmPartSerial.h"
 #include "devices/blocks/i2c/I2cBlock.h"
-#include "devices/blocks/i2c/I2cRoleLines.h"
 #include "devices/families/RemotePartBlocks.h"
 #include "devices/kit/Searches.h"
 #include "devices/kit/FuncLines.h"
@@ -355,19 +354,17 @@ void EmitRemoteBITInit(CDev_Parent& dev, const RemoteSettings& s) {
 }
 
 void EmitRemoteI2CInit(CDev_Parent& dev, const RemoteSettings& s, const RemoteTraits& t) {
-  if (!s.i2c.i2cUse) return;
-  const FuncHeader h("void I2C_init()");
-  OpenInitFunction(h, "initialize I2C interface");
-  const common::I2cSettings& c = s.i2c;
-  common::EmitI2cRoleLines(h, {"", "I2CSCLLR", "I2CSCLHR", "I2CSAR", "I2CSAR1", 0xFF},
-                           {c.i2cMaster, c.i2cSclFrequency, c.i2cHighDuty, c.i2cLowCount, c.i2cHighCount,
-                            c.i2cAddress0, c.i2cAddress1});
-  if (!c.i2cMaster && !t.sdaHoldRegister)
-    Line(h, Fmt("I2CCR1 = 0x%02X;", s.i2cSdaHold ? 0 : 1), "if 0, enable SDA hold time");
-  Line(h, Fmt("I2CMR = 0x%02X;", (s.i2c.i2cInterrupt ? 0x58 : 0x48) | (s.i2c.i2cMaster ? 0x04 : 0)), "setting");
-  if (t.sdaHoldRegister)
-    Line(h, Fmt("I2CCR1 = 0x%02X;", s.i2cControl1 & 1), "Enable/Disable SDA hold time @slave mode");
-  if (s.i2c.i2cInterrupt) EmitIrqEnable(dev, h, {"IE1", 0x10, 10}, "Enable I2C interrupt");
+  // The SDA hold time is a slave's line after its addresses, or (with its own register) a line
+  // after the mode in either role.
+  common::I2cInitForm form{.addressMask = 0xFF};
+  if (t.sdaHoldRegister) {
+    form.afterMode = Fmt("I2CCR1 = 0x%02X;", s.i2cControl1 & 1);
+    form.afterModeComment = "Enable/Disable SDA hold time @slave mode";
+  } else {
+    form.afterSlave = Fmt("I2CCR1 = 0x%02X;", s.i2cSdaHold ? 0 : 1);
+    form.afterSlaveComment = "if 0, enable SDA hold time";
+  }
+  common::EmitI2cInit(dev, s.i2c, {"IE1", 0x10, 10}, nullptr, form);
 }
 
 void EmitIRInit(CDev_Parent& dev, const RemoteSettings& s, const RemoteTraits& t) {
