@@ -306,10 +306,8 @@ void CDev_Jorval01::EmitI2CInit(int n) {
   const std::string header = Fmt("void I2C%d_init()", n);
   const FuncHeader h(header);
   OpenInitFunction(h, Fmt("initialize I2C%d interface", n));
-  Line(h, Fmt("USI%dCR2 = 0x02;", n), Fmt("activate USI%d", n));
-  common::EmitI2cRoleLines(h, {"", Fmt("USI%dSCLR", n), Fmt("USI%dSCHR", n), Fmt("USI%dSAR", n)},
-                           {c.master, c.sclFreqHz, c.sclHighDutyPercent, c.sclLowCount, c.sclHighCount, c.slaveAddress});
-  Line(h, Fmt("USI%dCR1 = 0x80;", n), "select I2C");
+  common::EmitUsiI2cLines(
+      h, n, {c.master, c.sclFreqHz, c.sclHighDutyPercent, c.sclLowCount, c.sclHighCount, c.slaveAddress}, 0xFE);
   if (FindPinBySelectedFunction(Fmt("SDA%d", n)) < 1 || FindPinBySelectedFunction(Fmt("SCL%d", n)) < 1)
     AddWarning(Fmt("I2C%d : Select SDA%d and SCL%d", n, n, n), false);
   if (c.interrupt) {

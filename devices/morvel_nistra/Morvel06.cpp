@@ -600,11 +600,9 @@ void CDev_Morvel06::EmitI2CInit() {
   if (!i2c.use) return;
   const FuncHeader h("void I2C_init()");
   OpenInitFunction(h, "initialize I2C interface");
-  Line(h, "USI0CR2 = 0x02;", "activate USI0");
-  common::EmitI2cRoleLines(h, {"", "USI0SCLR", "USI0SCHR", "USI0SAR"},
-                           {i2c.master, i2c.sclFreqHz, i2c.sclHighDutyPercent, i2c.sclLowCount, i2c.sclHighCount,
-                            i2c.slaveAddress});
-  Line(h, "USI0CR1 = 0x80;", "select I2C");
+  common::EmitUsiI2cLines(
+      h, 0, {i2c.master, i2c.sclFreqHz, i2c.sclHighDutyPercent, i2c.sclLowCount, i2c.sclHighCount, i2c.slaveAddress},
+      0xFE);
   if (!PairSelected(*this, "SDA0", "SCL0")) AddWarning("I2C0 : Select pair of SDA0, SCL0 or (SDA0), (SCL0)", false);
   if (i2c.interrupt) {
     Line(h, "USI0CR4 = 0x18;", "Enable INT and ACK");

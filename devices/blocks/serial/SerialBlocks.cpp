@@ -86,10 +86,7 @@ void EmitI2CInit(CDev_Parent& dev, std::span<const I2cChannel> channels, std::sp
     int n = static_cast<int>(i);
     if (!first) AddCodeLine(nullptr, FuncHeader(h), nullptr);
     first = false;
-    AddCodeLine(Fmt("activate USI%d", n), FuncHeader(h), Fmt("USI%dCR2 = 0x02;", n));
-    EmitI2cRoleLines(FuncHeader(h), {"", Fmt("USI%dSCLR", n), Fmt("USI%dSCHR", n), Fmt("USI%dSAR", n), "", 0xFF},
-                     {c.master, c.sclHz, c.highDuty, c.lowCount, c.highCount, c.address});
-    AddCodeLine("select I2C", FuncHeader(h), Fmt("USI%dCR1 = 0x80;", n));
+    EmitUsiI2cLines(FuncHeader(h), n, {c.master, c.sclHz, c.highDuty, c.lowCount, c.highCount, c.address}, 0xFF);
     if (dev.FindPinBySelectedFunction(Fmt("SDA%d", n)) == -1 || dev.FindPinBySelectedFunction(Fmt("SCL%d", n)) == -1)
       AddWarning(Fmt("I2C%d : Select SDA%d and SCL%d", n, n, n), false);
     if (c.interrupt && i < irqs.size()) {
