@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "devices/blocks/ports/PinFeatures.h"
+#include "devices/blocks/ports/PortPinChange.h"
 #include "devices/kit/Searches.h"
 #include "devices/blocks/timer/TimerChannels.h"
 #include "devices/kit/UnlockKeys.h"
@@ -540,9 +541,7 @@ bool CDev_Orvan01::GenerateCode() {
 }
 
 void CDev_Orvan01::EmitPortInit() {
-  const FuncHeader h("void port_init()");
-  OpenInitFunction(h, "initialize ports");
-  EmitPortInitComments();
+  const FuncHeader h = common::OpenPortInit(*this);
   for (int x = 0; x <= 2; ++x) {
     int io = 0xFF, pu = 0, db = 0, present = 0;
     for (int b = 0; b < 8; ++b) {

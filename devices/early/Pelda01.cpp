@@ -369,11 +369,7 @@ bool CDev_Pelda01::GenerateCode() {
 }
 
 void CDev_Pelda01::EmitPortInit() {
-  const FuncHeader h("void port_init()");
-  OpenInitFunction(h, "initialize ports");
-  EmitPortInitComments();
-  static constexpr int kPorts[] = {0, 1};
-  common::EmitPortRegisters(*this, kPorts);
+  const FuncHeader h = common::OpenPortInit(*this, {0, 1});
   AddCodeLine("Set port functions", h, nullptr);
   AddCodeLine("set port's debounce time", h, "//DBTSR = 0xXX;");
   static const char* const kP0H[] = {"AN6", "AN5", "AN4", ""};

@@ -251,11 +251,7 @@ bool CDev_Selmo01::GenerateCode() {
 }
 
 void CDev_Selmo01::EmitPortInit() {
-  const FuncHeader h("void port_init()");
-  OpenInitFunction(h, "initialize ports");
-  EmitPortInitComments();
-  static constexpr int kPorts[] = {0, 1, 2, 3};
-  common::EmitPortRegisters(*this, kPorts);
+  const FuncHeader h = common::OpenPortInit(*this, {0, 1, 2, 3});
   static const char* const kTouchInputs[] = {"CS7", "CS6", "CS5", "CS4", "CS3", "CS2", "CS1", "CS0", ""};
   AddCodeLine("Set port functions", h, nullptr);
   AddCodeLine("P07~00", h, Fmt("P0FSR = 0x%02X;", PinFunctionMask(kTouchInputs) & 0xFF));

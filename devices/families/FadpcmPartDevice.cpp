@@ -271,12 +271,7 @@ bool CDev_FadpcmPart::EmitInterruptRoutine(int vector) {
 
 void CDev_FadpcmPart::EmitPortInit() {
   static const char* const kHeader = "void port_init()";
-  const FuncHeader h(kHeader);
-  OpenInitFunction(h, "initialize ports");
-  EmitPortInitComments();
-  PortMasks m[16];
-  for (int i = 0; i < part_.portCount; ++i) m[i] = PortMasksOf(*this, i);
-  common::EmitPortMaskLines(h, std::span(m).first(part_.portCount), part_.debounce, part_.absentPort);
+  common::EmitPortInitMasks(*this, part_.portCount, part_.debounce, part_.absentPort);
   common::EmitPortFunctionSelects(*this, kHeader, kPort0Select);
   common::EmitPortFunctionSelectLines(*this, kHeader, part_.selects);
   common::EmitPortFunctionSelectLines(*this, kHeader, kPort67Selects);

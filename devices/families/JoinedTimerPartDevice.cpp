@@ -184,11 +184,7 @@ bool JoinedTimerPartDevice::EmitInterruptRoutine(int vector) {
 }
 
 void JoinedTimerPartDevice::EmitPortInit() {
-  const FuncHeader h("void port_init()");
-  OpenInitFunction(h, "initialize ports");
-  EmitPortInitComments();
-  static constexpr int kPorts[] = {0, 1, 2, 3};
-  EmitPortRegisters(*this, kPorts);
+  const FuncHeader h = OpenPortInit(*this, {0, 1, 2, 3});
   AddCodeLine("Set port function", h, nullptr);
   int analog = 0;
   for (int n = 0; n <= 14; ++n)

@@ -393,11 +393,10 @@ void Quist01FamilyDevice::BestFitBuzzer(double fx) {
 // ---- Code generation ------------------------------------------------------------------
 
 bool Quist01FamilyDevice::GenerateCode() {
-  // port_init() is opened first, so its declaration and main call lead, but its body comes last:
-  // the section orders its blocks by header and "void port_init()" sorts after every other init
-  // function, so each of their lines would otherwise be shifted past the port lines. The text is
-  // the same either way.
-  OpenInitFunction(FuncHeader(kPortInit), "initialize ports");
+  // port_init() is opened first, so its declaration and main call lead; its function selection
+  // comes last, where the section puts every line of "void port_init()" anyway.
+  static constexpr int kPorts[] = {0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15};
+  common::OpenPortInit(*this, std::span<const int>(kPorts, static_cast<size_t>(ClampInt(t_.portCount, 0, 16))));
   EmitClockInit();
   common::EmitAdcm2ConverterInit(*this, adc, kAdc);
   common::EmitBitSelectInit(*this, bitUse, bitInterrupt, bitPeriodSelect, {"IE3", 0x10, kVecBit});
@@ -417,9 +416,6 @@ bool Quist01FamilyDevice::GenerateCode() {
 
 void Quist01FamilyDevice::EmitPortInitBody() {
   const FuncHeader h(kPortInit);
-  EmitPortInitComments();
-  static constexpr int kPorts[] = {0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15};
-  common::EmitPortRegisters(*this, std::span<const int>(kPorts, static_cast<size_t>(ClampInt(t_.portCount, 0, 16))));
   AddCodeLine("Set port function", h, nullptr);
   const int m = AnalogInputMask(*this);
   AddCodeLine("AN7 ~ AN0", h, Fmt("PSR0 = 0x%02X;", m & 0xFF));

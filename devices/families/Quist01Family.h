@@ -123,7 +123,7 @@ class Quist01FamilyDevice : public common::HookedDevice {
   void StoreTimerEdit(int n, const CGridProperty* prop);
   void BuildTimer0Properties(CGridProperty* g);
 
-  // The lines of "void port_init()" after its opening comment.
+  // The lines of "void port_init()" after its port registers.
   void EmitPortInitBody();
   void EmitClockInit();
   void EmitExINTInit();

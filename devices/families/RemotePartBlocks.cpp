@@ -728,9 +728,7 @@ void StorePortPinItem(const CDev_Parent& dev, const CGridProperty* prop, int* bp
 }
 
 FuncHeader EmitBpcPortRegisters(CDev_Parent& dev, int ports, int firstOdPort, const int* bpc, int bpcPorts) {
-  const FuncHeader h("void port_init()");
-  OpenInitFunction(h, "initialize ports");
-  dev.EmitPortInitComments();
+  const FuncHeader h = OpenPortInit(dev);
   for (int p = 0; p < ports; ++p) {
     if (p > 0) AddCodeLine(nullptr, h, nullptr);
     const PortMasks m = PortMasksOf(dev, p);

@@ -3,6 +3,7 @@
 #include <cmath>
 
 #include "devices/blocks/extint/EipolExtInts.h"
+#include "devices/blocks/i2c/I2cRoleLines.h"
 #include "devices/kit/FuncLines.h"
 #include "devices/blocks/ports/PinFeatures.h"
 #include "devices/blocks/ports/PortFunctionSelects.h"
@@ -305,17 +306,8 @@ void CDev_Jorval01::EmitI2CInit(int n) {
   const std::string header = Fmt("void I2C%d_init()", n);
   const FuncHeader h(header);
   OpenInitFunction(h, Fmt("initialize I2C%d interface", n));
-  Line(h, Fmt("USI%dCR2 = 0x02;", n), Fmt("activate USI%d", n));
-  if (c.master) {
-    Comment(h, Fmt("Master : Frequency(Hz) = %lf", c.sclFreqHz));
-    Comment(h, Fmt("High duty = %lf(%%)", c.sclHighDutyPercent));
-    Line(h, Fmt("USI%dSCLR = 0x%02X;", n, c.sclLowCount & 0xFF), "low count");
-    Line(h, Fmt("USI%dSCHR = 0x%02X;", n, c.sclHighCount & 0xFF), "high count");
-  } else {
-    Comment(h, "Slave");
-    Line(h, Fmt("USI%dSAR = 0x%02X;", n, c.slaveAddress & 0xFE), "I2C address");
-  }
-  Line(h, Fmt("USI%dCR1 = 0x80;", n), "select I2C");
+  common::EmitUsiI2cLines(
+      h, n, {c.master, c.sclFreqHz, c.sclHighDutyPercent, c.sclLowCount, c.sclHighCount, c.slaveAddress}, 0xFE);
   if (FindPinBySelectedFunction(Fmt("SDA%d", n)) < 1 || FindPinBySelectedFunction(Fmt("SCL%d", n)) < 1)
     AddWarning(Fmt("I2C%d : Select SDA%d and SCL%d", n, n, n), false);
   if (c.interrupt) {

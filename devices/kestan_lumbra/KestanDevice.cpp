@@ -1,5 +1,6 @@
 #include "devices/kestan_lumbra/KestanDevice.h"
 
+#include "devices/blocks/ports/PortPinChange.h"
 #include "devices/families/FadpcmPartExtInts.h"
 #include "framework/DeviceKit.h"
 #include "framework/Refresh.h"
@@ -131,8 +132,7 @@ void KestanDevice::AddVectors(std::span<const common::VectorSlot> own) {
 }
 
 bool KestanDevice::GenerateCode() {
-  OpenInitFunction(FuncHeader("void port_init()"), "initialize ports");
-  EmitPortInitComments();
+  common::OpenPortInit(*this);
   EmitPortLines(*this);
   common::EmitPortFunctionSelects(*this, "void port_init()", PinSelectLines());
   EmitOsccrClockInit(clkMode);

@@ -354,24 +354,17 @@ void EmitRemoteBITInit(CDev_Parent& dev, const RemoteSettings& s) {
 }
 
 void EmitRemoteI2CInit(CDev_Parent& dev, const RemoteSettings& s, const RemoteTraits& t) {
-  if (!s.i2c.i2cUse) return;
-  const FuncHeader h("void I2C_init()");
-  OpenInitFunction(h, "initialize I2C interface");
-  if (s.i2c.i2cMaster) {
-    Comment(h, Fmt("Master : Frequency(Hz) = %lf", s.i2c.i2cSclFrequency));
-    Comment(h, Fmt("High duty = %lf(%%)", s.i2c.i2cHighDuty));
-    Line(h, Fmt("I2CSCLLR = 0x%02X;", s.i2c.i2cLowCount & 0xFF), "low count");
-    Line(h, Fmt("I2CSCLHR = 0x%02X;", s.i2c.i2cHighCount & 0xFF), "high count");
+  // The SDA hold time is a slave's line after its addresses, or (with its own register) a line
+  // after the mode in either role.
+  common::I2cInitForm form{.addressMask = 0xFF};
+  if (t.sdaHoldRegister) {
+    form.afterMode = Fmt("I2CCR1 = 0x%02X;", s.i2cControl1 & 1);
+    form.afterModeComment = "Enable/Disable SDA hold time @slave mode";
   } else {
-    Comment(h, "Slave");
-    Line(h, Fmt("I2CSAR = 0x%02X;", s.i2c.i2cAddress0 & 0xFF), "I2C address 0");
-    Line(h, Fmt("I2CSAR1 = 0x%02X;", s.i2c.i2cAddress1 & 0xFF), "I2C address 1");
-    if (!t.sdaHoldRegister) Line(h, Fmt("I2CCR1 = 0x%02X;", s.i2cSdaHold ? 0 : 1), "if 0, enable SDA hold time");
+    form.afterSlave = Fmt("I2CCR1 = 0x%02X;", s.i2cSdaHold ? 0 : 1);
+    form.afterSlaveComment = "if 0, enable SDA hold time";
   }
-  Line(h, Fmt("I2CMR = 0x%02X;", (s.i2c.i2cInterrupt ? 0x58 : 0x48) | (s.i2c.i2cMaster ? 0x04 : 0)), "setting");
-  if (t.sdaHoldRegister)
-    Line(h, Fmt("I2CCR1 = 0x%02X;", s.i2cControl1 & 1), "Enable/Disable SDA hold time @slave mode");
-  if (s.i2c.i2cInterrupt) EmitIrqEnable(dev, h, {"IE1", 0x10, 10}, "Enable I2C interrupt");
+  common::EmitI2cInit(dev, s.i2c, {"IE1", 0x10, 10}, nullptr, form);
 }
 
 void EmitIRInit(CDev_Parent& dev, const RemoteSettings& s, const RemoteTraits& t) {

@@ -5,6 +5,7 @@
 
 #include "devices/blocks/bod/BodLevelsBlock.h"
 #include "devices/blocks/extint/EipolExtInts.h"
+#include "devices/blocks/i2c/I2cRoleLines.h"
 #include "devices/kit/FuncLines.h"
 #include "devices/blocks/clock/OsccrClockSteps.h"
 #include "devices/blocks/ports/PinFeatures.h"
@@ -599,17 +600,9 @@ void CDev_Morvel06::EmitI2CInit() {
   if (!i2c.use) return;
   const FuncHeader h("void I2C_init()");
   OpenInitFunction(h, "initialize I2C interface");
-  Line(h, "USI0CR2 = 0x02;", "activate USI0");
-  if (i2c.master) {
-    Comment(h, Fmt("Master : Frequency(Hz) = %lf", i2c.sclFreqHz));
-    Comment(h, Fmt("High duty = %lf(%%)", i2c.sclHighDutyPercent));
-    Line(h, Fmt("USI0SCLR = 0x%02X;", i2c.sclLowCount & 0xFF), "low count");
-    Line(h, Fmt("USI0SCHR = 0x%02X;", i2c.sclHighCount & 0xFF), "high count");
-  } else {
-    Comment(h, "Slave");
-    Line(h, Fmt("USI0SAR = 0x%02X;", i2c.slaveAddress & 0xFE), "I2C address");
-  }
-  Line(h, "USI0CR1 = 0x80;", "select I2C");
+  common::EmitUsiI2cLines(
+      h, 0, {i2c.master, i2c.sclFreqHz, i2c.sclHighDutyPercent, i2c.sclLowCount, i2c.sclHighCount, i2c.slaveAddress},
+      0xFE);
   if (!PairSelected(*this, "SDA0", "SCL0")) AddWarning("I2C0 : Select pair of SDA0, SCL0 or (SDA0), (SCL0)", false);
   if (i2c.interrupt) {
     Line(h, "USI0CR4 = 0x18;", "Enable INT and ACK");

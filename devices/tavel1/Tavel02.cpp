@@ -559,11 +559,7 @@ bool CDev_Tavel02::GenerateCode() {
 }
 
 void CDev_Tavel02::EmitPortInit() {
-  const FuncHeader h("void port_init()");
-  OpenInitFunction(h, "initialize ports");
-  EmitPortInitComments();
-  static const int kPorts[] = {0, 1, 2, 3, 4, 5};
-  common::EmitPortRegisters(*this, kPorts);
+  const FuncHeader h = common::OpenPortInit(*this, {0, 1, 2, 3, 4, 5});
   AddCodeLine("Set port function", h, nullptr);
   int psr2 = 0;
   for (int n = 0; n < 8; ++n)

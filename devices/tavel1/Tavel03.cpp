@@ -363,10 +363,7 @@ bool CDev_Tavel03::GenerateCode() {
 }
 
 void CDev_Tavel03::EmitPortInit() {
-  OpenInitFunction(kPortInit, "initialize ports");
-  EmitPortInitComments();
-  static constexpr int kPorts[] = {0, 1, 2};
-  common::EmitPortRegisters(*this, kPorts);
+  common::OpenPortInit(*this, {0, 1, 2});
   EmitPortSelection();
 }
 

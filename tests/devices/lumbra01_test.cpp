@@ -552,6 +552,30 @@ TEST_F(Lumbra01Test, UartWatchTimerAndPinChangeCode) {
   EXPECT_TRUE(HasRoutine("void INT_PCI0() interrupt 21"));
 }
 
+// Without an SDA hold register, a slave's hold time follows its addresses; a master has none.
+TEST_F(Lumbra01Test, I2cCodeOfBothModes) {
+  f.Load();
+  f.Edit({"I2C interface", "Use or not"}, "Use");
+  f.Edit({"I2C interface", "Mode"}, "Slave");
+  f.Edit({"I2C interface", "Address 0 (even only)"}, "A4");
+  f.Edit({"I2C interface", "Address 1 (even only)"}, "31");
+  f.Edit({"I2C interface", "SDA hold time"}, "Enable");
+  EXPECT_EQ(f.Body("void I2C_init()"),
+            (Lines{C("initialize I2C interface"), C("Slave"), L("I2CSAR = 0xA4;", "I2C address 0"),
+                   L("I2CSAR1 = 0x30;", "I2C address 1"), L("I2CCR1 = 0x00;", "if 0, enable SDA hold time"),
+                   L("I2CMR = 0x48;", "setting")}));
+  f.Edit({"I2C interface", "Mode"}, "Master");
+  f.Edit({"I2C interface", "Interrupt"}, "Enable");
+  Lines body = f.Body("void I2C_init()");
+  ASSERT_EQ(body.size(), 7u);
+  EXPECT_EQ(body[1].rfind("\t// Master : Frequency(Hz) = ", 0), 0u) << body[1];
+  EXPECT_EQ(body[3].find("I2CSCLLR = 0x"), 1u) << body[3];
+  EXPECT_EQ(body[4].find("I2CSCLHR = 0x"), 1u) << body[4];
+  EXPECT_EQ(body[5], L("I2CMR = 0x5C;", "setting"));
+  EXPECT_EQ(body[6], L("IE1 |= 0x10;", "Enable I2C interrupt"));
+  EXPECT_TRUE(HasRoutine("void INT_I2C() interrupt 10"));
+}
+
 TEST_F(Lumbra01Test, KeyScanAndRemoconCode) {
   f.Load();
   Select("KS0");

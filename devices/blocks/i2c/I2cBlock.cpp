@@ -138,9 +138,10 @@ void EmitI2cInitLines(CDev_Parent& dev, const I2cSettings& s, const IrqEnable& i
   const FuncHeader h("void I2C_init()");
   OpenInitFunction(h, "initialize I2C interface");
   if (activate) AddCodeLine(activateComment, h, activate);
-  EmitI2cRoleLines(h, {form.notePrefix, "I2CSCLLR", "I2CSCLHR", form.address0Register, "I2CSAR1"},
+  EmitI2cRoleLines(h, {form.notePrefix, "I2CSCLLR", "I2CSCLHR", form.address0Register, "I2CSAR1", form.addressMask},
                    {s.i2cMaster, s.i2cSclFrequency, s.i2cHighDuty, s.i2cLowCount, s.i2cHighCount, s.i2cAddress0,
                     s.i2cAddress1});
+  if (!s.i2cMaster && !form.afterSlave.empty()) AddCodeLine(form.afterSlaveComment, h, form.afterSlave);
   int mode = s.i2cInterrupt ? 0x58 : 0x48;
   if (s.i2cMaster) mode |= 0x04;
   AddCodeLine("setting", h, Fmt("I2CMR = 0x%02X;", mode));

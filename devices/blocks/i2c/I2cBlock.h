@@ -66,12 +66,16 @@ void EmitI2cInit(CDev_Parent& dev, const I2cSettings& s, const IrqEnable& irq, v
 void EmitI2cInit(CDev_Parent& dev, const I2cSettings& s, const IrqEnable& irq, void (*pinCheck)(CDev_Parent&),
                  const char* activate, const char* activateComment);
 // What a part's "void I2C_init()" says otherwise: the word before "Master" and "Slave" in its
-// notes, the register of slave address 0, and a statement (with its comment) after the mode.
+// notes, the register of slave address 0, the bits of an address written, a statement (with its
+// comment) after a slave's addresses, and one after the mode.
 struct I2cInitForm {
   const char* notePrefix = "";
   const char* address0Register = "I2CSAR";
   std::string afterMode;
   const char* afterModeComment = nullptr;
+  int addressMask = 0xFE;
+  std::string afterSlave;
+  const char* afterSlaveComment = nullptr;
 };
 void EmitI2cInit(CDev_Parent& dev, const I2cSettings& s, const IrqEnable& irq, void (*pinCheck)(CDev_Parent&),
                  const I2cInitForm& form);

@@ -21,4 +21,10 @@ void EmitI2cRoleLines(const FuncHeader& h, const I2cRoleRegisters& r, const I2cR
   AddCodeLine("I2C address 1", h, Fmt("%s = 0x%02X;", r.address1.c_str(), v.address1 & r.addressMask));
 }
 
+void EmitUsiI2cLines(const FuncHeader& h, int n, const I2cRoleValues& v, int addressMask) {
+  AddCodeLine(Fmt("activate USI%d", n), h, Fmt("USI%dCR2 = 0x02;", n));
+  EmitI2cRoleLines(h, {"", Fmt("USI%dSCLR", n), Fmt("USI%dSCHR", n), Fmt("USI%dSAR", n), "", addressMask}, v);
+  AddCodeLine("select I2C", h, Fmt("USI%dCR1 = 0x80;", n));
+}
+
 }  // namespace common

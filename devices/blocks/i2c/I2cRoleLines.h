@@ -1,4 +1,4 @@
-// Form: any I2C unit's master/slave lines of I2C_init(); the part names the count and address registers.
+// Form: any I2C unit's master/slave lines of I2C_init() (a USI channel's too); the part names the registers.
 // The lines an I2C init writes for its role: as master the SCL frequency and high-duty notes and
 // the low and high count registers, as slave the one or two address registers. The forms differ
 // in register names, in a channel name before "Master"/"Slave" and in whether an address keeps
@@ -31,5 +31,9 @@ struct I2cRoleValues {
 };
 
 void EmitI2cRoleLines(const FuncHeader& h, const I2cRoleRegisters& r, const I2cRoleValues& v);
+
+// A USI channel switched to I2C: "USI<n>CR2" activates it, the role lines above on its
+// "USI<n>SCLR"/"SCHR"/"SAR", then "USI<n>CR1" selects I2C.
+void EmitUsiI2cLines(const FuncHeader& h, int n, const I2cRoleValues& v, int addressMask);
 
 }  // namespace common

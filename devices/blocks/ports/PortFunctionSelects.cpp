@@ -1,5 +1,6 @@
 #include "devices/blocks/ports/PortFunctionSelects.h"
 
+#include "devices/blocks/ports/PortPinChange.h"
 #include "framework/Device.h"
 #include "framework/DeviceKit.h"
 #include "framework/Source.h"
@@ -18,11 +19,9 @@ void EmitPortMaskLines(const FuncHeader& h, std::span<const PortMasks> masks, st
 
 void EmitPortInitMasks(CDev_Parent& dev, int ports, std::span<const PortDebounceLine> debounce, int absent,
                        int noOpenDrain, const std::function<void(std::span<PortMasks>)>& adjust) {
-  const FuncHeader h("void port_init()");
-  OpenInitFunction(h, "initialize ports");
-  dev.EmitPortInitComments();
-  PortMasks masks[12];
-  ports = ports < 0 ? 0 : ports > 12 ? 12 : ports;
+  const FuncHeader h = OpenPortInit(dev);
+  PortMasks masks[16];
+  ports = ports < 0 ? 0 : ports > 16 ? 16 : ports;
   for (int p = 0; p < ports; ++p) masks[p] = PortMasksOf(dev, p);
   if (adjust) adjust(std::span<PortMasks>(masks, ports));
   EmitPortMaskLines(h, std::span<const PortMasks>(masks, ports), debounce, absent, noOpenDrain);

@@ -41,7 +41,7 @@ void EmitPortMaskLines(const FuncHeader& h, std::span<const PortMasks> masks, st
                        int absent, int noOpenDrain);
 
 // Opens "void port_init()" with the pin comments and writes the lines above for the part's ports
-// 0..ports-1 (at most twelve), as they are selected; `adjust` (when given) changes the masks first
+// 0..ports-1 (at most sixteen), as they are selected; `adjust` (when given) changes the masks first
 // (pins that carry a crystal are not pulled up, say).
 void EmitPortInitMasks(CDev_Parent& dev, int ports, std::span<const PortDebounceLine> debounce, int absent = -1,
                        int noOpenDrain = 0, const std::function<void(std::span<PortMasks>)>& adjust = nullptr);

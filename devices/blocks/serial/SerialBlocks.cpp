@@ -4,6 +4,7 @@
 #include <map>
 #include <string>
 
+#include "devices/blocks/i2c/I2cRoleLines.h"
 #include "devices/kit/Searches.h"
 #include "framework/Device.h"
 #include "framework/DeviceKit.h"
@@ -85,17 +86,7 @@ void EmitI2CInit(CDev_Parent& dev, std::span<const I2cChannel> channels, std::sp
     int n = static_cast<int>(i);
     if (!first) AddCodeLine(nullptr, FuncHeader(h), nullptr);
     first = false;
-    AddCodeLine(Fmt("activate USI%d", n), FuncHeader(h), Fmt("USI%dCR2 = 0x02;", n));
-    if (c.master) {
-      AddCodeLine(Fmt("Master : Frequency(Hz) = %lf", c.sclHz), FuncHeader(h), nullptr);
-      AddCodeLine(Fmt("High duty = %lf(%%)", c.highDuty), FuncHeader(h), nullptr);
-      AddCodeLine("low count", FuncHeader(h), Fmt("USI%dSCLR = 0x%02X;", n, c.lowCount & 0xFF));
-      AddCodeLine("high count", FuncHeader(h), Fmt("USI%dSCHR = 0x%02X;", n, c.highCount & 0xFF));
-    } else {
-      AddCodeLine("Slave", FuncHeader(h), nullptr);
-      AddCodeLine("I2C address", FuncHeader(h), Fmt("USI%dSAR = 0x%02X;", n, c.address & 0xFF));
-    }
-    AddCodeLine("select I2C", FuncHeader(h), Fmt("USI%dCR1 = 0x80;", n));
+    EmitUsiI2cLines(FuncHeader(h), n, {c.master, c.sclHz, c.highDuty, c.lowCount, c.highCount, c.address}, 0xFF);
     if (dev.FindPinBySelectedFunction(Fmt("SDA%d", n)) == -1 || dev.FindPinBySelectedFunction(Fmt("SCL%d", n)) == -1)
       AddWarning(Fmt("I2C%d : Select SDA%d and SCL%d", n, n, n), false);
     if (c.interrupt && i < irqs.size()) {
