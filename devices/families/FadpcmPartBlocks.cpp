@@ -3,7 +3,6 @@
 #include <string>
 #include <vector>
 
-#include "devices/blocks/adc/AdcBlocks.h"
 #include "devices/blocks/bit/BitcrTimer.h"
 #include "devices/blocks/buzzer/BuzzerPairSearch.h"
 #include "devices/families/FadpcmPartOptions.h"
@@ -25,54 +24,6 @@ void SetBit(uint8_t& byte, int bit, bool on) {
 }
 
 }  // namespace
-
-// ---- A/D convertor ----------------------------------------------------------------------
-
-void AdcBlock::Read(const CDataReader* in, const Variant& v) {
-  if (!in) return;
-  if (auto rest = in->FindFirst("ADC")) {
-    ScanRecord(*rest, "%d %d %d %d %d", {use, interrupt, dataAlign, trigger, sampling});
-    // A trigger beyond the part's list would reach ADCCRH's other bits.
-    trigger = ClampIndex(trigger, static_cast<int>(v.triggers.size()), 0);
-    sampling = ClampIndex(sampling, 4, 0);
-  }
-}
-
-void AdcBlock::Write(CDataWriter* out) const {
-  if (out) out->Printf("ADC %d %d %d %d %d\n", use, interrupt, dataAlign, trigger, sampling);
-}
-
-void AdcBlock::Build(CDev_Parent& dev, CPropertyGrid* grid, const Variant& v) const {
-  if (!grid) return;
-  CGridProperty* g = AddCollapsedGroup(grid, "A/D convertor");
-  dev.AddUseProperty(g, use);
-  dev.AddEnableProperty("Interrupt", g, interrupt);
-  dev.AddComboProperty(g, ClampIndex(trigger, static_cast<int>(v.triggers.size()), 0), v.triggers, "External trigger",
-                       "One of: trigger sources");
-  dev.AddComboProperty(g, dataAlign ? 1 : 0, kDataAlign, "Data align (12bit)", "One of: 0xNNN0 or 0x0NNN");
-  dev.AddComboProperty(g, ClampIndex(sampling, 4, 0), kSampling, "Sampling Freq.", "One of: fx/1, fx/2, fx/4, fx/8");
-}
-
-void AdcBlock::Store(const CGridProperty* prop) {
-  const int index = CDev_Parent::GetComboIndex(prop);
-  if (IsNamed(prop, "Use or not")) use = index == 1;
-  else if (IsNamed(prop, "Interrupt")) interrupt = index == 1;
-  else if (IsNamed(prop, "External trigger")) trigger = index;
-  else if (IsNamed(prop, "Data align (12bit)")) dataAlign = index == 1;
-  else if (IsNamed(prop, "Sampling Freq.")) sampling = index;
-}
-
-void AdcBlock::Emit(CDev_Parent& dev, const Variant& v) const {
-  if (!use) return;
-  const FuncHeader h("void ADC_init()");
-  OpenInitFunction(h, "initialize A/D convertor");
-  const bool external = v.avrefPin && dev.FindPinBySelectedFunction("AVref") > 0;
-  AddCodeLine("setting", h, Fmt("ADCCRL = 0x%02X;", external ? 0xA0 : 0x80));
-  AddCodeLine("trigger source, alignment, frequency", h,
-              Fmt("ADCCRH = 0x%02X;", ((trigger & 7) * 8) | (dataAlign ? 0x04 : 0x00) | (sampling & 3)));
-  if (interrupt) EmitIrqEnable(dev, h, v.irq, "enable ADC interrupt");
-  EmitAdccrlStartRead(dataAlign, AdcReadSpacer::EmptyStatement);
-}
 
 // ---- Basic interval timer ---------------------------------------------------------------
 

@@ -7,6 +7,8 @@
 
 #include <span>
 
+#include "devices/blocks/adc/AdccrlAdcBlock.h"
+#include "devices/families/FadpcmPartOptions.h"
 #include "devices/families/LcdPwmFadpcmBlocks.h"
 #include "framework/DeviceKit.h"
 
@@ -18,28 +20,10 @@ class CPropertyGrid;
 
 namespace common::fadpcm_part {
 
-// "A/D convertor": "ADC use interrupt align trigger sampling".
-struct AdcBlock {
-  bool use = false;
-  bool interrupt = false;
-  bool dataAlign = false;  // false 0xNNN0, true 0x0NNN
-  int trigger = 0;
-  int sampling = 0;  // fx/1, fx/2, fx/4, fx/8
-
-  // The part's variant: its trigger choices, its interrupt enable, and whether a pin selected as
-  // AVref switches ADCCRL to the external reference.
-  struct Variant {
-    std::span<const char* const> triggers;
-    IrqEnable irq;
-    bool avrefPin;
-  };
-
-  void Read(const CDataReader* in, const Variant& v);
-  void Write(CDataWriter* out) const;
-  void Build(CDev_Parent& dev, CPropertyGrid* grid, const Variant& v) const;
-  void Store(const CGridProperty* prop);
-  void Emit(CDev_Parent& dev, const Variant& v) const;
-};
+// "A/D convertor": the shared ADCCRL/ADCCRH converter with eight triggers, its interrupt in IE3
+// bit 4 and ADCCRL on the internal reference whatever pin is AVref.
+using AdcBlock = AdccrlAdcBlock;
+inline constexpr AdccrlAdcForm kAdcForm{.triggers = kAdcTrigger, .irq = {"IE3", 0x10, 22}, .avrefPin = false};
 
 // "Basic interval timer": "BIT use interrupt period"; prescaler 4096/1024/128/16 times 2..256.
 struct BitBlock {

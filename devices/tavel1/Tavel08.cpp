@@ -7,7 +7,7 @@
 
 #include "devices/blocks/adc/AdcBlocks.h"
 #include "devices/blocks/timer/SixteenBitTimerLines.h"
-#include "devices/blocks/adc/AdcFields.h"
+#include "devices/blocks/adc/AdccrlAdcBlock.h"
 #include "devices/blocks/timer/TimerValueItems.h"
 #include "framework/DeviceKit.h"
 #include "framework/Source.h"

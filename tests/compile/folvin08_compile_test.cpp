@@ -65,7 +65,7 @@ TEST(Folvin08Compile, DefaultsAndTestedConfigurations) {
   d.timer[7].function = 0;
   d.clockSource = 1;
   d.bod.lvrenEnable = true;
-  d.adc.dataAlign = true;
+  d.adc.align = true;
   f.Refresh();
   ExpectCurrentDeviceCompiles("Folvin08.h", {kIntConstantInByte});
 }

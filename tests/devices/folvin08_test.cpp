@@ -594,7 +594,7 @@ TEST_F(Folvin08Test, BodLevels) {
 TEST_F(Folvin08Test, SystemBlockLines) {
   dev().adc.use = true;
   dev().adc.trigger = 3;
-  dev().adc.dataAlign = true;
+  dev().adc.align = true;
   dev().adc.sampling = 2;
   dev().bit.use = dev().bit.interrupt = true;
   dev().bit.prescalerIndex = 3;
