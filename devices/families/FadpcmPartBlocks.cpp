@@ -47,48 +47,6 @@ void BitBlock::Emit(CDev_Parent& dev, IrqEnable irq, bool interruptBit) const {
   common::EmitBITInit(dev, use, interrupt, periodMs, prescalerIndex, countSelect, irq, interruptBit);
 }
 
-// ---- BOD --------------------------------------------------------------------------------
-
-void BodBlock::Read(const CDataReader* in) {
-  if (!in) return;
-  if (auto rest = in->FindFirst("Bod")) {
-    ScanRecord(*rest, "%d %d %d", {lvrenEnable, resetLevel, indicatorLevel});
-    resetLevel = ClampIndex(resetLevel, 15, 1);
-    indicatorLevel = ClampIndex(indicatorLevel, 14, 0);
-  }
-}
-
-void BodBlock::Write(CDataWriter* out) const {
-  if (out) out->Printf("Bod %d %d %d\n", lvrenEnable, resetLevel, indicatorLevel);
-}
-
-void BodBlock::Build(CDev_Parent& dev, CPropertyGrid* grid) const {
-  if (!grid) return;
-  CGridProperty* g = AddCollapsedGroup(grid, "BOD control");
-  dev.AddComboProperty(g, lvrenEnable ? 1 : 0, kLvMode, "L.V. mode", "LVREN bit value when power down mode is released");
-  dev.AddComboProperty(g, ClampIndex(resetLevel, 15, 0), kLvReset, "L.V. reset", "Select Low voltage reset level");
-  dev.AddComboProperty(g, ClampIndex(indicatorLevel, 14, 0), kLvIndicator, "L.V. indicator",
-                       "Select Low voltage detection level");
-}
-
-void BodBlock::Store(const CGridProperty* prop) {
-  const int index = CDev_Parent::GetComboIndex(prop);
-  if (IsNamed(prop, "L.V. mode")) lvrenEnable = index == 1;
-  else if (IsNamed(prop, "L.V. reset")) resetLevel = index;
-  else if (IsNamed(prop, "L.V. indicator")) indicatorLevel = index;
-}
-
-void BodBlock::Emit() const {
-  if (!lvrenEnable && resetLevel == 1 && indicatorLevel == 0) return;
-  const FuncHeader h("void BOD_init()");
-  OpenInitFunction(h, "initialize BOD (Brown out detector)");
-  int lvr = lvrenEnable ? 0x80 : 0x00;
-  lvr |= resetLevel == 0 ? 0x01 : ((2 * resetLevel - 1) & 0x1E);
-  AddCodeLine("Set LVR level", h, Fmt("LVRCR = 0x%02X;", lvr));
-  const int lvi = indicatorLevel <= 0 ? 0x00 : (((indicatorLevel - 1) & 0x0F) | 0x10);
-  AddCodeLine("Set LVI level", h, Fmt("LVICR = 0x%02X;", lvi));
-}
-
 // ---- Buzzer -----------------------------------------------------------------------------
 
 void BuzzerBlock::Read(const CDataReader* in) {

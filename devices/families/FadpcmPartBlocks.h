@@ -2,12 +2,14 @@
 // without one: A/D convertor, basic interval timer, BOD, buzzer, DAC, FADPCM decoder, LCD driver,
 // PWMout and SP overflow watch. Each is a member struct the device owns: its record, its group,
 // its edits, its search, its shown values and its init function. The device dispatches by group
-// name and calls them in its own order.
+// name and calls them in its own order. The converter and the BOD are the shared blocks of
+// devices/blocks under the names the family's devices use.
 #pragma once
 
 #include <span>
 
 #include "devices/blocks/adc/AdccrlAdcBlock.h"
+#include "devices/blocks/bod/BrownOutBlock.h"
 #include "devices/families/FadpcmPartOptions.h"
 #include "devices/families/LcdPwmFadpcmBlocks.h"
 #include "framework/DeviceKit.h"
@@ -43,18 +45,8 @@ struct BitBlock {
   void Emit(CDev_Parent& dev, IrqEnable irq, bool interruptBit) const;
 };
 
-// "BOD control": "Bod lvren resetLevel indicatorLevel".
-struct BodBlock {
-  bool lvrenEnable = false;
-  int resetLevel = 1;
-  int indicatorLevel = 0;
-
-  void Read(const CDataReader* in);
-  void Write(CDataWriter* out) const;
-  void Build(CDev_Parent& dev, CPropertyGrid* grid) const;
-  void Store(const CGridProperty* prop);
-  void Emit() const;
-};
+// "BOD control": the shared LVRCR/LVICR block, "Bod lvren resetLevel indicatorLevel".
+using BodBlock = BrownOutBlock;
 
 // "Buzzer": "BUZ use frequency", searched over seven BUZCR prescalers.
 struct BuzzerBlock {
