@@ -3,7 +3,6 @@
 #include <cmath>
 
 #include "devices/blocks/ports/PortPinChange.h"
-#include "devices/blocks/adc/AdcBlocks.h"
 #include "devices/kit/FuncLines.h"
 #include "devices/blocks/clock/OsccrClockSteps.h"
 #include "devices/blocks/ports/PortFunctionSelects.h"

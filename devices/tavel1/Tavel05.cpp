@@ -6,7 +6,6 @@
 #include <functional>
 #include <span>
 
-#include "devices/blocks/adc/AdcBlocks.h"
 #include "devices/blocks/adc/AdccrlAdcBlock.h"
 #include "devices/blocks/ports/PortFunctionSelects.h"
 #include "devices/blocks/clock/ClockRecords.h"

@@ -6,7 +6,6 @@
 
 #include "devices/blocks/extint/EdgeExtIntInit.h"
 #include "devices/blocks/vectors/VectorNames.h"
-#include "devices/blocks/adc/AdcBlocks.h"
 #include "devices/families/FadpcmPartTimers.h"
 #include "devices/families/FadpcmPartVectors.h"
 #include "devices/blocks/ports/PinFeatures.h"

@@ -58,26 +58,41 @@ void StoreAdcItem(const CGridProperty* prop, bool& use, bool& interrupt, bool& a
   else if (IsNamed(prop, "Sampling Freq.")) clockIndex = CDev_Parent::GetComboIndex(prop);
 }
 
-void EmitAdc(CDev_Parent& dev, bool dataAlignRight, int clockIndex, bool interrupt, const AdccrlAdcForm& form,
-             int trigger) {
+void EmitAdcSettings(CDev_Parent& dev, bool dataAlignRight, int clockIndex, const AdccrlAdcForm& form, int trigger) {
   const FuncHeader h("void ADC_init()");
   OpenInitFunction(h, "initialize A/D convertor");
   const bool external = form.avrefPin && dev.FindPinBySelectedFunction("AVref") >= 1;
   AddCodeLine("setting", h, Fmt("ADCCRL = 0x%02X;", external ? 0xA0 : 0x80));
   AddCodeLine("trigger source, alignment, frequency", h,
               Fmt("ADCCRH = 0x%02X;", ((trigger & 0x0F) * 8) | (dataAlignRight ? 0x04 : 0x00) | (clockIndex & 0x03)));
-  if (interrupt) EmitIrqEnable(dev, h, form.irq, "enable ADC interrupt");
-  EmitAdccrlStartRead(dataAlignRight, AdcReadSpacer::EmptyStatement, form.tenBit ? 6 : 4);
+}
+
+void EmitAdc(CDev_Parent& dev, bool dataAlignRight, int clockIndex, bool interrupt, const AdccrlAdcForm& form,
+             int trigger) {
+  EmitAdcSettings(dev, dataAlignRight, clockIndex, form, trigger);
+  if (interrupt) EmitIrqEnable(dev, FuncHeader("void ADC_init()"), form.irq, "enable ADC interrupt");
+  EmitAdccrlStartRead(dataAlignRight, form.readSpacer, form.tenBit ? 6 : 4);
 }
 
 // ---- As a member block ---------------------------------------------------------------------
 
 bool AdccrlAdcBlock::Read(const CDataReader* in, const AdccrlAdcForm& form) {
   if (!in) return false;
-  if (ReadAdcRecord(in, use, interrupt, align, sampling, form.triggers.empty() ? nullptr : &trigger)) {
+  auto makeSafe = [&] {
     trigger = ClampIndex(trigger, static_cast<int>(form.triggers.size()), 0);
     sampling = ClampIndex(sampling, 4, 0);
+  };
+  if (!form.lastRecord) {
+    if (ReadAdcRecord(in, use, interrupt, align, sampling, form.triggers.empty() ? nullptr : &trigger)) makeSafe();
+    return true;
   }
+  in->ForEach("ADC", [&](std::string_view rest, std::string_view) {
+    if (form.triggers.empty())
+      ScanRecord(rest, "%d %d %d %d", {use, interrupt, align, sampling});
+    else
+      ScanRecord(rest, "%d %d %d %d %d", {use, interrupt, align, trigger, sampling});
+    makeSafe();
+  });
   return true;
 }
 
@@ -87,8 +102,8 @@ bool AdccrlAdcBlock::Write(CDataWriter* out, const AdccrlAdcForm& form) const {
   return true;
 }
 
-void AdccrlAdcBlock::Build(CDev_Parent& dev, CPropertyGrid* grid, const AdccrlAdcForm& form) const {
-  BuildAdcGroup(dev, grid, use, interrupt, align, sampling, form, trigger);
+CGridProperty* AdccrlAdcBlock::Build(CDev_Parent& dev, CPropertyGrid* grid, const AdccrlAdcForm& form) const {
+  return BuildAdcGroup(dev, grid, use, interrupt, align, sampling, form, trigger);
 }
 
 void AdccrlAdcBlock::Store(const CGridProperty* prop, const AdccrlAdcForm& form) {

@@ -1,14 +1,16 @@
-// Form: ADCCRL/ADCCRH, fx/1..fx/8 sampling, an optional trigger list; not the ADCM kind (AdcmConverter).
-// The A/D converter programmed through ADCCRL and ADCCRH: its record "ADC use int align trigger
-// sampling" (no trigger on a part without one), the group "A/D convertor", its edits and
-// "void ADC_init()" with ADC_start and ADC_read. What differs between parts is a value of the
-// form: the trigger list, the interrupt enable and vector, a 10-bit result, whether a pin
-// selected as AVref switches ADCCRL to the external reference. Parts that keep these settings
-// as fields of their own use the free functions; the others own an AdccrlAdcBlock.
+// Form: ADCCRL/ADCCRH, fx/1..fx/8 sampling; a part's trigger list, interrupt, result width are its form.
+// The A/D converter programmed through ADCCRL and ADCCRH (not the ADCM kind, AdcmConverter): its
+// record "ADC use int align trigger sampling" (no trigger on a part without one), the group "A/D
+// convertor", its edits and "void ADC_init()" with ADC_start and ADC_read. What differs between
+// parts is a value of the form: the trigger list, the interrupt enable and vector, a 10-bit
+// result, whether a pin selected as AVref switches ADCCRL to the external reference, whether the
+// first or the last "ADC" line counts, and the blank line of ADC_read. Parts that keep these
+// settings as fields of their own use the free functions; the others own an AdccrlAdcBlock.
 #pragma once
 
 #include <span>
 
+#include "devices/blocks/adc/AdcBlocks.h"
 #include "framework/DeviceKit.h"
 
 class CDataReader;
@@ -25,6 +27,8 @@ struct AdccrlAdcForm {
   const char* samplingHelp = "One of: fx/1, fx/2, fx/4, fx/8";
   bool tenBit = false;    // "Data align (10bit)": ADC_read shifts a left-aligned result down by six, not four
   bool avrefPin = true;   // a pin selected as AVref writes ADCCRL 0xA0 instead of 0x80
+  bool lastRecord = false;  // the last "ADC" line of a working data file counts rather than the first
+  AdcReadSpacer readSpacer = AdcReadSpacer::EmptyStatement;  // the blank line of ADC_read
 };
 
 inline constexpr AdccrlAdcForm kAdccrlAdc{};
@@ -46,7 +50,10 @@ CGridProperty* BuildAdcGroup(CDev_Parent& dev, CPropertyGrid* grid, bool use, bo
 void StoreAdcItem(const CGridProperty* prop, bool& use, bool& interrupt, bool& align, int& clockIndex,
                   int* trigger = nullptr, const AdccrlAdcForm& form = kAdccrlAdc);
 
-// "void ADC_init()" with ADC_start and ADC_read; `trigger` goes into ADCCRH bits 3..6.
+// The opening of "void ADC_init()" and its ADCCRL and ADCCRH lines, for a part that writes more
+// lines of its own into that function; `trigger` goes into ADCCRH bits 3..6.
+void EmitAdcSettings(CDev_Parent& dev, bool dataAlignRight, int clockIndex, const AdccrlAdcForm& form, int trigger);
+// The whole "void ADC_init()" with ADC_start and ADC_read.
 void EmitAdc(CDev_Parent& dev, bool dataAlignRight, int clockIndex, bool interrupt,
              const AdccrlAdcForm& form = kAdccrlAdc, int trigger = 0);
 
@@ -63,7 +70,7 @@ struct AdccrlAdcBlock {
   // since both go straight into ADCCRH's bit fields.
   bool Read(const CDataReader* in, const AdccrlAdcForm& form);
   bool Write(CDataWriter* out, const AdccrlAdcForm& form) const;
-  void Build(CDev_Parent& dev, CPropertyGrid* grid, const AdccrlAdcForm& form) const;
+  CGridProperty* Build(CDev_Parent& dev, CPropertyGrid* grid, const AdccrlAdcForm& form) const;
   void Store(const CGridProperty* prop, const AdccrlAdcForm& form);
   void Emit(CDev_Parent& dev, const AdccrlAdcForm& form) const;
 };
