@@ -18,7 +18,7 @@ void BM_RefreshKestan02(benchmark::State& state) {
   d.timers[0].function = 2;
   d.timers[0].periodMs = 7.77;
   d.timers[1].periodMs = 333.3;
-  d.adc.adcUse = d.bit.bitUse = d.lif.lifUse = d.wdt.wdtUse = true;
+  d.adc.use = d.bit.bitUse = d.lif.lifUse = d.wdt.wdtUse = true;
   d.extInts[0].use = d.extInts[10].use = true;
   for (auto _ : state) {
     f.Refresh();

@@ -16,7 +16,7 @@ void BM_RefreshKestan03(benchmark::State& state) {
   for (auto& t : d.timers) t.use = true;
   d.timers[1].function = 2;
   d.timers[1].periodMs = 12.34;
-  d.adc.adcUse = d.bit.bitUse = d.lif.lifUse = d.uart.use = d.wdt.wdtUse = true;
+  d.adc.use = d.bit.bitUse = d.lif.lifUse = d.uart.use = d.wdt.wdtUse = true;
   d.siren.flags[0] = true;
   for (auto _ : state) {
     f.Refresh();

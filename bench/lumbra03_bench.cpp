@@ -19,7 +19,7 @@ void Configure(lcddrv::LcdBody& s) {
   s.tmr.timers[3].periodMs = 333.3;
   s.interval.intervalUse = true;
   s.interval.intervalPeriodMs = 1234.5;
-  s.adc.adcUse = s.bit.bitUse = s.buzUse = s.uart.use = s.wt.use = s.wdt.wdtUse = true;
+  s.adc.use = s.bit.bitUse = s.buzUse = s.uart.use = s.wt.use = s.wdt.wdtUse = true;
   s.ext.extInt[3].use = true;
 }
 

@@ -20,7 +20,7 @@ void BM_RefreshLumbra04(benchmark::State& state) {
   d.settings.tmr.timers[3].periodMs = 333.3;
   d.settings.interval.intervalUse = true;
   d.settings.interval.intervalPeriodMs = 1234.5;
-  d.settings.adc.adcUse = d.settings.bit.bitUse = d.settings.wt.use = d.settings.wdt.wdtUse = true;
+  d.settings.adc.use = d.settings.bit.bitUse = d.settings.wt.use = d.settings.wdt.wdtUse = true;
   d.settings.ext.extInt[3].use = true;
   for (auto _ : state) {
     f.Refresh();

@@ -3,7 +3,6 @@
 #include <string>
 #include <vector>
 
-#include "devices/blocks/adc/AdcBlocks.h"
 #include "devices/blocks/bit/BitcrTimer.h"
 #include "devices/blocks/buzzer/BuzzerPairSearch.h"
 #include "devices/families/FadpcmPartOptions.h"
@@ -26,54 +25,6 @@ void SetBit(uint8_t& byte, int bit, bool on) {
 
 }  // namespace
 
-// ---- A/D convertor ----------------------------------------------------------------------
-
-void AdcBlock::Read(const CDataReader* in, const Variant& v) {
-  if (!in) return;
-  if (auto rest = in->FindFirst("ADC")) {
-    ScanRecord(*rest, "%d %d %d %d %d", {use, interrupt, dataAlign, trigger, sampling});
-    // A trigger beyond the part's list would reach ADCCRH's other bits.
-    trigger = ClampIndex(trigger, static_cast<int>(v.triggers.size()), 0);
-    sampling = ClampIndex(sampling, 4, 0);
-  }
-}
-
-void AdcBlock::Write(CDataWriter* out) const {
-  if (out) out->Printf("ADC %d %d %d %d %d\n", use, interrupt, dataAlign, trigger, sampling);
-}
-
-void AdcBlock::Build(CDev_Parent& dev, CPropertyGrid* grid, const Variant& v) const {
-  if (!grid) return;
-  CGridProperty* g = AddCollapsedGroup(grid, "A/D convertor");
-  dev.AddUseProperty(g, use);
-  dev.AddEnableProperty("Interrupt", g, interrupt);
-  dev.AddComboProperty(g, ClampIndex(trigger, static_cast<int>(v.triggers.size()), 0), v.triggers, "External trigger",
-                       "One of: trigger sources");
-  dev.AddComboProperty(g, dataAlign ? 1 : 0, kDataAlign, "Data align (12bit)", "One of: 0xNNN0 or 0x0NNN");
-  dev.AddComboProperty(g, ClampIndex(sampling, 4, 0), kSampling, "Sampling Freq.", "One of: fx/1, fx/2, fx/4, fx/8");
-}
-
-void AdcBlock::Store(const CGridProperty* prop) {
-  const int index = CDev_Parent::GetComboIndex(prop);
-  if (IsNamed(prop, "Use or not")) use = index == 1;
-  else if (IsNamed(prop, "Interrupt")) interrupt = index == 1;
-  else if (IsNamed(prop, "External trigger")) trigger = index;
-  else if (IsNamed(prop, "Data align (12bit)")) dataAlign = index == 1;
-  else if (IsNamed(prop, "Sampling Freq.")) sampling = index;
-}
-
-void AdcBlock::Emit(CDev_Parent& dev, const Variant& v) const {
-  if (!use) return;
-  const FuncHeader h("void ADC_init()");
-  OpenInitFunction(h, "initialize A/D convertor");
-  const bool external = v.avrefPin && dev.FindPinBySelectedFunction("AVref") > 0;
-  AddCodeLine("setting", h, Fmt("ADCCRL = 0x%02X;", external ? 0xA0 : 0x80));
-  AddCodeLine("trigger source, alignment, frequency", h,
-              Fmt("ADCCRH = 0x%02X;", ((trigger & 7) * 8) | (dataAlign ? 0x04 : 0x00) | (sampling & 3)));
-  if (interrupt) EmitIrqEnable(dev, h, v.irq, "enable ADC interrupt");
-  EmitAdccrlStartRead(dataAlign, AdcReadSpacer::EmptyStatement);
-}
-
 // ---- Basic interval timer ---------------------------------------------------------------
 
 void BitBlock::Read(const CDataReader* in) { common::ReadBitRecord(in, use, interrupt, periodMs); }
@@ -94,48 +45,6 @@ void BitBlock::Show(CGridProperty* group) const { SetItemText(group, 2, Fmt("%.6
 
 void BitBlock::Emit(CDev_Parent& dev, IrqEnable irq, bool interruptBit) const {
   common::EmitBITInit(dev, use, interrupt, periodMs, prescalerIndex, countSelect, irq, interruptBit);
-}
-
-// ---- BOD --------------------------------------------------------------------------------
-
-void BodBlock::Read(const CDataReader* in) {
-  if (!in) return;
-  if (auto rest = in->FindFirst("Bod")) {
-    ScanRecord(*rest, "%d %d %d", {lvrenEnable, resetLevel, indicatorLevel});
-    resetLevel = ClampIndex(resetLevel, 15, 1);
-    indicatorLevel = ClampIndex(indicatorLevel, 14, 0);
-  }
-}
-
-void BodBlock::Write(CDataWriter* out) const {
-  if (out) out->Printf("Bod %d %d %d\n", lvrenEnable, resetLevel, indicatorLevel);
-}
-
-void BodBlock::Build(CDev_Parent& dev, CPropertyGrid* grid) const {
-  if (!grid) return;
-  CGridProperty* g = AddCollapsedGroup(grid, "BOD control");
-  dev.AddComboProperty(g, lvrenEnable ? 1 : 0, kLvMode, "L.V. mode", "LVREN bit value when power down mode is released");
-  dev.AddComboProperty(g, ClampIndex(resetLevel, 15, 0), kLvReset, "L.V. reset", "Select Low voltage reset level");
-  dev.AddComboProperty(g, ClampIndex(indicatorLevel, 14, 0), kLvIndicator, "L.V. indicator",
-                       "Select Low voltage detection level");
-}
-
-void BodBlock::Store(const CGridProperty* prop) {
-  const int index = CDev_Parent::GetComboIndex(prop);
-  if (IsNamed(prop, "L.V. mode")) lvrenEnable = index == 1;
-  else if (IsNamed(prop, "L.V. reset")) resetLevel = index;
-  else if (IsNamed(prop, "L.V. indicator")) indicatorLevel = index;
-}
-
-void BodBlock::Emit() const {
-  if (!lvrenEnable && resetLevel == 1 && indicatorLevel == 0) return;
-  const FuncHeader h("void BOD_init()");
-  OpenInitFunction(h, "initialize BOD (Brown out detector)");
-  int lvr = lvrenEnable ? 0x80 : 0x00;
-  lvr |= resetLevel == 0 ? 0x01 : ((2 * resetLevel - 1) & 0x1E);
-  AddCodeLine("Set LVR level", h, Fmt("LVRCR = 0x%02X;", lvr));
-  const int lvi = indicatorLevel <= 0 ? 0x00 : (((indicatorLevel - 1) & 0x0F) | 0x10);
-  AddCodeLine("Set LVI level", h, Fmt("LVICR = 0x%02X;", lvi));
 }
 
 // ---- Buzzer -----------------------------------------------------------------------------

@@ -2,11 +2,15 @@
 // without one: A/D convertor, basic interval timer, BOD, buzzer, DAC, FADPCM decoder, LCD driver,
 // PWMout and SP overflow watch. Each is a member struct the device owns: its record, its group,
 // its edits, its search, its shown values and its init function. The device dispatches by group
-// name and calls them in its own order.
+// name and calls them in its own order. The converter and the BOD are the shared blocks of
+// devices/blocks under the names the family's devices use.
 #pragma once
 
 #include <span>
 
+#include "devices/blocks/adc/AdccrlAdcBlock.h"
+#include "devices/blocks/bod/BrownOutBlock.h"
+#include "devices/families/FadpcmPartOptions.h"
 #include "devices/families/LcdPwmFadpcmBlocks.h"
 #include "framework/DeviceKit.h"
 
@@ -18,28 +22,10 @@ class CPropertyGrid;
 
 namespace common::fadpcm_part {
 
-// "A/D convertor": "ADC use interrupt align trigger sampling".
-struct AdcBlock {
-  bool use = false;
-  bool interrupt = false;
-  bool dataAlign = false;  // false 0xNNN0, true 0x0NNN
-  int trigger = 0;
-  int sampling = 0;  // fx/1, fx/2, fx/4, fx/8
-
-  // The part's variant: its trigger choices, its interrupt enable, and whether a pin selected as
-  // AVref switches ADCCRL to the external reference.
-  struct Variant {
-    std::span<const char* const> triggers;
-    IrqEnable irq;
-    bool avrefPin;
-  };
-
-  void Read(const CDataReader* in, const Variant& v);
-  void Write(CDataWriter* out) const;
-  void Build(CDev_Parent& dev, CPropertyGrid* grid, const Variant& v) const;
-  void Store(const CGridProperty* prop);
-  void Emit(CDev_Parent& dev, const Variant& v) const;
-};
+// "A/D convertor": the shared ADCCRL/ADCCRH converter with eight triggers, its interrupt in IE3
+// bit 4 and ADCCRL on the internal reference whatever pin is AVref.
+using AdcBlock = AdccrlAdcBlock;
+inline constexpr AdccrlAdcForm kAdcForm{.triggers = kAdcTrigger, .irq = {"IE3", 0x10, 22}, .avrefPin = false};
 
 // "Basic interval timer": "BIT use interrupt period"; prescaler 4096/1024/128/16 times 2..256.
 struct BitBlock {
@@ -59,18 +45,8 @@ struct BitBlock {
   void Emit(CDev_Parent& dev, IrqEnable irq, bool interruptBit) const;
 };
 
-// "BOD control": "Bod lvren resetLevel indicatorLevel".
-struct BodBlock {
-  bool lvrenEnable = false;
-  int resetLevel = 1;
-  int indicatorLevel = 0;
-
-  void Read(const CDataReader* in);
-  void Write(CDataWriter* out) const;
-  void Build(CDev_Parent& dev, CPropertyGrid* grid) const;
-  void Store(const CGridProperty* prop);
-  void Emit() const;
-};
+// "BOD control": the shared LVRCR/LVICR block, "Bod lvren resetLevel indicatorLevel".
+using BodBlock = BrownOutBlock;
 
 // "Buzzer": "BUZ use frequency", searched over seven BUZCR prescalers.
 struct BuzzerBlock {

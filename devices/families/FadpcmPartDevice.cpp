@@ -24,7 +24,6 @@ const UartIrqs kUartIrqs{
     .registers = {{"IE", "enable UART0~4 Rx interrupt"}, {"IE1", "enable UART0~4 Tx interrupt"}, {}, {}},
     .rx = {{1, 0x08, 9}, {0, 0x08, 3}, {1, 0x01, 6}, {1, 0x02, 7}, {1, 0x04, 8}},
     .tx = {{1, 0x10, 10}, {0, 0x10, 4}, {0, 0x01, 0}, {0, 0x02, 1}, {0, 0x04, 2}}};
-const AdcBlock::Variant kAdc{kAdcTrigger, {"IE3", 0x10, 22}, false};
 
 const common::PortFunctionSelect kPort0Select[] = {
     {"P0FSR = 0x%02X;", "P0 selection", {"AN7", "AN6", "AN5", "AN4", "AN3", "AN2", "AN1", "AN0"}, {}}};
@@ -66,7 +65,7 @@ void CDev_FadpcmPart::InitDefaults() {
 }
 
 bool CDev_FadpcmPart::ReadRecords(const CDataReader* in) {
-  adc.Read(in, kAdc);
+  adc.Read(in, kAdcForm);
   bit.Read(in);
   bod.Read(in);
   buzzer.Read(in);
@@ -86,7 +85,7 @@ bool CDev_FadpcmPart::ReadRecords(const CDataReader* in) {
 }
 
 bool CDev_FadpcmPart::WriteRecords(CDataWriter* out) {
-  adc.Write(out);
+  adc.Write(out, kAdcForm);
   bit.Write(out);
   bod.Write(out);
   buzzer.Write(out);
@@ -138,7 +137,7 @@ bool CDev_FadpcmPart::BuildClockProperties(CPropertyGrid* grid) {
 }
 
 bool CDev_FadpcmPart::BuildPeripheralProperties(CPropertyGrid* grid) {
-  adc.Build(*this, grid, kAdc);
+  adc.Build(*this, grid, kAdcForm);
   bit.Build(*this, grid);
   bod.Build(*this, grid);
   buzzer.Build(*this, grid);
@@ -169,7 +168,7 @@ void CDev_FadpcmPart::StoreEdit(const std::string& group, CGridProperty* prop) {
     else if (is("PLL Freq. (MHz)")) pllClockIndex = index;
     else if (is("Ext. Freq. (MHz)") && ParseLeadingDouble(text, v))
       externalClockHz = TypedMHzAsSaved(v, static_cast<double>(0.4f), 12.0);
-  } else if (StoreSharedEdit(*this, prop, ExtInts(), ExtIntName, kSpi)) {
+    } else if (StoreSharedEdit(*this, prop, ExtInts(), ExtIntName, kSpi, kAdcForm)) {
     // One of the groups the family shares.
   } else if (EqualsNoCase(group, "BOD control")) {
     bod.Store(prop);
@@ -220,7 +219,7 @@ void CDev_FadpcmPart::ShowGroup(CPropertyGrid* grid, CGridProperty* g) {
 bool CDev_FadpcmPart::GenerateCode() {
   EmitPortInit();
   EmitClockInit();
-  adc.Emit(*this, kAdc);
+  adc.Emit(*this, kAdcForm);
   bit.Emit(*this, {"IE3", 0x10, 22}, true);
   bod.Emit();
   buzzer.Emit();

@@ -16,12 +16,13 @@ void SharedBlocks::FitShared(double fx) {
 }
 
 bool SharedBlocks::StoreSharedEdit(CDev_Parent& dev, const CGridProperty* prop, std::span<DetectionInput> extInts,
-                                   std::string (*extIntName)(int), const SpiVariant& spiVariant) {
+                                   std::string (*extIntName)(int), const SpiVariant& spiVariant,
+                                   const AdccrlAdcForm& adcForm) {
   const std::string& group = prop->GetParent()->GetName();
   if (!group.empty() && group[0] == '#') {
     dev.StoreIoPortProperty(prop);
   } else if (EqualsNoCase(group, "A/D convertor")) {
-    adc.Store(prop);
+    adc.Store(prop, adcForm);
   } else if (EqualsNoCase(group, "Basic interval timer")) {
     bit.Store(prop);
   } else if (EqualsNoCase(group, "Buzzer")) {

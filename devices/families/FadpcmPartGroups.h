@@ -31,10 +31,10 @@ struct SharedBlocks {
   // The searches of the BIT, the buzzer, the I2C clocks, the USI channels' SPI speed and the
   // baud rates; none depends on another's result.
   void FitShared(double fx);
-  // The edit of an item of one of these groups (`extInts` named by `extIntName`); false when the
-  // item is in another group.
+  // The edit of an item of one of these groups (`extInts` named by `extIntName`, the converter
+  // of form `adcForm`); false when the item is in another group.
   bool StoreSharedEdit(CDev_Parent& dev, const CGridProperty* prop, std::span<DetectionInput> extInts,
-                       std::string (*extIntName)(int), const SpiVariant& spiVariant);
+                       std::string (*extIntName)(int), const SpiVariant& spiVariant, const AdccrlAdcForm& adcForm);
   // Shows `group` when it is one of these ("I/O ports" refreshes every pin item); false for
   // another group.
   bool ShowShared(CDev_Parent& dev, CPropertyGrid* grid, CGridProperty* group, const SpiVariant& spiVariant) const;

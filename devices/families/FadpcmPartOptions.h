@@ -1,5 +1,5 @@
 // The option lists and search constants that the parts with a FADPCM decoder share item by item:
-// converter, low-voltage, external interrupt, FADPCM, I2C, LCD, PWMout, SPI,
+// converter triggers, external interrupt, FADPCM, I2C, LCD, PWMout, SPI,
 // timer, UART, watch-dog and watch timer choices, the timer prescalers and the period floors,
 // and the text of the SP overflow watch value.
 #pragma once
@@ -27,13 +27,6 @@ inline constexpr const char* kAdcTrigger[] = {"ADST",
                                               "Timer 8A match signal",
                                               "Timer 8B match signal",
                                               "Timer 8C match signal"};
-inline constexpr const char* kDataAlign[] = {"0xNNN0", "0x0NNN"};
-inline constexpr const char* kSampling[] = {"fx/1", "fx/2", "fx/4", "fx/8"};
-inline constexpr const char* kLvMode[] = {"Keep LVREN bit", "Enable LVREN bit"};
-inline constexpr const char* kLvReset[] = {"Not use", "1.60V", "2.00V", "2.10V", "2.20V", "2.32V", "2.44V", "2.59V",
-                                           "2.75V",   "2.93V", "3.14V", "3.38V", "3.67V", "4.00V", "4.40V"};
-inline constexpr const char* kLvIndicator[] = {"Not use", "2.00V", "2.10V", "2.20V", "2.32V", "2.44V", "2.59V",
-                                               "2.75V",   "2.93V", "3.14V", "3.38V", "3.67V", "4.00V", "4.40V"};
 inline constexpr const char* kDetection[] = {"edge RISING", "edge FALLING", "edge BOTH"};
 inline constexpr const char* kDecoderClock[] = {"fx/16", "fx/8", "fx/4", "fx/2"};
 inline constexpr const char* kMode[] = {"Slave", "Master"};

@@ -62,7 +62,7 @@ const UartIrqs kUartIrqs{.registers = {{"IE", "enable UART0~3 Rx interrupt"},
                                        {"IE3", "enable UART4 Tx interrupt"}},
                          .rx = {{0, 0x01, 0}, {0, 0x02, 1}, {0, 0x04, 2}, {0, 0x08, 3}, {2, 0x01, 12}},
                          .tx = {{1, 0x01, 6}, {1, 0x02, 7}, {1, 0x04, 8}, {1, 0x08, 9}, {3, 0x01, 18}}};
-const AdcBlock::Variant kAdc{kAdcTriggers, {"IE3", 0x02, 19}, true};
+const common::AdccrlAdcForm kAdc{.triggers = kAdcTriggers, .irq = {"IE3", 0x02, 19}};
 constexpr SpiVariant kSpi{.fifoSpi2 = false, .pinItems = true};
 const SpiIrqs kSpiIrqs{.usiRx = {{"IE", 0x01, 0}, {"IE", 0x02, 1}},
                        .usiTx = {{"IE1", 0x01, 6}, {"IE1", 0x02, 7}},
@@ -109,7 +109,7 @@ bool CDev_Folvin04::ReadRecords(const CDataReader* in) {
 }
 
 bool CDev_Folvin04::WriteRecords(CDataWriter* out) {
-  adc.Write(out);
+  adc.Write(out, kAdc);
   bit.Write(out);
   buzzer.Write(out);
   WriteExtInts(out, extInt);
@@ -169,7 +169,7 @@ void CDev_Folvin04::AddTimerProperties(CGridProperty* g, int n) {
 void CDev_Folvin04::StoreEdit(const std::string& group, CGridProperty* prop) {
   if (EqualsNoCase(group, "System clock")) {
     common::StoreRcOrExternalClockEdit(*this, prop, kClock);
-  } else if (!StoreSharedEdit(*this, prop, extInt, EintPin, kSpi)) {
+  } else if (!StoreSharedEdit(*this, prop, extInt, EintPin, kSpi, kAdc)) {
     common::StoreTimerBankEdit(*this, timer, kEightBitTimers, prop);
   }
 }

@@ -27,8 +27,7 @@ const char* const kAdcTrigger[] = {"ADST", "Timer 1 A match signal", "Timer 3 A 
 const jorval::ClockPartDescription kPart{.xtalFilters = {0x38, 0x30, 0x28, 0x20},
                                          .subCurrentHint = false,
                                          .extFloorMHz = 0.4,
-                                         .adcTriggers = kAdcTrigger,
-                                         .adcSamplingHelp = "Be care : Conversion time >= 7.5uS",
+                                         .adc = {.triggers = kAdcTrigger, .samplingHelp = "Be care : Conversion time >= 7.5uS"},
                                          .buzzer = common::kBuzzerLeadingOnePass};
 const char* const kUsiTarget[] = {"Not use", "I2C", "SPI", "UART"};
 const char* const kUsartTarget[] = {"Not use", "SPI", "UART"};

@@ -25,8 +25,7 @@ const char* const kAdcTrigger[] = {"ADST",      "Timer 0 A match signal", "Timer
 const jorval::ClockPartDescription kPart{.xtalFilters = {0xF8, 0xB0, 0x68, 0x20},
                                          .subCurrentHint = true,
                                          .extFloorMHz = static_cast<double>(0.4f),
-                                         .adcTriggers = kAdcTrigger,
-                                         .adcSamplingHelp = "One of: fx/1, fx/2, fx/4, fx/8",
+                                         .adc = {.triggers = kAdcTrigger, .samplingHelp = "One of: fx/1, fx/2, fx/4, fx/8"},
                                          .buzzer = common::kBuzzerWithSubClock};
 const char* const kTarget[] = {"Not use", "SPI", "UART"};
 

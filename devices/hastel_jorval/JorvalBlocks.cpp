@@ -269,7 +269,7 @@ void ClockPartDevice::ResetClockPart() {
 }
 
 bool ClockPartDevice::ReadRecords(const CDataReader* in) {
-  adc.Read(in);
+  adc.Read(in, part_.adc);
   bit.Read(in);
   bod.Read(in);
   buzzer.Read(in, part_.buzzer);
@@ -279,7 +279,7 @@ bool ClockPartDevice::ReadRecords(const CDataReader* in) {
 }
 
 bool ClockPartDevice::WriteRecords(CDataWriter* out) {
-  adc.Write(out);
+  adc.Write(out, part_.adc);
   bit.Write(out);
   bod.Write(out);
   buzzer.Write(out, part_.buzzer);
@@ -290,8 +290,8 @@ bool ClockPartDevice::WriteRecords(CDataWriter* out) {
 
 void ClockPartDevice::MakeSettingsSafe() {
   clock.MakeSafe(part_.extFloorMHz);
-  adc.adcTrigger = ClampIndex(adc.adcTrigger, static_cast<int>(part_.adcTriggers.size()), 0);
-  adc.adcSampling = ClampIndex(adc.adcSampling, 4, 0);
+  adc.trigger = ClampIndex(adc.trigger, static_cast<int>(part_.adc.triggers.size()), 0);
+  adc.sampling = ClampIndex(adc.sampling, 4, 0);
   bod.MakeSafe();
   wt.MakeSafe();
   MakeOwnSettingsSafe();
@@ -299,7 +299,7 @@ void ClockPartDevice::MakeSettingsSafe() {
 
 bool ClockPartDevice::BuildPeripheralProperties(CPropertyGrid* grid) {
   if (!grid) return false;
-  adc.Build(*this, grid, part_.adcTriggers, part_.adcSamplingHelp);
+  adc.Build(*this, grid, part_.adc);
   bit.Build(*this, grid);
   bod.Build(*this, grid);
   buzzer.Build(*this, grid, part_.buzzer);
@@ -311,7 +311,7 @@ bool ClockPartDevice::BuildPeripheralProperties(CPropertyGrid* grid) {
 void ClockPartDevice::StoreEdit(const std::string& group, CGridProperty* prop) {
   if (EqualsNoCase(group, "System clock")) clock.Store(prop, part_.extFloorMHz);
   if (!group.empty() && group[0] == '#') StoreIoPortProperty(prop);
-  if (EqualsNoCase(group, "A/D convertor")) adc.Store(prop);
+  if (EqualsNoCase(group, "A/D convertor")) adc.Store(prop, part_.adc);
   if (EqualsNoCase(group, "Basic interval timer")) bit.Store(prop);
   if (EqualsNoCase(group, "BOD control")) bod.Store(prop);
   if (EqualsNoCase(group, "Buzzer")) buzzer.Store(prop, part_.buzzer);
@@ -340,7 +340,7 @@ void ClockPartDevice::ShowGroup(CPropertyGrid* grid, CGridProperty* g) {
 bool ClockPartDevice::GenerateCode() {
   EmitPortInit();
   clock.Emit(*this, part_.xtalFilters, part_.subCurrentHint);
-  adc.Emit(*this);
+  adc.Emit(*this, part_.adc);
   bit.Emit(*this);
   bod.Emit(*this);
   buzzer.Emit(part_.buzzer);

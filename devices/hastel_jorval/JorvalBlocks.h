@@ -152,8 +152,7 @@ struct ClockPartDescription {
   int xtalFilters[4];  // XTFLSR suggested for a crystal below 4, 8 and 12 MHz and above
   bool subCurrentHint;  // clock_init() notes the sub crystal's drive current
   double extFloorMHz;   // the lowest external clock
-  std::span<const char* const> adcTriggers;
-  const char* adcSamplingHelp;
+  common::AdccrlAdcForm adc;  // its trigger list and sampling help
   common::BuzzerPart buzzer;
 };
 

@@ -3,7 +3,6 @@
 #include <cmath>
 
 #include "devices/blocks/ports/PortPinChange.h"
-#include "devices/blocks/adc/AdcBlocks.h"
 #include "devices/kit/FuncLines.h"
 #include "devices/blocks/clock/OsccrClockSteps.h"
 #include "devices/blocks/ports/PortFunctionSelects.h"
@@ -24,6 +23,8 @@ const char* const kIntFreq[] = {"500K", "1.0M", "2.0M", "4.0M", "8.0M", "16.0M"}
 const double kIntFreqHz[] = {500000.0, 1000000.0, 2000000.0, 4000000.0, 8000000.0, 16000000.0};
 const char* const kAdcTrigger[] = {"ADST",      "Timer 0 A match signal", "Timer 2 A match signal", "Ext. INT0",
                                    "Ext. INT1", "Ext. INT2"};
+// The converter's interrupt sits in IE1.
+const common::AdccrlAdcForm kAdcForm{.triggers = kAdcTrigger, .irq = {"IE1", 0x20, 11}};
 const char* const kResetLevel[] = {"Not use", "1.61V", "1.77V", "2.13V", "2.46V", "3.56V"};
 const char* const kDetectLevel[] = {"Not use", "1.77V", "2.13V", "2.46V", "3.56V"};
 // LVICR codes the indicator levels from 0; the interrupt is IE1 bit 4, vector 10.
@@ -55,8 +56,8 @@ void MakeRcSettingsSafe(RcPartSettings& s) {
   // Any clock source but the HSIRC is the LSIRC, and the group shows it so.
   s.clockSource = s.clockSource != 0 ? 1 : 0;
   s.ircFreqIndex = ClampIndex(s.ircFreqIndex, 6, 5);
-  s.adc.adcTrigger = ClampIndex(s.adc.adcTrigger, 6, 0);
-  s.adc.adcSampling = ClampIndex(s.adc.adcSampling, 4, 0);
+  s.adc.trigger = ClampIndex(s.adc.trigger, 6, 0);
+  s.adc.sampling = ClampIndex(s.adc.sampling, 4, 0);
   s.bit.bitPeriodMs = FiniteOr(s.bit.bitPeriodMs, 0.0);
   s.bod.MakeSafe(kBod);
   for (auto& e : s.extInt) e.detection = ClampIndex(e.detection, 3, 0);
@@ -117,7 +118,7 @@ void RcPartDevice::AddPinExtraItems(CGridProperty* pinGroup, int pin) {
 }
 
 bool RcPartDevice::ReadRecords(const CDataReader* in) {
-  rc.adc.Read(in);
+  rc.adc.Read(in, kAdcForm);
   rc.bit.Read(in);
   rc.bod.Read(in, kBod);
   ReadExtIntRecords(rc.extInt, in);
@@ -131,7 +132,7 @@ bool RcPartDevice::ReadRecords(const CDataReader* in) {
 }
 
 bool RcPartDevice::WriteRecords(CDataWriter* out) {
-  rc.adc.Write(out);
+  rc.adc.Write(out, kAdcForm);
   rc.bit.Write(out);
   rc.bod.Write(out);
   WriteExtIntRecords(rc.extInt, out);
@@ -151,7 +152,7 @@ void RcPartDevice::MakeSettingsSafe() {
 
 bool RcPartDevice::BuildPeripheralProperties(CPropertyGrid* grid) {
   if (!grid) return false;
-  rc.adc.Build(*this, grid, kAdcTrigger, "One of: fx/1, fx/2, fx/4, fx/8");
+  rc.adc.Build(*this, grid, kAdcForm);
   rc.bit.Build(*this, grid);
   rc.bod.Build(*this, grid, kBod);
   static const int kExtIntOrder[] = {0, 1, 2};
@@ -179,7 +180,7 @@ void RcPartDevice::StoreEdit(const std::string& group, CGridProperty* prop) {
       rc.pciEnable = IsSecondChoice(prop) ? (rc.pciEnable | b) : (rc.pciEnable & ~b);
     }
   }
-  if (EqualsNoCase(group, "A/D convertor")) rc.adc.Store(prop);
+  if (EqualsNoCase(group, "A/D convertor")) rc.adc.Store(prop, kAdcForm);
   if (EqualsNoCase(group, "Basic interval timer")) rc.bit.Store(prop);
   if (EqualsNoCase(group, "BOD control")) rc.bod.Store(prop);
   StoreExtIntEdit(rc.extInt, group, prop);
@@ -216,7 +217,7 @@ bool RcPartDevice::GenerateCode() {
   OpenInitFunction(clock, "initialize operation clock");
   if (rc.clockSource == 0) common::EmitHircDividerSteps(clock, rc.ircFreqIndex);
   else common::EmitLsircSteps(clock, 1);
-  rc.adc.Emit(*this, {"IE1", 0x20, 11});
+  rc.adc.Emit(*this, kAdcForm);
   rc.bit.Emit(*this, {"IE2", 0x02, 13});
   rc.bod.Emit(*this, kBod);
   EmitExIntInit();

@@ -2,7 +2,6 @@
 
 #include <cmath>
 
-#include "devices/blocks/adc/AdcBlocks.h"
 #include "devices/blocks/ports/PinFeatures.h"
 #include "devices/blocks/ports/PortFunctionSelects.h"
 #include "devices/kit/Searches.h"
@@ -10,7 +9,6 @@
 #include "devices/blocks/extint/SixInputExtInts.h"
 #include "devices/blocks/timer/SixteenBitTimerLines.h"
 #include "devices/blocks/bit/BitcrTimer.h"
-#include "devices/blocks/adc/AdcFields.h"
 #include "devices/blocks/wdt/WdtcrWdt.h"
 #include "devices/blocks/timer/TimerChannelItems.h"
 #include "devices/kit/TypedPeriod.h"
@@ -27,9 +25,6 @@ const char* const kClockSource[] = {"Internal RC", ""};
 const char* const kIntFreq[] = {"0.125", "0.25", "0.5", "1.0", ""};
 const double kIntFreqHz[] = {125000.0, 250000.0, 500000.0, 1000000.0};
 const double kIntFreqMHz[] = {0.125, 0.25, 0.5, 1.0};
-const char* const kTrigger[] = {"ADST", "Timer 0 match signal", ""};
-const char* const kDataAlign[] = {"0xNNN0", "0x0NNN", ""};
-const char* const kFxDivider[] = {"fx/1", "fx/2", "fx/4", "fx/8", ""};
 const char* const kInput[] = {"Clock", "External", ""};
 
 // The refresh's stand-in for a stored period of 0 or below.
@@ -80,52 +75,6 @@ void EmitPortLines(CDev_Parent& dev) {
          return (db0 & 0x03) | ((db0 >> 4) & 0x0C) | ((db1 & 0x02) << 3) | ((db1 & 0x10) << 1);
        }}};
   common::EmitPortMaskLines(FuncHeader("void port_init()"), masks, kDebounce);
-}
-
-// ---- A/D converter ------------------------------------------------------------------------
-
-void AdcBlock::Read(const CDataReader* in) {
-  if (common::ReadAdcRecord(in, adcUse, adcInterrupt, adcRightAlign, adcSampling, &adcTrigger)) {
-    // Both go straight into ADCCRH's bit fields.
-    adcTrigger = ClampIndex(adcTrigger, 2, 0);
-    adcSampling = ClampIndex(adcSampling, 4, 0);
-  }
-}
-
-void AdcBlock::Write(CDataWriter* out) const {
-  common::WriteAdcRecord(out, adcUse, adcInterrupt, adcRightAlign, adcSampling, &adcTrigger);
-}
-
-void AdcBlock::Build(CDev_Parent& dev, CPropertyGrid* grid) const {
-  if (!grid) return;
-  CGridProperty* g = AddCollapsedGroup(grid, "A/D convertor");
-  dev.AddUseProperty(g, adcUse);
-  dev.AddEnableProperty("Interrupt", g, adcInterrupt);
-  dev.AddComboProperty(g, adcTrigger, kTrigger, "External trigger", "One of: trigger sources");
-  dev.AddComboProperty(g, adcRightAlign ? 1 : 0, kDataAlign, "Data align (10bit)", "One of: 0xNNN0 or 0x0NNN");
-  dev.AddComboProperty(g, adcSampling, kFxDivider, "Sampling Freq.", "One of: fx/1, fx/2, fx/4, fx/8");
-}
-
-void AdcBlock::Store(const CGridProperty* prop) {
-  const int index = CDev_Parent::GetComboIndex(prop);
-  if (IsNamed(prop, "Use or not")) adcUse = index == 1;
-  else if (IsNamed(prop, "Interrupt")) adcInterrupt = index == 1;
-  else if (IsNamed(prop, "External trigger")) adcTrigger = index;
-  else if (IsNamed(prop, "Data align (10bit)")) adcRightAlign = index == 1;
-  else if (IsNamed(prop, "Sampling Freq.")) adcSampling = index;
-}
-
-void AdcBlock::Emit(CDev_Parent& dev) const {
-  if (!adcUse) return;
-  const FuncHeader h("void ADC_init()");
-  OpenInitFunction(h, "initialize A/D convertor");
-  Line(h, Fmt("ADCCRL = 0x%02X;", dev.FindPinBySelectedFunction("AVref") != -1 ? 0xA0 : 0x80), "setting");
-  const int high = ((adcTrigger & 0x01) * 8) | (adcRightAlign ? 0x04 : 0) | (adcSampling & 0x03);
-  Line(h, Fmt("ADCCRH = 0x%02X;", high), "trigger source, alignment, frequency");
-  if (adcInterrupt) EmitIrqEnable(dev, h, {"IE1", 0x01, 6}, "enable ADC interrupt");
-
-  // A 10-bit result: the left-aligned one shifts down by six.
-  common::EmitAdccrlStartRead(adcRightAlign, common::AdcReadSpacer::EmptyStatement, 6);
 }
 
 // ---- Basic interval timer -----------------------------------------------------------------

@@ -8,6 +8,7 @@
 
 #include <string_view>
 
+#include "devices/blocks/adc/AdccrlAdcBlock.h"
 #include "devices/blocks/extint/DetectionInputs.h"
 #include "devices/blocks/serial/SerialBlocks.h"
 #include "devices/blocks/timer/TimerChannels.h"
@@ -36,19 +37,10 @@ void EmitOsccrClockInit(int clkMode);
 void EmitPortLines(CDev_Parent& dev);
 
 // ---- A/D converter: "ADC %d %d %d %d %d" ------------------------------------------------
-struct AdcBlock {
-  bool adcUse = false;
-  bool adcInterrupt = false;
-  bool adcRightAlign = false;  // "0x0NNN"; false "0xNNN0"
-  int adcTrigger = 0;          // 0 ADST, 1 Timer 0 match
-  int adcSampling = 0;         // fx/1, fx/2, fx/4, fx/8
-
-  void Read(const CDataReader* in);
-  void Write(CDataWriter* out) const;
-  void Build(CDev_Parent& dev, CPropertyGrid* grid) const;
-  void Store(const CGridProperty* prop);
-  void Emit(CDev_Parent& dev) const;
-};
+// The shared ADCCRL/ADCCRH converter with a 10-bit result, two triggers and its interrupt in IE1.
+using AdcBlock = common::AdccrlAdcBlock;
+inline constexpr const char* kAdcTrigger[] = {"ADST", "Timer 0 match signal"};
+inline constexpr common::AdccrlAdcForm kAdcForm{.triggers = kAdcTrigger, .irq = {"IE1", 0x01, 6}, .tenBit = true};
 
 // ---- Basic interval timer: "BIT %d %d %lf" ----------------------------------------------
 struct BitBlock {

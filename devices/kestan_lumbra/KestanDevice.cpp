@@ -29,7 +29,7 @@ void KestanDevice::InitDefaults() {
 bool KestanDevice::ReadRecords(const CDataReader* in) {
   if (!in) return false;
   clkMode = NormalClockMode(clkMode);
-  adc.Read(in);
+  adc.Read(in, kAdcForm);
   bit.Read(in);
   common::fadpcm_part::ReadExtInts(in, extInts);
   lif.Read(in, wideLineIf_);
@@ -41,7 +41,7 @@ bool KestanDevice::ReadRecords(const CDataReader* in) {
 
 bool KestanDevice::WriteRecords(CDataWriter* out) {
   if (!out) return false;
-  adc.Write(out);
+  adc.Write(out, kAdcForm);
   bit.Write(out);
   common::fadpcm_part::WriteExtInts(out, extInts);
   lif.Write(out, wideLineIf_);
@@ -67,7 +67,7 @@ bool KestanDevice::BuildClockProperties(CPropertyGrid* grid) {
 
 bool KestanDevice::BuildPeripheralProperties(CPropertyGrid* grid) {
   if (!grid) return true;
-  adc.Build(*this, grid);
+  adc.Build(*this, grid, kAdcForm);
   bit.Build(*this, grid);
   common::fadpcm_part::BuildExtInts(*this, grid, extInts, common::fadpcm_part::ExtIntName);
   lif.Build(*this, grid, wideLineIf_);
@@ -83,7 +83,7 @@ bool KestanDevice::BuildPeripheralProperties(CPropertyGrid* grid) {
 
 void KestanDevice::StoreEdit(const std::string& group, CGridProperty* prop) {
   if (EqualsNoCase(group, "System clock")) StoreClockItem(*this, prop);
-  if (EqualsNoCase(group, "A/D convertor")) adc.Store(prop);
+  if (EqualsNoCase(group, "A/D convertor")) adc.Store(prop, kAdcForm);
   if (EqualsNoCase(group, "Basic interval timer")) bit.Store(prop);
   common::fadpcm_part::StoreExtIntEdit(extInts, prop, common::fadpcm_part::ExtIntName);
   lif.Store(prop, wideLineIf_);
@@ -136,7 +136,7 @@ bool KestanDevice::GenerateCode() {
   EmitPortLines(*this);
   common::EmitPortFunctionSelects(*this, "void port_init()", PinSelectLines());
   EmitOsccrClockInit(clkMode);
-  adc.Emit(*this);
+  adc.Emit(*this, kAdcForm);
   bit.Emit(*this);
   EmitSixVectorExtInts(*this, extInts);
   lif.Emit(*this, wideLineIf_);

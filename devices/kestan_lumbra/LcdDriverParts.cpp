@@ -4,7 +4,6 @@
 
 #include "devices/blocks/bit/BitcrTimer.h"
 #include "devices/blocks/buzzer/BuzzerBlock.h"
-#include "devices/blocks/adc/AdcFields.h"
 #include "devices/blocks/extint/ExtIntTable.h"
 #include "devices/blocks/ports/PortPinChange.h"
 #include "devices/blocks/timer/CarrierTimer1.h"
@@ -188,30 +187,6 @@ void ClockBlock::Emit(CDev_Parent& dev, bool crystalFilter) const {
     default:
       break;
   }
-}
-
-// ---- A/D converter ----------------------------------------------------------------------------
-
-void AdcBlock::Read(const CDataReader* in) {
-  if (common::ReadAdcRecord(in, adcUse, adcInterrupt, adcRightAlign, adcSampling))
-    adcSampling = ClampIndex(adcSampling, 4, 0);
-}
-
-void AdcBlock::Write(CDataWriter* out) const {
-  common::WriteAdcRecord(out, adcUse, adcInterrupt, adcRightAlign, adcSampling);
-}
-
-void AdcBlock::Build(CDev_Parent& dev, CPropertyGrid* grid) const {
-  common::BuildAdcGroup(dev, grid, adcUse, adcInterrupt, adcRightAlign, adcSampling);
-}
-
-void AdcBlock::Store(const CGridProperty* prop) {
-  common::StoreAdcItem(prop, adcUse, adcInterrupt, adcRightAlign, adcSampling);
-}
-
-void AdcBlock::Emit(CDev_Parent& dev) const {
-  // ADCCRL takes 0xA0 with the AVref pin selected; a part without that pin writes 0x80.
-  if (adcUse) common::EmitAdc(dev, adcRightAlign, adcSampling & 3, adcInterrupt);
 }
 
 // ---- Basic interval timer ---------------------------------------------------------------------
@@ -646,7 +621,7 @@ bool WriteClockRecord(CDev_Parent&, const LcdBody& s, CDataWriter* out) {
 
 bool ReadBodyRecords(LcdBody& s, const CDataReader* in, const LcdPartTraits& t) {
   if (!in) return false;
-  s.adc.Read(in);
+  s.adc.Read(in, common::kAdccrlAdc);
   s.bit.Read(in);
   s.bod.Read(in, *t.bod);
   if (auto rest = in->FindFirst("BUZ"); rest && t.buzzerAndUart) {
@@ -684,7 +659,7 @@ bool ReadBodyRecords(LcdBody& s, const CDataReader* in, const LcdPartTraits& t) 
 
 bool WriteBodyRecords(const LcdBody& s, CDataWriter* out, const LcdPartTraits& t) {
   if (!out) return false;
-  s.adc.Write(out);
+  s.adc.Write(out, common::kAdccrlAdc);
   s.bit.Write(out);
   s.bod.Write(out);
   if (t.buzzerAndUart) out->Printf("BUZ %d %lf\n", s.buzUse, s.buzFrequency);
@@ -715,7 +690,7 @@ void BuildClockGroup(CDev_Parent& dev, const LcdBody& s, CPropertyGrid* grid) { 
 
 void BuildPeripheralGroups(CDev_Parent& dev, LcdBody& s, CPropertyGrid* grid, const LcdPartTraits& t) {
   if (!grid) return;
-  s.adc.Build(dev, grid);
+  s.adc.Build(dev, grid, common::kAdccrlAdc);
   s.bit.Build(dev, grid);
   s.bod.Build(dev, grid, *t.bod);
 
@@ -771,7 +746,7 @@ void StoreItem(CDev_Parent& dev, LcdBody& s, const CGridProperty* prop, const Lc
   int n = 0;
   if (EqualsNoCase(group, "System clock")) s.clock.Store(prop);
   else if (!group.empty() && group[0] == '#') dev.StoreIoPortProperty(prop);
-  else if (EqualsNoCase(group, "A/D convertor")) s.adc.Store(prop);
+  else if (EqualsNoCase(group, "A/D convertor")) s.adc.Store(prop, common::kAdccrlAdc);
   else if (EqualsNoCase(group, "Basic interval timer")) s.bit.Store(prop);
   else if (EqualsNoCase(group, "BOD control")) s.bod.Store(prop);
   else if (EqualsNoCase(group, "Buzzer")) {
@@ -935,7 +910,7 @@ LcdPartTraits BuzzerUartTraits(std::span<const common::PortFunctionSelect> port4
 void Generate(CDev_Parent& dev, const LcdBody& s, const LcdPartTraits& t) {
   EmitPortInit(dev, t);
   s.clock.Emit(dev, t.buzzerAndUart);
-  s.adc.Emit(dev);
+  s.adc.Emit(dev, common::kAdccrlAdc);
   s.bit.Emit(dev);
   s.bod.Emit(dev, *t.bod);
   if (t.buzzerAndUart && s.buzUse) common::EmitBuzzer(s.buzPrescaler, s.buzCount, s.buzFrequency);

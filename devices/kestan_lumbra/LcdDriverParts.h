@@ -11,6 +11,7 @@
 #include <string_view>
 #include <vector>
 
+#include "devices/blocks/adc/AdccrlAdcBlock.h"
 #include "devices/families/FadpcmPartBlocks.h"
 #include "devices/blocks/ports/PortFunctionSelects.h"
 #include "devices/blocks/bit/BitcrTimer.h"
@@ -42,18 +43,8 @@ struct ClockBlock {
 };
 
 // ---- A/D converter: "ADC %d %d %d %d" -------------------------------------------------------
-struct AdcBlock {
-  bool adcUse = false;
-  bool adcInterrupt = false;
-  bool adcRightAlign = false;  // "0x0NNN"
-  int adcSampling = 0;         // fx/1, fx/2, fx/4, fx/8
-
-  void Read(const CDataReader* in);
-  void Write(CDataWriter* out) const;
-  void Build(CDev_Parent& dev, CPropertyGrid* grid) const;
-  void Store(const CGridProperty* prop);
-  void Emit(CDev_Parent& dev) const;
-};
+// The shared ADCCRL/ADCCRH converter in its plain form (kAdccrlAdc): no trigger, interrupt IE3 bit 0.
+using AdcBlock = common::AdccrlAdcBlock;
 
 // ---- Basic interval timer: "BIT %d %d %lf" ------------------------------------------------
 // The Kestan block; a period that is not a number reads as 0.

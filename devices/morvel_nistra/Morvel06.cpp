@@ -31,6 +31,7 @@ const char* const kIntFreq[] = {"500K", "1.0M", "2.0M", "4.0M", "8.0M", "16.0M"}
 const double kIntFreqHz[] = {500000, 1000000, 2000000, 4000000, 8000000, 16000000};
 const char* const kAdcTrigger[] = {"ADST", "Timer 1 A match signal", "Timer 3 A match signal", "Ext. INT0~3",
                                    "Ext. INT8"};
+const common::AdccrlAdcForm kAdcForm{.triggers = kAdcTrigger};
 const char* const kBitClock[] = {"fx", "LSIRC", "Temp.Sensor"};
 const char* const kBitOverflow[] = {"2^1", "2^2", "2^3", "2^4", "2^5", "2^6", "2^7", "2^8"};
 const char* const kOverlap[] = {"64us@16MHz", "32us@16MHz", "24us@16MHz", "21us@16MHz", "12us@16MHz",
@@ -104,8 +105,8 @@ void CDev_Morvel06::SetLedByte(int k, int value) {
 void CDev_Morvel06::MakeSettingsSafe() {
   clockSource = ClampIndex(clockSource, 3, 0);
   intRcFreqIndex = ClampIndex(intRcFreqIndex, 6, 5);
-  adc.adcTrigger = ClampIndex(adc.adcTrigger, 5, 0);
-  adc.adcSampling = ClampIndex(adc.adcSampling, 4, 0);
+  adc.trigger = ClampIndex(adc.trigger, 5, 0);
+  adc.sampling = ClampIndex(adc.sampling, 4, 0);
   bitClockSource = ClampIndex(bitClockSource, 3, 1);
   bitOverflow = ClampIndex(bitOverflow, 8, 0);
   bod.MakeSafe();
@@ -140,7 +141,7 @@ void CDev_Morvel06::SettleLedOnStoredCounts() {
 }
 
 bool CDev_Morvel06::ReadRecords(const CDataReader* in) {
-  adc.Read(in);
+  adc.Read(in, kAdcForm);
   if (auto rest = in->FindFirst("BIT"))
     ScanRecord(*rest, "%d %d %d %d %lf", {bitUse, bitInterrupt, bitClockSource, bitOverflow, bitPeriodMs});
   bod.Read(in);
@@ -166,7 +167,7 @@ void CDev_Morvel06::AfterLoad(bool ok) {
 }
 
 bool CDev_Morvel06::WriteRecords(CDataWriter* out) {
-  adc.Write(out);
+  adc.Write(out, kAdcForm);
   out->Printf("BIT %d %d %d %d %lf\n", bitUse, bitInterrupt, bitClockSource, bitOverflow, bitPeriodMs);
   bod.Write(out);
   buzzer.Write(out);
@@ -224,7 +225,7 @@ bool CDev_Morvel06::BuildClockProperties(CPropertyGrid* grid) {
 
 bool CDev_Morvel06::BuildPeripheralProperties(CPropertyGrid* grid) {
   if (!grid) return false;
-  adc.Build(*this, grid, kAdcTrigger, "One of: fx/1, fx/2, fx/4, fx/8");
+  adc.Build(*this, grid, kAdcForm);
   BuildBITProperties(grid);
   bod.Build(*this, grid);
   buzzer.Build(*this, grid);
@@ -287,7 +288,7 @@ void CDev_Morvel06::StoreEdit(const std::string& group, CGridProperty* prop) {
     else if (is("Touch IRC")) touchIrc = on;
   }
   if (!group.empty() && group[0] == '#') StoreIoPortProperty(prop);
-  if (EqualsNoCase(group, "A/D convertor")) adc.Store(prop);
+  if (EqualsNoCase(group, "A/D convertor")) adc.Store(prop, kAdcForm);
   if (EqualsNoCase(group, "Basic interval timer")) {
     if (is("Use or not")) bitUse = on;
     else if (is("Interrupt")) bitInterrupt = on;
@@ -492,7 +493,7 @@ bool CDev_Morvel06::EmitInterruptRoutine(int vector) {
 bool CDev_Morvel06::GenerateCode() {
   EmitPortInit();
   EmitClockInit();
-  adc.Emit(*this);
+  adc.Emit(*this, kAdcForm);
   EmitBITInit();
   bod.Emit(*this);
   buzzer.Emit();

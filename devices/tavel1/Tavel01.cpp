@@ -12,7 +12,7 @@
 #include "devices/blocks/ports/PortFunctionSelects.h"
 #include "devices/kit/Searches.h"
 #include "devices/blocks/bit/BitcrTimer.h"
-#include "devices/blocks/adc/AdcFields.h"
+#include "devices/blocks/adc/AdccrlAdcBlock.h"
 #include "devices/blocks/wdt/WdtcrWdt.h"
 #include "devices/blocks/timer/TimerValueItems.h"
 #include "devices/blocks/timer/TimerChannels.h"

@@ -10,7 +10,7 @@
 #include "devices/blocks/ports/PortPinChange.h"
 #include "devices/kit/Searches.h"
 #include "devices/blocks/i2c/SingleAddressI2c.h"
-#include "devices/blocks/adc/AdcFields.h"
+#include "devices/blocks/adc/AdccrlAdcBlock.h"
 #include "devices/blocks/serial/UsiChannelBlocks.h"
 #include "devices/blocks/vectors/VectorNames.h"
 #include "framework/DeviceKit.h"

@@ -6,7 +6,6 @@
 #include <functional>
 #include <span>
 
-#include "devices/blocks/adc/AdcBlocks.h"
 #include "devices/blocks/adc/AdccrlAdcBlock.h"
 #include "devices/blocks/ports/PortFunctionSelects.h"
 #include "devices/blocks/clock/ClockRecords.h"
@@ -15,7 +14,6 @@
 #include "devices/blocks/timer/SixteenBitTimerLines.h"
 #include "devices/blocks/bit/BitcrTimer.h"
 #include "devices/blocks/buzzer/BuzzerBlock.h"
-#include "devices/blocks/adc/AdcFields.h"
 #include "devices/blocks/bod/BrownOutBlock.h"
 #include "devices/blocks/extint/ExtIntTable.h"
 #include "devices/blocks/lcd/LcdFrame.h"
@@ -54,8 +52,8 @@ const char* const kTrigger[] = {"ADST",
                                 "Timer 4 overflow signal",
                                 "Timer 4 A match signal",
                                 "Timer 4 B match signal",
-                                "Timer 4 C match signal",
-                                ""};
+                                "Timer 4 C match signal"};
+const common::AdccrlAdcForm kAdcForm{.triggers = kTrigger};
 
 
 const char* const kComMove[] = {"COM0~3(P37~34)", "COM4~7(P33~30)", ""};
@@ -122,7 +120,7 @@ bool CDev_Tavel05::ReadRecords(const CDataReader* in) {
 }
 
 bool CDev_Tavel05::WriteRecords(CDataWriter* out) {
-  adc.Write(out);
+  adc.Write(out, kAdcForm);
   bit.Write(out);
   bod.Write(out);
   buz.Write(out);
@@ -151,9 +149,9 @@ bool CDev_Tavel05::WriteClock(CDataWriter* out) {
 
 bool CDev_Tavel05::ReadADC(const CDataReader* in) {
   if (!in) return false;
-  if (common::ReadAdcRecord(in, adc.adcUse, adc.adcInterrupt, adc.adcAlign, adc.adcSampling, &adc.adcTrigger)) {
-    adc.adcTrigger = ClampIndex(adc.adcTrigger, 6, 0);
-    adc.adcSampling &= 3;
+  if (common::ReadAdcRecord(in, adc.use, adc.interrupt, adc.align, adc.sampling, &adc.trigger)) {
+    adc.trigger = ClampIndex(adc.trigger, 6, 0);
+    adc.sampling &= 3;
   }
   return true;
 }
@@ -245,7 +243,7 @@ const tavel1::TimerItemLayout kTimerLayouts[5] = {
 
 bool CDev_Tavel05::BuildPeripheralProperties(CPropertyGrid* grid) {
   if (!grid) return true;
-  adc.Build(*this, grid, kTrigger, "One of: fx/1, fx/2, fx/4, fx/8");
+  adc.Build(*this, grid, kAdcForm);
   bit.Build(*this, grid);
   bod.Build(*this, grid);
   buz.Build(*this, grid);
@@ -301,9 +299,9 @@ void CDev_Tavel05::StoreEdit(const std::string&, CGridProperty* prop) {
   if (!parent.empty() && parent[0] == '#') StoreIoPortProperty(prop);
   if (EqualsNoCase(parent, "A/D convertor")) {
     // The trigger and sampling stay within their lists, as the register fields need.
-    adc.Store(prop);
-    adc.adcTrigger = ClampIndex(adc.adcTrigger, 6, 0);
-    adc.adcSampling &= 3;
+    adc.Store(prop, kAdcForm);
+    adc.trigger = ClampIndex(adc.trigger, 6, 0);
+    adc.sampling &= 3;
   }
   if (EqualsNoCase(parent, "Basic interval timer")) bit.Store(prop);
   if (EqualsNoCase(parent, "BOD control")) bod.Store(prop);
@@ -636,7 +634,7 @@ bool CDev_Tavel05::EmitInterruptRoutine(int vector) {
 bool CDev_Tavel05::GenerateCode() {
   EmitPortInit();
   EmitClockInit();
-  adc.Emit(*this);
+  adc.Emit(*this, kAdcForm);
   bit.Emit(*this, kVecBit);
   bod.Emit();
   buz.Emit();

@@ -5,9 +5,8 @@
 #include <initializer_list>
 #include <span>
 
-#include "devices/blocks/adc/AdcBlocks.h"
 #include "devices/blocks/timer/SixteenBitTimerLines.h"
-#include "devices/blocks/adc/AdcFields.h"
+#include "devices/blocks/adc/AdccrlAdcBlock.h"
 #include "devices/blocks/timer/TimerValueItems.h"
 #include "framework/DeviceKit.h"
 #include "framework/Source.h"
@@ -42,8 +41,8 @@ const tavel1::LcdPllPartInfo kPart{.pll = kPll,
                                    .typedMinimum = 1e-8,
                                    .shownMinimum = 0.0001};
 
-const char* const kAlign[] = {"0xNNN0", "0x0NNN", ""};
-const char* const kSampling[] = {"fx/1", "fx/2", "fx/4", "fx/8", ""};
+// ADCCRL stays on the internal reference; ADC_read holds an empty line where others write a tab.
+const common::AdccrlAdcForm kAdcForm{.avrefPin = false, .readSpacer = common::AdcReadSpacer::EmptyLine};
 
 const int kTimer4Prescaler[] = {512, 32, 16, 8, 4, 2, 1};
 
@@ -86,13 +85,7 @@ void CDev_Tavel08::WriteTimers(CDataWriter* out) { common::WriteQuadTimersAndTim
 // ---- Property groups -----------------------------------------------------------------------
 
 void CDev_Tavel08::BuildLeading(CPropertyGrid* grid) {
-  if (!grid) return;
-  CGridProperty* g = grid->AddProperty(CGridProperty::MakeGroup("A/D convertor"));
-  AddUseProperty(g, adcUse);
-  AddEnableProperty("Interrupt", g, adcInterrupt);
-  AddComboProperty(g, adcAlignLow, kAlign, "Data align (12bit)", "One of: 0xNNN0 or 0x0NNN");
-  AddComboProperty(g, adcClock, kSampling, "Sampling Freq.", "One of: fx/1, fx/2, fx/4, fx/8");
-  g->Expand(false);
+  common::BuildAdcGroup(*this, grid, adcUse, adcInterrupt, adcAlignLow, adcClock, kAdcForm);
 }
 
 void CDev_Tavel08::BuildTimers(CPropertyGrid* grid) {
@@ -118,7 +111,7 @@ void CDev_Tavel08::BuildTimers(CPropertyGrid* grid) {
 
 void CDev_Tavel08::StoreOwn(const CGridProperty* prop) {
   const std::string& parent = prop->GetParent()->GetName();
-  if (EqualsNoCase(parent, "A/D convertor")) common::StoreAdcItem(prop, adcUse, adcInterrupt, adcAlignLow, adcClock);
+  if (EqualsNoCase(parent, "A/D convertor")) common::StoreAdcItem(prop, adcUse, adcInterrupt, adcAlignLow, adcClock, nullptr, kAdcForm);
   int n = TimerNumber(parent);
   if (n >= 0) common::StoreTimerItem(*this, timers[n], n, prop, kPart.typedMinimum);
 }
@@ -223,14 +216,7 @@ void CDev_Tavel08::EmitPortSelects() {
 }
 
 void CDev_Tavel08::EmitLeading() {
-  if (!adcUse) return;
-  const FuncHeader h("void ADC_init()");
-  OpenInitFunction(h, "initialize A/D convertor");
-  AddCodeLine("setting", h, Fmt("ADCCRL = 0x%02X;", 0x80));
-  AddCodeLine("trigger source, alignment, frequency", h,
-              Fmt("ADCCRH = 0x%02X;", (adcAlignLow ? 0x04 : 0) | (adcClock & 0x03)));
-  if (adcInterrupt) EmitIrqEnable(*this, h, {"IE3", 0x01, kVecAdc}, "enable ADC interrupt");
-  common::EmitAdccrlStartRead(adcAlignLow, common::AdcReadSpacer::EmptyLine);
+  if (adcUse) common::EmitAdc(*this, adcAlignLow, adcClock, adcInterrupt, kAdcForm);
 }
 
 void CDev_Tavel08::EmitTimers() {

@@ -3,7 +3,7 @@
 #include <cmath>
 
 #include "devices/blocks/bit/BitcrTimer.h"
-#include "devices/blocks/adc/AdcFields.h"
+#include "devices/blocks/adc/AdccrlAdcBlock.h"
 #include "devices/blocks/watch/WtcrWatchTimer.h"
 #include "devices/blocks/wdt/WdtcrWdt.h"
 #include "devices/blocks/timer/CarrierTimer1.h"

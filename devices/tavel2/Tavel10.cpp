@@ -7,7 +7,7 @@
 #include "devices/blocks/vectors/VectorNames.h"
 #include "devices/blocks/bit/BitcrTimer.h"
 #include "devices/blocks/buzzer/BuzzerBlock.h"
-#include "devices/blocks/adc/AdcFields.h"
+#include "devices/blocks/adc/AdccrlAdcBlock.h"
 #include "devices/blocks/lcd/LcdFrame.h"
 #include "devices/blocks/watch/WtcrWatchTimer.h"
 #include "devices/blocks/wdt/WdtcrWdt.h"

@@ -67,7 +67,7 @@ int TimerPartDevice::StoreTimerEdit(const std::string& group, CGridProperty* pro
 
 void SerialTimerPartDevice::ResetSerialTimerBlocks() {
   ResetTimerBlocks(true);
-  adc = AdcGroup{};
+  adc = common::AdccrlAdcBlock{};
   i2c = common::I2cSettings{};
   uart = common::UartChannel{};
   wt = WatchTimer{};

@@ -8,6 +8,7 @@
 #include <span>
 #include <string>
 
+#include "devices/blocks/adc/AdccrlAdcBlock.h"
 #include "devices/kit/HookedDevice.h"
 #include "devices/blocks/vectors/VectorSlots.h"
 #include "devices/tavel3/SerialAdcBlocks.h"
@@ -80,7 +81,7 @@ class TimerPartDevice : public PartDevice {
 // blocks, and whose records close on the timers, the UART, the watch-dog and the watch timer.
 class SerialTimerPartDevice : public TimerPartDevice {
  public:
-  AdcGroup adc;
+  common::AdccrlAdcBlock adc;
   common::I2cSettings i2c;
   common::UartChannel uart;
   WatchTimer wt;

@@ -87,14 +87,4 @@ void EmitUart(CDev_Parent& dev, const common::UartChannel& u, const common::Sing
                              u.sync, u.baud, u.parity, part);
 }
 
-// ---- A/D converter ------------------------------------------------------------------------
-
-void EmitAdcSettings(CDev_Parent& dev, int trigger, bool alignRight, int sampling) {
-  const FuncHeader h("void ADC_init()");
-  OpenInitFunction(h, "initialize A/D convertor");
-  AddCodeLine("setting", h, Fmt("ADCCRL = 0x%02X;", dev.FindPinBySelectedFunction("AVref") >= 1 ? 0xA0 : 0x80));
-  AddCodeLine("trigger source, alignment, frequency", h,
-              Fmt("ADCCRH = 0x%02X;", ((trigger & 0x0F) * 8) | (alignRight ? 0x04 : 0x00) | (sampling & 0x03)));
-}
-
 }  // namespace tavel3

@@ -1,6 +1,6 @@
 // Blocks that the Tavel15 and Tavel17 parts write alike: the I2C interface with its own
-// registers (I2CSCLR/I2CSCHR, I2CSAR0/1, I2CCR), the single UART whose registers carry a part's
-// own prefix, and the opening of the ADCCRL-form converter. Every value comes in as an argument.
+// registers (I2CSCLR/I2CSCHR, I2CSAR0/1, I2CCR) and the single UART whose registers carry a part's
+// own prefix. Every value comes in as an argument.
 #pragma once
 
 #include <string>
@@ -45,11 +45,5 @@ void EmitI2cInitOnI2ccr(CDev_Parent& dev, const common::I2cSettings& s, int mast
 // "void UART_init()" with UART_write/UART_read when the UART is used; its rate search is
 // common::FitUartChannel.
 void EmitUart(CDev_Parent& dev, const common::UartChannel& u, const common::SingleUartPart& part);
-
-// ---- A/D converter ------------------------------------------------------------------------
-// Opens "void ADC_init()" and writes ADCCRL (AVref selected or not) and ADCCRH (trigger x 8,
-// alignment, sampling clock). The caller adds its own lines, the interrupt, and the service
-// functions (common::EmitAdccrlStartRead).
-void EmitAdcSettings(CDev_Parent& dev, int trigger, bool alignRight, int sampling);
 
 }  // namespace tavel3

@@ -6,14 +6,13 @@
 
 #include "devices/blocks/extint/EdgeExtIntInit.h"
 #include "devices/blocks/vectors/VectorNames.h"
-#include "devices/blocks/adc/AdcBlocks.h"
 #include "devices/families/FadpcmPartTimers.h"
 #include "devices/families/FadpcmPartVectors.h"
 #include "devices/blocks/ports/PinFeatures.h"
 #include "devices/blocks/ports/PortFunctionSelects.h"
 #include "devices/blocks/bit/BitcrTimer.h"
 #include "devices/blocks/buzzer/BuzzerBlock.h"
-#include "devices/blocks/adc/AdcFields.h"
+#include "devices/blocks/adc/AdccrlAdcBlock.h"
 #include "devices/blocks/lcd/LcdFrame.h"
 #include "devices/blocks/watch/WtcrWatchTimer.h"
 #include "devices/blocks/wdt/WdtcrWdt.h"
@@ -56,6 +55,8 @@ const char* const kTrigger[] = {"ADST",
                                 "Timer 8 A match signal",
                                 "Timer 8 B match signal",
                                 "Timer 8 C match signal"};
+// The converter's interrupt sits in IE1, and ADCCRL stays on the internal reference.
+const common::AdccrlAdcForm kAdcForm{.triggers = kTrigger, .irq = {"IE1", 0x20, 11}, .avrefPin = false};
 const char* const kBiasResistor[] = {"High(100K)", "Low(10K)", "Mid(50K)"};
 const char* const kDutyBias[] = {"1/8, 1/4", "1/6, 1/4", "1/5, 1/3", "1/4, 1/3", "1/3, 1/3", "1/3, 1/2", "1/2, 1/2"};
 const char* const kPolarity[] = {"Low first", "High first"};
@@ -220,7 +221,7 @@ bool CDev_Tavel14::BuildClockProperties(CPropertyGrid* grid) {
 
 bool CDev_Tavel14::BuildPeripheralProperties(CPropertyGrid* grid) {
   if (!grid) return true;
-  common::BuildAdcGroup(*this, grid, adcUse, adcInterrupt, adcDataAlign, adcClockIndex, kTrigger, adcTrigger);
+  common::BuildAdcGroup(*this, grid, adcUse, adcInterrupt, adcDataAlign, adcClockIndex, kAdcForm, adcTrigger);
   common::BuildBitGroup(*this, grid, bitUse, bitInterrupt, bitPeriodMs);
   common::BuildBuzzerGroup(*this, grid, buzUse, buzFrequency);
   common::BuildEdgeExtIntGroup(*this, grid, extInts);
@@ -579,15 +580,9 @@ void CDev_Tavel14::EmitPortInit() {
 }
 
 void CDev_Tavel14::EmitADCInit() {
-  if (!adcUse) return;
-  const FuncHeader h("void ADC_init()");
-  OpenInitFunction(h, "initialize A/D convertor");
-  AddCodeLine("setting", h, "ADCCRL = 0x80;");
-  AddCodeLine("trigger source, alignment, frequency", h,
-              Fmt("ADCCRH = 0x%02X;", (ClampIndex(adcTrigger, 8, 0) * 8) | (adcDataAlign ? 0x04 : 0x00) |
-                                          ClampIndex(adcClockIndex, 4, 0)));
-  if (adcInterrupt) EmitIrqEnable(*this, h, IrqEnable{"IE1", 0x20, 11}, "enable ADC interrupt");
-  common::EmitAdccrlStartRead(adcDataAlign);
+  if (adcUse)
+    common::EmitAdc(*this, adcDataAlign, ClampIndex(adcClockIndex, 4, 0), adcInterrupt, kAdcForm,
+                    ClampIndex(adcTrigger, 8, 0));
 }
 
 void CDev_Tavel14::EmitExINTInit() {

@@ -24,6 +24,8 @@ const double kIntFreqMHz[] = {static_cast<double>(0.025f), static_cast<double>(0
                               static_cast<double>(0.2f),   0.5, 1.0, 2.0, 4.0, 8.0};
 constexpr int kDefaultClockMode = 5;
 const char* const kTrigger[] = {"ADST", "Timer 1 A match signal"};
+// ADC_read holds an empty line where the other parts write the indenting tab.
+const common::AdccrlAdcForm kAdcForm{.triggers = kTrigger, .readSpacer = common::AdcReadSpacer::EmptyLine};
 const char* const kFunction0[] = {"Timer", "Capture"};
 const char* const kWtClock[] = {"fSub", "fx/256", "fx/128", "fx/64"};
 
@@ -63,7 +65,7 @@ void CDev_Tavel15::InitDefaults() {
 }
 
 bool CDev_Tavel15::ReadRecords(const CDataReader* in) {
-  adc.Read(in, 2, false);
+  adc.Read(in, kAdcForm);
   bit.Read(in);
   tavel3::ReadExtInts(in, extInts);
   tavel3::ReadI2c(in, i2c);
@@ -73,7 +75,7 @@ bool CDev_Tavel15::ReadRecords(const CDataReader* in) {
 }
 
 bool CDev_Tavel15::WriteRecords(CDataWriter* out) {
-  adc.Write(out);
+  adc.Write(out, kAdcForm);
   bit.Write(out);
   tavel3::WriteExtInts(out, extInts);
   tavel3::WriteI2c(out, i2c);
@@ -85,7 +87,7 @@ bool CDev_Tavel15::WriteRecords(CDataWriter* out) {
 
 bool CDev_Tavel15::BuildPeripheralProperties(CPropertyGrid* grid) {
   static const int kExtIntOrder[] = {0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12};
-  adc.Build(*this, grid, kTrigger);
+  adc.Build(*this, grid, kAdcForm);
   bit.Build(*this, grid);
   tavel3::BuildExtInts(*this, grid, extInts, kExtIntOrder);
   common::BuildI2cGroup(*this, grid, i2c);
@@ -101,7 +103,7 @@ bool CDev_Tavel15::BuildPeripheralProperties(CPropertyGrid* grid) {
 // ---- Edits and refresh ------------------------------------------------------------------
 
 void CDev_Tavel15::StoreEdit(const std::string& group, CGridProperty* prop) {
-  adc.StoreEdit(group, prop);
+  if (EqualsNoCase(group, "A/D convertor")) adc.Store(prop, kAdcForm);
   bit.StoreEdit(group, prop);
   tavel3::StoreExtIntEdit(extInts, group, prop);
   tavel3::StoreI2cEdit(i2c, group, prop);
@@ -221,13 +223,7 @@ void CDev_Tavel15::EmitClockInit() {
 }
 
 void CDev_Tavel15::EmitADCInit() {
-  if (!adc.use) return;
-  tavel3::EmitAdcSettings(*this, ClampIndex(adc.trigger, 2, 0), adc.alignRight, ClampIndex(adc.sampling, 4, 0));
-  if (adc.interrupt) {
-    AddCodeLine("enable ADC interrupt", FuncHeader("void ADC_init()"), "IE3 |= 0x01;");
-    EmitInterruptRoutine(18);
-  }
-  common::EmitAdccrlStartRead(adc.alignRight, common::AdcReadSpacer::EmptyLine);
+  adc.Emit(*this, kAdcForm);
 }
 
 void CDev_Tavel15::EmitExINTInit() {

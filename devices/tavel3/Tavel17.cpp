@@ -23,6 +23,8 @@ const char* const kIntFreq[] = {"0.5", "1.0", "2.0", "4.0", "8.0", "16.0"};
 const double kIntFreqHz[] = {500000.0, 1000000.0, 2000000.0, 4000000.0, 8000000.0, 16000000.0};
 constexpr int kDefaultClockMode = 1;
 const char* const kTrigger[] = {"ADST", "Timer 0 match signal", "Timer 1 A match signal", "Timer 2 A match signal"};
+// The last "ADC" line of a working data file counts.
+const common::AdccrlAdcForm kAdcForm{.triggers = kTrigger, .lastRecord = true};
 const char* const kWakeUp[] = {"Not use", "No pullup", "150K pullup", "300K pullup", "150K & 300K"};
 const char* const kInput2[] = {"Clock", "External"};
 const char* const kInput3[] = {"Clock", "External", "Timer1 match"};
@@ -78,7 +80,7 @@ void CDev_Tavel17::InitDefaults() {
 }
 
 bool CDev_Tavel17::ReadRecords(const CDataReader* in) {
-  adc.Read(in, 4, true);
+  adc.Read(in, kAdcForm);
   in->ForEach("WakeUp", [&](std::string_view rest, std::string_view) {
     // Up to fifteen numbers; a token that is no number ends the list, leaving the rest as it was.
     std::istringstream tokens{std::string(rest)};
@@ -100,7 +102,7 @@ bool CDev_Tavel17::ReadRecords(const CDataReader* in) {
 }
 
 bool CDev_Tavel17::WriteRecords(CDataWriter* out) {
-  adc.Write(out);
+  adc.Write(out, kAdcForm);
   std::string line = "WakeUp";
   for (int w : adcWakeUp) line += Fmt(" %d", w);
   out->Line(line);
@@ -118,7 +120,7 @@ bool CDev_Tavel17::WriteRecords(CDataWriter* out) {
 bool CDev_Tavel17::BuildPeripheralProperties(CPropertyGrid* grid) {
   if (!grid) return true;
   static const int kExtIntOrder[] = {0, 1, 2, 3, 4, 5, 6, 7, 8, 9, kEintA, 10, 11, 12};
-  CGridProperty* adcGroup = adc.Build(*this, grid, kTrigger);
+  CGridProperty* adcGroup = adc.Build(*this, grid, kAdcForm);
   for (int i = 0; i < 15; ++i) {
     if (FindPinByName(Fmt("AN%d", i)) < 1) continue;
     AddComboProperty(adcGroup, ClampIndex(adcWakeUp[i], 5, 0), kWakeUp, Fmt("AN%d : Wake up INT.", i),
@@ -158,7 +160,8 @@ void CDev_Tavel17::BuildTimerSubGroup(CGridProperty* g, int n) {
 void CDev_Tavel17::StoreEdit(const std::string& group, CGridProperty* prop) {
   const std::string& name = prop->GetName();
   const int index = GetComboIndex(prop);
-  if (adc.StoreEdit(group, prop)) {
+  if (EqualsNoCase(group, "A/D convertor")) {
+    adc.Store(prop, kAdcForm);
     if (name.rfind("AN", 0) == 0) {
       int channel = -1;
       ScanRecord(std::string_view(name).substr(2, 2), "%d", {channel});
@@ -329,7 +332,7 @@ void CDev_Tavel17::EmitADCInit() {
       AddWarning(Fmt("ADC : You have to select wake up pin AN%d", i), false);
     }
   }
-  tavel3::EmitAdcSettings(*this, ClampIndex(adc.trigger, 4, 0), adc.alignRight, ClampIndex(adc.sampling, 4, 0));
+  common::EmitAdcSettings(*this, adc.align, ClampIndex(adc.sampling, 4, 0), kAdcForm, ClampIndex(adc.trigger, 4, 0));
   AddCodeLine("Wake-up enable Low", h, Fmt("ADWCRL = 0x%02X;", enable & 0xFF));
   AddCodeLine("Wake-up enable High", h, Fmt("ADWCRH = 0x%02X;", (enable >> 8) & 0xFF));
   for (int j = 0; j < 4; ++j)
@@ -342,7 +345,7 @@ void CDev_Tavel17::EmitADCInit() {
     AddCodeLine("enable ADC wake up interrupt", h, "IE1 |= 0x20;");
     EmitInterruptRoutine(11);
   }
-  common::EmitAdccrlStartRead(adc.alignRight, common::AdcReadSpacer::EmptyStatement);
+  common::EmitAdccrlStartRead(adc.align, common::AdcReadSpacer::EmptyStatement);
 }
 
 void CDev_Tavel17::EmitExINTInit() {

@@ -22,8 +22,6 @@ namespace tavel3 {
 namespace {
 
 const char* const kDetection[] = {"edge RISING", "edge FALLING", "edge BOTH"};
-const char* const kDataAlign[] = {"0xNNN0", "0x0NNN"};
-const char* const kSampling[] = {"fx/1", "fx/2", "fx/4", "fx/8"};
 const char* const kSpiMode[] = {"Slave", "Master"};
 const char* const kBitOrder[] = {"LSB first", "MSB first"};
 const char* const kSpiEdge[] = {"Sample(R), Setup(F)", "Sample(F), Setup(R)", "Setup(R), Sample(F)",
@@ -134,49 +132,6 @@ CGridProperty* TimerSubGroup(CGridProperty* groups, int index, int count, int& n
   CGridProperty* s = groups->GetSubItem(index);
   n = s->IsGroup() ? ChannelDigit(s->GetName(), 5, count) : -1;
   return s;
-}
-
-// ---- A/D converter --------------------------------------------------------------------------
-
-void AdcGroup::Read(const CDataReader* in, int triggers, bool lastRecord) {
-  if (!in) return;
-  auto read = [&](std::string_view rest) {
-    ScanRecord(rest, "%d %d %d %d %d", {use, interrupt, alignRight, trigger, sampling});
-    trigger = ClampIndex(trigger, triggers, 0);
-    sampling = ClampIndex(sampling, 4, 0);
-  };
-  if (!lastRecord) {
-    if (auto rest = in->FindFirst("ADC")) read(*rest);
-  } else {
-    in->ForEach("ADC", [&](std::string_view rest, std::string_view) { read(rest); });
-  }
-}
-
-void AdcGroup::Write(CDataWriter* out) const {
-  if (out) out->Printf("ADC %d %d %d %d %d\n", use, interrupt, alignRight, trigger, sampling);
-}
-
-CGridProperty* AdcGroup::Build(CDev_Parent& dev, CPropertyGrid* grid, std::span<const char* const> triggers) const {
-  CGridProperty* g = AddCollapsedGroup(grid, "A/D convertor");
-  if (!g) return nullptr;
-  dev.AddUseProperty(g, use);
-  dev.AddEnableProperty("Interrupt", g, interrupt);
-  dev.AddComboProperty(g, ClampIndex(trigger, static_cast<int>(triggers.size()), 0), triggers, "External trigger",
-                       "One of: trigger sources");
-  dev.AddComboProperty(g, alignRight ? 1 : 0, kDataAlign, "Data align (12bit)", "One of: 0xNNN0 or 0x0NNN");
-  dev.AddComboProperty(g, ClampIndex(sampling, 4, 0), kSampling, "Sampling Freq.", "One of: fx/1, fx/2, fx/4, fx/8");
-  return g;
-}
-
-bool AdcGroup::StoreEdit(const std::string& group, const CGridProperty* prop) {
-  if (!EqualsNoCase(group, "A/D convertor")) return false;
-  const int index = CDev_Parent::GetComboIndex(prop);
-  if (IsNamed(prop, "Use or not")) use = index == 1;
-  else if (IsNamed(prop, "Interrupt")) interrupt = index == 1;
-  else if (IsNamed(prop, "External trigger")) trigger = index;
-  else if (IsNamed(prop, "Data align (12bit)")) alignRight = index == 1;
-  else if (IsNamed(prop, "Sampling Freq.")) sampling = index;
-  return true;
 }
 
 // ---- External interrupts ------------------------------------------------------------------

@@ -68,23 +68,6 @@ void ShowClockItems(CPropertyGrid* grid, bool internalShown, bool externalShown,
 template <class Show>
 void ForEachTimerGroup(CPropertyGrid* grid, int count, Show&& show);
 
-// ---- A/D converter ("ADC %d %d %d %d %d") -----------------------------------------------------
-struct AdcGroup {
-  bool use = false;
-  bool interrupt = false;
-  bool alignRight = false;
-  int trigger = 0;
-  int sampling = 0;
-
-  // `lastRecord`: the last "ADC" line counts rather than the first.
-  void Read(const CDataReader* in, int triggers, bool lastRecord);
-  void Write(CDataWriter* out) const;
-  // "A/D convertor": use, interrupt, trigger, alignment, sampling clock; returns the group.
-  CGridProperty* Build(CDev_Parent& dev, CPropertyGrid* grid, std::span<const char* const> triggers) const;
-  // An edit in that group; false when `group` is another. A part's own items it leaves alone.
-  bool StoreEdit(const std::string& group, const CGridProperty* prop);
-};
-
 // ---- External interrupts ------------------------------------------------------------------
 struct ExtIntSettings {
   bool use = false;

@@ -5,7 +5,6 @@
 #include <span>
 
 #include "devices/blocks/i2c/I2cRoleLines.h"
-#include "devices/blocks/adc/AdcBlocks.h"
 #include "devices/blocks/buzzer/BuzzerPairSearch.h"
 #include "devices/blocks/ports/PortFunctionSelects.h"
 #include "devices/kit/Searches.h"
@@ -25,6 +24,7 @@ const char* const kIntFreq[] = {"0.625", "1.25", "2.5", "5.0", "10.0", "20.0"};
 const double kIntFreqHz[] = {625000.0, 1250000.0, 2500000.0, 5000000.0, 10000000.0, 20000000.0};
 constexpr int kDefaultClockMode = 1;
 const char* const kTrigger[] = {"ADST", "Timer 3 signal"};
+const common::AdccrlAdcForm kAdcForm{.triggers = kTrigger};
 const char* const kNoiseFilter[] = {"fx/1", "fx/2", "fx/4", "fx/8", "fx/16", "fx/32", "fx/64", "Not use"};
 const char* const kHysteresis[] = {"5mV", "20mV"};
 const char* const kOutput[] = {"Low", "High"};
@@ -75,7 +75,7 @@ CDev_Wiskel01::CDev_Wiskel01() : PartDevice(kInfo) { InitDefaults(); }
 
 void CDev_Wiskel01::InitDefaults() {
   PartDevice::InitDefaults();
-  adc = tavel3::AdcGroup{};
+  adc = common::AdccrlAdcBlock{};
   bit = tavel3::BitTimer{};
   buzzer = tavel3::BuzzerGroup{};
   compControl = compPolarity = compFilter = 0;
@@ -94,7 +94,7 @@ void CDev_Wiskel01::InitDefaults() {
 }
 
 bool CDev_Wiskel01::ReadRecords(const CDataReader* in) {
-  adc.Read(in, 2, false);
+  adc.Read(in, kAdcForm);
   bit.Read(in);
   buzzer.Read(in);
   // Matched on "COM" and read from the fifth character, so any earlier line starting "COM"
@@ -147,7 +147,7 @@ bool CDev_Wiskel01::ReadRecords(const CDataReader* in) {
 }
 
 bool CDev_Wiskel01::WriteRecords(CDataWriter* out) {
-  adc.Write(out);
+  adc.Write(out, kAdcForm);
   bit.Write(out);
   buzzer.Write(out);
   out->Printf("COMP %d %d %d\n", compControl, compPolarity, compFilter);
@@ -171,7 +171,7 @@ bool CDev_Wiskel01::WriteRecords(CDataWriter* out) {
 
 bool CDev_Wiskel01::BuildPeripheralProperties(CPropertyGrid* grid) {
   if (!grid) return true;
-  adc.Build(*this, grid, kTrigger);
+  adc.Build(*this, grid, kAdcForm);
   bit.Build(*this, grid);
   buzzer.Build(*this, grid);
   CGridProperty* g = AddCollapsedGroup(grid, "Comparator");
@@ -258,7 +258,7 @@ void CDev_Wiskel01::StoreEdit(const std::string& group, CGridProperty* prop) {
   double real = 0;
   auto readReal = [&]() { return ParseLeadingDouble(text, real); };
 
-  adc.StoreEdit(group, prop);
+  if (EqualsNoCase(group, "A/D convertor")) adc.Store(prop, kAdcForm);
   bit.StoreEdit(group, prop);
   buzzer.StoreEdit(group, prop);
   if (EqualsNoCase(group, "Comparator")) {
@@ -508,10 +508,7 @@ void CDev_Wiskel01::EmitPortInit() {
 }
 
 void CDev_Wiskel01::EmitADCInit() {
-  if (!adc.use) return;
-  tavel3::EmitAdcSettings(*this, ClampIndex(adc.trigger, 2, 0), adc.alignRight, ClampIndex(adc.sampling, 4, 0));
-  if (adc.interrupt) EmitIrqEnable(*this, FuncHeader("void ADC_init()"), IrqEnable{"IE3", 0x01, 18}, "enable ADC interrupt");
-  common::EmitAdccrlStartRead(adc.alignRight, common::AdcReadSpacer::EmptyStatement);
+  adc.Emit(*this, kAdcForm);
 }
 
 void CDev_Wiskel01::EmitBUZInit() {

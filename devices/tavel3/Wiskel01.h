@@ -27,7 +27,7 @@ class CDev_Wiskel01 : public tavel3::PartDevice {
   void BestFitBaud(double fx);
 
   // ---- Settings ----
-  tavel3::AdcGroup adc;
+  common::AdccrlAdcBlock adc;
 
   tavel3::BitTimer bit;
 

@@ -3,7 +3,7 @@
 #include "devices/blocks/adc/AdcBlocks.h"
 #include "devices/blocks/ports/PortPinChange.h"
 #include "devices/kit/Searches.h"
-#include "devices/blocks/adc/AdcFields.h"
+#include "devices/blocks/adc/AdccrlAdcBlock.h"
 #include "devices/blocks/wdt/WdtcrWdt.h"
 #include "devices/blocks/timer/TnCrTimerInit.h"
 #include "framework/Device.h"

@@ -21,8 +21,8 @@ TEST(Folvin05Compile, DefaultsAndTestedConfigurations) {
   d.clockSource = 2;
   d.adc.use = d.adc.interrupt = true;
   d.bit.use = d.bit.interrupt = true;
-  d.bod.resetLevel = 5;
-  d.bod.indicatorLevel = 3;
+  d.bod.bodResetLevel = 5;
+  d.bod.bodIndicatorLevel = 3;
   d.buzzer.use = true;
   d.dac.use = d.dac.interrupt = true;
   for (auto& e : d.extInt) e = {true, true, 1};

@@ -21,8 +21,8 @@ TEST(Folvin08Compile, DefaultsAndTestedConfigurations) {
   d.clockSource = 2;
   d.adc.use = d.adc.interrupt = true;
   d.bit.use = d.bit.interrupt = true;
-  d.bod.resetLevel = 5;
-  d.bod.indicatorLevel = 3;
+  d.bod.bodResetLevel = 5;
+  d.bod.bodIndicatorLevel = 3;
   d.buzzer.use = true;
   d.dac.use = d.dac.interrupt = true;
   for (auto& e : d.extInt) e = {true, true, 1};
@@ -64,8 +64,8 @@ TEST(Folvin08Compile, DefaultsAndTestedConfigurations) {
   d.timer[7].sixteenBit = d.timer[7].extInput = true;
   d.timer[7].function = 0;
   d.clockSource = 1;
-  d.bod.lvrenEnable = true;
-  d.adc.dataAlign = true;
+  d.bod.bodLvrenMode = true;
+  d.adc.align = true;
   f.Refresh();
   ExpectCurrentDeviceCompiles("Folvin08.h", {kIntConstantInByte});
 }

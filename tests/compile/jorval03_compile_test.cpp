@@ -16,8 +16,8 @@ TEST(Jorval03Compile, DefaultsAndTestedConfigurations) {
 
   auto& d = static_cast<CDev_Jorval03&>(f.dev());
   jorval::RcPartSettings& s = d.rc;
-  s.adc.adcUse = s.adc.adcInterrupt = s.adc.adcAlign = true;
-  s.adc.adcTrigger = 5;
+  s.adc.use = s.adc.interrupt = s.adc.align = true;
+  s.adc.trigger = 5;
   s.bit.bitUse = s.bit.bitInterrupt = s.bit.bitUseLsirc = true;
   s.bod.bodUse = s.bod.bodInterrupt = true;
   s.bod.bodResetLevel = 3;

@@ -16,8 +16,8 @@ TEST(Jorval04Compile, DefaultsAndTestedConfigurations) {
 
   auto& d = static_cast<CDev_Jorval04&>(f.dev());
   jorval::RcPartSettings& s = d.rc;
-  s.adc.adcUse = s.adc.adcInterrupt = true;
-  s.adc.adcTrigger = 3;
+  s.adc.use = s.adc.interrupt = true;
+  s.adc.trigger = 3;
   s.bit.bitUse = s.bit.bitInterrupt = true;
   s.bod.bodUse = s.bod.bodInterrupt = true;
   s.bod.bodDetectLevel = 4;

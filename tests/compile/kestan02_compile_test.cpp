@@ -20,7 +20,7 @@ TEST(Kestan02Compile, DefaultsAndTestedConfigurations) {
     if (HasFatalFailure() || IsSkipped()) return;
 
     auto& d = static_cast<CDev_Kestan02&>(f.dev());
-    d.adc.adcUse = d.adc.adcInterrupt = true;
+    d.adc.use = d.adc.interrupt = true;
     d.bit.bitUse = d.bit.bitInterrupt = true;
     for (auto& e : d.extInts) e = {true, true, 2};
     d.lif.lifUse = true;
@@ -40,7 +40,7 @@ TEST(Kestan02Compile, DefaultsAndTestedConfigurations) {
     d.timers[0].extInput = true;
     d.timers[1].function = 0;
     d.wdt.wdtReset = true;
-    d.adc.adcRightAlign = true;
+    d.adc.align = true;
     f.Refresh();
     ExpectCurrentDeviceCompiles(header);
   }

@@ -20,7 +20,7 @@ TEST(Kestan03Compile, DefaultsAndTestedConfigurations) {
     if (HasFatalFailure() || IsSkipped()) return;
 
     auto& d = static_cast<CDev_Kestan03&>(f.dev());
-    d.adc.adcUse = d.adc.adcInterrupt = true;
+    d.adc.use = d.adc.interrupt = true;
     d.bit.bitUse = d.bit.bitInterrupt = true;
     for (auto& e : d.extInts) e = {true, true, 1};
     d.lif.lifUse = true;

@@ -33,7 +33,7 @@ TEST(LumbraLcdUartCompile, DefaultsAndTestedConfigurations) {
     if (HasFatalFailure() || IsSkipped()) return;
 
     lcddrv::LcdBody& s = SettingsOf(f.dev());
-    s.adc = {true, true, false, 2};
+    s.adc = {.use = true, .interrupt = true, .align = false, .sampling = 2};
     s.bit.bitUse = s.bit.bitInterrupt = true;
     s.bod = {true, true, 0, 3};
     s.buzUse = true;

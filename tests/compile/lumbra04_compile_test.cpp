@@ -23,7 +23,7 @@ TEST(Lumbra04Compile, DefaultsAndTestedConfigurations) {
   if (HasFatalFailure() || IsSkipped()) return;
 
   auto& d = static_cast<CDev_Lumbra04&>(f.dev());
-  d.settings.adc = {true, true, false, 2};
+  d.settings.adc = {.use = true, .interrupt = true, .align = false, .sampling = 2};
   d.settings.bit.bitUse = d.settings.bit.bitInterrupt = true;
   d.settings.bod = {true, true, 0, 3};
   for (int n = 0; n < lcddrv::kExtInts; ++n) d.settings.ext.extInt[n] = {true, true, 2};

@@ -16,7 +16,7 @@ TEST(Morvel06Compile, DefaultsAndTestedConfigurations) {
 
   auto& d = static_cast<CDev_Morvel06&>(f.dev());
   d.touchIrc = true;
-  d.adc.adcUse = d.adc.adcInterrupt = true;
+  d.adc.use = d.adc.interrupt = true;
   d.bitUse = d.bitInterrupt = true;
   d.bod.bodUse = d.bod.bodInterrupt = true;
   d.bod.bodDetectLevel = 3;
@@ -37,7 +37,7 @@ TEST(Morvel06Compile, DefaultsAndTestedConfigurations) {
 
   d.clockSource = 1;
   d.bitClockSource = 2;
-  d.adc.adcAlign = true;
+  d.adc.align = true;
   d.i2c.use = false;
   d.spi.use = true;
   d.spi.interruptSource = 3;

@@ -55,7 +55,7 @@ void CompileConfigurations(const char* header, const char* part, const std::vect
   d.clkFlag = false;
   d.clkMode = 5;
   d.timers[3].function = 1;
-  d.adc.alignRight = true;
+  d.adc.align = true;
   f.Refresh();
   ExpectCurrentDeviceCompiles(header);
 }

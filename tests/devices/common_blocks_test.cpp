@@ -10,6 +10,7 @@
 #include "devices/blocks/serial/SerialBlocks.h"
 #include "devices/blocks/bit/BitcrTimer.h"
 #include "devices/blocks/buzzer/BuzzerBlock.h"
+#include "devices/blocks/adc/AdccrlAdcBlock.h"
 #include "devices/blocks/bod/BrownOutBlock.h"
 #include "framework/Source.h"
 #include "tests/support/DeviceFixture.h"
@@ -160,6 +161,60 @@ TEST_F(SharedBlocks, BodRecord) {
   EXPECT_EQ(out.Text(), "Bod 1 1 0\n");
   EXPECT_FALSE(b.Read(nullptr));
   EXPECT_FALSE(b.Write(nullptr));
+}
+
+// ---- A/D converter (ADCCRL/ADCCRH) ---------------------------------------------------------
+
+const char* const kTwoTriggers[] = {"ADST", "Timer match"};
+const char* const kFourTriggers[] = {"ADST", "T0", "T1", "T2"};
+
+// Which "ADC" line counts and how far a trigger reaches are values of the part's form.
+TEST_F(SharedBlocks, AdccrlRecordFollowsTheForm) {
+  struct Case {
+    common::AdccrlAdcForm form;
+    const char* text;
+    bool use;
+    int trigger, sampling;
+    const char* saved;
+  };
+  const Case cases[] = {
+      {{.triggers = kFourTriggers}, "adc 1 0 1 3 2\nADC 0 1 0 1 1\n", true, 3, 2, "ADC 1 0 1 3 2\n"},
+      {{.triggers = kFourTriggers, .lastRecord = true}, "adc 1 0 1 3 2\nADC 0 1 0 1 1\n", false, 1, 1,
+       "ADC 0 1 0 1 1\n"},
+      // Outside the list (or the four clocks) reads as 0 whichever line counts.
+      {{.triggers = kTwoTriggers}, "ADC 1 1 1 2 4\n", true, 0, 0, "ADC 1 1 1 0 0\n"},
+      {{.triggers = kFourTriggers, .lastRecord = true}, "ADC 1 1 1 1 1\nADC 1 1 1 9 -1\n", true, 0, 0,
+       "ADC 1 1 1 0 0\n"},
+      // No trigger list: four values, the fourth the clock.
+      {common::kAdccrlAdc, "ADC 1 0 0 3\n", true, 0, 3, "ADC 1 0 0 3\n"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.text);
+    common::AdccrlAdcBlock b;
+    CDataReader in = CDataReader::FromText(c.text);
+    EXPECT_TRUE(b.Read(&in, c.form));
+    EXPECT_EQ(b.use, c.use);
+    EXPECT_EQ(b.trigger, c.trigger);
+    EXPECT_EQ(b.sampling, c.sampling);
+    CDataWriter out;
+    EXPECT_TRUE(b.Write(&out, c.form));
+    EXPECT_EQ(out.Text(), c.saved);
+  }
+}
+
+// The interrupt, the 10-bit shift and the AVref choice come from the form; the trigger sits in
+// ADCCRH bits 3..6.
+TEST_F(SharedBlocks, AdccrlCodeFollowsTheForm) {
+  common::AdccrlAdcBlock b{.use = true, .interrupt = true, .align = false, .trigger = 1, .sampling = 2};
+  b.Emit(dev, {.triggers = kTwoTriggers, .irq = {"IE1", 0x01, 6}, .tenBit = true, .avrefPin = false});
+  const Lines init = Body("void ADC_init()");
+  ASSERT_GE(init.size(), 4u);
+  EXPECT_NE(init[1].find("ADCCRL = 0x80;"), std::string::npos);
+  EXPECT_NE(init[2].find("ADCCRH = 0x0A;"), std::string::npos);
+  EXPECT_NE(init[3].find("IE1 |= 0x01;"), std::string::npos);
+  bool sixBitShift = false;
+  for (const std::string& line : Body("unsigned int ADC_read()")) sixBitShift |= line.find("adcVal >>= 6;") != std::string::npos;
+  EXPECT_TRUE(sixBitShift);
 }
 
 // ---- Buzzer -------------------------------------------------------------------------------

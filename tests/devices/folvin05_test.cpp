@@ -98,9 +98,9 @@ TEST_F(Folvin05Test, RecordsReadAndMadeSafe) {
   EXPECT_EQ(dev().adc.sampling, 2);
   EXPECT_TRUE(dev().extInt[28].use);
   EXPECT_EQ(dev().extInt[28].detection, 2);
-  EXPECT_TRUE(dev().bod.lvrenEnable);
-  EXPECT_EQ(dev().bod.resetLevel, 14);
-  EXPECT_EQ(dev().bod.indicatorLevel, 13);
+  EXPECT_TRUE(dev().bod.bodLvrenMode);
+  EXPECT_EQ(dev().bod.bodResetLevel, 14);
+  EXPECT_EQ(dev().bod.bodIndicatorLevel, 13);
   EXPECT_TRUE(dev().watchTimer.use);
   EXPECT_EQ(dev().i2c[0].address, 0xA4);  // 0x1A5 made even and eight bits, as the edit stores it
   EXPECT_EQ(dev().wdt.count, 0xFF);

@@ -119,8 +119,8 @@ TEST_F(Folvin08Test, RecordsReadAndMadeSafe) {
   EXPECT_EQ(dev().extInt[19].detection, 2);
   EXPECT_TRUE(dev().bit.use);
   EXPECT_DOUBLE_EQ(dev().bit.periodMs, 5.0);
-  EXPECT_EQ(dev().bod.resetLevel, 5);
-  EXPECT_EQ(dev().bod.indicatorLevel, 3);
+  EXPECT_EQ(dev().bod.bodResetLevel, 5);
+  EXPECT_EQ(dev().bod.bodIndicatorLevel, 3);
   EXPECT_FALSE(dev().timer[3].use);
   EXPECT_EQ(dev().timer[3].function, 1);
   EXPECT_TRUE(dev().pwm.shotStopInt);
@@ -255,7 +255,7 @@ TEST_F(Folvin08Test, ShownValues) {
   dev().timer[7].sixteenBit = true;
   dev().timer[7].extInput = true;
   dev().timer[7].tdr = 300;
-  dev().bod.resetLevel = 20;
+  dev().bod.bodResetLevel = 20;
   f.Load();
   EXPECT_EQ(f.Item({"System clock", "Ext. Freq. (MHz)"})->GetValue(), "8.000000");
   EXPECT_TRUE(f.Item({"System clock", "Ext. Freq. (MHz)"})->IsVisible());
@@ -581,9 +581,9 @@ TEST_F(Folvin08Test, BodLevels) {
                {false, 1, 13, "LVRCR = 0x00;", "LVICR = 0x1C;"},
                {false, 1, 1, "LVRCR = 0x00;", "LVICR = 0x10;"}};
   for (const auto& c : cases) {
-    dev().bod.lvrenEnable = c.lvren;
-    dev().bod.resetLevel = c.reset;
-    dev().bod.indicatorLevel = c.indicator;
+    dev().bod.bodLvrenMode = c.lvren;
+    dev().bod.bodResetLevel = c.reset;
+    dev().bod.bodIndicatorLevel = c.indicator;
     Generate();
     EXPECT_EQ(f.Body("void BOD_init()"), (V{C("initialize BOD (Brown out detector)"), L(c.lvrcr, "Set LVR level"),
                                            L(c.lvicr, "Set LVI level")}))
@@ -594,7 +594,7 @@ TEST_F(Folvin08Test, BodLevels) {
 TEST_F(Folvin08Test, SystemBlockLines) {
   dev().adc.use = true;
   dev().adc.trigger = 3;
-  dev().adc.dataAlign = true;
+  dev().adc.align = true;
   dev().adc.sampling = 2;
   dev().bit.use = dev().bit.interrupt = true;
   dev().bit.prescalerIndex = 3;

@@ -97,9 +97,9 @@ TEST_F(Jorval01Test, RecordsReadAndMadeSafe) {
   EXPECT_EQ(d.clock.clockSource, 1);
   EXPECT_EQ(d.clock.ircFreqIndex, 5);
   EXPECT_DOUBLE_EQ(d.clock.extFreqHz, 12000000.0);  // kept within the grid's range
-  EXPECT_TRUE(d.adc.adcUse);                         // the first ADC line wins
-  EXPECT_EQ(d.adc.adcTrigger, 0);
-  EXPECT_EQ(d.adc.adcSampling, 2);
+  EXPECT_TRUE(d.adc.use);                         // the first ADC line wins
+  EXPECT_EQ(d.adc.trigger, 0);
+  EXPECT_EQ(d.adc.sampling, 2);
   EXPECT_TRUE(d.bod.bodUse);
   EXPECT_FALSE(d.bod.bodInterrupt);
   EXPECT_EQ(d.bod.bodResetLevel, 3);

@@ -89,10 +89,10 @@ TEST_F(Jorval03Test, RecordsReadAndMadeSafe) {
   const jorval::RcPartSettings& s = rc();
   EXPECT_EQ(s.clockSource, 1);   // any clock source but 0 is the LSIRC
   EXPECT_EQ(s.ircFreqIndex, 5);  // outside the list: the default
-  EXPECT_TRUE(s.adc.adcUse);
-  EXPECT_EQ(s.adc.adcTrigger, 0);
-  EXPECT_TRUE(s.adc.adcAlign);
-  EXPECT_EQ(s.adc.adcSampling, 2);
+  EXPECT_TRUE(s.adc.use);
+  EXPECT_EQ(s.adc.trigger, 0);
+  EXPECT_TRUE(s.adc.align);
+  EXPECT_EQ(s.adc.sampling, 2);
   EXPECT_TRUE(s.bod.bodUse && s.bod.bodInterrupt);
   EXPECT_EQ(s.bod.bodResetLevel, 3);
   EXPECT_EQ(s.bod.bodDetectLevel, 2);
@@ -509,9 +509,9 @@ TEST(Jorval03Ports, PinsMissingFromThePackageStayOutputs) {
 TEST_F(Jorval03Test, ConverterBitBodExternalInterruptsAndWatchdog) {
   f.Load();
   jorval::RcPartSettings& s = rc();
-  s.adc.adcUse = s.adc.adcAlign = true;
-  s.adc.adcTrigger = 5;
-  s.adc.adcSampling = 2;
+  s.adc.use = s.adc.align = true;
+  s.adc.trigger = 5;
+  s.adc.sampling = 2;
   s.bit.bitUse = s.bit.bitUseLsirc = s.bit.bitInterrupt = true;
   s.bit.bitPeriodMs = 8.0;
   s.bod.bodUse = s.bod.bodInterrupt = true;
@@ -552,8 +552,8 @@ TEST_F(Jorval03Test, ConverterBitBodExternalInterruptsAndWatchdog) {
   EXPECT_EQ(wdt[4], L("IE2 |= 0x01;", "Enable WDT interrupt"));
   EXPECT_TRUE(HasRoutine("void INT_WDT() interrupt 12"));
 
-  s.adc.adcAlign = false;
-  s.adc.adcInterrupt = true;
+  s.adc.align = false;
+  s.adc.interrupt = true;
   s.bod.bodResetLevel = 0;
   s.bod.bodDetectLevel = 4;
   Select("AVref");

@@ -272,7 +272,7 @@ TEST_F(Jorval04Test, Edits) {
   f.Edit({"I/O ports", "P1 :", PinGroup("P13"), "Comment"}, "");
   EXPECT_STREQ(dev().GetPin(dev().FindPinByName("P13"))->comment, "key");
   f.Edit({"A/D convertor", "External trigger"}, "Ext. INT2");
-  EXPECT_EQ(s.adc.adcTrigger, 5);
+  EXPECT_EQ(s.adc.trigger, 5);
   f.Edit({"BOD control", "L.V. reset"}, "3.56V");
   EXPECT_EQ(s.bod.bodResetLevel, 5);
   f.Edit({"Basic interval timer", "Use LSIRC"}, "Yes");

@@ -120,11 +120,11 @@ TEST_F(Kestan02Test, RecordsReadAndMadeSafe) {
   EXPECT_EQ(d().clkMode, 3);  // mode 7 is the fastest clock everywhere
   EXPECT_DOUBLE_EQ(d().GetSystemClock(), 1000000.0);
   // The first ADC line, in lower case: trigger 20 lies outside the two sources.
-  EXPECT_TRUE(d().adc.adcUse);
-  EXPECT_FALSE(d().adc.adcInterrupt);
-  EXPECT_TRUE(d().adc.adcRightAlign);
-  EXPECT_EQ(d().adc.adcTrigger, 0);
-  EXPECT_EQ(d().adc.adcSampling, 2);
+  EXPECT_TRUE(d().adc.use);
+  EXPECT_FALSE(d().adc.interrupt);
+  EXPECT_TRUE(d().adc.align);
+  EXPECT_EQ(d().adc.trigger, 0);
+  EXPECT_EQ(d().adc.sampling, 2);
   EXPECT_TRUE(d().bit.bitUse);
   EXPECT_DOUBLE_EQ(d().bit.bitPeriodMs, 5.5);
   // The later EXTINT3 line wins; index 12 is ignored; a detection of 9 is the first option.

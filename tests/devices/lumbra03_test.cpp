@@ -133,8 +133,8 @@ TEST_P(LcdUartPartTest, RecordsReadAndMadeSafe) {
   EXPECT_EQ(s().clock.clockSource, 0);
   EXPECT_EQ(s().clock.intRcFreqIndex, 5);
   EXPECT_DOUBLE_EQ(s().clock.extClockFreq, 400000.0059604645);
-  EXPECT_TRUE(s().adc.adcUse);  // the first ADC line
-  EXPECT_EQ(s().adc.adcSampling, 0);
+  EXPECT_TRUE(s().adc.use);  // the first ADC line
+  EXPECT_EQ(s().adc.sampling, 0);
   EXPECT_EQ(s().bod.lvrLevel, 1);
   EXPECT_EQ(s().bod.lviLevel, 0);
   EXPECT_TRUE(s().buzUse);
@@ -641,7 +641,7 @@ TEST_P(LcdUartPartTest, ClockBrownOutAndPortLines) {
 
 TEST_P(LcdUartPartTest, ConverterInterruptsAndLcd) {
   f.Load();
-  s().adc = {true, true, true, 3};
+  s().adc = {.use = true, .interrupt = true, .align = true, .sampling = 3};
   s().ext.extInt[10] = {true, true, 2};
   f.Refresh();
   EXPECT_EQ(f.Body("void ADC_init()"),

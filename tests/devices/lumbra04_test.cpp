@@ -447,7 +447,7 @@ TEST_F(Lumbra04Test, PortsClockAndSystemBlocks) {
   EXPECT_TRUE(Has("void BOD_init()", L("LVICR = 0x10;", "Set LVI level")));
   EXPECT_TRUE(Has("void BOD_init()", L("IE3 |= 0x02;", "Enable LVI interrupt")));
 
-  d().settings.adc = {true, false, true, 2};
+  d().settings.adc = {.use = true, .interrupt = false, .align = true, .sampling = 2};
   f.Refresh();
   EXPECT_TRUE(Has("void ADC_init()", L("ADCCRL = 0x80;", "setting")));
   EXPECT_TRUE(Has("void ADC_init()", L("ADCCRH = 0x06;", "trigger source, alignment, frequency")));

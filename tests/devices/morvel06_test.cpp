@@ -105,9 +105,9 @@ TEST_F(Morvel06Test, RecordsReadAndMadeSafe) {
   CDev_Morvel06& d = dev();
   EXPECT_EQ(d.intRcFreqIndex, 5);  // 9 is no frequency
   EXPECT_TRUE(d.touchIrc);
-  EXPECT_TRUE(d.adc.adcUse);  // the first ADC line wins
-  EXPECT_EQ(d.adc.adcTrigger, 0);
-  EXPECT_EQ(d.adc.adcSampling, 0);
+  EXPECT_TRUE(d.adc.use);  // the first ADC line wins
+  EXPECT_EQ(d.adc.trigger, 0);
+  EXPECT_EQ(d.adc.sampling, 0);
   EXPECT_EQ(d.bitClockSource, 1);
   EXPECT_EQ(d.bitOverflow, 0);
   EXPECT_EQ(d.bod.bodResetLevel, 1);
@@ -685,9 +685,9 @@ TEST_F(Morvel06Test, Ports) {
 
 TEST_F(Morvel06Test, SystemBlocks) {
   f.Load();
-  dev().adc.adcUse = dev().adc.adcInterrupt = dev().adc.adcAlign = true;
-  dev().adc.adcTrigger = 4;
-  dev().adc.adcSampling = 3;
+  dev().adc.use = dev().adc.interrupt = dev().adc.align = true;
+  dev().adc.trigger = 4;
+  dev().adc.sampling = 3;
   dev().bod.bodUse = true;
   dev().bod.bodResetLevel = 0;
   dev().buzzer.buzUse = true;
@@ -722,7 +722,7 @@ TEST_F(Morvel06Test, SystemBlocks) {
   Select("AVref");
   dev().bitClockSource = 2;
   dev().bitOverflow = 5;
-  dev().adc.adcAlign = false;
+  dev().adc.align = false;
   f.Refresh();
   EXPECT_TRUE(HasLine("void ADC_init()", L("ADCCRL = 0xA0;", "setting")));
   EXPECT_TRUE(HasLine("unsigned int ADC_read()", L("adcVal >>= 4;", "data alignment")));

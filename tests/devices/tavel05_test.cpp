@@ -954,8 +954,8 @@ TEST_F(Tavel05Test, RecordsReadCaseInsensitivelyAndMadeSafe) {
   EXPECT_EQ(d().clockSource, 0);
   EXPECT_EQ(d().internalClockIndex, 1);
   EXPECT_DOUBLE_EQ(d().externalClockHz, 12000000.0);
-  EXPECT_EQ(d().adc.adcTrigger, 0);
-  EXPECT_EQ(d().adc.adcSampling, 1);
+  EXPECT_EQ(d().adc.trigger, 0);
+  EXPECT_EQ(d().adc.sampling, 1);
   EXPECT_TRUE(d().bit.bitUse);
   EXPECT_DOUBLE_EQ(d().bit.bitPeriodMs, 2.5);  // the first BIT line counts
   EXPECT_EQ(d().ext.extInt[3].detection, 0);

@@ -543,7 +543,7 @@ TEST_F(Tavel15Test, ClockInit) {
 TEST_F(Tavel15Test, AdcCode) {
   dev().adc.use = true;
   dev().adc.trigger = 1;
-  dev().adc.alignRight = true;
+  dev().adc.align = true;
   dev().adc.sampling = 3;
   f.Load();
   EXPECT_EQ(f.Body("void ADC_init()"),
@@ -558,7 +558,7 @@ TEST_F(Tavel15Test, AdcCode) {
                    "\treturn\tadcVal;"}));
   EXPECT_EQ(f.Text(SECTION_MAIN).find("ADC_start"), std::string::npos);
   Select("AVREF");
-  dev().adc.alignRight = false;
+  dev().adc.align = false;
   dev().adc.interrupt = true;
   f.Refresh();
   EXPECT_TRUE(HasLine("void ADC_init()", L("ADCCRL = 0xA0;", "setting")));

@@ -90,7 +90,7 @@ TEST_F(Wiskel01Test, YarroPartIsTheSameClass) {
 
 TEST_F(Wiskel01Test, SaveLoadSaveRoundTrip) {
   auto& d = dev();
-  d.adc.use = d.adc.alignRight = true;
+  d.adc.use = d.adc.align = true;
   d.adc.trigger = 1;
   d.adc.sampling = 3;
   d.bit.periodMs = 2.5;
@@ -121,7 +121,7 @@ TEST_F(Wiskel01Test, SaveLoadSaveRoundTrip) {
   std::unique_ptr<CDev_Parent> other = CreateDevice("Wiskel01.h");
   auto& o = static_cast<CDev_Wiskel01&>(*other);
   ASSERT_TRUE(o.LoadProject());
-  EXPECT_TRUE(o.adc.alignRight);
+  EXPECT_TRUE(o.adc.align);
   EXPECT_EQ(o.adc.trigger, 1);
   EXPECT_EQ(o.adc.sampling, 3);
   EXPECT_DOUBLE_EQ(o.bit.periodMs, 2.5);

@@ -2,7 +2,6 @@
 
 #include "devices/blocks/adc/AdcBlocks.h"
 #include "framework/Device.h"
-#include "framework/DeviceKit.h"
 #include "framework/Source.h"
 #include "framework/WorkData.h"
 #include "platform/PropertyGrid.h"
@@ -10,55 +9,110 @@
 
 namespace common {
 
-bool AdccrlAdcBlock::Read(const CDataReader* in) {
-  if (!in) return false;
-  if (auto rest = in->FindFirst("ADC")) {
-    ScanRecord(*rest, "%d %d %d %d %d", {adcUse, adcInterrupt, adcAlign, adcTrigger, adcSampling});
-    adcTrigger = ClampIndex(adcTrigger, 16, 0);
-    adcSampling = ClampIndex(adcSampling, 4, 0);
-  }
-  return true;
+namespace {
+const char* const kAlign[] = {"0xNNN0", "0x0NNN"};
+const char* const kAdcClock[] = {"fx/1", "fx/2", "fx/4", "fx/8"};
+
+const char* AlignName(const AdccrlAdcForm& form) { return form.tenBit ? "Data align (10bit)" : "Data align (12bit)"; }
+}  // namespace
+
+// ---- Over a part's own fields --------------------------------------------------------------
+
+bool ReadAdcRecord(const CDataReader* in, bool& use, bool& interrupt, bool& align, int& clockIndex, int* trigger) {
+  auto rest = in ? in->FindFirst("ADC") : std::nullopt;
+  if (rest && trigger)
+    ScanRecord(*rest, "%d %d %d %d %d", {use, interrupt, align, *trigger, clockIndex});
+  else if (rest)
+    ScanRecord(*rest, "%d %d %d %d", {use, interrupt, align, clockIndex});
+  return rest.has_value();
 }
 
-bool AdccrlAdcBlock::Write(CDataWriter* out) const {
-  if (!out) return false;
-  out->Printf("ADC %d %d %d %d %d\n", adcUse, adcInterrupt, adcAlign, adcTrigger, adcSampling);
-  return true;
+void WriteAdcRecord(CDataWriter* out, bool use, bool interrupt, bool align, int clockIndex, const int* trigger) {
+  if (!out) return;
+  if (trigger)
+    out->Printf("ADC %d %d %d %d %d\n", use, interrupt, align, *trigger, clockIndex);
+  else
+    out->Printf("ADC %d %d %d %d\n", use, interrupt, align, clockIndex);
 }
 
-void AdccrlAdcBlock::Build(CDev_Parent& dev, CPropertyGrid* grid, std::span<const char* const> triggers,
-                           const char* samplingHelp) const {
-  static const char* const kDataAlign[] = {"0xNNN0", "0x0NNN"};
-  static const char* const kSampling[] = {"fx/1", "fx/2", "fx/4", "fx/8"};
+CGridProperty* BuildAdcGroup(CDev_Parent& dev, CPropertyGrid* grid, bool use, bool interrupt, bool alignRight,
+                             int clockIndex, const AdccrlAdcForm& form, int trigger) {
+  if (!grid) return nullptr;
   CGridProperty* g = AddCollapsedGroup(grid, "A/D convertor");
-  dev.AddUseProperty(g, adcUse);
-  dev.AddEnableProperty("Interrupt", g, adcInterrupt);
-  dev.AddComboProperty(g, adcTrigger, triggers, "External trigger", "One of: trigger sources");
-  dev.AddComboProperty(g, adcAlign ? 1 : 0, kDataAlign, "Data align (12bit)", "One of: 0xNNN0 or 0x0NNN");
-  dev.AddComboProperty(g, adcSampling, kSampling, "Sampling Freq.", samplingHelp);
+  dev.AddUseProperty(g, use);
+  dev.AddEnableProperty("Interrupt", g, interrupt);
+  if (!form.triggers.empty())
+    dev.AddComboProperty(g, ClampIndex(trigger, static_cast<int>(form.triggers.size()), 0), form.triggers,
+                         "External trigger", "One of: trigger sources");
+  dev.AddComboProperty(g, alignRight ? 1 : 0, kAlign, AlignName(form), "One of: 0xNNN0 or 0x0NNN");
+  dev.AddComboProperty(g, ClampIndex(clockIndex, 4, 0), kAdcClock, "Sampling Freq.", form.samplingHelp);
+  return g;
 }
 
-void AdccrlAdcBlock::Store(const CGridProperty* prop) {
-  const bool on = IsSecondChoice(prop);
-  const int index = CDev_Parent::GetComboIndex(prop);
-  if (IsNamed(prop, "Use or not")) adcUse = on;
-  else if (IsNamed(prop, "Interrupt")) adcInterrupt = on;
-  else if (IsNamed(prop, "External trigger")) adcTrigger = index;
-  else if (IsNamed(prop, "Data align (12bit)")) adcAlign = on;
-  else if (IsNamed(prop, "Sampling Freq.")) adcSampling = index;
+void StoreAdcItem(const CGridProperty* prop, bool& use, bool& interrupt, bool& align, int& clockIndex, int* trigger,
+                  const AdccrlAdcForm& form) {
+  if (IsNamed(prop, "Use or not")) use = IsSecondChoice(prop);
+  else if (IsNamed(prop, "Interrupt")) interrupt = IsSecondChoice(prop);
+  else if (trigger && IsNamed(prop, "External trigger")) *trigger = CDev_Parent::GetComboIndex(prop);
+  else if (IsNamed(prop, AlignName(form))) align = IsSecondChoice(prop);
+  else if (IsNamed(prop, "Sampling Freq.")) clockIndex = CDev_Parent::GetComboIndex(prop);
 }
 
-void AdccrlAdcBlock::Emit(CDev_Parent& dev) const { Emit(dev, IrqEnable{"IE3", 0x01, 18}); }
-
-void AdccrlAdcBlock::Emit(CDev_Parent& dev, IrqEnable irq) const {
-  if (!adcUse) return;
+void EmitAdcSettings(CDev_Parent& dev, bool dataAlignRight, int clockIndex, const AdccrlAdcForm& form, int trigger) {
   const FuncHeader h("void ADC_init()");
   OpenInitFunction(h, "initialize A/D convertor");
-  AddCodeLine("setting", h, Fmt("ADCCRL = 0x%02X;", dev.FindPinBySelectedFunction("AVref") >= 1 ? 0xA0 : 0x80));
+  const bool external = form.avrefPin && dev.FindPinBySelectedFunction("AVref") >= 1;
+  AddCodeLine("setting", h, Fmt("ADCCRL = 0x%02X;", external ? 0xA0 : 0x80));
   AddCodeLine("trigger source, alignment, frequency", h,
-              Fmt("ADCCRH = 0x%02X;", ((adcTrigger & 0x0F) * 8) | (adcAlign ? 0x04 : 0x00) | (adcSampling & 0x03)));
-  if (adcInterrupt) EmitIrqEnable(dev, h, irq, "enable ADC interrupt");
-  EmitAdccrlStartRead(adcAlign);
+              Fmt("ADCCRH = 0x%02X;", ((trigger & 0x0F) * 8) | (dataAlignRight ? 0x04 : 0x00) | (clockIndex & 0x03)));
+}
+
+void EmitAdc(CDev_Parent& dev, bool dataAlignRight, int clockIndex, bool interrupt, const AdccrlAdcForm& form,
+             int trigger) {
+  EmitAdcSettings(dev, dataAlignRight, clockIndex, form, trigger);
+  if (interrupt) EmitIrqEnable(dev, FuncHeader("void ADC_init()"), form.irq, "enable ADC interrupt");
+  EmitAdccrlStartRead(dataAlignRight, form.readSpacer, form.tenBit ? 6 : 4);
+}
+
+// ---- As a member block ---------------------------------------------------------------------
+
+bool AdccrlAdcBlock::Read(const CDataReader* in, const AdccrlAdcForm& form) {
+  if (!in) return false;
+  auto makeSafe = [&] {
+    trigger = ClampIndex(trigger, static_cast<int>(form.triggers.size()), 0);
+    sampling = ClampIndex(sampling, 4, 0);
+  };
+  if (!form.lastRecord) {
+    if (ReadAdcRecord(in, use, interrupt, align, sampling, form.triggers.empty() ? nullptr : &trigger)) makeSafe();
+    return true;
+  }
+  in->ForEach("ADC", [&](std::string_view rest, std::string_view) {
+    if (form.triggers.empty())
+      ScanRecord(rest, "%d %d %d %d", {use, interrupt, align, sampling});
+    else
+      ScanRecord(rest, "%d %d %d %d %d", {use, interrupt, align, trigger, sampling});
+    makeSafe();
+  });
+  return true;
+}
+
+bool AdccrlAdcBlock::Write(CDataWriter* out, const AdccrlAdcForm& form) const {
+  if (!out) return false;
+  WriteAdcRecord(out, use, interrupt, align, sampling, form.triggers.empty() ? nullptr : &trigger);
+  return true;
+}
+
+CGridProperty* AdccrlAdcBlock::Build(CDev_Parent& dev, CPropertyGrid* grid, const AdccrlAdcForm& form) const {
+  return BuildAdcGroup(dev, grid, use, interrupt, align, sampling, form, trigger);
+}
+
+void AdccrlAdcBlock::Store(const CGridProperty* prop, const AdccrlAdcForm& form) {
+  StoreAdcItem(prop, use, interrupt, align, sampling, form.triggers.empty() ? nullptr : &trigger,
+               form);
+}
+
+void AdccrlAdcBlock::Emit(CDev_Parent& dev, const AdccrlAdcForm& form) const {
+  if (use) EmitAdc(dev, align, sampling, interrupt, form, trigger);
 }
 
 }  // namespace common
