@@ -129,7 +129,7 @@ bool OpenProject(std::string_view fileName) {
   return true;
 }
 
-void StartProject(std::string_view name, bool isNew) {
+bool StartProject(std::string_view name, bool isNew) {
   std::string stem = StripProjectExtension(name);
   projectFilePath = ProjectPath(stem, ".QGX");
   workDataFilePath = ProjectPath(stem, ".QGW");
@@ -140,6 +140,14 @@ void StartProject(std::string_view name, bool isNew) {
     std::error_code ec;
     fs::remove(workDataFilePath, ec);
   }
+  return true;
+}
+
+void ReportProjectLoad(const CDev_Parent&) {}
+
+std::string SaveOpenProject() {
+  if (CDev_Parent* d = CurrentDevice()) d->SaveProject();
+  return std::string();
 }
 
 namespace {

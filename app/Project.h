@@ -36,12 +36,20 @@ int PrepareNewProject(std::string_view name);
 bool OpenProject(std::string_view fileName);
 // Makes the project the open one: paths set, project file written for the current device;
 // a new project loses its old working data file.
-void StartProject(std::string_view name, bool isNew);
+bool StartProject(std::string_view name, bool isNew);
 // True when the file name (extension included) names the open project.
 bool IsOpenProject(std::string_view fileName);
 // Deletes both files of the project named by a file name (extension included). False when it
 // is the open project (reported).
 bool DeleteProject(std::string_view fileName);
+
+class CDev_Parent;
+// After the open project's working data file was loaded: a file that could not be read, or
+// was read only in part, is reported.
+void ReportProjectLoad(const CDev_Parent& device);
+// Writes the open project's working data file. Empty when it was written (or there is nothing
+// to write); otherwise what to tell the engineer: the file and the system's reason.
+std::string SaveOpenProject();
 
 struct ProjectFileInfo {
   std::string fileName;  // with its extension

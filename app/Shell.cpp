@@ -6,6 +6,7 @@
 #include "app/Generate.h"
 #include "app/Library.h"
 #include "app/OutputPane.h"
+#include "app/Project.h"
 #include "app/StartDialog.h"
 #include "app/UpdateCheck.h"
 #include "framework/Device.h"
@@ -71,8 +72,9 @@ void Shell::FirstTimerTick() {
   windows_->NewVerticalTabGroup();
 }
 
-void Shell::Shutdown() {
-  if (CDev_Parent* d = CurrentDevice()) d->SaveProject();
+bool Shell::Shutdown() {
+  SaveOpenProject();
+  return true;
 }
 
 void Shell::RefreshFrame() {

@@ -53,8 +53,9 @@ class Shell {
   void CreateFrame();
   // The main frame's first timer tick: caption, device header, package view in a new group.
   void FirstTimerTick();
-  // Destroying the frame: the current device saves its working data file.
-  void Shutdown();
+  // Closing the frame: the current device saves its working data file. False when the save
+  // failed and the engineer chose to stay (the settings are still in memory).
+  bool Shutdown();
 
   // The frame's refresh step (also plugged into RefreshAll): tree on a mode change, then the
   // device's values and generated source.
