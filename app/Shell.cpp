@@ -3,6 +3,7 @@
 #include <filesystem>
 
 #include "app/Caption.h"
+#include "app/DeviceFactory.h"
 #include "app/Generate.h"
 #include "app/Library.h"
 #include "app/OutputPane.h"
@@ -14,6 +15,7 @@
 #include "framework/Paths.h"
 #include "framework/Refresh.h"
 #include "framework/Source.h"
+#include "platform/Host.h"
 
 namespace fs = std::filesystem;
 
@@ -61,8 +63,24 @@ void Shell::CreateFrame() {
   SetActiveGrid(windows_->Grid());
   tree_.Rebuild();
   windows_->TreeRebuilt(tree_.root());
-  if (CDev_Parent* d = CurrentDevice()) d->LoadDeviceIntoGrid(windows_->Grid());
+  LoadProjectIntoGrid();
   RefreshAllViews();
+}
+
+void Shell::LoadProjectIntoGrid() {
+  if (!CurrentDevice()) return;
+  if (!loadedProject_.empty() && projectFilePath != loadedProject_) {
+    // Never another project's settings: what the new project's file does not hold (all of it,
+    // when the file is missing or cannot be read) is the device's default.
+    if (loadedDevices_.count(currentDevice))
+      deviceTable[static_cast<size_t>(currentDevice)] = FreshDeviceLike(*CurrentDevice());
+    B_isSingle = true;
+  }
+  CDev_Parent* d = CurrentDevice();
+  d->LoadDeviceIntoGrid(windows_->Grid());
+  loadedDevices_.insert(currentDevice);
+  loadedProject_ = projectFilePath;
+  ReportProjectLoad(*d);
 }
 
 void Shell::FirstTimerTick() {
@@ -73,8 +91,10 @@ void Shell::FirstTimerTick() {
 }
 
 bool Shell::Shutdown() {
-  SaveOpenProject();
-  return true;
+  std::string failure = SaveOpenProject();
+  if (failure.empty()) return true;
+  return Host().AskYesNo(failure + "\n\nThe settings of this project are not saved.\nClose anyway ? (Y/N)",
+                         MsgIcon::Warning, YesNoDefault::No);
 }
 
 void Shell::RefreshFrame() {
@@ -83,7 +103,7 @@ void Shell::RefreshFrame() {
 }
 
 void Shell::LoadCurrentDevice() {
-  if (CDev_Parent* d = CurrentDevice()) d->LoadDeviceIntoGrid(windows_->Grid());
+  LoadProjectIntoGrid();
   tree_.Rebuild();
   windows_->TreeRebuilt(tree_.root());
 }
@@ -113,7 +133,11 @@ void Shell::OpenDeviceHeader() {
 
 bool Shell::OnNewOrLoadProject() {
   if (!ConfirmWarnings()) return false;
-  if (CDev_Parent* d = CurrentDevice()) d->SaveProject();
+  std::string failure = SaveOpenProject();
+  if (!failure.empty() &&
+      !Host().AskYesNo(failure + "\n\nThe settings of this project are not saved.\nLeave the project anyway ? (Y/N)",
+                       MsgIcon::Warning, YesNoDefault::No))
+    return false;
   int remembered = currentDevice;
   if (!RunStartDialog()) {
     currentDevice = remembered;
