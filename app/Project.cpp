@@ -322,7 +322,7 @@ void ReportProjectLoad(const CDev_Parent& device) {
     text += Fmt("\nThe file is kept as \"%s\".", kept->c_str());
   } else {
     g_keepBeforeSave = path;
-    text += Fmt("\nIt could not be kept beside it (%s), so it is kept before it is replaced.", reason.c_str());
+    text += Fmt("\nIt could not be kept beside it now (%s); it is not saved over until it can be.", reason.c_str());
   }
   Host().ShowMessage(text, MsgIcon::Warning);
 }

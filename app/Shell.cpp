@@ -69,7 +69,7 @@ void Shell::CreateFrame() {
 
 void Shell::LoadProjectIntoGrid() {
   if (!CurrentDevice()) return;
-  if (!loadedProject_.empty() && projectFilePath != loadedProject_) {
+  if (!loadedDevices_.empty() && projectFilePath != loadedProject_) {
     // Never another project's settings: what the new project's file does not hold (all of it,
     // when the file is missing or cannot be read) is the device's default.
     if (loadedDevices_.count(currentDevice))

@@ -291,6 +291,34 @@ TEST_F(SaveFlows, SaveFailuresAreToldAndLoseNothing) {
   }
 }
 
+// In a folder its user may not write, an existing project still opens (to look at, to generate
+// from) but the engineer is told its project file could not be rewritten; a deletion says which
+// file stayed and why.
+TEST_F(SaveFlows, ReadOnlyFolderOpenAndDeleteSaySo) {
+  Header("a.QGX", "Tavel01");
+  Put("a.QGW", "PCOM001 A\n");
+  Header("b.QGX", "Tavel01");
+  Put("b.QGW", "x");
+  OpenToEveryone(folder);
+  chmod(folder.c_str(), 0555);
+  ChildResult r = RunInChild(
+      [&](std::string& out) {
+        out = Load("a.QGX") ? "opened" : "not opened";
+        out += "|" + Joined(host().messages);
+        host().messages.clear();
+        out += DeleteProject("b.QGX") ? "|done" : "|refused";
+        out += "|" + Joined(host().messages);
+      },
+      10, true);
+  chmod(folder.c_str(), 0755);
+  ASSERT_TRUE(r.exited) << "signal " << r.signal;
+  ASSERT_EQ(r.exitCode, 0) << "the child could not drop its privileges";
+  EXPECT_EQ(r.output, "opened|" + WriteFailed(P("a.QGX"), EACCES) + "|done|Could not delete file.\n" + P("b.QGX") +
+                          "\n" + SystemText(EACCES) + "#Could not delete file.\n" + P("b.QGW") + "\n" +
+                          SystemText(EACCES));
+  EXPECT_EQ(Entries(folder), (std::set<std::string>{"a.QGX", "a.QGW", "b.QGX", "b.QGW"}));
+}
+
 // ---- A project is its own two files ---------------------------------------------------------
 
 bool IsProjectFileName(const std::string& f) {
