@@ -191,6 +191,44 @@ TEST_F(SaveFlows, NewProjectThatCannotBeWrittenDoesNotStart) {
   EXPECT_EQ(projectFilePath, "");
 }
 
+// The same for a user that file permissions apply to (in a child: the tests run as root): a
+// project folder it may not write, and a work folder it may not make the project folder in (the
+// start folder the work folder falls back to may well be such a one).
+TEST_F(SaveFlows, NewProjectWhereItsUserMayNotWriteDoesNotStart) {
+  const std::string work = fs::path(folder).parent_path().string();
+  struct Case {
+    const char* what;
+    bool projectFolderThere;
+    std::string message;
+  };
+  const Case cases[] = {
+      {"a read-only project folder", true, WriteFailed(P("p.QGX"), EACCES)},
+      {"a read-only work folder", false,
+       "Can not make the project !\nCould not make folder.\n" + folder + "\n" + SystemText(EACCES)},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    fs::remove_all(folder);
+    if (c.projectFolderThere) fs::create_directories(folder);
+    OpenToEveryone(c.projectFolderThere ? folder : work);
+    chmod((c.projectFolderThere ? folder : work).c_str(), 0555);
+    ChildResult r = RunInChild(
+        [&](std::string& out) {
+          StartDialogModel m;
+          m.Init();
+          m.EditProjectName("p");
+          m.ClickNew();
+          out = std::string(m.done ? "started" : "not started") + "|" + LastMessage() + "|" + projectFilePath;
+        },
+        10, true);
+    chmod(work.c_str(), 0755);
+    if (fs::exists(folder)) chmod(folder.c_str(), 0755);
+    ASSERT_TRUE(r.exited) << "signal " << r.signal;
+    ASSERT_EQ(r.exitCode, 0) << "the child could not drop its privileges";
+    EXPECT_EQ(r.output, "not started|" + c.message + "|");
+  }
+}
+
 TEST_F(SaveFlows, ProjectNamesTheFileSystemCannotTakeAreRefused) {
   struct Case {
     const char* what;
