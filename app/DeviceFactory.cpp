@@ -199,6 +199,29 @@ std::unique_ptr<CDev_Parent> CreateDevice(std::string_view headerName, std::stri
   return std::make_unique<CDev_Parent>();
 }
 
+std::unique_ptr<CDev_Parent> FreshDeviceLike(const CDev_Parent& device) {
+  // The header the scan met without a table row already had its message then.
+  bool known = false;
+  for (const FactoryRow& row : kFactory) known = known || EqualsNoCase(row.header, device.headerName);
+  std::unique_ptr<CDev_Parent> d = known ? CreateDevice(device.headerName) : std::make_unique<CDev_Parent>();
+  d->headerName = device.headerName;
+  d->libraryFolder = device.libraryFolder;
+  if (device.pinCount > 0) {
+    d->SetDeviceInfo(device.deviceName, device.packageName, device.pinCount);
+  } else {
+    d->deviceName = device.deviceName;
+    d->packageName = device.packageName;
+  }
+  // As the scan names the pins: each named pin in turn, a port pin made an output.
+  for (int pin = 1; pin <= device.pinCount; ++pin) {
+    const pinStruct* p = device.GetPin(pin);
+    if (!p || !p->functionNames[0]) continue;
+    d->SetPinNames(pin, p->functionNames);
+    d->MarkPortPinOutput(pin);
+  }
+  return d;
+}
+
 int FactoryRowCount() { return kRows; }
 const char* FactoryHeaderName(int row) { return row >= 0 && row < kRows ? kFactory[row].header : ""; }
 bool FactoryRowHasClass(int row) { return row >= 0 && row < kRows && kFactory[row].make != nullptr; }

@@ -13,6 +13,11 @@ class CDev_Parent;
 // whose class is not built yet gives a plain CDev_Parent without a message.
 std::unique_ptr<CDev_Parent> CreateDevice(std::string_view headerName, std::string* problem = nullptr);
 
+// A new device of the same library line as `device` (class, part variant, names, package, pin
+// names, library folder), at its defaults: what the library scan made before any project was
+// loaded into it.
+std::unique_ptr<CDev_Parent> FreshDeviceLike(const CDev_Parent& device);
+
 // The rows of the factory table, for tests that sweep every part number.
 struct FactoryRow;
 int FactoryRowCount();

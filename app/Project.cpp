@@ -1,8 +1,15 @@
 #include "app/Project.h"
 
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <algorithm>
+#include <cctype>
+#include <cerrno>
 #include <chrono>
 #include <filesystem>
+#include <optional>
+#include <system_error>
 
 #include "app/Library.h"
 #include "app/Version.h"
@@ -96,16 +103,138 @@ std::string ProjectPath(std::string_view name, std::string_view extension) {
   return MakeProjectPath(std::string(name) + std::string(extension), OptText());
 }
 
-int PrepareNewProject(std::string_view name) {
-  // The project actually written is the name without its extension; check that one.
-  std::string stem = StripProjectExtension(name);
-  if (!IsPlainFileName(stem)) return -3;
-  std::error_code ec;
-  fs::path folder(GetProjectFolder());
-  if (!fs::is_directory(folder, ec)) {
-    if (!fs::is_directory(folder.parent_path(), ec)) return -2;
-    fs::create_directory(folder, ec);
+namespace {
+
+std::string SystemReason(int error) { return std::generic_category().message(error); }
+
+// Anything by that name, a dangling symlink or a directory included.
+bool Present(const std::string& path) {
+  struct stat st {};
+  return !path.empty() && lstat(path.c_str(), &st) == 0;
+}
+
+bool IsFolder(const std::string& path) {
+  struct stat st {};
+  return lstat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
+}
+
+bool HasControlCharacter(std::string_view name) {
+  for (char c : name)
+    if (static_cast<unsigned char>(c) < 0x20 || c == 0x7f) return true;
+  return false;
+}
+
+long NameLimit(const std::string& folder) {
+  long limit = pathconf(folder.c_str(), _PC_NAME_MAX);
+  return limit > 0 ? limit : 255;
+}
+
+// The file name with its last letter ('x' of ".QGX", 'w' of ".QGW") changed to `letter`, in
+// the letter case the name had.
+std::string WithLastLetter(std::string_view fileName, char letter) {
+  std::string s(fileName);
+  if (s.empty()) return s;
+  const bool upper = std::isupper(static_cast<unsigned char>(s.back())) != 0;
+  s.back() = static_cast<char>(upper ? std::toupper(letter) : std::tolower(letter));
+  return s;
+}
+
+// The working data file of a listed project file: the one beside it with the same name, its
+// extension in the project file's letter case ("x.qgx" -> "x.qgw"); else the one other spelling
+// of that extension that no other project file claims; else, for a new file, the first.
+std::string WorkDataFileOf(std::string_view projectFile) {
+  const std::string own = WithLastLetter(projectFile, 'w');
+  if (Present(ProjectPath(own, ""))) return own;
+  const std::string stem(projectFile.substr(0, projectFile.size() - 4));
+  std::string found;
+  int count = 0;
+  for (int bits = 0; bits < 8; ++bits) {
+    std::string v = stem + "." + ((bits & 1) ? "Q" : "q") + ((bits & 2) ? "G" : "g") + ((bits & 4) ? "W" : "w");
+    if (v == own || !Present(ProjectPath(v, ""))) continue;
+    if (Present(ProjectPath(WithLastLetter(v, 'x'), ""))) continue;  // that project's own
+    found = v;
+    ++count;
   }
+  return count == 1 ? found : own;
+}
+
+struct ProjectFiles {
+  std::string project, workData;
+};
+
+// An existing project is the file the list shows, under its own name; a new one is written as
+// "<name>.QGX" and "<name>.QGW".
+ProjectFiles FilesOf(std::string_view name, bool isNew) {
+  if (!isNew && HasExtensionNoCase(name, ".QGX")) return {ProjectPath(name, ""), ProjectPath(WorkDataFileOf(name), "")};
+  std::string stem = StripProjectExtension(name);
+  return {ProjectPath(stem, ".QGX"), ProjectPath(stem, ".QGW")};
+}
+
+// Cuts a name to at most `bytes` bytes without splitting a UTF-8 sequence.
+std::string CutName(const std::string& name, size_t bytes) {
+  if (name.size() <= bytes) return name;
+  size_t n = bytes;
+  while (n > 0 && (static_cast<unsigned char>(name[n]) & 0xC0) == 0x80) --n;
+  return name.substr(0, n);
+}
+
+// Keeps the file beside itself under a free name: "<file>.bak", else "<file>.bak2" and on, the
+// file name cut to what the folder takes. With `move` the file leaves its place; otherwise it
+// stays and the copy is a second name of the same file (moved after all where that cannot be
+// made), so a file that cannot even be read is kept whole. The kept name, or nothing (`reason`).
+std::optional<std::string> KeepBeside(const std::string& path, bool move, std::string& reason) {
+  const fs::path p(path);
+  const std::string folder = p.parent_path().string();
+  const std::string file = p.filename().string();
+  const size_t limit = static_cast<size_t>(NameLimit(folder));
+  for (int n = 1; n < 100; ++n) {
+    const std::string suffix = n == 1 ? std::string(".bak") : Fmt(".bak%d", n);
+    const std::string name = CutName(file, limit > suffix.size() ? limit - suffix.size() : 0) + suffix;
+    const std::string target = (fs::path(folder) / name).string();
+    if (Present(target)) continue;
+    if (!move) {
+      if (link(path.c_str(), target.c_str()) == 0) return name;
+      if (errno == EEXIST) continue;
+    }
+    if (rename(path.c_str(), target.c_str()) == 0) return name;
+    reason = SystemReason(errno);
+    return std::nullopt;
+  }
+  reason = SystemReason(EEXIST);
+  return std::nullopt;
+}
+
+// A working data file that could not be read, or only in part, is kept before it is first
+// overwritten; where that could not be done at opening, the save tries again first.
+std::string g_keepBeforeSave;
+
+std::string WriteFailureText(const std::string& path, const std::string& reason) {
+  return Fmt("Could not write file.\n%s\n%s", path.c_str(), reason.c_str());
+}
+
+}  // namespace
+
+int PrepareNewProject(std::string_view name) {
+  // The project actually written is the name without its extension; check that one. A name
+  // with control characters is no name an engineer could type or see in a list.
+  std::string stem = StripProjectExtension(name);
+  if (!IsPlainFileName(stem) || HasControlCharacter(stem)) return -3;
+  const std::string folder = GetProjectFolder();
+  std::error_code ec;
+  if (!fs::is_directory(folder, ec)) {
+    int error = 0;
+    if (Present(folder)) error = ENOTDIR;
+    else if (!fs::is_directory(fs::path(folder).parent_path(), ec)) error = ENOENT;
+    else if (mkdir(folder.c_str(), 0777) != 0 && errno != EEXIST) error = errno;
+    if (error) {
+      Host().ShowMessage(Fmt("Can not make the project !\nCould not make folder.\n%s\n%s", folder.c_str(),
+                             SystemReason(error).c_str()),
+                         MsgIcon::Error);
+      return -2;
+    }
+  }
+  // Both files' names must fit the folder.
+  if (stem.size() + 4 > static_cast<size_t>(NameLimit(folder))) return -3;
   std::string path = ProjectPath(stem, ".QGX");
   if (path.empty()) return -3;
   if (fs::exists(path, ec) && !Host().AskYesNo("Project file exist.\nOver write this ? (Y/N)", MsgIcon::None))
@@ -125,42 +254,111 @@ bool OpenProject(std::string_view fileName) {
     Host().ShowMessage("Can not start the project.\nUnknown device.", MsgIcon::Error);
     return false;
   }
-  StartProject(fileName, false);
+  return StartProject(fileName, false);
+}
+
+bool StartProject(std::string_view name, bool isNew) {
+  const ProjectFiles files = FilesOf(name, isNew);
+  if (files.project.empty()) return false;
+  const bool replacing = isNew && Present(files.project);
+  if (CDev_Parent* d = CurrentDevice()) {
+    // Opening rewrites the project file too, so it carries this program's version. A new
+    // project that cannot be written does not start; an existing one still opens (say, from a
+    // read-only share), and its save at the end asks before anything is dropped.
+    std::string reason;
+    if (!WriteFileAtomically(files.project, ProjectFileText({d->deviceName, d->packageName, d->pinCount}), &reason)) {
+      Host().ShowMessage(WriteFailureText(files.project, reason), MsgIcon::Error);
+      if (isNew) return false;
+    }
+  }
+  if (isNew && replacing) {
+    // The engineer chose to replace that project: its settings go with it.
+    std::error_code ec;
+    fs::remove(files.workData, ec);
+  } else if (isNew && Present(files.workData) && !IsFolder(files.workData)) {
+    // Settings without their project file: nobody asked to replace them, so they are kept.
+    std::string reason;
+    std::optional<std::string> kept = KeepBeside(files.workData, true, reason);
+    if (!kept) {
+      std::error_code ec;
+      fs::remove(files.project, ec);
+      Host().ShowMessage(Fmt("Can not make the project !\nCould not keep file.\n%s\n%s", files.workData.c_str(),
+                             reason.c_str()),
+                         MsgIcon::Error);
+      return false;
+    }
+    Host().ShowMessage(Fmt("A working data file without project file was found.\n%s\n\nThe new project starts "
+                           "with the device's default settings.\nThe file is kept as \"%s\".",
+                           files.workData.c_str(), kept->c_str()),
+                       MsgIcon::Information);
+  }
+  projectFilePath = files.project;
+  workDataFilePath = files.workData;
+  g_keepBeforeSave.clear();
   return true;
 }
 
-void StartProject(std::string_view name, bool isNew) {
-  std::string stem = StripProjectExtension(name);
-  projectFilePath = ProjectPath(stem, ".QGX");
-  workDataFilePath = ProjectPath(stem, ".QGW");
-  CDev_Parent* d = CurrentDevice();
-  if (d && !projectFilePath.empty())
-    WriteFileAtomically(projectFilePath, ProjectFileText({d->deviceName, d->packageName, d->pinCount}));
-  if (isNew && !workDataFilePath.empty()) {
-    std::error_code ec;
-    fs::remove(workDataFilePath, ec);
+void ReportProjectLoad(const CDev_Parent& device) {
+  const LoadOutcome& load = device.lastLoad;
+  const std::string& path = workDataFilePath;
+  std::string text;
+  if (load.state == LoadOutcome::kUnreadable) {
+    text = Fmt("Could not read file.\n%s\n%s\n\nThe project starts with the device's default settings.", path.c_str(),
+               load.reason.c_str());
+    // A directory cannot be overwritten, so there is nothing to keep it from.
+    if (IsFolder(path)) {
+      Host().ShowMessage(text, MsgIcon::Warning);
+      return;
+    }
+  } else if (load.state == LoadOutcome::kRead && load.unread > 0) {
+    text = Fmt("The working data file is damaged: %d record%s could not be read.\n%s\n\nThe project starts with what "
+               "could be read.",
+               load.unread, load.unread == 1 ? "" : "s", path.c_str());
+  } else {
+    return;
   }
+  std::string reason;
+  if (std::optional<std::string> kept = KeepBeside(path, false, reason)) {
+    text += Fmt("\nThe file is kept as \"%s\".", kept->c_str());
+  } else {
+    g_keepBeforeSave = path;
+    text += Fmt("\nIt could not be kept beside it now (%s); it is not saved over until it can be.", reason.c_str());
+  }
+  Host().ShowMessage(text, MsgIcon::Warning);
 }
 
-namespace {
-std::string ProjectStem(std::string_view fileName) {
-  return std::string(fileName.substr(0, fileName.size() >= 4 ? fileName.size() - 4 : 0));
+std::string SaveOpenProject() {
+  CDev_Parent* d = CurrentDevice();
+  if (!d) return std::string();
+  if (!g_keepBeforeSave.empty() && g_keepBeforeSave == workDataFilePath && Present(workDataFilePath)) {
+    std::string reason;
+    if (!KeepBeside(workDataFilePath, false, reason))
+      return WriteFailureText(workDataFilePath, "The file it would replace could not be kept beside it: " + reason);
+  }
+  g_keepBeforeSave.clear();
+  d->lastSaveFailure.clear();
+  d->SaveProject();
+  if (d->lastSaveFailure.empty()) return std::string();
+  return WriteFailureText(workDataFilePath, d->lastSaveFailure);
 }
-}  // namespace
 
-bool IsOpenProject(std::string_view fileName) { return ProjectPath(ProjectStem(fileName), ".QGX") == projectFilePath; }
+bool IsOpenProject(std::string_view fileName) {
+  const std::string path = FilesOf(fileName, false).project;
+  return !path.empty() && path == projectFilePath;
+}
 
 bool DeleteProject(std::string_view fileName) {
-  std::string stem = ProjectStem(fileName);
-  std::string qgx = ProjectPath(stem, ".QGX");
   if (IsOpenProject(fileName)) {
     Host().ShowMessage("Could not delete current working project !", MsgIcon::Error);
     return false;
   }
-  std::error_code ec;
-  if (!qgx.empty()) fs::remove(qgx, ec);
-  std::string qgw = ProjectPath(stem, ".QGW");
-  if (!qgw.empty()) fs::remove(qgw, ec);
+  // Only this project's two files, as they are spelled.
+  const ProjectFiles files = FilesOf(fileName, false);
+  for (const std::string& path : {files.project, files.workData}) {
+    if (path.empty() || unlink(path.c_str()) == 0 || errno == ENOENT) continue;
+    Host().ShowMessage(Fmt("Could not delete file.\n%s\n%s", path.c_str(), SystemReason(errno).c_str()),
+                       MsgIcon::Error);
+  }
   return true;
 }
 
@@ -169,12 +367,11 @@ std::vector<ProjectFileInfo> ListProjects() {
   std::string folder = GetProjectFolder();
   for (const std::string& f : ListFiles(folder)) {
     if (!HasExtensionNoCase(f, ".QGX")) continue;
+    // Only a regular file it may read is a project; opening anything else (a FIFO) could wait
+    // for ever.
     fs::path p = fs::path(folder) / f;
-    if (FILE* test = std::fopen(p.c_str(), "rb")) {
-      std::fclose(test);
-    } else {
-      continue;
-    }
+    struct stat st {};
+    if (stat(p.c_str(), &st) != 0 || !S_ISREG(st.st_mode) || access(p.c_str(), R_OK) != 0) continue;
     out.push_back({f, WriteTime(p)});
   }
   std::stable_sort(out.begin(), out.end(),

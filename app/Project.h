@@ -28,20 +28,32 @@ std::string StripProjectExtension(std::string_view name);
 // The path of a project's file in the project folder; empty when the name cannot be a file name.
 std::string ProjectPath(std::string_view name, std::string_view extension);
 
-// 0 go on; -1 overwrite refused; -2 the project folder cannot be made; -3 the name is not
-// one plain path component.
+// 0 go on; -1 overwrite refused; -2 the project folder cannot be made (reported with the
+// system's reason); -3 the name is not one plain path component, holds a control character, or
+// is too long for the folder.
 int PrepareNewProject(std::string_view name);
 // Starts an existing project by its file name (extension included). True when started;
 // otherwise the reason was shown and currentDevice tells whether the device was known.
 bool OpenProject(std::string_view fileName);
-// Makes the project the open one: paths set, project file written for the current device;
-// a new project loses its old working data file.
-void StartProject(std::string_view name, bool isNew);
+// Makes the project the open one: paths set, project file written for the current device. An
+// existing project is named by its listed file and keeps its letter case. A new project whose
+// file cannot be written does not start (reported; false, nothing changed); one that replaces a
+// project the engineer agreed to overwrite loses that project's working data file, while a
+// working data file without project file is kept beside it.
+bool StartProject(std::string_view name, bool isNew);
 // True when the file name (extension included) names the open project.
 bool IsOpenProject(std::string_view fileName);
 // Deletes both files of the project named by a file name (extension included). False when it
 // is the open project (reported).
 bool DeleteProject(std::string_view fileName);
+
+class CDev_Parent;
+// After the open project's working data file was loaded: a file that could not be read, or
+// was read only in part, is reported.
+void ReportProjectLoad(const CDev_Parent& device);
+// Writes the open project's working data file. Empty when it was written (or there is nothing
+// to write); otherwise what to tell the engineer: the file and the system's reason.
+std::string SaveOpenProject();
 
 struct ProjectFileInfo {
   std::string fileName;  // with its extension

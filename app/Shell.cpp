@@ -3,9 +3,11 @@
 #include <filesystem>
 
 #include "app/Caption.h"
+#include "app/DeviceFactory.h"
 #include "app/Generate.h"
 #include "app/Library.h"
 #include "app/OutputPane.h"
+#include "app/Project.h"
 #include "app/StartDialog.h"
 #include "app/UpdateCheck.h"
 #include "framework/Device.h"
@@ -13,6 +15,7 @@
 #include "framework/Paths.h"
 #include "framework/Refresh.h"
 #include "framework/Source.h"
+#include "platform/Host.h"
 
 namespace fs = std::filesystem;
 
@@ -60,8 +63,24 @@ void Shell::CreateFrame() {
   SetActiveGrid(windows_->Grid());
   tree_.Rebuild();
   windows_->TreeRebuilt(tree_.root());
-  if (CDev_Parent* d = CurrentDevice()) d->LoadDeviceIntoGrid(windows_->Grid());
+  LoadProjectIntoGrid();
   RefreshAllViews();
+}
+
+void Shell::LoadProjectIntoGrid() {
+  if (!CurrentDevice()) return;
+  if (!loadedDevices_.empty() && projectFilePath != loadedProject_) {
+    // Never another project's settings: what the new project's file does not hold (all of it,
+    // when the file is missing or cannot be read) is the device's default.
+    if (loadedDevices_.count(currentDevice))
+      deviceTable[static_cast<size_t>(currentDevice)] = FreshDeviceLike(*CurrentDevice());
+    B_isSingle = true;
+  }
+  CDev_Parent* d = CurrentDevice();
+  d->LoadDeviceIntoGrid(windows_->Grid());
+  loadedDevices_.insert(currentDevice);
+  loadedProject_ = projectFilePath;
+  ReportProjectLoad(*d);
 }
 
 void Shell::FirstTimerTick() {
@@ -71,8 +90,11 @@ void Shell::FirstTimerTick() {
   windows_->NewVerticalTabGroup();
 }
 
-void Shell::Shutdown() {
-  if (CDev_Parent* d = CurrentDevice()) d->SaveProject();
+bool Shell::Shutdown() {
+  std::string failure = SaveOpenProject();
+  if (failure.empty()) return true;
+  return Host().AskYesNo(failure + "\n\nThe settings of this project are not saved.\nClose anyway ? (Y/N)",
+                         MsgIcon::Warning, YesNoDefault::No);
 }
 
 void Shell::RefreshFrame() {
@@ -81,7 +103,7 @@ void Shell::RefreshFrame() {
 }
 
 void Shell::LoadCurrentDevice() {
-  if (CDev_Parent* d = CurrentDevice()) d->LoadDeviceIntoGrid(windows_->Grid());
+  LoadProjectIntoGrid();
   tree_.Rebuild();
   windows_->TreeRebuilt(tree_.root());
 }
@@ -111,7 +133,11 @@ void Shell::OpenDeviceHeader() {
 
 bool Shell::OnNewOrLoadProject() {
   if (!ConfirmWarnings()) return false;
-  if (CDev_Parent* d = CurrentDevice()) d->SaveProject();
+  std::string failure = SaveOpenProject();
+  if (!failure.empty() &&
+      !Host().AskYesNo(failure + "\n\nThe settings of this project are not saved.\nLeave the project anyway ? (Y/N)",
+                       MsgIcon::Warning, YesNoDefault::No))
+    return false;
   int remembered = currentDevice;
   if (!RunStartDialog()) {
     currentDevice = remembered;

@@ -3,6 +3,7 @@
 // ShellWindows (documents, panes, caption) and forwards menu commands to Shell.
 #pragma once
 
+#include <set>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -53,8 +54,9 @@ class Shell {
   void CreateFrame();
   // The main frame's first timer tick: caption, device header, package view in a new group.
   void FirstTimerTick();
-  // Destroying the frame: the current device saves its working data file.
-  void Shutdown();
+  // Closing the frame: the current device saves its working data file. False when the save
+  // failed and the engineer chose to stay (the settings are still in memory).
+  bool Shutdown();
 
   // The frame's refresh step (also plugged into RefreshAll): tree on a mode change, then the
   // device's values and generated source.
@@ -67,7 +69,8 @@ class Shell {
   void OpenProjectItem(std::string_view itemText);
   void OpenDeviceHeader();
 
-  // "New or Load Project". False when nothing changed (warnings refused, dialog cancelled).
+  // "New or Load Project". False when nothing changed (warnings refused, a failed save not to
+  // be left, dialog cancelled).
   bool OnNewOrLoadProject();
   // "Single/Multi files".
   void OnSingleMultiFiles();
@@ -76,7 +79,14 @@ class Shell {
 
  private:
   void InstallHooks();
+  // Loads the current device's project into the grid and tells what its file lacked.
+  void LoadProjectIntoGrid();
   ShellWindows* windows_;
   ShellWindows none_;
   ProjectTreeModel tree_;
+  // Which devices held a project in this run, and the last project loaded: a device object
+  // serves every project of its part, so it starts again from its defaults before it takes
+  // another project.
+  std::set<int> loadedDevices_;
+  std::string loadedProject_;
 };

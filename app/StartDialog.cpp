@@ -29,6 +29,7 @@ std::string ProjectLineText(const std::string& device, int pins, const std::stri
 }
 
 void StartDialogModel::Init() {
+  ListProjectFolder();
   ShowLastProject();
   FillSeriesList();
   FillProjectList();
@@ -36,11 +37,12 @@ void StartDialogModel::Init() {
   newEnabled = false;
 }
 
+void StartDialogModel::ListProjectFolder() { listed_ = ListProjects(); }
+
 void StartDialogModel::ShowLastProject() {
   // The newest project: strictly later than every earlier one; a time of 0 never counts.
-  std::vector<ProjectFileInfo> files = ListProjects();
   const ProjectFileInfo* newest = nullptr;
-  for (const ProjectFileInfo& f : files)
+  for (const ProjectFileInfo& f : listed_)
     if (f.written > 0 && (!newest || f.written > newest->written)) newest = &f;
   if (!newest) {
     lastEnabled = false;
@@ -103,7 +105,7 @@ void StartDialogModel::FillPackageList(const std::string& deviceName) {
 
 void StartDialogModel::FillProjectList() {
   projects.clear();
-  for (const ProjectFileInfo& f : ListProjects()) projects.push_back(f.fileName);
+  for (const ProjectFileInfo& f : listed_) projects.push_back(f.fileName);
   bool any = !projects.empty();
   projectIndex = any ? 0 : -1;
   loadEnabled = deleteEnabled = any;
@@ -121,9 +123,9 @@ void StartDialogModel::ShowProjectInfo(int index) {
   std::string path = ProjectPath(projects[static_cast<size_t>(index)], "");
   if (ReadProjectHeader(path, h)) {
     infoLine = ProjectLineText(h.deviceName, h.pinCount, h.packageName);
-    infoDate.clear();
-    for (const ProjectFileInfo& f : ListProjects())
-      if (f.fileName == projects[static_cast<size_t>(index)]) infoDate = ProjectDateText(f.written);
+    // The list holds the names in listing order, so the same index finds the time.
+    infoDate = static_cast<size_t>(index) < listed_.size() ? ProjectDateText(listed_[static_cast<size_t>(index)].written)
+                                                           : std::string();
   } else {
     infoLine = "No information found";
     infoDate.clear();
@@ -151,6 +153,7 @@ void StartDialogModel::ClickDelete() {
                        YesNoDefault::No))
     return;
   if (DeleteProject(name)) {
+    ListProjectFolder();
     FillProjectList();
     ShowLastProject();
   }
@@ -168,17 +171,26 @@ void StartDialogModel::ClickNew() {
   int pins = 0;
   std::string package;
   ScanRecord(packageEntry, "%d %s", {pins, package});
-  if (PrepareNewProject(projectName) != 0) {
+  // A folder that cannot be made was reported with its reason (-2).
+  int prepared = PrepareNewProject(projectName);
+  if (prepared == -1 || prepared == -3)
     Host().ShowMessage("Can not make the project !\nCheck your project name.", MsgIcon::Error);
-    return;
-  }
+  if (prepared != 0) return;
+  const int before = currentDevice;
   currentDevice = device.empty() ? -1 : FindDevice(device, package, pins);
   if (currentDevice == -1) {
     Host().ShowMessage("Can not start NEW project.", MsgIcon::Error);
     return;
   }
+  // A project that cannot be written does not start (the reason was shown): what was open
+  // stays open.
+  const bool wasSingle = B_isSingle;
   B_isSingle = true;
-  StartProject(projectName, true);
+  if (!StartProject(projectName, true)) {
+    currentDevice = before;
+    B_isSingle = wasSingle;
+    return;
+  }
   done = accepted = true;
 }
 

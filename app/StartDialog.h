@@ -7,6 +7,8 @@
 #include <string>
 #include <vector>
 
+#include "app/Project.h"
+
 class StartDialogModel {
  public:
   static constexpr const char* kCaption = "Yvor basic C source generator : Project selection Dialog";
@@ -50,12 +52,18 @@ class StartDialogModel {
   void PressEnter();                 // as ClickLoad; nothing when no project can be loaded
 
   // ---- the steps, public for the views and tests ----
+  // Lists the project folder; the two project steps and the selection show that listing, so a
+  // folder of many projects is read once per refresh, not at every selection.
+  void ListProjectFolder();
   void ShowLastProject();
   void FillSeriesList();
   void FillDeviceList(const std::string& seriesEntry);
   void FillPackageList(const std::string& deviceName);
   void FillProjectList();
   void ShowProjectInfo(int index);
+
+ private:
+  std::vector<ProjectFileInfo> listed_;
 };
 
 // How the program runs the dialog modally: the GUI installs a runner that shows the model

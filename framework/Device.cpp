@@ -384,6 +384,8 @@ bool CDev_Parent::ReadGeneral(const CDataReader* in) {
       KEIL_prjFile = TextValue(l.substr(13));
     }
   }
+  // The loop above walks the lines itself; what it read counts as read for the damage count.
+  for (const char* tag : {"B_isSingle", "KEIL_prjPath ", "KEIL_prjFile "}) in->Take(tag);
   ReadSettingRecord(sp_SFR0, in, "sp_SFR0");
   ReadPWM(in);
   return true;

@@ -177,6 +177,10 @@ class CDev_Parent {
   settingStruct sp_SFR0;
   int32_t pwmMode[16] = {};
   uint8_t partVariant = 0;
+  // What the last load and save of the working data file met (LoadWith, SaveWith): the shell
+  // tells the engineer about a file it could not read or write.
+  LoadOutcome lastLoad;
+  std::string lastSaveFailure;  // the system's reason; empty when the last save wrote the file
 
  private:
   struct SelectionIndex {
@@ -200,21 +204,31 @@ class CDev_Parent {
   // `own` reads (or writes) the device's records and returns the result of the last one.
   template <class F>
   bool LoadWith(F&& own) {
-    auto in = CDataReader::Open(workDataPath());
-    if (!in) return false;
+    lastLoad = LoadOutcome{};
+    ReadProblem problem;
+    auto in = CDataReader::Open(workDataPath(), &problem);
+    if (!in) {
+      lastLoad.state = problem.missing ? LoadOutcome::kMissing : LoadOutcome::kUnreadable;
+      lastLoad.reason = problem.reason;
+      return false;
+    }
     ReadGeneral(&*in);
     ReadClock(&*in);
     ReadPorts(&*in);
-    return own(&*in);
+    const bool last = own(&*in);
+    lastLoad.state = LoadOutcome::kRead;
+    lastLoad.unread = in->Unread();
+    return last;
   }
   template <class F>
   bool SaveWith(F&& own) {
+    lastSaveFailure.clear();
     CDataWriter out;
     WriteGeneral(&out);
     WriteClock(&out);
     WritePorts(&out);
     bool last = own(&out);
-    if (!out.Commit(workDataPath())) return false;
+    if (!out.Commit(workDataPath(), &lastSaveFailure)) return false;
     return last;
   }
   // The load/save pattern with only the common records.

@@ -1,19 +1,24 @@
 #include "framework/WorkData.h"
 
+#include <dirent.h>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <csignal>
 #include <cstdarg>
+#include <cstdint>
 #include <cstdio>
 #include <filesystem>
-#include <fstream>
-#include <random>
-#include <unistd.h>
+#include <system_error>
 
 #include "platform/Text.h"
 
 namespace fs = std::filesystem;
 
-std::optional<CDataReader> CDataReader::Open(const std::string& path) {
-  if (path.empty()) return std::nullopt;
-  auto text = ReadWholeFile(path);
+std::optional<CDataReader> CDataReader::Open(const std::string& path, ReadProblem* problem) {
+  auto text = ReadWholeFile(path, 64u << 20, problem);
   if (!text) return std::nullopt;
   return FromText(*text);
 }
@@ -29,18 +34,40 @@ CDataReader CDataReader::FromText(std::string_view text) {
     // A long line arrives in pieces, as through a fixed line buffer.
     if (line.empty()) r.lines_.emplace_back();
     for (size_t p = 0; p < line.size(); p += kMaxPiece) r.lines_.emplace_back(line.substr(p, kMaxPiece));
+    const bool hasNul = line.find('\0') != std::string_view::npos;
+    const bool cutOff = nl == std::string_view::npos;
+    r.damaged_.resize(r.lines_.size(), hasNul);
+    if (cutOff && !line.empty()) r.damaged_.back() = true;
     if (nl == std::string_view::npos) break;
     start = nl + 1;
   }
+  r.taken_.assign(r.lines_.size(), false);
   return r;
 }
 
 bool CDataReader::Holds(std::string_view line, std::string_view tag) { return StartsWithNoCase(line, tag); }
 
 std::optional<std::string_view> CDataReader::FindFirst(std::string_view tag) const {
-  for (const std::string& line : lines_)
-    if (Holds(line, tag)) return std::string_view(line).substr(tag.size());
+  for (size_t i = 0; i < lines_.size(); ++i) {
+    if (!Holds(lines_[i], tag)) continue;
+    taken_[i] = true;
+    return std::string_view(lines_[i]).substr(tag.size());
+  }
   return std::nullopt;
+}
+
+void CDataReader::Take(std::string_view tag) const {
+  for (size_t i = 0; i < lines_.size(); ++i)
+    if (Holds(lines_[i], tag)) taken_[i] = true;
+}
+
+int CDataReader::Unread() const {
+  int n = 0;
+  for (size_t i = 0; i < lines_.size(); ++i) {
+    const bool blank = lines_[i].find_first_not_of(" \t\r") == std::string::npos;
+    if (damaged_[i] || (!taken_[i] && !blank)) ++n;
+  }
+  return n;
 }
 
 void CDataWriter::Line(std::string_view text) {
@@ -55,45 +82,160 @@ void CDataWriter::Printf(const char* format, ...) {
   va_end(args);
 }
 
-bool CDataWriter::Commit(const std::string& path) const { return WriteFileAtomically(path, text_); }
-
-bool WriteFileAtomically(const std::string& path, std::string_view text) {
-  if (path.empty()) return false;
-  fs::path target(path);
-  fs::path tmp = target;
-  tmp += Fmt(".tmp%ld", static_cast<long>(getpid()));
-  FILE* f = std::fopen(tmp.c_str(), "wb");
-  if (!f) return false;
-  bool ok = std::fwrite(text.data(), 1, text.size(), f) == text.size();
-  ok = (std::fflush(f) == 0) && ok;
-  ok = (std::fclose(f) == 0) && ok;
-  std::error_code ec;
-  if (ok) {
-    fs::rename(tmp, target, ec);
-    ok = !ec;
-  }
-  if (!ok) fs::remove(tmp, ec);
-  return ok;
+bool CDataWriter::Commit(const std::string& path, std::string* reason) const {
+  return WriteFileAtomically(path, text_, reason);
 }
 
-std::optional<std::string> ReadWholeFile(const std::string& path, size_t maxBytes) {
-  std::error_code ec;
-  if (fs::is_directory(path, ec)) return std::nullopt;
-  FILE* f = std::fopen(path.c_str(), "rb");
-  if (!f) return std::nullopt;
-  std::string out;
-  char buf[65536];
-  size_t n;
-  bool ok = true;
-  while ((n = std::fread(buf, 1, sizeof buf, f)) > 0) {
-    if (out.size() + n > maxBytes) {
-      ok = false;
-      break;
-    }
-    out.append(buf, n);
+namespace {
+
+std::string SystemReason(int error) { return std::generic_category().message(error); }
+
+// The temporary file of a save: a short name of its own, so that any target name the file
+// system takes can be saved, and the saving process's id, so that a leftover of a save that
+// was killed can be told from a save another instance is making at this moment.
+constexpr std::string_view kTempPrefix = ".~brenlo";
+constexpr std::string_view kTempSuffix = ".tmp";
+
+std::string TempName(long pid) { return Fmt("%s%ld%s", kTempPrefix.data(), pid, kTempSuffix.data()); }
+
+// The process id in a temporary file's name; -1 when the name is not one of ours.
+long TempOwner(std::string_view name) {
+  if (name.size() <= kTempPrefix.size() + kTempSuffix.size() || name.substr(0, kTempPrefix.size()) != kTempPrefix ||
+      name.substr(name.size() - kTempSuffix.size()) != kTempSuffix)
+    return -1;
+  std::string_view digits = name.substr(kTempPrefix.size(), name.size() - kTempPrefix.size() - kTempSuffix.size());
+  long pid = 0;
+  for (char c : digits) {
+    if (c < '0' || c > '9' || pid > 100000000) return -1;
+    pid = pid * 10 + (c - '0');
   }
-  if (std::ferror(f)) ok = false;
-  std::fclose(f);
-  if (!ok) return std::nullopt;
+  return pid;
+}
+
+// Removes what saves that never finished left in the folder: their processes are gone.
+void RemoveLeftovers(const fs::path& folder) {
+  DIR* dir = opendir(folder.c_str());
+  if (!dir) return;
+  const long self = static_cast<long>(getpid());
+  while (dirent* e = readdir(dir)) {
+    long pid = TempOwner(e->d_name);
+    if (pid <= 0) continue;
+    if (pid == self || (kill(static_cast<pid_t>(pid), 0) != 0 && errno == ESRCH))
+      unlinkat(dirfd(dir), e->d_name, 0);
+  }
+  closedir(dir);
+}
+
+bool WriteAll(int fd, std::string_view text) {
+  const char* p = text.data();
+  size_t left = text.size();
+  while (left > 0) {
+    ssize_t n = write(fd, p, left);
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0) return false;
+    if (n == 0) {
+      errno = EIO;
+      return false;
+    }
+    p += n;
+    left -= static_cast<size_t>(n);
+  }
+  return true;
+}
+
+std::string LimitText(size_t bytes) {
+  if (bytes >= (1u << 20) && bytes % (1u << 20) == 0) return Fmt("larger than %zu MiB", bytes >> 20);
+  return Fmt("larger than %zu bytes", bytes);
+}
+
+}  // namespace
+
+bool WriteFileAtomically(const std::string& path, std::string_view text, std::string* reason) {
+  auto fail = [&](int error) {
+    if (reason) *reason = SystemReason(error);
+    return false;
+  };
+  if (path.empty()) return fail(ENOENT);
+  const fs::path target(path);
+  fs::path folder = target.parent_path();
+  if (folder.empty()) folder = ".";
+  RemoveLeftovers(folder);
+  const fs::path tmp = folder / TempName(static_cast<long>(getpid()));
+
+  // The file being replaced keeps its permission bits; a new one gets the usual ones. A symlink
+  // in the target's place is replaced, never written through.
+  struct stat old {};
+  const bool keepMode = lstat(target.c_str(), &old) == 0 && S_ISREG(old.st_mode);
+
+  int fd = open(tmp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0666);
+  if (fd < 0) return fail(errno);
+  auto drop = [&](int error) {
+    close(fd);
+    unlink(tmp.c_str());
+    return fail(error);
+  };
+  if (keepMode && fchmod(fd, old.st_mode & 07777) != 0) return drop(errno);
+  if (!WriteAll(fd, text)) return drop(errno);
+  // The data reaches the disk before the name points at it: a crash leaves the old file or the
+  // new one, never an empty one.
+  if (fsync(fd) != 0) return drop(errno);
+  if (close(fd) != 0) {
+    int error = errno;
+    unlink(tmp.c_str());
+    return fail(error);
+  }
+  if (rename(tmp.c_str(), target.c_str()) != 0) {
+    int error = errno;
+    unlink(tmp.c_str());
+    return fail(error);
+  }
+  // And the rename itself reaches the disk with the folder. (Some file systems cannot flush a
+  // folder; the file is in place either way.)
+  int dir = open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (dir >= 0) {
+    fsync(dir);
+    close(dir);
+  }
+  return true;
+}
+
+std::optional<std::string> ReadWholeFile(const std::string& path, size_t maxBytes, ReadProblem* problem) {
+  auto fail = [&](bool missing, std::string why) -> std::optional<std::string> {
+    if (problem) {
+      problem->missing = missing;
+      problem->reason = std::move(why);
+    }
+    return std::nullopt;
+  };
+  if (path.empty()) return fail(true, SystemReason(ENOENT));
+  // Only a regular file is opened: opening a FIFO waits for a writer, a device may never end.
+  // The type is checked before opening and again on what was opened, since the name may be
+  // given to something else in between; O_NONBLOCK keeps even that case from waiting.
+  struct stat st {};
+  if (stat(path.c_str(), &st) != 0) return fail(errno == ENOENT, SystemReason(errno));
+  if (S_ISDIR(st.st_mode)) return fail(false, SystemReason(EISDIR));
+  if (!S_ISREG(st.st_mode)) return fail(false, "not a regular file");
+  int fd = open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
+  if (fd < 0) return fail(errno == ENOENT, SystemReason(errno));
+  auto drop = [&](std::string why) {
+    close(fd);
+    return fail(false, std::move(why));
+  };
+  if (fstat(fd, &st) != 0) return drop(SystemReason(errno));
+  if (!S_ISREG(st.st_mode)) return drop("not a regular file");
+  if (static_cast<uint64_t>(st.st_size) > maxBytes) return drop(LimitText(maxBytes));
+  std::string out;
+  out.reserve(static_cast<size_t>(st.st_size));
+  char buf[65536];
+  for (;;) {
+    ssize_t n = read(fd, buf, sizeof buf);
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0) return drop(SystemReason(errno));
+    if (n == 0) break;
+    // The file may grow while it is read.
+    if (out.size() + static_cast<size_t>(n) > maxBytes) return drop(LimitText(maxBytes));
+    out.append(buf, static_cast<size_t>(n));
+  }
+  close(fd);
   return out;
 }

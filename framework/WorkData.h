@@ -7,6 +7,21 @@
 #include <string_view>
 #include <vector>
 
+// Why a file could not be read: `missing` when there is no file of that name, otherwise the
+// system's reason (or what made the program refuse it: not a regular file, over the limit).
+struct ReadProblem {
+  bool missing = false;
+  std::string reason;
+};
+
+// What the last load of a working data file met, for the shell to tell the engineer.
+struct LoadOutcome {
+  enum State { kNotRead, kRead, kMissing, kUnreadable };
+  State state = kNotRead;
+  std::string reason;  // kUnreadable: why
+  int unread = 0;      // kRead: the lines the readers could not take (CDataReader::Unread)
+};
+
 // The whole file, read once, as the lines a record reader sees: line ends removed ("\n"
 // and "\r\n" alike), and a line longer than 510 characters split into pieces of 510 that
 // are each handled like a line.
@@ -14,7 +29,7 @@ class CDataReader {
  public:
   static constexpr size_t kMaxPiece = 510;
 
-  static std::optional<CDataReader> Open(const std::string& path);
+  static std::optional<CDataReader> Open(const std::string& path, ReadProblem* problem = nullptr);
   static CDataReader FromText(std::string_view text);
 
   const std::vector<std::string>& Lines() const { return lines_; }
@@ -25,13 +40,26 @@ class CDataReader {
   // text after the tag, `line` the whole line.
   template <class F>
   void ForEach(std::string_view tag, F&& f) const {
-    for (const std::string& line : lines_)
-      if (Holds(line, tag)) f(std::string_view(line).substr(tag.size()), std::string_view(line));
+    for (size_t i = 0; i < lines_.size(); ++i) {
+      if (!Holds(lines_[i], tag)) continue;
+      taken_[i] = true;
+      f(std::string_view(lines_[i]).substr(tag.size()), std::string_view(lines_[i]));
+    }
   }
   static bool Holds(std::string_view line, std::string_view tag);
 
+  // A reader that walks Lines() itself marks the lines of its record as read.
+  void Take(std::string_view tag) const;
+  // What a damaged file lost: the lines no reader asked for, and the lines a reader could not
+  // take whole (a NUL byte inside, or cut off by the end of the file). Blank lines do not count.
+  int Unread() const;
+
  private:
   std::vector<std::string> lines_;
+  // Per line: a reader took it (found by its tag); it holds what no writer writes (a NUL byte)
+  // or lost its end (the end of the file came first).
+  mutable std::vector<bool> taken_;
+  std::vector<bool> damaged_;
 };
 
 // Collects the lines of the file in memory; Commit writes them to a temporary file beside
@@ -41,14 +69,16 @@ class CDataWriter {
   void Line(std::string_view text);  // appends text and "\n"
   void Printf(const char* format, ...) __attribute__((format(printf, 2, 3)));
   const std::string& Text() const { return text_; }
-  bool Commit(const std::string& path) const;
+  // False when the file could not be written; `reason` then holds the system's reason.
+  bool Commit(const std::string& path, std::string* reason = nullptr) const;
 
  private:
   std::string text_;
 };
 
 // Writes text to a temporary file in the target's folder and renames it over the target.
-// False (and the target untouched) when any step fails.
-bool WriteFileAtomically(const std::string& path, std::string_view text);
-// Reads a whole file; nothing when it cannot be opened or read.
-std::optional<std::string> ReadWholeFile(const std::string& path, size_t maxBytes = 64u << 20);
+// False (and the target untouched) when any step fails; `reason` then holds the system's reason.
+bool WriteFileAtomically(const std::string& path, std::string_view text, std::string* reason = nullptr);
+// Reads a whole file; nothing when it cannot be opened or read (`problem` says why).
+std::optional<std::string> ReadWholeFile(const std::string& path, size_t maxBytes = 64u << 20,
+                                         ReadProblem* problem = nullptr);

@@ -399,9 +399,14 @@ void MainWindow::SaveLayout() {
 void MainWindow::closeEvent(QCloseEvent* e) {
   if (!closing_) {
     closing_ = true;
+    // Leaving the program writes the open project's settings; when that fails and the engineer
+    // chooses to stay, the window stays with the settings in memory.
+    if (!shell_->Shutdown()) {
+      closing_ = false;
+      e->ignore();
+      return;
+    }
     SaveLayout();
-    // Leaving the program always writes the open project's settings.
-    shell_->Shutdown();
   }
   QMainWindow::closeEvent(e);
 }

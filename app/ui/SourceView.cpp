@@ -1,7 +1,6 @@
 #include "app/ui/SourceView.h"
 
 #include <QAbstractTextDocumentLayout>
-#include <QFile>
 #include <QFontDatabase>
 #include <QGuiApplication>
 #include <QPalette>
@@ -13,6 +12,7 @@
 
 #include "framework/Colour.h"
 #include "framework/Refresh.h"
+#include "framework/WorkData.h"
 #include "platform/Text.h"
 
 namespace {
@@ -130,9 +130,10 @@ void SourceViewBase::Print(QPagedPaintDevice* printer) const {
 TextFileView::TextFileView(QWidget* parent) : SourceViewBase(parent) {}
 
 bool TextFileView::Open(const std::string& path) {
-  QFile f(QString::fromStdString(path));
-  if (!f.open(QIODevice::ReadOnly)) return false;
-  QByteArray data = f.readAll();
+  // Through the core's reader: only a regular file is opened (a FIFO would be waited on).
+  std::optional<std::string> text = ReadWholeFile(path);
+  if (!text) return false;
+  QByteArray data = QByteArray::fromStdString(*text);
   data.replace("\r\n", "\n");
   path_ = path;
   delete highlighter_;

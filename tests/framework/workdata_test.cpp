@@ -1,10 +1,19 @@
 #include <gtest/gtest.h>
 
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <csignal>
+#include <filesystem>
 #include <fstream>
+#include <set>
+#include <system_error>
 
 #include "framework/Device.h"
 #include "framework/WorkData.h"
 #include "platform/Text.h"
+#include "tests/support/ChildProcess.h"
 #include "tests/support/DeviceFixture.h"
 
 namespace {
@@ -238,6 +247,194 @@ TEST(WorkData, LongLinesArriveInPieces) {
   EXPECT_EQ(r.Lines()[1].size(), 98u);
   EXPECT_EQ(r.Lines()[2], "CLK 1 1 2.0");  // last line without a line end is read too
   EXPECT_TRUE(r.FindFirst("clk").has_value());
+}
+
+std::string SystemText(int e) { return std::generic_category().message(e); }
+
+std::set<std::string> Entries(const std::filesystem::path& folder) {
+  std::set<std::string> out;
+  for (const auto& e : std::filesystem::directory_iterator(folder)) out.insert(e.path().filename().string());
+  return out;
+}
+
+// Only regular files are opened: a FIFO would wait for a writer for ever, a device may never end.
+// Each case runs in a child that is stopped after a few seconds, so a hang fails instead of
+// stopping the suite.
+TEST(Files, ReadsOnlyRegularFiles) {
+  TempDir dir;
+  std::string regular = dir.File("r.txt");
+  WriteFile(regular, "abc");
+  std::string folder = dir.File("d");
+  std::filesystem::create_directory(folder);
+  std::string fifo = dir.File("f");
+  ASSERT_EQ(mkfifo(fifo.c_str(), 0644), 0);
+  std::string link = dir.File("l");
+  std::filesystem::create_symlink(regular, link);
+  struct Case {
+    const char* what;
+    std::string path;
+    size_t maxBytes;
+    std::string expected;  // the text, or "missing", or the reason
+  } cases[] = {
+      {"a regular file", regular, 100, "abc"},
+      {"a symlink to one", link, 100, "abc"},
+      {"no file", dir.File("none"), 100, "missing"},
+      {"a directory", folder, 100, SystemText(EISDIR)},
+      {"a FIFO", fifo, 100, "not a regular file"},
+      {"a device", "/dev/zero", 100, "not a regular file"},
+      {"a file over the limit", regular, 2, "larger than 2 bytes"},
+  };
+  for (const Case& c : cases) {
+    ChildResult r = RunInChild(
+        [&](std::string& out) {
+          ReadProblem problem;
+          auto text = ReadWholeFile(c.path, c.maxBytes, &problem);
+          out = text ? *text : problem.missing ? "missing" : problem.reason;
+        },
+        3);
+    EXPECT_TRUE(r.exited) << c.what << ": ended by signal " << r.signal;
+    EXPECT_EQ(r.output, c.expected) << c.what;
+  }
+}
+
+// A failed save says why and leaves the old file and the folder as they were.
+TEST(Files, FailedSaveGivesTheSystemsReason) {
+  TempDir dir;
+  struct Case {
+    const char* what;
+    std::string path;
+    int error;
+  } cases[] = {
+      {"a directory in the file's place", dir.File("d.QGW"), EISDIR},
+      {"a missing folder", dir.File("no/x.QGW"), ENOENT},
+      {"a name over the 255-byte limit", dir.File(std::string(256, 'n')), ENAMETOOLONG},
+  };
+  std::filesystem::create_directory(cases[0].path);
+  WriteFile(dir.File("keep.txt"), "old");
+  std::set<std::string> before = Entries(dir.path());
+  for (const Case& c : cases) {
+    std::string reason;
+    EXPECT_FALSE(WriteFileAtomically(c.path, "new", &reason)) << c.what;
+    EXPECT_EQ(reason, SystemText(c.error)) << c.what;
+  }
+  EXPECT_EQ(Entries(dir.path()), before) << "no temporary file left";
+  EXPECT_EQ(ReadWholeFile(dir.File("keep.txt")), "old");
+}
+
+// The temporary file has a short name of its own: any name the file system takes saves.
+TEST(Files, SaveOfANameAtThe255ByteLimit) {
+  TempDir dir;
+  std::string path = dir.File(std::string(251, 'n') + ".QGW");
+  std::string reason;
+  ASSERT_TRUE(WriteFileAtomically(path, "first", &reason)) << reason;
+  ASSERT_TRUE(WriteFileAtomically(path, "second", &reason)) << reason;
+  EXPECT_EQ(ReadWholeFile(path), "second");
+  EXPECT_EQ(Entries(dir.path()).size(), 1u);
+}
+
+TEST(Files, SaveKeepsThePermissionBits) {
+  TempDir dir;
+  for (mode_t mode : {0640, 0600, 0444, 0755}) {
+    std::string path = dir.File("m" + std::to_string(mode));
+    WriteFile(path, "old");
+    ASSERT_EQ(chmod(path.c_str(), mode), 0);
+    ASSERT_TRUE(WriteFileAtomically(path, "new"));
+    struct stat st {};
+    ASSERT_EQ(stat(path.c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 07777, mode) << std::oct << mode;
+    EXPECT_EQ(ReadWholeFile(path), "new");
+  }
+  mode_t mask = umask(022);
+  umask(mask);
+  std::string fresh = dir.File("fresh");
+  ASSERT_TRUE(WriteFileAtomically(fresh, "x"));
+  struct stat st {};
+  ASSERT_EQ(stat(fresh.c_str(), &st), 0);
+  EXPECT_EQ(st.st_mode & 07777, 0666 & ~mask) << "a new file: the usual bits";
+}
+
+TEST(Files, SaveReplacesASymlinkAndNeverWritesThroughIt) {
+  TempDir dir;
+  std::string elsewhere = dir.File("elsewhere.txt");
+  WriteFile(elsewhere, "not yours");
+  std::string path = dir.File("x.QGW");
+  std::filesystem::create_symlink(elsewhere, path);
+  ASSERT_TRUE(WriteFileAtomically(path, "mine"));
+  EXPECT_FALSE(std::filesystem::is_symlink(path));
+  EXPECT_EQ(ReadWholeFile(path), "mine");
+  EXPECT_EQ(ReadWholeFile(elsewhere), "not yours");
+}
+
+// A save killed in the middle (here by the file size limit, as kill -9 or a crash would) leaves
+// the old file whole and a temporary file beside it; the next save removes that one.
+TEST(Files, LeftoverOfAKilledSaveGoesAtTheNextSave) {
+  TempDir dir;
+  std::string path = dir.File("x.QGW");
+  WriteFile(path, "old");
+  ChildResult killed = RunInChild([&](std::string&) {
+    struct rlimit none {0, 0};
+    setrlimit(RLIMIT_CORE, &none);
+    struct rlimit small {4096, 4096};
+    setrlimit(RLIMIT_FSIZE, &small);
+    WriteFileAtomically(path, std::string(1 << 20, 'a'));
+  });
+  ASSERT_FALSE(killed.exited);
+  ASSERT_EQ(killed.signal, SIGXFSZ);
+  EXPECT_EQ(ReadWholeFile(path), "old");
+  ASSERT_EQ(Entries(dir.path()).size(), 2u) << "the killed save's temporary file";
+  ASSERT_TRUE(WriteFileAtomically(path, "new"));
+  EXPECT_EQ(Entries(dir.path()), std::set<std::string>{"x.QGW"});
+  EXPECT_EQ(ReadWholeFile(path), "new");
+}
+
+// What a damaged file lost is counted once at load: the lines no reader took, a line with a NUL
+// byte, a line cut off by the end of the file. A file this program wrote loses nothing.
+TEST(WorkData, CountsWhatADamagedFileLost) {
+  DeviceFixture f(std::make_unique<CommonDevice>(), "Dev", "DIP", FourPins());
+  f.dev().SetKeilProjectPath("/k");
+  f.dev().SetKeilProjectFile("demo");
+  f.dev().SetPinComment(1, "c");
+  const std::string saved = f.SavedText();
+  std::string withNul = saved;
+  withNul.insert(withNul.find("PCOM001 c") + 9, std::string("\0x", 2));
+  struct Case {
+    const char* what;
+    std::string text;
+    int unread;
+  } cases[] = {
+      {"as written", saved, 0},
+      {"with CRLF line ends", "CLK 1 0 5.0\r\nPORT001 1 1 0 0 0\r\n", 0},
+      {"blank lines", saved + "\n   \n\r\n", 0},
+      {"binary junk", saved + "\x7f" "ELF\x02\x01\n" "zz zz\n", 2},
+      {"a NUL byte in a record", withNul, 1},
+      {"cut off at the end", saved + "PORT004 -1 1", 1},
+      {"a first-match record twice", saved + "CLK 1 1 1.0\n", 1},
+      {"a line longer than a record line", "PCOM001 " + std::string(600, 'x') + "\n", 1},
+  };
+  for (const Case& c : cases) {
+    WriteFile(f.workFile(), c.text);
+    f.dev().LoadProject();
+    EXPECT_EQ(f.dev().lastLoad.state, LoadOutcome::kRead) << c.what;
+    EXPECT_EQ(f.dev().lastLoad.unread, c.unread) << c.what;
+  }
+  std::filesystem::remove(f.workFile());
+  EXPECT_FALSE(f.dev().LoadProject());
+  EXPECT_EQ(f.dev().lastLoad.state, LoadOutcome::kMissing);
+  std::filesystem::create_directory(f.workFile());
+  EXPECT_FALSE(f.dev().LoadProject());
+  EXPECT_EQ(f.dev().lastLoad.state, LoadOutcome::kUnreadable);
+  EXPECT_EQ(f.dev().lastLoad.reason, SystemText(EISDIR));
+}
+
+// A failed save keeps the system's reason for the shell to show; the next good save clears it.
+TEST(WorkData, FailedSaveKeepsItsReason) {
+  DeviceFixture f(std::make_unique<CommonDevice>(), "Dev", "DIP", FourPins());
+  std::filesystem::create_directory(f.workFile());
+  EXPECT_FALSE(f.dev().SaveProject());
+  EXPECT_EQ(f.dev().lastSaveFailure, SystemText(EISDIR));
+  std::filesystem::remove(f.workFile());
+  EXPECT_TRUE(f.dev().SaveProject());
+  EXPECT_EQ(f.dev().lastSaveFailure, "");
 }
 
 }  // namespace

@@ -19,6 +19,7 @@
 #include "app/ui/PropertyGridView.h"
 #include "app/ui/SourceView.h"
 #include "framework/Colour.h"
+#include "framework/WorkData.h"
 #include "tests/ui/UiFixture.h"
 
 namespace {
@@ -458,6 +459,38 @@ TEST(MainWindow, SavedAndRestoredGeometryFitTheScreen) {
   EXPECT_LE(f.window->frameGeometry().width(), avail.width());
   EXPECT_LE(f.window->frameGeometry().height(), avail.height());
   EXPECT_TRUE(avail.contains(f.window->frameGeometry())) << f.window->frameGeometry().x() << "," << f.window->frameGeometry().y();
+}
+
+// A save that fails at closing asks first: No keeps the window and the settings in memory, and
+// once the way is clear the next close writes them.
+TEST(MainWindow, FailedSaveAtClosingAsksAndNoKeepsTheWindow) {
+  UiFixture f;
+  const std::string work = f.device->workFile();
+  f.dev().SetPinComment(2, "unsaved");
+  std::filesystem::remove(work);
+  std::filesystem::create_directory(work);
+  EXPECT_FALSE(f.window->close());
+  ASSERT_EQ(f.host().questions.size(), 1u);
+  EXPECT_EQ(f.host().questions[0].text.rfind("Could not write file.\n" + work + "\n", 0), 0u)
+      << f.host().questions[0].text;
+  EXPECT_EQ(f.host().questions[0].preset, YesNoDefault::No);
+  EXPECT_TRUE(f.window->isVisible());
+  std::filesystem::remove(work);
+  EXPECT_TRUE(f.window->close());
+  EXPECT_FALSE(f.window->isVisible());
+  EXPECT_NE(ReadWholeFile(work).value_or("").find("PCOM002 unsaved\n"), std::string::npos);
+}
+
+TEST(MainWindow, FailedSaveAtProjectSwitchAsksBeforeTheDialog) {
+  UiFixture f;
+  std::filesystem::create_directory(f.device->workFile());
+  f.window->OnNewOrLoadProject();
+  EXPECT_EQ(f.host().questions.size(), 1u);
+  EXPECT_EQ(f.startDialogs, 0) << "No: the project stays";
+  f.host().yesNoAnswers.push_back(true);
+  f.window->OnNewOrLoadProject();
+  EXPECT_EQ(f.startDialogs, 1);
+  std::filesystem::remove(f.device->workFile());
 }
 
 TEST(MainWindow, PropertyPaneCommands) {

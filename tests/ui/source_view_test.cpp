@@ -6,7 +6,14 @@
 #include <QScreen>
 #include <QScrollBar>
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <chrono>
 #include <fstream>
+#include <thread>
 
 #include "app/ui/SourceView.h"
 #include "framework/Colour.h"
@@ -19,6 +26,32 @@ std::string WriteFile(const TempDir& dir, const std::string& name, const std::st
   std::string path = dir.File(name);
   std::ofstream(path, std::ios::binary) << text;
   return path;
+}
+
+// A library file is opened only when it is a regular file: a FIFO in a header's place is not
+// waited on. (A helper thread plays the writer a blocking open would wait for, so a reader that
+// waits ends too, having read what the writer sent.)
+TEST(SourceView, SpecialFilesAreNotOpened) {
+  TempDir dir;
+  std::string fifo = dir.File("Dev.h");
+  ASSERT_EQ(mkfifo(fifo.c_str(), 0644), 0);
+  std::atomic<bool> done{false};
+  std::thread writer([&] {
+    for (int i = 0; i < 200 && !done; ++i) {
+      int fd = open(fifo.c_str(), O_WRONLY | O_NONBLOCK);
+      if (fd >= 0) {
+        (void)!write(fd, "sfr P0 = 0x80;\n", 15);
+        close(fd);
+        return;
+      }
+      std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+  });
+  TextFileView view;
+  EXPECT_FALSE(view.Open(fifo));
+  EXPECT_FALSE(view.Open(dir.path().string()));
+  done = true;
+  writer.join();
 }
 
 TEST(SourceView, LibraryFileColouringFollowsTheExtension) {

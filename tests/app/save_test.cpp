@@ -1,0 +1,668 @@
+// The engineer's files: a failed save says which file and why and loses nothing; a project is
+// its own two files, in their own letter case; a file that cannot be read is kept, and the
+// project opens at the device's defaults, never with another project's settings.
+#include <gtest/gtest.h>
+
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <csignal>
+#include <filesystem>
+#include <functional>
+#include <set>
+#include <system_error>
+#include <typeinfo>
+
+#include "app/DeviceFactory.h"
+#include "app/Library.h"
+#include "app/Project.h"
+#include "app/Shell.h"
+#include "app/StartDialog.h"
+#include "framework/Device.h"
+#include "framework/DeviceTable.h"
+#include "framework/Paths.h"
+#include "framework/WorkData.h"
+#include "tests/support/ChildProcess.h"
+#include "tests/support/LibraryFixture.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+std::string SystemText(int e) { return std::generic_category().message(e); }
+
+std::string Joined(const std::vector<ScriptedHost::Shown>& shown) {
+  std::string out;
+  for (const auto& s : shown) out += (out.empty() ? "" : "#") + s.text;
+  return out;
+}
+
+std::set<std::string> Entries(const std::string& folder) {
+  std::set<std::string> out;
+  for (const auto& e : fs::directory_iterator(folder)) out.insert(e.path().filename().string());
+  return out;
+}
+
+std::string WriteFailed(const std::string& path, int error) {
+  return "Could not write file.\n" + path + "\n" + SystemText(error);
+}
+
+// Two device lines of one class in a fixture library, and an empty project folder.
+class SaveFlows : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    lib.Write("Library/dev_A/Package.txt",
+              "*Tavel01.h Tavel01 4 DIP\n1 P00/INT0\n2 VDD\n3 VSS\n4 P01\n"
+              "*Tavel01.h Tavel02 4 DIP\n1 P00/INT0\n2 VDD\n3 VSS\n4 P01\n");
+    lib.Write("Library/dev_A/Tavel01.h", "// header\n");
+    lib.Scan();
+    folder = GetProjectFolder();
+    fs::create_directories(folder);
+  }
+  void TearDown() override { SetStartDialogRunner({}); }
+
+  std::string P(const std::string& name) const { return (fs::path(folder) / name).string(); }
+  std::string Text(const std::string& name) const { return ReadWholeFile(P(name)).value_or("<missing>"); }
+  void Put(const std::string& name, const std::string& text) {
+    lib.Write(fs::relative(P(name), lib.start()).string(), text);
+  }
+  void Header(const std::string& name, const std::string& device) { Put(name, ProjectFileText({device, "DIP", 4})); }
+  ScriptedHost& host() { return lib.host(); }
+  std::string LastMessage() { return host().messages.empty() ? "<none>" : host().messages.back().text; }
+  static std::string Comment() { return CurrentDevice() ? CurrentDevice()->GetPin(1)->comment : "<no device>"; }
+
+  // "Load project" on a listed project file; true when it opened.
+  static bool Load(const std::string& fileName) {
+    StartDialogModel m;
+    m.Init();
+    for (size_t i = 0; i < m.projects.size(); ++i)
+      if (m.projects[i] == fileName) m.SelectProject(static_cast<int>(i));
+    if (m.projectIndex < 0 || m.projects[static_cast<size_t>(m.projectIndex)] != fileName) return false;
+    m.ClickLoad();
+    return m.done;
+  }
+  // "New or Load Project" choosing a listed project, or a new one.
+  static bool SwitchTo(Shell& shell, const std::string& fileName) {
+    SetStartDialogRunner([fileName](StartDialogModel& m) {
+      for (size_t i = 0; i < m.projects.size(); ++i)
+        if (m.projects[i] == fileName) m.SelectProject(static_cast<int>(i));
+      m.ClickLoad();
+    });
+    warningCount = 0;
+    return shell.OnNewOrLoadProject();
+  }
+  static bool SwitchToNew(Shell& shell, const std::string& name) {
+    SetStartDialogRunner([name](StartDialogModel& m) {
+      m.EditProjectName(name);
+      m.ClickNew();
+    });
+    warningCount = 0;
+    return shell.OnNewOrLoadProject();
+  }
+
+  LibraryFixture lib;
+  std::string folder;
+};
+
+// ---- A failed save says so and asks before the settings are dropped ------------------------
+
+TEST_F(SaveFlows, FailedSaveAtExitAsksAndNoKeepsTheSettings) {
+  currentDevice = 0;
+  ASSERT_TRUE(StartProject("demo", true));
+  Shell shell(nullptr);
+  shell.CreateFrame();
+  CurrentDevice()->SetPinComment(1, "unsaved");
+  fs::create_directory(workDataFilePath);  // a directory in the file's place
+  EXPECT_FALSE(shell.Shutdown()) << "No: the program stays";
+  ASSERT_EQ(host().questions.size(), 1u);
+  EXPECT_EQ(host().questions[0].text, WriteFailed(P("demo.QGW"), EISDIR) +
+                                          "\n\nThe settings of this project are not saved.\nClose anyway ? (Y/N)");
+  EXPECT_EQ(host().questions[0].preset, YesNoDefault::No);
+  EXPECT_EQ(Comment(), "unsaved");
+
+  // The engineer clears the way and closes again: now it is written.
+  fs::remove(workDataFilePath);
+  EXPECT_TRUE(shell.Shutdown());
+  EXPECT_EQ(host().questions.size(), 1u);
+  EXPECT_NE(Text("demo.QGW").find("PCOM001 unsaved\n"), std::string::npos);
+
+  fs::remove(workDataFilePath);
+  fs::create_directory(workDataFilePath);
+  host().yesNoAnswers.push_back(true);
+  EXPECT_TRUE(shell.Shutdown()) << "Yes: leave without the settings";
+}
+
+TEST_F(SaveFlows, FailedSaveAtProjectSwitchAsksFirst) {
+  Header("other.QGX", "Tavel02");
+  currentDevice = 0;
+  ASSERT_TRUE(StartProject("demo", true));
+  Shell shell(nullptr);
+  shell.CreateFrame();
+  CurrentDevice()->SetPinComment(1, "unsaved");
+  fs::create_directory(workDataFilePath);
+  int dialogs = 0;
+  SetStartDialogRunner([&dialogs](StartDialogModel& m) {
+    ++dialogs;
+    m.Cancel();
+  });
+  warningCount = 0;
+  EXPECT_FALSE(shell.OnNewOrLoadProject());
+  EXPECT_EQ(dialogs, 0) << "No: the project stays open, no dialog";
+  ASSERT_EQ(host().questions.size(), 1u);
+  EXPECT_EQ(host().questions[0].text,
+            WriteFailed(P("demo.QGW"), EISDIR) +
+                "\n\nThe settings of this project are not saved.\nLeave the project anyway ? (Y/N)");
+  EXPECT_EQ(host().questions[0].preset, YesNoDefault::No);
+  EXPECT_EQ(projectFilePath, P("demo.QGX"));
+  EXPECT_EQ(currentDevice, 0);
+  EXPECT_EQ(Comment(), "unsaved");
+
+  host().yesNoAnswers.push_back(true);
+  EXPECT_FALSE(shell.OnNewOrLoadProject());
+  EXPECT_EQ(dialogs, 1) << "Yes: the dialog opens";
+}
+
+TEST_F(SaveFlows, NewProjectThatCannotBeWrittenDoesNotStart) {
+  // The project file's place holds a directory; the engineer agrees to replace it.
+  fs::create_directory(P("p.QGX"));
+  StartDialogModel m;
+  m.Init();
+  m.EditProjectName("p");
+  host().yesNoAnswers.push_back(true);
+  m.ClickNew();
+  EXPECT_FALSE(m.done);
+  EXPECT_EQ(LastMessage(), WriteFailed(P("p.QGX"), EISDIR));
+  EXPECT_TRUE(!host().messages.empty() && host().messages.back().icon == MsgIcon::Error);
+  EXPECT_EQ(projectFilePath, "");
+  EXPECT_EQ(workDataFilePath, "");
+  EXPECT_EQ(currentDevice, -1);
+
+  // The project folder cannot be made: a file has its name.
+  fs::remove_all(folder);
+  lib.Write(fs::relative(folder, lib.start()).string(), "not a folder");
+  StartDialogModel n;
+  n.Init();
+  n.EditProjectName("q");
+  n.ClickNew();
+  EXPECT_FALSE(n.done);
+  EXPECT_EQ(LastMessage(),
+            "Can not make the project !\nCould not make folder.\n" + folder + "\n" + SystemText(ENOTDIR));
+  EXPECT_EQ(projectFilePath, "");
+}
+
+// The same for a user that file permissions apply to (in a child: the tests run as root): a
+// project folder it may not write, and a work folder it may not make the project folder in (the
+// start folder the work folder falls back to may well be such a one).
+TEST_F(SaveFlows, NewProjectWhereItsUserMayNotWriteDoesNotStart) {
+  const std::string work = fs::path(folder).parent_path().string();
+  struct Case {
+    const char* what;
+    bool projectFolderThere;
+    std::string message;
+  };
+  const Case cases[] = {
+      {"a read-only project folder", true, WriteFailed(P("p.QGX"), EACCES)},
+      {"a read-only work folder", false,
+       "Can not make the project !\nCould not make folder.\n" + folder + "\n" + SystemText(EACCES)},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    fs::remove_all(folder);
+    if (c.projectFolderThere) fs::create_directories(folder);
+    OpenToEveryone(c.projectFolderThere ? folder : work);
+    chmod((c.projectFolderThere ? folder : work).c_str(), 0555);
+    ChildResult r = RunInChild(
+        [&](std::string& out) {
+          StartDialogModel m;
+          m.Init();
+          m.EditProjectName("p");
+          m.ClickNew();
+          out = std::string(m.done ? "started" : "not started") + "|" + LastMessage() + "|" + projectFilePath;
+        },
+        10, true);
+    chmod(work.c_str(), 0755);
+    if (fs::exists(folder)) chmod(folder.c_str(), 0755);
+    ASSERT_TRUE(r.exited) << "signal " << r.signal;
+    ASSERT_EQ(r.exitCode, 0) << "the child could not drop its privileges";
+    EXPECT_EQ(r.output, "not started|" + c.message + "|");
+  }
+}
+
+TEST_F(SaveFlows, ProjectNamesTheFileSystemCannotTakeAreRefused) {
+  struct Case {
+    const char* what;
+    std::string name;
+    int result;
+  };
+  const Case cases[] = {
+      {"a tab", "tab\tname", -3},
+      {"a newline", "two\nlines", -3},
+      {"a carriage return", "cr\rx", -3},
+      {"a bell", "bell\x07", -3},
+      {"DEL", "del\x7f", -3},
+      {"256 bytes with the extension", std::string(252, 'n'), -3},
+      {"255 bytes with the extension", std::string(251, 'n'), 0},
+      {"blanks and letters of other scripts", "my project \xc3\xa9t\xc3\xa9", 0},
+  };
+  for (const Case& c : cases) EXPECT_EQ(PrepareNewProject(c.name), c.result) << c.what;
+  StartDialogModel m;
+  m.Init();
+  m.EditProjectName("a\tb");
+  m.ClickNew();
+  EXPECT_FALSE(m.done);
+  EXPECT_EQ(LastMessage(), "Can not make the project !\nCheck your project name.");
+  EXPECT_TRUE(ListProjects().empty());
+}
+
+// The fault injection the save must survive. Each condition is made for real: the read-only
+// folder for an unprivileged user in a child process (the tests run as root), a write stopped
+// part-way by the file size limit as a full disk stops it. The save at exit must name the file
+// and the system's reason, and nothing may be lost: the old file stays whole, the settings stay
+// in memory, and once the condition is gone the next save writes them.
+enum class Fault { ReadOnlyFolder, DirectoryInPlace, WriteStopped, NameAtLimit };
+
+struct FaultCase {
+  const char* what;
+  Fault fault;
+  std::string name;
+  int error;  // 0: the save must succeed
+};
+
+TEST_F(SaveFlows, SaveFailuresAreToldAndLoseNothing) {
+  const FaultCase cases[] = {
+      {"a read-only project folder", Fault::ReadOnlyFolder, "ro", EACCES},
+      {"a directory in the file's place", Fault::DirectoryInPlace, "dir", EISDIR},
+      {"a write stopped part-way", Fault::WriteStopped, "full", EFBIG},
+      {"a name at the 255-byte limit", Fault::NameAtLimit, std::string(251, 'n'), 0},
+  };
+  for (const FaultCase& c : cases) {
+    SCOPED_TRACE(c.what);
+    currentDevice = 0;
+    ASSERT_TRUE(StartProject(c.name, true));
+    const std::string qgw = P(c.name + ".QGW");
+    ASSERT_EQ(workDataFilePath, qgw);
+    Shell shell(nullptr);
+    shell.CreateFrame();
+    CurrentDevice()->SetPinComment(1, "first");
+    ASSERT_TRUE(shell.Shutdown());
+    const std::string before = Text(c.name + ".QGW");
+    ASSERT_NE(before.find("PCOM001 first\n"), std::string::npos);
+
+    CurrentDevice()->SetPinComment(1, "second");
+    if (c.fault == Fault::ReadOnlyFolder) {
+      OpenToEveryone(folder);
+      chmod(folder.c_str(), 0555);
+    } else if (c.fault == Fault::DirectoryInPlace) {
+      fs::remove(qgw);
+      fs::create_directory(qgw);
+    }
+    host().questions.clear();
+    ChildResult r = RunInChild(
+        [&](std::string& out) {
+          if (c.fault == Fault::WriteStopped) {
+            signal(SIGXFSZ, SIG_IGN);
+            struct rlimit small {64, 64};
+            setrlimit(RLIMIT_FSIZE, &small);
+          }
+          bool leave = shell.Shutdown();
+          out = std::string(leave ? "leave" : "stay") + "|" + Joined(host().questions) + "|" + Comment();
+        },
+        10, c.fault == Fault::ReadOnlyFolder);
+    ASSERT_TRUE(r.exited) << "signal " << r.signal;
+    ASSERT_EQ(r.exitCode, 0) << "the child could not drop its privileges";
+    if (c.error == 0) {
+      EXPECT_EQ(r.output, "leave||second");
+    } else {
+      EXPECT_EQ(r.output, "stay|" + WriteFailed(qgw, c.error) +
+                              "\n\nThe settings of this project are not saved.\nClose anyway ? (Y/N)|second");
+      if (fs::is_regular_file(qgw)) EXPECT_EQ(Text(c.name + ".QGW"), before) << "the old file is whole";
+    }
+    // The condition goes; the settings, still in memory, are written at the next try.
+    if (c.fault == Fault::ReadOnlyFolder) chmod(folder.c_str(), 0755);
+    if (c.fault == Fault::DirectoryInPlace) fs::remove(qgw);
+    EXPECT_TRUE(shell.Shutdown());
+    EXPECT_NE(Text(c.name + ".QGW").find("PCOM001 second\n"), std::string::npos);
+    EXPECT_EQ(Entries(folder), (std::set<std::string>{c.name + ".QGX", c.name + ".QGW"})) << "nothing else left";
+    fs::remove(P(c.name + ".QGX"));
+    fs::remove(qgw);
+  }
+}
+
+// In a folder its user may not write, an existing project still opens (to look at, to generate
+// from) but the engineer is told its project file could not be rewritten; a deletion says which
+// file stayed and why.
+TEST_F(SaveFlows, ReadOnlyFolderOpenAndDeleteSaySo) {
+  Header("a.QGX", "Tavel01");
+  Put("a.QGW", "PCOM001 A\n");
+  Header("b.QGX", "Tavel01");
+  Put("b.QGW", "x");
+  OpenToEveryone(folder);
+  chmod(folder.c_str(), 0555);
+  ChildResult r = RunInChild(
+      [&](std::string& out) {
+        out = Load("a.QGX") ? "opened" : "not opened";
+        out += "|" + Joined(host().messages);
+        host().messages.clear();
+        out += DeleteProject("b.QGX") ? "|done" : "|refused";
+        out += "|" + Joined(host().messages);
+      },
+      10, true);
+  chmod(folder.c_str(), 0755);
+  ASSERT_TRUE(r.exited) << "signal " << r.signal;
+  ASSERT_EQ(r.exitCode, 0) << "the child could not drop its privileges";
+  EXPECT_EQ(r.output, "opened|" + WriteFailed(P("a.QGX"), EACCES) + "|done|Could not delete file.\n" + P("b.QGX") +
+                          "\n" + SystemText(EACCES) + "#Could not delete file.\n" + P("b.QGW") + "\n" +
+                          SystemText(EACCES));
+  EXPECT_EQ(Entries(folder), (std::set<std::string>{"a.QGX", "a.QGW", "b.QGX", "b.QGW"}));
+}
+
+// ---- A project is its own two files ---------------------------------------------------------
+
+bool IsProjectFileName(const std::string& f) {
+  std::string ext = f.substr(f.size() - 4);
+  for (char& ch : ext) ch = static_cast<char>(std::tolower(static_cast<unsigned char>(ch)));
+  return ext == ".qgx";
+}
+
+TEST_F(SaveFlows, WorkingDataFileBesideEachProjectFile) {
+  struct Case {
+    const char* what;
+    std::vector<std::string> files;
+    std::string open, workData;
+  };
+  const Case cases[] = {
+      {"as this program writes them", {"a.QGX", "a.QGW"}, "a.QGX", "a.QGW"},
+      {"letter-case twins", {"b.QGX", "b.QGW", "b.qgx", "b.qgw"}, "b.qgx", "b.qgw"},
+      {"letter-case twins, the other one", {"c.QGX", "c.QGW", "c.qgx", "c.qgw"}, "c.QGX", "c.QGW"},
+      {"lower case alone", {"d.qgx", "d.qgw"}, "d.qgx", "d.qgw"},
+      {"mixed, one match", {"e.qgx", "e.QGW"}, "e.qgx", "e.QGW"},
+      {"mixed, the match belongs to a twin", {"f.qgx", "f.QGX", "f.QGW"}, "f.qgx", "f.qgw"},
+      {"mixed, two matches", {"g.qgx", "g.Qgw", "g.qGw"}, "g.qgx", "g.qgw"},
+      {"no working data file yet", {"h.QGX"}, "h.QGX", "h.QGW"},
+      {"odd letter case", {"i.Qgx", "i.Qgw"}, "i.Qgx", "i.Qgw"},
+  };
+  for (const Case& c : cases)
+    for (const std::string& f : c.files) {
+      if (IsProjectFileName(f)) Header(f, "Tavel01");
+      else Put(f, "PCOM001 " + f + "\n");
+    }
+  for (const Case& c : cases) {
+    ASSERT_TRUE(Load(c.open)) << c.what;
+    EXPECT_EQ(projectFilePath, P(c.open)) << c.what;
+    EXPECT_EQ(workDataFilePath, P(c.workData)) << c.what;
+  }
+}
+
+TEST_F(SaveFlows, OpeningOneLetterCaseTwinLeavesTheOtherAlone) {
+  Header("x.QGX", "Tavel01");
+  Put("x.QGW", "PCOM001 A\n");
+  Header("x.qgx", "Tavel02");
+  Put("x.qgw", "PCOM001 B\n");
+  const std::string upperX = Text("x.QGX"), upperW = Text("x.QGW");
+  ASSERT_TRUE(Load("x.qgx"));
+  EXPECT_EQ(CurrentDevice()->deviceName, "Tavel02");
+  EXPECT_TRUE(IsOpenProject("x.qgx"));
+  EXPECT_FALSE(IsOpenProject("x.QGX"));
+  Shell shell(nullptr);
+  shell.CreateFrame();
+  EXPECT_EQ(Comment(), "B");
+  CurrentDevice()->SetPinComment(1, "B2");
+  EXPECT_TRUE(shell.Shutdown());
+  EXPECT_NE(Text("x.qgw").find("PCOM001 B2\n"), std::string::npos);
+  EXPECT_EQ(Text("x.qgx"), ProjectFileText({"Tavel02", "DIP", 4}));
+  EXPECT_EQ(Text("x.QGX"), upperX);
+  EXPECT_EQ(Text("x.QGW"), upperW);
+  EXPECT_FALSE(DeleteProject("x.qgx")) << "the open project";
+  EXPECT_TRUE(DeleteProject("x.QGX")) << "its twin is another project";
+  EXPECT_EQ(Entries(folder), (std::set<std::string>{"x.qgx", "x.qgw"}));
+}
+
+TEST_F(SaveFlows, DeleteRemovesOnlyThatProjectsFiles) {
+  Header("x.QGX", "Tavel01");
+  Put("x.QGW", "A");
+  Header("x.qgx", "Tavel01");
+  Put("x.qgw", "B");
+  Header("y.qgx", "Tavel01");
+  Put("y.qgw", "C");
+  Header("z.qgx", "Tavel01");
+  Put("z.QGW", "D");
+  EXPECT_TRUE(DeleteProject("x.qgx"));
+  EXPECT_TRUE(DeleteProject("y.qgx"));
+  EXPECT_TRUE(DeleteProject("z.qgx"));
+  EXPECT_EQ(Entries(folder), (std::set<std::string>{"x.QGX", "x.QGW"}));
+  StartDialogModel m;
+  m.Init();
+  EXPECT_EQ(m.projects, std::vector<std::string>{"x.QGX"});
+}
+
+// ---- A file that cannot be read: defaults, a message, a kept copy ----------------------------
+
+// Project "a" is open with a pin comment and multi-file mode; the engineer switches to project
+// "b" of the same device, whose working data file cannot be read. Each case runs in a child: a
+// FIFO must not hang the suite, and the permission case needs an unprivileged user.
+enum class Unreadable { Fifo, Directory, OverLimit, NoPermission };
+
+struct UnreadableCase {
+  const char* what;
+  Unreadable kind;
+  std::string reason;
+  bool keeps;  // a directory cannot be overwritten, so it is not copied either
+};
+
+TEST_F(SaveFlows, UnreadableWorkingDataOpensAtDefaultsAndIsKept) {
+  const UnreadableCase cases[] = {
+      {"a FIFO", Unreadable::Fifo, "not a regular file", true},
+      {"a directory", Unreadable::Directory, SystemText(EISDIR), false},
+      {"a file over 64 MiB", Unreadable::OverLimit, "larger than 64 MiB", true},
+      {"a file its user may not read", Unreadable::NoPermission, SystemText(EACCES), true},
+  };
+  for (const UnreadableCase& c : cases) {
+    SCOPED_TRACE(c.what);
+    fs::remove_all(folder);
+    fs::create_directories(folder);
+    Header("a.QGX", "Tavel01");
+    Put("a.QGW", "PCOM001 from A\nB_isSingle 0\n");
+    Header("b.QGX", "Tavel01");
+    const std::string b = P("b.QGW");
+    switch (c.kind) {
+      case Unreadable::Fifo: ASSERT_EQ(mkfifo(b.c_str(), 0644), 0); break;
+      case Unreadable::Directory: fs::create_directory(b); break;
+      case Unreadable::OverLimit:
+        Put("b.QGW", "");
+        fs::resize_file(b, (64u << 20) + 1);
+        break;
+      case Unreadable::NoPermission:
+        Put("b.QGW", "PCOM001 secret\n");
+        chmod(b.c_str(), 0000);
+        OpenToEveryone(folder);
+        chmod(folder.c_str(), 0777);
+        break;
+    }
+    ChildResult r = RunInChild(
+        [&](std::string& out) {
+          host().noAnswerDefault = true;
+          if (!Load("a.QGX")) return;
+          Shell shell(nullptr);
+          shell.CreateFrame();
+          out = Comment() + "|";
+          if (!SwitchTo(shell, "b.QGX")) return;
+          out += Comment() + "|" + (B_isSingle ? "single" : "multi") + "|" + Joined(host().messages) + "|" +
+                 (fs::exists(fs::symlink_status(P("b.QGW.bak"))) ? "kept" : "not kept");
+          if (c.keeps) out += shell.Shutdown() && fs::is_regular_file(b) ? "|saved" : "|not saved";
+        },
+        20, c.kind == Unreadable::NoPermission);
+    ASSERT_TRUE(r.exited) << "signal " << r.signal;
+    EXPECT_EQ(r.output, "from A||single|Could not read file.\n" + b + "\n" + c.reason +
+                            "\n\nThe project starts with the device's default settings." +
+                            (c.keeps ? "\nThe file is kept as \"b.QGW.bak\".|kept|saved" : "|not kept"));
+  }
+}
+
+TEST_F(SaveFlows, DamagedWorkingDataGetsOneMessageAndAKeptCopy) {
+  static const char kDamaged[] = "PCOM001 kept\n\x01\x02 garbage\nCLK 1 0 4000000.0\0junk\nPORT002 1 1";
+  const std::string damaged(kDamaged, sizeof kDamaged - 1);
+  Header("a.QGX", "Tavel01");
+  Put("a.QGW", "PCOM001 from A\n");
+  Header("b.QGX", "Tavel01");
+  Put("b.QGW", damaged);
+  const std::string message = "The working data file is damaged: 3 records could not be read.\n" + P("b.QGW") +
+                              "\n\nThe project starts with what could be read.\nThe file is kept as \"b.QGW.bak\".";
+  // At a project switch.
+  ASSERT_TRUE(Load("a.QGX"));
+  Shell shell(nullptr);
+  shell.CreateFrame();
+  ASSERT_TRUE(SwitchTo(shell, "b.QGX"));
+  EXPECT_EQ(lib.Messages(), std::vector<std::string>{message});
+  EXPECT_TRUE(!host().messages.empty() && host().messages.back().icon == MsgIcon::Warning);
+  EXPECT_EQ(Comment(), "kept");
+  EXPECT_EQ(Text("b.QGW.bak"), damaged);
+  EXPECT_TRUE(shell.Shutdown());
+  EXPECT_NE(Text("b.QGW").find("PCOM001 kept\n"), std::string::npos);
+  EXPECT_EQ(Text("b.QGW").find("garbage"), std::string::npos);
+  EXPECT_EQ(Text("b.QGW.bak"), damaged);
+
+  // At start-up, with an older kept copy already there: a second one beside it.
+  Put("b.QGW", damaged);
+  host().messages.clear();
+  ASSERT_TRUE(Load("b.QGX"));
+  Shell again(nullptr);
+  again.CreateFrame();
+  ASSERT_EQ(lib.Messages().size(), 1u);
+  EXPECT_NE(lib.Messages()[0].find("kept as \"b.QGW.bak2\""), std::string::npos) << lib.Messages()[0];
+  EXPECT_EQ(Text("b.QGW.bak2"), damaged);
+}
+
+TEST_F(SaveFlows, NoProjectOpensWithAnotherProjectsSettings) {
+  Header("a.QGX", "Tavel01");
+  Put("a.QGW", "PCOM001 from A\nB_isSingle 0\n");
+  Header("c.QGX", "Tavel01");
+  Put("c.QGW", "CLK 0 0 8000000.000000\n");
+  ASSERT_TRUE(Load("a.QGX"));
+  Shell shell(nullptr);
+  shell.CreateFrame();
+  ASSERT_EQ(Comment(), "from A");
+  ASSERT_FALSE(B_isSingle);
+  ASSERT_TRUE(SwitchTo(shell, "c.QGX"));
+  EXPECT_EQ(Comment(), "") << "a record c's file does not hold";
+  EXPECT_TRUE(B_isSingle);
+  ASSERT_TRUE(SwitchTo(shell, "a.QGX"));
+  ASSERT_EQ(Comment(), "from A");
+  ASSERT_TRUE(SwitchToNew(shell, "n"));
+  EXPECT_EQ(Comment(), "") << "a new project";
+  EXPECT_TRUE(lib.Messages().empty());
+}
+
+// ---- A new project and the files already there -------------------------------------------------
+
+TEST_F(SaveFlows, NewProjectKeepsAnOrphanWorkingDataFile) {
+  Put("o.QGW", "PCOM001 orphan\n");
+  StartDialogModel m;
+  m.Init();
+  m.EditProjectName("o");
+  m.ClickNew();
+  ASSERT_TRUE(m.done);
+  EXPECT_TRUE(host().questions.empty());
+  EXPECT_EQ(lib.Messages(), std::vector<std::string>{"A working data file without project file was found.\n" +
+                                                     P("o.QGW") +
+                                                     "\n\nThe new project starts with the device's default "
+                                                     "settings.\nThe file is kept as \"o.QGW.bak\"."});
+  EXPECT_EQ(Text("o.QGW.bak"), "PCOM001 orphan\n");
+  Shell shell(nullptr);
+  shell.CreateFrame();
+  EXPECT_EQ(Comment(), "");
+
+  // Replacing a project the engineer chose to overwrite takes its working data with it.
+  Header("e.QGX", "Tavel01");
+  Put("e.QGW", "PCOM001 replaced\n");
+  StartDialogModel n;
+  n.Init();
+  n.EditProjectName("e");
+  host().yesNoAnswers.push_back(true);
+  n.ClickNew();
+  ASSERT_TRUE(n.done);
+  EXPECT_FALSE(fs::exists(P("e.QGW")));
+  EXPECT_FALSE(fs::exists(P("e.QGW.bak")));
+}
+
+// The dialog lists the folder when it opens and after a deletion, not at every selection: the
+// date beside the list is the one the list was ordered by.
+TEST_F(SaveFlows, SelectionListsTheFolderOncePerRefresh) {
+  Header("a.QGX", "Tavel01");
+  Header("b.QGX", "Tavel01");
+  Header("c.QGX", "Tavel01");
+  auto now = fs::file_time_type::clock::now();
+  fs::last_write_time(P("a.QGX"), now - std::chrono::hours(3));
+  fs::last_write_time(P("b.QGX"), now - std::chrono::hours(2));
+  fs::last_write_time(P("c.QGX"), now - std::chrono::hours(1));
+  StartDialogModel m;
+  m.Init();
+  ASSERT_EQ(m.projects, (std::vector<std::string>{"c.QGX", "b.QGX", "a.QGX"}));
+  m.SelectProject(1);
+  const std::string bDate = m.infoDate;
+  fs::last_write_time(P("b.QGX"), now - std::chrono::hours(30));
+  m.SelectProject(0);
+  m.SelectProject(1);
+  EXPECT_EQ(m.infoDate, bDate);
+  m.projectIndex = 0;
+  host().yesNoAnswers.push_back(true);
+  m.ClickDelete();
+  ASSERT_EQ(m.projects, (std::vector<std::string>{"a.QGX", "b.QGX"})) << "listed again";
+  m.SelectProject(1);
+  EXPECT_NE(m.infoDate, bDate);
+}
+
+// ---- Special files in a file's place ----------------------------------------------------------
+
+TEST_F(SaveFlows, SpecialFilesAreNeverWaitedOn) {
+  ASSERT_EQ(mkfifo(P("f.QGX").c_str(), 0644), 0);
+  fs::create_directory(P("d.QGX"));
+  Header("ok.QGX", "Tavel01");
+  fs::create_directories(lib.Path("Library/dev_B"));
+  ASSERT_EQ(mkfifo(lib.Path("Library/dev_B/Package.txt").c_str(), 0644), 0);
+  ChildResult r = RunInChild(
+      [&](std::string& out) {
+        for (const ProjectFileInfo& f : ListProjects()) out += f.fileName + " ";
+        ProjectHeader h;
+        out += ReadProjectHeader(P("f.QGX"), h) ? "read|" : "refused|";
+        out += OpenProject("f.QGX") ? "opened|" : "not opened|";
+        ScanDeviceLibrary();
+        out += std::to_string(DeviceCount());
+      },
+      5);
+  ASSERT_TRUE(r.exited) << "signal " << r.signal;
+  EXPECT_EQ(r.output, "ok.QGX refused|not opened|2");
+}
+
+// ---- Every part's own file reads back whole, and a fresh device is the scan's --------------------
+
+TEST(SampleLibrary, EverySavedFileReadsBackWholeAndAFreshDeviceIsTheScans) {
+  LibraryFixture lib;
+  lib.CopySampleLibrary();
+  lib.Scan();
+  ASSERT_GT(DeviceCount(), 70);
+  workDataFilePath = lib.Path("w.QGW");
+  for (int i = 0; i < DeviceCount(); ++i) {
+    CDev_Parent& d = *deviceTable[static_cast<size_t>(i)];
+    SCOPED_TRACE(d.deviceName + " " + d.packageName);
+    currentDevice = i;
+    std::unique_ptr<CDev_Parent> fresh = FreshDeviceLike(d);
+    const CDev_Parent& made = *fresh;
+    EXPECT_EQ(typeid(made), typeid(d));
+    EXPECT_EQ(fresh->GetPartVariant(), d.GetPartVariant());
+    EXPECT_EQ(fresh->libraryFolder, d.libraryFolder);
+    fs::remove(workDataFilePath);
+    d.SaveProject();
+    ASSERT_EQ(d.lastSaveFailure, "");
+    const std::string scanned = lib.Read("w.QGW");
+    if (scanned == "<missing>") continue;  // a plain device keeps no settings
+    d.LoadProject();
+    EXPECT_EQ(d.lastLoad.state, LoadOutcome::kRead);
+    EXPECT_EQ(d.lastLoad.unread, 0) << scanned;
+    fresh->SaveProject();
+    EXPECT_EQ(lib.Read("w.QGW"), scanned);
+  }
+  EXPECT_TRUE(lib.Messages().empty());
+}
+
+}  // namespace
