@@ -374,15 +374,7 @@ void UartBlock::Emit(CDev_Parent& dev, int rxVector, int txVector) const {
   dev.RequirePinFunction("RxD", "UART");
   dev.RequirePinFunction("TxD", "UART");
   AddCodeLine("activate UART", h, "UARTCR2 = 0x02;");
-  int cr1 = uartParity == 1 ? 0x20 : uartParity == 2 ? 0x30 : 0;
-  switch (uartDataBits) {
-    case 6: cr1 |= 0x02; break;
-    case 7: cr1 |= 0x04; break;
-    case 8: cr1 |= 0x06; break;
-    case 9: cr1 |= 0x0E; break;
-    default: break;
-  }
-  AddCodeLine("bit count, parity", h, Fmt("UARTCR1 = 0x%02X;", cr1));
+  AddCodeLine("bit count, parity", h, Fmt("UARTCR1 = 0x%02X;", UartFrameBits(uartParity, uartDataBits)));
   int cr2 = (uartRxInterrupt || uartTxInterrupt) ? 0x8C : 0x0C;
   if (uartTxInterrupt) cr2 |= 0x40;
   if (uartRxInterrupt) cr2 |= 0x20;

@@ -42,25 +42,23 @@ void EmitChannelUartReadWrite(int usedMask, std::span<const char* const> infixes
   DeclareFunction(read.text(), "read UART");
   AddCodeLine(nullptr, read, readDeclaration);
   AddCodeLine(nullptr, read, "");
-  // One function's lines after the other's: a line for the same function as the line before
-  // is placed without searching the section (the text is the same in either order).
+  // A branch per used channel: wait for its status bit (0x80 transmit empty, 0x20 received),
+  // then move the byte. One function's lines after the other's: a line for the same function
+  // as the line before is placed without searching the section (the text is the same in
+  // either order).
   const int count = static_cast<int>(infixes.size());
-  for (int n = 0; n < count; ++n) {
-    if (!(usedMask & (1 << n))) continue;
-    const char* infix = infixes[static_cast<size_t>(n)];
-    AddCodeLine(Fmt("UART%d", n), write, Fmt("if (ch == (unsigned char)%d) {", n));
-    AddCodeLine("wait", write, Fmt("\twhile(!(USTAT%s & 0x80));", infix));
-    AddCodeLine("write", write, Fmt("\tUDATA%s = dat;", infix));
-    AddCodeLine(nullptr, write, "}");
-  }
-  for (int n = 0; n < count; ++n) {
-    if (!(usedMask & (1 << n))) continue;
-    const char* infix = infixes[static_cast<size_t>(n)];
-    AddCodeLine(Fmt("UART%d", n), read, Fmt("if (ch == (unsigned char)%d) {", n));
-    AddCodeLine("wait", read, Fmt("\twhile(!(USTAT%s & 0x20));", infix));
-    AddCodeLine("read", read, Fmt("\tdat = UDATA%s;", infix));
-    AddCodeLine(nullptr, read, "}");
-  }
+  auto addBranches = [&](const FuncHeader& f, int readyBit, const char* comment, auto moveLine) {
+    for (int n = 0; n < count; ++n) {
+      if (!(usedMask & (1 << n))) continue;
+      const char* infix = infixes[static_cast<size_t>(n)];
+      AddCodeLine(Fmt("UART%d", n), f, Fmt("if (ch == (unsigned char)%d) {", n));
+      AddCodeLine("wait", f, Fmt("\twhile(!(USTAT%s & 0x%02X));", infix, readyBit));
+      AddCodeLine(comment, f, moveLine(infix));
+      AddCodeLine(nullptr, f, "}");
+    }
+  };
+  addBranches(write, 0x80, "write", [](const char* infix) { return Fmt("\tUDATA%s = dat;", infix); });
+  addBranches(read, 0x20, "read", [](const char* infix) { return Fmt("\tdat = UDATA%s;", infix); });
   AddCodeLine(nullptr, read, "return\tdat;");
 }
 
