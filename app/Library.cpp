@@ -87,7 +87,9 @@ class LibraryFaults {
     for (const Fault& f : first_) {
       std::string said = f.text;
       std::replace(said.begin(), said.end(), '\n', ' ');
-      text += Fmt("\n%s line %d : %s", f.file.c_str(), f.line, said.c_str());
+      // Line 0 stands for the whole file (one that could not be read).
+      text += f.line > 0 ? Fmt("\n%s line %d : %s", f.file.c_str(), f.line, said.c_str())
+                         : Fmt("\n%s : %s", f.file.c_str(), said.c_str());
     }
     int unlisted = count_ - static_cast<int>(first_.size());
     if (unlisted > 0) text += Fmt("\n... and %d more.", unlisted);
@@ -228,8 +230,19 @@ bool ReadPackageText(std::string_view text, const std::string& groupFolder, std:
 
 bool ReadPackageFile(const std::string& groupFolder) {
   std::string path = FindLibraryFile(groupFolder, "Package.txt");
-  auto text = ReadWholeFile(path);
-  if (!text) return false;
+  ReadProblem problem;
+  auto text = ReadWholeFile(path, 64u << 20, &problem);
+  if (!text) {
+    // A group folder without a device file is no fault; one that is there but can't be read is.
+    if (!problem.missing) {
+      LibraryFaults own;
+      LibraryFaults& faults = g_scanFaults ? *g_scanFaults : own;
+      faults.Add((fs::path(groupFolder).filename() / fs::path(path).filename()).string(), 0,
+                 "Could not read file.\n" + path + "\n" + problem.reason);
+      if (&faults == &own) own.Show();
+    }
+    return false;
+  }
   return ReadPackageText(*text, groupFolder, fs::path(path).filename().string());
 }
 

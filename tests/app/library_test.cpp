@@ -292,3 +292,27 @@ TEST(SampleLibrary, EveryDeviceHasItsFiles) {
 }
 
 }  // namespace
+
+namespace {
+
+// A "Package.txt" that is there but can't be read is told with its reason, beside the other
+// faults of the scan; the other group folders still give their devices. A missing one is not a
+// fault: a group folder may hold no device file.
+TEST(Library, UnreadablePackageFileIsToldAndTheOthersStillRead) {
+  LibraryFixture lib;
+  lib.Write("Library/dev_B/Package.txt", "*Tavel01.h DevB 8 DIP\n");
+  fs::create_directories(lib.Path("Library/dev_A/Package.txt"));  // a folder in the file's place
+  fs::create_directories(lib.Path("Library/dev_C"));               // no device file at all
+  std::vector<std::string> shown = lib.Scan();
+  EXPECT_EQ(TableContents(), (std::vector<DeviceExpect>{{"DevB", "DIP", 8}}));
+  ASSERT_EQ(shown.size(), 1u);
+  EXPECT_EQ(shown[0].rfind("Could not read file.\n" + lib.Path("Library/dev_A/Package.txt") + "\n", 0), 0u) << shown[0];
+
+  lib.Write("Library/dev_B/Package.txt", "*Tavel01.h DevB 8 DIP\n*Tavel01.h DevX ?? DIP\n");
+  shown = lib.Scan();
+  ASSERT_EQ(shown.size(), 1u);
+  EXPECT_EQ(shown[0].rfind("The device library has 2 faulty device lines:\ndev_A/Package.txt : Could not read file.", 0), 0u)
+      << shown[0];
+}
+
+}  // namespace
