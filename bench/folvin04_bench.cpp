@@ -17,7 +17,7 @@ void BM_RefreshFolvin04(benchmark::State& state) {
     d.timer[n].periodMs = 0.6789 * (n + 1);
     d.timer[n].function = n % 3 == 2 ? 2 : 0;
   }
-  d.buzzer.use = d.bit.use = d.adc.use = true;
+  d.buzzer.use = d.bit.bitUse = d.adc.use = true;
   d.buzzer.frequencyHz = 1234.5;
   d.uart[2].use = d.uart[3].use = true;
   for (auto _ : state) {

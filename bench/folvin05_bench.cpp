@@ -17,7 +17,7 @@ void BM_RefreshFolvin05(benchmark::State& state) {
     d.timer[n].periodMs = 0.4321 * (n + 1);
     d.timer[n].function = n == 7 ? 0 : n % 3;
   }
-  d.buzzer.use = d.bit.use = d.adc.use = true;
+  d.buzzer.use = d.bit.bitUse = d.adc.use = true;
   d.buzzer.frequencyHz = 777.0;
   d.uart[2].use = d.uart[3].use = true;
   for (auto _ : state) {

@@ -21,7 +21,7 @@ void BM_RefreshFolvin08(benchmark::State& state) {
   d.timer[8].use = false;
   d.i2c[0].use = d.i2c[0].master = true;
   d.spi[1].use = true;
-  d.buzzer.use = d.bit.use = d.adc.use = true;
+  d.buzzer.use = d.bit.bitUse = d.adc.use = true;
   d.buzzer.frequencyHz = 777.0;
   d.uart[2].use = d.uart[3].use = true;
   for (auto _ : state) {

@@ -17,7 +17,7 @@ void BM_RefreshHastel01(benchmark::State& state) {
   d.timer[1].periodMs = 777.0;
   d.timer[2].function = 2;
   d.timer[2].periodMs = 3.3;
-  d.adc.use = d.bit.use = d.i2c.i2cUse = d.uart.use = true;
+  d.adc.use = d.bit.bitUse = d.i2c.i2cUse = d.uart.use = true;
   d.i2c.i2cMaster = true;
   d.wdtSetting.flags[0] = true;
   d.wdtSetting.values[0] = 0x80;  // counting BIT overflows

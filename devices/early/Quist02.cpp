@@ -61,7 +61,7 @@ CDev_Quist02::CDev_Quist02() : JoinedTimerPartDevice(kDesc) {
 void CDev_Quist02::InitOwnDefaults() {
   buzzer = common::BuzzerBlock{};
   i2c = common::TwoAddressI2c{};
-  wdt = early::WdtCount{};
+  wdt = common::kWdtrCount;
 }
 
 void CDev_Quist02::InitVectorTable() {
@@ -107,12 +107,12 @@ void CDev_Quist02::StoreOwn(CGridProperty* prop) {
     spi.use = false;
     AddWarning("SPI is disabled !", true);
   }
-  wdt.Store(prop);
+  if (EqualsNoCase(group, "Watch-dog timer")) wdt.Store(*this, prop);
 }
 
 void CDev_Quist02::ComputeOwn() {
   clkMode = ClampIndex(clkMode, 4, 3);
-  if (wdt.count < 1) wdt.count = 1;
+  if (wdt.wdtCount < 1) wdt.wdtCount = 1;
   const double fx = GetSystemClock();
   BestFitBuzzer(fx);
   BestFitScl(fx);
@@ -143,7 +143,7 @@ void CDev_Quist02::EmitOwn(Slot slot) {
     common::EmitTwoAddressI2cInit(*this, i2c, IrqEnable{"IEN1", 0x08, kVecI2c}, common::RequireI2cSdaSclPair);
   } else {
     early::EmitUsartInit(*this, uart, kUsart);
-    wdt.Emit(*this, {"IEN3", 0x08, kVecWdt});
+    wdt.EmitWdtmr(*this, {"IEN3", 0x08, kVecWdt});
   }
 }
 

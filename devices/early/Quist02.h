@@ -9,7 +9,7 @@
 #include "devices/blocks/extint/ExtInts.h"
 #include "devices/blocks/i2c/TwoAddressI2c.h"
 #include "devices/blocks/uart/UsartChannels.h"
-#include "devices/blocks/wdt/WatchCountGroups.h"
+#include "devices/blocks/wdt/WdtcrWdt.h"
 
 class CDev_Quist02 : public common::JoinedTimerPartDevice {
  public:
@@ -25,7 +25,7 @@ class CDev_Quist02 : public common::JoinedTimerPartDevice {
   // ---- Settings of its own kind (the shared blocks are the base's) ----
   common::BuzzerBlock buzzer;
   common::TwoAddressI2c i2c;
-  early::WdtCount wdt;
+  common::WdtBlock wdt = common::kWdtrCount;
 
  protected:
   void InitOwnDefaults() override;

@@ -9,7 +9,6 @@
 #include "devices/blocks/serial/SerialBlocks.h"
 #include "devices/kit/TypedPeriod.h"
 #include "devices/blocks/vectors/VectorNames.h"
-#include "devices/blocks/wdt/WatchCountGroups.h"
 #include "devices/blocks/timer/CrTimerInit.h"
 #include "devices/blocks/timer/PairTimerGroup.h"
 #include "devices/blocks/extint/ExtInts.h"
@@ -69,7 +68,7 @@ void CDev_Rusko01::InitDefaults() {
     tmr[n].bit16 = n >= 2;
   }
   uart = common::UctrlUart{};
-  wdt = early::WdtCount{};
+  wdt = common::kWdtrCount;
   pciMask = 0;
   for (int& b : bpc) b = 0;
 }
@@ -225,7 +224,7 @@ void CDev_Rusko01::StoreEdit(const std::string& group, CGridProperty* prop) {
     if (n >= 0) StoreTimerEdit(n, prop);
   }
   if (StartsWithNoCase(group, "UART")) early::StoreUsartItem(uart, prop);
-  wdt.Store(prop);
+  if (EqualsNoCase(group, "Watch-dog timer")) wdt.Store(*this, prop);
 }
 
 void CDev_Rusko01::StoreTimerEdit(int n, const CGridProperty* prop) {
@@ -236,7 +235,7 @@ void CDev_Rusko01::StoreTimerEdit(int n, const CGridProperty* prop) {
 
 void CDev_Rusko01::ComputeSettings() {
   clockDivider = ClampIndex(clockDivider, 4, 0);
-  if (wdt.count < 1) wdt.count = 1;
+  if (wdt.wdtCount < 1) wdt.wdtCount = 1;
   const double fx = GetSystemClock();
   BestFitBit(fx);
   BestFitCarrier(fx);
@@ -500,5 +499,5 @@ void CDev_Rusko01::EmitUARTInit() {
 }
 
 void CDev_Rusko01::EmitWDTInit() {
-  wdt.Emit(*this, {"IE3", 0x08, kVecWdt});
+  wdt.EmitWdtmr(*this, {"IE3", 0x08, kVecWdt});
 }

@@ -9,7 +9,7 @@
 #include "devices/families/RemotePartBlocks.h"
 #include "devices/blocks/uart/UctrlUart.h"
 #include "devices/blocks/extint/ExtInts.h"
-#include "devices/blocks/wdt/WatchCountGroups.h"
+#include "devices/blocks/wdt/WdtcrWdt.h"
 
 class CDev_Rusko01 : public common::HookedDevice {
  public:
@@ -56,7 +56,7 @@ class CDev_Rusko01 : public common::HookedDevice {
 
   common::UctrlUart uart;
 
-  early::WdtCount wdt;
+  common::WdtBlock wdt = common::kWdtrCount;
 
   int pciMask = 0;
   int bpc[6] = {};

@@ -7,7 +7,6 @@
 #include "devices/blocks/clock/Stop1ClockSwitch.h"
 #include "devices/blocks/timer/TimerChannels.h"
 #include "devices/blocks/vectors/VectorNames.h"
-#include "devices/blocks/wdt/WatchCountGroups.h"
 #include "devices/blocks/timer/CrTimerInit.h"
 #include "devices/blocks/extint/ExtInts.h"
 #include "devices/early/TimerItems.h"
@@ -59,7 +58,7 @@ void CDev_Selmo01::InitDefaults() {
   for (auto& t : timers) t = timerSetting{};
   touchUse = touchInterrupt = false;
   touchSwitchControl = 0;
-  wdt = early::WdtCount{};
+  wdt = common::kWdtrCount;
 }
 
 void CDev_Selmo01::InitVectorTable() {
@@ -170,14 +169,14 @@ void CDev_Selmo01::StoreEdit(const std::string& group, CGridProperty* prop) {
       else early::StoreTimerItem(t, prop, early::kTypedPeriodFloor);
     }
   }
-  wdt.Store(prop);
+  if (EqualsNoCase(group, "Watch-dog timer")) wdt.Store(*this, prop);
 }
 
 // ---- Refresh -----------------------------------------------------------------------------
 
 void CDev_Selmo01::ComputeSettings() {
   clkMode = ClampIndex(clkMode, 5, 0);
-  if (wdt.count < 1) wdt.count = 1;
+  if (wdt.wdtCount < 1) wdt.wdtCount = 1;
   const double fx = GetSystemClock();
   BestFitScl(fx);
   for (int n = 0; n < 4; ++n) {
@@ -246,7 +245,7 @@ bool CDev_Selmo01::GenerateCode() {
   common::EmitTwoAddressI2cInit(*this, i2c, IrqEnable{"IE1", 0x08, kVecI2c}, common::RequireSdaSclPins);
   common::EmitPinEnableSpiInit(*this, spi, kSpi);
   for (int n = 0; n < 4; ++n) EmitTimerInit(n);
-  wdt.Emit(*this, {"IE3", 0x08, kVecWdt});
+  wdt.EmitWdtmr(*this, {"IE3", 0x08, kVecWdt});
   return true;
 }
 

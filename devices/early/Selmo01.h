@@ -9,7 +9,7 @@
 #include "devices/blocks/spi/PinEnableSpi.h"
 #include "devices/blocks/extint/ExtInts.h"
 #include "devices/blocks/i2c/TwoAddressI2c.h"
-#include "devices/blocks/wdt/WatchCountGroups.h"
+#include "devices/blocks/wdt/WdtcrWdt.h"
 
 class CDev_Selmo01 : public common::HookedDevice {
  public:
@@ -59,7 +59,7 @@ class CDev_Selmo01 : public common::HookedDevice {
   bool touchInterrupt = false;
   uint8_t touchSwitchControl = 0;
 
-  early::WdtCount wdt;
+  common::WdtBlock wdt = common::kWdtrCount;
 
  protected:
   bool ReadRecords(const CDataReader* in) override;

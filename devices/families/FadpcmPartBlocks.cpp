@@ -25,28 +25,6 @@ void SetBit(uint8_t& byte, int bit, bool on) {
 
 }  // namespace
 
-// ---- Basic interval timer ---------------------------------------------------------------
-
-void BitBlock::Read(const CDataReader* in) { common::ReadBitRecord(in, use, interrupt, periodMs); }
-
-void BitBlock::Write(CDataWriter* out) const { common::WriteBitRecord(out, use, interrupt, periodMs); }
-
-void BitBlock::Build(CDev_Parent& dev, CPropertyGrid* grid) const {
-  if (grid) common::BuildBitGroup(dev, grid, use, interrupt, periodMs);
-}
-
-void BitBlock::Store(const CGridProperty* prop) {
-  common::StoreBitItem(prop, use, interrupt, periodMs, common::TypedNumber::Leading);
-}
-
-void BitBlock::Fit(double fx) { common::FitBitPrescaledFields(fx, periodMs, prescalerIndex, countSelect); }
-
-void BitBlock::Show(CGridProperty* group) const { SetItemText(group, 2, Fmt("%.6lf", periodMs)); }
-
-void BitBlock::Emit(CDev_Parent& dev, IrqEnable irq, bool interruptBit) const {
-  common::EmitBITInit(dev, use, interrupt, periodMs, prescalerIndex, countSelect, irq, interruptBit);
-}
-
 // ---- Buzzer -----------------------------------------------------------------------------
 
 void BuzzerBlock::Read(const CDataReader* in) {

@@ -2,13 +2,14 @@
 // without one: A/D convertor, basic interval timer, BOD, buzzer, DAC, FADPCM decoder, LCD driver,
 // PWMout and SP overflow watch. Each is a member struct the device owns: its record, its group,
 // its edits, its search, its shown values and its init function. The device dispatches by group
-// name and calls them in its own order. The converter and the BOD are the shared blocks of
+// name and calls them in its own order. The converter, the BIT and the BOD are the shared blocks of
 // devices/blocks under the names the family's devices use.
 #pragma once
 
 #include <span>
 
 #include "devices/blocks/adc/AdccrlAdcBlock.h"
+#include "devices/blocks/bit/BitcrTimer.h"
 #include "devices/blocks/bod/BrownOutBlock.h"
 #include "devices/families/FadpcmPartOptions.h"
 #include "devices/families/LcdPwmFadpcmBlocks.h"
@@ -27,23 +28,12 @@ namespace common::fadpcm_part {
 using AdcBlock = AdccrlAdcBlock;
 inline constexpr AdccrlAdcForm kAdcForm{.triggers = kAdcTrigger, .irq = {"IE3", 0x10, 22}, .avrefPin = false};
 
-// "Basic interval timer": "BIT use interrupt period"; prescaler 4096/1024/128/16 times 2..256.
-struct BitBlock {
-  bool use = false;
-  bool interrupt = false;
-  double periodMs = 0.0;
-  int countSelect = 1;     // computed
-  int prescalerIndex = 0;  // computed
-
-  void Read(const CDataReader* in);
-  void Write(CDataWriter* out) const;
-  void Build(CDev_Parent& dev, CPropertyGrid* grid) const;
-  void Store(const CGridProperty* prop);
-  void Fit(double fx);
-  void Show(CGridProperty* group) const;
-  // `interruptBit`: BITCR carries the interrupt enable (bit 4) as well as the IE register.
-  void Emit(CDev_Parent& dev, IrqEnable irq, bool interruptBit) const;
-};
+// "Basic interval timer": the shared prescaled BITCR block (4096/1024/128/16 times 2..256); a
+// typed period reads as far as it is a number. The parts with the decoder set the enable in
+// BITCR bit 4 too, their sibling and the others only in the IE register.
+using BitBlock = common::BitBlock;
+inline constexpr BitForm kBitForm{.irq = {"IE3", 0x10, 22}, .interruptBit = true, .typed = TypedNumber::Leading};
+inline constexpr BitForm kBitFormIeOnly{.irq = {"IE3", 0x10, 22}, .typed = TypedNumber::Leading};
 
 // "BOD control": the shared LVRCR/LVICR block, "Bod lvren resetLevel indicatorLevel".
 using BodBlock = BrownOutBlock;

@@ -220,7 +220,7 @@ bool CDev_FadpcmPart::GenerateCode() {
   EmitPortInit();
   EmitClockInit();
   adc.Emit(*this, kAdcForm);
-  bit.Emit(*this, {"IE3", 0x10, 22}, true);
+  bit.Emit(*this, kBitForm);
   bod.Emit();
   buzzer.Emit();
   dac.Emit(*this);

@@ -8,7 +8,7 @@
 namespace common::fadpcm_part {
 
 void SharedBlocks::FitShared(double fx) {
-  bit.Fit(fx);
+  bit.BestFit(fx);
   buzzer.Fit(fx);
   for (auto& c : i2c) FitScl(c, fx);
   for (int n = 0; n < 2; ++n) FitUsiSpiSpeed(spi[n], fx);
@@ -24,7 +24,7 @@ bool SharedBlocks::StoreSharedEdit(CDev_Parent& dev, const CGridProperty* prop, 
   } else if (EqualsNoCase(group, "A/D convertor")) {
     adc.Store(prop, adcForm);
   } else if (EqualsNoCase(group, "Basic interval timer")) {
-    bit.Store(prop);
+    bit.Store(prop, kBitForm);
   } else if (EqualsNoCase(group, "Buzzer")) {
     buzzer.Store(prop);
   } else if (StoreExtIntEdit(extInts, prop, extIntName) || StoreSerialEdit(prop, i2c, spi, uart, spiVariant)) {

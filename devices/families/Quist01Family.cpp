@@ -13,7 +13,6 @@
 #include "devices/blocks/watch/WatchCountTimer.h"
 #include "devices/blocks/timer/CrTimerInit.h"
 #include "devices/blocks/timer/PairTimerGroup.h"
-#include "devices/blocks/wdt/WatchCountGroups.h"
 #include "framework/DeviceKit.h"
 #include "framework/Refresh.h"
 #include "framework/Source.h"
@@ -124,7 +123,7 @@ void Quist01FamilyDevice::InitDefaults() {
     timer[n].bit16 = n >= 2;
   }
   for (auto& u : uart) u = uartSetting{};
-  wdt = WdtCount{};
+  wdt = common::kWdtrCount;
   wt = common::WatchCountTimer{};
   pciEnableP0 = pciEnableP7 = 0;
 }
@@ -306,7 +305,7 @@ void Quist01FamilyDevice::StoreEdit(const std::string& group, CGridProperty* pro
     if (n >= 0) StoreTimerEdit(n, prop);
   }
   StoreUsartEdit(uart, prop);
-  wdt.Store(prop);
+  if (EqualsNoCase(group, "Watch-dog timer")) wdt.Store(*this, prop);
   wt.Store(prop);
 }
 
@@ -318,7 +317,7 @@ void Quist01FamilyDevice::StoreTimerEdit(int n, const CGridProperty* prop) {
 
 void Quist01FamilyDevice::ComputeSettings() {
   const double fx = GetSystemClock();
-  if (wdt.count < 1) wdt.count = 1;
+  if (wdt.wdtCount < 1) wdt.wdtCount = 1;
   if (wt.count < 1) wt.count = 1;
   BestFitBuzzer(fx);
   BestFitScl(fx);
@@ -408,7 +407,7 @@ bool Quist01FamilyDevice::GenerateCode() {
                    {"T1PWHR", "T1PPR", "T1PDR", {"IE2", 0x01, kVecTimer0}, {"IE2", 0x02, kVecTimer0 + 1}});
   for (int n = 2; n <= 5; ++n) EmitTimerInit(n);
   EmitUARTInit();
-  wdt.Emit(*this, {"IE3", 0x08, kVecWdt});
+  wdt.EmitWdtmr(*this, {"IE3", 0x08, kVecWdt});
   wt.Emit(*this, {"IE3", 0x04, kVecWt});
   EmitPortInitBody();
   return true;

@@ -16,7 +16,7 @@
 #include "devices/blocks/extint/ExtInts.h"
 #include "devices/blocks/i2c/TwoAddressI2c.h"
 #include "devices/blocks/uart/UsartChannels.h"
-#include "devices/blocks/wdt/WatchCountGroups.h"
+#include "devices/blocks/wdt/WdtcrWdt.h"
 #include "framework/Device.h"
 
 class CDataReader;
@@ -103,7 +103,7 @@ class Quist01FamilyDevice : public common::HookedDevice {
   common::JoinedTimer timer[6];
   uartSetting uart[4];
 
-  WdtCount wdt;
+  common::WdtBlock wdt = common::kWdtrCount;
 
   common::WatchCountTimer wt;
 

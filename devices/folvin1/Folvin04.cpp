@@ -248,7 +248,7 @@ bool CDev_Folvin04::GenerateCode() {
   EmitPortInit();
   EmitClockInit();
   adc.Emit(*this, kAdc);
-  bit.Emit(*this, {"IE3", 0x10, 22}, false);
+  bit.Emit(*this, common::fadpcm_part::kBitFormIeOnly);
   buzzer.Emit();
   EmitExINTInit();
   EmitI2CInit();

@@ -56,6 +56,8 @@ constexpr jorval::ThreeTimerVariant kTimers{.timer2CountsEc2 = true,
                                             .enable = {"IE1 |= 0x10;", "IE1 |= 0x20;", "IE1 |= 0x40;"},
                                             .vector = {9, 10, 11}};
 const int kWdtPrescalers[] = {2, 4, 8, 128, 256, 512, 1024, 2048};
+// The BIT enable is IE2 bit 2 on vector 14 only; a typed period reads as far as it is a number.
+constexpr common::BitForm kBitForm{.irq = {"IE2", 0x04, 14}, .typed = common::TypedNumber::Leading};
 
 // The lowest external clock the grid accepts, 0.4 MHz as the single-precision constant.
 const double kExtFreqFloorMHz = static_cast<double>(0.4f);
@@ -281,7 +283,7 @@ void CDev_Hastel01::StoreEdit(const std::string& group, CGridProperty* prop) {
   }
   if (!group.empty() && group[0] == '#') StoreIoPortProperty(prop);
   if (EqualsNoCase(group, "A/D convertor") && !adc.StoreEdit(prop) && is("Reference")) adcReference = index;
-  if (EqualsNoCase(group, "Basic interval timer")) bit.Store(prop);
+  if (EqualsNoCase(group, "Basic interval timer")) bit.Store(prop, kBitForm);
   jorval::StoreExtIntEdit(extInt, group, prop);
   if (StartsWithNoCase(group, "I2C")) common::StoreSdaHoldI2cItem(i2c, prop);
   jorval::StoreThreeTimerEdit(*this, timer, group, prop, kTimers);
@@ -335,7 +337,7 @@ void CDev_Hastel01::StoreLviEdit(const CGridProperty* prop) {
 void CDev_Hastel01::ComputeSettings() {
   MakeSettingsSafe();
   const double fx = GetSystemClock();
-  bit.Fit(fx);
+  bit.BestFit(fx);
   // Every duty maps back to the counts it came from, as one the search wrote back does.
   i2c.i2cDutyTyped = false;
   common::BestFitScl(i2c, fx);
@@ -374,7 +376,7 @@ void CDev_Hastel01::BestFitWdt() {
   switch (Field(v[0], 6, 3)) {
     case 0: f = 16000000.0; break;
     case 1: f = 256000.0; break;
-    case 2: f = 1000 / bit.periodMs; break;  // one tick per BIT overflow
+    case 2: f = 1000 / bit.bitPeriodMs; break;  // one tick per BIT overflow
     default: f = 1000000.0; break;
   }
   common::ClockFit r = common::FitClock(f, wdtSetting.reals[0], kWdtPrescalers, false, 3, 256);
@@ -398,7 +400,7 @@ bool CDev_Hastel01::GenerateCode() {
   // ADCM1 bit 3 is always set; triggers 1..6 are codes 0, 1, 2, 4, 5, 6 with bit 7.
   static const int kAdcTriggerBits[] = {0x08, 0x88, 0x98, 0xA8, 0xC8, 0xD8, 0xE8};
   adc.Emit(*this, kAdcTriggerBits, adcReference != 0 ? 0x20 : 0x00, {"IE2", 0x01, 12});
-  bit.Emit(*this, {"IE2", 0x04, 14}, false);
+  bit.Emit(*this, kBitForm);
   EmitExINTInit();
   common::EmitI2cInit(*this, i2c, {"IE1", 0x01, 5}, &common::RequireI2cSdaSclPair,
                       {"I2C ", "I2CSAR0", Fmt("I2CMR1 = 0x%02X;", i2c.sdaHold ? 0 : 1), "if 0, enable SDA hold time"});

@@ -1,8 +1,5 @@
 #include "devices/tavel1/LcdPllPart.h"
 
-#include <iterator>
-#include <vector>
-
 #include "devices/blocks/clock/ClockRecords.h"
 #include "devices/blocks/ports/PortFunctionSelects.h"
 #include "devices/blocks/timer/TimerQuadBlocks.h"
@@ -188,9 +185,7 @@ bool LcdPllPart::PinHasFeature(int pin, int feature) {
 }
 
 void LcdPllPart::InitVectorTable() {
-  std::vector<common::VectorSlot> slots(std::begin(kSharedVectors), std::end(kSharedVectors));
-  slots.insert(slots.end(), info_.ownVectors.begin(), info_.ownVectors.end());
-  common::SetVectorTable(*this, kVectorCount, slots);
+  common::SetVectorTable(*this, kVectorCount, kSharedVectors, info_.ownVectors);
 }
 
 bool LcdPllPart::GenerateCode() {

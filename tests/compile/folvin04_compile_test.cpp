@@ -16,7 +16,7 @@ TEST(Folvin04Compile, DefaultsAndTestedConfigurations) {
   auto& d = static_cast<CDev_Folvin04&>(f.dev());
   d.adc.use = d.adc.interrupt = true;
   d.adc.trigger = 6;
-  d.bit.use = d.bit.interrupt = true;
+  d.bit.bitUse = d.bit.bitInterrupt = true;
   d.buzzer.use = true;
   for (auto& e : d.extInt) e = {true, true, 2};
   d.i2c[0].use = d.i2c[0].interrupt = d.i2c[0].master = true;

@@ -20,7 +20,7 @@ TEST(Folvin08Compile, DefaultsAndTestedConfigurations) {
   auto& d = static_cast<CDev_Folvin08&>(f.dev());
   d.clockSource = 2;
   d.adc.use = d.adc.interrupt = true;
-  d.bit.use = d.bit.interrupt = true;
+  d.bit.bitUse = d.bit.bitInterrupt = true;
   d.bod.bodResetLevel = 5;
   d.bod.bodIndicatorLevel = 3;
   d.buzzer.use = true;

@@ -17,8 +17,8 @@ TEST(Hastel01Compile, DefaultsAndTestedConfigurations) {
   auto& d = static_cast<CDev_Hastel01&>(f.dev());
   d.adc.use = d.adc.interrupt = true;
   d.adc.trigger = 5;
-  d.bit.use = d.bit.interrupt = true;
-  d.bit.periodMs = 1.0;
+  d.bit.bitUse = d.bit.bitInterrupt = true;
+  d.bit.bitPeriodMs = 1.0;
   for (auto& e : d.extInt) e = {true, true, 2};
   d.i2c.i2cUse = d.i2c.i2cInterrupt = d.i2c.i2cMaster = true;
   for (int n = 0; n < 3; ++n) d.timer[n].use = d.timer[n].interrupt = true;

@@ -31,7 +31,7 @@ TEST(Quist01Compile, DefaultsAndTestedConfigurations) {
     u.use = u.rxInterrupt = u.txInterrupt = true;
     u.dataBits = 9;
   }
-  b.wdt.use = true;
+  b.wdt.wdtUse = true;
   b.wt.use = b.wt.interrupt = true;
   b.pciEnableP0 = 0x11;
   b.pciEnableP7 = 0x80;
@@ -46,7 +46,7 @@ TEST(Quist01Compile, DefaultsAndTestedConfigurations) {
   b.timer[1].externalInput = true;
   b.timer[3].externalInput = true;
   b.timer[3].function = 0;
-  b.wdt.reset = true;
+  b.wdt.wdtReset = true;
   f.Refresh();
   ExpectCurrentDeviceCompiles("Quist01.h");
 }

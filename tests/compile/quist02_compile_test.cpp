@@ -35,7 +35,7 @@ TEST(Quist02Compile, DefaultsAndTestedConfigurations) {
   d.uart[0].use = d.uart[0].rxInterrupt = d.uart[0].txInterrupt = true;
   d.uart[0].dataBits = 9;
   d.uart[1].use = d.uart[1].sync = d.uart[1].rxInterrupt = true;
-  d.wdt.use = true;
+  d.wdt.wdtUse = true;
   d.wt.use = d.wt.interrupt = true;
   d.pciMask = 0x81;
   f.Refresh();
@@ -50,7 +50,7 @@ TEST(Quist02Compile, DefaultsAndTestedConfigurations) {
   d.timer[3].function = 2;
   d.timer[3].highFirst = true;
   d.timer[4].function = 1;
-  d.wdt.reset = true;
+  d.wdt.wdtReset = true;
   f.Refresh();
   ExpectCurrentDeviceCompiles("Quist02.h");
 

@@ -28,7 +28,7 @@ TEST(Rusko01Compile, DefaultsAndTestedConfigurations) {
   }
   d.uart.use = d.uart.rxInterrupt = d.uart.txInterrupt = true;
   d.uart.dataBits = 9;
-  d.wdt.use = true;
+  d.wdt.wdtUse = true;
   d.pciMask = 0x81;
   d.bpc[2] = 0x0F;
   f.Refresh();
@@ -40,7 +40,7 @@ TEST(Rusko01Compile, DefaultsAndTestedConfigurations) {
   d.tmr[2].externalInput = true;
   d.tmr[3].function = 0;
   d.tmr[3].externalInput = true;
-  d.wdt.reset = true;
+  d.wdt.wdtReset = true;
   f.Refresh();
   ExpectCurrentDeviceCompiles("Rusko01.h", {85});
 }

@@ -24,13 +24,13 @@ TEST(Selmo01Compile, DefaultsAndTestedConfigurations) {
     d.timers[n].use = d.timers[n].interrupt = true;
     d.timers[n].function = n % 3;
   }
-  d.wdt.use = true;
+  d.wdt.wdtUse = true;
   f.Refresh();
   ExpectCurrentDeviceCompiles("Selmo01.h");
 
   d.clkFlag = true;
   d.i2c.master = false;
-  d.wdt.reset = true;
+  d.wdt.wdtReset = true;
   f.Refresh();
   ExpectCurrentDeviceCompiles("Selmo01.h");
 }

@@ -25,7 +25,7 @@ TEST(Vaskel01Compile, DefaultsAndTestedConfigurations) {
     b.timer[n].function = n == 0 ? 1 : n % 3;
   }
   for (auto& u : b.uart) u.use = u.rxInterrupt = true;
-  b.wdt.use = b.wt.use = true;
+  b.wdt.wdtUse = b.wt.use = true;
   b.pciEnableP0 = b.pciEnableP7 = 0x01;
   f.Refresh();
   ExpectCurrentDeviceCompiles("Vaskel01.h");

@@ -264,11 +264,11 @@ TEST(Folvin04Search, SettledBuzzerRegistersDoNotFlip) {
 }
 
 TEST_F(Folvin04Test, SearchTable) {
-  dev().bit.periodMs = 0;
-  dev().bit.Fit(1e6);
-  EXPECT_EQ(dev().bit.prescalerIndex, 3);
-  EXPECT_EQ(dev().bit.countSelect, 0);
-  EXPECT_DOUBLE_EQ(dev().bit.periodMs, 0.032);
+  dev().bit.bitPeriodMs = 0;
+  dev().bit.BestFit(1e6);
+  EXPECT_EQ(dev().bit.bitPrescalerIndex, 3);
+  EXPECT_EQ(dev().bit.bitCountCode, 0);
+  EXPECT_DOUBLE_EQ(dev().bit.bitPeriodMs, 0.032);
 
   dev().buzzer.frequencyHz = 3.79;
   dev().buzzer.Fit(1e6);

@@ -275,13 +275,13 @@ TEST_F(Folvin05Test, TypedBaudRateBeyondEveryLimitIsClampedAndNonNumbersKeepIt) 
 
 TEST_F(Folvin05Test, SearchTableAtOneMegahertz) {
   const double fx = 1e6;
-  dev().bit.Fit(fx);
-  EXPECT_EQ(dev().bit.countSelect, 0);
-  EXPECT_EQ(dev().bit.prescalerIndex, 3);
-  dev().bit.periodMs = 8.192;
-  dev().bit.Fit(fx);
-  EXPECT_EQ(dev().bit.countSelect, 5);
-  EXPECT_EQ(dev().bit.prescalerIndex, 2);
+  dev().bit.BestFit(fx);
+  EXPECT_EQ(dev().bit.bitCountCode, 0);
+  EXPECT_EQ(dev().bit.bitPrescalerIndex, 3);
+  dev().bit.bitPeriodMs = 8.192;
+  dev().bit.BestFit(fx);
+  EXPECT_EQ(dev().bit.bitCountCode, 5);
+  EXPECT_EQ(dev().bit.bitPrescalerIndex, 2);
 
   const struct {
     int n, function;

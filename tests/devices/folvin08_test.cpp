@@ -117,8 +117,8 @@ TEST_F(Folvin08Test, RecordsReadAndMadeSafe) {
   EXPECT_TRUE(dev().extInt[19].use);
   EXPECT_TRUE(dev().extInt[19].interrupt);
   EXPECT_EQ(dev().extInt[19].detection, 2);
-  EXPECT_TRUE(dev().bit.use);
-  EXPECT_DOUBLE_EQ(dev().bit.periodMs, 5.0);
+  EXPECT_TRUE(dev().bit.bitUse);
+  EXPECT_DOUBLE_EQ(dev().bit.bitPeriodMs, 5.0);
   EXPECT_EQ(dev().bod.bodResetLevel, 5);
   EXPECT_EQ(dev().bod.bodIndicatorLevel, 3);
   EXPECT_FALSE(dev().timer[3].use);
@@ -358,11 +358,11 @@ TEST_F(Folvin08Test, SearchTable) {
     double achieved;
   } bits[] = {{1e6, 1.0, 3, 5, 1.024}, {1e6, 0.0, 3, 0, 0.032}, {1e6, 1e9, 0, 7, 1048.576}};
   for (const auto& c : bits) {
-    dev().bit.periodMs = c.ms;
-    dev().bit.Fit(c.fx);
-    EXPECT_EQ(dev().bit.prescalerIndex, c.prescaler) << c.ms;
-    EXPECT_EQ(dev().bit.countSelect, c.counter) << c.ms;
-    EXPECT_NEAR(dev().bit.periodMs, c.achieved, 1e-9) << c.ms;
+    dev().bit.bitPeriodMs = c.ms;
+    dev().bit.BestFit(c.fx);
+    EXPECT_EQ(dev().bit.bitPrescalerIndex, c.prescaler) << c.ms;
+    EXPECT_EQ(dev().bit.bitCountCode, c.counter) << c.ms;
+    EXPECT_NEAR(dev().bit.bitPeriodMs, c.achieved, 1e-9) << c.ms;
   }
 
   const struct {
@@ -544,7 +544,7 @@ TEST_F(Folvin08Test, InterruptRoutines) {
   dev().extInt[19] = {true, true, 1};
   Select("EINTA");
   dev().adc.use = dev().adc.interrupt = true;
-  dev().bit.use = dev().bit.interrupt = true;
+  dev().bit.bitUse = dev().bit.bitInterrupt = true;
   f.Load();
   EXPECT_EQ(f.Body("void INT_ExtA() interrupt 21", SECTION_INTERRUPTS),
             (V{C("External interrupt A"), C("TODO: add your code here"), "\tEIFLAG3 &= ~0x01;\t// clear Ext. INTA"}));
@@ -596,10 +596,10 @@ TEST_F(Folvin08Test, SystemBlockLines) {
   dev().adc.trigger = 3;
   dev().adc.align = true;
   dev().adc.sampling = 2;
-  dev().bit.use = dev().bit.interrupt = true;
-  dev().bit.prescalerIndex = 3;
-  dev().bit.countSelect = 5;
-  dev().bit.periodMs = 1.024;
+  dev().bit.bitUse = dev().bit.bitInterrupt = true;
+  dev().bit.bitPrescalerIndex = 3;
+  dev().bit.bitCountCode = 5;
+  dev().bit.bitPeriodMs = 1.024;
   dev().buzzer.use = true;
   dev().buzzer.count = 62;
   dev().buzzer.clockIndex = 0;

@@ -294,13 +294,13 @@ TEST_F(Hastel01Test, BasicIntervalTimerAndWatchdogSearches) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(Fmt("BIT %g ms, WDT clock %d %g ms", c.bitMs, c.wdtClock, c.wdtMs));
-    dev().bit.periodMs = c.bitMs;
+    dev().bit.bitPeriodMs = c.bitMs;
     dev().wdtSetting.values[0] = c.wdtClock << 6;
     dev().wdtSetting.reals[0] = c.wdtMs;
     dev().UpdatePropertyValues(nullptr);
-    EXPECT_EQ(dev().bit.prescalerIndex, c.p);
-    EXPECT_EQ(dev().bit.countSelect, c.k);
-    EXPECT_NEAR(dev().bit.periodMs, c.bitAchieved, 1e-12);
+    EXPECT_EQ(dev().bit.bitPrescalerIndex, c.p);
+    EXPECT_EQ(dev().bit.bitCountCode, c.k);
+    EXPECT_NEAR(dev().bit.bitPeriodMs, c.bitAchieved, 1e-12);
     EXPECT_EQ(dev().wdtSetting.values[0], (c.wdtClock << 6) | (c.wdtIndex << 3));
     EXPECT_EQ(dev().wdtSetting.values[1], c.wdtCount);
     EXPECT_NEAR(dev().wdtSetting.reals[0], c.wdtAchieved, 1e-9);

@@ -119,8 +119,8 @@ TEST_F(Quist02Test, SaveLoadSaveRoundTrip) {
   d.timer[2].captureCount = 0x1234;
   d.uart[1].use = d.uart[1].sync = true;
   d.uart[1].baud = 100000;
-  d.wdt.use = true;
-  d.wdt.count = 0x80;
+  d.wdt.wdtUse = true;
+  d.wdt.wdtCount = 0x80;
   d.wt.use = true;
   d.wt.period = 3;
   d.pciMask = 0x81;
@@ -185,7 +185,7 @@ TEST_F(Quist02Test, RecordsReadAndMadeSafe) {
   EXPECT_DOUBLE_EQ(dev().uart[1].baud, 4800.0);
   EXPECT_EQ(dev().spi.edge, 0);
   EXPECT_EQ(dev().spi.speed, 0);
-  EXPECT_EQ(dev().wdt.count, 1);                   // 256 cut to eight bits is 0, raised to 1
+  EXPECT_EQ(dev().wdt.wdtCount, 1);                // 256 cut to eight bits is 0, raised to 1
   EXPECT_EQ(dev().pciMask, 0xFF);
   EXPECT_TRUE(dev().acomp.use);                    // a short line changes only what it holds
   EXPECT_FALSE(dev().acomp.interrupt);
@@ -265,9 +265,9 @@ TEST_F(Quist02Test, TypedValuesAreLimitedAndStored) {
   f.Edit({"I2C interface", "Address 1 (even only)"}, "5b");
   EXPECT_EQ(dev().i2c.address1, 0x5A);
   f.Edit({"Watch-dog timer", "WDTR (8bit Hex)"}, "00");
-  EXPECT_EQ(dev().wdt.count, 1);
+  EXPECT_EQ(dev().wdt.wdtCount, 1);
   f.Edit({"Watch-dog timer", "WDTR (8bit Hex)"}, "1FF");
-  EXPECT_EQ(dev().wdt.count, 0xFF);
+  EXPECT_EQ(dev().wdt.wdtCount, 0xFF);
   f.Edit({"Watch timer", "WTR (7bit Hex)"}, "80");
   EXPECT_EQ(dev().wt.count, 1);
   f.Edit({"I2C interface", "SCLK High duty (%)"}, "150");
@@ -803,7 +803,7 @@ TEST_F(Quist02Test, UsartLines) {
 
 TEST_F(Quist02Test, WatchDogAndWatchTimerLines) {
   f.Load();
-  dev().wdt.use = dev().wdt.reset = true;
+  dev().wdt.wdtUse = dev().wdt.wdtReset = true;
   dev().wt.use = true;
   dev().wt.period = 3;
   dev().wt.clockSource = 2;
@@ -813,7 +813,7 @@ TEST_F(Quist02Test, WatchDogAndWatchTimerLines) {
   EXPECT_EQ(f.Text(SECTION_INTERRUPTS).find("INT_WDT"), std::string::npos);
   EXPECT_EQ(Body("void WDT_clear()"), (std::vector<std::string>{L("WDTMR |= 0x20;", "Clear Watch-dog timer")}));
   EXPECT_TRUE(HasLine("void WT_init()", L("WTMR = 0x8E;", "setting")));
-  dev().wdt.reset = false;
+  dev().wdt.wdtReset = false;
   f.Refresh();
   EXPECT_TRUE(HasLine("void WDT_init()", L("IEN3 |= 0x08;", "Enable WDT interrupt")));
   EXPECT_NE(f.Text(SECTION_INTERRUPTS).find("void INT_WDT() interrupt 21"), std::string::npos);

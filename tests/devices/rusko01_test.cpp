@@ -110,7 +110,7 @@ TEST_F(Rusko01Test, RecordsReadAndMadeSafe) {
   EXPECT_EQ(dev().uart.parity, 0);
   EXPECT_EQ(dev().uart.dataBits, 8);
   EXPECT_EQ(dev().uart.stopBits, 1);
-  EXPECT_EQ(dev().wdt.count, 1);
+  EXPECT_EQ(dev().wdt.wdtCount, 1);
   EXPECT_EQ(dev().pciMask, 300 & 0xFF);
   // The clock record with divider 2.
   WriteWorkFile("CLK 2 4000000.0\n");
@@ -202,9 +202,9 @@ TEST_F(Rusko01Test, EditsAndItemStates) {
   f.Edit({"System clock", "Divider"}, "1/4");
   EXPECT_EQ(f.Item({"System clock", "Sys. Freq. (MHz)"})->GetValue(), "0.250000");
   f.Edit({"Watch-dog timer", "WDTR (8bit Hex)"}, "0x100");
-  EXPECT_EQ(dev().wdt.count, 1);
+  EXPECT_EQ(dev().wdt.wdtCount, 1);
   f.Edit({"Watch-dog timer", "WDTR (8bit Hex)"}, "0x1FF");
-  EXPECT_EQ(dev().wdt.count, 255);
+  EXPECT_EQ(dev().wdt.wdtCount, 255);
   f.Edit({"I/O ports", "P5 :", "#44  : P53", "BPC"}, "Input & Pullup-R");
   EXPECT_EQ(dev().bpc[5], 0x08);
   f.Edit({"I/O ports", "P0 :", "#1   : P00/INT0", "Pin change INT."}, "Enable");
@@ -479,7 +479,7 @@ TEST_F(Rusko01Test, TimerLines) {
 TEST_F(Rusko01Test, UartAndWatchdogLines) {
   f.Load();
   dev().uart.use = true;
-  dev().wdt.use = true;
+  dev().wdt.wdtUse = true;
   f.Refresh();
   const char* h = "void UART_init()";
   EXPECT_TRUE(HasLine(h, C("UART : ASync. 9615bps N 8 1")));
@@ -492,7 +492,7 @@ TEST_F(Rusko01Test, UartAndWatchdogLines) {
             (std::vector<std::string>{L("while(!(USTAT & 0x80));", "wait"), L("UDATA = dat;", "write")}));
   EXPECT_TRUE(HasLine("void WDT_init()", L("IE3 |= 0x08;", "Enable WDT interrupt")));
   dev().uart.rxInterrupt = dev().uart.txInterrupt = true;
-  dev().wdt.reset = true;
+  dev().wdt.wdtReset = true;
   f.Refresh();
   EXPECT_TRUE(HasLine(h, L("UCTRL2 |= 0xEC;", "interrupt, speed")));
   EXPECT_TRUE(HasLine(h, L("IE1 |= 0x18;", "enable UART interrupt")));

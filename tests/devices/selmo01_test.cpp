@@ -163,9 +163,9 @@ TEST_F(Selmo01Test, GroupsEditsAndStates) {
   EXPECT_EQ(dev().i2c.address0, 0xFE);
   EXPECT_FALSE(f.Item({"I2C interface", "SCLK Freq. (Hz)"})->IsEnabled());
   f.Edit({"Watch-dog timer", "WDTR (8bit Hex)"}, "0x100");
-  EXPECT_EQ(dev().wdt.count, 1);
+  EXPECT_EQ(dev().wdt.wdtCount, 1);
   f.Edit({"Watch-dog timer", "WDTR (8bit Hex)"}, "0x1FF");
-  EXPECT_EQ(dev().wdt.count, 0xFF);
+  EXPECT_EQ(dev().wdt.wdtCount, 0xFF);
   f.Edit(Timer(1, "Function"), "PWM");
   f.Edit(Timer(1, "PWM duty (%)"), "120");
   EXPECT_DOUBLE_EQ(dev().timers[1].dutyPercent, 100.0 * dev().timers[1].periodCount / (dev().timers[1].periodCount + 1));
@@ -316,7 +316,7 @@ TEST_F(Selmo01Test, ExtIntI2cSpiAndWatchdogLines) {
   d.i2c.use = d.i2c.master = d.i2c.interrupt = true;
   d.spi.use = d.spi.master = true;
   d.spi.speed = 3;
-  d.wdt.use = d.wdt.reset = true;
+  d.wdt.wdtUse = d.wdt.wdtReset = true;
   f.Refresh();
   const char* x = "void ExINT_init()";
   EXPECT_TRUE(HasLine(x, L("EIEDGE = (EIEDGE & 0x80) | 0x01;", "level / edge")));

@@ -29,20 +29,22 @@ bool BitBlock::Write(CDataWriter* out) const {
 }
 
 void BitBlock::Build(CDev_Parent& dev, CPropertyGrid* grid) const {
-  BuildBitGroup(dev, grid, bitUse, bitInterrupt, bitPeriodMs);
+  if (grid) BuildBitGroup(dev, grid, bitUse, bitInterrupt, bitPeriodMs);
 }
 
-void BitBlock::Store(const CGridProperty* prop) {
-  StoreBitItem(prop, bitUse, bitInterrupt, bitPeriodMs, TypedNumber::Whole);
+void BitBlock::Store(const CGridProperty* prop, const BitForm& form) {
+  StoreBitItem(prop, bitUse, bitInterrupt, bitPeriodMs, form.typed);
 }
 
 void BitBlock::BestFit(double fx) { FitBitPrescaledFields(fx, bitPeriodMs, bitPrescalerIndex, bitCountCode); }
 
 void BitBlock::Show(CGridProperty* group) const { SetItemText(group, 2, Fmt("%.6lf", bitPeriodMs)); }
 
-void BitBlock::Emit(CDev_Parent& dev, int vector) const {
-  EmitBITInit(dev, bitUse, bitInterrupt, bitPeriodMs, bitPrescalerIndex, bitCountCode, {"IE3", 0x10, vector});
+void BitBlock::Emit(CDev_Parent& dev, const BitForm& form) const {
+  EmitBITInit(dev, bitUse, bitInterrupt, bitPeriodMs, bitPrescalerIndex, bitCountCode, form.irq, form.interruptBit);
 }
+
+void BitBlock::Emit(CDev_Parent& dev, int vector) const { Emit(dev, BitForm{.irq = {"IE3", 0x10, vector}}); }
 
 void EmitBit(CDev_Parent& dev, int index, double periodMs, bool interrupt) {
   EmitBITInit(dev, true, interrupt, periodMs, 0, index, {"IE3", 0x10, 22});

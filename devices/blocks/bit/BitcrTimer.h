@@ -14,6 +14,15 @@
 
 namespace common {
 
+// What tells one part's prescaled basic interval timer from another's: its interrupt enable,
+// whether BITCR carries that enable as well (bit 4), and how a typed period reads.
+struct BitForm {
+  IrqEnable irq{"IE3", 0x10, 22};
+  bool interruptBit = false;
+  TypedNumber typed = TypedNumber::Whole;
+};
+inline constexpr BitForm kBitForm{};
+
 // Basic interval timer: "BIT %d %d %lf".
 struct BitBlock {
   bool bitUse = false;
@@ -25,9 +34,11 @@ struct BitBlock {
   bool Read(const CDataReader* in);
   bool Write(CDataWriter* out) const;
   void Build(CDev_Parent& dev, CPropertyGrid* grid) const;
-  void Store(const CGridProperty* prop);
+  void Store(const CGridProperty* prop, const BitForm& form = kBitForm);
   void BestFit(double fx);
   void Show(CGridProperty* group) const;
+  void Emit(CDev_Parent& dev, const BitForm& form) const;
+  // The form's enable in IE3 bit 4 on `vector`.
   void Emit(CDev_Parent& dev, int vector) const;
 };
 

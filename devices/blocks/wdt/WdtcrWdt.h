@@ -45,6 +45,10 @@ struct WdtBlock {
   void MakeSafe();
 };
 
+// The watch-dog counted in WDTR of the early-series parts (emitted on WDTR/WDTMR): no clock
+// choice, and a count of 0 read as 1.
+inline constexpr WdtBlock kWdtrCount{.clockChoice = nullptr, .countRead = WdtBlock::CountRead::CutNonZero};
+
 // "WDT %d %d %d": use, reset (else interrupt), count. A reader takes the first line with its tag
 // and says whether it was there.
 bool ReadWdtRecord(const CDataReader* in, bool& use, bool& reset, int& count);
