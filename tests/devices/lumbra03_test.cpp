@@ -12,6 +12,7 @@
 
 #include "app/DeviceFactory.h"
 #include "devices/kit/Searches.h"
+#include "tests/support/EditDriver.h"
 #include "devices/kestan_lumbra/Lumbra03.h"
 #include "devices/kestan_lumbra/Lumbra05.h"
 #include "platform/Text.h"
@@ -847,27 +848,13 @@ TEST_P(LcdUartPartTest, UartWatchDogAndWatchTimer) {
 
 // ---- Save and reopen ------------------------------------------------------------------------
 
-// Every item's value, visibility and option list, in grid order.
-void Snapshot(const CGridProperty* p, std::string& out) {
-  out += p->GetName();
-  if (p->IsGroup()) {
-    out += "{\n";
-  } else {
-    out += "=" + p->GetValue() + (p->IsVisible() ? "" : " (hidden)");
-    for (const std::string& o : p->GetOptions()) out += " |" + o;
-    out += "\n";
-  }
-  for (int i = 0; i < p->GetSubItemsCount(); ++i) Snapshot(p->GetSubItem(i), out);
-  if (p->IsGroup()) out += "}\n";
-}
-
 struct Opened {
   std::string shown, code, saved;
 };
 
 Opened Capture(DeviceFixture& f) {
   Opened o;
-  for (int i = 0; i < f.grid().GetPropertyCount(); ++i) Snapshot(f.grid().GetProperty(i), o.shown);
+  o.shown = GridShownText(f.grid());
   o.code = f.AllText();
   o.saved = f.SavedText();
   return o;

@@ -17,6 +17,7 @@
 #include "framework/Source.h"
 #include "platform/Text.h"
 #include "tests/support/LibraryFixture.h"
+#include "tests/support/EditDriver.h"
 
 namespace {
 
@@ -29,44 +30,6 @@ struct ReopenRow {
   const char* header;
   std::vector<Edit> edits;
 };
-
-CGridProperty* FindItem(const CPropertyGrid& grid, const std::vector<std::string>& path) {
-  if (path.empty()) return nullptr;
-  CGridProperty* p = grid.FindProperty(path[0]);
-  for (size_t i = 1; p && i < path.size(); ++i) p = p->FindSubItem(path[i]);
-  return p;
-}
-
-// Every item's value, visibility and option list, in grid order.
-void Snapshot(const CGridProperty* p, std::string& out) {
-  out += p->GetName();
-  if (p->IsGroup()) {
-    out += "{\n";
-  } else {
-    out += "=" + p->GetValue() + (p->IsVisible() ? "" : " (hidden)");
-    for (const std::string& o : p->GetOptions()) out += " |" + o;
-    out += "\n";
-  }
-  for (int i = 0; i < p->GetSubItemsCount(); ++i) Snapshot(p->GetSubItem(i), out);
-  if (p->IsGroup()) out += "}\n";
-}
-
-std::string Shown(const CPropertyGrid& grid) {
-  std::string s;
-  for (int i = 0; i < grid.GetPropertyCount(); ++i) Snapshot(grid.GetProperty(i), s);
-  return s;
-}
-
-// The first line where two texts differ, or empty when they are the same.
-std::string FirstDifference(const std::string& before, const std::string& after) {
-  std::istringstream x(before), y(after);
-  std::string a, b;
-  while (true) {
-    const bool m = static_cast<bool>(std::getline(x, a)), n = static_cast<bool>(std::getline(y, b));
-    if (!m && !n) return "";
-    if (!m || !n || a != b) return "before: " + (m ? a : "(end)") + "\nafter:  " + (n ? b : "(end)");
-  }
-}
 
 std::string Generated() {
   std::string all;
@@ -111,14 +74,14 @@ TEST_P(ReopenShowsTheSame, AfterTheEdits) {
       CurrentDevice()->OnPropertyChanged(item);
       RefreshAll();
     }
-    shown = Shown(grid);
+    shown = GridShownText(grid);
     generated = Generated();
     CurrentDevice()->SaveProject();
     SetActiveGrid(nullptr);
   }
   CPropertyGrid grid;
   ASSERT_TRUE(Open(lib, row.header, grid));
-  EXPECT_EQ(FirstDifference(shown, Shown(grid)), "") << row.header;
+  EXPECT_EQ(FirstDifference(shown, GridShownText(grid)), "") << row.header;
   EXPECT_EQ(FirstDifference(generated, Generated()), "") << row.header;
   SetActiveGrid(nullptr);
 }
