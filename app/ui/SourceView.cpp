@@ -10,6 +10,7 @@
 #include <QTextCursor>
 
 #include <cmath>
+#include <optional>
 
 #include "framework/Colour.h"
 #include "framework/Refresh.h"
@@ -152,6 +153,14 @@ void GeneratedSourceView::showEvent(QShowEvent* e) {
   RefreshText();
 }
 
+namespace {
+// The text layout drops a line's shaped glyphs once the line is laid out, and shapes it again
+// at every paint; a preview draws each new line right after laying it out, so its lines keep them.
+void KeepShapedGlyphs(QTextBlock block, int count) {
+  for (int i = 0; i < count && block.isValid(); ++i, block = block.next()) block.layout()->setCacheEnabled(true);
+}
+}  // namespace
+
 bool GeneratedSourceView::RefreshText() {
   if (!preview_.BuildText()) return false;
   ++rebuilds_;
@@ -177,11 +186,31 @@ bool GeneratedSourceView::RefreshText() {
   }
   if (lines_.empty()) {
     setPlainText(middle);
+    KeepShapedGlyphs(document()->begin(), document()->blockCount());
     lines_ = next;
     verticalScrollBar()->setValue(firstVisible);
     horizontalScrollBar()->setValue(hscroll);
     return true;
   }
+  const int oldEnd = static_cast<int>(lines_.size() - tail);  // the first unchanged line after the change
+  const int newEnd = static_cast<int>(next.size() - tail);
+  const int bottom = viewport()->height();
+  // Where the lines after the change start on screen, walking down from the first line shown
+  // by the lines' heights as the paint does (asking a line far down for its place would lay out
+  // every line above it); unknown when the change starts above the screen or the lines after
+  // it start below it.
+  auto startOf = [&](int number) -> std::optional<qreal> {
+    QTextBlock block = firstVisibleBlock();
+    if (!block.isValid() || block.blockNumber() > static_cast<int>(head)) return std::nullopt;
+    qreal top = blockBoundingGeometry(block).translated(contentOffset()).top();
+    for (; block.isValid() && block.blockNumber() < number && top <= bottom; block = block.next())
+      top += blockBoundingRect(block).height();
+    if (block.blockNumber() != number || top > bottom) return std::nullopt;
+    return top;
+  };
+  const bool moved = next.size() != lines_.size();
+  const std::optional<qreal> oldTailTop = moved ? startOf(oldEnd) : std::nullopt;
+
   // The text layout asks for the whole window to be repainted whenever the number of lines
   // changes. Lines above the first changed one stay where they are, so its requests are held
   // back during the edit and only the changed lines (and, when lines came or went, those
@@ -193,13 +222,13 @@ bool GeneratedSourceView::RefreshText() {
   QTextCursor c(document());
   c.beginEditBlock();
   QTextBlock from = document()->findBlockByNumber(static_cast<int>(head));
-  QTextBlock to = document()->findBlockByNumber(static_cast<int>(lines_.size() - tail));
+  QTextBlock to = document()->findBlockByNumber(oldEnd);
   c.setPosition(from.position());
   c.setPosition(to.isValid() ? to.position() : document()->characterCount() - 1, QTextCursor::KeepAnchor);
   c.insertText(middle);
   c.endEditBlock();
+  KeepShapedGlyphs(document()->findBlockByNumber(static_cast<int>(head)), newEnd - static_cast<int>(head));
   layout->blockSignals(blocked);
-  bool moved = next.size() != lines_.size();
   lines_ = next;
   emit layout->documentSizeChanged(layout->documentSize());
   verticalScrollBar()->setValue(firstVisible);
@@ -208,10 +237,20 @@ bool GeneratedSourceView::RefreshText() {
     viewport()->update();
     return true;
   }
-  int last = moved ? document()->blockCount() - 1 : static_cast<int>(next.size() - tail) - 1;
-  // Lines are walked down from the first one on screen by their heights, as the paint does:
-  // asking a line far down for its place would lay out every line above it.
-  int bottom = viewport()->height();
+  int last = moved ? document()->blockCount() - 1 : newEnd - 1;
+  // Lines that came or went move the lines below them on screen by whole pixels: those are
+  // moved as they are drawn (their text is unchanged) and only the changed lines and the
+  // room the move uncovers are drawn again.
+  if (oldTailTop) {
+    std::optional<qreal> newTailTop = startOf(newEnd);
+    qreal shift = newTailTop ? *newTailTop - *oldTailTop : 0.5;
+    if (shift == std::floor(shift)) {
+      int from = static_cast<int>(std::min(*oldTailTop, *newTailTop));
+      viewport()->scroll(0, static_cast<int>(shift), QRect(0, from, viewport()->width(), bottom - from));
+      last = newEnd - 1;
+    }
+  }
+  // Lines are walked down from the first one on screen by their heights, as the paint does.
   QTextBlock block = firstVisibleBlock();
   qreal top = blockBoundingGeometry(block).translated(contentOffset()).top();
   for (; block.isValid() && block.blockNumber() <= last && top <= bottom; block = block.next()) {
@@ -222,7 +261,7 @@ bool GeneratedSourceView::RefreshText() {
     top += height;
   }
   // Below the last line, where removed lines were drawn before.
-  if (moved && !block.isValid() && top < bottom)
+  if (moved && last == document()->blockCount() - 1 && !block.isValid() && top < bottom)
     viewport()->update(QRect(0, static_cast<int>(top), viewport()->width(), bottom - static_cast<int>(top) + 1));
   return true;
 }
