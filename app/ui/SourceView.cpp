@@ -1,6 +1,7 @@
 #include "app/ui/SourceView.h"
 
 #include <QAbstractTextDocumentLayout>
+#include <QCoreApplication>
 #include <QFile>
 #include <QFontDatabase>
 #include <QGuiApplication>
@@ -146,6 +147,19 @@ GeneratedSourceView::GeneratedSourceView(std::string fileName, QWidget* parent)
     : SourceViewBase(parent), preview_(std::move(fileName)) {
   // Every generated file is coloured as C, the declarations header included.
   new KeywordHighlighter(document(), ColourKind::C);
+  // The scroll area lays its children out again after every change of a scroll bar's range,
+  // and raises both scroll bars each time, which repaints both bars and what lies under them.
+  // A refresh that adds or removes lines changes the vertical range, but only a bar that
+  // comes or goes needs the new layout: the preview asks for it then. (Where the scroll area
+  // is wired differently, nothing is changed.)
+  QScrollBar* bar = verticalScrollBar();
+  if (disconnect(bar, SIGNAL(rangeChanged(int, int)), this, SLOT(_q_showOrHideScrollBars()))) {
+    connect(bar, &QScrollBar::rangeChanged, this, [this](int min, int max) {
+      if ((min < max) == verticalBarNeeded_) return;
+      verticalBarNeeded_ = min < max;
+      QCoreApplication::postEvent(this, new QEvent(QEvent::LayoutRequest));
+    });
+  }
 }
 
 void GeneratedSourceView::showEvent(QShowEvent* e) {

@@ -167,6 +167,66 @@ TEST(SourceView, RefreshedPreviewShowsWhatANewOneShows) {
   ResetGlobals();
 }
 
+// Lines that come or go change the vertical scroll range: the vertical bar shows the new
+// range, the horizontal one is left as it is, and a bar appears or goes when the text starts
+// or stops filling the window, leaving the window as a new preview of the text shows it.
+TEST(SourceView, ScrollBarsFollowTheLengthOfTheText) {
+  ResetGlobals();
+  struct PaintCounter : QObject {
+    int paints = 0;
+    bool eventFilter(QObject*, QEvent* e) override {
+      if (e->type() == QEvent::Paint) ++paints;
+      return false;
+    }
+  };
+  auto text = [](int count) {
+    std::vector<std::string> lines;
+    for (int i = 0; i < count; ++i) lines.push_back("int a_name_long_enough_that_the_window_scrolls_sideways_" + std::to_string(i) + ";");
+    return lines;
+  };
+  auto shown = [](GeneratedSourceView& v) {
+    QApplication::processEvents();
+    QApplication::processEvents();
+    return v.screen()->grabWindow(v.winId()).toImage();
+  };
+  SetDeclarations(text(60));
+  GeneratedSourceView view("func_def.h");
+  view.resize(300, 200);
+  view.show();
+  view.RefreshText();
+  shown(view);
+  shown(view);  // the bars the text needs have come
+  ASSERT_TRUE(view.verticalScrollBar()->isVisible());
+  ASSERT_TRUE(view.horizontalScrollBar()->isVisible());
+  PaintCounter vertical, horizontal;
+  view.verticalScrollBar()->installEventFilter(&vertical);
+  view.horizontalScrollBar()->installEventFilter(&horizontal);
+  int range = view.verticalScrollBar()->maximum();
+  for (int count : {64, 58, 63}) {
+    SetDeclarations(text(count));
+    view.RefreshText();
+    shown(view);
+    EXPECT_EQ(view.verticalScrollBar()->maximum(), range + count - 60);
+  }
+  EXPECT_GE(vertical.paints, 3);
+  EXPECT_EQ(horizontal.paints, 0);
+  view.verticalScrollBar()->removeEventFilter(&vertical);
+  view.horizontalScrollBar()->removeEventFilter(&horizontal);
+
+  for (int count : {3, 60, 2}) {
+    SetDeclarations(text(count));
+    view.RefreshText();
+    QImage refreshed = shown(view);
+    EXPECT_EQ(view.verticalScrollBar()->isVisible(), count > 10) << count << " lines";
+    GeneratedSourceView fresh("func_def.h");
+    fresh.resize(300, 200);
+    fresh.show();
+    fresh.RefreshText();
+    EXPECT_TRUE(refreshed == shown(fresh)) << count << " lines";
+  }
+  ResetGlobals();
+}
+
 TEST(SourceView, UnknownFileNameShowsNothing) {
   GeneratedSourceView view("other.c");
   EXPECT_FALSE(view.RefreshText());
