@@ -425,7 +425,16 @@ void PropertyGridView::ApplyRow(Row& r, bool force) {
 
 void PropertyGridView::UpdateRows() {
   applying_ = true;
-  for (auto& r : rows_) ApplyRow(r, false);
+  bool shownOrHidden = false;
+  for (auto& r : rows_) {
+    bool visible = r.visible;
+    ApplyRow(r, false);
+    shownOrHidden |= r.visible != visible;
+  }
+  // A row shown or hidden moves the rows below it; the tree would place them anew only when
+  // it next paints, after it has painted the changed cells where the rows were, and then
+  // paint everything a second time. Placed now, the rows are painted once.
+  if (shownOrHidden) tree_->doItemsLayout();
   drawnContent_ = model_->ContentVersion();
   applying_ = false;
   ShowDescription();
