@@ -232,15 +232,28 @@ bool GeneratedSourceView::RefreshText() {
   QAbstractTextDocumentLayout* layout = document()->documentLayout();
   bool blocked = layout->blockSignals(true);
   // Each line is stored as a block followed by a final empty block; replace lines
-  // [head, lines_.size() - tail) with the new middle.
+  // [head, lines_.size() - tail) with the new middle. The layout takes a change to reach
+  // from its start as far as the removed and the added text together and lays out every
+  // line up to there again, so the change is made in two edits: the new lines go in after
+  // the old ones, then the old ones go, and what the second edit reaches beyond its start
+  // are the new lines (as far as there are more new than old) rather than unchanged ones.
+  // (In an edit a cursor is placed without laying out the line it lands in.)
+  const int start = document()->findBlockByNumber(static_cast<int>(head)).position();
+  const int end = document()->findBlockByNumber(oldEnd).position();
   QTextCursor c(document());
-  c.beginEditBlock();
-  QTextBlock from = document()->findBlockByNumber(static_cast<int>(head));
-  QTextBlock to = document()->findBlockByNumber(oldEnd);
-  c.setPosition(from.position());
-  c.setPosition(to.isValid() ? to.position() : document()->characterCount() - 1, QTextCursor::KeepAnchor);
-  c.insertText(middle);
-  c.endEditBlock();
+  if (!middle.isEmpty()) {
+    c.beginEditBlock();
+    c.setPosition(end);
+    c.insertText(middle);
+    c.endEditBlock();
+  }
+  if (end > start) {
+    c.beginEditBlock();
+    c.setPosition(start);
+    c.setPosition(end, QTextCursor::KeepAnchor);
+    c.removeSelectedText();
+    c.endEditBlock();
+  }
   KeepShapedGlyphs(document()->findBlockByNumber(static_cast<int>(head)), newEnd - static_cast<int>(head));
   layout->blockSignals(blocked);
   lines_ = next;
