@@ -173,6 +173,72 @@ namespace {
 void KeepShapedGlyphs(QTextBlock block, int count) {
   for (int i = 0; i < count && block.isValid(); ++i, block = block.next()) block.layout()->setCacheEnabled(true);
 }
+
+// Lines [oldFrom, oldTo) of the shown text give way to lines [newFrom, newTo) of the new one.
+struct ChangedRun {
+  int oldFrom, oldTo, newFrom, newTo;
+};
+
+// The runs of lines that differ between shown[from, shownEnd) and next[from, nextEnd), in
+// order, as few lines removed and added as can be (the greedy search for the shortest edit
+// script). A refresh often changes a few lines here and a few there (a clock setting and the
+// interrupt routine it needs): the lines between them stay as they are, with their layout
+// and colouring. Where more than `limit` lines differ, the whole stretch is one run.
+std::vector<ChangedRun> ChangedRuns(const std::vector<std::string>& shown, const std::vector<std::string>& next,
+                                    int from, int shownEnd, int nextEnd, int limit) {
+  const int n = shownEnd - from, m = nextEnd - from;
+  const int offset = limit + 1;
+  std::vector<int> v(static_cast<size_t>(2 * limit + 3), 0);
+  // The furthest reach on each diagonal after each number of differences, to walk back.
+  std::vector<std::vector<int>> reach;
+  int steps = -1;
+  for (int d = 0; d <= std::min(limit, n + m) && steps < 0; ++d) {
+    for (int k = -d; k <= d; k += 2) {
+      int x = (k == -d || (k != d && v[offset + k - 1] < v[offset + k + 1])) ? v[offset + k + 1] : v[offset + k - 1] + 1;
+      int y = x - k;
+      while (x < n && y < m && shown[from + x] == next[from + y]) ++x, ++y;
+      v[offset + k] = x;
+      if (x >= n && y >= m) {
+        steps = d;
+        break;
+      }
+    }
+    reach.push_back(v);
+  }
+  if (steps < 0) return {{from, shownEnd, from, nextEnd}};
+  // Walk back from the end, marking the lines the two texts share.
+  std::vector<bool> shownKept(static_cast<size_t>(n)), nextKept(static_cast<size_t>(m));
+  auto keep = [&](int x0, int y0, int x1) {
+    for (int x = x0, y = y0; x < x1; ++x, ++y) shownKept[static_cast<size_t>(x)] = nextKept[static_cast<size_t>(y)] = true;
+  };
+  int x = n, y = m;
+  for (int d = steps; d > 0; --d) {
+    const std::vector<int>& before = reach[static_cast<size_t>(d - 1)];
+    int k = x - y;
+    bool added = k == -d || (k != d && before[offset + k - 1] < before[offset + k + 1]);
+    int prevK = added ? k + 1 : k - 1;
+    int prevX = before[offset + prevK];
+    int midX = added ? prevX : prevX + 1;
+    keep(midX, midX - k, x);
+    x = prevX;
+    y = prevX - prevK;
+  }
+  keep(0, 0, x);
+  std::vector<ChangedRun> runs;
+  for (int i = 0, j = 0; i < n || j < m;) {
+    if (i < n && j < m && shownKept[static_cast<size_t>(i)] && nextKept[static_cast<size_t>(j)]) {
+      ++i, ++j;
+      continue;
+    }
+    ChangedRun run{from + i, from + i, from + j, from + j};
+    while (i < n && !shownKept[static_cast<size_t>(i)]) ++i;
+    while (j < m && !nextKept[static_cast<size_t>(j)]) ++j;
+    run.oldTo = from + i;
+    run.newTo = from + j;
+    runs.push_back(run);
+  }
+  return runs;
+}
 }  // namespace
 
 bool GeneratedSourceView::RefreshText() {
@@ -193,13 +259,13 @@ bool GeneratedSourceView::RefreshText() {
 
   int firstVisible = verticalScrollBar()->value();
   int hscroll = horizontalScrollBar()->value();
-  QString middle;
-  for (size_t i = head; i < next.size() - tail; ++i) {
-    middle += ToQ(next[i]);
-    middle += QLatin1Char('\n');
-  }
   if (lines_.empty()) {
-    setPlainText(middle);
+    QString text;
+    for (const std::string& line : next) {
+      text += ToQ(line);
+      text += QLatin1Char('\n');
+    }
+    setPlainText(text);
     KeepShapedGlyphs(document()->begin(), document()->blockCount());
     lines_ = next;
     verticalScrollBar()->setValue(firstVisible);
@@ -231,30 +297,39 @@ bool GeneratedSourceView::RefreshText() {
   // below them) are repainted.
   QAbstractTextDocumentLayout* layout = document()->documentLayout();
   bool blocked = layout->blockSignals(true);
-  // Each line is stored as a block followed by a final empty block; replace lines
-  // [head, lines_.size() - tail) with the new middle. The layout takes a change to reach
-  // from its start as far as the removed and the added text together and lays out every
-  // line up to there again, so the change is made in two edits: the new lines go in after
-  // the old ones, then the old ones go, and what the second edit reaches beyond its start
-  // are the new lines (as far as there are more new than old) rather than unchanged ones.
-  // (In an edit a cursor is placed without laying out the line it lands in.)
-  const int start = document()->findBlockByNumber(static_cast<int>(head)).position();
-  const int end = document()->findBlockByNumber(oldEnd).position();
+  // Each line is stored as a block followed by a final empty block; lines [head, oldEnd)
+  // give way to the new lines [head, newEnd), run by run from the last so that the line
+  // numbers of the runs above stay. The layout takes a change to reach from its start as far
+  // as the removed and the added text together and lays out every line up to there again,
+  // so a run is replaced in two edits: the new lines go in after the old ones, then the old
+  // ones go, and what the second edit reaches beyond its start are the new lines (as far as
+  // there are more new than old) rather than unchanged ones. (In an edit a cursor is placed
+  // without laying out the line it lands in.)
+  const std::vector<ChangedRun> runs = ChangedRuns(lines_, next, static_cast<int>(head), oldEnd, newEnd, 64);
   QTextCursor c(document());
-  if (!middle.isEmpty()) {
-    c.beginEditBlock();
-    c.setPosition(end);
-    c.insertText(middle);
-    c.endEditBlock();
+  for (auto run = runs.rbegin(); run != runs.rend(); ++run) {
+    const int start = document()->findBlockByNumber(run->oldFrom).position();
+    const int end = document()->findBlockByNumber(run->oldTo).position();
+    if (run->newTo > run->newFrom) {
+      QString text;
+      for (int i = run->newFrom; i < run->newTo; ++i) {
+        text += ToQ(next[static_cast<size_t>(i)]);
+        text += QLatin1Char('\n');
+      }
+      c.beginEditBlock();
+      c.setPosition(end);
+      c.insertText(text);
+      c.endEditBlock();
+    }
+    if (end > start) {
+      c.beginEditBlock();
+      c.setPosition(start);
+      c.setPosition(end, QTextCursor::KeepAnchor);
+      c.removeSelectedText();
+      c.endEditBlock();
+    }
+    KeepShapedGlyphs(document()->findBlockByNumber(run->oldFrom), run->newTo - run->newFrom);
   }
-  if (end > start) {
-    c.beginEditBlock();
-    c.setPosition(start);
-    c.setPosition(end, QTextCursor::KeepAnchor);
-    c.removeSelectedText();
-    c.endEditBlock();
-  }
-  KeepShapedGlyphs(document()->findBlockByNumber(static_cast<int>(head)), newEnd - static_cast<int>(head));
   layout->blockSignals(blocked);
   lines_ = next;
   emit layout->documentSizeChanged(layout->documentSize());
