@@ -39,6 +39,11 @@
 #include <algorithm>
 #include <filesystem>
 
+#ifdef Q_OS_LINUX
+#include <pthread.h>
+#include <sched.h>
+#endif
+
 #include "app/Caption.h"
 #include "app/Generate.h"
 #include "app/PropertyEdit.h"
@@ -93,6 +98,30 @@ QIcon ExpandAllIcon(QColor ink) {
   return QIcon(pm);
 }
 
+// Qt's raster painting splits every fill taller than about a hundred pixel rows into jobs of
+// 64 rows for the global thread pool and waits for them all. For the repaints of an edit
+// (grid, preview, drawing, scroll bars) the hand-offs between threads cost several times the
+// filling itself, so one pool thread takes the jobs. On Linux it is a batch thread: waking it
+// for a job does not take the processor from the GUI thread, which hands out all jobs of a
+// fill and then waits while the pool thread runs them, instead of the two trading places for
+// every job where they share a core. A batch thread keeps a normal thread's share of the
+// processor. Nothing else of the program runs on that pool.
+bool ShareFillsWithOnePoolThread() {
+  QThreadPool* pool = QThreadPool::globalInstance();
+  pool->setMaxThreadCount(1);
+#ifdef Q_OS_LINUX
+  // The policy belongs to the thread: it must live as long as the program, and a thread made
+  // before (an earlier window's fills) gives way to one made now.
+  pool->setExpiryTimeout(-1);
+  pool->waitForDone();
+  pool->start([] {
+    sched_param normal{};
+    pthread_setschedparam(pthread_self(), SCHED_BATCH, &normal);
+  });
+#endif
+  return true;
+}
+
 }  // namespace
 
 // What the shell's flows ask of the window, answered by the main window.
@@ -117,12 +146,7 @@ class MainWindow::Frame : public ShellWindows {
 
 MainWindow::MainWindow(ShellDialogs dialogs, QWidget* parent) : QMainWindow(parent), dialogs_(std::move(dialogs)) {
   setObjectName("MainFrame");
-  // Qt's raster painting splits every fill taller than about a hundred pixel rows into jobs of
-  // 64 rows for the global thread pool and waits for them all. For the repaints of an edit
-  // (grid, preview, drawing, scroll bars) the hand-offs between threads cost several times the
-  // filling itself; with one pool thread a fill costs one hand-off. Nothing else of the
-  // program runs on that pool.
-  QThreadPool::globalInstance()->setMaxThreadCount(1);
+  [[maybe_unused]] static const bool fillsShared = ShareFillsWithOnePoolThread();
   // The caption names the program only; the caption bar below names device and project.
   setWindowTitle(kFrameTitle);
   look_ = SavedApplicationLook();

@@ -173,15 +173,24 @@ class GridDelegate : public QStyledItemDelegate {
 
   // The text as it shows in a cell this wide: cut short with an ellipsis when it does not fit.
   const LaidOutText& LaidOut(const QString& text, const QFont& font, int width) const {
+    // Widths change while a column is dragged: a bounded cache, started afresh when full.
+    if (laidOut_.size() >= 4096 || fonts_.size() >= 64) {
+      laidOut_.clear();
+      fonts_.clear();
+    }
+    // The grid shows a few fonts (plain, bold, the groups'); a font is known by its place
+    // among those met so far, as spelling out its description for every cell cost more than
+    // the rest of the lookup.
+    auto known = std::find(fonts_.begin(), fonts_.end(), font);
+    qsizetype fontIndex = known - fonts_.begin();
+    if (known == fonts_.end()) fonts_.push_back(font);
     QString key = text;
     key += QChar(0);
     key += QString::number(width);
     key += QChar(0);
-    key += font.key();
+    key += QString::number(fontIndex);
     auto it = laidOut_.constFind(key);
     if (it != laidOut_.constEnd()) return *it;
-    // Widths change while a column is dragged: a bounded cache, started afresh when full.
-    if (laidOut_.size() >= 4096) laidOut_.clear();
     auto layOut = [&](const QString& shown, QTextLayout& layout) {
       QTextOption textOption;
       textOption.setWrapMode(QTextOption::ManualWrap);
@@ -217,6 +226,7 @@ class GridDelegate : public QStyledItemDelegate {
   }
   PropertyGridView* view_;
   mutable QHash<QString, LaidOutText> laidOut_;
+  mutable std::vector<QFont> fonts_;
 };
 
 // The tree goes first, while this view is whole: closing an open editor moves the focus, and
@@ -415,7 +425,16 @@ void PropertyGridView::ApplyRow(Row& r, bool force) {
 
 void PropertyGridView::UpdateRows() {
   applying_ = true;
-  for (auto& r : rows_) ApplyRow(r, false);
+  bool shownOrHidden = false;
+  for (auto& r : rows_) {
+    bool visible = r.visible;
+    ApplyRow(r, false);
+    shownOrHidden |= r.visible != visible;
+  }
+  // A row shown or hidden moves the rows below it; the tree would place them anew only when
+  // it next paints, after it has painted the changed cells where the rows were, and then
+  // paint everything a second time. Placed now, the rows are painted once.
+  if (shownOrHidden) tree_->doItemsLayout();
   drawnContent_ = model_->ContentVersion();
   applying_ = false;
   ShowDescription();

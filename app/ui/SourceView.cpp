@@ -1,6 +1,7 @@
 #include "app/ui/SourceView.h"
 
 #include <QAbstractTextDocumentLayout>
+#include <QCoreApplication>
 #include <QFontDatabase>
 #include <QGuiApplication>
 #include <QPalette>
@@ -9,6 +10,7 @@
 #include <QTextCursor>
 
 #include <cmath>
+#include <optional>
 
 #include "framework/Colour.h"
 #include "framework/Refresh.h"
@@ -146,12 +148,99 @@ GeneratedSourceView::GeneratedSourceView(std::string fileName, QWidget* parent)
     : SourceViewBase(parent), preview_(std::move(fileName)) {
   // Every generated file is coloured as C, the declarations header included.
   new KeywordHighlighter(document(), ColourKind::C);
+  // The scroll area lays its children out again after every change of a scroll bar's range,
+  // and raises both scroll bars each time, which repaints both bars and what lies under them.
+  // A refresh that adds or removes lines changes the vertical range, but only a bar that
+  // comes or goes needs the new layout: the preview asks for it then. (Where the scroll area
+  // is wired differently, nothing is changed.)
+  QScrollBar* bar = verticalScrollBar();
+  if (disconnect(bar, SIGNAL(rangeChanged(int, int)), this, SLOT(_q_showOrHideScrollBars()))) {
+    connect(bar, &QScrollBar::rangeChanged, this, [this](int min, int max) {
+      if ((min < max) == verticalBarNeeded_) return;
+      verticalBarNeeded_ = min < max;
+      QCoreApplication::postEvent(this, new QEvent(QEvent::LayoutRequest));
+    });
+  }
 }
 
 void GeneratedSourceView::showEvent(QShowEvent* e) {
   SourceViewBase::showEvent(e);
   RefreshText();
 }
+
+namespace {
+// The text layout drops a line's shaped glyphs once the line is laid out, and shapes it again
+// at every paint; a preview draws each new line right after laying it out, so its lines keep them.
+void KeepShapedGlyphs(QTextBlock block, int count) {
+  for (int i = 0; i < count && block.isValid(); ++i, block = block.next()) block.layout()->setCacheEnabled(true);
+}
+
+// Lines [oldFrom, oldTo) of the shown text give way to lines [newFrom, newTo) of the new one.
+struct ChangedRun {
+  int oldFrom, oldTo, newFrom, newTo;
+};
+
+// The runs of lines that differ between shown[from, shownEnd) and next[from, nextEnd), in
+// order, as few lines removed and added as can be (the greedy search for the shortest edit
+// script). A refresh often changes a few lines here and a few there (a clock setting and the
+// interrupt routine it needs): the lines between them stay as they are, with their layout
+// and colouring. Where more than `limit` lines differ, the whole stretch is one run.
+std::vector<ChangedRun> ChangedRuns(const std::vector<std::string>& shown, const std::vector<std::string>& next,
+                                    int from, int shownEnd, int nextEnd, int limit) {
+  const int n = shownEnd - from, m = nextEnd - from;
+  const int offset = limit + 1;
+  std::vector<int> v(static_cast<size_t>(2 * limit + 3), 0);
+  // The furthest reach on each diagonal after each number of differences, to walk back.
+  std::vector<std::vector<int>> reach;
+  int steps = -1;
+  for (int d = 0; d <= std::min(limit, n + m) && steps < 0; ++d) {
+    for (int k = -d; k <= d; k += 2) {
+      int x = (k == -d || (k != d && v[offset + k - 1] < v[offset + k + 1])) ? v[offset + k + 1] : v[offset + k - 1] + 1;
+      int y = x - k;
+      while (x < n && y < m && shown[from + x] == next[from + y]) ++x, ++y;
+      v[offset + k] = x;
+      if (x >= n && y >= m) {
+        steps = d;
+        break;
+      }
+    }
+    reach.push_back(v);
+  }
+  if (steps < 0) return {{from, shownEnd, from, nextEnd}};
+  // Walk back from the end, marking the lines the two texts share.
+  std::vector<bool> shownKept(static_cast<size_t>(n)), nextKept(static_cast<size_t>(m));
+  auto keep = [&](int x0, int y0, int x1) {
+    for (int x = x0, y = y0; x < x1; ++x, ++y) shownKept[static_cast<size_t>(x)] = nextKept[static_cast<size_t>(y)] = true;
+  };
+  int x = n, y = m;
+  for (int d = steps; d > 0; --d) {
+    const std::vector<int>& before = reach[static_cast<size_t>(d - 1)];
+    int k = x - y;
+    bool added = k == -d || (k != d && before[offset + k - 1] < before[offset + k + 1]);
+    int prevK = added ? k + 1 : k - 1;
+    int prevX = before[offset + prevK];
+    int midX = added ? prevX : prevX + 1;
+    keep(midX, midX - k, x);
+    x = prevX;
+    y = prevX - prevK;
+  }
+  keep(0, 0, x);
+  std::vector<ChangedRun> runs;
+  for (int i = 0, j = 0; i < n || j < m;) {
+    if (i < n && j < m && shownKept[static_cast<size_t>(i)] && nextKept[static_cast<size_t>(j)]) {
+      ++i, ++j;
+      continue;
+    }
+    ChangedRun run{from + i, from + i, from + j, from + j};
+    while (i < n && !shownKept[static_cast<size_t>(i)]) ++i;
+    while (j < m && !nextKept[static_cast<size_t>(j)]) ++j;
+    run.oldTo = from + i;
+    run.newTo = from + j;
+    runs.push_back(run);
+  }
+  return runs;
+}
+}  // namespace
 
 bool GeneratedSourceView::RefreshText() {
   if (!preview_.BuildText()) return false;
@@ -171,36 +260,78 @@ bool GeneratedSourceView::RefreshText() {
 
   int firstVisible = verticalScrollBar()->value();
   int hscroll = horizontalScrollBar()->value();
-  QString middle;
-  for (size_t i = head; i < next.size() - tail; ++i) {
-    middle += ToQ(next[i]);
-    middle += QLatin1Char('\n');
-  }
   if (lines_.empty()) {
-    setPlainText(middle);
+    QString text;
+    for (const std::string& line : next) {
+      text += ToQ(line);
+      text += QLatin1Char('\n');
+    }
+    setPlainText(text);
+    KeepShapedGlyphs(document()->begin(), document()->blockCount());
     lines_ = next;
     verticalScrollBar()->setValue(firstVisible);
     horizontalScrollBar()->setValue(hscroll);
     return true;
   }
+  const int oldEnd = static_cast<int>(lines_.size() - tail);  // the first unchanged line after the change
+  const int newEnd = static_cast<int>(next.size() - tail);
+  const int bottom = viewport()->height();
+  // Where the lines after the change start on screen, walking down from the first line shown
+  // by the lines' heights as the paint does (asking a line far down for its place would lay out
+  // every line above it); unknown when the change starts above the screen or the lines after
+  // it start below it.
+  auto startOf = [&](int number) -> std::optional<qreal> {
+    QTextBlock block = firstVisibleBlock();
+    if (!block.isValid() || block.blockNumber() > static_cast<int>(head)) return std::nullopt;
+    qreal top = blockBoundingGeometry(block).translated(contentOffset()).top();
+    for (; block.isValid() && block.blockNumber() < number && top <= bottom; block = block.next())
+      top += blockBoundingRect(block).height();
+    if (block.blockNumber() != number || top > bottom) return std::nullopt;
+    return top;
+  };
+  const bool moved = next.size() != lines_.size();
+  const std::optional<qreal> oldTailTop = moved ? startOf(oldEnd) : std::nullopt;
+
   // The text layout asks for the whole window to be repainted whenever the number of lines
   // changes. Lines above the first changed one stay where they are, so its requests are held
   // back during the edit and only the changed lines (and, when lines came or went, those
   // below them) are repainted.
   QAbstractTextDocumentLayout* layout = document()->documentLayout();
   bool blocked = layout->blockSignals(true);
-  // Each line is stored as a block followed by a final empty block; replace lines
-  // [head, lines_.size() - tail) with the new middle.
+  // Each line is stored as a block followed by a final empty block; lines [head, oldEnd)
+  // give way to the new lines [head, newEnd), run by run from the last so that the line
+  // numbers of the runs above stay. The layout takes a change to reach from its start as far
+  // as the removed and the added text together and lays out every line up to there again,
+  // so a run is replaced in two edits: the new lines go in after the old ones, then the old
+  // ones go, and what the second edit reaches beyond its start are the new lines (as far as
+  // there are more new than old) rather than unchanged ones. (In an edit a cursor is placed
+  // without laying out the line it lands in.)
+  const std::vector<ChangedRun> runs = ChangedRuns(lines_, next, static_cast<int>(head), oldEnd, newEnd, 64);
   QTextCursor c(document());
-  c.beginEditBlock();
-  QTextBlock from = document()->findBlockByNumber(static_cast<int>(head));
-  QTextBlock to = document()->findBlockByNumber(static_cast<int>(lines_.size() - tail));
-  c.setPosition(from.position());
-  c.setPosition(to.isValid() ? to.position() : document()->characterCount() - 1, QTextCursor::KeepAnchor);
-  c.insertText(middle);
-  c.endEditBlock();
+  for (auto run = runs.rbegin(); run != runs.rend(); ++run) {
+    const int start = document()->findBlockByNumber(run->oldFrom).position();
+    const int end = document()->findBlockByNumber(run->oldTo).position();
+    if (run->newTo > run->newFrom) {
+      QString text;
+      for (int i = run->newFrom; i < run->newTo; ++i) {
+        text += ToQ(next[static_cast<size_t>(i)]);
+        text += QLatin1Char('\n');
+      }
+      c.beginEditBlock();
+      c.setPosition(end);
+      c.insertText(text);
+      c.endEditBlock();
+    }
+    if (end > start) {
+      c.beginEditBlock();
+      c.setPosition(start);
+      c.setPosition(end, QTextCursor::KeepAnchor);
+      c.removeSelectedText();
+      c.endEditBlock();
+    }
+    KeepShapedGlyphs(document()->findBlockByNumber(run->oldFrom), run->newTo - run->newFrom);
+  }
   layout->blockSignals(blocked);
-  bool moved = next.size() != lines_.size();
   lines_ = next;
   emit layout->documentSizeChanged(layout->documentSize());
   verticalScrollBar()->setValue(firstVisible);
@@ -209,10 +340,20 @@ bool GeneratedSourceView::RefreshText() {
     viewport()->update();
     return true;
   }
-  int last = moved ? document()->blockCount() - 1 : static_cast<int>(next.size() - tail) - 1;
-  // Lines are walked down from the first one on screen by their heights, as the paint does:
-  // asking a line far down for its place would lay out every line above it.
-  int bottom = viewport()->height();
+  int last = moved ? document()->blockCount() - 1 : newEnd - 1;
+  // Lines that came or went move the lines below them on screen by whole pixels: those are
+  // moved as they are drawn (their text is unchanged) and only the changed lines and the
+  // room the move uncovers are drawn again.
+  if (oldTailTop) {
+    std::optional<qreal> newTailTop = startOf(newEnd);
+    qreal shift = newTailTop ? *newTailTop - *oldTailTop : 0.5;
+    if (shift == std::floor(shift)) {
+      int from = static_cast<int>(std::min(*oldTailTop, *newTailTop));
+      viewport()->scroll(0, static_cast<int>(shift), QRect(0, from, viewport()->width(), bottom - from));
+      last = newEnd - 1;
+    }
+  }
+  // Lines are walked down from the first one on screen by their heights, as the paint does.
   QTextBlock block = firstVisibleBlock();
   qreal top = blockBoundingGeometry(block).translated(contentOffset()).top();
   for (; block.isValid() && block.blockNumber() <= last && top <= bottom; block = block.next()) {
@@ -223,7 +364,7 @@ bool GeneratedSourceView::RefreshText() {
     top += height;
   }
   // Below the last line, where removed lines were drawn before.
-  if (moved && !block.isValid() && top < bottom)
+  if (moved && last == document()->blockCount() - 1 && !block.isValid() && top < bottom)
     viewport()->update(QRect(0, static_cast<int>(top), viewport()->width(), bottom - static_cast<int>(top) + 1));
   return true;
 }

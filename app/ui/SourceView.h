@@ -78,4 +78,5 @@ class GeneratedSourceView : public SourceViewBase {
   GeneratedPreview preview_;
   std::vector<std::string> shown_;
   int rebuilds_ = 0;
+  bool verticalBarNeeded_ = false;
 };

@@ -126,6 +126,46 @@ TEST(MainWindow, GridEditReachesTheDeviceAndThePreview) {
   EXPECT_TRUE(f.window->Grid()->RowOf(mode)->font(1).bold());
 }
 
+// After an edit the window shows what grid, preview and drawing draw afresh: each repaints
+// only what changed and moves or keeps the rest, and what it keeps is what it would draw.
+TEST(MainWindow, EditShowsGridPreviewAndDrawingAsTheyDrawAfresh) {
+  UiFixture f;
+  f.window->OpenGeneratedFileView("main.c");
+  GeneratedSourceView* main = f.window->FindGeneratedFileView("main.c");
+  PackageView* package = f.window->FindPackageView();
+  ASSERT_NE(main, nullptr);
+  ASSERT_NE(package, nullptr);
+  QApplication::processEvents();
+  QWidget* const views[] = {f.window->Grid()->Tree()->viewport(), main->viewport(), package->widget()};
+  const char* const names[] = {"grid", "preview", "drawing"};
+  auto check = [&](const char* step) {
+    for (int i = 0; i < 3; ++i) QApplication::processEvents();
+    QImage window = f.window->screen()->grabWindow(f.window->winId()).toImage();
+    for (int v = 0; v < 3; ++v) {
+      QRect shown = views[v]->visibleRegion().boundingRect();
+      ASSERT_FALSE(shown.isEmpty()) << names[v];
+      QImage onScreen = window.copy(QRect(views[v]->mapTo(f.window.get(), shown.topLeft()), shown.size()));
+      QImage afresh = views[v]->grab(shown).toImage();
+      EXPECT_TRUE(onScreen.convertToFormat(QImage::Format_RGB32) == afresh.convertToFormat(QImage::Format_RGB32))
+          << step << ": " << names[v];
+    }
+  };
+  check("opened");
+  CGridProperty* mode = f.window->GridModel()->FindPath({"Timer 0", "Mode"});
+  f.window->Grid()->Tree()->expandAll();
+  QImage drawing = package->Render();
+  f.window->Grid()->QueueEdit(mode, "Counter");
+  check("mode edited");
+  EXPECT_TRUE(main->toPlainText().contains("// Counter"));
+  EXPECT_EQ(f.window->Grid()->RowOf(mode)->text(1), "Counter");
+  f.window->EditPin(2, QPoint(10, 10));
+  check("pin chosen");
+  EXPECT_FALSE(package->Render() == drawing);
+  f.window->Grid()->QueueEdit(mode, "Off");
+  check("mode edited back");
+  EXPECT_TRUE(main->toPlainText().contains("// Off"));
+}
+
 TEST(MainWindow, SingleMultiClosesOnlyTheMultiFileWindows) {
   UiFixture f;
   f.window->OnSingleMultiFiles();

@@ -5,6 +5,7 @@
 #include <QComboBox>
 #include <QLineEdit>
 #include <QPointer>
+#include <QScreen>
 #include <QSignalSpy>
 #include <QSpinBox>
 #include <QTest>
@@ -231,6 +232,40 @@ TEST(PropertyGridView, RefreshTouchesOnlyTheRowsThatChanged) {
   f.view.Sync();
   QApplication::processEvents();
   EXPECT_FALSE(tree->visualItemRect(f.view.RowOf(f.hidden)).isValid());
+}
+
+// A refresh that shows or hides rows paints the grid once, with every row in its new place:
+// not first the changed cells over rows still in their old places, then all again.
+TEST(PropertyGridView, ShownRowPaintsTheGridOnce) {
+  struct PaintCounter : QObject {
+    int paints = 0;
+    bool eventFilter(QObject*, QEvent* e) override {
+      if (e->type() == QEvent::Paint) ++paints;
+      return false;
+    }
+  };
+  GridFixture f;
+  QTreeWidget* tree = f.view.Tree();
+  f.other->Expand(true);
+  f.view.Sync();
+  for (int i = 0; i < 3; ++i) QApplication::processEvents();
+  PaintCounter counter;
+  tree->viewport()->installEventFilter(&counter);
+  for (bool show : {true, false, true}) {
+    counter.paints = 0;
+    f.hidden->Show(show);
+    f.count->SetValue(show ? "42" : "10");
+    f.view.Sync();
+    for (int i = 0; i < 3; ++i) QApplication::processEvents();
+    EXPECT_EQ(counter.paints, 1) << (show ? "shown" : "hidden");
+    QWidget* port = tree->viewport();
+    QImage window = f.view.screen()->grabWindow(f.view.winId()).toImage();
+    QImage onScreen = window.copy(QRect(port->mapTo(&f.view, QPoint()), port->size()));
+    EXPECT_TRUE(onScreen.convertToFormat(QImage::Format_RGB32) ==
+                port->grab().toImage().convertToFormat(QImage::Format_RGB32))
+        << (show ? "shown" : "hidden");
+  }
+  tree->viewport()->removeEventFilter(&counter);
 }
 
 TEST(PropertyGridView, StructureChangesRebuild) {

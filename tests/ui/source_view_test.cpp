@@ -5,6 +5,8 @@
 #include <QPixmap>
 #include <QScreen>
 #include <QScrollBar>
+#include <QTextBlock>
+#include <QTextLayout>
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -13,6 +15,7 @@
 #include <atomic>
 #include <chrono>
 #include <fstream>
+#include <random>
 #include <thread>
 
 #include "app/ui/SourceView.h"
@@ -196,6 +199,135 @@ TEST(SourceView, RefreshedPreviewShowsWhatANewOneShows) {
     fresh.verticalScrollBar()->setValue(view.verticalScrollBar()->value());
     fresh.horizontalScrollBar()->setValue(view.horizontalScrollBar()->value());
     EXPECT_TRUE(refreshed == shown(fresh)) << c.what;
+  }
+  ResetGlobals();
+}
+
+// A refresh that changes lines in several places rewrites only those: the lines between them
+// keep their layout, and the window shows what a new preview of the text shows.
+TEST(SourceView, RefreshRewritesOnlyTheLinesThatChanged) {
+  ResetGlobals();
+  std::vector<std::string> base;
+  for (int i = 0; i < 120; ++i) base.push_back("int v" + std::to_string(i) + "; // " + std::string(static_cast<size_t>(i % 5 * 4), 'x'));
+  auto shown = [](GeneratedSourceView& v) {
+    QApplication::processEvents();
+    return v.screen()->grabWindow(v.winId()).toImage().copy(v.viewport()->geometry());
+  };
+  SetDeclarations(base);
+  GeneratedSourceView view("func_def.h");
+  view.resize(300, 400);
+  view.show();
+  view.RefreshText();
+  shown(view);
+  std::vector<std::string> edited = base;
+  edited[3] = "int changed;";
+  edited.insert(edited.begin() + 14, {"int added1;", "int added2;"});
+  edited.erase(edited.begin() + 60, edited.begin() + 63);
+  edited.insert(edited.begin() + 100, "int late;");
+  SetDeclarations(edited);
+  QTextBlock between = view.document()->findBlockByNumber(8);
+  ASSERT_GT(between.layout()->lineCount(), 0);
+  view.RefreshText();
+  EXPECT_EQ(view.document()->findBlockByNumber(8), between);
+  EXPECT_GT(between.layout()->lineCount(), 0);  // not laid out anew
+  QStringList expected;
+  for (const std::string& l : edited) expected << QString::fromStdString(l);
+  EXPECT_EQ(view.Lines(), expected);
+  QImage refreshed = shown(view);
+  GeneratedSourceView fresh("func_def.h");
+  fresh.resize(300, 400);
+  fresh.show();
+  fresh.RefreshText();
+  EXPECT_TRUE(refreshed == shown(fresh));
+  ResetGlobals();
+}
+
+// Whatever lines a refresh changes, removes or adds, in however many places, the preview then
+// holds exactly the new text.
+TEST(SourceView, RefreshHoldsTheNewTextForAnyChange) {
+  ResetGlobals();
+  std::mt19937 random(7);
+  std::vector<std::string> lines;
+  for (int i = 0; i < 80; ++i) lines.push_back("line " + std::to_string(i % 23));  // repeated lines
+  SetDeclarations(lines);
+  GeneratedSourceView view("func_def.h");
+  view.RefreshText();
+  for (int step = 0; step < 60; ++step) {
+    int edits = 1 + static_cast<int>(random() % 4);
+    for (int e = 0; e < edits; ++e) {
+      size_t at = lines.empty() ? 0 : random() % lines.size();
+      switch (random() % 3) {
+        case 0: if (!lines.empty()) lines[at] = "changed " + std::to_string(random() % 9); break;
+        case 1: lines.insert(lines.begin() + static_cast<long>(at), static_cast<size_t>(1 + random() % 6), "new " + std::to_string(step)); break;
+        case 2: lines.erase(lines.begin() + static_cast<long>(at), lines.begin() + static_cast<long>(std::min(lines.size(), at + 1 + random() % 6))); break;
+      }
+    }
+    if (step == 30) lines.clear();  // everything goes, then comes back
+    SetDeclarations(lines);
+    view.RefreshText();
+    QStringList expected;
+    for (const std::string& l : lines) expected << QString::fromStdString(l);
+    ASSERT_EQ(view.Lines(), expected) << "step " << step;
+  }
+  ResetGlobals();
+}
+
+// Lines that come or go change the vertical scroll range: the vertical bar shows the new
+// range, the horizontal one is left as it is, and a bar appears or goes when the text starts
+// or stops filling the window, leaving the window as a new preview of the text shows it.
+TEST(SourceView, ScrollBarsFollowTheLengthOfTheText) {
+  ResetGlobals();
+  struct PaintCounter : QObject {
+    int paints = 0;
+    bool eventFilter(QObject*, QEvent* e) override {
+      if (e->type() == QEvent::Paint) ++paints;
+      return false;
+    }
+  };
+  auto text = [](int count) {
+    std::vector<std::string> lines;
+    for (int i = 0; i < count; ++i) lines.push_back("int a_name_long_enough_that_the_window_scrolls_sideways_" + std::to_string(i) + ";");
+    return lines;
+  };
+  auto shown = [](GeneratedSourceView& v) {
+    QApplication::processEvents();
+    QApplication::processEvents();
+    return v.screen()->grabWindow(v.winId()).toImage();
+  };
+  SetDeclarations(text(60));
+  GeneratedSourceView view("func_def.h");
+  view.resize(300, 200);
+  view.show();
+  view.RefreshText();
+  shown(view);
+  shown(view);  // the bars the text needs have come
+  ASSERT_TRUE(view.verticalScrollBar()->isVisible());
+  ASSERT_TRUE(view.horizontalScrollBar()->isVisible());
+  PaintCounter vertical, horizontal;
+  view.verticalScrollBar()->installEventFilter(&vertical);
+  view.horizontalScrollBar()->installEventFilter(&horizontal);
+  int range = view.verticalScrollBar()->maximum();
+  for (int count : {64, 58, 63}) {
+    SetDeclarations(text(count));
+    view.RefreshText();
+    shown(view);
+    EXPECT_EQ(view.verticalScrollBar()->maximum(), range + count - 60);
+  }
+  EXPECT_GE(vertical.paints, 3);
+  EXPECT_EQ(horizontal.paints, 0);
+  view.verticalScrollBar()->removeEventFilter(&vertical);
+  view.horizontalScrollBar()->removeEventFilter(&horizontal);
+
+  for (int count : {3, 60, 2}) {
+    SetDeclarations(text(count));
+    view.RefreshText();
+    QImage refreshed = shown(view);
+    EXPECT_EQ(view.verticalScrollBar()->isVisible(), count > 10) << count << " lines";
+    GeneratedSourceView fresh("func_def.h");
+    fresh.resize(300, 200);
+    fresh.show();
+    fresh.RefreshText();
+    EXPECT_TRUE(refreshed == shown(fresh)) << count << " lines";
   }
   ResetGlobals();
 }
