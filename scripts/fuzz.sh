@@ -10,21 +10,25 @@ CC=clang CXX=clang++ cmake -S . -B build-fuzz -G Ninja -DCMAKE_BUILD_TYPE=Releas
   -DBRENLO_UNITY=ON > /dev/null
 cmake --build build-fuzz -j"$(nproc)"
 status=0
-# The targets fuzz side by side, each for the full time.
+# The targets fuzz side by side, as many at once as there are cores, so each still gets its full
+# time on a core of its own.
 names=()
-pids=()
 for fuzzer in build-fuzz/fuzz/*_fuzz; do
   [ -x "$fuzzer" ] || continue
   name=$(basename "$fuzzer")
   mkdir -p "build-fuzz/corpus/$name"
+  rm -f "build-fuzz/$name.status"
+  while [ "$(jobs -rp | wc -l)" -ge "$(nproc)" ]; do wait -n || true; done
   echo "fuzzing $name for ${seconds}s"
-  "$fuzzer" -max_total_time="$seconds" -max_len=4096 -timeout=10 "build-fuzz/corpus/$name" > "build-fuzz/$name.log" 2>&1 &
+  ( set +e
+    "$fuzzer" -max_total_time="$seconds" -max_len=4096 -timeout=10 "build-fuzz/corpus/$name" > "build-fuzz/$name.log" 2>&1
+    echo $? > "build-fuzz/$name.status" ) &
   names+=("$name")
-  pids+=("$!")
 done
-for i in "${!pids[@]}"; do
-  if ! wait "${pids[$i]}"; then
-    echo "${names[$i]} found a fault:"; tail -40 "build-fuzz/${names[$i]}.log"; status=1
+wait
+for name in "${names[@]}"; do
+  if [ "$(cat "build-fuzz/$name.status" 2>/dev/null)" != 0 ]; then
+    echo "$name found a fault:"; tail -40 "build-fuzz/$name.log"; status=1
   fi
 done
 [ $status -eq 0 ] && echo "fuzz: all targets passed"
