@@ -137,6 +137,7 @@ function(_brenlo_scan path)
   # Literals and comments go first, over the whole text: raw strings (data, whatever lines they
   # span), the #include targets once taken, strings, comments, characters.
   file(READ "${path}" text)
+  string(REPLACE "\r" "" text "${text}")
   string(REGEX REPLACE "R\"\\(([^)]|\\)+[^)\"])*\\)+\"" "0" text "${text}")
   string(REGEX MATCHALL "(^|\n)[ \t]*#[ \t]*include[ \t]*[<\"][^>\"\n]*[>\"]" includes "${text}")
   list(TRANSFORM includes REPLACE "^\n?[ \t]*#[ \t]*include[ \t]*" "")
