@@ -6,15 +6,28 @@ cd "$(dirname "$0")/.."
 seconds="${FUZZ_SECONDS:-60}"
 CC=clang CXX=clang++ cmake -S . -B build-fuzz -G Ninja -DCMAKE_BUILD_TYPE=Release \
   -DCMAKE_CXX_FLAGS_RELEASE="-O1 -gline-tables-only -DNDEBUG" -DCMAKE_C_FLAGS_RELEASE="-O1 -gline-tables-only -DNDEBUG" \
-  -DBRENLO_FUZZ=ON -DBRENLO_GUI=ON -DBRENLO_TESTS=ON -DBRENLO_SANITIZER_SUBSET=ON -DBRENLO_BENCH=OFF > /dev/null
+  -DBRENLO_FUZZ=ON -DBRENLO_GUI=ON -DBRENLO_TESTS=ON -DBRENLO_SANITIZER_SUBSET=ON -DBRENLO_BENCH=OFF \
+  -DBRENLO_UNITY=ON > /dev/null
 cmake --build build-fuzz -j"$(nproc)"
 status=0
+# The targets fuzz side by side, as many at once as there are cores, so each still gets its full
+# time on a core of its own.
+names=()
 for fuzzer in build-fuzz/fuzz/*_fuzz; do
   [ -x "$fuzzer" ] || continue
   name=$(basename "$fuzzer")
   mkdir -p "build-fuzz/corpus/$name"
+  rm -f "build-fuzz/$name.status"
+  while [ "$(jobs -rp | wc -l)" -ge "$(nproc)" ]; do wait -n || true; done
   echo "fuzzing $name for ${seconds}s"
-  if ! "$fuzzer" -max_total_time="$seconds" -max_len=4096 -timeout=10 "build-fuzz/corpus/$name" > "build-fuzz/$name.log" 2>&1; then
+  ( set +e
+    "$fuzzer" -max_total_time="$seconds" -max_len=4096 -timeout=10 "build-fuzz/corpus/$name" > "build-fuzz/$name.log" 2>&1
+    echo $? > "build-fuzz/$name.status" ) &
+  names+=("$name")
+done
+wait
+for name in "${names[@]}"; do
+  if [ "$(cat "build-fuzz/$name.status" 2>/dev/null)" != 0 ]; then
     echo "$name found a fault:"; tail -40 "build-fuzz/$name.log"; status=1
   fi
 done
