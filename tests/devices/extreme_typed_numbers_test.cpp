@@ -41,7 +41,7 @@ std::vector<std::vector<std::string>> Items(const CPropertyGrid& grid) {
   return out;
 }
 
-CGridProperty* FindItem(const CPropertyGrid& grid, const std::vector<std::string>& path) {
+CGridProperty* ItemAtPath(const CPropertyGrid& grid, const std::vector<std::string>& path) {
   if (path.empty()) return nullptr;
   CGridProperty* p = grid.FindProperty(path[0]);
   for (size_t i = 1; p && i < path.size(); ++i) p = p->FindSubItem(path[i]);
@@ -117,7 +117,7 @@ class Part {
   }
 
   void Type(const std::vector<std::string>& path, const std::string& value) {
-    CGridProperty* item = FindItem(*grid_, path);
+    CGridProperty* item = ItemAtPath(*grid_, path);
     if (!item || item->IsGroup()) return;
     item->SetValue(value);
     CurrentDevice()->OnPropertyChanged(item);
@@ -153,7 +153,7 @@ bool TakesTypedNumbers(const CGridProperty& item) {
 // input (the last choice of its "input source"), where the period is kept as typed.
 void SwitchOn(Part& part, bool otherInput) {
   for (const auto& path : Items(part.grid())) {
-    CGridProperty* item = FindItem(part.grid(), path);
+    CGridProperty* item = ItemAtPath(part.grid(), path);
     if (!item || item->GetOptions().size() < 2) continue;
     const std::string& name = path.back();
     if (EqualsNoCase(name, "Use or not") || name.find("nterrupt") != std::string::npos)
@@ -177,7 +177,7 @@ TEST_P(ExtremeTypedNumbers, LeaveNoOddTextAndSurviveReopening) {
       ASSERT_TRUE(part.Open()) << header;
       SwitchOn(part, otherInput);
       for (const auto& path : Items(part.grid())) {
-        CGridProperty* item = FindItem(part.grid(), path);
+        CGridProperty* item = ItemAtPath(part.grid(), path);
         if (!item || !TakesTypedNumbers(*item)) continue;
         part.Type(path, value);
         std::string where = path.back() + " = " + value + (otherInput ? " (counting an input)" : "");

@@ -860,16 +860,6 @@ Opened Capture(DeviceFixture& f) {
   return o;
 }
 
-// The first line where two texts differ, or empty when they are the same.
-std::string FirstDifference(const std::string& before, const std::string& after) {
-  const Lines a = SplitLines(before), b = SplitLines(after);
-  for (size_t i = 0; i < std::max(a.size(), b.size()); ++i) {
-    const std::string x = i < a.size() ? a[i] : "(end)", y = i < b.size() ? b[i] : "(end)";
-    if (x != y) return "before: " + x + "\nafter:  " + y;
-  }
-  return "";
-}
-
 struct ItemEdit {
   Lines path;  // group, sub-group..., item
   std::string value;
