@@ -307,10 +307,14 @@ bool GeneratedSourceView::RefreshText() {
   // there are more new than old) rather than unchanged ones. (In an edit a cursor is placed
   // without laying out the line it lands in.)
   const std::vector<ChangedRun> runs = ChangedRuns(lines_, next, static_cast<int>(head), oldEnd, newEnd, 64);
+  auto lineStart = [this](int line) {
+    QTextBlock block = document()->findBlockByNumber(line);
+    return block.isValid() ? block.position() : document()->characterCount() - 1;
+  };
   QTextCursor c(document());
   for (auto run = runs.rbegin(); run != runs.rend(); ++run) {
-    const int start = document()->findBlockByNumber(run->oldFrom).position();
-    const int end = document()->findBlockByNumber(run->oldTo).position();
+    const int start = lineStart(run->oldFrom);
+    const int end = lineStart(run->oldTo);
     if (run->newTo > run->newFrom) {
       QString text;
       for (int i = run->newFrom; i < run->newTo; ++i) {
