@@ -105,8 +105,6 @@ std::string ProjectPath(std::string_view name, std::string_view extension) {
 
 namespace {
 
-std::string SystemReason(int error) { return std::generic_category().message(error); }
-
 // Anything by that name, a dangling symlink or a directory included.
 bool Present(const std::string& path) {
   struct stat st {};

@@ -86,9 +86,9 @@ bool CDataWriter::Commit(const std::string& path, std::string* reason) const {
   return WriteFileAtomically(path, text_, reason);
 }
 
-namespace {
-
 std::string SystemReason(int error) { return std::generic_category().message(error); }
+
+namespace {
 
 // The temporary file of a save: a short name of its own, so that any target name the file
 // system takes can be saved, and the saving process's id, so that a leftover of a save that

@@ -76,6 +76,9 @@ class CDataWriter {
   std::string text_;
 };
 
+// The system's words for an errno value, as the engineer is told why a file failed.
+std::string SystemReason(int error);
+
 // Writes text to a temporary file in the target's folder and renames it over the target.
 // False (and the target untouched) when any step fails; `reason` then holds the system's reason.
 bool WriteFileAtomically(const std::string& path, std::string_view text, std::string* reason = nullptr);

@@ -25,7 +25,7 @@ const char* const kClockSource[] = {"Internal RC", ""};
 const char* const kIntFreq[] = {"0.125", "0.25", "0.5", "1.0", ""};
 const double kIntFreqHz[] = {125000.0, 250000.0, 500000.0, 1000000.0};
 const double kIntFreqMHz[] = {0.125, 0.25, 0.5, 1.0};
-const char* const kInput[] = {"Clock", "External", ""};
+const char* const kSourceNames[] = {"Clock", "External", ""};
 
 // The refresh's stand-in for a stored period of 0 or below.
 constexpr double kRefreshPeriodFloor = 0.0001;
@@ -134,7 +134,7 @@ void ReadTimers(TimerSetting (&t)[kTimers], const CDataReader* in) {
 }
 
 void BuildTimerChannel(CDev_Parent& dev, CGridProperty* g, int n, const TimerSetting& t) {
-  common::BuildWideChannelItems(dev, g, n, t, kInput, "One of: clock or external input");
+  common::BuildWideChannelItems(dev, g, n, t, kSourceNames, "One of: clock or external input");
 }
 
 void StoreTimerChannelItem(CDev_Parent& dev, TimerSetting& t, int n, const CGridProperty* prop,

@@ -26,7 +26,7 @@ const char* const kAdcTrigger[] = {"Not use",          "Ext. INT0",        "Ext.
                                    "Comparator",       "Timer2 interrupt", "Timer3 interrupt",
                                    "Timer4 interrupt", "Timer5 interrupt", "Timer6 interrupt"};
 const char* const kFunction[] = {"Timer", "Capture", "PWM"};
-const char* const kInput[] = {"Clock", "External"};
+const char* const kSourceNames[] = {"Clock", "External"};
 const char* const kPolarity[] = {"Low first", "High first"};
 const char* const kDetectPoint[] = {"Not use", "Overflow", "Underflow", "Over/Underflow"};
 const char* const kCompClock[] = {"SCLK", "Ring 256K"};
@@ -184,7 +184,7 @@ void BuildTimerChannel(CDev_Nistra01& dev, CGridProperty* s, int n) {
   dev.AddEnableProperty("Interrupt", s, t.interrupt);
   dev.AddComboProperty(s, ClampIndex(t.function, 3, 0), kFunction, "Function", "One of: Timer, Capture, PWM");
   t.bitCount = n >= 2;
-  dev.AddComboProperty(s, t.externalInput ? 1 : 0, kInput, "input source", "One of: clock or external input");
+  dev.AddComboProperty(s, t.externalInput ? 1 : 0, kSourceNames, "input source", "One of: clock or external input");
   AddTextProperty(s, "Period (ms)", Fmt("%.6lf", t.periodMs), "Specifies the timer or PWM period");
   AddTextProperty(s, "Frequency (Hz)", Fmt("%.6lf", FrequencyOf(t.periodMs)),
                   "Specifies the timer or PWM frequency");

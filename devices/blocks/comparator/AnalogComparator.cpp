@@ -10,7 +10,7 @@ namespace common {
 
 namespace {
 
-const char* const kInput[] = {"AC-", "Band gap Ref. V"};
+const char* const kMinusInputNames[] = {"AC-", "Band gap Ref. V"};
 
 }  // namespace
 
@@ -30,7 +30,7 @@ void BuildAnalogComparatorGroup(CDev_Parent& dev, CPropertyGrid* grid, const Ana
   if (!g) return;
   dev.AddUseProperty(g, c.use);
   dev.AddEnableProperty("Interrupt", g, c.interrupt);
-  dev.AddComboProperty(g, c.bandGap ? 1 : 0, kInput, "(-) input source", "One of: AC- or Band gap reference voltage");
+  dev.AddComboProperty(g, c.bandGap ? 1 : 0, kMinusInputNames, "(-) input source", "One of: AC- or Band gap reference voltage");
   dev.AddEnableProperty("Comp. output port", g, c.outputPort);
   dev.AddComboProperty(g, ClampIndex(c.event, static_cast<int>(part.events.size()), 0), part.events, "Interrupt event",
                        "Select interrupt event");
