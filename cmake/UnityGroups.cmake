@@ -21,8 +21,9 @@
 # overloads. A source that changes how the code after it reads (its own #define or file-scope
 # using-directive; for WRAPPED also any preprocessor condition, a main() or a generated header) is
 # compiled on its own, and sources whose headers do so share batches only with sources including
-# the same such headers. Files may move between folders freely: the batches are formed anew on
-# every CMake run, and with BRENLO_UNITY an edited source or header makes CMake run again.
+# the same such headers; a header's macros count there only when a file of the target names one
+# without including that header. Files may move between folders freely: the batches are formed
+# anew on every CMake run, and with BRENLO_UNITY an edited source or header makes CMake run again.
 # -DBRENLO_UNITY_EXPLAIN=ON shows why each new batch was needed.
 #
 # Names are taken from statements that start in the first column (with the indented lines that
@@ -150,13 +151,16 @@ function(_brenlo_scan path)
   set(leaks OFF)
   set(directives OFF)
   string(REGEX REPLACE "(^|\n)[ \t]*#[ \t]*(include|pragma[ \t]+once)[^\n]*" "\\1" text "${text}")
+  set(macros "")
   if(text MATCHES "(^|\n)[ \t]*#")
     set(directives ON)
-    if(text MATCHES "(^|\n)[ \t]*#[ \t]*define")
-      set(leaks ON)
-    endif()
+    string(REGEX MATCHALL "(^|\n)[ \t]*#[ \t]*define[ \t]+[A-Za-z_][A-Za-z0-9_]*" macros "${text}")
+    list(TRANSFORM macros REPLACE "^\n?[ \t]*#[ \t]*define[ \t]+" "")
     string(REGEX REPLACE "(^|\n)[ \t]*#[^\n]*" "\\1" text "${text}")
   endif()
+  set_property(GLOBAL PROPERTY _brenlo_macros_${path} "${macros}")
+  # What the file says outside its preprocessor lines, for whether it names a header's macro.
+  set_property(GLOBAL PROPERTY _brenlo_text_${path} "${text}")
   # One line per statement that starts in the first column, with the lines that go on from it.
   string(REGEX REPLACE "\n[ \t]+" " " text "${text}")
   set(stripped "${CMAKE_BINARY_DIR}/CMakeFiles/brenlo_unity_scan.txt")
@@ -253,6 +257,10 @@ function(_brenlo_scan path)
   list(REMOVE_DUPLICATES names)
   set_property(GLOBAL PROPERTY _brenlo_names_${path} "${names}")
   set_property(GLOBAL PROPERTY _brenlo_includes_${path} "${includes}")
+  set_property(GLOBAL PROPERTY _brenlo_using_${path} ${leaks})
+  if(macros)
+    set(leaks ON)
+  endif()
   set_property(GLOBAL PROPERTY _brenlo_leaks_${path} ${leaks})
   set_property(GLOBAL PROPERTY _brenlo_directives_${path} ${directives})
   set_property(GLOBAL PROPERTY _brenlo_main_${path} ${main})
@@ -299,6 +307,39 @@ function(_brenlo_header_closure path)
   set_property(GLOBAL PROPERTY _brenlo_headers_${path} "${closure}")
 endfunction()
 
+# Whether `header` leaks into what follows it in a batch, given `files`, the sources of the batched
+# target with their headers: a file-scope using-directive always does; its macros only where a
+# file names one of them without including the header (the macros of a header that its users write,
+# such as a declaration list, read alike wherever they stand in a batch).
+function(_brenlo_header_leaks header files out)
+  set(${out} OFF PARENT_SCOPE)
+  get_property(leaks GLOBAL PROPERTY _brenlo_leaks_${header})
+  if(NOT leaks)
+    return()
+  endif()
+  set(${out} ON PARENT_SCOPE)
+  get_property(using GLOBAL PROPERTY _brenlo_using_${header})
+  get_property(macros GLOBAL PROPERTY _brenlo_macros_${header})
+  if(using)
+    return()
+  endif()
+  foreach(file IN LISTS files)
+    if(file STREQUAL header)
+      continue()
+    endif()
+    get_property(text GLOBAL PROPERTY _brenlo_text_${file})
+    foreach(macro IN LISTS macros)
+      if(text MATCHES "(^|[^A-Za-z0-9_])${macro}([^A-Za-z0-9_]|$)")
+        get_property(closure GLOBAL PROPERTY _brenlo_headers_${file})
+        if(NOT header IN_LIST closure)
+          return()
+        endif()
+      endif()
+    endforeach()
+  endforeach()
+  set(${out} OFF PARENT_SCOPE)
+endfunction()
+
 function(brenlo_unity_batches)
   if(NOT BRENLO_UNITY)
     return()
@@ -313,6 +354,18 @@ function(_brenlo_batch_target target wrapped)
   set(arg_WRAPPED ${wrapped})
   get_target_property(sources ${target} SOURCES)
   get_target_property(source_dir ${target} SOURCE_DIR)
+
+  # Every file of the target, for which headers' macros are named outside their users.
+  set(files "")
+  foreach(src IN LISTS sources)
+    if(src MATCHES "\\.cpp$")
+      get_filename_component(path "${src}" ABSOLUTE BASE_DIR "${source_dir}")
+      _brenlo_header_closure("${path}")
+      get_property(closure GLOBAL PROPERTY _brenlo_headers_${path})
+      list(APPEND files ${closure})
+    endif()
+  endforeach()
+  list(REMOVE_DUPLICATES files)
 
   # What each source brings into a batch: its own names (unless wrapped) and its headers'.
   set(batched "")
@@ -350,8 +403,14 @@ function(_brenlo_batch_target target wrapped)
     # same ones share a batch.
     set(leaking "")
     foreach(origin IN LISTS origins)
-      get_property(leaks GLOBAL PROPERTY _brenlo_leaks_${origin})
-      if(leaks)
+      if(NOT DEFINED leaks_${origin})
+        if(origin STREQUAL path)
+          get_property(leaks_${origin} GLOBAL PROPERTY _brenlo_leaks_${origin})
+        else()
+          _brenlo_header_leaks("${origin}" "${files}" leaks_${origin})
+        endif()
+      endif()
+      if(leaks_${origin})
         list(APPEND leaking "${origin}")
       endif()
     endforeach()

@@ -37,14 +37,10 @@ class CDev_Orvan01 : public common::HookedDevice {
 
   CDev_Orvan01();
 
-  double GetSystemClock() override;
+  DECLARE_DEVICE_INTERFACE;
   bool PinHasFeature(int pin, int feature) override;
   void InitVectorTable() override;
   bool EmitInterruptRoutine(int vector) override;
-  bool GenerateCode() override;
-  void InitDefaults() override;
-  bool BuildClockProperties(CPropertyGrid* grid) override;
-  bool BuildPeripheralProperties(CPropertyGrid* grid) override;
 
   // Searches (run at every refresh by the compute step; fx in Hz).
   void BestFitScl(double fx);
@@ -78,10 +74,7 @@ class CDev_Orvan01 : public common::HookedDevice {
   early::WdtPeriodSettings wdt;
 
  protected:
-  bool ReadRecords(const CDataReader* in) override;
-  bool WriteRecords(CDataWriter* out) override;
-  void StoreEdit(const std::string& group, CGridProperty* prop) override;
-  void ComputeSettings() override;
+  DECLARE_HOOKED_STEPS;
   void ShowGroup(CPropertyGrid* grid, CGridProperty* group) override;
   void BuildTimer0Properties(CGridProperty* group);
   void BuildTimer1Properties(CGridProperty* group);

@@ -32,12 +32,8 @@ class CDev_Pelda01 : public common::HookedDevice {
 
   CDev_Pelda01();
 
-  double GetSystemClock() override;
+  DECLARE_DEVICE_INTERFACE;
   void InitVectorTable() override;
-  bool GenerateCode() override;
-  void InitDefaults() override;
-  bool BuildClockProperties(CPropertyGrid* grid) override;
-  bool BuildPeripheralProperties(CPropertyGrid* grid) override;
 
   // Searches (run at every refresh by the compute step; fx in Hz).
   void BestFitTimer0(double fx);
@@ -61,10 +57,7 @@ class CDev_Pelda01 : public common::HookedDevice {
   int pciMask = 0;  // bit b: pin change interrupt of P1b
 
  protected:
-  bool ReadRecords(const CDataReader* in) override;
-  bool WriteRecords(CDataWriter* out) override;
-  void StoreEdit(const std::string& group, CGridProperty* prop) override;
-  void ComputeSettings() override;
+  DECLARE_HOOKED_STEPS;
   void ShowGroup(CPropertyGrid* grid, CGridProperty* group) override;
   void AddPinExtraItems(CGridProperty* pinGroup, int pin) override;
   void BuildTimer01Properties(int n, CGridProperty* group);

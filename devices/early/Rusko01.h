@@ -16,15 +16,11 @@ class CDev_Rusko01 : public common::HookedDevice {
   using extIntSetting = early::ExtIntSetting;
   CDev_Rusko01();
 
-  double GetSystemClock() override;
+  DECLARE_DEVICE_INTERFACE;
   bool PinHasFeature(int pin, int feature) override;
   void InitVectorTable() override;
-  bool GenerateCode() override;
-  void InitDefaults() override;
   bool ReadClock(const CDataReader* in) override;
   bool WriteClock(CDataWriter* out) override;
-  bool BuildClockProperties(CPropertyGrid* grid) override;
-  bool BuildPeripheralProperties(CPropertyGrid* grid) override;
 
   // Searches (run at every refresh by the compute step, Timer0 before Timer1).
   void BestFitBit(double fx);
@@ -62,10 +58,7 @@ class CDev_Rusko01 : public common::HookedDevice {
   int bpc[6] = {};
 
  protected:
-  bool ReadRecords(const CDataReader* in) override;
-  bool WriteRecords(CDataWriter* out) override;
-  void StoreEdit(const std::string& group, CGridProperty* prop) override;
-  void ComputeSettings() override;
+  DECLARE_HOOKED_STEPS;
   void ShowGroup(CPropertyGrid* grid, CGridProperty* group) override;
   void AddPinExtraItems(CGridProperty* pinGroup, int pin) override;
 

@@ -31,12 +31,8 @@ class CDev_Selmo01 : public common::HookedDevice {
 
   CDev_Selmo01();
 
-  double GetSystemClock() override;
+  DECLARE_DEVICE_INTERFACE;
   void InitVectorTable() override;
-  bool GenerateCode() override;
-  void InitDefaults() override;
-  bool BuildClockProperties(CPropertyGrid* grid) override;
-  bool BuildPeripheralProperties(CPropertyGrid* grid) override;
 
   // Searches (run at every refresh by the compute step).
   void BestFitTimer(int n, double fx);
@@ -62,10 +58,7 @@ class CDev_Selmo01 : public common::HookedDevice {
   common::WdtBlock wdt = common::kWdtrCount;
 
  protected:
-  bool ReadRecords(const CDataReader* in) override;
-  bool WriteRecords(CDataWriter* out) override;
-  void StoreEdit(const std::string& group, CGridProperty* prop) override;
-  void ComputeSettings() override;
+  DECLARE_HOOKED_STEPS;
   void ShowGroup(CPropertyGrid* grid, CGridProperty* group) override;
   void BuildTimerChannelProperties(int n, CGridProperty* group);
 

@@ -42,15 +42,11 @@ class CDev_FadpcmPart : public common::HookedDevice, public common::fadpcm_part:
  public:
   using TimerSetting = common::FadpcmPartTimer;
 
-  double GetSystemClock() override;
+  DECLARE_DEVICE_INTERFACE;
   bool PinHasFeature(int pin, int feature) override;
-  bool GenerateCode() override;
-  void InitDefaults() override;
   bool ReadClock(const CDataReader* in) override;
   bool WriteClock(CDataWriter* out) override;
   bool ReadPorts(const CDataReader* in) override;
-  bool BuildClockProperties(CPropertyGrid* grid) override;
-  bool BuildPeripheralProperties(CPropertyGrid* grid) override;
   void InitVectorTable() override;
   bool EmitInterruptRoutine(int vector) override;
 
@@ -74,11 +70,7 @@ class CDev_FadpcmPart : public common::HookedDevice, public common::fadpcm_part:
  protected:
   explicit CDev_FadpcmPart(const FadpcmPartDescription& part);
 
-  bool ReadRecords(const CDataReader* in) override;
-  bool WriteRecords(CDataWriter* out) override;
-  void StoreEdit(const std::string& group, CGridProperty* prop) override;
-  // Normalises the settings and runs every search; needs no grid.
-  void ComputeSettings() override;
+  DECLARE_HOOKED_STEPS;
   void ShowGroup(CPropertyGrid* grid, CGridProperty* group) override;
 
  private:

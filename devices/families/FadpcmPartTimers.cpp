@@ -151,17 +151,18 @@ bool StoreTimerBankEdit(CDev_Parent& dev, std::span<FadpcmPartTimer> timer, int 
 
 void AddInputTimerItems(CDev_Parent& dev, CGridProperty* s, FadpcmPartTimer& t, int n, bool wide, bool polarityItem,
                         bool wideTdr) {
-  using namespace fadpcm_part;
   if (!wide) t.polarityHigh = false;
   dev.AddUseProperty(s, t.use);
   dev.AddEnableProperty("Interrupt", s, t.interrupt);
-  dev.AddComboProperty(s, ClampIndex(t.function, 3, 0), kFunction3, "Function", "One of: Timer, Capture, PWM");
-  dev.AddComboProperty(s, t.extInput ? 1 : 0, kInput, "input source", "One of: clock or external input");
+  dev.AddComboProperty(s, ClampIndex(t.function, 3, 0), fadpcm_part::kFunction3, "Function",
+                       "One of: Timer, Capture, PWM");
+  dev.AddComboProperty(s, t.extInput ? 1 : 0, fadpcm_part::kInput, "input source", "One of: clock or external input");
   AddTextProperty(s, "Period (ms)", Fmt("%.6lf", t.periodMs), "Specifies the timer or PWM period");
   AddTextProperty(s, "Frequency (Hz)", Fmt("%.6lf", FrequencyOf(t.periodMs)), "Specifies the timer or PWM frequency");
   AddTextProperty(s, "TDR (CDR)", Fmt(wideTdr ? "0x%04X" : "0x%02X", t.tdr), "Specifies the TDR (CDR) register value");
   if (polarityItem)
-    dev.AddComboProperty(s, t.polarityHigh ? 1 : 0, kPolarity, "PWM polarity", "One of: Low or High first");
+    dev.AddComboProperty(s, t.polarityHigh ? 1 : 0, fadpcm_part::kPolarity, "PWM polarity",
+                         "One of: Low or High first");
   AddTextProperty(s, "PWM duty (%)", Fmt("%.6lf", t.dutyPercent), "Specifies the PWM duty. 20 means -> 20 vs 80");
   if (wide) dev.AddOneShotProperty(s, n);
 }
@@ -196,7 +197,6 @@ void ShowInputTimerItems(CGridProperty* s, const FadpcmPartTimer& t, bool wide, 
 }
 
 void BuildFadpcmPartTimerGroup(CDev_Parent& dev, CPropertyGrid* grid, FadpcmPartTimerSet& timer) {
-  using namespace fadpcm_part;
   if (!grid) return;
   CGridProperty* g = AddCollapsedGroup(grid, "Timer/Capture/PWM");
   for (int n = 0; n < 9; ++n) {
@@ -209,11 +209,14 @@ void BuildFadpcmPartTimerGroup(CDev_Parent& dev, CPropertyGrid* grid, FadpcmPart
     dev.AddUseProperty(s, t.use);
     dev.AddEnableProperty("Interrupt", s, t.interrupt);
     if (n == 7) {
-      dev.AddComboProperty(s, ClampIndex(t.function, 2, 0), kFunction2, "Function", "One of: Timer, Capture");
-      dev.AddComboProperty(s, t.sixteenBit ? 1 : 0, kBitCount, "bit count", "One of:8bit or 16bit");
-      dev.AddComboProperty(s, t.extInput ? 1 : 0, kInput, "input source", "One of: clock or external input");
+      dev.AddComboProperty(s, ClampIndex(t.function, 2, 0), fadpcm_part::kFunction2, "Function",
+                           "One of: Timer, Capture");
+      dev.AddComboProperty(s, t.sixteenBit ? 1 : 0, fadpcm_part::kBitCount, "bit count", "One of:8bit or 16bit");
+      dev.AddComboProperty(s, t.extInput ? 1 : 0, fadpcm_part::kInput, "input source",
+                           "One of: clock or external input");
     } else {
-      dev.AddComboProperty(s, ClampIndex(t.function, 3, 0), kFunction3, "Function", "One of: Timer, Capture, PWM");
+      dev.AddComboProperty(s, ClampIndex(t.function, 3, 0), fadpcm_part::kFunction3, "Function",
+                           "One of: Timer, Capture, PWM");
     }
     AddTextProperty(s, "Period (ms)", Fmt("%.6lf", t.periodMs), "Specifies the timer or PWM period");
     AddTextProperty(s, "Frequency (Hz)", Fmt("%.6lf", FrequencyOf(t.periodMs)), "Specifies the timer or PWM frequency");
@@ -221,7 +224,8 @@ void BuildFadpcmPartTimerGroup(CDev_Parent& dev, CPropertyGrid* grid, FadpcmPart
       AddTextProperty(s, "TDR (CDR)", Fmt(t.sixteenBit ? "0x%04X" : "0x%02X", t.tdr),
                       "Specifies the TDR (CDR) register value");
     } else {
-      dev.AddComboProperty(s, t.polarityHigh ? 1 : 0, kPolarity, "PWM polarity", "One of: Low or High first");
+      dev.AddComboProperty(s, t.polarityHigh ? 1 : 0, fadpcm_part::kPolarity, "PWM polarity",
+                           "One of: Low or High first");
       const double duties[] = {t.dutyPercent, t.dutyPercentB, t.dutyPercentC};
       for (int k = 0; k < 3; ++k)
         AddTextProperty(s, Fmt("PWM duty %c (%%)", 'A' + k), Fmt("%.6lf", duties[k]),

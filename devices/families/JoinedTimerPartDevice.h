@@ -43,12 +43,8 @@ struct JoinedTimerPartDesc {
 
 class JoinedTimerPartDevice : public HookedDevice {
  public:
-  double GetSystemClock() override;
+  DECLARE_DEVICE_INTERFACE;
   bool EmitInterruptRoutine(int vector) override;
-  bool GenerateCode() override;
-  void InitDefaults() override;
-  bool BuildClockProperties(CPropertyGrid* grid) override;
-  bool BuildPeripheralProperties(CPropertyGrid* grid) override;
 
   // The rate search of UART channel 0 or 1 (runs at every refresh, shown or not).
   void BestFitBaud(double fx, int channel);
@@ -93,11 +89,9 @@ class JoinedTimerPartDevice : public HookedDevice {
   // The lines of "void port_init()" after "Set port function"; `analog` has bit n for ANn.
   virtual void EmitPortFunctions(const FuncHeader& h, int analog) = 0;
 
-  bool ReadRecords(const CDataReader* in) override;
-  bool WriteRecords(CDataWriter* out) override;
-  void StoreEdit(const std::string& group, CGridProperty* prop) override;
-  // The part's own settings and searches first, then the shared blocks' searches.
-  void ComputeSettings() override;
+  // The compute step runs the part's own settings and searches first, then the shared blocks'
+  // searches.
+  DECLARE_HOOKED_STEPS;
   void ShowGroup(CPropertyGrid* grid, CGridProperty* group) override;
 
  private:

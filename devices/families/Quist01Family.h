@@ -63,15 +63,11 @@ class Quist01FamilyDevice : public common::HookedDevice {
   using extIntSetting = ExtIntSetting;
   using uartSetting = UsartChannel;
 
-  double GetSystemClock() override;
+  DECLARE_DEVICE_INTERFACE;
   void InitVectorTable() override;
-  bool GenerateCode() override;
-  void InitDefaults() override;
   // The clock record; the others follow the common ones in the file's order.
   bool ReadClock(const CDataReader* in) override;
   bool WriteClock(CDataWriter* out) override;
-  bool BuildClockProperties(CPropertyGrid* grid) override;
-  bool BuildPeripheralProperties(CPropertyGrid* grid) override;
 
   // Searches (fx in Hz).
   void BestFitTimer0(double fx);
@@ -113,10 +109,7 @@ class Quist01FamilyDevice : public common::HookedDevice {
  protected:
   explicit Quist01FamilyDevice(const Quist01Traits& traits);
   void AddPinExtraItems(CGridProperty* pinGroup, int pin) override;
-  bool ReadRecords(const CDataReader* in) override;
-  bool WriteRecords(CDataWriter* out) override;
-  void StoreEdit(const std::string& group, CGridProperty* prop) override;
-  void ComputeSettings() override;
+  DECLARE_HOOKED_STEPS;
   void ShowGroup(CPropertyGrid* grid, CGridProperty* g) override;
 
  private:

@@ -66,14 +66,10 @@ class RcCorePart : public HookedDevice, public BodSettings {
  protected:
   // The records in the order the files hold them: converter, BIT, BOD and external interrupts,
   // then the part's own (Read/WriteOwnRecords, `last` false), UART and watch-dog, then the part's
-  // last ones (`last` true).
-  bool ReadRecords(const CDataReader* in) override;
-  bool WriteRecords(CDataWriter* out) override;
-  // Edits and shown values: the shared groups and the UART here, the rest by the part.
-  void StoreEdit(const std::string& group, CGridProperty* prop) override;
+  // last ones (`last` true). Edits and shown values: the shared groups and the UART here, the
+  // rest by the part.
+  DECLARE_HOOKED_STEPS;
   void ShowGroup(CPropertyGrid* grid, CGridProperty* group) override;
-  // Normalises the settings and runs every search; needs no grid.
-  void ComputeSettings() override;
   // The "External trigger" options of the converter: the description's unless the part's
   // variant has fewer.
   virtual std::span<const char* const> AdcTriggers() const { return part_.adcTriggers; }

@@ -17,14 +17,10 @@ class CDev_Folvin04 : public common::HookedDevice, public common::fadpcm_part::S
 
   CDev_Folvin04();
 
-  double GetSystemClock() override;
+  DECLARE_DEVICE_INTERFACE;
   bool PinHasFeature(int pin, int feature) override;
   void InitVectorTable() override;
   bool EmitInterruptRoutine(int vector) override;
-  bool GenerateCode() override;
-  void InitDefaults() override;
-  bool BuildClockProperties(CPropertyGrid* grid) override;
-  bool BuildPeripheralProperties(CPropertyGrid* grid) override;
 
   // Searches, run at every refresh.
   void BestFitTimer0123(int n, double fx);
@@ -35,11 +31,7 @@ class CDev_Folvin04 : public common::HookedDevice, public common::fadpcm_part::S
   TimerSetting timer[10];
 
  protected:
-  bool ReadRecords(const CDataReader* in) override;
-  bool WriteRecords(CDataWriter* out) override;
-  void StoreEdit(const std::string& group, CGridProperty* prop) override;
-  // Normalises the settings and runs every search; needs no grid.
-  void ComputeSettings() override;
+  DECLARE_HOOKED_STEPS;
   void ShowGroup(CPropertyGrid* grid, CGridProperty* group) override;
   void AddTimerProperties(CGridProperty* group, int n);
 

@@ -24,12 +24,8 @@ class CDev_Folvin07 : public common::HookedDevice, public common::BodSettings, p
  public:
   CDev_Folvin07();
 
-  double GetSystemClock() override;
+  DECLARE_DEVICE_INTERFACE;
   void InitVectorTable() override;
-  bool GenerateCode() override;
-  void InitDefaults() override;
-  bool BuildClockProperties(CPropertyGrid* grid) override;
-  bool BuildPeripheralProperties(CPropertyGrid* grid) override;
 
   // ---- Searches (every one runs at every refresh) ----
   void SplitBitDivider();
@@ -59,11 +55,7 @@ class CDev_Folvin07 : public common::HookedDevice, public common::BodSettings, p
   int pciEnable = 0;                // bit n: pin change interrupt of P1n
 
  protected:
-  bool ReadRecords(const CDataReader* in) override;
-  bool WriteRecords(CDataWriter* out) override;
-  void StoreEdit(const std::string& group, CGridProperty* prop) override;
-  // Normalises the settings and runs every search; needs no grid.
-  void ComputeSettings() override;
+  DECLARE_HOOKED_STEPS;
   void ShowGroup(CPropertyGrid* grid, CGridProperty* group) override;
   void AddPinExtraItems(CGridProperty* pinGroup, int pin) override;
 

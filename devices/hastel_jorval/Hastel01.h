@@ -17,14 +17,10 @@ class CDev_Hastel01 : public common::HookedDevice {
   CDev_Hastel01();
   ~CDev_Hastel01() override;
 
-  double GetSystemClock() override;
+  DECLARE_DEVICE_INTERFACE;
   void InitVectorTable() override;
-  bool GenerateCode() override;
-  void InitDefaults() override;
   bool ReadClock(const CDataReader* in) override;
   bool WriteClock(CDataWriter* out) override;
-  bool BuildClockProperties(CPropertyGrid* grid) override;
-  bool BuildPeripheralProperties(CPropertyGrid* grid) override;
 
   // The watchdog search (every refresh, after the BIT's, since it may count BIT overflows).
   void BestFitWdt();
@@ -53,14 +49,10 @@ class CDev_Hastel01 : public common::HookedDevice {
   settingStruct wdtSetting;
 
  protected:
-  bool ReadRecords(const CDataReader* in) override;
-  bool WriteRecords(CDataWriter* out) override;
+  DECLARE_HOOKED_STEPS;
   // Brings every value into the range its register and its grid item take; values from a file
   // pass through here when they are read and again at every refresh.
   void MakeSettingsSafe() override;
-  void StoreEdit(const std::string& group, CGridProperty* prop) override;
-  // Normalises the settings and runs every search; needs no grid.
-  void ComputeSettings() override;
   void ShowGroup(CPropertyGrid* grid, CGridProperty* group) override;
 
  private:

@@ -23,12 +23,8 @@ class KestanDevice : public common::HookedDevice {
   // `wideLineIf`: the line interface of Kestan03/04.
   explicit KestanDevice(bool wideLineIf) : HookedDevice(true), wideLineIf_(wideLineIf) {}
 
-  double GetSystemClock() override;
+  DECLARE_DEVICE_INTERFACE;
   bool PinHasFeature(int pin, int feature) override;
-  bool GenerateCode() override;
-  void InitDefaults() override;
-  bool BuildClockProperties(CPropertyGrid* grid) override;
-  bool BuildPeripheralProperties(CPropertyGrid* grid) override;
 
   // ---- Settings ----
   AdcBlock adc;
@@ -41,10 +37,7 @@ class KestanDevice : public common::HookedDevice {
  protected:
   enum class Place { AfterLineIf, AfterTimers, Last };
 
-  bool ReadRecords(const CDataReader* in) override;
-  bool WriteRecords(CDataWriter* out) override;
-  void StoreEdit(const std::string& group, CGridProperty* prop) override;
-  void ComputeSettings() override;
+  DECLARE_HOOKED_STEPS;
   void ShowGroup(CPropertyGrid* grid, CGridProperty* group) override;
 
   // The part's own blocks: its records (read in any order), its records and groups and code at

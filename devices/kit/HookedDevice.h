@@ -49,3 +49,22 @@ class HookedDevice : public CDev_Parent {
 };
 
 }  // namespace common
+
+// The device interface of a part that keeps its own clock: the system clock the searches run on,
+// the defaults, the "System clock" and peripheral groups and the generated code. Written where
+// the part's public members go; its .cpp defines the five.
+#define DECLARE_DEVICE_INTERFACE                               \
+  double GetSystemClock() override;                            \
+  void InitDefaults() override;                                \
+  bool BuildClockProperties(CPropertyGrid* grid) override;     \
+  bool BuildPeripheralProperties(CPropertyGrid* grid) override; \
+  bool GenerateCode() override
+
+// The part's own steps of the course above: its records after the common ones (read and write),
+// the store of an edit, and the compute step (settings made safe, then every search). Written in
+// the section those steps belong to; the part's .cpp defines the four.
+#define DECLARE_HOOKED_STEPS                                               \
+  bool ReadRecords(const CDataReader* in) override;                        \
+  bool WriteRecords(CDataWriter* out) override;                            \
+  void StoreEdit(const std::string& group, CGridProperty* prop) override; \
+  void ComputeSettings() override

@@ -72,10 +72,7 @@ class CDev_Morvel01 : public common::HookedSettingsDevice<Morvel01Settings> {
   void EmitPortInit();
   void EmitExINTInit();
   void EmitLEDInit();
-  bool ReadRecords(const CDataReader* in) override;
-  bool WriteRecords(CDataWriter* out) override;
-  void StoreEdit(const std::string& group, CGridProperty* prop) override;
-  void ComputeSettings() override;
+  DECLARE_HOOKED_STEPS;
   void ShowGroup(CPropertyGrid* grid, CGridProperty* group) override;
   void BuildLEDProperties(CPropertyGrid* grid);
   void StoreLedEdit(const CGridProperty* prop);

@@ -44,9 +44,6 @@ class CDev_Morvel03 : public morvel::TouchPartDevice {
   void EmitPortInit();
   void EmitExINTInit();
   void EmitUARTInit();
-  bool ReadRecords(const CDataReader* in) override;
-  bool WriteRecords(CDataWriter* out) override;
-  void StoreEdit(const std::string& group, CGridProperty* prop) override;
-  void ComputeSettings() override;
+  DECLARE_HOOKED_STEPS;
   void ShowGroup(CPropertyGrid* grid, CGridProperty* group) override;
 };

@@ -76,13 +76,10 @@ class CDev_Morvel06 : public common::HookedSettingsDevice<Morvel06Settings> {
   void SetLedByte(int k, int value);
 
  protected:
-  bool ReadRecords(const CDataReader* in) override;
-  bool WriteRecords(CDataWriter* out) override;
+  DECLARE_HOOKED_STEPS;
   // Only a project whose every record was read is made safe and settled.
   void AfterLoad(bool ok) override;
   void MakeSettingsSafe() override;
-  void StoreEdit(const std::string& group, CGridProperty* prop) override;
-  void ComputeSettings() override;
   void ShowGroup(CPropertyGrid* grid, CGridProperty* group) override;
 
  private:

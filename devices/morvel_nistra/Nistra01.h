@@ -99,10 +99,7 @@ class CDev_Nistra01 : public common::HookedSettingsDevice<Nistra01Settings> {
 
 
  private:
-  bool ReadRecords(const CDataReader* in) override;
-  bool WriteRecords(CDataWriter* out) override;
-  void StoreEdit(const std::string& group, CGridProperty* prop) override;
-  void ComputeSettings() override;
+  DECLARE_HOOKED_STEPS;
   void ShowGroup(CPropertyGrid* grid, CGridProperty* group) override;
   void CutImages();
   void StoreBlockEdit(const std::string& group, const CGridProperty* prop);

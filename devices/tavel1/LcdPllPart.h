@@ -48,18 +48,12 @@ class LcdPllPart : public common::HookedDevice {
   static constexpr int kVecKey = 5, kVecUartRx = 9, kVecUartTx = 10, kVecSio = 11, kVecTimer0 = 13, kVecWt = 20,
                        kVecWdt = 21, kVecBit = 22;
 
-  double GetSystemClock() override;
+  DECLARE_DEVICE_INTERFACE;
   bool PinHasFeature(int pin, int feature) override;
   void InitVectorTable() override;
-  bool GenerateCode() override;
-  void InitDefaults() override;
   bool ReadClock(const CDataReader* in) override;
   bool WriteClock(CDataWriter* out) override;
-  bool BuildClockProperties(CPropertyGrid* grid) override;
-  bool BuildPeripheralProperties(CPropertyGrid* grid) override;
 
-  // Runs every search of the device on its settings alone.
-  void ComputeSettings() override;
   // The searches of the four timers; fx is the system clock in Hz.
   void BestFitTimer0(double fx);
   void BestFitTimer1(double fx);
@@ -114,9 +108,7 @@ class LcdPllPart : public common::HookedDevice {
   void EmitSelectsFromP2(bool sckInputFreesP5);
 
  private:
-  bool ReadRecords(const CDataReader* in) override;
-  bool WriteRecords(CDataWriter* out) override;
-  void StoreEdit(const std::string& group, CGridProperty* prop) override;
+  DECLARE_HOOKED_STEPS;
   void ShowGroup(CPropertyGrid* grid, CGridProperty* group) override;
 
   const LcdPllPartInfo& info_;

@@ -77,14 +77,10 @@ class CDev_Tavel01 : public common::HookedDevice {
   };
 
   ~CDev_Tavel01() override;
-  double GetSystemClock() override;
+  DECLARE_DEVICE_INTERFACE;
   bool PinHasFeature(int pin, int feature) override;
   void InitVectorTable() override;
-  bool GenerateCode() override;
-  void InitDefaults() override;
-  bool BuildClockProperties(CPropertyGrid* grid) override;
   bool BuildIoPortProperties(CPropertyGrid* grid) override;
-  bool BuildPeripheralProperties(CPropertyGrid* grid) override;
 
 
   void BuildTimerUnitProperties(int n, CGridProperty* group);
@@ -110,10 +106,7 @@ class CDev_Tavel01 : public common::HookedDevice {
   void AddPinExtraItems(CGridProperty* pinGroup, int pin) override;
 
  private:
-  void ComputeSettings() override;
-  bool ReadRecords(const CDataReader* in) override;
-  bool WriteRecords(CDataWriter* out) override;
-  void StoreEdit(const std::string& group, CGridProperty* prop) override;
+  DECLARE_HOOKED_STEPS;
   void ShowGroup(CPropertyGrid* grid, CGridProperty* group) override;
   void BestFitTimer(int n, double fx, std::span<const tavel01::TimerClock> ascending, double shortest);
   void StoreTimerItem(int n, const CGridProperty* prop);

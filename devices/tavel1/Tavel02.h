@@ -49,14 +49,10 @@ class CDev_Tavel02 : public common::HookedDevice {
   CDev_Tavel02();
   ~CDev_Tavel02() override;
 
-  double GetSystemClock() override;
+  DECLARE_DEVICE_INTERFACE;
   void InitVectorTable() override;
-  bool GenerateCode() override;
-  void InitDefaults() override;
   bool ReadClock(const CDataReader* in) override;
   bool WriteClock(CDataWriter* out) override;
-  bool BuildClockProperties(CPropertyGrid* grid) override;
-  bool BuildPeripheralProperties(CPropertyGrid* grid) override;
 
   // Register-value searches; each runs at every refresh.
   void BestFitScl(double fx, int channel);
@@ -92,10 +88,7 @@ class CDev_Tavel02 : public common::HookedDevice {
   IrSettings ir;
 
  private:
-  void ComputeSettings() override;
-  bool ReadRecords(const CDataReader* in) override;
-  bool WriteRecords(CDataWriter* out) override;
-  void StoreEdit(const std::string& group, CGridProperty* prop) override;
+  DECLARE_HOOKED_STEPS;
   void ShowGroup(CPropertyGrid* grid, CGridProperty* group) override;
   void ShowClock(CGridProperty* group);
   void ShowTimers(CGridProperty* group);

@@ -23,14 +23,10 @@ class CDev_Tavel03 : public common::HookedDevice {
   };
 
   ~CDev_Tavel03() override;
-  double GetSystemClock() override;
+  DECLARE_DEVICE_INTERFACE;
   void InitVectorTable() override;
-  bool GenerateCode() override;
-  void InitDefaults() override;
   bool ReadClock(const CDataReader* in) override;
   bool WriteClock(CDataWriter* out) override;
-  bool BuildClockProperties(CPropertyGrid* grid) override;
-  bool BuildPeripheralProperties(CPropertyGrid* grid) override;
 
   void BuildTimerUnitProperties(int n, CGridProperty* group);
 
@@ -81,9 +77,6 @@ class CDev_Tavel03 : public common::HookedDevice {
   int wtCount = 0;
 
  private:
-  void ComputeSettings() override;
-  bool ReadRecords(const CDataReader* in) override;
-  bool WriteRecords(CDataWriter* out) override;
-  void StoreEdit(const std::string& group, CGridProperty* prop) override;
+  DECLARE_HOOKED_STEPS;
   void ShowGroup(CPropertyGrid* grid, CGridProperty* group) override;
 };

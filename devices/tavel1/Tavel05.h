@@ -25,16 +25,12 @@ class CDev_Tavel05 : public common::HookedDevice {
  public:
   CDev_Tavel05() = default;
 
-  double GetSystemClock() override;
+  DECLARE_DEVICE_INTERFACE;
   bool PinHasFeature(int pin, int feature) override;
   void InitVectorTable() override;
   bool EmitInterruptRoutine(int vector) override;
-  bool GenerateCode() override;
-  void InitDefaults() override;
   bool ReadClock(const CDataReader* in) override;
   bool WriteClock(CDataWriter* out) override;
-  bool BuildClockProperties(CPropertyGrid* grid) override;
-  bool BuildPeripheralProperties(CPropertyGrid* grid) override;
 
   bool ReadADC(const CDataReader* in);
   bool ReadI2C(const CDataReader* in);
@@ -53,8 +49,6 @@ class CDev_Tavel05 : public common::HookedDevice {
   void BestFitTimer2(double fx);
   void BestFitTimer3(double fx);
   void BestFitTimer4(double fx);
-  // Normalises the settings and runs every search, on the settings alone.
-  void ComputeSettings() override;
 
   // Clock
   int clockSource = 0;  // 0 internal RC, 1 external, 2 sub clock
@@ -86,9 +80,7 @@ class CDev_Tavel05 : public common::HookedDevice {
   common::TimerChannel timers[5];
 
  private:
-  bool ReadRecords(const CDataReader* in) override;
-  bool WriteRecords(CDataWriter* out) override;
-  void StoreEdit(const std::string& group, CGridProperty* prop) override;
+  DECLARE_HOOKED_STEPS;
   void ShowGroup(CPropertyGrid* grid, CGridProperty* group) override;
   // The clock source and RC index as every reader of the clock sees them.
   int ClockSourceCode() const;

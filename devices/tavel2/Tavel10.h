@@ -19,15 +19,11 @@ struct Tavel10TimerSettings : common::TimerChannel {
 class CDev_Tavel10 : public CDev_UsiLcdPart {
  public:
   ~CDev_Tavel10() override;
-  double GetSystemClock() override;
+  DECLARE_DEVICE_INTERFACE;
   bool PinHasFeature(int pin, int feature) override;
   void InitVectorTable() override;
-  bool GenerateCode() override;
-  void InitDefaults() override;
   bool ReadClock(const CDataReader* in) override;
   bool WriteClock(CDataWriter* out) override;
-  bool BuildClockProperties(CPropertyGrid* grid) override;
-  bool BuildPeripheralProperties(CPropertyGrid* grid) override;
 
   // ---- Searches (fx in Hz) ----
   void BestFitFll();
@@ -84,12 +80,8 @@ class CDev_Tavel10 : public CDev_UsiLcdPart {
   void BuildTimer01Properties(CGridProperty* group, int n);
   // Timer5 offers Timer4's matches as a further input.
   void BuildTimer2345Properties(CGridProperty* group, int n);
-  bool ReadRecords(const CDataReader* in) override;
-  bool WriteRecords(CDataWriter* out) override;
+  DECLARE_HOOKED_STEPS;
   void AfterLoad(bool ok) override;
-  void StoreEdit(const std::string& group, CGridProperty* prop) override;
-  // The compute step of a refresh: settings made safe, then every search.
-  void ComputeSettings() override;
   void NormaliseSettings();
   void ShowGroup(CPropertyGrid* grid, CGridProperty* group) override;
   void ShowTimerGroup(CGridProperty* group);

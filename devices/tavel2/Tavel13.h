@@ -15,16 +15,12 @@
 class CDev_Tavel13 : public CDev_UsiLcdPart {
  public:
   ~CDev_Tavel13() override;
-  double GetSystemClock() override;
+  DECLARE_DEVICE_INTERFACE;
   bool PinHasFeature(int pin, int feature) override;
   void InitVectorTable() override;
   bool EmitInterruptRoutine(int vector) override;
-  bool GenerateCode() override;
-  void InitDefaults() override;
   bool ReadClock(const CDataReader* in) override;
   bool WriteClock(CDataWriter* out) override;
-  bool BuildClockProperties(CPropertyGrid* grid) override;
-  bool BuildPeripheralProperties(CPropertyGrid* grid) override;
 
   // The register-value searches; each reads its request and writes codes and the achieved
   // value back. `f` is the system clock in Hz.
@@ -68,12 +64,9 @@ class CDev_Tavel13 : public CDev_UsiLcdPart {
   common::LcdRecord LcdFields() {
     return {lcdDisplay, lcdBias2R, lcdBiasResistor, lcdDutyBias, lcdClockIndex, lcdBias, lcdContrast};
   }
-  bool ReadRecords(const CDataReader* in) override;
-  bool WriteRecords(CDataWriter* out) override;
+  DECLARE_HOOKED_STEPS;
   // Brings every stored value into its field's range (one rule for file, grid and code).
   void MakeSettingsSafe() override;
-  void StoreEdit(const std::string& group, CGridProperty* prop) override;
-  void ComputeSettings() override;
   void ShowGroup(CPropertyGrid* grid, CGridProperty* group) override;
 
   void EmitPortInit();

@@ -15,16 +15,12 @@ class CDev_Tavel14 : public CDev_UsiLcdPart {
   CDev_Tavel14();
   ~CDev_Tavel14() override;
 
-  double GetSystemClock() override;
+  DECLARE_DEVICE_INTERFACE;
   bool PinHasFeature(int pin, int feature) override;
   void InitVectorTable() override;
   bool EmitInterruptRoutine(int vector) override;
-  bool GenerateCode() override;
-  void InitDefaults() override;
   bool ReadClock(const CDataReader* in) override;
   bool WriteClock(CDataWriter* out) override;
-  bool BuildClockProperties(CPropertyGrid* grid) override;
-  bool BuildPeripheralProperties(CPropertyGrid* grid) override;
 
   // Searches (run at every refresh).
   void BestFitTimer012(int n, double f);
@@ -65,12 +61,9 @@ class CDev_Tavel14 : public CDev_UsiLcdPart {
   common::LcdRecord LcdFields() {
     return {lcdDisplay, lcdExtPower, lcdBiasResistor, lcdDutyBias, lcdClockIndex, lcdBias, lcdContrast};
   }
-  bool ReadRecords(const CDataReader* in) override;
-  bool WriteRecords(CDataWriter* out) override;
+  DECLARE_HOOKED_STEPS;
   void AfterLoad(bool ok) override;
   void MakeSettingsSafe() override;
-  void StoreEdit(const std::string& group, CGridProperty* prop) override;
-  void ComputeSettings() override;
   void ShowGroup(CPropertyGrid* grid, CGridProperty* group) override;
   void ShowTimerGroup(CGridProperty* group, int n);
 

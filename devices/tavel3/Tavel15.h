@@ -21,10 +21,7 @@ class CDev_Tavel15 : public tavel3::SerialTimerPartDevice {
   tavel3::ExtIntSettings extInts[13];
 
  protected:
-  bool ReadRecords(const CDataReader* in) override;
-  bool WriteRecords(CDataWriter* out) override;
-  void StoreEdit(const std::string& group, CGridProperty* prop) override;
-  void ComputeSettings() override;
+  DECLARE_HOOKED_STEPS;
   void ShowValues(CPropertyGrid* grid) override;
 
  private:

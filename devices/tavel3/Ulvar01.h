@@ -9,15 +9,11 @@ class CDev_Ulvar01 : public tavel3::PartDevice {
  public:
   CDev_Ulvar01();
 
-  double GetSystemClock() override;
+  DECLARE_DEVICE_INTERFACE;
   bool PinHasFeature(int pin, int feature) override;
-  bool GenerateCode() override;
-  void InitDefaults() override;
   // The one-value "CLK" record of this part replaces the common three-value one.
   bool ReadClock(const CDataReader* in) override;
   bool WriteClock(CDataWriter* out) override;
-  bool BuildClockProperties(CPropertyGrid* grid) override;
-  bool BuildPeripheralProperties(CPropertyGrid* grid) override;
 
   // Timer searches; Timer0 runs first, since Timer1 on "Timer0 input" counts its prescaler.
   void BestFitTimer0(double fx);
@@ -49,10 +45,7 @@ class CDev_Ulvar01 : public tavel3::PartDevice {
   int wdtClock = 0;
 
  protected:
-  bool ReadRecords(const CDataReader* in) override;
-  bool WriteRecords(CDataWriter* out) override;
-  void StoreEdit(const std::string& group, CGridProperty* prop) override;
-  void ComputeSettings() override;
+  DECLARE_HOOKED_STEPS;
   void ShowValues(CPropertyGrid* grid) override;
 
  private:

@@ -57,10 +57,7 @@ class CDev_Wiskel01 : public tavel3::PartDevice {
   common::WindowWdt wdt;
 
  protected:
-  bool ReadRecords(const CDataReader* in) override;
-  bool WriteRecords(CDataWriter* out) override;
-  void StoreEdit(const std::string& group, CGridProperty* prop) override;
-  void ComputeSettings() override;
+  DECLARE_HOOKED_STEPS;
   void ShowValues(CPropertyGrid* grid) override;
 
  private:

@@ -43,10 +43,7 @@ class CDev_Zelbo01 : public tavel3::TimerPartDevice {
   double spiExtra = 0.0;  // carried in the record only
 
  protected:
-  bool ReadRecords(const CDataReader* in) override;
-  bool WriteRecords(CDataWriter* out) override;
-  void StoreEdit(const std::string& group, CGridProperty* prop) override;
-  void ComputeSettings() override;
+  DECLARE_HOOKED_STEPS;
   void ShowValues(CPropertyGrid* grid) override;
 
  private:

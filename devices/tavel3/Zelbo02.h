@@ -9,15 +9,11 @@ class CDev_Zelbo02 : public tavel3::TimerPartDevice {
  public:
   CDev_Zelbo02();
 
-  double GetSystemClock() override;
+  DECLARE_DEVICE_INTERFACE;
   bool PinHasFeature(int pin, int feature) override;
   bool EmitInterruptRoutine(int vector) override;
-  bool GenerateCode() override;
-  void InitDefaults() override;
   bool ReadClock(const CDataReader* in) override;
   bool WriteClock(CDataWriter* out) override;
-  bool BuildClockProperties(CPropertyGrid* grid) override;
-  bool BuildPeripheralProperties(CPropertyGrid* grid) override;
 
   // Searches and computed values, run at every refresh.
   void UpdateLCDValues(double fx);
@@ -60,10 +56,7 @@ class CDev_Zelbo02 : public tavel3::TimerPartDevice {
   tavel3::WatchTimer wt;
 
  protected:
-  bool ReadRecords(const CDataReader* in) override;
-  bool WriteRecords(CDataWriter* out) override;
-  void StoreEdit(const std::string& group, CGridProperty* prop) override;
-  void ComputeSettings() override;
+  DECLARE_HOOKED_STEPS;
   void ShowValues(CPropertyGrid* grid) override;
 
  private:

@@ -75,13 +75,9 @@ class CDravikDevice : public common::HookedDevice {
  public:
   explicit CDravikDevice(const dravik::PartForm& form) : form_(form) {}
 
-  double GetSystemClock() override;
-  bool GenerateCode() override;
-  void InitDefaults() override;
+  DECLARE_DEVICE_INTERFACE;
   bool ReadClock(const CDataReader* in) override;
   bool WriteClock(CDataWriter* out) override;
-  bool BuildClockProperties(CPropertyGrid* grid) override;
-  bool BuildPeripheralProperties(CPropertyGrid* grid) override;
 
   // The touch image's "Touch sensor" group; never part of the grid.
   virtual bool BuildTouchProperties(CPropertyGrid* grid);
@@ -97,10 +93,7 @@ class CDravikDevice : public common::HookedDevice {
   dravik::WdtSettings wdt;
 
  protected:
-  bool ReadRecords(const CDataReader* in) override;
-  bool WriteRecords(CDataWriter* out) override;
-  void StoreEdit(const std::string& group, CGridProperty* prop) override;
-  void ComputeSettings() override;
+  DECLARE_HOOKED_STEPS;
   void ShowGroup(CPropertyGrid* grid, CGridProperty* group) override;
   // The blocks: the part's own (OwnParts) with the BIT, I2C and watchdog every part has.
   dravik::Blocks Parts();
