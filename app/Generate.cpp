@@ -45,6 +45,11 @@ std::vector<Part> FileParts(int kind, bool single) {
 
 std::string JoinPath(const std::string& folder, const std::string& file) { return (fs::path(folder) / file).string(); }
 
+// A file of the "could not write" list: its name and, when the system gave one, its reason.
+std::string FailedFile(const std::string& name, const std::string& reason) {
+  return reason.empty() ? name : name + " : " + reason;
+}
+
 void ReportFailures(const std::vector<std::string>& failed) {
   std::string list;
   for (const std::string& f : failed) list += "\n" + f;
@@ -151,8 +156,8 @@ namespace {
 enum class KeilWrite { Written, NoTemplate, NotWritten };
 
 // The Keil project from the current device's template. A template that cannot be read is
-// reported here; the caller reports a project that could not be written.
-KeilWrite WriteKeilFile(const std::string& folder, const std::string& name) {
+// reported here; the caller reports a project that could not be written, with `reason`.
+KeilWrite WriteKeilFile(const std::string& folder, const std::string& name, std::string* reason = nullptr) {
   CDev_Parent* d = CurrentDevice();
   if (!d) return KeilWrite::NotWritten;
   std::string templPath = FindLibraryFile(d->libraryFolder, Fmt("default.%s", kKeilExtension));
@@ -163,43 +168,54 @@ KeilWrite WriteKeilFile(const std::string& folder, const std::string& name) {
   }
   // The template was read whole before anything is written, and the project is renamed into
   // place: a project named "default" in the library folder cannot truncate its own template.
-  if (!WriteFileAtomically(JoinPath(folder, name + "." + kKeilExtension), RewriteKeilTemplate(*templ, name, B_isSingle)))
+  if (!WriteFileAtomically(JoinPath(folder, name + "." + kKeilExtension), RewriteKeilTemplate(*templ, name, B_isSingle),
+                           reason))
     return KeilWrite::NotWritten;
   return KeilWrite::Written;
 }
 
 }  // namespace
 
-bool WriteKeilProject(const std::string& folder, const std::string& name) {
-  return WriteKeilFile(folder, name) == KeilWrite::Written;
+bool WriteKeilProject(const std::string& folder, const std::string& name, std::string* reason) {
+  return WriteKeilFile(folder, name, reason) == KeilWrite::Written;
 }
 
-bool MakeKeilProject(const std::string& folder, const std::string& name) { return WriteKeilProject(folder, name); }
+bool MakeKeilProject(const std::string& folder, const std::string& name, std::string* reason) {
+  return WriteKeilProject(folder, name, reason);
+}
 
-bool CopyLibraryFile(std::string_view name, const std::string& folder) {
+bool CopyLibraryFile(std::string_view name, const std::string& folder, std::string* reason) {
   CDev_Parent* d = CurrentDevice();
   if (!d) return false;
   std::string from = FindLibraryFile(d->libraryFolder, name);
   std::string to = JoinPath(folder, std::string(name));
   std::error_code ec;
   if (fs::equivalent(from, to, ec) && !ec) return true;  // output folder is the library folder
-  auto text = ReadWholeFile(from);
-  return text && WriteFileAtomically(to, *text);
+  ReadProblem problem;
+  auto text = ReadWholeFile(from, 64u << 20, &problem);
+  if (!text) {
+    // The copy's source is the trouble: say which library file could not be read.
+    if (reason) *reason = Fmt("%s: %s", from.c_str(), problem.reason.c_str());
+    return false;
+  }
+  return WriteFileAtomically(to, *text, reason);
 }
 
 std::vector<std::string> WriteProjectFiles(const std::string& folder) {
   std::vector<std::string> failed;
   CDev_Parent* d = CurrentDevice();
   if (!d) return failed;
+  std::string reason;
   for (const std::string& lib : {std::string(kSingleSourceFiles[0]), d->headerName})
-    if (!CopyLibraryFile(lib, folder)) failed.push_back(lib);
+    if (!CopyLibraryFile(lib, folder, &reason)) failed.push_back(FailedFile(lib, reason));
   for (const auto& [name, text] : BuildGeneratedFiles())
-    if (!WriteFileAtomically(JoinPath(folder, name), text)) failed.push_back(name);
+    if (!WriteFileAtomically(JoinPath(folder, name), text, &reason)) failed.push_back(FailedFile(name, reason));
   return failed;
 }
 
 std::vector<std::string> WriteWholeProject(const std::string& folder, const std::string& name) {
-  if (!MakeKeilProject(folder, name)) return {name + "." + kKeilExtension};
+  std::string reason;
+  if (!MakeKeilProject(folder, name, &reason)) return {FailedFile(name + "." + kKeilExtension, reason)};
   return WriteProjectFiles(folder);
 }
 
@@ -239,13 +255,14 @@ bool GenerateProject() {
   d->SetKeilProjectFile(chosenName);
   // Whether the template was the trouble is known from the attempt itself: looking at the
   // library folder again could fail for the same reason the read did.
-  switch (WriteKeilFile(chosenFolder, chosenName)) {
+  std::string reason;
+  switch (WriteKeilFile(chosenFolder, chosenName, &reason)) {
     case KeilWrite::Written:
       break;
     case KeilWrite::NoTemplate:
       return false;
     case KeilWrite::NotWritten:
-      ReportFailures({chosenName + "." + kKeilExtension});
+      ReportFailures({FailedFile(chosenName + "." + kKeilExtension, reason)});
       return false;
   }
   std::vector<std::string> failed = WriteProjectFiles(chosenFolder);

@@ -39,17 +39,20 @@ void OnCallKeil();
 bool GenerateProject();
 
 // Writes "<folder>/<name>.Uv2" from the device's template. False on failure; a missing
-// template is reported here, other failures are left to the caller.
-bool WriteKeilProject(const std::string& folder, const std::string& name);
-bool MakeKeilProject(const std::string& folder, const std::string& name);
+// template is reported here, other failures are left to the caller (`reason`: the system's).
+bool WriteKeilProject(const std::string& folder, const std::string& name, std::string* reason = nullptr);
+bool MakeKeilProject(const std::string& folder, const std::string& name, std::string* reason = nullptr);
 
 // Copies "startup.a51" and the register header, then writes the generated sources into the
-// folder. Returns the names of the files that could not be written (empty: all written).
+// folder. Returns the files that could not be written, each as "<name> : <system's reason>"
+// (empty: all written).
 std::vector<std::string> WriteProjectFiles(const std::string& folder);
 // Copies a file of the current device's library folder into the folder. True when the file
-// is there afterwards (a file is never copied onto itself).
-bool CopyLibraryFile(std::string_view name, const std::string& folder);
+// is there afterwards (a file is never copied onto itself); otherwise `reason` says why (the
+// library file's path first when it could not be read).
+bool CopyLibraryFile(std::string_view name, const std::string& folder, std::string* reason = nullptr);
 
 // Everything GenerateProject writes, without the dialog: the Keil project and the project
-// files. Returns the names that failed. Used by the compile check as well.
+// files. Returns the files that failed, as WriteProjectFiles does. Used by the compile check
+// as well.
 std::vector<std::string> WriteWholeProject(const std::string& folder, const std::string& name);

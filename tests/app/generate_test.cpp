@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <cerrno>
 #include <filesystem>
 
 #include <unistd.h>
@@ -11,6 +12,7 @@
 #include "framework/Paths.h"
 #include "framework/Refresh.h"
 #include "framework/Source.h"
+#include "framework/WorkData.h"
 #include "tests/support/LibraryFixture.h"
 
 namespace fs = std::filesystem;
@@ -255,20 +257,35 @@ TEST_F(Generation, TemplateInAFolderTheUserMayNotEnterIsReported) {
   fs::permissions(locked, fs::perms::owner_all);
 }
 
-TEST_F(Generation, WriteFailuresAreReportedInsteadOfSuccess) {
+TEST_F(Generation, WriteFailuresAreReportedWithTheSystemsReason) {
   host().saveAnswers.push_back(out + "/missing-folder/p.Uv2");
   EXPECT_FALSE(GenerateProject());
   ASSERT_EQ(host().messages.size(), 1u);
-  EXPECT_EQ(host().messages[0].text, "Could not write file(s) :\np.Uv2");
+  EXPECT_EQ(host().messages[0].text, "Could not write file(s) :\np.Uv2 : " + SystemReason(ENOENT));
 
-  // The register header is missing from the library: the rest is written, the header named.
-  fs::remove(FindLibraryFile(dev().libraryFolder, dev().headerName));
+  // The register header is missing from the library: the rest is written, the header named
+  // with the library file that could not be read.
+  std::string header = FindLibraryFile(dev().libraryFolder, dev().headerName);
+  fs::remove(header);
   host().messages.clear();
   host().saveAnswers.push_back(out + "/p.Uv2");
   EXPECT_FALSE(GenerateProject());
   ASSERT_EQ(host().messages.size(), 1u);
-  EXPECT_EQ(host().messages[0].text, "Could not write file(s) :\n" + dev().headerName);
+  EXPECT_EQ(host().messages[0].text,
+            "Could not write file(s) :\n" + dev().headerName + " : " + header + ": " + SystemReason(ENOENT));
   EXPECT_TRUE(lib.Exists("out/main.c"));
+
+  // A folder where a generated file goes: that file is named with its reason, the others written.
+  lib.Write(base + dev().headerName, "// header\n");
+  fs::remove(lib.Path("out/main.c"));
+  fs::create_directories(lib.Path("out/main.c/inside"));
+  host().messages.clear();
+  host().saveAnswers.push_back(out + "/p.Uv2");
+  EXPECT_FALSE(GenerateProject());
+  ASSERT_EQ(host().messages.size(), 1u);
+  EXPECT_EQ(host().messages[0].text, "Could not write file(s) :\nmain.c : " + SystemReason(EISDIR));
+  EXPECT_TRUE(lib.Exists("out/" + dev().headerName));
+  EXPECT_TRUE(lib.Exists("out/main.c/inside"));
 }
 
 TEST_F(Generation, WritingIntoTheLibraryFolderKeepsItsFiles) {
