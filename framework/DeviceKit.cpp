@@ -133,6 +133,17 @@ bool IsNamed(const CGridProperty* prop, std::string_view name) { return prop && 
 
 bool IsSecondChoice(const CGridProperty* prop) { return CDev_Parent::GetComboIndex(prop) == 1; }
 
+bool StoreUseOrInterrupt(const CGridProperty* prop, bool& use, bool& interrupt) {
+  if (IsNamed(prop, "Use or not")) {
+    use = IsSecondChoice(prop);
+  } else if (IsNamed(prop, "Interrupt")) {
+    interrupt = IsSecondChoice(prop);
+  } else {
+    return false;
+  }
+  return true;
+}
+
 CGridProperty* SubItem(CGridProperty* group, int index) { return group ? group->GetSubItem(index) : nullptr; }
 
 void SetItemText(CGridProperty* group, int index, std::string_view text) {

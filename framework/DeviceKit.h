@@ -110,6 +110,9 @@ bool ReadHexItem(const CGridProperty* item, int& out);
 bool IsNamed(const CGridProperty* prop, std::string_view name);
 // True when a two-choice item shows its second choice ("Enable", "Use", ...).
 bool IsSecondChoice(const CGridProperty* prop);
+// The "Use or not" and "Interrupt" items that open most peripheral groups: when the edited item
+// is one of them, its second choice goes to `use` or `interrupt` and the result is true.
+bool StoreUseOrInterrupt(const CGridProperty* prop, bool& use, bool& interrupt);
 // Item `index` of a group, or nullptr (also for a null group).
 CGridProperty* SubItem(CGridProperty* group, int index);
 void SetItemText(CGridProperty* group, int index, std::string_view text);

@@ -232,11 +232,8 @@ void BuildSpiPort(CDev_Parent& dev, CGridProperty* parent, SpiPort& p, const Spi
 void StoreSpiPortEdit(SpiPort& p, const SpiPortPart& part, const CGridProperty* prop) {
   const bool on = IsSecondChoice(prop);
   int n = 0;
-  if (IsNamed(prop, "Use or not")) {
-    p.use = on;
-  } else if (IsNamed(prop, "Interrupt")) {
-    p.interrupt = on;
-  } else if (IsNamed(prop, "Header byte count")) {
+  if (StoreUseOrInterrupt(prop, p.use, p.interrupt)) return;
+  if (IsNamed(prop, "Header byte count")) {
     if (!ParseLeadingInt(prop->GetValue(), n)) return;
     if (n < 1 || n > 4) n = 1;
     p.conf = static_cast<uint8_t>((p.conf & ~0x30) | ((n - 1) << 4));

@@ -93,8 +93,7 @@ void DacBlock::Build(CDev_Parent& dev, CPropertyGrid* grid) const {
 }
 
 void DacBlock::Store(const CGridProperty* prop) {
-  if (IsNamed(prop, "Use or not")) use = IsSecondChoice(prop);
-  else if (IsNamed(prop, "Interrupt")) interrupt = IsSecondChoice(prop);
+  StoreUseOrInterrupt(prop, use, interrupt);
 }
 
 void DacBlock::Emit(CDev_Parent& dev) const {
@@ -431,9 +430,8 @@ void WatchTimerBlock::Build(CDev_Parent& dev, CPropertyGrid* grid) {
 void WatchTimerBlock::Store(const CGridProperty* prop) {
   const int index = CDev_Parent::GetComboIndex(prop);
   int k = 0;
-  if (IsNamed(prop, "Use or not")) use = index == 1;
-  else if (IsNamed(prop, "Interrupt")) interrupt = index == 1;
-  else if (IsNamed(prop, "Period")) period = index;
+  if (StoreUseOrInterrupt(prop, use, interrupt)) return;
+  if (IsNamed(prop, "Period")) period = index;
   else if (IsNamed(prop, "Clock source")) clock = index;
   else if (IsNamed(prop, "WTR (7bit Hex)") && ReadHexItem(prop, k)) count = (k & 0x7F) ? (k & 0x7F) : 1;
 }

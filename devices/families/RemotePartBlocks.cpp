@@ -205,11 +205,8 @@ bool StoreTimerEdit(TimerSettings* timers, const CGridProperty* prop, const Edit
   const bool second = index == 1;
   double v = 0;
   int x = 0;
-  if (IsNamed(prop, "Use or not")) {
-    t.use = second;
-  } else if (IsNamed(prop, "Interrupt")) {
-    t.interrupt = second;
-  } else if (IsNamed(prop, "bit count")) {
+  if (StoreUseOrInterrupt(prop, t.use, t.interrupt)) return true;
+  if (IsNamed(prop, "bit count")) {
     t.sixteenBit = second;
   } else if (IsNamed(prop, "PWM polarity")) {
     t.pwmPolarity = second;

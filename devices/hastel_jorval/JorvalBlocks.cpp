@@ -188,9 +188,8 @@ void BitBlock::Build(CDev_Parent& dev, CPropertyGrid* grid) const {
 
 void BitBlock::Store(const CGridProperty* prop) {
   double v = 0;
-  if (IsNamed(prop, "Use or not")) bitUse = IsSecondChoice(prop);
-  else if (IsNamed(prop, "Interrupt")) bitInterrupt = IsSecondChoice(prop);
-  else if (IsNamed(prop, "Use LSIRC")) bitUseLsirc = IsSecondChoice(prop);
+  if (StoreUseOrInterrupt(prop, bitUse, bitInterrupt)) return;
+  if (IsNamed(prop, "Use LSIRC")) bitUseLsirc = IsSecondChoice(prop);
   else if (IsNamed(prop, "Period (ms)") && ParseLeadingDouble(prop->GetValue(), v)) bitPeriodMs = v;
 }
 
@@ -395,9 +394,8 @@ void StoreExtIntEdit(std::span<extIntStruct> inputs, const std::string& group, c
   else if (group[4] >= '0' && group[4] <= '9') ScanRecord(std::string_view(group).substr(4), "%d", {n});
   if (n < 0 || n >= static_cast<int>(inputs.size())) return;
   extIntStruct& e = inputs[static_cast<size_t>(n)];
-  if (IsNamed(prop, "Use or not")) e.use = IsSecondChoice(prop);
-  else if (IsNamed(prop, "Interrupt")) e.interrupt = IsSecondChoice(prop);
-  else if (IsNamed(prop, "Detection")) e.detection = CDev_Parent::GetComboIndex(prop);
+  if (StoreUseOrInterrupt(prop, e.use, e.interrupt)) return;
+  if (IsNamed(prop, "Detection")) e.detection = CDev_Parent::GetComboIndex(prop);
 }
 
 namespace {

@@ -92,9 +92,8 @@ void BitBlock::Build(CDev_Parent& dev, CPropertyGrid* grid, const char* periodHe
 }
 
 void BitBlock::Store(const CGridProperty* prop) {
-  if (IsNamed(prop, "Use or not")) bitUse = IsSecondChoice(prop);
-  else if (IsNamed(prop, "Interrupt")) bitInterrupt = IsSecondChoice(prop);
-  else if (IsNamed(prop, "Period (ms)")) ReadItemDouble(prop, bitPeriodMs);
+  if (StoreUseOrInterrupt(prop, bitUse, bitInterrupt)) return;
+  if (IsNamed(prop, "Period (ms)")) ReadItemDouble(prop, bitPeriodMs);
 }
 
 void BitBlock::BestFit(double fx) {

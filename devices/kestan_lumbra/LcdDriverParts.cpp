@@ -265,9 +265,8 @@ void ExtIntBlock::Store(const CGridProperty* prop) {
   ScanRecord(std::string_view(group).substr(4), "%d", {n});
   if (n < 0 || n >= kExtInts) return;
   ExtIntSetting& e = extInt[n];
-  if (IsNamed(prop, "Use or not")) e.use = IsSecondChoice(prop);
-  else if (IsNamed(prop, "Interrupt")) e.interrupt = IsSecondChoice(prop);
-  else if (IsNamed(prop, "Detection")) e.detection = ClampIndex(CDev_Parent::GetComboIndex(prop), 3, 0);
+  if (StoreUseOrInterrupt(prop, e.use, e.interrupt)) return;
+  if (IsNamed(prop, "Detection")) e.detection = ClampIndex(CDev_Parent::GetComboIndex(prop), 3, 0);
 }
 
 void ExtIntBlock::Emit(CDev_Parent& dev, std::span<const int> single) const {
@@ -449,9 +448,8 @@ void IntervalTimerBlock::Build(CDev_Parent& dev, CPropertyGrid* grid) const {
 }
 
 void IntervalTimerBlock::Store(const CGridProperty* prop) {
-  if (IsNamed(prop, "Use or not")) intervalUse = IsSecondChoice(prop);
-  else if (IsNamed(prop, "Interrupt")) intervalInterrupt = IsSecondChoice(prop);
-  else if (IsNamed(prop, "Clock source")) intervalClock = CDev_Parent::GetComboIndex(prop) & 3;
+  if (StoreUseOrInterrupt(prop, intervalUse, intervalInterrupt)) return;
+  if (IsNamed(prop, "Clock source")) intervalClock = CDev_Parent::GetComboIndex(prop) & 3;
   else if (IsNamed(prop, "Period (ms)")) ReadItemDouble(prop, intervalPeriodMs);
 }
 

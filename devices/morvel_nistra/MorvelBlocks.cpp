@@ -267,9 +267,8 @@ void BuildBitGroup(CDev_Parent& dev, CPropertyGrid* grid, bool use, bool interru
 
 void StoreBitEdit(bool& use, bool& interrupt, int& period, const CGridProperty* prop) {
   const int index = CDev_Parent::GetComboIndex(prop);
-  if (IsNamed(prop, "Use or not")) use = index == 1;
-  else if (IsNamed(prop, "Interrupt")) interrupt = index == 1;
-  else if (IsNamed(prop, "Period (ms)")) period = index;
+  if (StoreUseOrInterrupt(prop, use, interrupt)) return;
+  if (IsNamed(prop, "Period (ms)")) period = index;
 }
 
 void EmitBitInit(CDev_Parent& dev, bool use, bool interrupt, int period) {
@@ -407,8 +406,7 @@ void BuildFrcGroup(CDev_Parent& dev, CPropertyGrid* grid, bool use, bool interru
 
 bool StoreFrcEdit(bool& use, bool& interrupt, std::string_view group, const CGridProperty* prop) {
   if (!EqualsNoCase(group, "Free run counter")) return false;
-  if (IsNamed(prop, "Use or not")) use = IsSecondChoice(prop);
-  else if (IsNamed(prop, "Interrupt")) interrupt = IsSecondChoice(prop);
+  StoreUseOrInterrupt(prop, use, interrupt);
   return true;
 }
 
@@ -428,9 +426,8 @@ void BuildAdcGroup(CDev_Parent& dev, CPropertyGrid* grid, const AdcSettings& a, 
 bool StoreAdcEdit(AdcSettings& a, std::string_view group, const CGridProperty* prop) {
   if (!EqualsNoCase(group, "A/D convertor")) return false;
   const int index = CDev_Parent::GetComboIndex(prop);
-  if (IsNamed(prop, "Use or not")) a.use = index == 1;
-  else if (IsNamed(prop, "Interrupt")) a.interrupt = index == 1;
-  else if (IsNamed(prop, "External trigger")) a.trigger = index;
+  if (StoreUseOrInterrupt(prop, a.use, a.interrupt)) return true;
+  if (IsNamed(prop, "External trigger")) a.trigger = index;
   else if (IsNamed(prop, "Data align (12bit)")) a.rightAlign = index == 1;
   else if (IsNamed(prop, "Sampling Freq.")) a.sampling = index;
   return true;

@@ -201,9 +201,8 @@ void BuildBitGroup(CDev_Parent& dev, CPropertyGrid* grid, const BitSettings& bit
 bool StoreBitEdit(BitSettings& bit, const CGridProperty* prop) {
   if (!ParentIs(prop, "Basic interval timer")) return false;
   double v = 0;
-  if (IsNamed(prop, "Use or not")) bit.use = IsSecondChoice(prop);
-  else if (IsNamed(prop, "Interrupt")) bit.interrupt = IsSecondChoice(prop);
-  else if (IsNamed(prop, "input source")) bit.ringOsc = IsSecondChoice(prop);
+  if (StoreUseOrInterrupt(prop, bit.use, bit.interrupt)) return true;
+  if (IsNamed(prop, "input source")) bit.ringOsc = IsSecondChoice(prop);
   else if (IsNamed(prop, "Period (ms)") && ParseLeadingDouble(prop->GetValue(), v)) bit.period = v;
   return true;
 }

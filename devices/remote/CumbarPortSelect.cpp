@@ -168,9 +168,8 @@ bool StoreExtIntEdit(ExtIntSettings* ext, const CGridProperty* prop) {
   const std::string& group = prop->GetParent()->GetName();
   const int n = ChannelDigit(group, 3, 4);
   if (!StartsWithNoCase(group, "INT") || n < 0) return false;
-  if (IsNamed(prop, "Use or not")) ext[n].use = IsSecondChoice(prop);
-  else if (IsNamed(prop, "Interrupt")) ext[n].interrupt = IsSecondChoice(prop);
-  else if (IsNamed(prop, "Detection")) ext[n].detection = CDev_Parent::GetComboIndex(prop);
+  if (StoreUseOrInterrupt(prop, ext[n].use, ext[n].interrupt)) return true;
+  if (IsNamed(prop, "Detection")) ext[n].detection = CDev_Parent::GetComboIndex(prop);
   return true;
 }
 

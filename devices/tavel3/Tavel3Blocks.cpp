@@ -179,9 +179,8 @@ bool StoreExtIntEdit(std::span<ExtIntSettings> e, const std::string& group, cons
   if (group[4] == 'A') n = 13;
   else ScanRecord(std::string_view(group).substr(4), "%d", {n});
   if (n < 0 || n >= static_cast<int>(e.size())) return true;
-  if (IsNamed(prop, "Use or not")) e[n].use = IsSecondChoice(prop);
-  else if (IsNamed(prop, "Interrupt")) e[n].interrupt = IsSecondChoice(prop);
-  else if (IsNamed(prop, "Detection")) e[n].detection = CDev_Parent::GetComboIndex(prop);
+  if (StoreUseOrInterrupt(prop, e[n].use, e[n].interrupt)) return true;
+  if (IsNamed(prop, "Detection")) e[n].detection = CDev_Parent::GetComboIndex(prop);
   return true;
 }
 
@@ -224,9 +223,8 @@ void BitTimer::Build(CDev_Parent& dev, CPropertyGrid* grid) const {
 bool BitTimer::StoreEdit(const std::string& group, const CGridProperty* prop) {
   if (!EqualsNoCase(group, "Basic interval timer")) return false;
   double real = 0;
-  if (IsNamed(prop, "Use or not")) use = IsSecondChoice(prop);
-  else if (IsNamed(prop, "Interrupt")) interrupt = IsSecondChoice(prop);
-  else if (IsNamed(prop, "Period (ms)") && ReadLeadingReal(prop, real)) periodMs = real;
+  if (StoreUseOrInterrupt(prop, use, interrupt)) return true;
+  if (IsNamed(prop, "Period (ms)") && ReadLeadingReal(prop, real)) periodMs = real;
   return true;
 }
 
@@ -554,11 +552,8 @@ void StoreTimerItem(TimerSettings& t, const CGridProperty* prop, const TimerItem
   const bool second = IsSecondChoice(prop);
   const int index = CDev_Parent::GetComboIndex(prop);
   double v = 0;
-  if (IsNamed(prop, "Use or not")) {
-    t.use = second;
-  } else if (IsNamed(prop, "Interrupt")) {
-    t.interrupt = second;
-  } else if (IsNamed(prop, "Function")) {
+  if (StoreUseOrInterrupt(prop, t.use, t.interrupt)) return;
+  if (IsNamed(prop, "Function")) {
     if (var.fixedFunction) return;
     t.function = index;
     if (index == kTimerFunctionPwm) t.inputSource = 0;

@@ -241,11 +241,8 @@ void CDev_Ulvar01::StoreTimerEdit(int n, const CGridProperty* prop) {
   const std::string& text = prop->GetValue();
   const bool second = IsSecondChoice(prop);
   double v = 0;
-  if (IsNamed(prop, "Use or not")) {
-    t.use = second;
-  } else if (IsNamed(prop, "Interrupt")) {
-    t.interrupt = second;
-  } else if (IsNamed(prop, "Function")) {
+  if (StoreUseOrInterrupt(prop, t.use, t.interrupt)) return;
+  if (IsNamed(prop, "Function")) {
     t.function = 0;
     if (EqualsNoCase(text, "PWM")) {
       t.function = kFunctionPwm;

@@ -76,8 +76,7 @@ void CDev_Dravik06::BuildOwnGroups(CPropertyGrid* grid, dravik::Slot slot) {
 bool CDev_Dravik06::StoreOwnEdit(const std::string& group, CGridProperty* prop) {
   if (common::StoreTwoBuzzersEdit(buzzers, group, prop)) return true;
   if (!EqualsNoCase(group, "Free run counter")) return false;
-  if (IsNamed(prop, "Use or not")) frcUse = IsSecondChoice(prop);
-  else if (IsNamed(prop, "Interrupt")) frcInterrupt = IsSecondChoice(prop);
+  StoreUseOrInterrupt(prop, frcUse, frcInterrupt);
   return true;
 }
 

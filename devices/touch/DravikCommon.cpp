@@ -232,9 +232,8 @@ void AddADCItems(CDev_Parent& dev, CGridProperty* g, const AdcSettings& a, const
 }
 
 bool StoreADCEdit(AdcSettings& a, const CGridProperty* prop) {
-  if (IsNamed(prop, "Use or not")) a.use = IsSecondChoice(prop);
-  else if (IsNamed(prop, "Interrupt")) a.interrupt = IsSecondChoice(prop);
-  else if (IsNamed(prop, "Data align (12bit)")) a.rightAlign = IsSecondChoice(prop);
+  if (StoreUseOrInterrupt(prop, a.use, a.interrupt)) return true;
+  if (IsNamed(prop, "Data align (12bit)")) a.rightAlign = IsSecondChoice(prop);
   else if (IsNamed(prop, "External trigger")) a.trigger = CDev_Parent::GetComboIndex(prop);
   else if (IsNamed(prop, "Sampling Freq.")) a.sampling = CDev_Parent::GetComboIndex(prop);
   else return false;

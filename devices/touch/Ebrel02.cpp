@@ -150,11 +150,8 @@ bool CDev_Ebrel02::StoreOwnEdit(const std::string& group, CGridProperty* prop) {
 
 void CDev_Ebrel02::StoreTimer0(const CGridProperty* prop) {
   double x;
-  if (IsNamed(prop, "Use or not")) {
-    timer0Use = IsSecondChoice(prop);
-  } else if (IsNamed(prop, "Interrupt")) {
-    timer0Interrupt = IsSecondChoice(prop);
-  } else if (IsNamed(prop, "input source")) {
+  if (StoreUseOrInterrupt(prop, timer0Use, timer0Interrupt)) return;
+  if (IsNamed(prop, "input source")) {
     timer0External = IsSecondChoice(prop);
   } else if (IsNamed(prop, "Period (ms)")) {
     if (ReadItemDouble(prop, x)) timer0PeriodMs = common::TypedPeriodMs(x, ebrel::kTypedMinimumMs);

@@ -54,11 +54,8 @@ void PwmGenerator::Build(CDev_Parent& dev, CPropertyGrid* grid) const {
 
 void PwmGenerator::Store(const CGridProperty* prop) {
   double x;
-  if (IsNamed(prop, "Use or not")) {
-    pwmUse = IsSecondChoice(prop);
-  } else if (IsNamed(prop, "Interrupt")) {
-    pwmInterrupt = IsSecondChoice(prop);
-  } else if (IsNamed(prop, "Period (ms)")) {
+  if (StoreUseOrInterrupt(prop, pwmUse, pwmInterrupt)) return;
+  if (IsNamed(prop, "Period (ms)")) {
     if (ReadItemDouble(prop, x)) pwmPeriodMs = common::TypedPeriodMs(x, kTypedMinimumMs);
   } else if (IsNamed(prop, "Frequency (Hz)")) {
     if (ReadItemDouble(prop, x)) pwmPeriodMs = common::TypedFrequencyPeriodMs(x, kTypedMinimumMs);

@@ -51,9 +51,8 @@ CGridProperty* BuildAdcGroup(CDev_Parent& dev, CPropertyGrid* grid, bool use, bo
 
 void StoreAdcItem(const CGridProperty* prop, bool& use, bool& interrupt, bool& align, int& clockIndex, int* trigger,
                   const AdccrlAdcForm& form) {
-  if (IsNamed(prop, "Use or not")) use = IsSecondChoice(prop);
-  else if (IsNamed(prop, "Interrupt")) interrupt = IsSecondChoice(prop);
-  else if (trigger && IsNamed(prop, "External trigger")) *trigger = CDev_Parent::GetComboIndex(prop);
+  if (StoreUseOrInterrupt(prop, use, interrupt)) return;
+  if (trigger && IsNamed(prop, "External trigger")) *trigger = CDev_Parent::GetComboIndex(prop);
   else if (IsNamed(prop, AlignName(form))) align = IsSecondChoice(prop);
   else if (IsNamed(prop, "Sampling Freq.")) clockIndex = CDev_Parent::GetComboIndex(prop);
 }

@@ -63,9 +63,8 @@ bool StoreAdcm2ConverterEdit(Adcm2Converter& a, const CGridProperty* prop) {
   if (!prop || !prop->GetParent() || !EqualsNoCase(prop->GetParent()->GetName(), "A/D convertor")) return false;
   const int k = CDev_Parent::GetComboIndex(prop);
   const bool on = k == 1;
-  if (IsNamed(prop, "Use or not")) a.use = on;
-  else if (IsNamed(prop, "Interrupt")) a.interrupt = on;
-  else if (IsNamed(prop, "Data align (12bit)")) a.align = on;
+  if (StoreUseOrInterrupt(prop, a.use, a.interrupt)) return true;
+  if (IsNamed(prop, "Data align (12bit)")) a.align = on;
   else if (IsNamed(prop, "MUX out")) a.muxOut = on;
   else if (IsNamed(prop, "External trigger")) a.trigger = k;
   else if (IsNamed(prop, "Sampling Freq.")) a.sampling = k;

@@ -44,9 +44,8 @@ CGridProperty* AdcmConverter::Build(CDev_Parent& dev, CPropertyGrid* grid, std::
 }
 
 bool AdcmConverter::StoreEdit(const CGridProperty* prop) {
-  if (IsNamed(prop, "Use or not")) use = IsSecondChoice(prop);
-  else if (IsNamed(prop, "Interrupt")) interrupt = IsSecondChoice(prop);
-  else if (IsNamed(prop, "Data align (12bit)")) align = IsSecondChoice(prop);
+  if (StoreUseOrInterrupt(prop, use, interrupt)) return true;
+  if (IsNamed(prop, "Data align (12bit)")) align = IsSecondChoice(prop);
   else if (IsNamed(prop, "External trigger")) trigger = CDev_Parent::GetComboIndex(prop);
   else if (IsNamed(prop, "Sampling Freq.")) sampling = CDev_Parent::GetComboIndex(prop);
   else return false;

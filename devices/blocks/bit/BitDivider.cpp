@@ -39,9 +39,8 @@ void BitDivider::Build(CDev_Parent& dev, CPropertyGrid* grid) const {
 }
 
 bool BitDivider::StoreEdit(const CGridProperty* prop) {
-  if (IsNamed(prop, "Use or not")) use = IsSecondChoice(prop);
-  else if (IsNamed(prop, "Interrupt")) interrupt = IsSecondChoice(prop);
-  else if (IsNamed(prop, "Trigger")) wdtrc = IsSecondChoice(prop);
+  if (StoreUseOrInterrupt(prop, use, interrupt)) return true;
+  if (IsNamed(prop, "Trigger")) wdtrc = IsSecondChoice(prop);
   else if (IsNamed(prop, "Period")) periodIndex = CDev_Parent::GetComboIndex(prop);
   else return false;
   return true;

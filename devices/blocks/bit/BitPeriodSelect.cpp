@@ -43,9 +43,8 @@ void BuildBitSelectGroup(CDev_Parent& dev, CPropertyGrid* grid, bool use, bool i
 
 bool StoreBitSelectEdit(const CGridProperty* prop, bool& use, bool& interrupt, int& periodSelect, int* source) {
   if (!prop || !prop->GetParent() || !EqualsNoCase(prop->GetParent()->GetName(), "Basic interval timer")) return false;
-  if (IsNamed(prop, "Use or not")) use = IsSecondChoice(prop);
-  else if (IsNamed(prop, "Interrupt")) interrupt = IsSecondChoice(prop);
-  else if (source && IsNamed(prop, "Source")) *source = CDev_Parent::GetComboIndex(prop);
+  if (StoreUseOrInterrupt(prop, use, interrupt)) return true;
+  if (source && IsNamed(prop, "Source")) *source = CDev_Parent::GetComboIndex(prop);
   else if (IsNamed(prop, "Period (ms)")) periodSelect = CDev_Parent::GetComboIndex(prop);
   else return false;
   return true;

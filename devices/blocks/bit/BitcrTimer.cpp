@@ -81,9 +81,8 @@ CGridProperty* BuildBitGroup(CDev_Parent& dev, CPropertyGrid* grid, bool use, bo
 }
 
 void StoreBitItem(const CGridProperty* prop, bool& use, bool& interrupt, double& periodMs, TypedNumber typed) {
-  if (IsNamed(prop, "Use or not")) use = IsSecondChoice(prop);
-  else if (IsNamed(prop, "Interrupt")) interrupt = IsSecondChoice(prop);
-  else if (IsNamed(prop, "Period (ms)")) ReadTypedDouble(prop, periodMs, typed);
+  if (StoreUseOrInterrupt(prop, use, interrupt)) return;
+  if (IsNamed(prop, "Period (ms)")) ReadTypedDouble(prop, periodMs, typed);
 }
 
 void ShowBitPeriod(CGridProperty* g, double periodMs) {

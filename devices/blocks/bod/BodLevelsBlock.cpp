@@ -49,9 +49,8 @@ void BodLevelsBlock::Build(CDev_Parent& dev, CPropertyGrid* grid, const BodLevel
 }
 
 void BodLevelsBlock::Store(const CGridProperty* prop) {
-  if (IsNamed(prop, "Use or not")) bodUse = IsSecondChoice(prop);
-  else if (IsNamed(prop, "Interrupt")) bodInterrupt = IsSecondChoice(prop);
-  else if (IsNamed(prop, "L.V. reset")) bodResetLevel = CDev_Parent::GetComboIndex(prop);
+  if (StoreUseOrInterrupt(prop, bodUse, bodInterrupt)) return;
+  if (IsNamed(prop, "L.V. reset")) bodResetLevel = CDev_Parent::GetComboIndex(prop);
   else if (IsNamed(prop, "L.V. indicator")) bodDetectLevel = CDev_Parent::GetComboIndex(prop);
 }
 

@@ -40,9 +40,8 @@ bool StoreAnalogComparatorEdit(AnalogComparator& c, const CGridProperty* prop) {
   if (!prop || !prop->GetParent() || !EqualsNoCase(prop->GetParent()->GetName(), "Analog comparator")) return false;
   const int k = CDev_Parent::GetComboIndex(prop);
   const bool on = k == 1;
-  if (IsNamed(prop, "Use or not")) c.use = on;
-  else if (IsNamed(prop, "Interrupt")) c.interrupt = on;
-  else if (IsNamed(prop, "(-) input source")) c.bandGap = on;
+  if (StoreUseOrInterrupt(prop, c.use, c.interrupt)) return true;
+  if (IsNamed(prop, "(-) input source")) c.bandGap = on;
   else if (IsNamed(prop, "Comp. output port")) c.outputPort = on;
   else if (IsNamed(prop, "Interrupt event")) c.event = k;
   return true;

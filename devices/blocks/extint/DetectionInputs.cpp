@@ -42,9 +42,8 @@ void AddDetectionItems(CDev_Parent& dev, CGridProperty* group, const DetectionIn
 }
 
 bool StoreDetectionEdit(DetectionInput& input, const CGridProperty* prop) {
-  if (IsNamed(prop, "Use or not")) input.use = IsSecondChoice(prop);
-  else if (IsNamed(prop, "Interrupt")) input.interrupt = IsSecondChoice(prop);
-  else if (IsNamed(prop, "Detection")) input.detection = CDev_Parent::GetComboIndex(prop);
+  if (StoreUseOrInterrupt(prop, input.use, input.interrupt)) return true;
+  if (IsNamed(prop, "Detection")) input.detection = CDev_Parent::GetComboIndex(prop);
   else return false;
   return true;
 }

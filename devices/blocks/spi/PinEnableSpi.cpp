@@ -67,9 +67,8 @@ bool StorePinEnableSpiEdit(PinEnableSpi& s, const CGridProperty* prop) {
 void StorePinEnableSpiItem(PinEnableSpi& s, const CGridProperty* prop) {
   const int k = CDev_Parent::GetComboIndex(prop);
   const bool on = k == 1;
-  if (IsNamed(prop, "Use or not")) s.use = on;
-  else if (IsNamed(prop, "Interrupt")) s.interrupt = on;
-  else if (IsNamed(prop, "Mode")) s.master = on;
+  if (StoreUseOrInterrupt(prop, s.use, s.interrupt)) return;
+  if (IsNamed(prop, "Mode")) s.master = on;
   else if (IsNamed(prop, "Bit order")) s.msbFirst = on;
   else if (IsNamed(prop, "Leading/Trailing edge")) s.edge = k;
   else if (IsNamed(prop, "Speed")) s.speed = k;

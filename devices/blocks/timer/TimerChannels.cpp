@@ -56,11 +56,8 @@ void StoreTimerChannelEdit(TimerChannel& t, const CGridProperty* prop, int tdrMa
   const bool second = IsSecondChoice(prop);
   double v = 0;
   int x = 0;
-  if (IsNamed(prop, "Use or not")) {
-    t.use = second;
-  } else if (IsNamed(prop, "Interrupt")) {
-    t.interrupt = second;
-  } else if (IsNamed(prop, "Function")) {
+  if (StoreUseOrInterrupt(prop, t.use, t.interrupt)) return;
+  if (IsNamed(prop, "Function")) {
     t.function = EqualsNoCase(prop->GetValue(), "Capture") ? 1 : EqualsNoCase(prop->GetValue(), "PWM") ? 2 : 0;
     if (t.function == 2) t.extInput = false;
   } else if (IsNamed(prop, "bit count")) {

@@ -94,9 +94,8 @@ bool StoreWatchTimerEdit(std::string_view group, const CGridProperty* prop, bool
   if (!EqualsNoCase(group, "Watch timer")) return false;
   const int index = CDev_Parent::GetComboIndex(prop);
   int hex = 0;
-  if (IsNamed(prop, "Use or not")) use = index == 1;
-  else if (IsNamed(prop, "Interrupt")) interrupt = index == 1;
-  else if (IsNamed(prop, "Period")) period = index;
+  if (StoreUseOrInterrupt(prop, use, interrupt)) return true;
+  if (IsNamed(prop, "Period")) period = index;
   else if (IsNamed(prop, "Clock source")) clockSource = index;
   else if (IsNamed(prop, "WTR (7bit Hex)") && ReadHexItem(prop, hex)) count = (hex & 0x7F) ? (hex & 0x7F) : 1;
   return true;

@@ -40,9 +40,8 @@ void WindowWdt::Build(CDev_Parent& dev, CPropertyGrid* grid, std::span<const cha
 
 void WindowWdt::Store(const CGridProperty* prop) {
   const int index = CDev_Parent::GetComboIndex(prop);
-  if (IsNamed(prop, "Use or not")) use = index == 1;
-  else if (IsNamed(prop, "Interrupt")) interrupt = index == 1;
-  else if (IsNamed(prop, "WDTRC on Stop/Idle mode")) rcInStop = index == 1;
+  if (StoreUseOrInterrupt(prop, use, interrupt)) return;
+  if (IsNamed(prop, "WDTRC on Stop/Idle mode")) rcInStop = index == 1;
   else if (IsNamed(prop, "Window open")) window = index;
   else if (IsNamed(prop, "Overflow (sec)")) overflow = index;
 }
