@@ -139,6 +139,34 @@ TEST(Properties, ComboAndTwoChoiceForms) {
   EXPECT_EQ(CDev_Parent::GetComboIndex(forms[0].item), 0);
 }
 
+TEST(Properties, UseAndInterruptSwitchesStoreOnlyTheirOwnFlag) {
+  CPropertyGrid grid;
+  CGridProperty* g = grid.AddProperty(CGridProperty::MakeGroup("Timer 0"));
+  CDev_Parent d;
+  CGridProperty* use = d.AddUseProperty(g, false);
+  CGridProperty* interrupt = d.AddEnableProperty("Interrupt", g, false);
+  CGridProperty* other = d.AddEnableProperty("Capture", g, true);
+  struct Case {
+    CGridProperty* item;
+    const char* value;
+    bool stored, use, interrupt;
+  } cases[] = {
+      {use, "Use", true, true, false},     {interrupt, "Enable", true, false, true},
+      {use, "Not use", true, false, true}, {interrupt, "Disable", true, true, false},
+      {other, "Disable", false, true, true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.item->GetName()) + " = " + c.value);
+    // The edited switch starts at the other value, the other flag at what it must keep.
+    bool u = c.item == use ? !c.use : c.use;
+    bool i = c.item == interrupt ? !c.interrupt : c.interrupt;
+    c.item->SetValue(c.value);
+    EXPECT_EQ(StoreUseOrInterrupt(c.item, u, i), c.stored);
+    EXPECT_EQ(u, c.use);
+    EXPECT_EQ(i, c.interrupt);
+  }
+}
+
 TEST(Properties, OneShotAndClockEdgeStores) {
   DeviceFixture f(std::make_unique<PortDevice>(), "Dev", "DIP", {"P00", "P01"});
   f.dev().sp_SFR0.values[0] = static_cast<int>(0xFFFFFCFFu | 0x0F);
