@@ -307,10 +307,10 @@ function(_brenlo_header_closure path)
   set_property(GLOBAL PROPERTY _brenlo_headers_${path} "${closure}")
 endfunction()
 
-# Whether `header` leaks into what follows it in a batch, given `files`, the sources of the batched
-# target with their headers: a file-scope using-directive always does; its macros only where a
-# file names one of them without including the header (the macros of a header that its users write,
-# such as a declaration list, read alike wherever they stand in a batch).
+# Whether `header` leaks into what follows it in a batch, given `files`, the batched sources with
+# their headers: a file-scope using-directive always does; its macros only where a file names one
+# of them without including the header (the macros of a header that its users write, such as a
+# declaration list, read alike wherever they stand in a batch).
 function(_brenlo_header_leaks header files out)
   set(${out} OFF PARENT_SCOPE)
   get_property(leaks GLOBAL PROPERTY _brenlo_leaks_${header})
@@ -355,21 +355,10 @@ function(_brenlo_batch_target target wrapped)
   get_target_property(sources ${target} SOURCES)
   get_target_property(source_dir ${target} SOURCE_DIR)
 
-  # Every file of the target, for which headers' macros are named outside their users.
-  set(files "")
-  foreach(src IN LISTS sources)
-    if(src MATCHES "\\.cpp$")
-      get_filename_component(path "${src}" ABSOLUTE BASE_DIR "${source_dir}")
-      _brenlo_header_closure("${path}")
-      get_property(closure GLOBAL PROPERTY _brenlo_headers_${path})
-      list(APPEND files ${closure})
-    endif()
-  endforeach()
-  list(REMOVE_DUPLICATES files)
-
   # What each source brings into a batch: its own names (unless wrapped) and its headers'.
   set(batched "")
   set(all_origins "")
+  set(files "")  # the batched sources with their headers, for where a header's macros are named
   foreach(src IN LISTS sources)
     if(NOT src MATCHES "\\.cpp$")
       continue()
@@ -399,23 +388,7 @@ function(_brenlo_batch_target target wrapped)
         continue()
       endif()
     endif()
-    # The headers that leak something into what follows them: only sources that include the
-    # same ones share a batch.
-    set(leaking "")
-    foreach(origin IN LISTS origins)
-      if(NOT DEFINED leaks_${origin})
-        if(origin STREQUAL path)
-          get_property(leaks_${origin} GLOBAL PROPERTY _brenlo_leaks_${origin})
-        else()
-          _brenlo_header_leaks("${origin}" "${files}" leaks_${origin})
-        endif()
-      endif()
-      if(leaks_${origin})
-        list(APPEND leaking "${origin}")
-      endif()
-    endforeach()
-    list(SORT leaking)
-    set(leaking_${src} "${leaking}")
+    list(APPEND files ${origins})
     if(arg_WRAPPED)
       list(REMOVE_ITEM origins "${path}")
     endif()
@@ -436,6 +409,23 @@ function(_brenlo_batch_target target wrapped)
     set(path_${src} "${path}")
     set(origins_${src} "${origins}")
     list(APPEND all_origins ${origins})
+  endforeach()
+
+  # The headers that leak something into what follows them: only sources that include the same
+  # ones share a batch. (A source that leaks is never batched, so only headers are asked.)
+  list(REMOVE_DUPLICATES files)
+  foreach(src IN LISTS batched)
+    set(leaking "")
+    foreach(origin IN LISTS origins_${src})
+      if(NOT DEFINED leaks_${origin})
+        _brenlo_header_leaks("${origin}" "${files}" leaks_${origin})
+      endif()
+      if(leaks_${origin})
+        list(APPEND leaking "${origin}")
+      endif()
+    endforeach()
+    list(SORT leaking)
+    set(leaking_${src} "${leaking}")
   endforeach()
 
   # Which origins declare a name that another one declares too. Functions that headers declare
