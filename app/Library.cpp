@@ -110,6 +110,10 @@ class LibraryFaults {
 // Set while a whole library is scanned, so the faults of all its files make one message.
 LibraryFaults* g_scanFaults = nullptr;
 
+// Where a reader called on its own tells its faults: the running scan's list, or `own`, which
+// the reader shows when it is done (showing an empty list shows nothing).
+LibraryFaults& FaultsOf(LibraryFaults& own) { return g_scanFaults ? *g_scanFaults : own; }
+
 void AppendToTable(std::unique_ptr<CDev_Parent>& device) {
   if (!device) return;
   AppendDevice(std::move(device));
@@ -153,7 +157,7 @@ std::string FindLibraryFile(const std::string& folder, std::string_view name) {
 
 bool ReadPackageText(std::string_view text, const std::string& groupFolder, std::string_view fileName) {
   LibraryFaults own;
-  LibraryFaults& faults = g_scanFaults ? *g_scanFaults : own;
+  LibraryFaults& faults = FaultsOf(own);
   const std::string file = (fs::path(groupFolder).filename() / std::string(fileName)).string();
   bool fileOk = true;
   std::unique_ptr<CDev_Parent> current;
@@ -224,7 +228,7 @@ bool ReadPackageText(std::string_view text, const std::string& groupFolder, std:
     }
   });
   AppendToTable(current);
-  if (&faults == &own) own.Show();
+  own.Show();
   return fileOk;
 }
 
@@ -236,10 +240,9 @@ bool ReadPackageFile(const std::string& groupFolder) {
     // A group folder without a device file is no fault; one that is there but can't be read is.
     if (!problem.missing) {
       LibraryFaults own;
-      LibraryFaults& faults = g_scanFaults ? *g_scanFaults : own;
-      faults.Add((fs::path(groupFolder).filename() / fs::path(path).filename()).string(), 0,
-                 "Could not read file.\n" + path + "\n" + problem.reason);
-      if (&faults == &own) own.Show();
+      FaultsOf(own).Add((fs::path(groupFolder).filename() / fs::path(path).filename()).string(), 0,
+                        "Could not read file.\n" + path + "\n" + problem.reason);
+      own.Show();
     }
     return false;
   }

@@ -334,7 +334,6 @@ std::string SaveOpenProject() {
       return WriteFailureText(workDataFilePath, "The file it would replace could not be kept beside it: " + reason);
   }
   g_keepBeforeSave.clear();
-  d->lastSaveFailure.clear();
   d->SaveProject();
   if (d->lastSaveFailure.empty()) return std::string();
   return WriteFailureText(workDataFilePath, d->lastSaveFailure);

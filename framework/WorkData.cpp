@@ -169,8 +169,9 @@ bool WriteFileAtomically(const std::string& path, std::string_view text, std::st
 
   int fd = open(tmp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0666);
   if (fd < 0) return fail(errno);
+  // The temporary goes with a failure (closed first while still open).
   auto drop = [&](int error) {
-    close(fd);
+    if (fd >= 0) close(fd);
     unlink(tmp.c_str());
     return fail(error);
   };
@@ -179,16 +180,10 @@ bool WriteFileAtomically(const std::string& path, std::string_view text, std::st
   // The data reaches the disk before the name points at it: a crash leaves the old file or the
   // new one, never an empty one.
   if (fsync(fd) != 0) return drop(errno);
-  if (close(fd) != 0) {
-    int error = errno;
-    unlink(tmp.c_str());
-    return fail(error);
-  }
-  if (rename(tmp.c_str(), target.c_str()) != 0) {
-    int error = errno;
-    unlink(tmp.c_str());
-    return fail(error);
-  }
+  const int closed = close(fd);
+  fd = -1;
+  if (closed != 0) return drop(errno);
+  if (rename(tmp.c_str(), target.c_str()) != 0) return drop(errno);
   // And the rename itself reaches the disk with the folder. (Some file systems cannot flush a
   // folder; the file is in place either way.)
   int dir = open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);

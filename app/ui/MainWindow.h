@@ -140,9 +140,9 @@ class MainWindow : public QMainWindow {
   QActionGroup* lookGroup_ = nullptr;
   bool startUpPending_ = true;
   bool closing_ = false;
-  bool firstStart_ = false;
+  bool firstStart_ = false;  // no saved layout: the panes get their widths once shown
   bool shownOnce_ = false;
-  QSize restoredSize_;  // no saved layout: the panes get their widths once shown
+  QSize restoredSize_;  // the size the profile gave, fitted once more when the frame is known
   QDockWidget* fileDock_ = nullptr;
   QDockWidget* propDock_ = nullptr;
   QDockWidget* outDock_ = nullptr;

@@ -3,7 +3,10 @@
 #pragma once
 
 #include <QApplication>
+#include <QColor>
 
+#include <algorithm>
+#include <cmath>
 #include <fstream>
 #include <memory>
 
@@ -14,6 +17,21 @@
 #include "framework/Refresh.h"
 #include "framework/Source.h"
 #include "tests/support/DeviceFixture.h"
+
+// The contrast ratio of two colours by their relative luminance (1 to 21; text reads well on a
+// background from 4.5 up).
+inline double Luminance(QColor c) {
+  auto lin = [](int v) {
+    double x = v / 255.0;
+    return x <= 0.03928 ? x / 12.92 : std::pow((x + 0.055) / 1.055, 2.4);
+  };
+  return 0.2126 * lin(c.red()) + 0.7152 * lin(c.green()) + 0.0722 * lin(c.blue());
+}
+
+inline double Contrast(QColor a, QColor b) {
+  double la = Luminance(a), lb = Luminance(b);
+  return (std::max(la, lb) + 0.05) / (std::min(la, lb) + 0.05);
+}
 
 class CDev_UiTest : public CDev_Parent {
  public:

@@ -101,19 +101,6 @@ TEST(Look, DisabledItemsOfThePropertiesBarUseTheDisabledColours) {
   for (QToolButton* b : disabled) EXPECT_LT(LightestPixel(b), enabledText - 48) << b->text().toStdString();
 }
 
-double Luminance(QColor c) {
-  auto lin = [](int v) {
-    double x = v / 255.0;
-    return x <= 0.03928 ? x / 12.92 : std::pow((x + 0.055) / 1.055, 2.4);
-  };
-  return 0.2126 * lin(c.red()) + 0.7152 * lin(c.green()) + 0.0722 * lin(c.blue());
-}
-
-double Contrast(QColor a, QColor b) {
-  double la = Luminance(a), lb = Luminance(b);
-  return (std::max(la, lb) + 0.05) / (std::min(la, lb) + 0.05);
-}
-
 // How well an unchecked check box of the pin dialog stands out: the strongest contrast of any
 // pixel of its box with the dialog's background.
 double UncheckedBoxContrast(CDev_Parent& device) {

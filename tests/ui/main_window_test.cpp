@@ -347,19 +347,6 @@ TEST(MainWindow, ApplicationLookIsStoredInTheProfile) {
   f.window->OnApplicationLook(210);
 }
 
-double Luminance(QColor c) {
-  auto lin = [](int v) {
-    double x = v / 255.0;
-    return x <= 0.03928 ? x / 12.92 : std::pow((x + 0.055) / 1.055, 2.4);
-  };
-  return 0.2126 * lin(c.red()) + 0.7152 * lin(c.green()) + 0.0722 * lin(c.blue());
-}
-
-double Contrast(QColor a, QColor b) {
-  double la = Luminance(a), lb = Luminance(b);
-  return (std::max(la, lb) + 0.05) / (std::min(la, lb) + 0.05);
-}
-
 // In the dark look every keyword colour reads on the text background, open views recolour at
 // once, and the colour classes stay what the framework gave.
 TEST(MainWindow, DarkLookColoursKeepTheirContrast) {
