@@ -50,10 +50,11 @@ std::string FailedFile(const std::string& name, const std::string& reason) {
   return reason.empty() ? name : name + " : " + reason;
 }
 
-void ReportFailures(const std::vector<std::string>& failed) {
+// The files that failed, each with its reason, under the folder they were to go to.
+void ReportFailures(const std::string& folder, const std::vector<std::string>& failed) {
   std::string list;
   for (const std::string& f : failed) list += "\n" + f;
-  Host().ShowMessage(Fmt("Could not write file(s) :%s", list.c_str()), MsgIcon::Error);
+  Host().ShowMessage(Fmt("Could not write file(s) :\nFolder : %s%s", folder.c_str(), list.c_str()), MsgIcon::Error);
 }
 
 bool IsTokenSeparator(char c) { return c == ' ' || c == '\t' || c == '(' || c == ')' || c == '\r' || c == '\n'; }
@@ -256,18 +257,21 @@ bool GenerateProject() {
   // Whether the template was the trouble is known from the attempt itself: looking at the
   // library folder again could fail for the same reason the read did.
   std::string reason;
+  std::vector<std::string> failed;
   switch (WriteKeilFile(chosenFolder, chosenName, &reason)) {
     case KeilWrite::Written:
       break;
     case KeilWrite::NoTemplate:
       return false;
     case KeilWrite::NotWritten:
-      ReportFailures({FailedFile(chosenName + "." + kKeilExtension, reason)});
-      return false;
+      // The sources are tried all the same: the engineer learns of every file at once.
+      failed.push_back(FailedFile(chosenName + "." + kKeilExtension, reason));
+      break;
   }
-  std::vector<std::string> failed = WriteProjectFiles(chosenFolder);
+  std::vector<std::string> sources = WriteProjectFiles(chosenFolder);
+  failed.insert(failed.end(), sources.begin(), sources.end());
   if (!failed.empty()) {
-    ReportFailures(failed);
+    ReportFailures(chosenFolder, failed);
     return false;
   }
   return true;

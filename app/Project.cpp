@@ -98,9 +98,14 @@ std::string StripProjectExtension(std::string_view name) {
 }
 
 std::string ProjectPath(std::string_view name, std::string_view extension) {
-  // The name and the extension together must be one plain file name; a bare extension is
-  // a (hidden) file of its own.
-  return MakeProjectPath(std::string(name) + std::string(extension), OptText());
+  // The name and the extension together must be one file name of the project folder; a bare
+  // extension is a (hidden) file of its own. A listed file may hold any byte but "/" (say, a
+  // backslash): it is that file, whatever a new name may hold.
+  const std::string file = std::string(name) + std::string(extension);
+  if (file.empty() || file == "." || file == ".." || file.find('/') != std::string::npos ||
+      file.find('\0') != std::string::npos)
+    return std::string();
+  return (fs::path(GetProjectFolder()) / file).string();
 }
 
 namespace {
@@ -137,32 +142,47 @@ std::string WithLastLetter(std::string_view fileName, char letter) {
   return s;
 }
 
+// The project files and working data files of one stem, in every letter case of the extension.
+std::vector<std::string> Spellings(const std::string& stem, char last) {
+  std::vector<std::string> out;
+  for (int bits = 0; bits < 8; ++bits) {
+    std::string v = stem + "." + ((bits & 1) ? "Q" : "q") + ((bits & 2) ? "G" : "g");
+    v += static_cast<char>((bits & 4) ? std::toupper(last) : std::tolower(last));
+    if (Present(ProjectPath(v, ""))) out.push_back(v);
+  }
+  return out;
+}
+
 // The working data file of a listed project file: the one beside it with the same name, its
-// extension in the project file's letter case ("x.qgx" -> "x.qgw"); else the one other spelling
-// of that extension that no other project file claims; else, for a new file, the first.
+// extension in the project file's letter case ("x.qgx" -> "x.qgw"). Where that is missing, a
+// working data file in another letter case belongs to it only when nothing else could claim it:
+// it is the only project file of that name without its own working data file, and that is the
+// only working data file no project file owns. Otherwise (and for a new file) the first.
 std::string WorkDataFileOf(std::string_view projectFile) {
   const std::string own = WithLastLetter(projectFile, 'w');
   if (Present(ProjectPath(own, ""))) return own;
   const std::string stem(projectFile.substr(0, projectFile.size() - 4));
-  std::string found;
-  int count = 0;
-  for (int bits = 0; bits < 8; ++bits) {
-    std::string v = stem + "." + ((bits & 1) ? "Q" : "q") + ((bits & 2) ? "G" : "g") + ((bits & 4) ? "W" : "w");
-    if (v == own || !Present(ProjectPath(v, ""))) continue;
-    if (Present(ProjectPath(WithLastLetter(v, 'x'), ""))) continue;  // that project's own
-    found = v;
-    ++count;
-  }
-  return count == 1 ? found : own;
+  int ownerless = 0;
+  for (const std::string& p : Spellings(stem, 'x'))
+    if (!Present(ProjectPath(WithLastLetter(p, 'w'), ""))) ++ownerless;
+  std::vector<std::string> unowned;
+  for (const std::string& w : Spellings(stem, 'w'))
+    if (!Present(ProjectPath(WithLastLetter(w, 'x'), ""))) unowned.push_back(w);
+  return ownerless == 1 && unowned.size() == 1 ? unowned[0] : own;
 }
 
 struct ProjectFiles {
   std::string project, workData;
 };
 
-// An existing project is the file the list shows, under its own name; a new one is written as
-// "<name>.QGX" and "<name>.QGW".
+// An existing project is the file the list shows, under its own name. A new name that is a
+// listed project's in any letter case is that project; otherwise it is written as "<name>.QGX"
+// and "<name>.QGW".
 ProjectFiles FilesOf(std::string_view name, bool isNew) {
+  if (isNew) {
+    const std::string listed = ListedProjectNamed(StripProjectExtension(name));
+    if (!listed.empty()) return FilesOf(listed, false);
+  }
   if (!isNew && HasExtensionNoCase(name, ".QGX")) return {ProjectPath(name, ""), ProjectPath(WorkDataFileOf(name), "")};
   std::string stem = StripProjectExtension(name);
   return {ProjectPath(stem, ".QGX"), ProjectPath(stem, ".QGW")};
@@ -176,29 +196,53 @@ std::string CutName(const std::string& name, size_t bytes) {
   return name.substr(0, n);
 }
 
-// Keeps the file beside itself under a free name: "<file>.bak", else "<file>.bak2" and on, the
-// file name cut to what the folder takes. With `move` the file leaves its place; otherwise it
-// stays and the copy is a second name of the same file (moved after all where that cannot be
-// made), so a file that cannot even be read is kept whole. The kept name, or nothing (`reason`).
+// Keeps the file beside itself: "<file>.bak", "<file>.bak2" up to kKeptCopies, the file name cut
+// to what the folder takes; when all are taken the oldest is replaced, so copies never pile up
+// and keeping one never fails for want of a name. With `move` the file leaves its place;
+// otherwise it stays and the copy is a second name of the same file (moved after all where that
+// cannot be made), so a file that cannot even be read is kept whole. The kept name, or nothing
+// (`reason`).
+constexpr int kKeptCopies = 5;
+
 std::optional<std::string> KeepBeside(const std::string& path, bool move, std::string& reason) {
   const fs::path p(path);
   const std::string folder = p.parent_path().string();
   const std::string file = p.filename().string();
   const size_t limit = static_cast<size_t>(NameLimit(folder));
-  for (int n = 1; n < 100; ++n) {
+  struct stat self {};
+  const bool known = lstat(path.c_str(), &self) == 0;
+  std::string chosen;
+  struct timespec oldest {};
+  for (int n = 1; n <= kKeptCopies; ++n) {
     const std::string suffix = n == 1 ? std::string(".bak") : Fmt(".bak%d", n);
     const std::string name = CutName(file, limit > suffix.size() ? limit - suffix.size() : 0) + suffix;
-    const std::string target = (fs::path(folder) / name).string();
-    if (Present(target)) continue;
-    if (!move) {
-      if (link(path.c_str(), target.c_str()) == 0) return name;
-      if (errno == EEXIST) continue;
+    struct stat st {};
+    if (lstat((fs::path(folder) / name).c_str(), &st) != 0) {
+      chosen = name;
+      break;
     }
-    if (rename(path.c_str(), target.c_str()) == 0) return name;
-    reason = SystemReason(errno);
+    // Kept already (the same file opened again without a save in between).
+    if (!move && known && st.st_dev == self.st_dev && st.st_ino == self.st_ino) return name;
+    // A folder by that name is nothing to replace.
+    if (S_ISDIR(st.st_mode)) continue;
+    if (chosen.empty() || st.st_mtim.tv_sec < oldest.tv_sec ||
+        (st.st_mtim.tv_sec == oldest.tv_sec && st.st_mtim.tv_nsec < oldest.tv_nsec)) {
+      chosen = name;
+      oldest = st.st_mtim;
+    }
+  }
+  if (chosen.empty()) {
+    reason = SystemReason(EEXIST);
     return std::nullopt;
   }
-  reason = SystemReason(EEXIST);
+  const std::string target = (fs::path(folder) / chosen).string();
+  if (!move) {
+    // The oldest copy makes room; the file itself is never touched.
+    if (Present(target)) unlink(target.c_str());
+    if (link(path.c_str(), target.c_str()) == 0) return chosen;
+  }
+  if (rename(path.c_str(), target.c_str()) == 0) return chosen;
+  reason = SystemReason(errno);
   return std::nullopt;
 }
 
@@ -211,6 +255,33 @@ std::string WriteFailureText(const std::string& path, const std::string& reason)
 }
 
 }  // namespace
+
+std::string ListedProjectNamed(std::string_view name) {
+  std::string best;
+  int bestRank = 3;
+  for (const ProjectFileInfo& f : ListProjects()) {
+    const std::string stem = f.fileName.substr(0, f.fileName.size() - 4);
+    if (!EqualsNoCase(stem, name)) continue;
+    // The name as typed first, then its extension in another letter case, then any other.
+    const int rank = stem != name ? 2 : f.fileName.compare(stem.size(), 4, ".QGX") == 0 ? 0 : 1;
+    if (rank < bestRank || (rank == bestRank && f.fileName < best)) {
+      best = f.fileName;
+      bestRank = rank;
+    }
+  }
+  return best;
+}
+
+std::string ProjectNameProblem(std::string_view name) {
+  const std::string stem = StripProjectExtension(name);
+  if (stem.empty()) return "The name is empty.";
+  if (HasControlCharacter(stem)) return "A project name may not hold control characters.";
+  if (!IsPlainFileName(stem)) return "A project name may not be \".\" or \"..\", nor hold \"/\" or \"\\\".";
+  const long limit = NameLimit(GetProjectFolder()) - 4;
+  if (static_cast<long>(stem.size()) > limit)
+    return Fmt("A project name may have at most %ld bytes here; this one has %zu.", limit, stem.size());
+  return std::string();
+}
 
 int PrepareNewProject(std::string_view name) {
   // The project actually written is the name without its extension; check that one. A name
@@ -235,7 +306,10 @@ int PrepareNewProject(std::string_view name) {
   if (stem.size() + 4 > static_cast<size_t>(NameLimit(folder))) return -3;
   std::string path = ProjectPath(stem, ".QGX");
   if (path.empty()) return -3;
-  if (fs::exists(path, ec) && !Host().AskYesNo("Project file exist.\nOver write this ? (Y/N)", MsgIcon::None))
+  // A listed project in another letter case is this project too. Replacing it loses the
+  // project's device line, so Enter answers No, as at Delete.
+  if ((Present(path) || !ListedProjectNamed(stem).empty()) &&
+      !Host().AskYesNo("Project file exist.\nOver write this ? (Y/N)", MsgIcon::None, YesNoDefault::No))
     return -1;
   return 0;
 }
@@ -255,10 +329,30 @@ bool OpenProject(std::string_view fileName) {
   return StartProject(fileName, false);
 }
 
+namespace {
+int g_projectStarts = 0;
+}  // namespace
+
+int ProjectStarts() { return g_projectStarts; }
+
 bool StartProject(std::string_view name, bool isNew) {
   const ProjectFiles files = FilesOf(name, isNew);
   if (files.project.empty()) return false;
   const bool replacing = isNew && Present(files.project);
+  // A new project starts at the device's defaults. The settings it would otherwise meet (those
+  // of the project the engineer chose to replace, or ones without their project file) are kept
+  // beside it first, as every replaced working data file is.
+  std::optional<std::string> kept;
+  if (isNew && Present(files.workData) && !IsFolder(files.workData)) {
+    std::string reason;
+    kept = KeepBeside(files.workData, true, reason);
+    if (!kept) {
+      Host().ShowMessage(Fmt("Can not make the project !\nCould not keep file.\n%s\n%s", files.workData.c_str(),
+                             reason.c_str()),
+                         MsgIcon::Error);
+      return false;
+    }
+  }
   if (CDev_Parent* d = CurrentDevice()) {
     // Opening rewrites the project file too, so it carries this program's version. A new
     // project that cannot be written does not start; an existing one still opens (say, from a
@@ -266,33 +360,22 @@ bool StartProject(std::string_view name, bool isNew) {
     std::string reason;
     if (!WriteFileAtomically(files.project, ProjectFileText({d->deviceName, d->packageName, d->pinCount}), &reason)) {
       Host().ShowMessage(WriteFailureText(files.project, reason), MsgIcon::Error);
-      if (isNew) return false;
+      if (isNew) {
+        // Nothing changed after all: the settings go back where they were.
+        if (kept) rename((fs::path(files.workData).parent_path() / *kept).c_str(), files.workData.c_str());
+        return false;
+      }
     }
   }
-  if (isNew && replacing) {
-    // The engineer chose to replace that project: its settings go with it.
-    std::error_code ec;
-    fs::remove(files.workData, ec);
-  } else if (isNew && Present(files.workData) && !IsFolder(files.workData)) {
-    // Settings without their project file: nobody asked to replace them, so they are kept.
-    std::string reason;
-    std::optional<std::string> kept = KeepBeside(files.workData, true, reason);
-    if (!kept) {
-      std::error_code ec;
-      fs::remove(files.project, ec);
-      Host().ShowMessage(Fmt("Can not make the project !\nCould not keep file.\n%s\n%s", files.workData.c_str(),
-                             reason.c_str()),
-                         MsgIcon::Error);
-      return false;
-    }
+  if (kept && !replacing)
     Host().ShowMessage(Fmt("A working data file without project file was found.\n%s\n\nThe new project starts "
                            "with the device's default settings.\nThe file is kept as \"%s\".",
                            files.workData.c_str(), kept->c_str()),
                        MsgIcon::Information);
-  }
   projectFilePath = files.project;
   workDataFilePath = files.workData;
   g_keepBeforeSave.clear();
+  ++g_projectStarts;
   return true;
 }
 
@@ -351,6 +434,12 @@ bool DeleteProject(std::string_view fileName) {
   }
   // Only this project's two files, as they are spelled.
   const ProjectFiles files = FilesOf(fileName, false);
+  if (files.project.empty()) {
+    Host().ShowMessage(Fmt("Could not delete file.\n%.*s\nIt is not a file of the project folder.",
+                           static_cast<int>(fileName.size()), fileName.data()),
+                       MsgIcon::Error);
+    return false;
+  }
   for (const std::string& path : {files.project, files.workData}) {
     if (path.empty() || unlink(path.c_str()) == 0 || errno == ENOENT) continue;
     Host().ShowMessage(Fmt("Could not delete file.\n%s\n%s", path.c_str(), SystemReason(errno).c_str()),

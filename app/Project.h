@@ -28,6 +28,11 @@ std::string StripProjectExtension(std::string_view name);
 // The path of a project's file in the project folder; empty when the name cannot be a file name.
 std::string ProjectPath(std::string_view name, std::string_view extension);
 
+// The listed project file a new project's name stands for, in any letter case (the name as
+// typed preferred); empty when none.
+std::string ListedProjectNamed(std::string_view name);
+// Why a name cannot be a new project's, for the engineer; empty when it can.
+std::string ProjectNameProblem(std::string_view name);
 // 0 go on; -1 overwrite refused; -2 the project folder cannot be made (reported with the
 // system's reason); -3 the name is not one plain path component, holds a control character, or
 // is too long for the folder.
@@ -37,10 +42,13 @@ int PrepareNewProject(std::string_view name);
 bool OpenProject(std::string_view fileName);
 // Makes the project the open one: paths set, project file written for the current device. An
 // existing project is named by its listed file and keeps its letter case. A new project whose
-// file cannot be written does not start (reported; false, nothing changed); one that replaces a
-// project the engineer agreed to overwrite loses that project's working data file, while a
-// working data file without project file is kept beside it.
+// file cannot be written does not start (reported; false, nothing changed). A new project starts
+// at the device's defaults: the working data file it replaces (of a project the engineer agreed
+// to overwrite, or one without project file) is kept beside it.
 bool StartProject(std::string_view name, bool isNew);
+// How many times a project was started: a project started anew never keeps the settings the
+// device object held, even under the same name.
+int ProjectStarts();
 // True when the file name (extension included) names the open project.
 bool IsOpenProject(std::string_view fileName);
 // Deletes both files of the project named by a file name (extension included). False when it

@@ -69,7 +69,7 @@ void Shell::CreateFrame() {
 
 void Shell::LoadProjectIntoGrid() {
   if (!CurrentDevice()) return;
-  if (!loadedDevices_.empty() && projectFilePath != loadedProject_) {
+  if (!loadedDevices_.empty() && (projectFilePath != loadedProject_ || ProjectStarts() != loadedStart_)) {
     // Never another project's settings: what the new project's file does not hold (all of it,
     // when the file is missing or cannot be read) is the device's default.
     if (loadedDevices_.count(currentDevice))
@@ -80,6 +80,7 @@ void Shell::LoadProjectIntoGrid() {
   d->LoadDeviceIntoGrid(windows_->Grid());
   loadedDevices_.insert(currentDevice);
   loadedProject_ = projectFilePath;
+  loadedStart_ = ProjectStarts();
   ReportProjectLoad(*d);
 }
 

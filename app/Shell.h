@@ -89,4 +89,5 @@ class Shell {
   // another project.
   std::set<int> loadedDevices_;
   std::string loadedProject_;
+  int loadedStart_ = 0;  // the project start whose settings the grid shows
 };

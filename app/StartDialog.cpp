@@ -173,8 +173,11 @@ void StartDialogModel::ClickNew() {
   ScanRecord(packageEntry, "%d %s", {pins, package});
   // A folder that cannot be made was reported with its reason (-2).
   int prepared = PrepareNewProject(projectName);
-  if (prepared == -1 || prepared == -3)
-    Host().ShowMessage("Can not make the project !\nCheck your project name.", MsgIcon::Error);
+  if (prepared == -1 || prepared == -3) {
+    const std::string why = prepared == -3 ? ProjectNameProblem(projectName) : std::string();
+    Host().ShowMessage("Can not make the project !\nCheck your project name." + (why.empty() ? "" : "\n" + why),
+                       MsgIcon::Error);
+  }
   if (prepared != 0) return;
   const int before = currentDevice;
   currentDevice = device.empty() ? -1 : FindDevice(device, package, pins);

@@ -2,11 +2,14 @@
 
 #include <dirent.h>
 #include <fcntl.h>
+#include <sys/file.h>
+#include <sys/random.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <cerrno>
-#include <csignal>
+#include <ctime>
 #include <cstdarg>
 #include <cstdint>
 #include <cstdio>
@@ -90,38 +93,50 @@ std::string SystemReason(int error) { return std::generic_category().message(err
 
 namespace {
 
-// The temporary file of a save: a short name of its own, so that any target name the file
-// system takes can be saved, and the saving process's id, so that a leftover of a save that
-// was killed can be told from a save another instance is making at this moment.
+// The temporary file of a save: a short name of its own, so that any target name the file system
+// takes can be saved, with a random part, so that saves of other instances never meet in one
+// folder, whatever process ids they see (other containers, other hosts on a shared folder).
 constexpr std::string_view kTempPrefix = ".~brenlo";
 constexpr std::string_view kTempSuffix = ".tmp";
+// A leftover is removed only when nobody holds its lock and it is older than this: the lock
+// tells a killed save from a running one, the age covers the moment between a save making its
+// temporary and locking it.
+constexpr int kLeftoverAgeSeconds = 60;
 
-std::string TempName(long pid) { return Fmt("%s%ld%s", kTempPrefix.data(), pid, kTempSuffix.data()); }
-
-// The process id in a temporary file's name; -1 when the name is not one of ours.
-long TempOwner(std::string_view name) {
-  if (name.size() <= kTempPrefix.size() + kTempSuffix.size() || name.substr(0, kTempPrefix.size()) != kTempPrefix ||
-      name.substr(name.size() - kTempSuffix.size()) != kTempSuffix)
-    return -1;
-  std::string_view digits = name.substr(kTempPrefix.size(), name.size() - kTempPrefix.size() - kTempSuffix.size());
-  long pid = 0;
-  for (char c : digits) {
-    if (c < '0' || c > '9' || pid > 100000000) return -1;
-    pid = pid * 10 + (c - '0');
+std::string RandomPart() {
+  uint64_t bits = 0;
+  if (getrandom(&bits, sizeof bits, GRND_NONBLOCK) != static_cast<ssize_t>(sizeof bits)) {
+    // No entropy yet (early boot): time and address still differ between saves and hosts.
+    struct timespec ts {};
+    clock_gettime(CLOCK_REALTIME, &ts);
+    static std::atomic<uint64_t> counter{0};
+    bits = (static_cast<uint64_t>(ts.tv_nsec) << 20) ^ static_cast<uint64_t>(ts.tv_sec) ^
+           (static_cast<uint64_t>(getpid()) << 40) ^ (counter++ * 0x9e3779b97f4a7c15ull) ^
+           reinterpret_cast<uintptr_t>(&ts);
   }
-  return pid;
+  return Fmt("%016llx", static_cast<unsigned long long>(bits));
 }
 
-// Removes what saves that never finished left in the folder: their processes are gone.
+bool IsTempName(std::string_view name) {
+  return name.size() > kTempPrefix.size() + kTempSuffix.size() && name.substr(0, kTempPrefix.size()) == kTempPrefix &&
+         name.substr(name.size() - kTempSuffix.size()) == kTempSuffix;
+}
+
+// Removes what saves that never finished left in the folder: no save holds them, and they are
+// not new.
 void RemoveLeftovers(const fs::path& folder) {
   DIR* dir = opendir(folder.c_str());
   if (!dir) return;
-  const long self = static_cast<long>(getpid());
+  const time_t now = time(nullptr);
   while (dirent* e = readdir(dir)) {
-    long pid = TempOwner(e->d_name);
-    if (pid <= 0) continue;
-    if (pid == self || (kill(static_cast<pid_t>(pid), 0) != 0 && errno == ESRCH))
+    if (!IsTempName(e->d_name)) continue;
+    int fd = openat(dirfd(dir), e->d_name, O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
+    if (fd < 0) continue;
+    struct stat st {};
+    if (fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && now - st.st_mtime > kLeftoverAgeSeconds &&
+        flock(fd, LOCK_EX | LOCK_NB) == 0)
       unlinkat(dirfd(dir), e->d_name, 0);
+    close(fd);
   }
   closedir(dir);
 }
@@ -148,34 +163,78 @@ std::string LimitText(size_t bytes) {
   return Fmt("larger than %zu bytes", bytes);
 }
 
+// The file a save writes: a symbolic link in the path's place keeps its link and its target is
+// written, as a text editor does; a link to nothing makes its target.
+std::optional<fs::path> SaveTarget(const std::string& path, int& error) {
+  fs::path p(path);
+  for (int hops = 0; hops < 40; ++hops) {
+    struct stat st {};
+    if (lstat(p.c_str(), &st) != 0 || !S_ISLNK(st.st_mode)) return p;
+    std::string to(static_cast<size_t>(st.st_size > 0 ? st.st_size : 0) + 256, '\0');
+    ssize_t n = readlink(p.c_str(), to.data(), to.size());
+    if (n < 0) {
+      error = errno;
+      return std::nullopt;
+    }
+    to.resize(static_cast<size_t>(n));
+    fs::path link(to);
+    p = link.is_absolute() ? link : p.parent_path() / link;
+  }
+  error = ELOOP;
+  return std::nullopt;
+}
+
 }  // namespace
 
+const char* const kReadOnlyReason = "read-only file";
+
 bool WriteFileAtomically(const std::string& path, std::string_view text, std::string* reason) {
-  auto fail = [&](int error) {
-    if (reason) *reason = SystemReason(error);
+  auto failWith = [&](std::string why) {
+    if (reason) *reason = std::move(why);
     return false;
   };
+  auto fail = [&](int error) { return failWith(SystemReason(error)); };
   if (path.empty()) return fail(ENOENT);
-  const fs::path target(path);
+  int error = 0;
+  const std::optional<fs::path> found = SaveTarget(path, error);
+  if (!found) return fail(error);
+  const fs::path& target = *found;
   fs::path folder = target.parent_path();
   if (folder.empty()) folder = ".";
-  RemoveLeftovers(folder);
-  const fs::path tmp = folder / TempName(static_cast<long>(getpid()));
 
-  // The file being replaced keeps its permission bits; a new one gets the usual ones. A symlink
-  // in the target's place is replaced, never written through.
+  // A file its owner made read-only is not replaced: renaming over it would pass by the
+  // protection that opening it for writing honours. A new file gets the usual bits; a replaced
+  // one keeps its own, but its owner can always read and write the result.
   struct stat old {};
-  const bool keepMode = lstat(target.c_str(), &old) == 0 && S_ISREG(old.st_mode);
+  const bool replacing = stat(target.c_str(), &old) == 0;
+  if (replacing && S_ISDIR(old.st_mode)) return fail(EISDIR);
+  if (replacing && S_ISREG(old.st_mode)) {
+    if ((old.st_mode & S_IWUSR) == 0) return failWith(kReadOnlyReason);
+    if (faccessat(AT_FDCWD, target.c_str(), W_OK, AT_EACCESS) != 0) return fail(errno);
+  }
+  const bool keepMode = replacing && S_ISREG(old.st_mode);
+  RemoveLeftovers(folder);
 
-  int fd = open(tmp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0666);
-  if (fd < 0) return fail(errno);
-  // The temporary goes with a failure (closed first while still open).
-  auto drop = [&](int error) {
+  fs::path tmp;
+  int fd = -1;
+  for (int tries = 0; fd < 0 && tries < 16; ++tries) {
+    tmp = folder / (std::string(kTempPrefix) + RandomPart() + std::string(kTempSuffix));
+    fd = open(tmp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0666);
+    if (fd < 0 && errno != EEXIST) return fail(errno);
+  }
+  if (fd < 0) return fail(EEXIST);
+  // The lock tells every other instance that this temporary is being written. A second handle
+  // holds it until the rename is done, while the first is closed on its own to see the close's
+  // error (a network file system may report a failed write only there).
+  flock(fd, LOCK_EX | LOCK_NB);
+  int holder = dup(fd);
+  auto drop = [&](int err) {
     if (fd >= 0) close(fd);
     unlink(tmp.c_str());
-    return fail(error);
+    if (holder >= 0) close(holder);
+    return fail(err);
   };
-  if (keepMode && fchmod(fd, old.st_mode & 07777) != 0) return drop(errno);
+  if (keepMode && fchmod(fd, (old.st_mode & 07777) | S_IRUSR | S_IWUSR) != 0) return drop(errno);
   if (!WriteAll(fd, text)) return drop(errno);
   // The data reaches the disk before the name points at it: a crash leaves the old file or the
   // new one, never an empty one.
@@ -184,6 +243,7 @@ bool WriteFileAtomically(const std::string& path, std::string_view text, std::st
   fd = -1;
   if (closed != 0) return drop(errno);
   if (rename(tmp.c_str(), target.c_str()) != 0) return drop(errno);
+  if (holder >= 0) close(holder);
   // And the rename itself reaches the disk with the folder. (Some file systems cannot flush a
   // folder; the file is in place either way.)
   int dir = open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);

@@ -80,7 +80,10 @@ class CDataWriter {
 std::string SystemReason(int error);
 
 // Writes text to a temporary file in the target's folder and renames it over the target.
-// False (and the target untouched) when any step fails; `reason` then holds the system's reason.
+// False (and the target untouched) when any step fails; `reason` then holds the system's reason,
+// or kReadOnlyReason for a file without its owner's write bit. A symbolic link keeps its link and its
+// target is written.
+extern const char* const kReadOnlyReason;
 bool WriteFileAtomically(const std::string& path, std::string_view text, std::string* reason = nullptr);
 // Reads a whole file; nothing when it cannot be opened or read (`problem` says why).
 std::optional<std::string> ReadWholeFile(const std::string& path, size_t maxBytes = 64u << 20,

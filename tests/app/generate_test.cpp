@@ -261,7 +261,11 @@ TEST_F(Generation, WriteFailuresAreReportedWithTheSystemsReason) {
   host().saveAnswers.push_back(out + "/missing-folder/p.Uv2");
   EXPECT_FALSE(GenerateProject());
   ASSERT_EQ(host().messages.size(), 1u);
-  EXPECT_EQ(host().messages[0].text, "Could not write file(s) :\np.Uv2 : " + SystemReason(ENOENT));
+  const std::string missing = out + "/missing-folder";
+  EXPECT_EQ(host().messages[0].text, "Could not write file(s) :\nFolder : " + missing + "\np.Uv2 : " +
+                                         SystemReason(ENOENT) + "\nstartup.a51 : " + SystemReason(ENOENT) + "\n" +
+                                         dev().headerName + " : " + SystemReason(ENOENT) + "\nfunc_def.h : " +
+                                         SystemReason(ENOENT) + "\nmain.c : " + SystemReason(ENOENT));
 
   // The register header is missing from the library: the rest is written, the header named
   // with the library file that could not be read.
@@ -272,7 +276,8 @@ TEST_F(Generation, WriteFailuresAreReportedWithTheSystemsReason) {
   EXPECT_FALSE(GenerateProject());
   ASSERT_EQ(host().messages.size(), 1u);
   EXPECT_EQ(host().messages[0].text,
-            "Could not write file(s) :\n" + dev().headerName + " : " + header + ": " + SystemReason(ENOENT));
+            "Could not write file(s) :\nFolder : " + out + "\n" + dev().headerName + " : " + header + ": " +
+                SystemReason(ENOENT));
   EXPECT_TRUE(lib.Exists("out/main.c"));
 
   // A folder where a generated file goes: that file is named with its reason, the others written.
@@ -283,9 +288,46 @@ TEST_F(Generation, WriteFailuresAreReportedWithTheSystemsReason) {
   host().saveAnswers.push_back(out + "/p.Uv2");
   EXPECT_FALSE(GenerateProject());
   ASSERT_EQ(host().messages.size(), 1u);
-  EXPECT_EQ(host().messages[0].text, "Could not write file(s) :\nmain.c : " + SystemReason(EISDIR));
+  EXPECT_EQ(host().messages[0].text, "Could not write file(s) :\nFolder : " + out + "\nmain.c : " + SystemReason(EISDIR));
   EXPECT_TRUE(lib.Exists("out/" + dev().headerName));
   EXPECT_TRUE(lib.Exists("out/main.c/inside"));
+}
+
+// A read-only output folder (for a user that permissions apply to: a child that gave up root)
+// names the folder and every file, each tried. A source the engineer made read-only is not
+// replaced and is named; the others are written.
+TEST_F(Generation, ReadOnlyFolderAndReadOnlyFilesAreNamed) {
+  fs::permissions(out, fs::perms::owner_all | fs::perms::others_read | fs::perms::others_exec |
+                           fs::perms::group_read | fs::perms::group_exec);
+  for (fs::path p = out; p != fs::temp_directory_path() && p != p.root_path(); p = p.parent_path())
+    fs::permissions(p, fs::perms::others_exec | fs::perms::others_read, fs::perm_options::add);
+  fs::permissions(dev().libraryFolder, fs::perms::others_exec | fs::perms::others_read, fs::perm_options::add);
+  for (const auto& e : fs::directory_iterator(dev().libraryFolder))
+    fs::permissions(e.path(), fs::perms::others_read, fs::perm_options::add);
+  host().saveAnswers.push_back(out + "/p.Uv2");
+  const std::string denied = SystemReason(EACCES);
+  EXPECT_EXIT(
+      {
+        if (geteuid() == 0 && (setgid(65534) != 0 || setuid(65534) != 0)) _exit(3);
+        bool generated = GenerateProject();
+        bool told = host().messages.size() == 1 &&
+                    host().messages[0].text == "Could not write file(s) :\nFolder : " + out + "\np.Uv2 : " + denied +
+                                                   "\nstartup.a51 : " + denied + "\n" + dev().headerName + " : " +
+                                                   denied + "\nfunc_def.h : " + denied + "\nmain.c : " + denied;
+        _exit(!generated && told ? 0 : 1);
+      },
+      ::testing::ExitedWithCode(0), "");
+
+  lib.Write("out/main.c", "// my own code\n");
+  fs::permissions(out + "/main.c", fs::perms::owner_read | fs::perms::group_read | fs::perms::others_read);
+  host().saveAnswers.push_back(out + "/p.Uv2");
+  EXPECT_FALSE(GenerateProject());
+  ASSERT_EQ(host().messages.size(), 1u);
+  EXPECT_EQ(host().messages[0].text,
+            "Could not write file(s) :\nFolder : " + out + "\nmain.c : " + std::string(kReadOnlyReason));
+  EXPECT_EQ(lib.Read("out/main.c"), "// my own code\n");
+  EXPECT_TRUE(lib.Exists("out/func_def.h"));
+  EXPECT_TRUE(lib.Exists("out/p.Uv2"));
 }
 
 TEST_F(Generation, WritingIntoTheLibraryFolderKeepsItsFiles) {

@@ -214,7 +214,8 @@ TEST_F(Projects, DialogNewProjectButtonRules) {
   EXPECT_EQ(host().messages.back().icon, MsgIcon::Warning);
   m.EditProjectName("../x");
   m.ClickNew();
-  EXPECT_EQ(host().messages.back().text, "Can not make the project !\nCheck your project name.");
+  EXPECT_EQ(host().messages.back().text, "Can not make the project !\nCheck your project name.\nA project name may "
+                                         "not be \".\" or \"..\", nor hold \"/\" or \"\\\".");
   EXPECT_FALSE(m.done);
 
   m.SelectSeries(1);

@@ -15,6 +15,7 @@
 #include <typeinfo>
 
 #include "app/DeviceFactory.h"
+#include "app/Generate.h"
 #include "app/Library.h"
 #include "app/Project.h"
 #include "app/Shell.h"
@@ -23,6 +24,7 @@
 #include "framework/DeviceTable.h"
 #include "framework/Paths.h"
 #include "framework/WorkData.h"
+#include "platform/Text.h"
 #include "tests/support/ChildProcess.h"
 #include "tests/support/LibraryFixture.h"
 
@@ -246,12 +248,21 @@ TEST_F(SaveFlows, ProjectNamesTheFileSystemCannotTakeAreRefused) {
       {"blanks and letters of other scripts", "my project \xc3\xa9t\xc3\xa9", 0},
   };
   for (const Case& c : cases) EXPECT_EQ(PrepareNewProject(c.name), c.result) << c.what;
-  StartDialogModel m;
-  m.Init();
-  m.EditProjectName("a\tb");
-  m.ClickNew();
-  EXPECT_FALSE(m.done);
-  EXPECT_EQ(LastMessage(), "Can not make the project !\nCheck your project name.");
+  // The engineer learns what is wrong with the name.
+  const std::pair<std::string, std::string> told[] = {
+      {"a\tb", "A project name may not hold control characters."},
+      {std::string(253, 'n'), "A project name may have at most 251 bytes here; this one has 253."},
+      {"a/b", "A project name may not be \".\" or \"..\", nor hold \"/\" or \"\\\"."},
+      {"..", "A project name may not be \".\" or \"..\", nor hold \"/\" or \"\\\"."},
+  };
+  for (const auto& [name, why] : told) {
+    StartDialogModel m;
+    m.Init();
+    m.EditProjectName(name);
+    m.ClickNew();
+    EXPECT_FALSE(m.done);
+    EXPECT_EQ(LastMessage(), "Can not make the project !\nCheck your project name.\n" + why);
+  }
   EXPECT_TRUE(ListProjects().empty());
 }
 
@@ -357,6 +368,49 @@ TEST_F(SaveFlows, ReadOnlyFolderOpenAndDeleteSaySo) {
   EXPECT_EQ(Entries(folder), (std::set<std::string>{"a.QGX", "a.QGW", "b.QGX", "b.QGW"}));
 }
 
+// A working data file its owner cannot read (mode 200, say, after a slip of chmod) is read-only
+// no more after the next save: the owner can always read and write what was saved, so the
+// settings reach the next start. One without its owner's write bit is left alone and the save
+// says so. Run as an unprivileged user, for whom the bits count.
+TEST_F(SaveFlows, TheOwnerCanAlwaysReadWhatWasSaved) {
+  OpenToEveryone(folder);
+  chmod(folder.c_str(), 0777);
+  ChildResult r = RunInChild(
+      [&](std::string& out) {
+        currentDevice = 0;
+        if (!StartProject("w", true)) return;
+        Shell shell(nullptr);
+        shell.CreateFrame();
+        CurrentDevice()->SetPinComment(1, "first");
+        if (!shell.Shutdown()) return;
+        chmod(P("w.QGW").c_str(), 0200);
+        // The next start: the device object is new.
+        deviceTable[0] = FreshDeviceLike(*deviceTable[0]);
+        if (!Load("w.QGX")) return;
+        Shell second(nullptr);
+        second.CreateFrame();
+        out = Comment() + "|" + std::to_string(host().messages.size()) + "|";
+        CurrentDevice()->SetPinComment(1, "second");
+        out += second.Shutdown() ? "saved|" : "not saved|";
+        struct stat st {};
+        stat(P("w.QGW").c_str(), &st);
+        out += Fmt("%o|", st.st_mode & 07777);
+        host().messages.clear();
+        deviceTable[0] = FreshDeviceLike(*deviceTable[0]);
+        if (!Load("w.QGX")) return;
+        Shell third(nullptr);
+        third.CreateFrame();
+        out += Comment() + "|" + Joined(host().messages) + "|";
+        chmod(P("w.QGW").c_str(), 0444);
+        out += third.Shutdown() ? "saved" : Joined(host().questions);
+      },
+      10, true);
+  ASSERT_TRUE(r.exited) << "signal " << r.signal;
+  ASSERT_EQ(r.exitCode, 0) << "the child could not drop its privileges";
+  EXPECT_EQ(r.output, "|1|saved|600|second||Could not write file.\n" + P("w.QGW") + "\n" + kReadOnlyReason +
+                          "\n\nThe settings of this project are not saved.\nClose anyway ? (Y/N)");
+}
+
 // ---- A project is its own two files ---------------------------------------------------------
 
 bool IsProjectFileName(const std::string& f) {
@@ -381,6 +435,9 @@ TEST_F(SaveFlows, WorkingDataFileBesideEachProjectFile) {
       {"mixed, two matches", {"g.qgx", "g.Qgw", "g.qGw"}, "g.qgx", "g.qgw"},
       {"no working data file yet", {"h.QGX"}, "h.QGX", "h.QGW"},
       {"odd letter case", {"i.Qgx", "i.Qgw"}, "i.Qgx", "i.Qgw"},
+      // Two project files without their own working data file: the third spelling is neither's.
+      {"two claim one other spelling", {"j.QGX", "j.Qgx", "j.qgw"}, "j.QGX", "j.QGW"},
+      {"two claim one other spelling, the other one", {"k.QGX", "k.Qgx", "k.qgw"}, "k.Qgx", "k.Qgw"},
   };
   for (const Case& c : cases)
     for (const std::string& f : c.files) {
@@ -416,6 +473,26 @@ TEST_F(SaveFlows, OpeningOneLetterCaseTwinLeavesTheOtherAlone) {
   EXPECT_FALSE(DeleteProject("x.qgx")) << "the open project";
   EXPECT_TRUE(DeleteProject("x.QGX")) << "its twin is another project";
   EXPECT_EQ(Entries(folder), (std::set<std::string>{"x.qgx", "x.qgw"}));
+}
+
+// A project never touches a file another listed project could open: of two project files that
+// both lack their own working data file, neither takes the third spelling, and deleting one
+// leaves it.
+TEST_F(SaveFlows, NoProjectTouchesAWorkingDataFileTwoCouldClaim) {
+  Header("a.QGX", "Tavel01");
+  Header("a.Qgx", "Tavel01");
+  Put("a.qgw", "PCOM001 whose\n");
+  ASSERT_TRUE(Load("a.Qgx"));
+  EXPECT_EQ(workDataFilePath, P("a.Qgw"));
+  Shell shell(nullptr);
+  shell.CreateFrame();
+  EXPECT_EQ(Comment(), "");
+  EXPECT_TRUE(shell.Shutdown());
+  ASSERT_TRUE(SwitchTo(shell, "a.QGX"));
+  EXPECT_TRUE(DeleteProject("a.Qgx"));
+  EXPECT_EQ(Text("a.qgw"), "PCOM001 whose\n");
+  EXPECT_FALSE(fs::exists(P("a.Qgw")));
+  EXPECT_FALSE(fs::exists(P("a.Qgx")));
 }
 
 TEST_F(SaveFlows, DeleteRemovesOnlyThatProjectsFiles) {
@@ -475,6 +552,9 @@ TEST_F(SaveFlows, UnreadableWorkingDataOpensAtDefaultsAndIsKept) {
       case Unreadable::NoPermission:
         Put("b.QGW", "PCOM001 secret\n");
         chmod(b.c_str(), 0000);
+        // The project files are the child's to rewrite, as its own would be.
+        chmod(P("a.QGX").c_str(), 0666);
+        chmod(P("b.QGX").c_str(), 0666);
         OpenToEveryone(folder);
         chmod(folder.c_str(), 0777);
         break;
@@ -572,7 +652,7 @@ TEST_F(SaveFlows, NewProjectKeepsAnOrphanWorkingDataFile) {
   shell.CreateFrame();
   EXPECT_EQ(Comment(), "");
 
-  // Replacing a project the engineer chose to overwrite takes its working data with it.
+  // Replacing a project the engineer chose to overwrite keeps its working data beside it.
   Header("e.QGX", "Tavel01");
   Put("e.QGW", "PCOM001 replaced\n");
   StartDialogModel n;
@@ -582,7 +662,154 @@ TEST_F(SaveFlows, NewProjectKeepsAnOrphanWorkingDataFile) {
   n.ClickNew();
   ASSERT_TRUE(n.done);
   EXPECT_FALSE(fs::exists(P("e.QGW")));
-  EXPECT_FALSE(fs::exists(P("e.QGW.bak")));
+  EXPECT_EQ(Text("e.QGW.bak"), "PCOM001 replaced\n");
+}
+
+// Overwriting a project is a destructive answer: Enter says No. With Yes, the new project starts
+// at the device's defaults, even when it replaces the open project of the same device under the
+// same name, and the replaced settings are kept beside it.
+TEST_F(SaveFlows, OverwritingAProjectAsksWithNoPresetAndStartsAtDefaults) {
+  Header("p.QGX", "Tavel01");
+  Put("p.QGW", "PCOM001 old\n");
+  ASSERT_TRUE(Load("p.QGX"));
+  Shell shell(nullptr);
+  shell.CreateFrame();
+  ASSERT_EQ(Comment(), "old");
+  CurrentDevice()->SetPinComment(1, "newer");
+
+  // No: the dialog stays, and the engineer cancels it; the project is as it was.
+  SetStartDialogRunner([](StartDialogModel& m) {
+    m.EditProjectName("p");
+    m.ClickNew();
+    if (!m.done) m.Cancel();
+  });
+  host().yesNoAnswers.push_back(false);
+  EXPECT_FALSE(shell.OnNewOrLoadProject());
+  ASSERT_EQ(host().questions.size(), 1u);
+  EXPECT_EQ(host().questions[0].text, "Project file exist.\nOver write this ? (Y/N)");
+  EXPECT_EQ(host().questions[0].preset, YesNoDefault::No);
+  EXPECT_EQ(Comment(), "newer");
+
+  host().yesNoAnswers.push_back(true);
+  ASSERT_TRUE(SwitchToNew(shell, "p"));
+  EXPECT_EQ(projectFilePath, P("p.QGX"));
+  EXPECT_EQ(Comment(), "") << "the replaced project's settings stay behind";
+  EXPECT_NE(Text("p.QGW.bak").find("PCOM001 newer\n"), std::string::npos) << "and are kept";
+  EXPECT_TRUE(shell.Shutdown());
+  EXPECT_EQ(Text("p.QGW").find("newer"), std::string::npos);
+}
+
+// A new name that is a listed project's in another letter case is that project: the question,
+// then its own files, never a second project beside it.
+TEST_F(SaveFlows, ANewNameInAnotherLetterCaseIsThatProject) {
+  Header("a.qgx", "Tavel02");
+  Put("a.QGW", "PCOM001 of a.qgx\n");
+  for (const char* typed : {"a", "A"}) {
+    SCOPED_TRACE(typed);
+    StartDialogModel m;
+    m.Init();
+    m.EditProjectName(typed);
+    host().yesNoAnswers.push_back(false);
+    m.ClickNew();
+    EXPECT_FALSE(m.done);
+    ASSERT_FALSE(host().questions.empty());
+    EXPECT_EQ(host().questions.back().text, "Project file exist.\nOver write this ? (Y/N)");
+    EXPECT_EQ(Entries(folder), (std::set<std::string>{"a.qgx", "a.QGW"}));
+  }
+  host().messages.clear();
+  StartDialogModel m;
+  m.Init();
+  m.EditProjectName("a");
+  host().yesNoAnswers.push_back(true);
+  m.ClickNew();
+  ASSERT_TRUE(m.done);
+  EXPECT_EQ(projectFilePath, P("a.qgx"));
+  EXPECT_EQ(workDataFilePath, P("a.QGW"));
+  EXPECT_EQ(Text("a.qgx"), ProjectFileText({"Tavel01", "DIP", 4}));
+  EXPECT_EQ(Text("a.QGW.bak"), "PCOM001 of a.qgx\n");
+  EXPECT_TRUE(lib.Messages().empty()) << "no working data file without project file";
+}
+
+// Kept copies are few: the newest replace the oldest, a file kept already is not kept again, and
+// a save never fails because of them.
+TEST_F(SaveFlows, KeptCopiesStayFewAndNeverStopASave) {
+  Header("b.QGX", "Tavel01");
+  for (int i = 0; i < 12; ++i) {
+    fs::remove(P("b.QGW"));
+    Put("b.QGW", "PCOM001 copy" + std::to_string(i) + "\n\x01 junk\n");
+    fs::last_write_time(P("b.QGW"), fs::file_time_type::clock::now() - std::chrono::hours(100 - i));
+    for (int again = 0; again < (i == 11 ? 3 : 1); ++again) {
+      ASSERT_TRUE(Load("b.QGX"));
+      Shell shell(nullptr);
+      shell.CreateFrame();
+    }
+  }
+  std::set<std::string> kept;
+  for (const std::string& e : Entries(folder))
+    if (e.rfind("b.QGW.bak", 0) == 0) kept.insert(Text(e).substr(0, Text(e).find('\n')));
+  EXPECT_EQ(kept, (std::set<std::string>{"PCOM001 copy7", "PCOM001 copy8", "PCOM001 copy9", "PCOM001 copy10",
+                                         "PCOM001 copy11"}))
+      << "the newest five";
+  EXPECT_EQ(Entries(folder).size(), 2u + 5u);
+  ASSERT_TRUE(Load("b.QGX"));
+  Shell shell(nullptr);
+  shell.CreateFrame();
+  EXPECT_TRUE(shell.Shutdown()) << Joined(host().questions);
+  EXPECT_NE(Text("b.QGW").find("PCOM001 copy11\n"), std::string::npos);
+}
+
+// Names outside plain ASCII are the names as typed, in UTF-8: listed, opened, saved, proposed for
+// the Keil project and deleted under the same bytes, and two of them never become one file.
+TEST_F(SaveFlows, NamesOutsideAsciiAreKeptAsTyped) {
+  const std::string names[] = {"\xd0\x9f\xd1\x80\xd0\xbe\xd0\xb5\xd0\xba\xd1\x82\xe2\x82\xac" "1",
+                               "\xd0\x9f\xd1\x80\xd0\xbe\xd0\xb5\xd0\xba\xd1\x82\xe2\x82\xac" "2",
+                               "Pr\xc3\xbc" "fung"};
+  for (const std::string& name : names) {
+    StartDialogModel m;
+    m.Init();
+    m.EditProjectName(name);
+    m.ClickNew();
+    ASSERT_TRUE(m.done) << name;
+    EXPECT_EQ(projectFilePath, P(name + ".QGX"));
+    CurrentDevice()->SetPinComment(1, name);
+    EXPECT_EQ(SaveOpenProject(), "");
+  }
+  StartDialogModel m;
+  m.Init();
+  EXPECT_EQ(std::set<std::string>(m.projects.begin(), m.projects.end()),
+            (std::set<std::string>{names[0] + ".QGX", names[1] + ".QGX", names[2] + ".QGX"}));
+  ASSERT_TRUE(Load(names[0] + ".QGX"));
+  Shell shell(nullptr);
+  shell.CreateFrame();
+  EXPECT_EQ(Comment(), names[0]);
+  host().saveAnswers.push_back(std::nullopt);
+  EXPECT_FALSE(GenerateProject());
+  ASSERT_EQ(host().saveRequests.size(), 1u);
+  EXPECT_EQ(host().saveRequests[0].fileName, names[0] + ".Uv2");
+  EXPECT_TRUE(DeleteProject(names[2] + ".QGX"));
+  EXPECT_EQ(Entries(folder).count(names[2] + ".QGX") + Entries(folder).count(names[2] + ".QGW"), 0u);
+  EXPECT_EQ(Entries(folder).size(), 4u);
+}
+
+// A listed project is a file of the folder whatever its name holds: a backslash is an ordinary
+// character here, so the project opens and deletes like any other.
+TEST_F(SaveFlows, AListedProjectWithABackslashOpensAndDeletes) {
+  Header("a\\b.QGX", "Tavel01");
+  Put("a\\b.QGW", "PCOM001 slash\n");
+  Header("c.QGX", "Tavel01");
+  ASSERT_TRUE(Load("a\\b.QGX"));
+  Shell shell(nullptr);
+  shell.CreateFrame();
+  EXPECT_EQ(Comment(), "slash");
+  ASSERT_TRUE(SwitchTo(shell, "c.QGX"));
+  StartDialogModel m;
+  m.Init();
+  for (size_t i = 0; i < m.projects.size(); ++i)
+    if (m.projects[i] == "a\\b.QGX") m.SelectProject(static_cast<int>(i));
+  host().yesNoAnswers.push_back(true);
+  m.ClickDelete();
+  EXPECT_EQ(m.projects, std::vector<std::string>{"c.QGX"});
+  EXPECT_EQ(Entries(folder), (std::set<std::string>{"c.QGX"}));
 }
 
 // The dialog lists the folder when it opens and after a deletion, not at every selection: the

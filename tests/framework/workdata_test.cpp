@@ -1,8 +1,14 @@
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
+#include <sched.h>
+#include <sys/file.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
+
+#include <ctime>
 
 #include <csignal>
 #include <filesystem>
@@ -332,16 +338,21 @@ TEST(Files, SaveOfANameAtThe255ByteLimit) {
   EXPECT_EQ(Entries(dir.path()).size(), 1u);
 }
 
-TEST(Files, SaveKeepsThePermissionBits) {
+// A replaced file keeps its permission bits, but its owner can always read and write what was
+// saved: a file its owner could not read would open at the defaults at every start.
+TEST(Files, SaveKeepsThePermissionBitsAndTheOwnersAccess) {
   TempDir dir;
-  for (mode_t mode : {0640, 0600, 0444, 0755}) {
+  const std::pair<mode_t, mode_t> cases[] = {{0640, 0640}, {0600, 0600}, {0755, 0755}, {0660, 0660},
+                                             {0200, 0600}, {0220, 0620}, {0204, 0604}};
+  for (auto [mode, expected] : cases) {
     std::string path = dir.File("m" + std::to_string(mode));
     WriteFile(path, "old");
     ASSERT_EQ(chmod(path.c_str(), mode), 0);
-    ASSERT_TRUE(WriteFileAtomically(path, "new"));
+    std::string reason;
+    ASSERT_TRUE(WriteFileAtomically(path, "new", &reason)) << std::oct << mode << ": " << reason;
     struct stat st {};
     ASSERT_EQ(stat(path.c_str(), &st), 0);
-    EXPECT_EQ(st.st_mode & 07777, mode) << std::oct << mode;
+    EXPECT_EQ(st.st_mode & 07777, expected) << std::oct << mode;
     EXPECT_EQ(ReadWholeFile(path), "new");
   }
   mode_t mask = umask(022);
@@ -353,21 +364,102 @@ TEST(Files, SaveKeepsThePermissionBits) {
   EXPECT_EQ(st.st_mode & 07777, 0666 & ~mask) << "a new file: the usual bits";
 }
 
-TEST(Files, SaveReplacesASymlinkAndNeverWritesThroughIt) {
+// A file its owner made read-only is the engineer's protection: it is not replaced, and the
+// failure says why. The same for a user that file permissions apply to, whose folder is
+// writable but whose file is not (renaming over it would pass by the protection).
+TEST(Files, ReadOnlyFilesAreNotReplaced) {
   TempDir dir;
-  std::string elsewhere = dir.File("elsewhere.txt");
-  WriteFile(elsewhere, "not yours");
-  std::string path = dir.File("x.QGW");
-  std::filesystem::create_symlink(elsewhere, path);
-  ASSERT_TRUE(WriteFileAtomically(path, "mine"));
-  EXPECT_FALSE(std::filesystem::is_symlink(path));
-  EXPECT_EQ(ReadWholeFile(path), "mine");
-  EXPECT_EQ(ReadWholeFile(elsewhere), "not yours");
+  for (mode_t mode : {0444, 0400, 0000, 0044}) {
+    std::string path = dir.File("ro" + std::to_string(mode));
+    WriteFile(path, "protected");
+    ASSERT_EQ(chmod(path.c_str(), mode), 0);
+    std::string reason;
+    EXPECT_FALSE(WriteFileAtomically(path, "new", &reason)) << std::oct << mode;
+    EXPECT_EQ(reason, kReadOnlyReason) << std::oct << mode;
+    chmod(path.c_str(), 0600);
+    EXPECT_EQ(ReadWholeFile(path), "protected") << std::oct << mode;
+  }
+  EXPECT_EQ(Entries(dir.path()).size(), 4u) << "no temporary file left";
+
+  // Someone else's file in a folder everybody may write.
+  std::string shared = dir.File("shared");
+  std::filesystem::create_directory(shared);
+  OpenToEveryone(shared);
+  chmod(shared.c_str(), 0777);
+  std::string theirs = shared + "/theirs.c";
+  WriteFile(theirs, "theirs");
+  chmod(theirs.c_str(), 0644);
+  ChildResult r = RunInChild(
+      [&](std::string& out) {
+        std::string reason;
+        out = WriteFileAtomically(theirs, "mine", &reason) ? "written" : reason;
+      },
+      10, true);
+  ASSERT_TRUE(r.exited) << "signal " << r.signal;
+  ASSERT_EQ(r.exitCode, 0) << "the child could not drop its privileges";
+  EXPECT_EQ(r.output, SystemText(EACCES));
+  EXPECT_EQ(ReadWholeFile(theirs), "theirs");
+  EXPECT_EQ(Entries(shared), std::set<std::string>{"theirs.c"});
+}
+
+// A file that is a symbolic link keeps its link; the file it points to is written, its temporary
+// made beside it, and it keeps its own mode. A link to nothing makes its target.
+TEST(Files, SaveWritesTheTargetOfASymlink) {
+  TempDir dir;
+  const std::string other = dir.File("other");
+  std::filesystem::create_directory(other);
+  struct Case {
+    const char* what;
+    std::string linkTo;  // as written in the link
+    std::string target;  // the file it reaches
+  } cases[] = {
+      {"an absolute link", other + "/a.QGW", other + "/a.QGW"},
+      {"a relative link", "other/b.QGW", other + "/b.QGW"},
+      {"a link to nothing yet", "other/new.QGW", other + "/new.QGW"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    if (std::string(c.what) != "a link to nothing yet") {
+      WriteFile(c.target, "old");
+      chmod(c.target.c_str(), 0640);
+    }
+    const std::string path = dir.File("x.QGW");
+    std::filesystem::remove(path);
+    std::filesystem::create_symlink(c.linkTo, path);
+    std::string reason;
+    ASSERT_TRUE(WriteFileAtomically(path, "mine", &reason)) << reason;
+    EXPECT_TRUE(std::filesystem::is_symlink(path));
+    EXPECT_EQ(std::filesystem::read_symlink(path).string(), c.linkTo);
+    EXPECT_EQ(ReadWholeFile(c.target), "mine");
+    if (std::string(c.what) != "a link to nothing yet") {
+      struct stat st {};
+      ASSERT_EQ(stat(c.target.c_str(), &st), 0);
+      EXPECT_EQ(st.st_mode & 07777, 0640u);
+    }
+  }
+  EXPECT_EQ(Entries(dir.path()), (std::set<std::string>{"other", "x.QGW"}));
+  EXPECT_EQ(Entries(other), (std::set<std::string>{"a.QGW", "b.QGW", "new.QGW"}));
+
+  const std::string loop = dir.File("loop.QGW");
+  std::filesystem::create_symlink("loop.QGW", loop);
+  std::string reason;
+  EXPECT_FALSE(WriteFileAtomically(loop, "x", &reason));
+  EXPECT_EQ(reason, SystemText(ELOOP));
+}
+
+void Age(const std::string& path, int seconds) {
+  struct timespec times[2];
+  clock_gettime(CLOCK_REALTIME, &times[0]);
+  times[0].tv_sec -= seconds;
+  times[1] = times[0];
+  utimensat(AT_FDCWD, path.c_str(), times, 0);
 }
 
 // A save killed in the middle (here by the file size limit, as kill -9 or a crash would) leaves
-// the old file whole and a temporary file beside it; the next save removes that one.
-TEST(Files, LeftoverOfAKilledSaveGoesAtTheNextSave) {
+// the old file whole and a temporary file beside it. A save soon after leaves it (it could be
+// another instance's save that has just begun); once it is old and nobody holds it, a save
+// removes it.
+TEST(Files, LeftoverOfAKilledSaveGoesOnceNoSaveCanHoldIt) {
   TempDir dir;
   std::string path = dir.File("x.QGW");
   WriteFile(path, "old");
@@ -381,10 +473,82 @@ TEST(Files, LeftoverOfAKilledSaveGoesAtTheNextSave) {
   ASSERT_FALSE(killed.exited);
   ASSERT_EQ(killed.signal, SIGXFSZ);
   EXPECT_EQ(ReadWholeFile(path), "old");
-  ASSERT_EQ(Entries(dir.path()).size(), 2u) << "the killed save's temporary file";
+  std::set<std::string> entries = Entries(dir.path());
+  ASSERT_EQ(entries.size(), 2u) << "the killed save's temporary file";
+  entries.erase("x.QGW");
+  const std::string leftover = dir.File(*entries.begin());
   ASSERT_TRUE(WriteFileAtomically(path, "new"));
+  EXPECT_EQ(Entries(dir.path()).size(), 2u) << "a new temporary may be a save under way";
+  Age(leftover, 3600);
+  ASSERT_TRUE(WriteFileAtomically(path, "newer"));
   EXPECT_EQ(Entries(dir.path()), std::set<std::string>{"x.QGW"});
-  EXPECT_EQ(ReadWholeFile(path), "new");
+  EXPECT_EQ(ReadWholeFile(path), "newer");
+}
+
+// A temporary that a save holds is never removed, however old; one nobody holds goes once it
+// is old, whatever its name's number (earlier versions named them by process id).
+TEST(Files, TemporariesASaveHoldsAreNeverRemoved) {
+  TempDir dir;
+  auto make = [&](const std::string& name, int age) {
+    std::string p = dir.File(name);
+    WriteFile(p, "partial");
+    if (age) Age(p, age);
+    return p;
+  };
+  const std::string held = make(".~brenlo0123456789abcdef.tmp", 86400);
+  int fd = open(held.c_str(), O_RDONLY | O_CLOEXEC);
+  ASSERT_GE(fd, 0);
+  ASSERT_EQ(flock(fd, LOCK_EX), 0);
+  make(".~brenloaaaaaaaaaaaaaaaa.tmp", 3600);  // a killed save's
+  make(".~brenlo4242.tmp", 3600);              // an earlier version's
+  make(".~brenlobbbbbbbbbbbbbbbb.tmp", 0);     // a save that has just begun
+  make(".~brenlo.tmp", 3600);                  // not one of ours
+  ASSERT_TRUE(WriteFileAtomically(dir.File("x.QGW"), "x"));
+  EXPECT_EQ(Entries(dir.path()), (std::set<std::string>{"x.QGW", ".~brenlo0123456789abcdef.tmp",
+                                                          ".~brenlobbbbbbbbbbbbbbbb.tmp", ".~brenlo.tmp"}));
+  close(fd);
+}
+
+// Two instances saving in one folder never meet, even where both see the same process id: each
+// runs in a process-id namespace of its own, where it is process 1 (as in two containers).
+TEST(Files, SavesOfInstancesInOtherProcessIdNamespacesNeverMeet) {
+  ChildResult probe = RunInChild([](std::string& out) {
+    out = unshare(CLONE_NEWPID) == 0 ? "ok" : SystemText(errno);
+  });
+  if (probe.output != "ok") GTEST_SKIP() << "no process-id namespace can be made here: " << probe.output;
+  TempDir dir;
+  constexpr int kSaves = 400;
+  auto writer = [&](const std::string& path, char letter) -> pid_t {
+    pid_t pid = fork();
+    if (pid != 0) return pid;
+    if (unshare(CLONE_NEWPID) != 0) _exit(3);
+    pid_t inner = fork();
+    if (inner == 0) {
+      alarm(60);
+      int bad = getpid() == 1 ? 0 : 100000;
+      for (int i = 0; i < kSaves; ++i) {
+        if (!WriteFileAtomically(path, std::string(1000 + i % 97, letter))) ++bad;
+        auto back = ReadWholeFile(path);
+        if (!back || back->find_first_not_of(letter) != std::string::npos) ++bad;
+      }
+      _exit(bad == 0 ? 0 : 1);
+    }
+    int status = 0;
+    while (waitpid(inner, &status, 0) < 0 && errno == EINTR) {
+    }
+    _exit(WIFEXITED(status) ? WEXITSTATUS(status) : 2);
+  };
+  const std::string x = dir.File("X.QGW"), y = dir.File("Y.QGW");
+  pid_t a = writer(x, 'x');
+  pid_t b = writer(y, 'y');
+  int sa = 0, sb = 0;
+  waitpid(a, &sa, 0);
+  waitpid(b, &sb, 0);
+  EXPECT_TRUE(WIFEXITED(sa) && WEXITSTATUS(sa) == 0) << "X's writer: " << sa;
+  EXPECT_TRUE(WIFEXITED(sb) && WEXITSTATUS(sb) == 0) << "Y's writer: " << sb;
+  EXPECT_EQ(ReadWholeFile(x).value_or("").find_first_not_of('x'), std::string::npos);
+  EXPECT_EQ(ReadWholeFile(y).value_or("").find_first_not_of('y'), std::string::npos);
+  EXPECT_EQ(Entries(dir.path()), (std::set<std::string>{"X.QGW", "Y.QGW"}));
 }
 
 // What a damaged file lost is counted once at load: the lines no reader took, a line with a NUL
