@@ -1,5 +1,6 @@
 #include "app/Project.h"
 
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -210,7 +211,7 @@ std::optional<std::string> KeepBeside(const std::string& path, bool move, std::s
   const std::string file = p.filename().string();
   const size_t limit = static_cast<size_t>(NameLimit(folder));
   struct stat self {};
-  const bool known = lstat(path.c_str(), &self) == 0;
+  const bool known = stat(path.c_str(), &self) == 0;
   std::string chosen;
   struct timespec oldest {};
   for (int n = 1; n <= kKeptCopies; ++n) {
@@ -239,7 +240,8 @@ std::optional<std::string> KeepBeside(const std::string& path, bool move, std::s
   if (!move) {
     // The oldest copy makes room; the file itself is never touched.
     if (Present(target)) unlink(target.c_str());
-    if (link(path.c_str(), target.c_str()) == 0) return chosen;
+    // A link's target is what is kept: the save writes through the link.
+    if (linkat(AT_FDCWD, path.c_str(), AT_FDCWD, target.c_str(), AT_SYMLINK_FOLLOW) == 0) return chosen;
   }
   if (rename(path.c_str(), target.c_str()) == 0) return chosen;
   reason = SystemReason(errno);

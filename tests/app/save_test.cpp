@@ -633,6 +633,28 @@ TEST_F(SaveFlows, NoProjectOpensWithAnotherProjectsSettings) {
   EXPECT_TRUE(lib.Messages().empty());
 }
 
+// A project file or working data file that is a symbolic link keeps its link: the file it points
+// to is written, and a damaged one is kept as it was before the save wrote through the link.
+TEST_F(SaveFlows, LinkedProjectFilesKeepTheirLinks) {
+  const std::string elsewhere = lib.Path("elsewhere");
+  fs::create_directories(elsewhere);
+  lib.Write("elsewhere/b.QGX", ProjectFileText({"Tavel01", "DIP", 4}));
+  lib.Write("elsewhere/b.QGW", "PCOM001 linked\n\x01 junk\n");
+  fs::create_symlink(elsewhere + "/b.QGX", P("b.QGX"));
+  fs::create_symlink("../../../../elsewhere/b.QGW", P("b.QGW"));
+  ASSERT_EQ(Text("b.QGW"), "PCOM001 linked\n\x01 junk\n") << "the relative link reaches its file";
+  ASSERT_TRUE(Load("b.QGX"));
+  Shell shell(nullptr);
+  shell.CreateFrame();
+  ASSERT_EQ(Comment(), "linked");
+  CurrentDevice()->SetPinComment(1, "through");
+  ASSERT_TRUE(shell.Shutdown());
+  EXPECT_TRUE(fs::is_symlink(P("b.QGX")));
+  EXPECT_TRUE(fs::is_symlink(P("b.QGW")));
+  EXPECT_NE(lib.Read("elsewhere/b.QGW").find("PCOM001 through\n"), std::string::npos);
+  EXPECT_EQ(Text("b.QGW.bak"), "PCOM001 linked\n\x01 junk\n");
+}
+
 // ---- A new project and the files already there -------------------------------------------------
 
 TEST_F(SaveFlows, NewProjectKeepsAnOrphanWorkingDataFile) {
