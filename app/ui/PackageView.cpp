@@ -20,7 +20,7 @@
 #include "framework/DeviceTable.h"
 
 namespace {
-QString ToQ(const std::string& s) { return QString::fromLatin1(s.data(), static_cast<qsizetype>(s.size())); }
+QString ToQ(const std::string& s) { return QString::fromUtf8(s.data(), static_cast<qsizetype>(s.size())); }
 QColor ToColour(PkgColour c) { return QColor(c.r, c.g, c.b); }
 
 QFont FixedFont(int pixelHeight) {

@@ -79,6 +79,7 @@ struct DrawnPackage {
     QRectF box;
   };
   std::vector<Label> labels;
+  std::vector<QString> texts;  // everything drawn, in order
   std::string problem;  // a label piece the drawing did not draw in order
 };
 
@@ -91,8 +92,10 @@ DrawnPackage RecordDrawing(const PackageLayout& layout) {
   DrawnPackage out;
   const std::vector<TextRecorder::Drawn>& drawn = device.drawn();
   const QString title = QString::fromStdString(layout.TitleText());
-  for (const TextRecorder::Drawn& d : drawn)
+  for (const TextRecorder::Drawn& d : drawn) {
+    out.texts.push_back(d.text);
     if (d.text == title) out.title.push_back(d.box);
+  }
   // The labels are drawn pin after pin, piece after piece: find that run among the texts.
   std::vector<std::pair<int, QString>> expected;
   for (int pin = 1; pin <= layout.device()->pinCount; ++pin)
@@ -251,6 +254,18 @@ TEST(PackageView, LabelsFitTheRoomMeasuredForThem) {
       EXPECT_GE(room.top, 0) << "pin " << label.pin;
     }
   }
+}
+
+// The engineer's comments and the library's names are UTF-8 texts: the drawing shows them as
+// written.
+TEST(PackageView, TextsAreDrawnAsWritten) {
+  UiFixture f;
+  PackageView* v = f.window->FindPackageView();
+  f.dev().GetPin(2)->selectedFunction = 1;  // a used pin: the table is drawn
+  f.dev().SetPinComment(2, "Taster für 5 µs");
+  v->Render();
+  DrawnPackage drawn = RecordDrawing(v->Layout());
+  EXPECT_NE(std::find(drawn.texts.begin(), drawn.texts.end(), QString::fromUtf8("Taster für 5 µs")), drawn.texts.end());
 }
 
 // The printed drawing, title and labels included, lies on the page and uses its width.
