@@ -10,14 +10,37 @@
 void PackageLayout::Sync(const CDev_Parent* device) {
   device_ = device;
   if (!device_) return;
-  originX_ = (device_->GetMaxNameLength(1) + 4) * charWidth_;
-  originY_ = (device_->GetMaxNameLength(0) + 8) * charWidth_;
+  // The longest label on the left and on the top decides where the chip stands. A label's reach
+  // holds the gap to its pin, which the side's margin takes as well.
+  originX_ = std::max(0, SideLabelReach(1) - kLabelGap) + 4 * charWidth_;
+  originY_ = std::max(0, SideLabelReach(0) - kLabelGap) + 8 * charWidth_;
+}
+
+int PackageLayout::LabelReach(int pin) const {
+  if (!device_) return 0;
+  const pinStruct* p = device_->GetPin(pin);
+  if (!p) return 0;
+  if (!measure_) return kLabelGap + static_cast<int>(std::strlen(p->functionNames)) * charWidth_;
+  // Measured piece by piece, as the label is drawn.
+  int width = 0;
+  for (const LabelPiece& piece : LabelPieces(pin)) width += measure_(piece.text, rowHeight_);
+  return kLabelGap + width;
+}
+
+int PackageLayout::SideLabelReach(int side) const {
+  int reach = 0;
+  for (int pin = 1; pin <= device_->pinCount; ++pin) {
+    const pinStruct* p = device_->GetPin(pin);
+    if (p && static_cast<int>(p->side) == side) reach = std::max(reach, LabelReach(pin));
+  }
+  return reach;
 }
 
 void PackageLayout::SetZoom(int level) {
   zoom_ = std::clamp(level, 0, kMaxZoom);
   rowHeight_ = screenRowHeight_ = RowHeightAt(zoom_);
   charWidth_ = screenCharWidth_ = rowHeight_ / 2;
+  titleHeight_ = 0;
 }
 
 void PackageLayout::SetRowHeight(int height) {
@@ -25,6 +48,7 @@ void PackageLayout::SetRowHeight(int height) {
   zoom_ = std::clamp((height - RowHeightAt(0)) / 3, 0, kMaxZoom);
   rowHeight_ = screenRowHeight_ = height;
   charWidth_ = screenCharWidth_ = rowHeight_ / 2;
+  titleHeight_ = 0;
 }
 
 bool PackageLayout::Wheel(bool ctrl, bool shift, bool otherKeys, int delta, bool* scroll) {
@@ -106,7 +130,7 @@ PkgRect PackageLayout::PinTextRect(int pin) const {
   PkgRect r = PinRect(pin);
   if (r.left == -1 && r.right == -1) return r;
   const pinStruct* p = device_->GetPin(pin);
-  int extend = static_cast<int>(std::strlen(p->functionNames)) * charWidth_;
+  int extend = LabelReach(pin);
   switch (p->side) {
     case 0: r.top -= extend; break;
     case 1: r.left -= extend; break;
@@ -169,10 +193,10 @@ LabelPlacement PackageLayout::LabelStart(int pin) const {
   int top = r.top - printOffset_, bottom = r.bottom - printOffset_;
   l.valid = true;
   switch (p->side) {
-    case 0: l = {true, false, r.left, top - 4, 900, 0, -1}; break;
-    case 1: l = {true, true, r.left - 4, top, 0, -1, 0}; break;
-    case 2: l = {true, true, r.left, bottom + 4, 900, 0, 1}; break;
-    case 3: l = {true, false, r.right + 4, top, 0, 1, 0}; break;
+    case 0: l = {true, false, r.left, top - kLabelGap, 900, 0, -1}; break;
+    case 1: l = {true, true, r.left - kLabelGap, top, 0, -1, 0}; break;
+    case 2: l = {true, true, r.left, bottom + kLabelGap, 900, 0, 1}; break;
+    case 3: l = {true, false, r.right + kLabelGap, top, 0, 1, 0}; break;
   }
   return l;
 }

@@ -3,7 +3,9 @@
 // these; nothing here draws.
 #pragma once
 
+#include <algorithm>
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -68,6 +70,8 @@ class PackageLayout {
   static constexpr int kMinFitRowHeight = 8;
   static constexpr int RowHeightAt(int level) { return 3 * level + 12; }
   static constexpr int kPrintScale = 5;
+  // The space between a pin's square and the first name of its label.
+  static constexpr int kLabelGap = 4;
   // Column x positions of the pin table for a character width.
   static std::vector<int> TableColumns(int charWidth) { return {40, 6 * charWidth + 40, 16 * charWidth + 40, 25 * charWidth + 40}; }
 
@@ -92,6 +96,19 @@ class PackageLayout {
   // The width of one label character in the font the labels are drawn with, at the current
   // scale (screen or paper); the origin, the label extents and the table follow it.
   void SetCharWidth(int width);
+  // The width of a piece of label text as the painter draws it in the label font of a row
+  // height. Without one, a label is as wide as its characters at the character width; a font
+  // whose widest character sets that width draws most labels narrower than that.
+  using TextMeasure = std::function<int(const std::string& text, int rowHeight)>;
+  void SetLabelMeasure(TextMeasure measure) { measure_ = std::move(measure); }
+  // How far a pin's label reaches from its square, the gap included; 0 for a pin not drawn.
+  int LabelReach(int pin) const;
+
+  // The height of the title's font: one and a half row heights, or less where a view narrows
+  // the title to its window's width; on paper always the full height. A new row height or
+  // zoom brings the full height back.
+  int TitleHeight() const { return titleHeight_ > 0 && !printing_ ? titleHeight_ : rowHeight_ * 3 / 2; }
+  void SetTitleHeight(int height) { titleHeight_ = std::max(0, height); }
 
   // Printing scales the units by five and shifts every page up by its offset.
   void BeginPrinting();
@@ -108,6 +125,7 @@ class PackageLayout {
 
   PkgRect ChipRect() const;
   PkgRect PinRect(int pin) const;
+  // The pin's square and its label as drawn: hit testing and the room the label takes.
   PkgRect PinTextRect(int pin) const;
   PkgColour PinColour(int pin) const;
   // The first pin whose label rectangle holds the point (view coordinates); 0 for none.
@@ -126,11 +144,15 @@ class PackageLayout {
   int ScrollHeight() const;
 
  private:
+  int SideLabelReach(int side) const;
+
   const CDev_Parent* device_ = nullptr;
+  TextMeasure measure_;
   int zoom_ = kDefaultZoom;
   int rowHeight_ = 18, charWidth_ = 9;
   int screenRowHeight_ = 18, screenCharWidth_ = 9;
   int originX_ = 250, originY_ = 250;
+  int titleHeight_ = 0;  // 0: the full height
   int printOffset_ = 0;
   bool printing_ = false;
 };

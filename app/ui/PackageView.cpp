@@ -20,7 +20,7 @@
 #include "framework/DeviceTable.h"
 
 namespace {
-QString ToQ(const std::string& s) { return QString::fromLatin1(s.data(), static_cast<qsizetype>(s.size())); }
+QString ToQ(const std::string& s) { return QString::fromUtf8(s.data(), static_cast<qsizetype>(s.size())); }
 QColor ToColour(PkgColour c) { return QColor(c.r, c.g, c.b); }
 
 QFont FixedFont(int pixelHeight) {
@@ -30,17 +30,46 @@ QFont FixedFont(int pixelHeight) {
 }
 
 QFont LabelFont(int rowHeight) {
-  // 7 x h tenths of a point at the screen's 96 dots per inch, on paper too.
-  return FixedFont(rowHeight * 7 * 4 / 30);
+  // 7 x h tenths of a point at the screen's 96 dots per inch, on paper too, its characters
+  // nine tenths of a half row height wide: a fixed font's own characters are wider than that,
+  // and labels in them take a quarter more room than the drawing gives its pins' names.
+  QFont font = FixedFont(rowHeight * 7 * 4 / 30);
+  // Asked for every label measured; the answer depends on the font and the row height only.
+  static QHash<QString, int> stretches;
+  const QString key = font.key() + QLatin1Char(' ') + QString::number(rowHeight);
+  auto it = stretches.constFind(key);
+  if (it == stretches.constEnd()) {
+    const qreal natural = QFontMetricsF(font).horizontalAdvance(QLatin1Char('0'));
+    const qreal wanted = rowHeight / 2 * 9 / 10.0;
+    const int stretch = natural > wanted && wanted > 0 ? std::max(50, static_cast<int>(100 * wanted / natural)) : 100;
+    if (stretches.size() > 256) stretches.clear();
+    it = stretches.insert(key, stretch);
+  }
+  if (*it != 100) font.setStretch(*it);
+  return font;
 }
 
 QFont TableFont(int rowHeight) { return FixedFont(rowHeight); }
 
-QFont TitleFont(int rowHeight) {
+QFont TitleFont(const PackageLayout& layout) {
   QFont title = QApplication::font();
-  title.setPixelSize(std::max(1, rowHeight * 3 / 2));
+  title.setPixelSize(std::max(1, layout.TitleHeight()));
   title.setBold(true);
   return title;
+}
+
+// The title stands four characters in from the left edge.
+int TitleLeft(const PackageLayout& layout) { return 4 * layout.charWidth(); }
+
+// Widths of drawn text in whole pixels, rounded up: a width rounded down leaves the last
+// glyph reaching past the room measured for it.
+int TextWidth(const QFont& font, QPaintDevice* device, const QString& text) {
+  const QFontMetricsF fm = device ? QFontMetricsF(font, device) : QFontMetricsF(font);
+  return static_cast<int>(std::ceil(fm.horizontalAdvance(text)));
+}
+
+int TitleWidth(const PackageLayout& layout, QPaintDevice* device) {
+  return TextWidth(TitleFont(layout), device, ToQ(layout.TitleText()));
 }
 
 // The widest character a label may hold, in the label font on the device drawn on: a
@@ -66,15 +95,17 @@ QRect Shifted(const PkgRect& r, int offset) {
   return QRect(QPoint(r.left, r.top - offset), QPoint(r.right, r.bottom - offset));
 }
 
-// Label widths by font and text: the same few names are measured on every paint, and a
-// label outside the painted area is still measured for where the pin table starts.
-int LabelWidth(const QFontMetrics& fm, const QFont& font, int dpi, const QString& text) {
+// Label widths by font, device resolution and text: the same few names are measured on every
+// paint and at every size the window tries, and a label outside the painted area is still
+// measured for where the pin table starts.
+int LabelWidth(const QFont& font, QPaintDevice* device, const QString& text) {
   static QHash<QString, int> widths;
   if (widths.size() > 8192) widths.clear();
+  const int dpi = device ? device->logicalDpiY() : 0;
   QString key = font.key() + QLatin1Char(' ') + QString::number(dpi) + QLatin1Char('\n') + text;
   auto it = widths.constFind(key);
   if (it != widths.constEnd()) return *it;
-  int w = fm.horizontalAdvance(text);
+  int w = TextWidth(font, device, text);
   widths.insert(key, w);
   return w;
 }
@@ -86,12 +117,13 @@ int DrawLabel(QPainter& p, const PackageLayout& layout, int pin, bool draw = tru
   if (!at.valid) return INT_MIN;
   // A label across the row ends where it starts.
   if (!draw && at.angleTenths != 900) return at.y;
-  QFont font = p.font();
-  QFontMetrics fm(font);
+  // The painter's own metrics: the label's room was measured in the same font on the same kind
+  // of device.
+  const QFontMetrics fm = p.fontMetrics();
   int x = at.x, y = at.y;
   for (const LabelPiece& piece : layout.LabelPieces(pin)) {
     QString text = ToQ(piece.text);
-    int w = LabelWidth(fm, font, p.device() ? p.device()->logicalDpiY() : 0, text);
+    int w = LabelWidth(p.font(), p.device(), text);
     if (!draw) {
       y += at.dy * w;
       continue;
@@ -119,7 +151,6 @@ void DrawPackage(QPainter& p, const PackageLayout& layout, const QRect* area) {
   const CDev_Parent* d = layout.device();
   if (!d) return;
   const int h = layout.rowHeight();
-  const int w = layout.charWidth();
   const int off = layout.printOffset();
   // Whether a part drawn within `r` (with a row's room around it for text) reaches the area.
   auto reaches = [&](const QRect& r) { return !area || r.adjusted(-h, -h, h, h).intersects(*area); };
@@ -128,10 +159,9 @@ void DrawPackage(QPainter& p, const PackageLayout& layout, const QRect* area) {
   p.setRenderHint(QPainter::TextAntialiasing);
   p.setBackgroundMode(Qt::TransparentMode);
 
-  QFont title = TitleFont(h);
-  p.setFont(title);
+  p.setFont(TitleFont(layout));
   p.setPen(ToColour(kTextColour));
-  if (rowReaches(-off, 3 * h)) p.drawText(4 * w, h - off + QFontMetrics(title).ascent(), ToQ(layout.TitleText()));
+  if (rowReaches(-off, 3 * h)) p.drawText(TitleLeft(layout), h - off + p.fontMetrics().ascent(), ToQ(layout.TitleText()));
 
   QFont numbers = FixedFont(h * 6 / 10);
   p.setFont(numbers);
@@ -200,7 +230,7 @@ std::string DrawingKey(const PackageLayout& layout) {
   const CDev_Parent* d = layout.device();
   if (!d) return std::string();
   std::string key = std::to_string(reinterpret_cast<uintptr_t>(d)) + ' ' + std::to_string(layout.rowHeight()) + ' ' +
-                    std::to_string(layout.charWidth()) + ' ' + std::to_string(layout.printOffset()) + '\n' +
+                    std::to_string(layout.charWidth()) + ' ' + std::to_string(layout.printOffset()) + ' ' + std::to_string(layout.TitleHeight()) + '\n' +
                     layout.TitleText() + '\n';
   for (int n = 1; n <= d->pinCount; ++n) {
     PkgColour c = layout.PinColour(n);
@@ -294,22 +324,37 @@ void PackageView::FitToWindow() {
   if (!CurrentDevice()) return;
   // A device's longest pin names decide where its chip stands: with long names on the left, the
   // default size puts the chip and the right side's labels beyond the window. From the default
-  // size down, the first row height at which everything up to the last label fits (labels are
-  // measured at each height, as they are drawn); the smallest when none does.
-  const int room = viewport()->width();
-  const int before = layout_.rowHeight();
+  // size down, the first row height at which everything up to the last label fits and the
+  // title fits at no less than a row height (labels and title measured at each height, as they
+  // are drawn); the smallest when none does, and the window then scrolls to what lies beyond
+  // its edge.
+  const int room = std::min(viewport()->width(), canvas_->width());
+  const int before = layout_.rowHeight(), titleBefore = layout_.TitleHeight();
   int chosen = PackageLayout::kMinFitRowHeight;
   for (int h = PackageLayout::RowHeightAt(PackageLayout::kDefaultZoom); h >= PackageLayout::kMinFitRowHeight; --h) {
     layout_.SetRowHeight(h);
     SyncLayout(canvas_);
-    if (layout_.DrawingRight() + layout_.charWidth() <= room) {
+    if (layout_.DrawingRight() + layout_.charWidth() <= room && FitTitle(room)) {
       chosen = h;
       break;
     }
   }
   layout_.SetRowHeight(chosen);
   SyncLayout(canvas_);
-  if (layout_.rowHeight() != before) canvas_->update();
+  FitTitle(room);
+  if (layout_.rowHeight() != before || layout_.TitleHeight() != titleBefore) canvas_->update();
+}
+
+bool PackageView::FitTitle(int room) {
+  // A title longer than the chip is wide (a small package's) is narrowed down to the row height
+  // rather than shrinking the chip with it.
+  const int h = layout_.rowHeight();
+  for (int height = h * 3 / 2; height >= h; --height) {
+    layout_.SetTitleHeight(height);
+    if (TitleLeft(layout_) + TitleWidth(layout_, canvas_) + layout_.charWidth() <= room) return true;
+  }
+  layout_.SetTitleHeight(h);
+  return false;
 }
 
 void PackageView::wheelEvent(QWheelEvent* e) {
@@ -324,6 +369,13 @@ void PackageView::wheelEvent(QWheelEvent* e) {
 }
 
 void PackageView::SyncLayout(QPaintDevice* device) {
+  layout_.SetLabelMeasure([device, font = QFont(), fontHeight = -1](const std::string& text, int rowHeight) mutable {
+    if (rowHeight != fontHeight) {
+      font = LabelFont(rowHeight);
+      fontHeight = rowHeight;
+    }
+    return LabelWidth(font, device, ToQ(text));
+  });
   layout_.Sync(CurrentDevice());
   layout_.SetCharWidth(LabelCharWidth(layout_.rowHeight(), device));
 }
@@ -363,7 +415,7 @@ QRect PackageView::DrawingBounds(QPaintDevice* device) const {
   const CDev_Parent* d = l.device();
   if (!d) return QRect();
   const int h = l.rowHeight();
-  QRect b(QPoint(4 * l.charWidth(), 0), QSize(QFontMetrics(TitleFont(h), device).horizontalAdvance(ToQ(l.TitleText())), 2 * h));
+  QRect b(QPoint(TitleLeft(l), 0), QSize(TitleWidth(l, device), 2 * h));
   auto add = [&b](const PkgRect& r) {
     if (r.left != -1 || r.right != -1) b |= QRect(QPoint(r.left, r.top), QPoint(r.right, r.bottom));
   };

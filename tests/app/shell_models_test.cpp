@@ -309,14 +309,48 @@ TEST(PackageView, FittedRowHeightAndTheWheel) {
 }
 
 // The right edge of the chip and its labels, for fitting it into a window: the longest label on
-// the right side decides it, or the chip where no label reaches past it.
+// the right side decides it, or the chip where no label reaches past it. A label starts the
+// label gap away from its pin.
 TEST(PackageView, DrawingRightIsTheLastLabelOrTheChip) {
   DeviceFixture f(std::make_unique<CDev_Parent>(), "D", "DIP", {"P00/AN0", "VDD", "VSS/LONGER/NAMES", "P01"});
   PackageLayout v;
   EXPECT_EQ(v.DrawingRight(), 0);
   v.Sync(&f.dev());
   EXPECT_EQ(v.DrawingRight(), v.PinTextRect(3).right);
-  EXPECT_EQ(v.DrawingRight(), v.ChipRect().right - 1 + 17 + 16 * 9);
+  EXPECT_EQ(v.DrawingRight(), v.ChipRect().right - 1 + 17 + PackageLayout::kLabelGap + 16 * 9);
+  EXPECT_EQ(v.LabelStart(3).x, v.PinRect(3).right + PackageLayout::kLabelGap);
+}
+
+// Measured labels: each label's room is its pieces' drawn widths after the gap, in the font of
+// the row height in force, and the longest on the left side sets where the chip stands.
+TEST(PackageView, LabelRoomIsMeasuredAsDrawn) {
+  DeviceFixture f(std::make_unique<CDev_Parent>(), "D", "DIP", {"P00/AN0", "VDD", "VSS/LONGER/NAMES", "P01"});
+  PackageLayout v;
+  std::vector<int> heights;
+  // Names three units a character, the separator one; twice as wide from row height 20 up.
+  v.SetLabelMeasure([&heights](const std::string& text, int rowHeight) {
+    heights.push_back(rowHeight);
+    int w = text == "/" ? 1 : 3 * static_cast<int>(text.size());
+    return rowHeight >= 20 ? 2 * w : w;
+  });
+  v.Sync(&f.dev());
+  const int gap = PackageLayout::kLabelGap;
+  EXPECT_EQ(v.LabelReach(1), gap + 3 * 3 + 1 + 3 * 3);
+  EXPECT_EQ(v.LabelReach(3), gap + 3 * 3 + 1 + 6 * 3 + 1 + 5 * 3);  // VSS/LONGER/NAMES
+  EXPECT_EQ(v.LabelReach(9), 0) << "no such pin";
+  EXPECT_EQ(v.originX(), 19 + 4 * 9) << "the longest left label, P00/AN0";
+  EXPECT_EQ(v.originY(), 8 * 9) << "no label on top";
+  PkgRect square = v.PinRect(1);
+  EXPECT_EQ(v.PinTextRect(1), (PkgRect{square.left - gap - 19, square.top, square.right, square.bottom}));
+  EXPECT_EQ(v.DrawingRight(), v.PinRect(3).right + v.LabelReach(3));
+  const int y = v.PinRect(3).top + 5;
+  EXPECT_EQ(v.HitTestPin(v.DrawingRight(), y), 3) << "the end of the longest label";
+  EXPECT_EQ(v.HitTestPin(v.DrawingRight() + 1, y), 0);
+  ASSERT_FALSE(heights.empty());
+  EXPECT_EQ(heights.back(), 18);
+  v.SetZoom(4);
+  EXPECT_EQ(v.LabelReach(1), gap + 2 * 19);
+  EXPECT_EQ(heights.back(), 24);
 }
 
 TEST(PackageView, GeometryHitTestingAndColours) {
@@ -335,7 +369,7 @@ TEST(PackageView, GeometryHitTestingAndColours) {
   EXPECT_EQ(v.PinRect(1), (PkgRect{ox - 17, oy + 3, ox, oy + 3 + 17}));
   EXPECT_EQ(v.PinRect(3), (PkgRect{ox + 126, oy + 23 + 3, ox + 126 + 17, oy + 23 + 3 + 17}));
   EXPECT_EQ(v.PinRect(9), PkgRect{});
-  EXPECT_EQ(v.PinTextRect(1), (PkgRect{ox - 17 - 7 * 9, oy + 3, ox, oy + 20}));
+  EXPECT_EQ(v.PinTextRect(1), (PkgRect{ox - 17 - PackageLayout::kLabelGap - 7 * 9, oy + 3, ox, oy + 20}));
   EXPECT_EQ(v.HitTestPin(ox - 17 - 60, oy + 10), 1) << "on the label text";
   EXPECT_EQ(v.HitTestPin(ox + 60, oy + 10), 0) << "inside the body";
   EXPECT_EQ(v.PinColour(2), kSupplyPinFill);

@@ -4,13 +4,20 @@
 #include <QFontMetrics>
 #include <QImage>
 #include <QPageLayout>
+#include <QPaintEngine>
 #include <QPainter>
 #include <QPrinter>
+#include <QScrollBar>
+#include <QSettings>
 #include <QSignalSpy>
 #include <QTest>
 
+#include <set>
+
+#include "app/DeviceFactory.h"
 #include "app/ui/DocumentArea.h"
 #include "app/ui/PackageView.h"
+#include "tests/support/LibraryFixture.h"
 #include "tests/ui/UiFixture.h"
 
 namespace {
@@ -23,6 +30,99 @@ int CountPixels(const QImage& img, QColor c) {
     for (int x = 0; x < img.width(); ++x)
       if (img.pixelColor(x, y) == c) ++n;
   return n;
+}
+
+// Every text a drawing draws, as its paint engine receives it: the text and the box it covers
+// on the device, measured with the font metrics of the painter that drew it. The device is an
+// image, as the one the window paints from, so fonts resolve as they do on screen.
+class TextRecorder : public QImage {
+ public:
+  struct Drawn {
+    QString text;
+    QRectF box;
+  };
+  TextRecorder() : QImage(16, 16, QImage::Format_RGB32) {}
+  QPaintEngine* paintEngine() const override { return &engine_; }
+  const std::vector<Drawn>& drawn() const { return engine_.drawn; }
+
+ private:
+  class Engine : public QPaintEngine {
+   public:
+    Engine() : QPaintEngine(QPaintEngine::AllFeatures) {}
+    std::vector<Drawn> drawn;
+    bool begin(QPaintDevice*) override { return true; }
+    bool end() override { return true; }
+    void updateState(const QPaintEngineState&) override {}
+    void drawPixmap(const QRectF&, const QPixmap&, const QRectF&) override {}
+    void drawPath(const QPainterPath&) override {}
+    void drawPolygon(const QPointF*, int, PolygonDrawMode) override {}
+    void drawRects(const QRectF*, int) override {}
+    void drawRects(const QRect*, int) override {}
+    void drawLines(const QLineF*, int) override {}
+    void drawTextItem(const QPointF& at, const QTextItem& item) override {
+      QFontMetricsF fm(painter()->font(), painter()->device());
+      QRectF box(at.x(), at.y() - fm.ascent(), fm.horizontalAdvance(item.text()), fm.ascent() + fm.descent());
+      drawn.push_back({item.text(), painter()->combinedTransform().mapRect(box)});
+    }
+    Type type() const override { return User; }
+  };
+  mutable Engine engine_;
+};
+
+// What one drawing of the current device put where: the title's box and each label piece's box
+// with its pin.
+struct DrawnPackage {
+  std::vector<QRectF> title;
+  struct Label {
+    int pin;
+    QString text;
+    QRectF box;
+  };
+  std::vector<Label> labels;
+  std::vector<QString> texts;  // everything drawn, in order
+  std::string problem;  // a label piece the drawing did not draw in order
+};
+
+DrawnPackage RecordDrawing(const PackageLayout& layout) {
+  TextRecorder device;
+  {
+    QPainter p(&device);
+    DrawPackage(p, layout);
+  }
+  DrawnPackage out;
+  const std::vector<TextRecorder::Drawn>& drawn = device.drawn();
+  const QString title = QString::fromStdString(layout.TitleText());
+  for (const TextRecorder::Drawn& d : drawn) {
+    out.texts.push_back(d.text);
+    if (d.text == title) out.title.push_back(d.box);
+  }
+  // The labels are drawn pin after pin, piece after piece: find that run among the texts.
+  std::vector<std::pair<int, QString>> expected;
+  for (int pin = 1; pin <= layout.device()->pinCount; ++pin)
+    if (layout.LabelStart(pin).valid)
+      for (const LabelPiece& piece : layout.LabelPieces(pin)) expected.emplace_back(pin, QString::fromStdString(piece.text));
+  for (size_t start = 0; start + expected.size() <= drawn.size(); ++start) {
+    size_t k = 0;
+    while (k < expected.size() && drawn[start + k].text == expected[k].second) ++k;
+    if (k < expected.size()) continue;
+    for (k = 0; k < expected.size(); ++k) out.labels.push_back({expected[k].first, expected[k].second, drawn[start + k].box});
+    return out;
+  }
+  out.problem = "the labels were not drawn piece by piece in pin order";
+  return out;
+}
+
+// Where a drawn label piece leaves its pin's label box, described; empty when it lies inside.
+// The box counts along the label's direction only: across it a label takes its font's height.
+std::string OutsideItsBox(const PackageLayout& layout, const DrawnPackage::Label& label) {
+  PkgRect room = layout.PinTextRect(label.pin);
+  const int side = static_cast<int>(layout.device()->GetPin(label.pin)->side);
+  const bool across = side == 1 || side == 3;
+  const double from = across ? label.box.left() : label.box.top(), to = across ? label.box.right() : label.box.bottom();
+  const int low = across ? room.left : room.top, high = across ? room.right : room.bottom;
+  if (from >= low && to <= high) return std::string();
+  return Fmt("pin %d side %d: \"%s\" drawn over %.1f..%.1f, its box %d..%d", label.pin, side,
+             label.text.toStdString().c_str(), from, to, low, high);
 }
 
 TEST(PackageView, CtrlWheelZoomsWithinItsLevels) {
@@ -72,6 +172,8 @@ TEST(PackageView, DoubleClickOnALabelAsksForThePinDialog) {
 
 TEST(PackageView, DrawingShowsTheSelectionInRedAndYellow) {
   UiFixture f;
+  f.window->resize(1600, 800);  // the drawing at the default zoom
+  QApplication::processEvents();
   PackageView* v = f.window->FindPackageView();
   for (int pin = 1; pin <= 8; ++pin) f.dev().GetPin(pin)->selectedFunction = f.dev().HasAlternativeFunctions(pin) ? -1 : 0;
   // Single-name pins always count as chosen; pin 2 "P00/T0" adds its square and its red name.
@@ -83,8 +185,6 @@ TEST(PackageView, DrawingShowsTheSelectionInRedAndYellow) {
   EXPECT_GT(CountPixels(chosen, QColor(0, 0, 255)), 5);     // the pin table
 }
 
-// Every label, measured in the font it is drawn with, lies inside the room the layout gave it
-// and so inside the canvas, at every zoom.
 // A paint of part of the canvas draws there exactly what the whole drawing has there, however
 // the parts cut through pins, labels and the pin table.
 TEST(PackageView, PartsOfTheCanvasDrawAsTheWhole) {
@@ -134,6 +234,8 @@ TEST(PackageView, ScreenFollowsEveryPinChange) {
   EXPECT_TRUE(screen() == v->Render());
 }
 
+// Every label, measured with the metrics of the painter that draws it, lies inside the room the
+// layout gave it and so inside the canvas, at every zoom.
 TEST(PackageView, LabelsFitTheRoomMeasuredForThem) {
   UiFixture f;
   PackageView* v = f.window->FindPackageView();
@@ -141,20 +243,29 @@ TEST(PackageView, LabelsFitTheRoomMeasuredForThem) {
     SCOPED_TRACE(zoom);
     v->Layout().SetZoom(zoom);
     v->Render();
-    PackageLayout& l = v->Layout();
-    QFont font = QFontDatabase::systemFont(QFontDatabase::FixedFont);
-    font.setPixelSize(std::max(1, l.rowHeight() * 7 * 4 / 30));
-    QFontMetrics fm(font, v->widget());
-    for (int pin = 1; pin <= f.dev().pinCount; ++pin) {
-      int width = 0;
-      for (const LabelPiece& piece : l.LabelPieces(pin)) width += fm.horizontalAdvance(QString::fromStdString(piece.text));
-      PkgRect room = l.PinTextRect(pin), square = l.PinRect(pin);
-      int roomWidth = std::max(room.right - room.left, room.bottom - room.top) - (square.right - square.left);
-      EXPECT_GE(roomWidth, width) << "pin " << pin;
-      EXPECT_GE(room.left, 0) << "pin " << pin;
-      EXPECT_GE(room.top, 0) << "pin " << pin;
+    const PackageLayout& l = v->Layout();
+    DrawnPackage drawn = RecordDrawing(l);
+    ASSERT_EQ(drawn.problem, "");
+    ASSERT_FALSE(drawn.labels.empty());
+    for (const DrawnPackage::Label& label : drawn.labels) {
+      EXPECT_EQ(OutsideItsBox(l, label), "");
+      PkgRect room = l.PinTextRect(label.pin);
+      EXPECT_GE(room.left, 0) << "pin " << label.pin;
+      EXPECT_GE(room.top, 0) << "pin " << label.pin;
     }
   }
+}
+
+// The engineer's comments and the library's names are UTF-8 texts: the drawing shows them as
+// written.
+TEST(PackageView, TextsAreDrawnAsWritten) {
+  UiFixture f;
+  PackageView* v = f.window->FindPackageView();
+  f.dev().GetPin(2)->selectedFunction = 1;  // a used pin: the table is drawn
+  f.dev().SetPinComment(2, "Taster für 5 µs");
+  v->Render();
+  DrawnPackage drawn = RecordDrawing(v->Layout());
+  EXPECT_NE(std::find(drawn.texts.begin(), drawn.texts.end(), QString::fromUtf8("Taster für 5 µs")), drawn.texts.end());
 }
 
 // The printed drawing, title and labels included, lies on the page and uses its width.
@@ -191,6 +302,69 @@ TEST(PackageView, PrintsPagesToPdf) {
   EXPECT_GT(std::filesystem::file_size(out.File("p.pdf")), 1000u);
   // Printing leaves the screen's units as they were.
   EXPECT_EQ(f.window->FindPackageView()->Layout().rowHeight(), 18);
+}
+
+// Every pin name and the title drawn whole, for every device of the sample library (every part
+// of the factory), in the package window of a desktop's first start (1440 x 900: the window
+// gets 440 px beside the header) and of narrower and wider main windows. Each label piece,
+// measured with the metrics of the painter that drew it, lies in its pin's label box, and each
+// box on the canvas. At a fitted size the title and every label lie inside the window; where
+// the window is too narrow for the drawing's smallest size, the drawing takes that size and the
+// window scrolls to the rest.
+TEST(PackageView, FittedDrawingShowsEveryLabelAndTheTitleWhole) {
+  {
+    QSettings s("Yvor Dozuvevuvorev", "Brenlo");
+    s.remove("PaneLayout");
+  }
+  LibraryFixture lib;
+  lib.CopySampleLibrary();
+  ASSERT_TRUE(lib.Scan().empty());
+  // Each factory part has its line in the library.
+  for (int row = 0; row < FactoryRowCount(); ++row) {
+    bool found = false;
+    for (int i = 0; i < DeviceCount(); ++i) found = found || EqualsNoCase(deviceTable[static_cast<size_t>(i)]->headerName, FactoryHeaderName(row));
+    EXPECT_TRUE(found || !FactoryRowHasClass(row)) << FactoryHeaderName(row);
+  }
+  currentDevice = 0;
+  ShellDialogs dialogs;
+  dialogs.about = [](QWidget*) {};
+  MainWindow window(dialogs);
+  window.resize(1440, 900);
+  window.show();
+  window.FinishStartUp();
+  QApplication::processEvents();
+  PackageView* v = window.FindPackageView();
+  ASSERT_NE(v, nullptr);
+  for (int width : {1440, 1920, 1200, 1000}) {
+    window.resize(width, 900);
+    QApplication::processEvents();
+    const int shown = v->viewport()->width();
+    SCOPED_TRACE(Fmt("window %d px, drawing %d px", width, shown));
+    for (int i = 0; i < DeviceCount(); ++i) {
+      currentDevice = i;
+      v->FitToWindow();
+      const PackageLayout& l = v->Layout();
+      SCOPED_TRACE(CurrentDevice()->deviceName + " " + CurrentDevice()->packageName + Fmt(" at row height %d", l.rowHeight()));
+      DrawnPackage drawn = RecordDrawing(l);
+      ASSERT_EQ(drawn.problem, "");
+      ASSERT_EQ(drawn.title.size(), 1u) << "the title drawn in one piece";
+      double right = drawn.title[0].right();
+      for (const DrawnPackage::Label& label : drawn.labels) {
+        EXPECT_EQ(OutsideItsBox(l, label), "");
+        PkgRect room = l.PinTextRect(label.pin);
+        EXPECT_TRUE(room.left >= 0 && room.top >= 0 && room.right <= v->widget()->width() && room.bottom <= v->widget()->height())
+            << "pin " << label.pin << " beyond the canvas";
+        right = std::max(right, label.box.right());
+      }
+      EXPECT_GE(drawn.title[0].left(), 0);
+      EXPECT_EQ(v->horizontalScrollBar()->value(), 0);
+      if (right > shown) EXPECT_EQ(l.rowHeight(), PackageLayout::kMinFitRowHeight) << "reaches " << right << " px";
+      // Parts whose right-hand labels or title lost their ends at the first start.
+      static const std::set<std::string> kFitAtFirstStart = {"Tavel10", "Folvin05", "Dravik05", "Ebrel02",
+                                                             "Cumbar01", "Cumbar03", "Folvin01"};
+      if (width == 1440 && kFitAtFirstStart.count(CurrentDevice()->deviceName)) EXPECT_LE(right, shown);
+    }
+  }
 }
 
 }  // namespace
