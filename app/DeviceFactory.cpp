@@ -84,16 +84,12 @@ std::unique_ptr<CDev_Parent> Make() {
 
 enum class Variant { None, Before, After, SelfBuilt };
 
-}  // namespace
-
 struct FactoryRow {
   const char* header;
   Maker make;       // nullptr: the class is not built yet, a plain device serves the part
   Variant when;     // when the variant byte is set, relative to InitDefaults/InitVectorTable
   int variant;
 };
-
-namespace {
 
 // In the order the names are tested. A row per part number; `make` names the class.
 const FactoryRow kFactory[] = {

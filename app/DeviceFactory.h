@@ -19,7 +19,6 @@ std::unique_ptr<CDev_Parent> CreateDevice(std::string_view headerName, std::stri
 std::unique_ptr<CDev_Parent> FreshDeviceLike(const CDev_Parent& device);
 
 // The rows of the factory table, for tests that sweep every part number.
-struct FactoryRow;
 int FactoryRowCount();
 const char* FactoryHeaderName(int row);
 bool FactoryRowHasClass(int row);

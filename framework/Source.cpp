@@ -28,7 +28,7 @@ std::string_view WithoutLineSplice(std::string_view text) {
     while (!t.empty() && (t.back() == ' ' || t.back() == '\t')) t.remove_suffix(1);
     if (!t.empty() && t.back() == '\\') {
       t.remove_suffix(1);
-    } else if (t.size() >= 3 && t.substr(t.size() - 3) == "??/") {
+    } else if (t.size() >= 3 && t.substr(t.size() - 3) == "?\?/") {
       t.remove_suffix(3);
     } else {
       return text;

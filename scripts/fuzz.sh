@@ -7,7 +7,7 @@ seconds="${FUZZ_SECONDS:-60}"
 CC=clang CXX=clang++ cmake -S . -B build-fuzz -G Ninja -DCMAKE_BUILD_TYPE=Release \
   -DCMAKE_CXX_FLAGS_RELEASE="-O1 -gline-tables-only -DNDEBUG" -DCMAKE_C_FLAGS_RELEASE="-O1 -gline-tables-only -DNDEBUG" \
   -DBRENLO_FUZZ=ON -DBRENLO_GUI=ON -DBRENLO_TESTS=ON -DBRENLO_SANITIZER_SUBSET=ON -DBRENLO_BENCH=OFF \
-  -DBRENLO_UNITY=ON > /dev/null
+  -DBRENLO_UNITY=ON -DBRENLO_WERROR=ON > /dev/null
 cmake --build build-fuzz -j"$(nproc)"
 status=0
 # The targets fuzz side by side, as many at once as there are cores, so each still gets its full

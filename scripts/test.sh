@@ -6,8 +6,9 @@ cd "$(dirname "$0")/.."
 # The tests build in their own folder, optimised lightly and without debug information, and in
 # batches of sources (cmake/UnityGroups.cmake): this cuts the compile time of the many device and
 # test sources, and leaves the program's own build (scripts/run.sh, folder build/) as it is.
+# Here a warning in our own sources stops the build (BRENLO_WERROR), so a new one fails CI.
 cmake -S . -B build-test -G Ninja -DCMAKE_BUILD_TYPE=Release -DCMAKE_CXX_FLAGS_RELEASE="-O1 -DNDEBUG" \
-  -DCMAKE_C_FLAGS_RELEASE="-O1 -DNDEBUG" -DBRENLO_UNITY=ON
+  -DCMAKE_C_FLAGS_RELEASE="-O1 -DNDEBUG" -DBRENLO_UNITY=ON -DBRENLO_WERROR=ON
 cmake --build build-test -j"$(nproc)"
 export QT_QPA_PLATFORM=offscreen
 ctest --test-dir build-test --output-on-failure -j"$(nproc)"

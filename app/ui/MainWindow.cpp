@@ -486,8 +486,8 @@ void MainWindow::ShowOutput(const std::vector<std::string>& lines) {
 void MainWindow::FillFileView(const TreeItem& root) {
   ++treeRebuilds_;
   tree_->clear();
-  static const QStyle::StandardPixmap kIcons[3] = {QStyle::SP_DirIcon, QStyle::SP_FileIcon, QStyle::SP_FileDialogDetailedView};
   auto add = [this](auto&& self, const TreeItem& node, QTreeWidgetItem* row) -> void {
+    static const QStyle::StandardPixmap kIcons[3] = {QStyle::SP_DirIcon, QStyle::SP_FileIcon, QStyle::SP_FileDialogDetailedView};
     row->setText(0, ToQ(node.text));
     // The tree shortens what does not fit its width (a long project name): the tip shows it whole.
     row->setToolTip(0, ToQ(node.text));

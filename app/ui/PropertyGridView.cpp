@@ -56,7 +56,6 @@ class OptionEditor : public QComboBox {
  private:
   bool stepping_ = false;
 };
-}  // namespace
 
 // Chooses the editor by what the item offers: its options, a spin range, or plain text.
 class GridDelegate : public QStyledItemDelegate {
@@ -228,6 +227,7 @@ class GridDelegate : public QStyledItemDelegate {
   mutable QHash<QString, LaidOutText> laidOut_;
   mutable std::vector<QFont> fonts_;
 };
+}  // namespace
 
 // The tree goes first, while this view is whole: closing an open editor moves the focus, and
 // the editor then commits its text through the delegate, which must not find a half-destroyed view.

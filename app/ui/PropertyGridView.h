@@ -14,7 +14,7 @@
 class QLabel;
 class QTreeWidget;
 class QTreeWidgetItem;
-class GridDelegate;
+class QStyledItemDelegate;
 
 class PropertyGridView : public QWidget {
   Q_OBJECT
@@ -90,7 +90,7 @@ class PropertyGridView : public QWidget {
   bool closing_ = false;
   QLabel* descriptionName_;
   QLabel* description_;
-  GridDelegate* delegate_;
+  QStyledItemDelegate* delegate_;
   std::vector<Row> rows_;
   std::unordered_map<const CGridProperty*, size_t> rowIndex_;
   uint64_t drawnStructure_ = 0;

@@ -51,7 +51,8 @@ TEST(Factory, UnknownNamesGiveAPlainDeviceAndTheMessage) {
     ScopedScriptedHost h;
     auto d = CreateDevice(c.header);
     ASSERT_NE(d, nullptr);
-    EXPECT_EQ(typeid(*d), typeid(CDev_Parent)) << c.header;
+    const CDev_Parent& made = *d;  // typeid of a plain reference: no call inside its operand
+    EXPECT_EQ(typeid(made), typeid(CDev_Parent)) << c.header;
     EXPECT_TRUE(d->vectors.empty());
     ASSERT_EQ(h.host.messages.size(), 1u) << c.header;
     EXPECT_EQ(h.host.messages[0].text, std::string("Unknown header name : ") + c.header);
@@ -85,7 +86,8 @@ TEST(Factory, SharedClassPartsAreAlike) {
   ScopedScriptedHost h;
   for (const auto& [a, b] : pairs) {
     auto da = CreateDevice(a), db = CreateDevice(b);
-    EXPECT_EQ(typeid(*da), typeid(*db)) << a << " " << b;
+    const CDev_Parent &madeA = *da, &madeB = *db;
+    EXPECT_EQ(typeid(madeA), typeid(madeB)) << a << " " << b;
     ASSERT_EQ(da->vectors.size(), db->vectors.size()) << a;
     for (size_t i = 0; i < da->vectors.size(); ++i)
       EXPECT_STREQ(da->vectors[i].routineName, db->vectors[i].routineName) << a << " vector " << i;

@@ -327,7 +327,9 @@ TEST_F(SaveFlows, SaveFailuresAreToldAndLoseNothing) {
     } else {
       EXPECT_EQ(r.output, "stay|" + WriteFailed(qgw, c.error) +
                               "\n\nThe settings of this project are not saved.\nClose anyway ? (Y/N)|second");
-      if (fs::is_regular_file(qgw)) EXPECT_EQ(Text(c.name + ".QGW"), before) << "the old file is whole";
+      if (fs::is_regular_file(qgw)) {
+        EXPECT_EQ(Text(c.name + ".QGW"), before) << "the old file is whole";
+      }
     }
     // The condition goes; the settings, still in memory, are written at the next try.
     if (c.fault == Fault::ReadOnlyFolder) chmod(folder.c_str(), 0755);

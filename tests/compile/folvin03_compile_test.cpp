@@ -25,8 +25,8 @@ TEST(Folvin03Compile, DefaultsAndTestedConfigurations) {
     d.timers[n].mode = n % 3;
   }
   d.wdt.use = true;
-  d.zeroCross[0] = {true, true, 4, 3, false};
-  d.zeroCross[1] = {true, true, 2, 0, true};
+  d.zeroCross[0] = {{true, true, 4}, 3, false};
+  d.zeroCross[1] = {{true, true, 2}, 0, true};
   d.pciMask = 0xFF;
   f.Refresh();
   ExpectCurrentDeviceCompiles("Folvin03.h");

@@ -14,7 +14,6 @@ namespace {
 using V = std::vector<std::string>;
 
 std::string L(const std::string& stmt, const char* comment) { return Fmt("\t%-16s\t// %s", stmt.c_str(), comment); }
-std::string C(const std::string& comment) { return "\t// " + comment; }
 
 V Names(const CGridProperty* g) {
   V v;

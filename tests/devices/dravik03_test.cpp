@@ -219,7 +219,9 @@ TEST_F(Dravik03Test, TouchGroupShowsAndEditsTheImageBits) {
   }
   // The register bytes; the refresh turns the two times into whole counts of the timer clock.
   for (int i = 0; i < 32; ++i)
-    if (i < 2 || i > 17 || before[i] <= 8) EXPECT_EQ(d().touch[i], before[i]) << "byte " << i;
+    if (i < 2 || i > 17 || before[i] <= 8) {
+      EXPECT_EQ(d().touch[i], before[i]) << "byte " << i;
+    }
   EXPECT_EQ(g->GetSubItem(3)->GetValue(), "250.500000");
   EXPECT_EQ(dravik::TouchInt(d().touch, 52), 2004);
   CGridProperty* bias = own.FindPath({"Touch sensor", "FPCAL : Functional Power Cal. Reg.", "Bias power"});

@@ -195,7 +195,9 @@ TEST_F(Dravik04Test, CompactTouchGroup) {
     }
   }
   for (int i = 0; i < 16; ++i)
-    if (i < 2 || i > 5 || before[i] <= 8) EXPECT_EQ(d().touch[i], before[i]) << "byte " << i;
+    if (i < 2 || i > 5 || before[i] <= 8) {
+      EXPECT_EQ(d().touch[i], before[i]) << "byte " << i;
+    }
   CGridProperty* ref = g->GetSubItem(5)->GetSubItem(1);
   ref->SetValue("VCAL(Counter Mux.)");
   d().OnPropertyChanged(ref);

@@ -97,7 +97,7 @@ TEST_F(Folvin03Test, PullUpsExceptOnPort1) {
 TEST_F(Folvin03Test, SaveLoadSaveRoundTrip) {
   dev().i2cUse = dev().i2cMaster = true;
   dev().i2cAddress1 = 0x42;
-  dev().zeroCross[1] = {true, true, 5, 7, false};
+  dev().zeroCross[1] = {{true, true, 5}, 7, false};
   dev().timers[2] = {{true, true, 1, 4.5, 0x00FF, true, 12.5}, 2};
   dev().pciMask = 0x3C;
   dev().wdt.count = 0x55;

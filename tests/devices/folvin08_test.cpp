@@ -13,7 +13,6 @@
 namespace {
 
 std::string L(const char* stmt, const char* comment) { return Fmt("\t%-16s\t// %s", stmt, comment); }
-std::string L(const std::string& stmt, const char* comment) { return L(stmt.c_str(), comment); }
 std::string C(const char* comment) { return Fmt("\t// %s", comment); }
 std::string S(const char* stmt) { return Fmt("\t%s", stmt); }
 using V = std::vector<std::string>;

@@ -401,7 +401,9 @@ TEST_F(Hastel01Test, TimerSearches) {
     dev().UpdatePropertyValues(nullptr);
     EXPECT_EQ(t.prescalerIndex, c.prescaler);
     EXPECT_EQ(t.periodCount, c.count);
-    if (c.dutyCount >= 0) EXPECT_EQ(t.dutyCount, c.dutyCount);
+    if (c.dutyCount >= 0) {
+      EXPECT_EQ(t.dutyCount, c.dutyCount);
+    }
     EXPECT_NEAR(t.periodMs, c.achievedMs, 1e-12);
     EXPECT_NEAR(t.pwmDutyPercent, c.achievedDuty, 1e-9);
     int p = t.prescalerIndex, n = t.periodCount, d = t.dutyCount;

@@ -300,7 +300,9 @@ TEST_F(Jorval01Test, TimerSearches) {
     dev().UpdatePropertyValues(nullptr);
     EXPECT_EQ(t.prescalerIndex, c.prescaler);
     EXPECT_EQ(t.periodCount, c.count);
-    if (c.dutyCount >= 0) EXPECT_EQ(t.dutyCount, c.dutyCount);
+    if (c.dutyCount >= 0) {
+      EXPECT_EQ(t.dutyCount, c.dutyCount);
+    }
     EXPECT_NEAR(t.periodMs, c.achievedMs, 1e-9);
     EXPECT_NEAR(t.pwmDutyPercent, c.achievedDuty, 1e-9);
     const int p = t.prescalerIndex, n = t.periodCount, d = t.dutyCount;

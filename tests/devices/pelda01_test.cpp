@@ -13,7 +13,6 @@
 namespace {
 
 std::string L(const std::string& stmt, const char* comment) { return Fmt("\t%-16s\t// %s", stmt.c_str(), comment); }
-std::string S(const char* stmt) { return Fmt("\t%s", stmt); }
 std::string C(const std::string& comment) { return Fmt("\t// %s", comment.c_str()); }
 
 std::vector<std::string> Names(CGridProperty* g) {

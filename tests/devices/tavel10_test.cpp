@@ -199,7 +199,9 @@ TEST(Tavel10, RecordReaders) {
   EXPECT_TRUE(d.extInts[3].interrupt);
   EXPECT_EQ(d.extInts[3].edge, 2);
   for (int n = 0; n < 18; ++n)
-    if (n != 3) EXPECT_FALSE(d.extInts[n].use) << n;
+    if (n != 3) {
+      EXPECT_FALSE(d.extInts[n].use) << n;
+    }
   EXPECT_TRUE(d.wtUse);
   EXPECT_EQ(d.wtCount, 300);
   EXPECT_TRUE(d.timers[2].use);
@@ -395,7 +397,9 @@ TEST(Tavel10, WrittenBackValuesAreFixedPoints) {
             solve();
             EXPECT_EQ(t.clockSelect, cs) << fx << " " << ms << " " << n;
             EXPECT_EQ(t.count, count) << fx << " " << ms << " " << n;
-            if (function == 2) EXPECT_EQ(t.dutyCount, duty) << fx << " " << ms << " " << n;
+            if (function == 2) {
+              EXPECT_EQ(t.dutyCount, duty) << fx << " " << ms << " " << n;
+            }
           }
         }
       }

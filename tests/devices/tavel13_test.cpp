@@ -837,9 +837,11 @@ TEST_F(Tavel13Test, EverythingOnCompiles) {
   d.clockSource = 2;
   d.useFll = true;
   f.Refresh();
-  for (int v = 0; v < 24; ++v)
-    if (v != 2 && v != 3 && v != 4 && v != 9 && v != 10)
+  for (int v = 0; v < 24; ++v) {
+    if (v != 2 && v != 3 && v != 4 && v != 9 && v != 10) {
       EXPECT_TRUE(sourceSections[SECTION_INTERRUPTS].HasFunction(d.GetInterruptRoutineHeader(v))) << v;
+    }
+  }
   ExpectCurrentDeviceCompiles("Tavel13.h");
   d.clockSource = 1;
   B_isSingle = false;

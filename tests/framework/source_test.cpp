@@ -260,12 +260,12 @@ TEST(SourceLines, UserTextCannotSpliceTheNextLine) {
   const FuncHeader h("void Port_init()");
   AddCodeLine("pin x\\", h, "P0IO = 0xFF;");
   AddCodeLine("pin y \\\\  ", h, "P1IO = 0x00;");
-  AddCodeLine("pin z??/", h, "P2IO = 0x00;");
+  AddCodeLine("pin z?\?/", h, "P2IO = 0x00;");
   AddCodeLine("keeps a\\b inside", h, "P3IO = 0x00;");
   AddSectionLine(SECTION_MAIN, "//  80 : P97      out x\\");
   for (const std::string& line : sourceSections[SECTION_PERIPHERALS].FunctionBody("void Port_init()")) {
     EXPECT_NE(line.back(), '\\') << line;
-    EXPECT_EQ(line.find("??/"), std::string::npos) << line;
+    EXPECT_EQ(line.find("?\?/"), std::string::npos) << line;
   }
   const std::string body = sourceSections[SECTION_PERIPHERALS].Text();
   EXPECT_NE(body.find("keeps a\\b inside"), std::string::npos);

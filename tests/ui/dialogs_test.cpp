@@ -77,7 +77,9 @@ TEST(PinDialog, TitleFitsTheTitleBarOrIsElidedInTheMiddle) {
     const QFontMetrics metrics(font);
     const int screenWidth = dlg.screen()->availableGeometry().width();
     const bool elided = dlg.windowTitle() != title;
-    if (screenWidth <= 800) EXPECT_EQ(elided, c.elided);
+    if (screenWidth <= 800) {
+      EXPECT_EQ(elided, c.elided);
+    }
     if (!elided) {
       EXPECT_GE(dlg.width(), metrics.horizontalAdvance(title) + PinDialog::kTitleBarButtons);
     } else {

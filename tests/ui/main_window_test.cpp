@@ -390,7 +390,9 @@ TEST(MainWindow, FirstStartFitsTheScreenWithReadablePanes) {
   ASSERT_TRUE(files && props);
   int room = f.window->width() - f.window->centralWidget()->minimumSizeHint().width();
   // Run on a desktop-sized screen, the test must take the wide branch.
-  if (qEnvironmentVariableIsSet("BRENLO_WIDE_SCREEN")) EXPECT_GE(room, 540) << "screen " << avail.width();
+  if (qEnvironmentVariableIsSet("BRENLO_WIDE_SCREEN")) {
+    EXPECT_GE(room, 540) << "screen " << avail.width();
+  }
   if (room >= 540) {
     EXPECT_NEAR(files->width(), 200, 20);
     EXPECT_NEAR(props->width(), 320, 20);

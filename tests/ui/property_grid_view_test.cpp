@@ -435,7 +435,9 @@ TEST(PropertyGridView, OptionEditorKeys) {
     EXPECT_EQ(f.view.Tree()->indexWidget(f.view.Tree()->currentIndex()) != nullptr, c.stillOpen);
     EXPECT_EQ(f.mode->GetValue(), c.value);
     EXPECT_EQ(edits.count(), std::string(c.value) == "Off" ? 0 : 1);
-    if (c.stillOpen) EXPECT_EQ(combo->currentText(), "Timer");
+    if (c.stillOpen) {
+      EXPECT_EQ(combo->currentText(), "Timer");
+    }
   }
   // Alt+Down opens the list; a choice made there commits at once.
   GridFixture f;

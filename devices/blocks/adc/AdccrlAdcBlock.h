@@ -22,7 +22,7 @@ class CPropertyGrid;
 namespace common {
 
 struct AdccrlAdcForm {
-  std::span<const char* const> triggers;  // "External trigger"; empty: neither the item nor the record value
+  std::span<const char* const> triggers = {};  // "External trigger"; empty: neither the item nor the record value
   IrqEnable irq = {"IE3", 0x01, 18};
   const char* samplingHelp = "One of: fx/1, fx/2, fx/4, fx/8";
   bool tenBit = false;    // "Data align (10bit)": ADC_read shifts a left-aligned result down by six, not four

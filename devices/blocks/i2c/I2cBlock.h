@@ -71,10 +71,10 @@ void EmitI2cInit(CDev_Parent& dev, const I2cSettings& s, const IrqEnable& irq, v
 struct I2cInitForm {
   const char* notePrefix = "";
   const char* address0Register = "I2CSAR";
-  std::string afterMode;
+  std::string afterMode = {};
   const char* afterModeComment = nullptr;
   int addressMask = 0xFE;
-  std::string afterSlave;
+  std::string afterSlave = {};
   const char* afterSlaveComment = nullptr;
 };
 void EmitI2cInit(CDev_Parent& dev, const I2cSettings& s, const IrqEnable& irq, void (*pinCheck)(CDev_Parent&),

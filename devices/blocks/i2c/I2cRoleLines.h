@@ -16,7 +16,7 @@ struct I2cRoleRegisters {
   std::string lowCount;
   std::string highCount;
   std::string address0;  // the only address register where `address1` is empty
-  std::string address1;
+  std::string address1 = {};
   int addressMask = 0xFE;
 };
 
