@@ -204,6 +204,7 @@ void ReadUart(const CDataReader* in, UartChannels& uart) {
     UartChannel& u = uart[n];
     ScanRecord(rest, "%d %d %d %d %d %lf %d %d %d",
                {n, u.use, u.rxInterrupt, u.txInterrupt, u.sync, u.baud, u.parity, u.dataBits, u.stopBits});
+    AsyncOnly(u, n, 2);
     u.parity = ClampIndex(u.parity, 3, 0);
     if (u.dataBits < 5 || u.dataBits > 9) u.dataBits = 8;
     if (u.stopBits < 1 || u.stopBits > 2) u.stopBits = 1;

@@ -76,8 +76,15 @@ void ShowI2cChannels(CGridProperty* group, std::span<const I2cChannel> channels)
 void FitI2cChannel(I2cChannel& c, double fx, SplitOrder order = SplitOrder::ProductFirst);
 
 // ---- UART channels -----------------------------------------------------------------------
-// "UART%d %d %d %d %d %lf %d %d %d".
-void ReadUartChannels(const CDataReader* in, std::span<UartChannel> channels);
+// "UART%d %d %d %d %d %lf %d %d %d". Channels from `syncChannels` on run asynchronous only: a
+// sync flag read for one of them is dropped (see AsyncOnly).
+void ReadUartChannels(const CDataReader* in, std::span<UartChannel> channels, int syncChannels);
+// A channel beyond the USI ones has no synchronous mode, and the baud search clears the flag; its
+// hidden "Operation" item is built from the flag as read, so a flag kept until then would show
+// "Sync." until the save that drops it.
+inline void AsyncOnly(UartChannel& u, int n, int syncChannels) {
+  if (n >= syncChannels) u.sync = false;
+}
 void WriteUartChannels(CDataWriter* out, std::span<const UartChannel> channels);
 // "UART interface" with "UART%d" for every channel that has its "RxD%d" pin; `lockBitCounts`
 // makes the two bit-count spins choose-only.
