@@ -5,6 +5,7 @@
 // flag the baud search drops before the save.
 #include <gtest/gtest.h>
 
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -21,6 +22,8 @@ struct HostileRecord {
   std::vector<std::string> item;
   const char* shown;
 };
+
+void PrintTo(const HostileRecord& c, std::ostream* os) { *os << c.header << " \"" << c.line << "\""; }
 
 // The saved file with `line` in place of the line that has its first word.
 std::string WithLine(const std::string& saved, const std::string& line) {

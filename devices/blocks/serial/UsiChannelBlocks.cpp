@@ -188,7 +188,9 @@ void ReadUartChannels(const CDataReader* in, std::span<UartChannel> channels, in
     UartChannel& u = channels[n];
     ScanRecord(rest, "%d %d %d %d %d %lf %d %d %d",
                {skip, u.use, u.rxInterrupt, u.txInterrupt, u.sync, u.baud, u.parity, u.dataBits, u.stopBits});
-    AsyncOnly(u, n, syncChannels);
+    // The baud search clears it anyway, but the hidden "Operation" item is built from the flag as
+    // read: kept until then, it would show "Sync." until the save that drops it.
+    if (n >= syncChannels) u.sync = false;
   });
 }
 

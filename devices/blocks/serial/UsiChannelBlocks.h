@@ -77,14 +77,8 @@ void FitI2cChannel(I2cChannel& c, double fx, SplitOrder order = SplitOrder::Prod
 
 // ---- UART channels -----------------------------------------------------------------------
 // "UART%d %d %d %d %d %lf %d %d %d". Channels from `syncChannels` on run asynchronous only: a
-// sync flag read for one of them is dropped (see AsyncOnly).
+// sync flag read for one of them is dropped.
 void ReadUartChannels(const CDataReader* in, std::span<UartChannel> channels, int syncChannels);
-// A channel beyond the USI ones has no synchronous mode, and the baud search clears the flag; its
-// hidden "Operation" item is built from the flag as read, so a flag kept until then would show
-// "Sync." until the save that drops it.
-inline void AsyncOnly(UartChannel& u, int n, int syncChannels) {
-  if (n >= syncChannels) u.sync = false;
-}
 void WriteUartChannels(CDataWriter* out, std::span<const UartChannel> channels);
 // "UART interface" with "UART%d" for every channel that has its "RxD%d" pin; `lockBitCounts`
 // makes the two bit-count spins choose-only.
