@@ -178,6 +178,11 @@ CGridProperty* AddCollapsedSubGroup(CGridProperty* parent, std::string_view name
   return parent->AddSubItem(std::move(g));
 }
 
+double StoredPeriodMs(double ms) {
+  constexpr double kShortestSaved = 0.000001;
+  return ms > 0 && ms < kShortestSaved ? kShortestSaved : ms;
+}
+
 double AsSaved(double x) {
   if (!std::isfinite(x)) return x;
   char text[512];

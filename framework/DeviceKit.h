@@ -48,6 +48,13 @@ inline double SnapToWhole(double x) {
 // before saving. A value below the file's last decimal is returned unchanged.
 double AsSaved(double x);
 
+// A period in ms read from a working data file. A positive period below the file's last decimal
+// (a hand-edited 4.9e-324) would make its frequency infinite, and once saved as 0 it would come
+// back as the part's stand-in for no period, so a timer that keeps its period (one counting an
+// input) would show another value after a reopen. It reads as the shortest period the file holds,
+// 0.000001 ms; everything the program writes is left as it is, for the part's own rules.
+double StoredPeriodMs(double ms);
+
 // A clock frequency typed in MHz, in Hz as the working data file gives it back: clamped to
 // [minMHz, maxMHz], held in its six-decimal form through AsSaved, and kept within the bounds
 // in Hz, where a reader clamps it (a bound such as the single-precision 0.4 MHz reads back

@@ -104,6 +104,7 @@ bool CDev_Pelda01::ReadRecords(const CDataReader* in) {
                {n, t.use, t.interrupt, t.trigger, t.function, t.tdr, t.highFirst, t.periodMs, t.dutyPercent});
     t.function = ClampIndex(t.function, 3, 0);
     t.trigger = ClampIndex(t.trigger, 5, 0);
+    t.periodMs = StoredPeriodMs(t.periodMs);
     t.tdr &= 0xFFFF;
     t.dutyPercent = ClampReal(t.dutyPercent, 0.0, 100.0);
   });

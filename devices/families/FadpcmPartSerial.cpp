@@ -198,16 +198,12 @@ void EmitSpiInit(CDev_Parent& dev, const SpiChannels& spi, const SpiVariant& var
 
 void ReadUart(const CDataReader* in, UartChannels& uart) {
   if (!in) return;
-  in->ForEach("UART", [&](std::string_view rest, std::string_view) {
-    int n = -1;
-    if (ScanRecord(rest, "%d", {n}) != 1 || n < 0 || n > 4) return;
-    UartChannel& u = uart[n];
-    ScanRecord(rest, "%d %d %d %d %d %lf %d %d %d",
-               {n, u.use, u.rxInterrupt, u.txInterrupt, u.sync, u.baud, u.parity, u.dataBits, u.stopBits});
+  ReadUartChannels(in, uart, 2);
+  for (UartChannel& u : uart) {
     u.parity = ClampIndex(u.parity, 3, 0);
     if (u.dataBits < 5 || u.dataBits > 9) u.dataBits = 8;
     if (u.stopBits < 1 || u.stopBits > 2) u.stopBits = 1;
-  });
+  }
 }
 
 void WriteUart(CDataWriter* out, const UartChannels& uart) { WriteUartChannels(out, uart); }

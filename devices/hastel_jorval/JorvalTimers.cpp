@@ -325,6 +325,7 @@ bool ReadThreeTimers(ThreeTimers& timer, const CDataReader* in, bool keepsFlag) 
       ScanRecord(rest, "%d %d %d %d %d %lf %d %d %lf %lf %lf %d",
                  {n, t.use, t.interrupt, t.inputSource, t.function, t.periodMs, t.tdr, t.polarityHigh,
                   t.pwmDutyPercent, t.matchMs[0], t.matchMs[1], t.polarityBHigh});
+    t.periodMs = StoredPeriodMs(t.periodMs);
     t.polarityChosen = true;
   });
   return true;

@@ -118,6 +118,7 @@ bool ReadBodyRecords(RemoteSettings& s, const CDataReader* in, const RemoteTrait
                 x.pwmDuty});
     x.inputSource = ClampIndex(x.inputSource, kInputs[n], 0);
     x.function = ClampIndex(x.function, kFunctions[n], 0);
+    x.period = StoredPeriodMs(x.period);
     x.tdr &= kTdrMask[n];
     x.pwmDuty = ClampReal(x.pwmDuty, 0.0, 100.0);
   });

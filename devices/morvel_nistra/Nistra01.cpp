@@ -144,6 +144,7 @@ void ReadTimerRecords(const CDataReader* in, Nistra01Settings& d) {
                                   {n, t.use, t.interrupt, t.bitCount, t.externalInput, t.function, t.periodMs,
                                    t.tdr, t.pwmHighFirst, t.pwmDutyPercent});
     t.function = ClampIndex(t.function, 3, 0);
+    t.periodMs = StoredPeriodMs(t.periodMs);
     t.tdr &= 0xFFFF;
     t.pwmDutyPercent = ClampReal(t.pwmDutyPercent, 0.0, 100.0);
     if (fields >= 9) t.polarityChosen = true;

@@ -4,6 +4,7 @@
 
 #include "devices/kit/Searches.h"
 #include "framework/Device.h"
+#include "framework/DeviceKit.h"
 #include "framework/Refresh.h"
 #include "platform/Text.h"
 
@@ -16,6 +17,7 @@ void MakeTimerSafe(TimerSettings& t, int functions, int inputs) {
   // The two-input timers treat any input but 0 as the second one; keep that one value.
   if (inputs == 2) t.inputSource = t.inputSource != 0 ? 1 : 0;
   else t.inputSource = ClampIndex(t.inputSource, inputs, 0);
+  t.period = StoredPeriodMs(t.period);
   t.tdr &= 0xFFFF;
   t.pwmDuty = ClampReal(t.pwmDuty, 0.0, 100.0);
 }

@@ -32,8 +32,9 @@ struct WdtSettings {
   int count = 0;  // WDTR
 };
 
-// Makes a timer record read from a file safe: options inside their lists, the count 16 bits.
-// `functions` is how many functions the timer offers (2 or 3), `inputs` how many inputs.
+// Makes a timer record read from a file safe: options inside their lists, a period the file can
+// hold, the count 16 bits. `functions` is how many functions the timer offers (2 or 3), `inputs`
+// how many inputs.
 void MakeTimerSafe(TimerSettings& t, int functions, int inputs);
 void MakeUartSafe(UartSettings& u);
 

@@ -107,7 +107,8 @@ bool CDev_Tavel01::ReadRecords(const CDataReader* in) {
     t.trigger = ClampIndex(trigger, kCaptureTriggers, 0);
     t.function = ClampIndex(function, 3, FN_TIMER);
     t.tdr = tdr & 0xFFFF;
-    t.periodMs = period;  // the refresh limits it to what the timer reaches
+    // Held to what the file holds; the refresh limits a counted period to what the timer reaches.
+    t.periodMs = StoredPeriodMs(period);
     t.duty = ClampReal(duty, 0.0, 100.0);
   });
   wdt.Read(in);

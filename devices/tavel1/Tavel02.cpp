@@ -125,7 +125,7 @@ bool CDev_Tavel02::ReadRecords(const CDataReader* in) {
     s.tdr &= t == 1 ? 0xFF : 0xFFFF;
     s.dutyPercent = ClampReal(s.dutyPercent, 0.0, 100.0);
   });
-  common::ReadUartChannels(in, uart);
+  common::ReadUartChannels(in, uart, 2);
   for (common::UartChannel& u : uart) {
     u.parity = ClampIndex(u.parity, 3, 0);
     if (u.dataBits < 5 || u.dataBits > 9) u.dataBits = 8;

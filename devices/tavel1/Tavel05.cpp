@@ -202,7 +202,7 @@ bool CDev_Tavel05::ReadTMR(const CDataReader* in) {
 
 bool CDev_Tavel05::ReadUART(const CDataReader* in) {
   if (!in) return false;
-  common::ReadUartChannels(in, uart);
+  common::ReadUartChannels(in, uart, 2);
   for (common::UartChannel& u : uart) {
     u.parity = ClampIndex(u.parity, 3, 0);
     u.dataBits = std::clamp(u.dataBits, 5, 9);

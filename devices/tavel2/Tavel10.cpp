@@ -134,9 +134,10 @@ bool CDev_Tavel10::ReadRecords(const CDataReader* in) {
     ScanRecord(rest, "%d %d %d %d %d %d %lf %d %d %lf",
                {skip, t.use, t.interrupt, t.sixteenBit, t.inputSource, t.function, t.periodMs, t.tdr, t.polarityHigh,
                 t.dutyPercent});
+    t.periodMs = StoredPeriodMs(t.periodMs);
   });
   NormaliseSettings();
-  common::ReadUartChannels(in, uarts);
+  common::ReadUartChannels(in, uarts, 2);
   NormaliseSettings();
   if (common::ReadWdtRecord(in, wdtUse, wdtReset, wdtCount)) NormaliseSettings();
   if (common::ReadWtRecord(in, wtUse, wtInterrupt, wtPeriodIndex, wtClockIndex, wtCount)) NormaliseSettings();

@@ -96,7 +96,7 @@ bool CDev_Tavel13::ReadRecords(const CDataReader* in) {
   sio.Read(in);
   common::ReadSpiChannels(in, spis, false);
   common::ReadTimerChannels(in, timers, false);
-  common::ReadUartChannels(in, uarts);
+  common::ReadUartChannels(in, uarts, 2);
   if (auto rest = in->FindFirst("WDT"))
     ScanRecord(*rest, "%d %d %d %d %d", {wdt.use, wdt.interrupt, wdt.rcInStop, wdt.window, wdt.overflow});
   common::ReadWtRecord(in, wtUse, wtInterrupt, wtPeriodIndex, wtClockIndex, wtCount);

@@ -117,7 +117,7 @@ bool CDev_Tavel14::ReadRecords(const CDataReader* in) {
     ScanRecord(rest, "%d %d", {spi3vInput[0], spi3vInput[1]});
   });
   common::ReadTimerChannels(in, timers, true);
-  common::ReadUartChannels(in, uarts);
+  common::ReadUartChannels(in, uarts, 2);
   common::ReadWdtRecord(in, wdtUse, wdtReset, wdtCount);
   common::ReadWtRecord(in, wtUse, wtInterrupt, wtPeriodIndex, wtClockIndex, wtCount);
   return true;

@@ -468,6 +468,7 @@ void ReadTimers(const CDataReader* in, std::span<TimerSettings> timers, std::spa
     // Outside its options a function is a plain timer and an input the clock.
     t.function = ClampIndex(t.function, l.functions, 0);
     t.inputSource = l.inputFlag ? (t.inputSource != 0 ? 1 : 0) : ClampIndex(t.inputSource, l.inputs, 0);
+    t.periodMs = StoredPeriodMs(t.periodMs);
     t.tdr &= l.tdrMask;
     t.pwmDuty = ClampReal(t.pwmDuty, 0.0, 100.0);
   });

@@ -133,6 +133,7 @@ bool CDev_Wiskel01::ReadRecords(const CDataReader* in) {
                 t.polarityB, t.spare, t.pwmDuty, t.dutyB, t.dutyC});
     t.inputSource = ClampIndex(t.inputSource, 2, 0);
     t.function = ClampIndex(t.function, 3, 0);
+    t.periodMs = StoredPeriodMs(t.periodMs);
     t.tdr &= 0xFFFF;
     // Timer3's spare value carries the channel mode, which no other field keeps, so a reopened
     // project shows the mode it was saved with; 0, as every earlier file holds it, is "6-CH".

@@ -70,7 +70,7 @@ TEST(UsiChannelRecords, I2cAndUartRoundTrip) {
   common::UartChannel uartBack[3];
   CDataReader in = CDataReader::FromText(out.Text());
   common::ReadI2cChannels(&in, i2cBack);
-  common::ReadUartChannels(&in, uartBack);
+  common::ReadUartChannels(&in, uartBack, 2);
   EXPECT_TRUE(i2cBack[1].use && i2cBack[1].interrupt && i2cBack[1].master);
   EXPECT_EQ(i2cBack[1].address, 0xA4);
   EXPECT_DOUBLE_EQ(i2cBack[1].highDuty, 40.0);

@@ -179,7 +179,7 @@ void FitI2cChannel(I2cChannel& c, double fx, SplitOrder order) {
 
 // ---- UART channels --------------------------------------------------------------------------
 
-void ReadUartChannels(const CDataReader* in, std::span<UartChannel> channels) {
+void ReadUartChannels(const CDataReader* in, std::span<UartChannel> channels, int syncChannels) {
   if (!in) return;
   in->ForEach("UART", [&](std::string_view rest, std::string_view) {
     int n = RecordChannel(rest, Count(channels.size()));
@@ -188,6 +188,9 @@ void ReadUartChannels(const CDataReader* in, std::span<UartChannel> channels) {
     UartChannel& u = channels[n];
     ScanRecord(rest, "%d %d %d %d %d %lf %d %d %d",
                {skip, u.use, u.rxInterrupt, u.txInterrupt, u.sync, u.baud, u.parity, u.dataBits, u.stopBits});
+    // The baud search clears it anyway, but the hidden "Operation" item is built from the flag as
+    // read: kept until then, it would show "Sync." until the save that drops it.
+    if (n >= syncChannels) u.sync = false;
   });
 }
 

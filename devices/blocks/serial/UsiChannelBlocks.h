@@ -76,8 +76,9 @@ void ShowI2cChannels(CGridProperty* group, std::span<const I2cChannel> channels)
 void FitI2cChannel(I2cChannel& c, double fx, SplitOrder order = SplitOrder::ProductFirst);
 
 // ---- UART channels -----------------------------------------------------------------------
-// "UART%d %d %d %d %d %lf %d %d %d".
-void ReadUartChannels(const CDataReader* in, std::span<UartChannel> channels);
+// "UART%d %d %d %d %d %lf %d %d %d". Channels from `syncChannels` on run asynchronous only: a
+// sync flag read for one of them is dropped.
+void ReadUartChannels(const CDataReader* in, std::span<UartChannel> channels, int syncChannels);
 void WriteUartChannels(CDataWriter* out, std::span<const UartChannel> channels);
 // "UART interface" with "UART%d" for every channel that has its "RxD%d" pin; `lockBitCounts`
 // makes the two bit-count spins choose-only.

@@ -3,6 +3,7 @@
 #include "devices/kit/Searches.h"
 #include "devices/blocks/timer/TimerChannels.h"
 #include "devices/kit/TypedPeriod.h"
+#include "framework/DeviceKit.h"
 #include "framework/Refresh.h"
 #include "platform/PropertyGrid.h"
 #include "framework/Source.h"
@@ -133,6 +134,7 @@ void ReadJoinedTimers(JoinedTimers timers, const CDataReader* in, const JoinedTi
                 t.dutyPercent[0], t.dutyPercent[1], t.dutyPercent[2]});
     // A function the timer does not offer is its timer mode; the count register is 16 bits.
     t.function = ClampIndex(t.function, FunctionCount(n), 0);
+    t.periodMs = StoredPeriodMs(t.periodMs);
     t.captureCount &= 0xFFFF;
     for (double& d : t.dutyPercent) d = ClampReal(d, 0.0, 100.0);
   });
@@ -158,6 +160,7 @@ void ReadPairTimerRecords(std::span<JoinedTimer> timers, std::span<const int> fu
                {n, t.use, t.interrupt, t.bit16, t.externalInput, t.function, t.periodMs, t.captureCount, t.highFirst,
                 t.dutyPercent[0]});
     t.function = ClampIndex(t.function, functionCounts[n], 0);
+    t.periodMs = StoredPeriodMs(t.periodMs);
     t.captureCount &= 0xFFFF;
     t.dutyPercent[0] = ClampReal(t.dutyPercent[0], 0.0, 100.0);
   });

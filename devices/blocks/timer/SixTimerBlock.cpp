@@ -173,6 +173,7 @@ bool SixTimerBlock::Read(const CDataReader* in) {
     ScanRecord(rest, "%d %d %d %d %d %lf %d %d %lf",
                {n, t.use, t.interrupt, t.externalInput, t.function, t.periodMs, t.tdr, t.polarityHigh,
                 t.pwmDutyPercent});
+    t.periodMs = StoredPeriodMs(t.periodMs);
   });
   return true;
 }

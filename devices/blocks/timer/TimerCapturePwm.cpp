@@ -41,6 +41,7 @@ void ReadTimerCapturePwm(std::span<TimerCapturePwm> timers, const CDataReader* i
     t.mode = ClampIndex(t.mode, 3, 0);
     t.inputSource = ClampIndex(t.inputSource, 3, 0);
     t.captureSource = ClampIndex(t.captureSource, 3, 0);
+    t.periodMs = StoredPeriodMs(t.periodMs);
     t.tdr &= 0xFFFF;
     t.dutyPercent = ClampReal(t.dutyPercent, 0.0, 100.0);
   });

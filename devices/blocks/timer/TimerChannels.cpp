@@ -32,6 +32,7 @@ void ReadTimerChannelRecords(const CDataReader* in, std::span<TimerChannel> time
       ScanRecord(rest, "%d %d %d %d %d %d %lf %d %d %lf",
                  {skip, t.use, t.interrupt, t.sixteenBit, t.extInput, t.function, t.periodMs, t.tdr, t.polarityHigh,
                   t.dutyPercent});
+    t.periodMs = StoredPeriodMs(t.periodMs);
     if (madeSafe) madeSafe(n, t);
   });
 }

@@ -93,7 +93,7 @@ void ReadTimerLines(const CDataReader* in, std::span<QuadTimerSettings> timers) 
                             : (v.function == 0 || v.function == 1);
       t.function = known ? v.function : 0;
     }
-    if (got >= 7) t.periodMs = v.periodMs;
+    if (got >= 7) t.periodMs = StoredPeriodMs(v.periodMs);
     if (got >= 8) t.tdr = v.tdr & 0xFFFF;
     if (got >= 9) t.pwmHighFirst = v.pwmHighFirst;
     if (got >= 10) t.pwmDuty = ClampReal(v.pwmDuty, 0.0, 100.0);

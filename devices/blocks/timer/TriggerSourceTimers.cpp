@@ -1,6 +1,7 @@
 #include "devices/blocks/timer/TriggerSourceTimers.h"
 
 #include "framework/Device.h"
+#include "framework/DeviceKit.h"
 #include "framework/Refresh.h"
 #include "framework/Source.h"
 #include "framework/WorkData.h"
@@ -26,6 +27,7 @@ void ReadTriggerSourceTimers(std::span<TriggerSourceTimer> timers, const CDataRe
                {n, t.use, t.interrupt, t.triggerSource, t.mode, t.periodMs, t.tdr, t.highFirst, t.dutyPercent});
     t.triggerSource = ClampIndex(t.triggerSource, Size(part.triggers), 0);
     t.mode = ClampIndex(t.mode, 3, 0);
+    t.periodMs = StoredPeriodMs(t.periodMs);
     t.tdr &= 0xFFFF;
     t.dutyPercent = ClampReal(t.dutyPercent, 0.0, 100.0);
   });
