@@ -105,6 +105,7 @@ StartDialog::StartDialog(StartDialogModel& model, QWidget* parent) : QDialog(par
   QWidget* order[] = {lastButton, newButton, series, devices, packages, projectName,
                       loadButton, deleteButton, projects, cancelButton};
   for (size_t i = 1; i < std::size(order); ++i) setTabOrder(order[i - 1], order[i]);
+
   connect(lastButton, &QPushButton::clicked, this, [this] { model_.ClickLast(); After(); });
   connect(newButton, &QPushButton::clicked, this, [this] { model_.ClickNew(); After(); });
   connect(loadButton, &QPushButton::clicked, this, [this] { model_.ClickLoad(); After(); });
