@@ -408,7 +408,9 @@ TEST(StartDialog, EnterOnCancelDoesNotEndTheDialog) {
     const bool space = key == Qt::Key_Space;
     EXPECT_EQ(model.done, space);
     EXPECT_EQ(dlg.isVisible(), !space);
-    if (space) EXPECT_EQ(dlg.result(), QDialog::Rejected);
+    if (space) {
+      EXPECT_EQ(dlg.result(), QDialog::Rejected);
+    }
     EXPECT_TRUE(lib.host().messages.empty());
   }
 }
