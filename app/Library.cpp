@@ -281,9 +281,12 @@ bool ScanLibraryOf(const std::vector<std::string>& homes) {
     if (DeviceCount() == 0) Host().ShowMessage("No device information !\n", MsgIcon::Error);
     return true;
   }
-  // The folder on the second line tells the engineer where the library was expected.
-  Host().ShowMessage("Library folder is not exist !\n" + (homes.empty() ? std::string() : homes.front()) + "\n",
-                     MsgIcon::Error);
+  // Every "Library" folder looked for, one a line, in the order they were looked for: the
+  // engineer sees where to put the library (or where the program was started from).
+  std::string text = "Library folder is not exist !\n";
+  for (const std::string& home : homes)
+    if (!home.empty()) text += (fs::path(home) / "Library").string() + "\n";
+  Host().ShowMessage(text, MsgIcon::Error);
   return false;
 }
 

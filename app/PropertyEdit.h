@@ -11,7 +11,9 @@ struct PropertyEditResult {
   // The item holds a number and the text did not read as a finite one ("abc", "", "1e999"):
   // the item kept its value, as every device keeps it for such a text.
   bool refusedNumber = false;
-  // What the status bar says about it; empty when the edit was taken.
+  // The item holds a number and the typed one lay outside its range: the nearest bound was set.
+  bool clampedNumber = false;
+  // What the status bar says about it; empty when the edit was taken as typed.
   std::string message;
 };
 
@@ -22,3 +24,10 @@ PropertyEditResult EditProperty(CPropertyGrid& grid, CGridProperty* item, const 
 // "<item>: "<text>" is not a number; the value <kept> was kept." (an empty text is named so; a
 // long one is cut).
 std::string RefusedNumberMessage(const std::string& itemName, const std::string& typed, const std::string& kept);
+
+// "<item>: <text> is above <bound>; <bound> was set." ("below" for a number under the range; a
+// long text is cut).
+std::string ClampedNumberMessage(const std::string& itemName, const std::string& typed, const std::string& bound,
+                                 bool above);
+// A number as an item's range is told: at most six decimals, without trailing zeros ("16", "0.4").
+std::string NumberText(double value);

@@ -196,7 +196,8 @@ bool CDev_Parent::SetPinNames(int pin, std::string_view names) {
 bool CDev_Parent::SetPinComment(int pin, std::string_view text) {
   pinStruct* p = GetPin(pin);
   if (!p) return false;
-  CopyField(p->comment, sizeof p->comment, OneLine(text));
+  // Cut where a character ends: the comment is shown and written as UTF-8.
+  CopyField(p->comment, sizeof p->comment, Utf8Head(OneLine(text), sizeof p->comment - 1));
   return true;
 }
 

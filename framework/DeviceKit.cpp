@@ -193,6 +193,27 @@ double AsSaved(double x) {
   return saved == 0 ? x : saved;
 }
 
+namespace {
+TypedNumberWatch* g_typedNumberWatch = nullptr;
+}  // namespace
+
+TypedNumberWatch::TypedNumberWatch(double typed) : typed_(typed) { g_typedNumberWatch = this; }
+
+TypedNumberWatch::~TypedNumberWatch() {
+  if (g_typedNumberWatch == this) g_typedNumberWatch = nullptr;
+}
+
+double TypedNumberWatch::Note(double value, double bound, bool above) {
+  TypedNumberWatch* w = g_typedNumberWatch;
+  // The first move of the typed number is the one the item's range made.
+  if (w && !w->moved_ && value == w->typed_) {
+    w->moved_ = true;
+    w->bound_ = bound;
+    w->above_ = above;
+  }
+  return bound;
+}
+
 double TypedMHzAsSaved(double mhz, double minMHz, double maxMHz) {
   const double hz = ClampReal(mhz, minMHz, maxMHz) * 1000000;
   return ClampReal(AsSaved(hz), minMHz * 1000000, maxMHz * 1000000);

@@ -145,9 +145,41 @@ IrqEnable IeOfVector(int vector);
 // Writes the enable line into `header`'s function and adds the vector's routine.
 void EmitIrqEnable(CDev_Parent& dev, FuncHeader header, IrqEnable irq, std::string_view comment);
 
-// Clamps helpers for values read from files.
+// A number typed into an item that a device moves into its range is set without a word from the
+// device; the property pane tells the engineer. While a watch is open, ClampInt and ClampReal
+// note a value they move when it is the typed number itself (a value they move on the way, in
+// other units or from other items, is not noted). Watches do not nest.
+class TypedNumberWatch {
+ public:
+  explicit TypedNumberWatch(double typed);
+  ~TypedNumberWatch();
+  TypedNumberWatch(const TypedNumberWatch&) = delete;
+  TypedNumberWatch& operator=(const TypedNumberWatch&) = delete;
+  // The typed number was moved to `Bound()`: down to it when `Above()`, else up.
+  bool Moved() const { return moved_; }
+  double Bound() const { return bound_; }
+  bool Above() const { return above_; }
+  // Called by the clamps: returns `bound`.
+  static double Note(double value, double bound, bool above);
+
+ private:
+  double typed_;
+  bool moved_ = false;
+  double bound_ = 0;
+  bool above_ = false;
+};
+
+// Clamps helpers for values read from files and typed.
 inline int ClampIndex(int value, int count, int fallback) { return (value >= 0 && value < count) ? value : fallback; }
-inline int ClampInt(int value, int lo, int hi) { return value < lo ? lo : (value > hi ? hi : value); }
-inline double ClampReal(double value, double lo, double hi) { return value < lo ? lo : (value > hi ? hi : value); }
+inline int ClampInt(int value, int lo, int hi) {
+  if (value < lo) return static_cast<int>(TypedNumberWatch::Note(value, lo, false));
+  if (value > hi) return static_cast<int>(TypedNumberWatch::Note(value, hi, true));
+  return value;
+}
+inline double ClampReal(double value, double lo, double hi) {
+  if (value < lo) return TypedNumberWatch::Note(value, lo, false);
+  if (value > hi) return TypedNumberWatch::Note(value, hi, true);
+  return value;
+}
 // The frequency in Hz a period item (ms) shows beside it: 1 Hz for a period of 0.
 inline double FrequencyOf(double periodMs) { return periodMs == 0 ? 1.0 : 1000 / periodMs; }

@@ -179,6 +179,14 @@ void CopyField(char* dst, size_t dstSize, std::string_view src) {
   std::memset(dst + n, 0, dstSize - n);
 }
 
+std::string_view Utf8Head(std::string_view s, size_t maxBytes) {
+  if (s.size() <= maxBytes) return s;
+  size_t n = maxBytes;
+  // Back over the continuation bytes (10xxxxxx) of a character the cut would split, and its lead.
+  while (n > 0 && (static_cast<unsigned char>(s[n]) & 0xC0) == 0x80) --n;
+  return s.substr(0, n);
+}
+
 std::string OneLine(std::string_view s) {
   std::string r;
   r.reserve(s.size());

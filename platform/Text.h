@@ -37,6 +37,9 @@ std::string ToLower(std::string_view s);
 std::string ToUpper(std::string_view s);
 // Copies at most maxLen bytes of src into a fixed char field of size maxLen+1 (always terminated).
 void CopyField(char* dst, size_t dstSize, std::string_view src);
+// The longest start of `s` of at most `maxBytes` bytes that does not end inside a UTF-8
+// character.
+std::string_view Utf8Head(std::string_view s, size_t maxBytes);
 // Removes every CR and LF: texts stored as one record must never end a line early.
 std::string OneLine(std::string_view s);
 

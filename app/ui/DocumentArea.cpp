@@ -111,6 +111,7 @@ void DocumentArea::CloseAll() {
     d->deleteLater();
   }
   DropEmptyGroups();
+  emit activeDocumentChanged(ActiveDocument());
 }
 
 void DocumentArea::DropGroup(size_t k) {

@@ -62,7 +62,8 @@
 #include "platform/Text.h"
 
 namespace {
-QString ToQ(const std::string& s) { return QString::fromLatin1(s.data(), static_cast<qsizetype>(s.size())); }
+QString ToQ(const std::string& s) { return QString::fromUtf8(s.data(), static_cast<qsizetype>(s.size())); }
+std::string FromQ(const QString& s) { return s.toUtf8().toStdString(); }
 
 enum : int {
   kCmdNewOrLoad = 32771,
@@ -250,7 +251,7 @@ void MainWindow::BuildPanes() {
     // The device stores the value and runs the global refresh, which repaints this pane. A
     // number item keeps its value for a text that is no number: the status bar says so, or the
     // edit would seem lost.
-    PropertyEditResult r = EditProperty(gridModel_, item, before.toLatin1().toStdString());
+    PropertyEditResult r = EditProperty(gridModel_, item, FromQ(before));
     if (!r.message.empty()) ShowNote(ToQ(r.message));
   });
   pl->addWidget(propertyKind_);
@@ -295,26 +296,25 @@ void MainWindow::BuildMenus() {
   QAction* keil = file->addAction("Call KEIL compiler", this, &MainWindow::OnCallKeil);
   keil->setStatusTip("Call external KEIL C compiler");
   file->addSeparator();
-  QAction* print = file->addAction("&Print...", this, [this] {
+  // Print and Print Preview act on the active window; with none that prints, they are off, as
+  // a command no window handles is.
+  print_ = file->addAction("&Print...", this, [this] {
+    if (!PrintableDocument()) return;
     QPrinter printer(QPrinter::HighResolution);
     QPrintDialog dlg(&printer, this);
     if (dlg.exec() != QDialog::Accepted) return;
-    QWidget* doc = documents_->ActiveDocument();
-    if (auto* pv = qobject_cast<PackageView*>(doc)) pv->Print(&printer);
-    else if (auto* sv = dynamic_cast<SourceViewBase*>(doc)) sv->Print(&printer);
+    PrintActive(&printer);
   });
-  print->setShortcut(QKeySequence::Print);
-  print->setStatusTip("Print the active document");
-  file->addAction("Print Pre&view", this, [this] {
+  print_->setShortcut(QKeySequence::Print);
+  print_->setStatusTip("Print the active document");
+  printPreview_ = file->addAction("Print Pre&view", this, [this] {
+    if (!PrintableDocument()) return;
     QPrinter printer(QPrinter::HighResolution);
     QPrintPreviewDialog dlg(&printer, this);
-    connect(&dlg, &QPrintPreviewDialog::paintRequested, this, [this](QPrinter* p) {
-      QWidget* doc = documents_->ActiveDocument();
-      if (auto* pv = qobject_cast<PackageView*>(doc)) pv->Print(p);
-      else if (auto* sv = dynamic_cast<SourceViewBase*>(doc)) sv->Print(p);
-    });
+    connect(&dlg, &QPrintPreviewDialog::paintRequested, this, [this](QPrinter* p) { PrintActive(p); });
     dlg.exec();
-  })->setStatusTip("Display full pages");
+  });
+  printPreview_->setStatusTip("Display full pages");
   file->addAction("P&rint Setup...", this, [this] {
     QPrinter printer;
     QPageSetupDialog dlg(&printer, this);
@@ -323,6 +323,9 @@ void MainWindow::BuildMenus() {
   file->addSeparator();
   file->addAction("E&xit", this, &QWidget::close)->setStatusTip("Quit the application; prompts to save documents");
   connect(file, &QMenu::aboutToShow, this, &MainWindow::UpdateSingleMultiText);
+  connect(file, &QMenu::aboutToShow, this, &MainWindow::UpdatePrintActions);
+  connect(documents_, &DocumentArea::activeDocumentChanged, this, &MainWindow::UpdatePrintActions);
+  UpdatePrintActions();
 
   QMenu* view = menuBar()->addMenu("&View");
   verticalTabGroup_ = view->addAction("Add vertical TAB group", this, &MainWindow::OnAddVerticalTabGroup);
@@ -371,7 +374,7 @@ void MainWindow::BuildMenus() {
   tb->addAction(generate);
   tb->addAction(keil);
   tb->addSeparator();
-  tb->addAction(print);
+  tb->addAction(print_);
   tb->addAction(about);
   UpdateSingleMultiText();
 }
@@ -507,7 +510,7 @@ void MainWindow::OnTreeActivated(QTreeWidgetItem* item) {
   ClearNote();
   // Folders only open and close; leaves open their window.
   if (!item || item->childCount() > 0) return;
-  OpenProjectItem(item->text(0).toLatin1().toStdString());
+  OpenProjectItem(FromQ(item->text(0)));
 }
 
 void MainWindow::ShowTreeContextMenu(const QPoint& pos) {
@@ -657,17 +660,33 @@ void MainWindow::EditPin(int pin, QPoint at) {
   if (dialogs_.pinDialog(this, pin, at)) RefreshAll();
 }
 
-bool MainWindow::PrintActiveToPdf(const QString& pdfPath) {
-  QWidget* doc = documents_->ActiveDocument();
-  QPrinter printer(QPrinter::HighResolution);
-  printer.setOutputFormat(QPrinter::PdfFormat);
-  printer.setOutputFileName(pdfPath);
-  if (auto* pv = qobject_cast<PackageView*>(doc)) return pv->Print(&printer) > 0;
+QWidget* MainWindow::PrintableDocument() const {
+  QWidget* doc = documents_ ? documents_->ActiveDocument() : nullptr;
+  if (qobject_cast<PackageView*>(doc) || dynamic_cast<SourceViewBase*>(doc)) return doc;
+  return nullptr;
+}
+
+void MainWindow::UpdatePrintActions() {
+  const bool printable = PrintableDocument() != nullptr;
+  for (QAction* a : {print_, printPreview_})
+    if (a) a->setEnabled(printable);
+}
+
+bool MainWindow::PrintActive(QPrinter* printer) {
+  QWidget* doc = PrintableDocument();
+  if (auto* pv = qobject_cast<PackageView*>(doc)) return pv->Print(printer) > 0;
   if (auto* sv = dynamic_cast<SourceViewBase*>(doc)) {
-    sv->Print(&printer);
+    sv->Print(printer);
     return true;
   }
   return false;
+}
+
+bool MainWindow::PrintActiveToPdf(const QString& pdfPath) {
+  QPrinter printer(QPrinter::HighResolution);
+  printer.setOutputFormat(QPrinter::PdfFormat);
+  printer.setOutputFileName(pdfPath);
+  return PrintActive(&printer);
 }
 
 void MainWindow::OnApplicationLook(int id) {

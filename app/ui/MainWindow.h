@@ -15,6 +15,7 @@
 
 class QAction;
 class QActionGroup;
+class QPrinter;
 class QComboBox;
 class QLabel;
 class QListWidget;
@@ -84,6 +85,8 @@ class MainWindow : public QMainWindow {
   void ClearNote();
   // Prints the active package window (or source window) to a PDF file without a dialog.
   bool PrintActiveToPdf(const QString& pdfPath);
+  // The active window when it is one that prints, else nullptr.
+  QWidget* PrintableDocument() const;
   // The pin dialog for pin `pin`, as a double click at `at` in the package view opens it.
   void EditPin(int pin, QPoint at);
 
@@ -116,6 +119,9 @@ class MainWindow : public QMainWindow {
   void AddDocument(QWidget* doc, const QString& title);
   void OnTreeActivated(QTreeWidgetItem* item);
   void UpdateSingleMultiText();
+  // Print and Print Preview are on exactly while the active window prints.
+  void UpdatePrintActions();
+  bool PrintActive(QPrinter* printer);
   void ShowTreeContextMenu(const QPoint& pos);
   void ShowOutputContextMenu(QListWidget* list, const QPoint& pos);
 
@@ -137,6 +143,8 @@ class MainWindow : public QMainWindow {
   QAction* sortAction_ = nullptr;
   QAction* verticalTabGroup_ = nullptr;
   QAction* expandAll_ = nullptr;
+  QAction* print_ = nullptr;
+  QAction* printPreview_ = nullptr;
   QActionGroup* lookGroup_ = nullptr;
   bool startUpPending_ = true;
   bool closing_ = false;

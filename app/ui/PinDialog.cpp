@@ -6,13 +6,31 @@
 #include <QDialogButtonBox>
 #include <QGridLayout>
 #include <QLabel>
+#include <QAbstractButton>
+#include <QLayout>
 #include <QLineEdit>
+#include <QPushButton>
 #include <QScreen>
+#include <QValidator>
 
 #include <algorithm>
+#include <vector>
 
 namespace {
-QString ToQ(const std::string& s) { return QString::fromLatin1(s.data(), static_cast<qsizetype>(s.size())); }
+QString ToQ(const std::string& s) { return QString::fromUtf8(s.data(), static_cast<qsizetype>(s.size())); }
+
+// The comment is kept as UTF-8 and the pin record counts its bytes: a text that would take more
+// bytes than the dialog takes cannot be typed, as a longer one cannot.
+class Utf8LengthValidator : public QValidator {
+ public:
+  Utf8LengthValidator(size_t most, QObject* parent) : QValidator(parent), most_(most) {}
+  State validate(QString& input, int&) const override {
+    return static_cast<size_t>(input.toUtf8().size()) <= most_ ? Acceptable : Invalid;
+  }
+
+ private:
+  size_t most_;
+};
 }  // namespace
 
 PinDialog::PinDialog(CDev_Parent& device, int pin, QWidget* parent) : QDialog(parent), model_(device, pin) {
@@ -25,6 +43,7 @@ PinDialog::PinDialog(CDev_Parent& device, int pin, QWidget* parent) : QDialog(pa
   directions_->setCurrentIndex(model_.directionIndex);
   comment_ = new QLineEdit(ToQ(model_.comment), this);
   comment_->setMaxLength(static_cast<int>(PinDialogModel::kCommentMax));
+  comment_->setValidator(new Utf8LengthValidator(PinDialogModel::kCommentMax, comment_));
   auto* grid = new QGridLayout(this);
   grid->addWidget(new QLabel("Function", this), 0, 0);
   grid->addWidget(functions_, 0, 1);
@@ -45,6 +64,13 @@ PinDialog::PinDialog(CDev_Parent& device, int pin, QWidget* parent) : QDialog(pa
   connect(buttons, &QDialogButtonBox::accepted, this, &QDialog::accept);
   connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);
   grid->addWidget(buttons, 4, 0, 1, 3);
+  // Tab follows the reading order: the lists on the left from the top, then the check boxes
+  // beside them, then the comment under both and the buttons as the style lays them out.
+  std::vector<QWidget*> order{functions_, directions_, checks_[0], checks_[1], checks_[2], comment_};
+  QLayout* row = buttons->layout();
+  for (int i = 0; i < row->count(); ++i)
+    if (auto* b = qobject_cast<QAbstractButton*>(row->itemAt(i)->widget())) order.push_back(b);
+  for (size_t i = 1; i < order.size(); ++i) setTabOrder(order[i - 1], order[i]);
 }
 
 void PinDialog::FitTitle(const QString& title) {
@@ -73,7 +99,7 @@ void PinDialog::accept() {
   model_.functionIndex = functions_->currentIndex();
   model_.directionIndex = directions_->currentIndex();
   for (int k = 0; k < 3; ++k) model_.checkValue[k] = checks_[k]->isChecked();
-  model_.comment = comment_->text().toLatin1().toStdString();
+  model_.comment = comment_->text().toUtf8().toStdString();
   if (!model_.Accept()) return;
   QDialog::accept();
 }

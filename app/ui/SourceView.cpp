@@ -9,8 +9,10 @@
 #include <QTextBlock>
 #include <QTextCursor>
 
+#include <algorithm>
 #include <cmath>
 #include <optional>
+#include <vector>
 
 #include "framework/Colour.h"
 #include "framework/Refresh.h"
@@ -18,7 +20,7 @@
 #include "platform/Text.h"
 
 namespace {
-QString ToQ(const std::string& s) { return QString::fromLatin1(s.data(), static_cast<qsizetype>(s.size())); }
+QString ToQ(const std::string& s) { return QString::fromUtf8(s.data(), static_cast<qsizetype>(s.size())); }
 
 QColor FromColourRef(uint32_t c) { return QColor(c & 0xFF, (c >> 8) & 0xFF, (c >> 16) & 0xFF); }
 constexpr int kColourClassProperty = QTextFormat::UserProperty + 1;
@@ -43,12 +45,27 @@ namespace {
 template <class Use>
 void ForEachColouredRun(const QString& text, ColourKind kind, bool dark, Use&& use) {
   if (kind == ColourKind::None) return;
-  // Library and generated text is 8-bit; Latin-1 keeps one character per byte so the
-  // framework's columns are the editor's columns.
-  QByteArray bytes = text.toLatin1();
-  for (const ColourRun& run : ColourRuns(std::string_view(bytes.constData(), static_cast<size_t>(bytes.size())),
-                                         kind == ColourKind::Assembler)) {
+  // The framework colours the UTF-8 bytes of the line; the editor counts UTF-16 units. at[b] is
+  // the unit of the character byte b belongs to (past the last byte, the line's length): a
+  // character of four bytes takes two units, every other one.
+  const QByteArray bytes = text.toUtf8();
+  std::vector<int> at;
+  at.reserve(static_cast<size_t>(bytes.size()) + 1);
+  int unit = 0;
+  for (qsizetype b = 0; b < bytes.size();) {
+    const auto lead = static_cast<unsigned char>(bytes[b]);
+    const int n = lead < 0xC0 ? 1 : lead < 0xE0 ? 2 : lead < 0xF0 ? 3 : 4;
+    for (int k = 0; k < n && b < bytes.size(); ++k, ++b) at.push_back(unit);
+    unit += n == 4 ? 2 : 1;
+  }
+  at.push_back(unit);
+  for (ColourRun run : ColourRuns(std::string_view(bytes.constData(), static_cast<size_t>(bytes.size())),
+                                  kind == ColourKind::Assembler)) {
     if (run.colour == kColourPlain) continue;
+    const size_t from = std::min(static_cast<size_t>(run.start), at.size() - 1);
+    const size_t to = std::min(static_cast<size_t>(run.start) + static_cast<size_t>(run.length), at.size() - 1);
+    run.start = at[from];
+    run.length = at[to] - at[from];
     QTextCharFormat format;
     format.setForeground(ShownColour(run.colour, dark));
     format.setProperty(kColourClassProperty, run.colour);
@@ -140,7 +157,7 @@ bool TextFileView::Open(const std::string& path) {
   path_ = path;
   delete highlighter_;
   highlighter_ = new KeywordHighlighter(document(), LibraryFileColourKind(path));
-  setPlainText(QString::fromLatin1(data));
+  setPlainText(QString::fromUtf8(data));
   return true;
 }
 

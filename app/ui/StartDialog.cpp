@@ -11,10 +11,13 @@
 #include <QPushButton>
 #include <QSignalBlocker>
 
+#include <iterator>
+
 #include "app/ui/ElidedLabel.h"
 
 namespace {
-QString ToQ(const std::string& s) { return QString::fromLatin1(s.data(), static_cast<qsizetype>(s.size())); }
+QString ToQ(const std::string& s) { return QString::fromUtf8(s.data(), static_cast<qsizetype>(s.size())); }
+std::string FromQ(const QString& s) { return s.toUtf8().toStdString(); }
 
 ElidedLabel* Sunken(QWidget* parent) {
   auto* l = new ElidedLabel(parent);
@@ -97,6 +100,12 @@ StartDialog::StartDialog(StartDialogModel& model, QWidget* parent) : QDialog(par
   layout->addWidget(newBox, 1, 0);
   layout->addWidget(listBox, 2, 0);
 
+  // Tab follows the reading order: the frames from the top, in each the column on the left
+  // before the one on the right, each column from its top.
+  QWidget* order[] = {lastButton, newButton, series, devices, packages, projectName,
+                      loadButton, deleteButton, projects, cancelButton};
+  for (size_t i = 1; i < std::size(order); ++i) setTabOrder(order[i - 1], order[i]);
+
   connect(lastButton, &QPushButton::clicked, this, [this] { model_.ClickLast(); After(); });
   connect(newButton, &QPushButton::clicked, this, [this] { model_.ClickNew(); After(); });
   connect(loadButton, &QPushButton::clicked, this, [this] { model_.ClickLoad(); After(); });
@@ -130,10 +139,13 @@ StartDialog::StartDialog(StartDialogModel& model, QWidget* parent) : QDialog(par
     model_.SelectPackage(i);
   });
   connect(projectName, &QLineEdit::textEdited, this, [this](const QString& t) {
-    model_.EditProjectName(t.toLatin1().toStdString());
+    model_.EditProjectName(FromQ(t));
     After();
   });
   Show();
+  // A new user starts at the name of a first project; with projects, at their list. (By the
+  // focus chain alone the first enabled control at a first start would be "Cancel".)
+  (model_.projects.empty() ? static_cast<QWidget*>(projectName) : projects)->setFocus();
 }
 
 void StartDialog::After() {
@@ -152,7 +164,7 @@ void StartDialog::Show() {
   Fill(series, model_.series, model_.seriesIndex);
   Fill(devices, model_.devices, model_.deviceIndex);
   Fill(packages, model_.packages, model_.packageIndex);
-  if (projectName->text().toLatin1().toStdString() != model_.projectName) projectName->setText(ToQ(model_.projectName));
+  if (FromQ(projectName->text()) != model_.projectName) projectName->setText(ToQ(model_.projectName));
   newButton->setEnabled(model_.newEnabled);
   {
     // Refilled only when the names changed: a selection refills nothing, so the click that
@@ -179,6 +191,13 @@ void StartDialog::Show() {
   showing_ = false;
 }
 
+void StartDialog::showEvent(QShowEvent* e) {
+  QDialog::showEvent(e);
+  // Every focused control shows its focus frame, not only after the first Tab: the engineer
+  // sees where Enter and the keys go from the start. (Showing a window clears the mark.)
+  setAttribute(Qt::WA_KeyboardFocusChange);
+}
+
 void StartDialog::keyPressEvent(QKeyEvent* e) {
   if (e->key() != Qt::Key_Return && e->key() != Qt::Key_Enter) {
     QDialog::keyPressEvent(e);  // Escape cancels
@@ -188,9 +207,10 @@ void StartDialog::keyPressEvent(QKeyEvent* e) {
   // package just chosen asks for a new project, the project list for the selected project, a
   // button for itself. Anywhere else, or where that cannot be done yet, it does nothing: the
   // dialog has no default answer that could end it unasked.
+  // "Cancel" takes a click, Space or Escape, never Enter: at start-up it ends the program.
   QWidget* at = focusWidget();
   if (auto* button = qobject_cast<QPushButton*>(at)) {
-    if (button->isEnabled()) button->click();
+    if (button->isEnabled() && button != cancelButton) button->click();
   } else if (at == projects) {
     model_.PressEnter();
     After();

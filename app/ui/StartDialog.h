@@ -38,6 +38,7 @@ class StartDialog : public QDialog {
 
  protected:
   void keyPressEvent(QKeyEvent* e) override;
+  void showEvent(QShowEvent* e) override;
   void reject() override;
 
  private:

@@ -127,13 +127,13 @@ TEST(Library, LetterCaseOfFoldersAndFileAndSortedOrder) {
 TEST(Library, MissingOrEmptyLibrary) {
   {
     LibraryFixture lib;
-    // The second line names the folder the library was looked for in.
-    const std::string missing = "Library folder is not exist !\n" + lib.start() + "\n";
+    // The second line names the library folder looked for.
+    const std::string missing = "Library folder is not exist !\n" + lib.Path("Library") + "\n";
     EXPECT_EQ(lib.Scan(), std::vector<std::string>{missing});
     lib.Write("Library.txt", "a file, not the folder");
     EXPECT_EQ(lib.Scan(), std::vector<std::string>{missing});
     SetStartFolder(lib.Path("gone"));
-    EXPECT_EQ(lib.Scan(), std::vector<std::string>{"Library folder is not exist !\n" + lib.Path("gone") + "\n"});
+    EXPECT_EQ(lib.Scan(), std::vector<std::string>{"Library folder is not exist !\n" + lib.Path("gone/Library") + "\n"});
   }
   {
     LibraryFixture lib;
@@ -179,9 +179,15 @@ TEST(Library, StartedElsewhereTheLibraryBesideOrAboveTheProgramIsFound) {
   EXPECT_TRUE(lib.Scan().empty());
   EXPECT_EQ(TableContents(), (std::vector<DeviceExpect>{{"Own", "DIP", 8}}));
 
+  // Found nowhere: every "Library" folder looked for is named, one a line, in the order they
+  // were looked for, the start folder's first.
   SetStartFolder(lib.Path("nowhere"));
   SetProgramFolder(lib.Path("nothing/here/at/all"));
-  EXPECT_EQ(lib.Scan(), std::vector<std::string>{"Library folder is not exist !\n" + lib.Path("nowhere") + "\n"});
+  EXPECT_EQ(lib.Scan(), std::vector<std::string>{"Library folder is not exist !\n" + lib.Path("nowhere/Library") + "\n" +
+                                                 lib.Path("nothing/here/at/all/Library") + "\n" +
+                                                 lib.Path("nothing/here/at/Library") + "\n" +
+                                                 lib.Path("nothing/here/Library") + "\n" + lib.Path("nothing/Library") +
+                                                 "\n"});
   EXPECT_EQ(DeviceCount(), 0);
 }
 

@@ -54,10 +54,60 @@ TEST(PropertyEdit, ANonNumberKeepsTheValueAndIsReported) {
         EXPECT_EQ(r.message, RefusedNumberMessage(t.path.back(), typed.text, before));
       } else {
         EXPECT_NE(item->GetValue(), before);
-        EXPECT_EQ(r.message, "");
+        // Taken, or set to the nearest bound of the item's range and told so.
+        EXPECT_EQ(r.message.empty(), !r.clampedNumber) << r.message;
       }
     }
   }
+}
+
+// A number outside an item's range is set to the nearest bound, as before, and the edit tells it
+// as it tells a refused text; a number in the range or on a bound says nothing.
+TEST(PropertyEdit, ANumberOutOfRangeIsSetToTheBoundAndReported) {
+  struct Case {
+    const char* typed;
+    const char* shown;    // the value set
+    const char* message;  // what the status bar says
+  } cases[] = {
+      {"-5", "0.400000", "Ext. Freq. (MHz): -5 is below 0.4; 0.4 was set."},
+      {"20", "16.000000", "Ext. Freq. (MHz): 20 is above 16; 16 was set."},
+      {"99999999999999999999999", "16.000000",
+       "Ext. Freq. (MHz): 99999999999999999999999 is above 16; 16 was set."},
+      {"0", "0.400000", "Ext. Freq. (MHz): 0 is below 0.4; 0.4 was set."},
+      {"1e30", "16.000000", "Ext. Freq. (MHz): 1e30 is above 16; 16 was set."},
+      {"16", "16.000000", ""},
+      {"0.4", "0.400000", ""},  // the bound, though kept in single precision
+      {"8", "8.000000", ""},
+      {"1e999", "8.000000", "Ext. Freq. (MHz): \"1e999\" is not a number; the value 8.000000 was kept."},
+  };
+  LibraryFixture lib;
+  lib.CopySampleLibrary();
+  EditDriver d(lib, "Tavel10.h");
+  ASSERT_TRUE(d.Start());
+  d.Apply({{"System clock", "Clock source"}, "External"});
+  const std::vector<std::string> path{"System clock", "Ext. Freq. (MHz)"};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.typed);
+    CGridProperty* item = FindItem(d.grid(), path);
+    ASSERT_NE(item, nullptr);
+    ASSERT_TRUE(item->IsVisible());
+    const std::string before = item->GetValue();
+    item->SetValue(c.typed);
+    PropertyEditResult r = EditProperty(d.grid(), item, before);
+    EXPECT_EQ(FindItem(d.grid(), path)->GetValue(), c.shown);
+    EXPECT_EQ(r.message, c.message);
+    EXPECT_EQ(r.clampedNumber, std::string(c.message).find(" was set.") != std::string::npos);
+  }
+}
+
+TEST(PropertyEdit, BoundsAreToldWithoutTrailingZeros) {
+  EXPECT_EQ(NumberText(16), "16");
+  EXPECT_EQ(NumberText(static_cast<double>(0.4f)), "0.4");
+  EXPECT_EQ(NumberText(0.125), "0.125");
+  EXPECT_EQ(NumberText(-0.0000001), "0");
+  EXPECT_EQ(NumberText(1000000), "1000000");
+  EXPECT_EQ(ClampedNumberMessage("Baudrate", std::string(60, '9'), "115200", true),
+            "Baudrate: " + std::string(40, '9') + "... is above 115200; 115200 was set.");
 }
 
 // Texts of items that hold no number, and edits that change the value, are never reported.

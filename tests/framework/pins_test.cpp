@@ -166,6 +166,24 @@ TEST_F(PinQueries, NamesAndCommentsAreCutToTheirFields) {
   EXPECT_FALSE(d.SetPinComment(12, "x"));
 }
 
+// A comment is UTF-8: the cut to the field ends where a character ends, never inside one.
+TEST_F(PinQueries, CommentsAreCutBetweenCharacters) {
+  CDev_Parent& d = f.dev();
+  struct Case {
+    std::string text;
+    size_t kept;
+  } cases[] = {
+      {std::string(126, 'c') + "\xC3\xBC", 126},         // two bytes over the 127th
+      {std::string(125, 'c') + "\xC3\xBC" + "x", 127},   // ends on the 127th byte
+      {std::string(125, 'c') + "\xE2\x82\xAC", 125},     // three bytes over it
+      {std::string(124, 'c') + "\xF0\x9F\x98\x80", 124}, // four bytes, one in the field
+  };
+  for (const Case& c : cases) {
+    ASSERT_TRUE(d.SetPinComment(1, c.text));
+    EXPECT_EQ(std::string(d.GetPin(1)->comment), c.text.substr(0, c.kept));
+  }
+}
+
 }  // namespace
 
 // SelectedFunctions, and the index of held selections, must give exactly the answers of the

@@ -2,6 +2,8 @@
 
 #include <QCheckBox>
 #include <QComboBox>
+#include <QDialogButtonBox>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
@@ -15,6 +17,7 @@
 #include <chrono>
 #include <filesystem>
 #include <memory>
+#include <vector>
 
 #include "app/Project.h"
 #include "app/StartDialog.h"
@@ -320,6 +323,200 @@ TEST(StartDialog, DeleteAsksFirstWithNoAsTheDefault) {
   EXPECT_EQ(host.messages.back().text, "Could not delete current working project !");
   EXPECT_TRUE(fs::exists(ProjectPath("Keep", ".QGX")));
   EXPECT_FALSE(model.done);
+}
+
+// Types `text` into `w` character by character, as a keyboard of any language does: key events
+// that carry the text (QTest's typing knows only the letters of an ASCII keyboard).
+void TypeText(QWidget* w, const QString& text) {
+  for (qsizetype i = 0; i < text.size(); ++i) {
+    const qsizetype n = text[i].isHighSurrogate() && i + 1 < text.size() ? 2 : 1;
+    const QString ch = text.mid(i, n);
+    QKeyEvent press(QEvent::KeyPress, Qt::Key_unknown, Qt::NoModifier, ch);
+    QApplication::sendEvent(w, &press);
+    QKeyEvent release(QEvent::KeyRelease, Qt::Key_unknown, Qt::NoModifier, ch);
+    QApplication::sendEvent(w, &release);
+    i += n - 1;
+  }
+}
+
+// The widgets Tab visits from `first` on, until the chain comes back to it.
+std::vector<QWidget*> TabWalk(QDialog& dlg, QWidget* first) {
+  std::vector<QWidget*> seen;
+  first->setFocus(Qt::OtherFocusReason);
+  for (int i = 0; i < 30; ++i) {
+    QWidget* at = dlg.focusWidget();
+    if (!seen.empty() && at == seen.front()) break;
+    seen.push_back(at);
+    QTest::keyClick(at, Qt::Key_Tab);
+  }
+  return seen;
+}
+
+// Shown active, as the engineer meets it: the focus and its frame are those of an active window.
+void ShowActive(QDialog& dlg) {
+  dlg.show();
+  dlg.activateWindow();
+  ASSERT_TRUE(QTest::qWaitForWindowActive(&dlg));
+}
+
+// Whether `w` looks different with the focus than without: its focus frame shows.
+bool ShowsFocusFrame(QWidget* w) {
+  w->setFocus(Qt::OtherFocusReason);
+  const QImage focused = w->grab().toImage();
+  w->clearFocus();
+  const QImage plain = w->grab().toImage();
+  w->setFocus(Qt::OtherFocusReason);
+  return focused != plain;
+}
+
+// A new user starts where a first project is made: at its name with no project yet, at the
+// project list when there are projects. Whatever has the focus shows its frame from the start.
+TEST(StartDialog, FirstFocusIsWhereANewUserStartsAndShowsItsFrame) {
+  LibraryFixture lib;
+  lib.CopySampleLibrary();
+  lib.Scan();
+  for (bool withProjects : {false, true}) {
+    SCOPED_TRACE(withProjects ? "with projects" : "first start");
+    fs::remove_all(GetProjectFolder());
+    if (withProjects) WriteProjects({"Newer", "Older"});
+    StartDialogModel model;
+    model.Init();
+    StartDialog dlg(model);
+    ShowActive(dlg);
+    QWidget* first = withProjects ? static_cast<QWidget*>(dlg.projects) : dlg.projectName;
+    EXPECT_EQ(QApplication::focusWidget(), first);
+    EXPECT_TRUE(ShowsFocusFrame(first));
+    EXPECT_TRUE(ShowsFocusFrame(dlg.cancelButton));
+  }
+  fs::remove_all(GetProjectFolder());
+}
+
+// At a first start "Cancel" ends the program: Enter on it never does, whatever was typed.
+// Space and a click still cancel, and Escape anywhere.
+TEST(StartDialog, EnterOnCancelDoesNotEndTheDialog) {
+  LibraryFixture lib;
+  lib.CopySampleLibrary();
+  lib.Scan();
+  fs::remove_all(GetProjectFolder());
+  for (Qt::Key key : {Qt::Key_Return, Qt::Key_Enter, Qt::Key_Space}) {
+    SCOPED_TRACE(key);
+    currentDevice = -1;
+    StartDialogModel model;
+    model.Init();
+    StartDialog dlg(model);
+    ShowActive(dlg);
+    dlg.cancelButton->setFocus(Qt::TabFocusReason);
+    QTest::keyClick(dlg.cancelButton, key);
+    const bool space = key == Qt::Key_Space;
+    EXPECT_EQ(model.done, space);
+    EXPECT_EQ(dlg.isVisible(), !space);
+    if (space) {
+      EXPECT_EQ(dlg.result(), QDialog::Rejected);
+    }
+    EXPECT_TRUE(lib.host().messages.empty());
+  }
+}
+
+// Tab goes the way the dialog reads: the frames from the top, in each the left column from its
+// top, then the right one.
+TEST(StartDialog, TabFollowsTheLayout) {
+  LibraryFixture lib;
+  lib.CopySampleLibrary();
+  lib.Scan();
+  WriteProjects({"Newer", "Older"});
+  StartDialogModel model;
+  model.Init();
+  StartDialog dlg(model);
+  ShowActive(dlg);
+  QTest::keyClicks(dlg.projectName, "tab");  // "NEW project" takes the focus once enabled
+  const std::vector<QWidget*> expected{dlg.lastButton, dlg.newButton,    dlg.series,       dlg.devices, dlg.packages,
+                                       dlg.projectName, dlg.loadButton, dlg.deleteButton, dlg.projects, dlg.cancelButton};
+  EXPECT_EQ(TabWalk(dlg, dlg.lastButton), expected);
+  fs::remove_all(GetProjectFolder());
+}
+
+TEST(PinDialog, TabFollowsTheLayout) {
+  UiFixture f(false);
+  PinDialog dlg(f.dev(), 2);  // "P00/T0": a port pin
+  ShowActive(dlg);
+  auto* box = dlg.findChild<QDialogButtonBox*>();
+  ASSERT_NE(box, nullptr);
+  std::vector<QWidget*> expected{dlg.Functions(), dlg.Directions()};
+  for (int k = 0; k < 3; ++k)
+    if (!dlg.Check(k)->isHidden()) expected.push_back(dlg.Check(k));
+  ASSERT_GE(expected.size(), 3u) << "a check box beside the lists";
+  expected.push_back(dlg.Comment());
+  // The buttons as the style lays them out, left to right.
+  QList<QAbstractButton*> row = box->buttons();
+  ASSERT_EQ(row.size(), 2);
+  std::sort(row.begin(), row.end(), [](QAbstractButton* a, QAbstractButton* b) { return a->x() < b->x(); });
+  expected.insert(expected.end(), row.begin(), row.end());
+  EXPECT_EQ(TabWalk(dlg, dlg.Functions()), expected);
+}
+
+// Names and comments are UTF-8 end to end: what is typed reaches the model as its UTF-8 bytes,
+// and the dialog shows the model's text as typed.
+TEST(StartDialog, ProjectNamesAreUtf8) {
+  LibraryFixture lib;
+  lib.CopySampleLibrary();
+  lib.Scan();
+  for (const char* name : {"Pr\xC3\xBC" "fung", "\xD0\x9F\xD1\x80\xD0\xBE\xD0\xB5\xD0\xBA\xD1\x82\xE2\x82\xAC" "1"}) {
+    SCOPED_TRACE(name);
+    fs::remove_all(GetProjectFolder());
+    StartDialogModel model;
+    model.Init();
+    StartDialog dlg(model);
+    dlg.show();
+    TypeText(dlg.projectName, QString::fromUtf8(name));
+    EXPECT_EQ(model.projectName, name);
+    EXPECT_EQ(dlg.projectName->text(), QString::fromUtf8(name));
+    dlg.newButton->click();
+    ASSERT_TRUE(model.done);
+    EXPECT_EQ(OpenProjectName(), std::string(name) + ".QGX");
+    // Listed again under the same name.
+    StartDialogModel again;
+    again.Init();
+    StartDialog listed(again);
+    ASSERT_EQ(listed.projects->count(), 1);
+    EXPECT_EQ(listed.projects->item(0)->text(), QString::fromUtf8(name) + ".QGX");
+    EXPECT_EQ(listed.lastName->text(), QString::fromUtf8(name) + ".QGX");
+  }
+  fs::remove_all(GetProjectFolder());
+}
+
+TEST(PinDialog, CommentsAreUtf8) {
+  UiFixture f(false);
+  const std::string comment = "Z\xC3\xBCndung \xE2\x86\x92 LED \xD0\x9F\xD0\xB8\xD0\xBD";  // "Zündung → LED Пин"
+  {
+    PinDialog dlg(f.dev(), 2);
+    dlg.Comment()->clear();
+    TypeText(dlg.Comment(), QString::fromUtf8(comment));
+    dlg.accept();
+    ASSERT_EQ(dlg.result(), QDialog::Accepted);
+    EXPECT_EQ(std::string(f.dev().GetPin(2)->comment), comment);
+  }
+  // Opened again, it shows the same text, and OK keeps the same bytes.
+  PinDialog dlg(f.dev(), 2);
+  EXPECT_EQ(dlg.Comment()->text(), QString::fromUtf8(comment));
+  dlg.accept();
+  EXPECT_EQ(std::string(f.dev().GetPin(2)->comment), comment);
+}
+
+// The pin record keeps 127 bytes of a comment: a long comment of two-byte letters is cut where a
+// letter ends, and no more bytes can be typed than the dialog takes.
+TEST(PinDialog, LongUtf8CommentIsCutBetweenLetters) {
+  UiFixture f(false);
+  PinDialog dlg(f.dev(), 2);
+  QString letters;
+  for (int i = 0; i < 200; ++i) letters += QChar(0x0416);  // two bytes each
+  dlg.Comment()->clear();
+  TypeText(dlg.Comment(), letters);
+  EXPECT_EQ(dlg.Comment()->text(), letters.left(static_cast<int>(PinDialogModel::kCommentMax) / 2));
+  dlg.accept();
+  ASSERT_EQ(dlg.result(), QDialog::Accepted);
+  const std::string stored = f.dev().GetPin(2)->comment;
+  EXPECT_EQ(stored.size(), 126u);
+  EXPECT_EQ(QString::fromUtf8(stored), letters.left(63));
 }
 
 TEST(AboutDialog, VersionAndDate) {

@@ -2,6 +2,8 @@
 
 #include <cmath>
 
+#include <QAction>
+#include <QApplication>
 #include <QComboBox>
 #include <QDataStream>
 #include <QDockWidget>
@@ -537,6 +539,54 @@ TEST(MainWindow, PropertyPaneCommands) {
   EXPECT_TRUE(grid->RowOf(timer)->isExpanded());
   f.window->OnExpandAllProperties();
   EXPECT_FALSE(grid->RowOf(timer)->isExpanded());
+}
+
+// A comment typed into the grid reaches the pin as its UTF-8 bytes and shows as typed.
+TEST(MainWindow, GridCommentsAreUtf8) {
+  UiFixture f;
+  const std::string comment = "Z\xC3\xBCndung \xE2\x82\xAC \xD0\x9F\xD0\xB8\xD0\xBD";
+  CGridProperty* item = f.window->GridModel()->FindPath({"I/O ports", "P0 :", "#2   : P00/T0", "Comment"});
+  ASSERT_NE(item, nullptr);
+  f.window->Grid()->QueueEdit(item, QString::fromUtf8(comment));
+  QApplication::processEvents();
+  EXPECT_EQ(std::string(f.dev().GetPin(2)->comment), comment);
+  item = f.window->GridModel()->FindPath({"I/O ports", "P0 :", "#2   : P00/T0", "Comment"});
+  ASSERT_NE(item, nullptr);
+  EXPECT_EQ(item->GetValue(), comment);
+  EXPECT_EQ(f.window->Grid()->RowOf(item)->text(1), QString::fromUtf8(comment));
+}
+
+QAction* MenuAction(MainWindow& w, const QString& text) {
+  for (QAction* a : w.findChildren<QAction*>())
+    if (a->text() == text) return a;
+  return nullptr;
+}
+
+// Print and Print Preview act on the active window: with none that prints they are off (menu and
+// toolbar alike), and they come back with the next window.
+TEST(MainWindow, PrintIsOffWithoutAWindowToPrint) {
+  UiFixture f;
+  QAction* print = MenuAction(*f.window, "&Print...");
+  QAction* preview = MenuAction(*f.window, "Print Pre&view");
+  ASSERT_NE(print, nullptr);
+  ASSERT_NE(preview, nullptr);
+  EXPECT_TRUE(print->isEnabled());
+  EXPECT_TRUE(preview->isEnabled());
+  f.window->Documents()->CloseAll();
+  QApplication::processEvents();
+  ASSERT_EQ(f.window->Documents()->ActiveDocument(), nullptr);
+  ASSERT_FALSE(print->isEnabled());
+  ASSERT_FALSE(preview->isEnabled());
+  // Ctrl+P and the toolbar button reach the same action: nothing comes up.
+  print->trigger();
+  preview->trigger();
+  EXPECT_EQ(QApplication::activeModalWidget(), nullptr);
+  EXPECT_FALSE(f.window->PrintActiveToPdf(QString::fromStdString(TempDir().File("none.pdf"))));
+  ASSERT_TRUE(f.window->OpenPackageView());
+  EXPECT_TRUE(print->isEnabled());
+  EXPECT_TRUE(preview->isEnabled());
+  f.window->Documents()->CloseDocument(f.window->FindPackageView());
+  EXPECT_FALSE(print->isEnabled());
 }
 
 TEST(MainWindow, PackagePrintsToPdf) {

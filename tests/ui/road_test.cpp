@@ -318,8 +318,8 @@ TEST(Road, ARefusedNumberIsToldInTheStatusBar) {
   QStatusTipEvent left{QString()};
   QApplication::sendEvent(f.window.get(), &left);
   EXPECT_EQ(bar->currentMessage(), note);
-  // A number is taken (clamped where it is out of range), and the note goes.
-  f.Edit({"UART interface", "UART0", "Baudrate"}, "1e30");
+  // A number in the item's range is taken, and the note goes.
+  f.Edit({"UART interface", "UART0", "Baudrate"}, "4800");
   EXPECT_NE(baud->GetValue(), kept);
   EXPECT_EQ(bar->currentMessage(), "Ready");
   // So it goes at the next command.
@@ -327,6 +327,36 @@ TEST(Road, ARefusedNumberIsToldInTheStatusBar) {
   EXPECT_NE(bar->currentMessage(), "Ready");
   f.window->SingleMultiAction()->trigger();
   EXPECT_EQ(bar->currentMessage(), "Ready");
+}
+
+// A number outside the item's range is set to the nearest bound, and the status bar tells it as
+// it tells a refused text, until the next edit.
+TEST(Road, AClampedNumberIsToldInTheStatusBar) {
+  RoadFixture f;
+  SetStartDialogRunner([](StartDialogModel& m) { NewProject(m, "Tavel10", "Demo"); });
+  ASSERT_TRUE(Shell::StartUp());
+  f.Open();
+  QStatusBar* bar = f.window->statusBar();
+  f.Edit({"System clock", "Clock source"}, "External");
+  CGridProperty* ext = f.window->GridModel()->FindPath({"System clock", "Ext. Freq. (MHz)"});
+  ASSERT_NE(ext, nullptr);
+  ASSERT_TRUE(ext->IsVisible());
+  struct Case {
+    const char* typed;
+    const char* shown;
+    const char* told;
+  } cases[] = {
+      {"-5", "0.400000", "Ext. Freq. (MHz): -5 is below 0.4; 0.4 was set."},
+      {"20", "16.000000", "Ext. Freq. (MHz): 20 is above 16; 16 was set."},
+      {"99999999999999999999999", "16.000000", "Ext. Freq. (MHz): 99999999999999999999999 is above 16; 16 was set."},
+      {"12", "12.000000", "Ready"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.typed);
+    f.Edit({"System clock", "Ext. Freq. (MHz)"}, c.typed);
+    EXPECT_EQ(f.window->Grid()->RowOf(ext)->text(1).toStdString(), c.shown);
+    EXPECT_EQ(bar->currentMessage().toStdString(), c.told);
+  }
 }
 
 // Where the chip and its labels end on the right, and whether that lies inside the view's window.

@@ -14,6 +14,7 @@
 
 #include <atomic>
 #include <chrono>
+#include <cstring>
 #include <fstream>
 #include <random>
 #include <thread>
@@ -77,6 +78,34 @@ TEST(SourceView, LibraryFileColouringFollowsTheExtension) {
     EXPECT_EQ(view.ColourAt(0, c.column), c.colour) << c.name;
     EXPECT_TRUE(view.isReadOnly());
   }
+}
+
+// A library file is UTF-8: its letters show as written, and the colours sit on the characters
+// they belong to, also after letters of two, three and four bytes (the last two UTF-16 units).
+TEST(SourceView, Utf8TextIsShownAndColouredByCharacter) {
+  TempDir dir;
+  const std::string line =
+      "char* s = \"Z\xC3\xBCndung \xE2\x82\xAC \xF0\x9F\x98\x80\"; int x = 0x12; // Gr\xC3\xBC\xC3\x9F" "e \xF0\x9F\x98\x80";
+  TextFileView view;
+  ASSERT_TRUE(view.Open(WriteFile(dir, "Dev.h", line + "\n")));
+  const QString shown = QString::fromUtf8(line);
+  ASSERT_EQ(view.Lines(), QStringList({shown}));
+  struct Run {
+    const char* text;
+    uint32_t colour;
+  } runs[] = {{"int", kColourKeyword}, {"0x12", kColourNumber}};
+  for (const Run& r : runs) {
+    SCOPED_TRACE(r.text);
+    const int from = static_cast<int>(shown.indexOf(r.text));
+    const int to = from + static_cast<int>(strlen(r.text));
+    EXPECT_EQ(view.ColourAt(0, from - 1), kColourPlain);
+    for (int column = from; column < to; ++column) EXPECT_EQ(view.ColourAt(0, column), r.colour) << column;
+    EXPECT_EQ(view.ColourAt(0, to), kColourPlain);
+  }
+  // The comment runs to the end of the line, the last letter's two units included.
+  const int comment = static_cast<int>(shown.indexOf("//"));
+  EXPECT_EQ(view.ColourAt(0, comment - 1), kColourPlain);
+  for (int column = comment; column < shown.size(); ++column) EXPECT_EQ(view.ColourAt(0, column), kColourComment) << column;
 }
 
 TEST(SourceView, LibraryFileWithCrLfShowsPlainLines) {
