@@ -358,11 +358,15 @@ TEST(PackageView, FittedDrawingShowsEveryLabelAndTheTitleWhole) {
       }
       EXPECT_GE(drawn.title[0].left(), 0);
       EXPECT_EQ(v->horizontalScrollBar()->value(), 0);
-      if (right > shown) EXPECT_EQ(l.rowHeight(), PackageLayout::kMinFitRowHeight) << "reaches " << right << " px";
+      if (right > shown) {
+        EXPECT_EQ(l.rowHeight(), PackageLayout::kMinFitRowHeight) << "reaches " << right << " px";
+      }
       // Parts whose right-hand labels or title lost their ends at the first start.
       static const std::set<std::string> kFitAtFirstStart = {"Tavel10", "Folvin05", "Dravik05", "Ebrel02",
                                                              "Cumbar01", "Cumbar03", "Folvin01"};
-      if (width == 1440 && kFitAtFirstStart.count(CurrentDevice()->deviceName)) EXPECT_LE(right, shown);
+      if (width == 1440 && kFitAtFirstStart.count(CurrentDevice()->deviceName)) {
+        EXPECT_LE(right, shown);
+      }
     }
   }
 }
