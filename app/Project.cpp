@@ -393,10 +393,15 @@ void ReportProjectLoad(const CDev_Parent& device) {
       Host().ShowMessage(text, MsgIcon::Warning);
       return;
     }
-  } else if (load.state == LoadOutcome::kRead && load.unread > 0) {
-    text = Fmt("The working data file is damaged: %d record%s could not be read.\n%s\n\nThe project starts with what "
-               "could be read.",
-               load.unread, load.unread == 1 ? "" : "s", path.c_str());
+  } else if (load.state == LoadOutcome::kRead && (load.unread > 0 || load.missing > 0)) {
+    // Both what was there but could not be read and what is not there at all.
+    std::string lost;
+    if (load.unread > 0) lost = Fmt("%d record%s could not be read", load.unread, load.unread == 1 ? "" : "s");
+    if (load.missing > 0)
+      lost += lost.empty() ? Fmt("%d record%s missing", load.missing, load.missing == 1 ? " is" : "s are")
+                           : Fmt(" and %d %s missing", load.missing, load.missing == 1 ? "is" : "are");
+    text = Fmt("The working data file is damaged: %s.\n%s\n\nThe project starts with what could be read.", lost.c_str(),
+               path.c_str());
   } else {
     return;
   }

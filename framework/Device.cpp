@@ -100,7 +100,7 @@ bool CDev_Parent::BuildClockProperties(CPropertyGrid*) { return true; }
 bool CDev_Parent::BuildPeripheralProperties(CPropertyGrid*) { return true; }
 
 bool CDev_Parent::LoadCommonRecords() {
-  return LoadWith([](const CDataReader*) { return true; });
+  return LoadWith([](const CDataReader*) { return true; }, [](CDataWriter*) { return true; });
 }
 bool CDev_Parent::SaveCommonRecords() {
   return SaveWith([](CDataWriter*) { return true; });

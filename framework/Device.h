@@ -150,9 +150,11 @@ class CDev_Parent {
 
   // ---- Grid loading and Keil location -------------------------------------------------
   bool LoadDeviceIntoGrid(CPropertyGrid* grid);
-  void SetKeilProjectPath(std::string_view text) { KEIL_prjPath = OneLine(text); }
+  // A text longer than any path the system allows is no place of a Keil project: the one held
+  // stays (the working data file would refuse the longer one, so it would not read back).
+  void SetKeilProjectPath(std::string_view text) { SetKeilText(KEIL_prjPath, text); }
   std::string GetKeilProjectPath() const { return KEIL_prjPath; }
-  void SetKeilProjectFile(std::string_view text) { KEIL_prjFile = OneLine(text); }
+  void SetKeilProjectFile(std::string_view text) { SetKeilText(KEIL_prjFile, text); }
   std::string GetKeilProjectFile() const { return KEIL_prjFile; }
 
   // Which of the two part numbers a two-part class stands for; set by the device factory.
@@ -201,9 +203,11 @@ class CDev_Parent {
   virtual void AddPinItemsAfterPullup(CGridProperty* pinGroup, int pin) {}
 
   // The load and save pattern of every device: the common records, then the device's own.
-  // `own` reads (or writes) the device's records and returns the result of the last one.
-  template <class F>
-  bool LoadWith(F&& own) {
+  // `read` reads (or `write` writes) the device's records and returns the result of the last
+  // one. The load also writes what the settings just read would save, without saving it, to
+  // count the records a cut or damaged file lacks.
+  template <class R, class W>
+  bool LoadWith(R&& read, W&& write) {
     lastLoad = LoadOutcome{};
     ReadProblem problem;
     auto in = CDataReader::Open(workDataPath(), &problem);
@@ -215,19 +219,19 @@ class CDev_Parent {
     ReadGeneral(&*in);
     ReadClock(&*in);
     ReadPorts(&*in);
-    const bool last = own(&*in);
+    const bool last = read(&*in);
+    CDataWriter expected;
+    WriteAllRecords(&expected, write);
     lastLoad.state = LoadOutcome::kRead;
     lastLoad.unread = in->Unread();
+    lastLoad.missing = in->Missing(expected.Text());
     return last;
   }
-  template <class F>
-  bool SaveWith(F&& own) {
+  template <class W>
+  bool SaveWith(W&& write) {
     lastSaveFailure.clear();
     CDataWriter out;
-    WriteGeneral(&out);
-    WriteClock(&out);
-    WritePorts(&out);
-    bool last = own(&out);
+    bool last = WriteAllRecords(&out, write);
     if (!out.Commit(workDataPath(), &lastSaveFailure)) return false;
     return last;
   }
@@ -236,6 +240,17 @@ class CDev_Parent {
   bool SaveCommonRecords();
 
  private:
+  static void SetKeilText(std::string& field, std::string_view text) {
+    std::string line = OneLine(text);
+    if (line.size() <= CDataReader::kMaxText) field = std::move(line);
+  }
+  template <class W>
+  bool WriteAllRecords(CDataWriter* out, W& write) {
+    WriteGeneral(out);
+    WriteClock(out);
+    WritePorts(out);
+    return write(out);
+  }
   static const std::string& workDataPath();
 };
 

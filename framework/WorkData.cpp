@@ -7,6 +7,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cerrno>
 #include <ctime>
@@ -26,6 +27,20 @@ std::optional<CDataReader> CDataReader::Open(const std::string& path, ReadProble
   return FromText(*text);
 }
 
+namespace {
+
+bool IsBlankLine(std::string_view line) { return line.find_first_not_of(" \t\r") == std::string_view::npos; }
+
+// The record a line holds, as the writers name it: the text before the first blank. Tags are
+// short, so a longer word is kept only in part.
+std::string FirstWord(std::string_view line) {
+  constexpr size_t kLongestWord = 64;
+  std::string_view word = line.substr(0, std::min(line.find_first_of(" \t"), kLongestWord));
+  return ToLower(word);
+}
+
+}  // namespace
+
 CDataReader CDataReader::FromText(std::string_view text) {
   CDataReader r;
   size_t start = 0;
@@ -34,13 +49,14 @@ CDataReader CDataReader::FromText(std::string_view text) {
     size_t end = nl == std::string_view::npos ? text.size() : nl;
     std::string_view line = text.substr(start, end - start);
     if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
-    // A long line arrives in pieces, as through a fixed line buffer.
-    if (line.empty()) r.lines_.emplace_back();
-    for (size_t p = 0; p < line.size(); p += kMaxPiece) r.lines_.emplace_back(line.substr(p, kMaxPiece));
+    const bool tooLong = line.size() > kMaxLine;
     const bool hasNul = line.find('\0') != std::string_view::npos;
-    const bool cutOff = nl == std::string_view::npos;
-    r.damaged_.resize(r.lines_.size(), hasNul);
-    if (cutOff && !line.empty()) r.damaged_.back() = true;
+    const bool cutOff = nl == std::string_view::npos && !line.empty();
+    r.words_.push_back(FirstWord(line));
+    // A line longer than any record is no record: no reader gets to take it, even in part.
+    r.lines_.emplace_back(tooLong ? std::string_view() : line);
+    r.refused_.push_back(tooLong || hasNul || cutOff);
+    r.cutOff_ = cutOff;
     if (nl == std::string_view::npos) break;
     start = nl + 1;
   }
@@ -66,11 +82,45 @@ void CDataReader::Take(std::string_view tag) const {
 
 int CDataReader::Unread() const {
   int n = 0;
-  for (size_t i = 0; i < lines_.size(); ++i) {
-    const bool blank = lines_[i].find_first_not_of(" \t\r") == std::string::npos;
-    if (damaged_[i] || (!taken_[i] && !blank)) ++n;
-  }
+  for (size_t i = 0; i < lines_.size(); ++i)
+    if (refused_[i] || (!taken_[i] && !IsBlankLine(lines_[i]))) ++n;
   return n;
+}
+
+int CDataReader::Missing(std::string_view written) const {
+  std::vector<std::string> expected;
+  for (const std::string& line : SplitLines(written))
+    if (!IsBlankLine(line)) expected.push_back(FirstWord(line));
+  std::vector<size_t> held;  // the lines that hold something, refused ones included
+  bool refused = false;
+  for (size_t i = 0; i < lines_.size(); ++i) {
+    if (refused_[i] || !IsBlankLine(lines_[i])) held.push_back(i);
+    refused = refused || refused_[i];
+  }
+  if (held.empty()) return 0;
+  // Cut at a line end: the file is the written records from the first on, but fewer.
+  bool cutShort = held.size() < expected.size();
+  for (size_t k = 0; cutShort && k < held.size(); ++k) cutShort = words_[held[k]] == expected[k];
+  if (!refused && !cutShort) return 0;
+
+  std::vector<bool> found(expected.size(), false);
+  auto find = [&](auto&& matches) -> bool {
+    for (size_t k = 0; k < expected.size(); ++k) {
+      if (found[k] || !matches(expected[k])) continue;
+      found[k] = true;
+      return true;
+    }
+    return false;
+  };
+  const size_t last = lines_.size() - 1;
+  for (size_t i : held)
+    if (!(cutOff_ && i == last)) find([&](const std::string& e) { return e == words_[i]; });
+  if (cutOff_) {
+    const std::string& begun = words_[last];
+    if (!find([&](const std::string& e) { return e == begun; }))
+      find([&](const std::string& e) { return e.compare(0, begun.size(), begun) == 0; });
+  }
+  return static_cast<int>(std::count(found.begin(), found.end(), false));
 }
 
 void CDataWriter::Line(std::string_view text) {

@@ -2,6 +2,7 @@
 // case-insensitive comparison of the line start with the record's tag.
 #pragma once
 
+#include <climits>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -20,14 +21,19 @@ struct LoadOutcome {
   State state = kNotRead;
   std::string reason;  // kUnreadable: why
   int unread = 0;      // kRead: the lines the readers could not take (CDataReader::Unread)
+  int missing = 0;     // kRead: the records a cut or damaged file lacks (CDataReader::Missing)
 };
 
 // The whole file, read once, as the lines a record reader sees: line ends removed ("\n"
-// and "\r\n" alike), and a line longer than 510 characters split into pieces of 510 that
-// are each handled like a line.
+// and "\r\n" alike), every line whole. A line longer than any record the program writes is
+// refused: no reader sees it, and it counts as a record that could not be read.
 class CDataReader {
  public:
-  static constexpr size_t kMaxPiece = 510;
+  // The longest text a record holds: a path as long as the system allows.
+  static constexpr size_t kMaxText = PATH_MAX;
+  // The longest line: the longest tag written before a text ("KEIL_prjPath ") and that text.
+  // Every other record, numbers at their widest included, is far shorter.
+  static constexpr size_t kMaxLine = 13 + kMaxText;
 
   static std::optional<CDataReader> Open(const std::string& path, ReadProblem* problem = nullptr);
   static CDataReader FromText(std::string_view text);
@@ -51,15 +57,28 @@ class CDataReader {
   // A reader that walks Lines() itself marks the lines of its record as read.
   void Take(std::string_view tag) const;
   // What a damaged file lost: the lines no reader asked for, and the lines a reader could not
-  // take whole (a NUL byte inside, or cut off by the end of the file). Blank lines do not count.
+  // take whole (a NUL byte inside, cut off by the end of the file, longer than any record).
+  // Blank lines do not count.
   int Unread() const;
+  // The records of `written` (what the program writes for the settings just read) that the
+  // file lacks, counted only when the file shows it was cut or damaged: a line refused above,
+  // or records that are the written ones from the first on but stop short. A file that lacks
+  // records otherwise (made by hand, or by a program that wrote fewer) is taken as it is, and
+  // an empty file means the defaults. Records are told apart by their first word, in any
+  // letter case; a line cut off by the end of the file stands for the record it began, which
+  // is counted once, as could not be read.
+  int Missing(std::string_view written) const;
 
  private:
   std::vector<std::string> lines_;
-  // Per line: a reader took it (found by its tag); it holds what no writer writes (a NUL byte)
-  // or lost its end (the end of the file came first).
+  // Per line: its first word in lower case (the line's record, also for a refused line).
+  std::vector<std::string> words_;
+  // Per line: a reader took it (found by its tag).
   mutable std::vector<bool> taken_;
-  std::vector<bool> damaged_;
+  // Per line: it holds what no writer writes (a NUL byte, more than kMaxLine characters) or
+  // lost its end (the end of the file came first).
+  std::vector<bool> refused_;
+  bool cutOff_ = false;  // the last line lost its end
 };
 
 // Collects the lines of the file in memory; Commit writes them to a temporary file beside

@@ -5,7 +5,8 @@
 namespace common {
 
 bool HookedDevice::LoadProject() {
-  const bool ok = LoadWith([this](const CDataReader* in) { return ReadRecords(in); });
+  const bool ok = LoadWith([this](const CDataReader* in) { return ReadRecords(in); },
+                           [this](CDataWriter* out) { return WriteRecords(out); });
   AfterLoad(ok);
   return ok;
 }

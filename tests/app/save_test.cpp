@@ -588,7 +588,10 @@ TEST_F(SaveFlows, DamagedWorkingDataGetsOneMessageAndAKeptCopy) {
   Put("a.QGW", "PCOM001 from A\n");
   Header("b.QGX", "Tavel01");
   Put("b.QGW", damaged);
-  const std::string message = "The working data file is damaged: 3 records could not be read.\n" + P("b.QGW") +
+  // The three lines that could not be read, and every other record of the part, which the cut
+  // file lacks.
+  const std::string message = "The working data file is damaged: 3 records could not be read and 15 are missing.\n" +
+                              P("b.QGW") +
                               "\n\nThe project starts with what could be read.\nThe file is kept as \"b.QGW.bak\".";
   // At a project switch.
   ASSERT_TRUE(Load("a.QGX"));
@@ -910,6 +913,7 @@ TEST(SampleLibrary, EverySavedFileReadsBackWholeAndAFreshDeviceIsTheScans) {
     d.LoadProject();
     EXPECT_EQ(d.lastLoad.state, LoadOutcome::kRead);
     EXPECT_EQ(d.lastLoad.unread, 0) << scanned;
+    EXPECT_EQ(d.lastLoad.missing, 0) << scanned;
     fresh->SaveProject();
     EXPECT_EQ(lib.Read("w.QGW"), scanned);
   }

@@ -8,11 +8,12 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
-#include <ctime>
-
+#include <climits>
 #include <csignal>
+#include <ctime>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <set>
 #include <system_error>
 
@@ -245,14 +246,82 @@ TEST(WorkData, SelectedFunctionOutsideThePinsNamesReadsAsNone) {
   }
 }
 
-TEST(WorkData, LongLinesArriveInPieces) {
-  std::string longLine = "PCOM001 " + std::string(600, 'a') + "\nCLK 1 1 2.0";
-  CDataReader r = CDataReader::FromText(longLine);
-  ASSERT_EQ(r.Lines().size(), 3u);
-  EXPECT_EQ(r.Lines()[0].size(), 510u);
-  EXPECT_EQ(r.Lines()[1].size(), 98u);
-  EXPECT_EQ(r.Lines()[2], "CLK 1 1 2.0");  // last line without a line end is read too
-  EXPECT_TRUE(r.FindFirst("clk").has_value());
+// Every line arrives whole, up to the longest record the program writes (a Keil path as long as
+// the system allows after its tag); a longer line is no record at all: no reader sees any of it.
+TEST(WorkData, LinesArriveWholeUpToTheLongestRecord) {
+  const size_t longest = CDataReader::kMaxLine;
+  EXPECT_GE(longest, std::string("KEIL_prjPath ").size() + PATH_MAX);
+  struct Case {
+    const char* what;
+    std::string line;
+    bool whole;  // false: refused, seen as an empty line
+  } cases[] = {
+      {"a comment past the old piece size", "PCOM001 " + std::string(600, 'a'), true},
+      {"the longest line", "KEIL_prjPath /" + std::string(longest - 14, 'p'), true},
+      {"one character more", "KEIL_prjPath /" + std::string(longest - 13, 'p'), false},
+      {"a megabyte", "CLK 1 1 " + std::string(1 << 20, '7'), false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    CDataReader r = CDataReader::FromText(c.line + "\r\nCLK 1 1 2.0");
+    ASSERT_EQ(r.Lines().size(), 2u);
+    EXPECT_EQ(r.Lines()[0], c.whole ? c.line : "");
+    EXPECT_EQ(r.Lines()[1], "CLK 1 1 2.0");  // the last line is read also without a line end
+    EXPECT_EQ(*r.FindFirst("clk"), " 1 1 2.0");
+    r.Take("PCOM");
+    r.Take("KEIL_prjPath ");
+    // Refused: the long line. Cut off: the last one.
+    EXPECT_EQ(r.Unread(), c.whole ? 1 : 2);
+  }
+}
+
+// What the program writes, it reads back whole: a Keil folder as long as the system allows and a
+// file name as long as a name may be come back unchanged, and the next save is the same file.
+TEST(WorkData, KeilPathAndNameOfTheSystemsLengthReadBackWhole) {
+  DeviceFixture f(std::make_unique<CommonDevice>(), "Dev", "DIP", FourPins());
+  std::string path = "/";
+  while (path.size() < PATH_MAX) path += std::string(std::min<size_t>(200, PATH_MAX - path.size() - 1), 'k') + "/";
+  ASSERT_EQ(path.size(), size_t{PATH_MAX});
+  const std::string name255 = std::string(253, 'n') + "\xC3\xA9";  // UTF-8, 255 bytes
+  ASSERT_EQ(name255.size(), 255u);
+  CDev_Parent& d = f.dev();
+  d.SetKeilProjectPath(path);
+  d.SetKeilProjectFile(name255);
+  const std::string first = f.SavedText();
+
+  auto other = std::make_unique<CommonDevice>();
+  other->SetDeviceInfo("Dev", "DIP", 4);
+  for (int i = 1; i <= 4; ++i) other->SetPinNames(i, FourPins()[static_cast<size_t>(i - 1)]);
+  ASSERT_TRUE(other->LoadProject());
+  EXPECT_EQ(other->GetKeilProjectPath(), path);
+  EXPECT_EQ(other->GetKeilProjectFile(), name255);
+  EXPECT_EQ(other->lastLoad.unread, 0);
+  EXPECT_EQ(other->lastLoad.missing, 0);
+  ASSERT_TRUE(other->SaveProject());
+  std::ifstream in(f.workFile(), std::ios::binary);
+  EXPECT_EQ(std::string(std::istreambuf_iterator<char>(in), {}), first);
+}
+
+// A text longer than any path the system allows is not taken as the Keil location, neither from
+// the file nor when set: the one held stays.
+TEST(WorkData, KeilTextsBeyondTheSystemsLimitAreRefused) {
+  DeviceFixture f(std::make_unique<CommonDevice>(), "Dev", "DIP", FourPins());
+  CDev_Parent& d = f.dev();
+  d.SetKeilProjectPath("/k");
+  d.SetKeilProjectFile("demo");
+  d.SetKeilProjectPath("/" + std::string(PATH_MAX, 'x'));
+  d.SetKeilProjectFile(std::string(PATH_MAX + 1, 'y'));
+  EXPECT_EQ(d.GetKeilProjectPath(), "/k");
+  EXPECT_EQ(d.GetKeilProjectFile(), "demo");
+  const std::string saved = f.SavedText();
+  for (size_t length : {size_t{PATH_MAX + 1}, size_t{1} << 20}) {
+    SCOPED_TRACE(length);
+    WriteFile(f.workFile(), saved + "KEIL_prjPath /" + std::string(length - 1, 'x') + "\n");
+    ASSERT_TRUE(d.LoadProject());
+    EXPECT_EQ(d.GetKeilProjectPath(), "/k") << "the file's first, whole line";
+    EXPECT_EQ(d.lastLoad.unread, 1);
+    EXPECT_EQ(d.lastLoad.missing, 0);
+  }
 }
 
 std::string SystemText(int e) { return std::generic_category().message(e); }
@@ -573,7 +642,8 @@ TEST(WorkData, CountsWhatADamagedFileLost) {
       {"a NUL byte in a record", withNul, 1},
       {"cut off at the end", saved + "PORT004 -1 1", 1},
       {"a first-match record twice", saved + "CLK 1 1 1.0\n", 1},
-      {"a line longer than a record line", "PCOM001 " + std::string(600, 'x') + "\n", 1},
+      {"a comment longer than a comment is kept", saved + "PCOM002 " + std::string(600, 'x') + "\n", 0},
+      {"a line longer than any record", saved + "PCOM002 " + std::string(1 << 20, 'x') + "\n", 1},
   };
   for (const Case& c : cases) {
     WriteFile(f.workFile(), c.text);
@@ -588,6 +658,49 @@ TEST(WorkData, CountsWhatADamagedFileLost) {
   EXPECT_FALSE(f.dev().LoadProject());
   EXPECT_EQ(f.dev().lastLoad.state, LoadOutcome::kUnreadable);
   EXPECT_EQ(f.dev().lastLoad.reason, SystemText(EISDIR));
+}
+
+// A cut or damaged file also lost the records that are not there at all: every record the
+// program writes that such a file lacks is counted. A file that only holds fewer records (made
+// by hand, or in another order) is taken as it is, and an empty file means the defaults.
+TEST(WorkData, CountsTheRecordsACutFileLacks) {
+  DeviceFixture f(std::make_unique<CommonDevice>(), "Dev", "DIP", FourPins());
+  const std::string saved = f.SavedText();
+  const std::vector<std::string> lines = SplitLines(saved);
+  ASSERT_EQ(lines.size(), 8u);  // B_isSingle, sp_SFR0, _PWM_, CLK, PORT001..PORT004
+  auto first = [&](size_t n, const char* end = "\n") {
+    std::string out;
+    for (size_t i = 0; i < n; ++i) out += lines[i] + end;
+    return out;
+  };
+  std::string reversed;
+  for (size_t i = lines.size(); i-- > 0;) reversed += lines[i] + "\n";
+  struct Case {
+    const char* what;
+    std::string text;
+    int unread, missing;
+  } cases[] = {
+      {"as written", saved, 0, 0},
+      {"empty", "", 0, 0},
+      {"blank lines only", "\n  \r\n", 0, 0},
+      {"cut at a line end", first(4), 0, 4},
+      {"cut at a line end, CRLF", first(4, "\r\n"), 0, 4},
+      {"cut inside a record", first(4) + "PORT001 -1 1", 1, 3},
+      {"cut inside a tag", first(4) + "POR", 1, 3},
+      {"cut inside the first tag", "B_is", 1, 7},
+      {"lower-case tags, cut at a line end", ToLower(first(2)), 0, 6},
+      {"a record with a NUL byte, the rest lacking", std::string("B_isSingle 1\nCLK 1 0 5.0\0x\n", 27), 1, 6},
+      {"a line longer than any record, the rest lacking", first(2) + std::string(1 << 20, 'x') + "\n", 1, 6},
+      {"made by hand with fewer records", "CLK 1 0 5.0\nPORT002 1 1 0 0 0\n", 0, 0},
+      {"every record in another order", reversed, 0, 0},
+  };
+  for (const Case& c : cases) {
+    WriteFile(f.workFile(), c.text);
+    f.dev().LoadProject();
+    EXPECT_EQ(f.dev().lastLoad.state, LoadOutcome::kRead) << c.what;
+    EXPECT_EQ(f.dev().lastLoad.unread, c.unread) << c.what;
+    EXPECT_EQ(f.dev().lastLoad.missing, c.missing) << c.what;
+  }
 }
 
 // A failed save keeps the system's reason for the shell to show; the next good save clears it.

@@ -1,0 +1,152 @@
+// The working data file of every part in the sample library: what a device writes it reads back
+// whole, and a file cut anywhere reports every record it lost, as could not be read or missing.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <climits>
+#include <filesystem>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "app/DeviceFactory.h"
+#include "app/Project.h"
+#include "framework/Device.h"
+#include "framework/DeviceTable.h"
+#include "framework/Paths.h"
+#include "framework/WorkData.h"
+#include "tests/support/LibraryFixture.h"
+
+namespace {
+
+class EveryPartsFile : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    lib.CopySampleLibrary();
+    lib.Scan();
+    ASSERT_GT(DeviceCount(), 70);
+    workDataFilePath = lib.Path("w.QGW");
+  }
+  // The part's file as it saves it; empty for a part that keeps no settings.
+  std::string Saved(CDev_Parent& d) {
+    std::filesystem::remove(workDataFilePath);
+    d.SaveProject();
+    EXPECT_EQ(d.lastSaveFailure, "");
+    const std::string text = lib.Read("w.QGW");
+    return text == "<missing>" ? std::string() : text;
+  }
+  // A device as the library made it, loaded from `text`.
+  std::unique_ptr<CDev_Parent> LoadedFrom(const CDev_Parent& like, const std::string& text) {
+    lib.Write("w.QGW", text);
+    std::unique_ptr<CDev_Parent> d = FreshDeviceLike(like);
+    d->LoadProject();
+    EXPECT_EQ(d->lastLoad.state, LoadOutcome::kRead);
+    return d;
+  }
+
+  LibraryFixture lib;
+};
+
+// A device that has read its own file saves it again unchanged, with a Keil folder as long as the
+// system allows and a file name as long as a name may be.
+TEST_F(EveryPartsFile, KeilFolderAndNameOfTheSystemsLengthReadBackWhole) {
+  std::string folder = "/";
+  while (folder.size() < PATH_MAX)
+    folder += std::string(std::min<size_t>(100, PATH_MAX - folder.size() - 1), 'f') + "/";
+  const std::string name(NAME_MAX, 'n');
+  for (int i = 0; i < DeviceCount(); ++i) {
+    CDev_Parent& d = *deviceTable[static_cast<size_t>(i)];
+    SCOPED_TRACE(d.deviceName + " " + d.packageName);
+    currentDevice = i;
+    d.SetKeilProjectPath(folder);
+    d.SetKeilProjectFile(name);
+    std::string saved = Saved(d);
+    if (saved.empty()) continue;
+    // Some defaults are made safe when read (a zero period becomes one): from then on the file
+    // stays as it is.
+    saved = Saved(*LoadedFrom(d, saved));
+    std::unique_ptr<CDev_Parent> again = LoadedFrom(d, saved);
+    EXPECT_EQ(again->GetKeilProjectPath(), folder);
+    EXPECT_EQ(again->GetKeilProjectFile(), name);
+    EXPECT_EQ(again->lastLoad.unread, 0);
+    EXPECT_EQ(again->lastLoad.missing, 0);
+    EXPECT_EQ(Saved(*again), saved);
+  }
+}
+
+// A file cut at a line end lacks the records after it; one cut inside a line has also a record
+// that could not be read, the one the cut went through. Together they are every line lost.
+TEST_F(EveryPartsFile, ACutFileCountsEveryRecordItLost) {
+  int cuts = 0;
+  for (int i = 0; i < DeviceCount(); ++i) {
+    CDev_Parent& d = *deviceTable[static_cast<size_t>(i)];
+    SCOPED_TRACE(d.deviceName + " " + d.packageName);
+    currentDevice = i;
+    const std::string saved = Saved(d);
+    if (saved.empty()) continue;
+    std::unique_ptr<CDev_Parent> whole = LoadedFrom(d, saved);
+    EXPECT_EQ(whole->lastLoad.unread, 0);
+    EXPECT_EQ(whole->lastLoad.missing, 0);
+    const int lines = static_cast<int>(std::count(saved.begin(), saved.end(), '\n'));
+    std::vector<size_t> ends;
+    for (size_t end = saved.find('\n'); end != std::string::npos; end = saved.find('\n', end + 1)) ends.push_back(end);
+    // At a third of the line ends, and a few characters into the line after another third; the
+    // last lines both ways.
+    for (size_t k = 0; k + 1 < ends.size(); ++k) {
+      const bool last = k + 3 >= ends.size();
+      for (size_t length : {ends[k] + 1, std::min(ends[k] + 2 + k % 5, ends[k + 1])}) {
+        const bool inLine = length != ends[k] + 1;
+        if (!last && k % 3 != (inLine ? 1u : 0u)) continue;
+        const std::string cut = saved.substr(0, length);
+        const int kept = static_cast<int>(std::count(cut.begin(), cut.end(), '\n'));
+        ASSERT_EQ(cut.back() != '\n', inLine);
+        std::unique_ptr<CDev_Parent> loaded = LoadedFrom(d, cut);
+        EXPECT_EQ(loaded->lastLoad.unread, inLine ? 1 : 0) << length << " bytes of\n" << saved;
+        EXPECT_EQ(loaded->lastLoad.unread + loaded->lastLoad.missing, lines - kept) << length << " bytes of\n"
+                                                                                       << saved;
+        ++cuts;
+      }
+    }
+    for (size_t length : {size_t{1}, size_t{7}}) {
+      std::unique_ptr<CDev_Parent> loaded = LoadedFrom(d, saved.substr(0, length));
+      EXPECT_EQ(loaded->lastLoad.unread, 1);
+      EXPECT_EQ(loaded->lastLoad.missing, lines - 1);
+    }
+  }
+  EXPECT_GT(cuts, 2000);
+  EXPECT_TRUE(lib.Messages().empty());
+}
+
+// The engineer learns both numbers: what was there but could not be read, and what is not there.
+TEST(DamagedWorkingData, TheMessageGivesBothCounts) {
+  struct Case {
+    int unread, missing;
+    const char* first;  // the message's first line; nullptr: no message
+  } cases[] = {
+      {0, 0, nullptr},
+      {1, 0, "The working data file is damaged: 1 record could not be read."},
+      {3, 0, "The working data file is damaged: 3 records could not be read."},
+      {0, 1, "The working data file is damaged: 1 record is missing."},
+      {0, 60, "The working data file is damaged: 60 records are missing."},
+      {1, 1, "The working data file is damaged: 1 record could not be read and 1 is missing."},
+      {1, 60, "The working data file is damaged: 1 record could not be read and 60 are missing."},
+  };
+  for (const Case& c : cases) {
+    LibraryFixture lib;
+    workDataFilePath = lib.Write("w.QGW", "CLK 0 0 1.0\n");
+    CDev_Parent d;
+    d.lastLoad.state = LoadOutcome::kRead;
+    d.lastLoad.unread = c.unread;
+    d.lastLoad.missing = c.missing;
+    ReportProjectLoad(d);
+    const std::vector<std::string> shown = lib.Messages();
+    if (!c.first) {
+      EXPECT_TRUE(shown.empty());
+      continue;
+    }
+    ASSERT_EQ(shown.size(), 1u) << c.first;
+    EXPECT_EQ(shown[0].substr(0, shown[0].find('\n')), c.first);
+  }
+}
+
+}  // namespace
