@@ -17,6 +17,7 @@
 #include "framework/DeviceTable.h"
 #include "platform/Text.h"
 #include "tests/support/EditDriver.h"
+#include "tests/support/FactoryRowSweep.h"
 #include "tests/support/LibraryFixture.h"
 
 namespace {
@@ -84,15 +85,9 @@ std::string OpenHolds(LibraryFixture& lib, EditDriver& d, const std::string& tex
   return d.CheckReopen();
 }
 
-class HostileRecordNumbers : public ::testing::TestWithParam<int> {};
+class HostileRecordNumbers : public FactoryRowSweep {};
 
 TEST_P(HostileRecordNumbers, AreMadeSafeWhenRead) {
-  const int row = GetParam();
-  if (!FactoryRowHasClass(row)) GTEST_SKIP() << "served by the plain device";
-  const std::string header = FactoryHeaderName(row);
-  LibraryFixture lib;
-  lib.CopySampleLibrary();
-  ASSERT_TRUE(lib.Scan().empty());
   EditDriver d(lib, header);
   for (int pick : {1, -1}) {
     ASSERT_TRUE(d.Start()) << header << " has no device line in the sample library";
@@ -123,10 +118,6 @@ TEST_P(HostileRecordNumbers, AreMadeSafeWhenRead) {
   SetActiveGrid(nullptr);
 }
 
-INSTANTIATE_TEST_SUITE_P(FactoryRows, HostileRecordNumbers, ::testing::Range(0, FactoryRowCount()),
-                         [](const ::testing::TestParamInfo<int>& info) {
-                           std::string name = FactoryHeaderName(info.param);
-                           return name.substr(0, name.find('.'));
-                         });
+INSTANTIATE_FACTORY_ROWS(HostileRecordNumbers);
 
 }  // namespace

@@ -19,19 +19,14 @@
 #include "framework/Paths.h"
 #include "tests/support/CompileCheck.h"
 #include "tests/support/EditDriver.h"
+#include "tests/support/FactoryRowSweep.h"
 #include "tests/support/LibraryFixture.h"
 
 namespace {
 
-class RandomEditSweep : public ::testing::TestWithParam<int> {};
+class RandomEditSweep : public FactoryRowSweep {};
 
 TEST_P(RandomEditSweep, EditsStayStableAndCompile) {
-  const int row = GetParam();
-  if (!FactoryRowHasClass(row)) GTEST_SKIP() << "served by the plain device";
-  const std::string header = FactoryHeaderName(row);
-  LibraryFixture lib;
-  lib.CopySampleLibrary();
-  ASSERT_TRUE(lib.Scan().empty());
   EditDriver sweep(lib, header);
   sweep.checkNumberTexts = true;
   ASSERT_TRUE(sweep.Open()) << header << " has no device line in the sample library";
@@ -40,7 +35,7 @@ TEST_P(RandomEditSweep, EditsStayStableAndCompile) {
   EXPECT_EQ(sweep.CheckStable(), "") << header << " with everything on";
   ExpectCurrentDeviceCompiles(header);
 
-  const unsigned seed = EnvNumber("BRENLO_SWEEP_SEED", 20261213u) + static_cast<unsigned>(row);
+  const unsigned seed = EnvNumber("BRENLO_SWEEP_SEED", 20261213u) + static_cast<unsigned>(GetParam());
   const int steps = static_cast<int>(EnvNumber("BRENLO_SWEEP_STEPS", 40));
   const int reopenEvery = 8;
   std::mt19937 rng(seed);
@@ -68,11 +63,7 @@ TEST_P(RandomEditSweep, EditsStayStableAndCompile) {
   SetActiveGrid(nullptr);
 }
 
-INSTANTIATE_TEST_SUITE_P(FactoryRows, RandomEditSweep, ::testing::Range(0, FactoryRowCount()),
-                         [](const ::testing::TestParamInfo<int>& info) {
-                           std::string name = FactoryHeaderName(info.param);
-                           return name.substr(0, name.find('.'));
-                         });
+INSTANTIATE_FACTORY_ROWS(RandomEditSweep);
 
 }  // namespace
 

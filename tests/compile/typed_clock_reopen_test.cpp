@@ -22,6 +22,7 @@
 #include "framework/DeviceTable.h"
 #include "platform/Text.h"
 #include "tests/support/EditDriver.h"
+#include "tests/support/FactoryRowSweep.h"
 #include "tests/support/LibraryFixture.h"
 
 namespace {
@@ -98,15 +99,9 @@ void RouteClockTo(EditDriver& d, const std::string& source) {
   }
 }
 
-class TypedClockReopen : public ::testing::TestWithParam<int> {};
+class TypedClockReopen : public FactoryRowSweep {};
 
 TEST_P(TypedClockReopen, ShowsAndHoldsWhatWasTyped) {
-  const int row = GetParam();
-  if (!FactoryRowHasClass(row)) GTEST_SKIP() << "served by the plain device";
-  const std::string header = FactoryHeaderName(row);
-  LibraryFixture lib;
-  lib.CopySampleLibrary();
-  ASSERT_TRUE(lib.Scan().empty());
   EditDriver d(lib, header);
   ASSERT_TRUE(d.Start()) << header << " has no device line in the sample library";
   const std::vector<Path> items = TypedClockFrequencies(d.grid());
@@ -137,10 +132,6 @@ TEST_P(TypedClockReopen, ShowsAndHoldsWhatWasTyped) {
   if (typed == 0) GTEST_SKIP() << header << " lets no clock frequency be typed in a new project";
 }
 
-INSTANTIATE_TEST_SUITE_P(FactoryRows, TypedClockReopen, ::testing::Range(0, FactoryRowCount()),
-                         [](const ::testing::TestParamInfo<int>& info) {
-                           std::string name = FactoryHeaderName(info.param);
-                           return name.substr(0, name.find('.'));
-                         });
+INSTANTIATE_FACTORY_ROWS(TypedClockReopen);
 
 }  // namespace
