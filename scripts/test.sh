@@ -11,5 +11,9 @@ cmake -S . -B build-test -G Ninja -DCMAKE_BUILD_TYPE=Release -DCMAKE_CXX_FLAGS_R
   -DCMAKE_C_FLAGS_RELEASE="-O1 -DNDEBUG" -DBRENLO_UNITY=ON -DBRENLO_WERROR=ON
 cmake --build build-test -j"$(nproc)"
 export QT_QPA_PLATFORM=offscreen
+# The tests save thousands of small files, each flushed to the disk as the program flushes a save;
+# in a memory file system the flush costs nothing. Its folder must be open to every user, as the
+# system's temporary folder is: permission tests run parts of themselves as an unprivileged user.
+if [ -d /dev/shm ] && [ -w /dev/shm ] && [ -k /dev/shm ]; then export TMPDIR=/dev/shm; fi
 ctest --test-dir build-test --output-on-failure -j"$(nproc)"
 if [ -x scripts/fuzz.sh ]; then ./scripts/fuzz.sh; fi

@@ -9,6 +9,7 @@
 #include <fstream>
 #include <sstream>
 
+#include "app/DeviceFactory.h"
 #include "app/Library.h"
 #include "framework/Device.h"
 #include "framework/DeviceTable.h"
@@ -265,12 +266,22 @@ std::string NumberTextFault(const CPropertyGrid& grid, const std::string& code, 
 
 bool EditDriver::Open() {
   SetActiveGrid(nullptr);
-  ClearDeviceTable();
-  ScanDeviceLibrary(lib_.start());
-  currentDevice = -1;
-  for (int i = 0; i < DeviceCount(); ++i)
-    if (EqualsNoCase(deviceTable[static_cast<size_t>(i)]->headerName, header_)) currentDevice = i;
-  if (currentDevice < 0) return false;
+  // The first open scans the library. Later ones make the part's device object anew, as the
+  // program does for each project it opens: a rescan would build every part of the library again
+  // at each reopen of the sweeps.
+  const bool ours = currentDevice >= 0 && currentDevice < DeviceCount() &&
+                    EqualsNoCase(deviceTable[static_cast<size_t>(currentDevice)]->headerName, header_);
+  if (scanned_ && ours) {
+    deviceTable[static_cast<size_t>(currentDevice)] = FreshDeviceLike(*CurrentDevice());
+  } else {
+    ClearDeviceTable();
+    ScanDeviceLibrary(lib_.start());
+    scanned_ = true;
+    currentDevice = -1;
+    for (int i = 0; i < DeviceCount(); ++i)
+      if (EqualsNoCase(deviceTable[static_cast<size_t>(i)]->headerName, header_)) currentDevice = i;
+    if (currentDevice < 0) return false;
+  }
   workDataFilePath = lib_.Path("sweep.QGW");
   projectFilePath = lib_.Path("sweep.QGX");
   grid_ = std::make_unique<CPropertyGrid>();

@@ -62,8 +62,9 @@ class EditDriver {
  public:
   EditDriver(LibraryFixture& lib, std::string header) : lib_(lib), header_(std::move(header)) {}
 
-  // Opens the device afresh: a new scan of the library, so every device object is new; reads the
-  // saved working data file when there is one.
+  // Opens the device afresh: the first time from a new scan of the library, then as a new object
+  // made like the scanned one (the factory's fresh device, as a project switch makes it); reads
+  // the saved working data file when there is one.
   bool Open();
   // Removes the working data file and opens the device in single-file mode: a new project.
   bool Start();
@@ -91,6 +92,7 @@ class EditDriver {
  private:
   LibraryFixture& lib_;
   std::string header_;
+  bool scanned_ = false;  // the library was scanned for this driver
   std::unique_ptr<CPropertyGrid> grid_;
 };
 
