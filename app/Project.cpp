@@ -189,14 +189,6 @@ ProjectFiles FilesOf(std::string_view name, bool isNew) {
   return {ProjectPath(stem, ".QGX"), ProjectPath(stem, ".QGW")};
 }
 
-// Cuts a name to at most `bytes` bytes without splitting a UTF-8 sequence.
-std::string CutName(const std::string& name, size_t bytes) {
-  if (name.size() <= bytes) return name;
-  size_t n = bytes;
-  while (n > 0 && (static_cast<unsigned char>(name[n]) & 0xC0) == 0x80) --n;
-  return name.substr(0, n);
-}
-
 // Keeps the file beside itself: "<file>.bak", "<file>.bak2" up to kKeptCopies, the file name cut
 // to what the folder takes; when all are taken the oldest is replaced, so copies never pile up
 // and keeping one never fails for want of a name. With `move` the file leaves its place;
@@ -216,7 +208,7 @@ std::optional<std::string> KeepBeside(const std::string& path, bool move, std::s
   struct timespec oldest {};
   for (int n = 1; n <= kKeptCopies; ++n) {
     const std::string suffix = n == 1 ? std::string(".bak") : Fmt(".bak%d", n);
-    const std::string name = CutName(file, limit > suffix.size() ? limit - suffix.size() : 0) + suffix;
+    const std::string name = std::string(Utf8Head(file, limit > suffix.size() ? limit - suffix.size() : 0)) + suffix;
     struct stat st {};
     if (lstat((fs::path(folder) / name).c_str(), &st) != 0) {
       chosen = name;
@@ -275,6 +267,8 @@ std::string ListedProjectNamed(std::string_view name) {
 }
 
 std::string ProjectNameProblem(std::string_view name) {
+  // A name with control characters is no name an engineer could type or see in a list; both
+  // files' names ("<name>.QGX", "<name>.QGW") must fit the folder.
   const std::string stem = StripProjectExtension(name);
   if (stem.empty()) return "The name is empty.";
   if (HasControlCharacter(stem)) return "A project name may not hold control characters.";
@@ -286,10 +280,10 @@ std::string ProjectNameProblem(std::string_view name) {
 }
 
 int PrepareNewProject(std::string_view name) {
-  // The project actually written is the name without its extension; check that one. A name
-  // with control characters is no name an engineer could type or see in a list.
+  // The project actually written is the name without its extension; check that one, before
+  // anything is made for it and again where its length meets the folder made.
   std::string stem = StripProjectExtension(name);
-  if (!IsPlainFileName(stem) || HasControlCharacter(stem)) return -3;
+  if (!ProjectNameProblem(stem).empty()) return -3;
   const std::string folder = GetProjectFolder();
   std::error_code ec;
   if (!fs::is_directory(folder, ec)) {
@@ -304,8 +298,7 @@ int PrepareNewProject(std::string_view name) {
       return -2;
     }
   }
-  // Both files' names must fit the folder.
-  if (stem.size() + 4 > static_cast<size_t>(NameLimit(folder))) return -3;
+  if (!ProjectNameProblem(stem).empty()) return -3;
   std::string path = ProjectPath(stem, ".QGX");
   if (path.empty()) return -3;
   // A listed project in another letter case is this project too. Replacing it loses the

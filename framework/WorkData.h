@@ -33,7 +33,7 @@ class CDataReader {
   static constexpr size_t kMaxText = PATH_MAX;
   // The longest line: the longest tag written before a text ("KEIL_prjPath ") and that text.
   // Every other record, numbers at their widest included, is far shorter.
-  static constexpr size_t kMaxLine = 13 + kMaxText;
+  static constexpr size_t kMaxLine = std::string_view("KEIL_prjPath ").size() + kMaxText;
 
   static std::optional<CDataReader> Open(const std::string& path, ReadProblem* problem = nullptr);
   static CDataReader FromText(std::string_view text);

@@ -60,10 +60,9 @@
 #include "framework/Source.h"
 #include "platform/Host.h"
 #include "platform/Text.h"
+#include "app/ui/Utf8Text.h"
 
 namespace {
-QString ToQ(const std::string& s) { return QString::fromUtf8(s.data(), static_cast<qsizetype>(s.size())); }
-std::string FromQ(const QString& s) { return s.toUtf8().toStdString(); }
 
 enum : int {
   kCmdNewOrLoad = 32771,

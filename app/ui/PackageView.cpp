@@ -18,9 +18,9 @@
 
 #include "framework/Device.h"
 #include "framework/DeviceTable.h"
+#include "app/ui/Utf8Text.h"
 
 namespace {
-QString ToQ(const std::string& s) { return QString::fromUtf8(s.data(), static_cast<qsizetype>(s.size())); }
 QColor ToColour(PkgColour c) { return QColor(c.r, c.g, c.b); }
 
 QFont FixedFont(int pixelHeight) {

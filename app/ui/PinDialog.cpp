@@ -16,8 +16,9 @@
 #include <algorithm>
 #include <vector>
 
+#include "app/ui/Utf8Text.h"
+
 namespace {
-QString ToQ(const std::string& s) { return QString::fromUtf8(s.data(), static_cast<qsizetype>(s.size())); }
 
 // The comment is kept as UTF-8 and the pin record counts its bytes: a text that would take more
 // bytes than the dialog takes cannot be typed, as a longer one cannot.
@@ -99,7 +100,7 @@ void PinDialog::accept() {
   model_.functionIndex = functions_->currentIndex();
   model_.directionIndex = directions_->currentIndex();
   for (int k = 0; k < 3; ++k) model_.checkValue[k] = checks_[k]->isChecked();
-  model_.comment = comment_->text().toUtf8().toStdString();
+  model_.comment = FromQ(comment_->text());
   if (!model_.Accept()) return;
   QDialog::accept();
 }

@@ -21,6 +21,7 @@
 #include <algorithm>
 
 #include "platform/Text.h"
+#include "app/ui/Utf8Text.h"
 
 namespace {
 constexpr int kItemRole = Qt::UserRole + 1;
@@ -28,8 +29,6 @@ constexpr int kItemRole = Qt::UserRole + 1;
 // rebuild by these names without reading an item the model may already have deleted.
 constexpr int kPathRole = Qt::UserRole + 2;
 
-QString ToQ(const std::string& s) { return QString::fromUtf8(s.data(), static_cast<qsizetype>(s.size())); }
-std::string FromQ(const QString& s) { return s.toUtf8().toStdString(); }
 }  // namespace
 
 namespace {

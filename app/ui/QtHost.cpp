@@ -19,8 +19,9 @@
 
 #include <ctime>
 
+#include "app/ui/Utf8Text.h"
+
 namespace {
-QString ToQ(std::string_view s) { return QString::fromUtf8(s.data(), static_cast<qsizetype>(s.size())); }
 
 QMessageBox::Icon ToQtIcon(MsgIcon icon) {
   switch (icon) {
@@ -61,7 +62,7 @@ std::optional<std::string> QtHost::AskSaveFile(const SaveDialogRequest& request)
   dlg.setFileMode(QFileDialog::AnyFile);
   if (!request.defaultExtension.empty()) dlg.setDefaultSuffix(ToQ(request.defaultExtension));
   if (dlg.exec() != QDialog::Accepted || dlg.selectedFiles().isEmpty()) return std::nullopt;
-  return QDir::toNativeSeparators(dlg.selectedFiles().front()).toUtf8().toStdString();
+  return FromQ(QDir::toNativeSeparators(dlg.selectedFiles().front()));
 }
 
 bool QtHost::OpenWithDesktop(std::string_view target) {

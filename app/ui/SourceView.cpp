@@ -18,9 +18,9 @@
 #include "framework/Refresh.h"
 #include "framework/WorkData.h"
 #include "platform/Text.h"
+#include "app/ui/Utf8Text.h"
 
 namespace {
-QString ToQ(const std::string& s) { return QString::fromUtf8(s.data(), static_cast<qsizetype>(s.size())); }
 
 QColor FromColourRef(uint32_t c) { return QColor(c & 0xFF, (c >> 8) & 0xFF, (c >> 16) & 0xFF); }
 constexpr int kColourClassProperty = QTextFormat::UserProperty + 1;
@@ -365,11 +365,13 @@ bool GeneratedSourceView::RefreshText() {
   // Lines that came or went move the lines below them on screen by whole pixels: those are
   // moved as they are drawn (their text is unchanged) and only the changed lines and the
   // room the move uncovers are drawn again.
-  if (oldTailTop) {
-    std::optional<qreal> newTailTop = startOf(newEnd);
-    qreal shift = newTailTop ? *newTailTop - *oldTailTop : 0.5;
+  // Where the lines' new place is not known, nothing is moved.
+  const std::optional<qreal> newTailTop = oldTailTop ? startOf(newEnd) : std::nullopt;
+  if (oldTailTop && newTailTop) {
+    const qreal was = *oldTailTop, now = *newTailTop;
+    const qreal shift = now - was;
     if (shift == std::floor(shift)) {
-      int from = static_cast<int>(std::min(*oldTailTop, *newTailTop));
+      int from = static_cast<int>(std::min(was, now));
       viewport()->scroll(0, static_cast<int>(shift), QRect(0, from, viewport()->width(), bottom - from));
       last = newEnd - 1;
     }

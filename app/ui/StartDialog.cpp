@@ -14,10 +14,9 @@
 #include <iterator>
 
 #include "app/ui/ElidedLabel.h"
+#include "app/ui/Utf8Text.h"
 
 namespace {
-QString ToQ(const std::string& s) { return QString::fromUtf8(s.data(), static_cast<qsizetype>(s.size())); }
-std::string FromQ(const QString& s) { return s.toUtf8().toStdString(); }
 
 ElidedLabel* Sunken(QWidget* parent) {
   auto* l = new ElidedLabel(parent);
