@@ -1,6 +1,7 @@
 #include "app/Project.h"
 
 #include <fcntl.h>
+#include <sys/sendfile.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -236,17 +237,6 @@ bool SameBytes(const std::string& a, const std::string& b) {
   return same;
 }
 
-bool WriteAll(int fd, const char* data, size_t size) {
-  while (size > 0) {
-    const ssize_t n = write(fd, data, size);
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) return false;
-    data += n;
-    size -= static_cast<size_t>(n);
-  }
-  return true;
-}
-
 // Copies the bytes of `from` (through its link) to a new file `target`, with the file's
 // permission bits (less set-user-id and set-group-id), owner where the process may give it, and
 // times, as a second name of it would have. The copy is made nameless where the file system
@@ -265,17 +255,14 @@ bool CopyBeside(const std::string& from, const std::string& target, std::string&
   if (named) out = open(target.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0600);
   bool ok = out >= 0;
   int error = ok ? 0 : errno;
-  std::vector<char> buffer(1 << 16);
   while (ok) {
-    const ssize_t n = read(in, buffer.data(), buffer.size());
+    const ssize_t n = sendfile(out, in, nullptr, 1 << 20);
     if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) {
-      ok = n == 0;
-      if (!ok) error = errno;
-      break;
+    if (n < 0) {
+      ok = false;
+      error = errno;
     }
-    ok = WriteAll(out, buffer.data(), static_cast<size_t>(n));
-    if (!ok) error = errno ? errno : EIO;
+    if (n <= 0) break;
   }
   if (ok) {
     // Only a process that may give files away (root) keeps the owner; others own their copy.

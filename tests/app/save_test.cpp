@@ -71,6 +71,23 @@ class SaveFlows : public ::testing::Test {
   }
   void Header(const std::string& name, const std::string& device) { Put(name, ProjectFileText({device, "DIP", 4})); }
   ScriptedHost& host() { return lib.host(); }
+  // A damaged working data file whose first record is `first`, last written `hoursAgo` hours ago
+  // (so its kept copies have an order).
+  void PutDamaged(const std::string& file, const std::string& first, int hoursAgo) {
+    fs::remove(P(file));
+    Put(file, first + "\n\x01 junk\n");
+    fs::last_write_time(P(file), fs::file_time_type::clock::now() - std::chrono::hours(hoursAgo));
+  }
+  // The first lines of the regular files of the folder that `pick` names: the kept copies' records.
+  std::set<std::string> FirstLines(const std::function<bool(const std::string&)>& pick) const {
+    std::set<std::string> out;
+    for (const std::string& e : Entries(folder)) {
+      struct stat st {};
+      if (pick(e) && lstat(P(e).c_str(), &st) == 0 && S_ISREG(st.st_mode)) out.insert(Text(e).substr(0, Text(e).find('\n')));
+    }
+    return out;
+  }
+  static bool IsKeptCopyOfB(const std::string& e) { return e.rfind("b.QGW.bak", 0) == 0; }
   std::string LastMessage() { return host().messages.empty() ? "<none>" : host().messages.back().text; }
   static std::string Comment() { return CurrentDevice() ? CurrentDevice()->GetPin(1)->comment : "<no device>"; }
 
@@ -726,73 +743,73 @@ TEST_F(SaveFlows, OverwritingAProjectAsksWithNoPresetAndStartsAtDefaults) {
   EXPECT_EQ(Text("p.QGW").find("newer"), std::string::npos);
 }
 
-// A new name that is a listed project's in another letter case is that project: the question,
-// then its own files, never a second project beside it.
+// A new name that is a listed project's in another letter case (Unicode's, not ASCII's alone) is
+// that project: the question, then its own files, never a second project beside it.
 TEST_F(SaveFlows, ANewNameInAnotherLetterCaseIsThatProject) {
-  Header("a.qgx", "Tavel02");
-  Put("a.QGW", "PCOM001 of a.qgx\n");
-  for (const char* typed : {"a", "A"}) {
-    SCOPED_TRACE(typed);
+  const std::string project = "\xd0\x9f\xd1\x80\xd0\xbe\xd0\xb5\xd0\xba\xd1\x82\xe2\x82\xac" "1";  // Проект€1
+  const std::string capitals = "\xd0\x9f\xd0\xa0\xd0\x9e\xd0\x95\xd0\x9a\xd0\xa2\xe2\x82\xac" "1";  // ПРОЕКТ€1
+  struct Case {
+    std::string stem, extension;
+    std::vector<std::string> typed;
+  } cases[] = {
+      {"a", ".qgx", {"a", "A"}},
+      {project, ".QGX", {capitals, capitals + ".qgx"}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.stem);
+    for (const std::string& e : Entries(folder)) fs::remove(P(e));
+    const std::string listed = c.stem + c.extension, workData = c.stem + ".QGW";
+    Header(listed, "Tavel02");
+    Put(workData, "PCOM001 listed\n");
+    for (const std::string& typed : c.typed) {
+      SCOPED_TRACE(typed);
+      StartDialogModel m;
+      m.Init();
+      m.EditProjectName(typed);
+      host().yesNoAnswers.push_back(false);
+      m.ClickNew();
+      EXPECT_FALSE(m.done);
+      ASSERT_FALSE(host().questions.empty());
+      EXPECT_EQ(host().questions.back().text, "Project file exist.\nOver write this ? (Y/N)");
+      EXPECT_EQ(Entries(folder), (std::set<std::string>{listed, workData}));
+    }
+    host().messages.clear();
     StartDialogModel m;
     m.Init();
-    m.EditProjectName(typed);
-    host().yesNoAnswers.push_back(false);
+    m.EditProjectName(c.typed.back());
+    host().yesNoAnswers.push_back(true);
     m.ClickNew();
-    EXPECT_FALSE(m.done);
-    ASSERT_FALSE(host().questions.empty());
-    EXPECT_EQ(host().questions.back().text, "Project file exist.\nOver write this ? (Y/N)");
-    EXPECT_EQ(Entries(folder), (std::set<std::string>{"a.qgx", "a.QGW"}));
+    ASSERT_TRUE(m.done);
+    EXPECT_EQ(projectFilePath, P(listed));
+    EXPECT_EQ(workDataFilePath, P(workData));
+    EXPECT_EQ(Text(listed), ProjectFileText({"Tavel01", "DIP", 4}));
+    EXPECT_EQ(Text(workData + ".bak"), "PCOM001 listed\n");
+    EXPECT_EQ(Entries(folder), (std::set<std::string>{listed, workData + ".bak"}));
+    EXPECT_TRUE(lib.Messages().empty()) << "no working data file without project file";
   }
-  host().messages.clear();
-  StartDialogModel m;
-  m.Init();
-  m.EditProjectName("a");
-  host().yesNoAnswers.push_back(true);
-  m.ClickNew();
-  ASSERT_TRUE(m.done);
-  EXPECT_EQ(projectFilePath, P("a.qgx"));
-  EXPECT_EQ(workDataFilePath, P("a.QGW"));
-  EXPECT_EQ(Text("a.qgx"), ProjectFileText({"Tavel01", "DIP", 4}));
-  EXPECT_EQ(Text("a.QGW.bak"), "PCOM001 of a.qgx\n");
-  EXPECT_TRUE(lib.Messages().empty()) << "no working data file without project file";
 }
 
-// Letter case is Unicode's, not ASCII's alone: a new name that is a listed project's in any letter
-// case is that project, and only then.
-TEST_F(SaveFlows, ANewNameInAnyUnicodeLetterCaseIsThatProject) {
+// Which listed project a name is, in any letter case, and only then.
+TEST_F(SaveFlows, AListedProjectIsFoundInAnyUnicodeLetterCase) {
   const std::string listed = "\xd0\x9f\xd1\x80\xd0\xbe\xd0\xb5\xd0\xba\xd1\x82\xe2\x82\xac" "1";  // Проект€1
-  const std::string typed = "\xd0\x9f\xd0\xa0\xd0\x9e\xd0\x95\xd0\x9a\xd0\xa2\xe2\x82\xac" "1";   // ПРОЕКТ€1
   Header(listed + ".QGX", "Tavel01");
-  Put(listed + ".QGW", "PCOM001 listed\n");
   Header("NEU1.QGX", "Tavel01");
+  Header("\xce\x9f\xce\x94\xce\x9f\xce\xa3.qgx", "Tavel01");  // ΟΔΟΣ
+  Header("x\xff.QGX", "Tavel01");
   struct Case {
     std::string name, project;
   } cases[] = {
-      {typed, listed + ".QGX"},
-      {typed + ".qgx", listed + ".QGX"},
+      {"\xd0\x9f\xd0\xa0\xd0\x9e\xd0\x95\xd0\x9a\xd0\xa2\xe2\x82\xac" "1", listed + ".QGX"},  // ПРОЕКТ€1
+      {"\xd0\xbf\xd1\x80\xd0\xbe\xd0\xb5\xd0\xba\xd1\x82\xe2\x82\xac" "1.qgw", listed + ".QGX"},
       {listed, listed + ".QGX"},
-      {"neu1", "NEU1.QGX"},
       {"\xd0\x9f\xd1\x80\xd0\xbe\xd0\xb5\xd0\xba\xd1\x82" "1", ""},  // without the euro sign
-      {"NEU\xc4\xb1", ""},                                                  // a dotless i is no "1"
+      {"neu1", "NEU1.QGX"},
+      {"NE\xc3\x9c" "1", ""},                                                    // NEÜ1
+      {"\xce\xbf\xce\xb4\xce\xbf\xcf\x82", "\xce\x9f\xce\x94\xce\x9f\xce\xa3.qgx"},  // οδος, final sigma
+      {"X\xff", "x\xff.QGX"},
+      {"x\xfe", ""},
   };
   for (const Case& c : cases) EXPECT_EQ(ListedProjectNamed(StripProjectExtension(c.name)), c.project) << c.name;
-
-  StartDialogModel m;
-  m.Init();
-  m.EditProjectName(typed);
-  host().yesNoAnswers.push_back(false);
-  m.ClickNew();
-  EXPECT_FALSE(m.done);
-  ASSERT_EQ(host().questions.size(), 1u);
-  EXPECT_EQ(host().questions[0].text, "Project file exist.\nOver write this ? (Y/N)");
-  EXPECT_EQ(Entries(folder), (std::set<std::string>{listed + ".QGX", listed + ".QGW", "NEU1.QGX"}));
-  host().yesNoAnswers.push_back(true);
-  m.ClickNew();
-  ASSERT_TRUE(m.done);
-  EXPECT_EQ(projectFilePath, P(listed + ".QGX"));
-  EXPECT_EQ(workDataFilePath, P(listed + ".QGW"));
-  EXPECT_EQ(Text(listed + ".QGW.bak"), "PCOM001 listed\n");
-  EXPECT_EQ(Entries(folder).count(typed + ".QGX"), 0u);
 }
 
 // Kept copies are few: the newest replace the oldest, a file kept already is not kept again, and
@@ -800,19 +817,14 @@ TEST_F(SaveFlows, ANewNameInAnyUnicodeLetterCaseIsThatProject) {
 TEST_F(SaveFlows, KeptCopiesStayFewAndNeverStopASave) {
   Header("b.QGX", "Tavel01");
   for (int i = 0; i < 12; ++i) {
-    fs::remove(P("b.QGW"));
-    Put("b.QGW", "PCOM001 copy" + std::to_string(i) + "\n\x01 junk\n");
-    fs::last_write_time(P("b.QGW"), fs::file_time_type::clock::now() - std::chrono::hours(100 - i));
+    PutDamaged("b.QGW", "PCOM001 copy" + std::to_string(i), 100 - i);
     for (int again = 0; again < (i == 11 ? 3 : 1); ++again) {
       ASSERT_TRUE(Load("b.QGX"));
       Shell shell(nullptr);
       shell.CreateFrame();
     }
   }
-  std::set<std::string> kept;
-  for (const std::string& e : Entries(folder))
-    if (e.rfind("b.QGW.bak", 0) == 0) kept.insert(Text(e).substr(0, Text(e).find('\n')));
-  EXPECT_EQ(kept, (std::set<std::string>{"PCOM001 copy7", "PCOM001 copy8", "PCOM001 copy9", "PCOM001 copy10",
+  EXPECT_EQ(FirstLines(IsKeptCopyOfB), (std::set<std::string>{"PCOM001 copy7", "PCOM001 copy8", "PCOM001 copy9", "PCOM001 copy10",
                                          "PCOM001 copy11"}))
       << "the newest five";
   EXPECT_EQ(Entries(folder).size(), 2u + 5u);
@@ -834,9 +846,7 @@ TEST_F(SaveFlows, KeptCopiesPassOverNamesThatAreNotRegularFiles) {
   ASSERT_EQ(mkfifo(P("b.QGW.bak6").c_str(), 0644), 0);
   fs::create_symlink("b.QGX", P("b.QGW.bak7"));
   for (int i = 0; i < 8; ++i) {
-    fs::remove(P("b.QGW"));
-    Put("b.QGW", "PCOM001 copy" + std::to_string(i) + "\n\x01 junk\n");
-    fs::last_write_time(P("b.QGW"), fs::file_time_type::clock::now() - std::chrono::hours(100 - i));
+    PutDamaged("b.QGW", "PCOM001 copy" + std::to_string(i), 100 - i);
     host().messages.clear();
     ASSERT_TRUE(Load("b.QGX"));
     Shell shell(nullptr);
@@ -847,13 +857,7 @@ TEST_F(SaveFlows, KeptCopiesPassOverNamesThatAreNotRegularFiles) {
     EXPECT_TRUE(shell.Shutdown()) << Joined(host().questions);
     EXPECT_NE(Text("b.QGW").find("PCOM001 saved" + std::to_string(i) + "\n"), std::string::npos);
   }
-  std::set<std::string> kept;
-  for (const std::string& e : Entries(folder)) {
-    struct stat st {};
-    if (e.rfind("b.QGW.bak", 0) == 0 && lstat(P(e).c_str(), &st) == 0 && S_ISREG(st.st_mode))
-      kept.insert(Text(e).substr(0, Text(e).find('\n')));
-  }
-  EXPECT_EQ(kept, (std::set<std::string>{"PCOM001 copy3", "PCOM001 copy4", "PCOM001 copy5", "PCOM001 copy6",
+  EXPECT_EQ(FirstLines(IsKeptCopyOfB), (std::set<std::string>{"PCOM001 copy3", "PCOM001 copy4", "PCOM001 copy5", "PCOM001 copy6",
                                          "PCOM001 copy7"}))
       << "the newest five";
   EXPECT_EQ(Entries(folder).size(), 2u + 7u + 5u);
@@ -939,9 +943,7 @@ TEST_F(SaveFlows, KeptCopiesOfLongNamesNeverMeet) {
   // Five damaged openings of the first, then two of the second.
   for (int round = 0; round < 7; ++round) {
     const std::string& stem = stems[round < 5 ? 0 : 1];
-    fs::remove(P(stem + ".QGW"));
-    Put(stem + ".QGW", "PCOM001 " + stem.substr(stem.size() - 1) + std::to_string(round) + "\n\x01 junk\n");
-    fs::last_write_time(P(stem + ".QGW"), fs::file_time_type::clock::now() - std::chrono::hours(100 - round));
+    PutDamaged(stem + ".QGW", "PCOM001 " + stem.substr(stem.size() - 1) + std::to_string(round), 100 - round);
     host().messages.clear();
     ASSERT_TRUE(Load(stem + ".QGX"));
     Shell shell(nullptr);
@@ -950,13 +952,9 @@ TEST_F(SaveFlows, KeptCopiesOfLongNamesNeverMeet) {
     EXPECT_NE(lib.Messages()[0].find("The file is kept as"), std::string::npos) << lib.Messages()[0];
     EXPECT_TRUE(shell.Shutdown()) << Joined(host().questions);
   }
-  std::set<std::string> kept;
-  for (const std::string& e : Entries(folder)) {
-    EXPECT_LE(e.size(), static_cast<size_t>(limit));
-    if (e.size() > 4 && e.compare(e.size() - 4, 4, ".QGX") != 0 && e.compare(e.size() - 4, 4, ".QGW") != 0)
-      kept.insert(Text(e).substr(0, Text(e).find('\n')));
-  }
-  EXPECT_EQ(kept, (std::set<std::string>{"PCOM001 a0", "PCOM001 a1", "PCOM001 a2", "PCOM001 a3", "PCOM001 a4",
+  for (const std::string& e : Entries(folder)) EXPECT_LE(e.size(), static_cast<size_t>(limit));
+  const auto isKept = [](const std::string& e) { return e.find(".bak") != std::string::npos; };
+  EXPECT_EQ(FirstLines(isKept), (std::set<std::string>{"PCOM001 a0", "PCOM001 a1", "PCOM001 a2", "PCOM001 a3", "PCOM001 a4",
                                          "PCOM001 b5", "PCOM001 b6"}));
   EXPECT_EQ(Entries(folder).size(), 4u + 7u);
 }
