@@ -239,8 +239,9 @@ bool SameBytes(const std::string& a, const std::string& b) {
 
 // Copies the bytes of `from` (through its link) to a new file `target`, with the file's
 // permission bits (less set-user-id and set-group-id), owner where the process may give it, and
-// times, as a second name of it would have. The copy is made nameless where the file system
-// allows, flushed, and only then named, so the name never holds half a copy.
+// times, as a second name of it would have. Where the file system allows, the copy is made
+// nameless, flushed, and only then named, so the name never holds half a copy; elsewhere a copy
+// that could not be finished is removed again. The file copied from is only read.
 bool CopyBeside(const std::string& from, const std::string& target, std::string& reason) {
   const int in = open(from.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
   struct stat st {};
@@ -324,7 +325,8 @@ std::optional<std::string> KeepBeside(const std::string& path, bool move, std::s
       break;
     }
     if (!S_ISREG(st.st_mode)) continue;
-    // Kept already (the same file opened again without a save in between).
+    // Kept already (the same file opened again without a save in between): a second name of it,
+    // or, for a linked file, a copy with its bytes and time.
     if (!move && known && S_ISREG(self.st_mode) &&
         ((st.st_dev == self.st_dev && st.st_ino == self.st_ino) ||
          (st.st_size == self.st_size && SameTime(st.st_mtim, self.st_mtim) && SameBytes(at, path))))

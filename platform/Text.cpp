@@ -211,10 +211,10 @@ char32_t FoldCase(char32_t c) {
   return static_cast<char32_t>(towlower_l(towupper_l(static_cast<wint_t>(c), loc), loc));
 }
 
-}  // namespace
-
-bool EqualsFoldedUtf8(std::string_view a, std::string_view b) {
-  size_t i = 0, j = 0;
+// How far `a` and `b` match from their starts, character by character in any letter case; false
+// at the first character that differs.
+bool MatchFolded(std::string_view a, std::string_view b, size_t& i, size_t& j) {
+  i = j = 0;
   while (i < a.size() && j < b.size()) {
     const Utf8Unit x = NextUtf8(a, i), y = NextUtf8(b, j);
     if (x.byte >= 0 || y.byte >= 0) {
@@ -223,7 +223,19 @@ bool EqualsFoldedUtf8(std::string_view a, std::string_view b) {
       return false;
     }
   }
-  return i == a.size() && j == b.size();
+  return true;
+}
+
+}  // namespace
+
+bool EqualsFoldedUtf8(std::string_view a, std::string_view b) {
+  size_t i = 0, j = 0;
+  return MatchFolded(a, b, i, j) && i == a.size() && j == b.size();
+}
+
+bool StartsWithFoldedUtf8(std::string_view text, std::string_view prefix) {
+  size_t i = 0, j = 0;
+  return MatchFolded(text, prefix, i, j) && j == prefix.size();
 }
 
 bool StartsWithNoCase(std::string_view text, std::string_view prefix) {

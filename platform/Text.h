@@ -38,6 +38,7 @@ bool EqualsNoCase(std::string_view a, std::string_view b);
 // dotted and dotless i matching only themselves. Bytes that are not UTF-8 match only the same
 // bytes. The process's locale is not used or changed.
 bool EqualsFoldedUtf8(std::string_view a, std::string_view b);
+bool StartsWithFoldedUtf8(std::string_view text, std::string_view prefix);
 bool StartsWithNoCase(std::string_view text, std::string_view prefix);
 std::string ToLower(std::string_view s);
 std::string ToUpper(std::string_view s);

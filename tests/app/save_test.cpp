@@ -903,6 +903,17 @@ TEST_F(SaveFlows, ALinkToAnotherFileSystemStaysWhenItsFileIsKept) {
   ASSERT_EQ(chmod(target.c_str(), 0640), 0);
   Header("b.QGX", "Tavel01");
   fs::create_symlink(target, P("b.QGW"));
+  // Opened and left without a save: the copy is made once, not again at the next opening.
+  for (int again = 0; again < 2; ++again) {
+    host().messages.clear();
+    ASSERT_TRUE(Load("b.QGX"));
+    Shell first(nullptr);
+    first.CreateFrame();
+    ASSERT_EQ(lib.Messages().size(), 1u);
+    EXPECT_NE(lib.Messages()[0].find("The file is kept as \"b.QGW.bak\"."), std::string::npos) << lib.Messages()[0];
+  }
+  ASSERT_EQ(Entries(folder), (std::set<std::string>{"b.QGX", "b.QGW", "b.QGW.bak"}));
+  host().messages.clear();
   ASSERT_TRUE(Load("b.QGX"));
   Shell shell(nullptr);
   shell.CreateFrame();

@@ -309,6 +309,12 @@ TEST(Text, EqualsFoldedUtf8FoldsUnicodeLetterCase) {
     EXPECT_EQ(EqualsFoldedUtf8(c.a, c.b), c.same) << c.a << " | " << c.b;
     EXPECT_EQ(EqualsFoldedUtf8(c.b, c.a), c.same) << c.b << " | " << c.a;
   }
+  // A start in any letter case, whole characters only.
+  EXPECT_TRUE(StartsWithFoldedUtf8("\xd0\x9f\xd1\x80\xd0\xbe\xd0\xb5\xd0\xba\xd1\x82....", "\xd0\xbf\xd0\xa0\xd0\x9e"));
+  EXPECT_TRUE(StartsWithFoldedUtf8("k\xc3\xa4se", "\xe2\x84\xaa\xc3\x84"));  // käse, KÄ with a Kelvin sign
+  EXPECT_TRUE(StartsWithFoldedUtf8("abc", ""));
+  EXPECT_FALSE(StartsWithFoldedUtf8("ab", "abc"));
+  EXPECT_FALSE(StartsWithFoldedUtf8("\xc3\xa4", "\xc3"));  // half a character
   // Every pair of single bytes: ASCII letters fold, any other byte matches only itself.
   for (int x = 0; x < 256; ++x)
     for (int y = 0; y < 256; ++y) {
