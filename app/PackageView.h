@@ -70,7 +70,8 @@ class PackageLayout {
   static constexpr int kMinFitRowHeight = 8;
   static constexpr int RowHeightAt(int level) { return 3 * level + 12; }
   static constexpr int kPrintScale = 5;
-  // The space between a pin's square and the first name of its label.
+  // The space between a pin's square and the first name of its label, on screen; on paper it
+  // grows with the drawing.
   static constexpr int kLabelGap = 4;
   // Column x positions of the pin table for a character width.
   static std::vector<int> TableColumns(int charWidth) { return {40, 6 * charWidth + 40, 16 * charWidth + 40, 25 * charWidth + 40}; }
@@ -103,12 +104,17 @@ class PackageLayout {
   void SetLabelMeasure(TextMeasure measure) { measure_ = std::move(measure); }
   // How far a pin's label reaches from its square, the gap included; 0 for a pin not drawn.
   int LabelReach(int pin) const;
+  // Screen units become this many units on paper: gaps and insets grow with the drawing.
+  int UnitScale() const { return printing_ ? kPrintScale : 1; }
+  int LabelGap() const { return kLabelGap * UnitScale(); }
 
-  // The height of the title's font: one and a half row heights, or less where a view narrows
-  // the title to its window's width; on paper always the full height. A new row height or
-  // zoom brings the full height back.
+  // The height of the title's line (its font's ascent and descent): one and a half row
+  // heights, or less where a view narrows the title to its window's width; on paper always the
+  // full height. A new row height or zoom brings the full height back.
   int TitleHeight() const { return titleHeight_ > 0 && !printing_ ? titleHeight_ : rowHeight_ * 3 / 2; }
-  void SetTitleHeight(int height) { titleHeight_ = std::max(0, height); }
+  void SetTitleHeight(int height);
+  // The title's line starts a row height down; the chip and its top labels stand below it.
+  int TitleBottom() const { return rowHeight_ + TitleHeight(); }
 
   // Printing scales the units by five and shifts every page up by its offset.
   void BeginPrinting();
@@ -145,6 +151,8 @@ class PackageLayout {
 
  private:
   int SideLabelReach(int side) const;
+  // The chip's origin from the longest labels on the left and on top and the title's height.
+  void PlaceChip();
 
   const CDev_Parent* device_ = nullptr;
   TextMeasure measure_;
@@ -152,6 +160,7 @@ class PackageLayout {
   int rowHeight_ = 18, charWidth_ = 9;
   int screenRowHeight_ = 18, screenCharWidth_ = 9;
   int originX_ = 250, originY_ = 250;
+  int leftReach_ = 0, topReach_ = 0;  // the longest labels' reach, as last measured
   int titleHeight_ = 0;  // 0: the full height
   int printOffset_ = 0;
   bool printing_ = false;
