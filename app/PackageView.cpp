@@ -40,7 +40,7 @@ int PackageLayout::LabelReach(int pin) const {
   if (!measure_) return LabelGap() + static_cast<int>(std::strlen(p->functionNames)) * charWidth_;
   // Measured piece by piece, as the label is drawn.
   int width = 0;
-  for (const LabelPiece& piece : LabelPieces(pin)) width += measure_(piece.text, rowHeight_);
+  for (const LabelPiece& piece : LabelPieces(pin)) width += measure_(piece.text, LabelRowHeight());
   return LabelGap() + width;
 }
 

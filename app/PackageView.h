@@ -66,8 +66,12 @@ class PackageLayout {
  public:
   static constexpr int kMaxZoom = 4;
   static constexpr int kDefaultZoom = 2;
-  // The smallest row height a view takes to fit a drawing into its width (labels 7 px high).
-  static constexpr int kMinFitRowHeight = 8;
+  // The smallest row height a view takes to fit a drawing into its width. Labels keep the font
+  // of a row height of 8 (7 px high), whose line still fits between the pins below it; the
+  // title and the rows of the pin table keep lines of 9 px (7 px letters).
+  static constexpr int kMinFitRowHeight = 7;
+  static constexpr int kMinLabelRowHeight = 8;
+  static constexpr int kMinTextLine = 9;
   static constexpr int RowHeightAt(int level) { return 3 * level + 12; }
   static constexpr int kPrintScale = 5;
   // The space between a pin's square and the first name of its label, on screen; on paper it
@@ -104,6 +108,10 @@ class PackageLayout {
   void SetLabelMeasure(TextMeasure measure) { measure_ = std::move(measure); }
   // How far a pin's label reaches from its square, the gap included; 0 for a pin not drawn.
   int LabelReach(int pin) const;
+  // The row height whose label font the labels are drawn and measured in.
+  int LabelRowHeight() const { return std::max(rowHeight_, kMinLabelRowHeight * UnitScale()); }
+  // The height of a row of the pin table.
+  int TableRowHeight() const { return std::max(rowHeight_, kMinTextLine * UnitScale()); }
   // Screen units become this many units on paper: gaps and insets grow with the drawing.
   int UnitScale() const { return printing_ ? kPrintScale : 1; }
   int LabelGap() const { return kLabelGap * UnitScale(); }

@@ -224,7 +224,7 @@ void DrawPackage(QPainter& p, const PackageLayout& layout, const QRect* area) {
     p.drawText(QPointF(r.left + numbers.dx, r.top - off + numbers.dy + numberAscent), QString::number(n));
   }
 
-  p.setFont(LabelFont(h));
+  p.setFont(LabelFont(layout.LabelRowHeight()));
   int lowest = -off;
   for (int n = 1; n <= d->pinCount; ++n) {
     PkgRect text = layout.PinTextRect(n);
@@ -247,25 +247,26 @@ void DrawPackage(QPainter& p, const PackageLayout& layout, const QRect* area) {
   }
   PinTable table = layout.Table();
   if (table.drawn) {
-    QFont tf = TableFont(h, p.device());
+    const int th = layout.TableRowHeight();
+    QFont tf = TableFont(th, p.device());
     p.setFont(tf);
     QFontMetrics tfm(tf, p.device());
     const qreal asc = QFontMetricsF(tf, p.device()).ascent();
     p.setPen(ToColour(kTableColour));
     // Columns by the table font's own width, so "Function" and "in/out" stay apart.
     std::vector<int> cols = PackageLayout::TableColumns(tfm.horizontalAdvance(QLatin1Char('M')));
-    if (rowReaches(y, h)) p.drawText(QPointF(40, y + asc), ToQ(table.heading));
-    if (rowReaches(y + 2 * h, h))
+    if (rowReaches(y, th)) p.drawText(QPointF(40, y + asc), ToQ(table.heading));
+    if (rowReaches(y + 2 * th, th))
       for (size_t c = 0; c < cols.size() && c < table.columns.size(); ++c)
-        p.drawText(QPointF(cols[c], y + 2 * h + asc), ToQ(table.columns[c]));
-    if (rowReaches(y + 3 * h, h)) p.drawText(QPointF(40, y + 3 * h + asc), ToQ(table.rule));
-    int row = y + 4 * h;
+        p.drawText(QPointF(cols[c], y + 2 * th + asc), ToQ(table.columns[c]));
+    if (rowReaches(y + 3 * th, th)) p.drawText(QPointF(40, y + 3 * th + asc), ToQ(table.rule));
+    int row = y + 4 * th;
     for (const PinTableRow& r : table.rows) {
-      if (rowReaches(row, h)) {
+      if (rowReaches(row, th)) {
         const std::string* cells[4] = {&r.number, &r.function, &r.direction, &r.comment};
         for (int c = 0; c < 4; ++c) p.drawText(QPointF(cols[static_cast<size_t>(c)], row + asc), ToQ(*cells[c]));
       }
-      row += h;
+      row += th;
     }
   }
   p.restore();
@@ -395,12 +396,12 @@ void PackageView::FitToWindow() {
 bool PackageView::FitTitle(int room) {
   // A title longer than the chip is wide (a small package's) is narrowed down to the row height
   // rather than shrinking the chip with it.
-  const int h = layout_.rowHeight();
-  for (int height = h * 3 / 2; height >= h; --height) {
+  const int h = layout_.rowHeight(), least = std::max(h, PackageLayout::kMinTextLine);
+  for (int height = std::max(h * 3 / 2, least); height >= least; --height) {
     layout_.SetTitleHeight(height);
     if (TitleLeft(layout_) + TitleWidth(layout_, canvas_) + layout_.charWidth() <= room) return true;
   }
-  layout_.SetTitleHeight(h);
+  layout_.SetTitleHeight(least);
   return false;
 }
 
@@ -424,7 +425,7 @@ void PackageView::SyncLayout(QPaintDevice* device) {
     return LabelWidth(font, device, ToQ(text));
   });
   layout_.Sync(CurrentDevice());
-  layout_.SetCharWidth(LabelCharWidth(layout_.rowHeight(), device));
+  layout_.SetCharWidth(LabelCharWidth(layout_.LabelRowHeight(), device));
 }
 
 int PackageView::PinAt(QPoint canvasPoint) {
@@ -470,12 +471,13 @@ QRect PackageView::DrawingBounds(QPaintDevice* device) const {
   for (int n = 1; n <= d->pinCount; ++n) add(l.PinTextRect(n));
   PinTable table = l.Table();
   if (table.drawn) {
-    QFontMetrics tfm(TableFont(h, device), device);
+    const int th = l.TableRowHeight();
+    QFontMetrics tfm(TableFont(th, device), device);
     int right = tfm.horizontalAdvance(ToQ(table.rule));
     int cw = tfm.horizontalAdvance(QLatin1Char('M'));
     for (const PinTableRow& r : table.rows) right = std::max(right, PackageLayout::TableColumns(cw)[3] + tfm.horizontalAdvance(ToQ(r.comment)));
     int top = b.bottom() + 3 * h;
-    b |= QRect(40, top, right, (4 + static_cast<int>(table.rows.size())) * h);
+    b |= QRect(40, top, right, (4 + static_cast<int>(table.rows.size())) * th);
   }
   return b;
 }
