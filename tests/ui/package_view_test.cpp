@@ -581,29 +581,32 @@ TEST(PackageView, PrintKeepsTheScreensGapsAndThePage) {
     ASSERT_EQ(d->GetPin(used)->comment, longComment);
     v->PinAt(QPoint(0, 0));
     const double screenGap = SmallestLabelGap(v->Layout(), RecordDrawing(v->Layout()));
-    RecordingPrinter printer;
-    const int pages = v->Print(&printer);
-    ASSERT_GE(pages, 1);
-    DrawnPackage drawn = ReadDrawing(v->Layout(), printer.drawn());
+    for (auto orientation : {QPageLayout::Portrait, QPageLayout::Landscape}) {
+      SCOPED_TRACE(orientation == QPageLayout::Portrait ? "portrait" : "landscape");
+      RecordingPrinter printer(orientation);
+      const int pages = v->Print(&printer);
+      ASSERT_GE(pages, 1);
+      DrawnPackage drawn = ReadDrawing(v->Layout(), printer.drawn());
+      ASSERT_EQ(drawn.problem, "");
+      EXPECT_EQ(Overlaps(drawn.textsDrawn), "");
+      EXPECT_EQ(NumbersOutsideTheirBoxes(drawn), "");
+      EXPECT_GE(SmallestLabelGap(v->Layout(), drawn), screenGap * 0.9);
+      const QRect page = printer.PageRect();
+      std::string wholeText;
+      for (const Drawn& text : drawn.textsDrawn) {
+        EXPECT_TRUE(text.box.left() >= -0.01 && text.box.right() <= page.width() + 0.01)
+            << "\"" << text.text.toStdString() << "\" over " << text.box.left() << ".." << text.box.right() << " on a page " << page.width() << " wide";
+        wholeText += text.text.toStdString() + ' ';
+      }
+      // The comment printed whole, in one line or several.
+      std::string words;
+      for (char c : longComment) words += c == ' ' ? "" : std::string(1, c);
+      std::string printed;
+      for (char c : wholeText) printed += c == ' ' ? "" : std::string(1, c);
+      EXPECT_NE(printed.find(words), std::string::npos) << "the comment printed whole";
+    }
     d->GetPin(used)->selectedFunction = selected;
     d->SetPinComment(used, comment);
-    ASSERT_EQ(drawn.problem, "");
-    EXPECT_EQ(Overlaps(drawn.textsDrawn), "");
-    EXPECT_EQ(NumbersOutsideTheirBoxes(drawn), "");
-    EXPECT_GE(SmallestLabelGap(v->Layout(), drawn), screenGap * 0.9);
-    const QRect page = printer.PageRect();
-    std::string wholeText;
-    for (const Drawn& text : drawn.textsDrawn) {
-      EXPECT_TRUE(text.box.left() >= -0.01 && text.box.right() <= page.width() + 0.01)
-          << "\"" << text.text.toStdString() << "\" over " << text.box.left() << ".." << text.box.right() << " on a page " << page.width() << " wide";
-      wholeText += text.text.toStdString() + ' ';
-    }
-    // The comment printed whole, in one line or several.
-    std::string words;
-    for (char c : longComment) words += c == ' ' ? "" : std::string(1, c);
-    std::string printed;
-    for (char c : wholeText) printed += c == ' ' ? "" : std::string(1, c);
-    EXPECT_NE(printed.find(words), std::string::npos) << "the comment printed whole";
   }
 }
 
