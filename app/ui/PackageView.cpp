@@ -94,7 +94,7 @@ NumberStyle PinNumberStyle(const PackageLayout& layout, QPaintDevice* device) {
   NumberStyle style;
   const int cell = layout.rowHeight() * 6 / 10, size = layout.PinSize(), unit = layout.UnitScale();
   style.font = CellFont(QFontDatabase::systemFont(QFontDatabase::FixedFont), std::min(cell, size - 1), device);
-  style.dx = std::min(2 * unit, std::max(1, size / 8));
+  style.dx = size >= 10 ? 2 * unit : 1;
   style.dy = std::clamp(size - cell, 1, 4 * unit);
   const QFontMetricsF fm = device ? QFontMetricsF(style.font, device) : QFontMetricsF(style.font);
   const int count = layout.device() ? layout.device()->pinCount : 0;
@@ -395,7 +395,7 @@ void PackageView::FitToWindow() {
 
 bool PackageView::FitTitle(int room) {
   // A title longer than the chip is wide (a small package's) is narrowed down to the row height
-  // rather than shrinking the chip with it.
+  // (but not below a line of 9 px) rather than shrinking the chip with it.
   const int h = layout_.rowHeight(), least = std::max(h, PackageLayout::kMinTextLine);
   for (int height = std::max(h * 3 / 2, least); height >= least; --height) {
     layout_.SetTitleHeight(height);
