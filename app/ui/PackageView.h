@@ -59,8 +59,8 @@ class PackageView : public QScrollArea {
   PackageLayout layout_;
   // Follows the current device, with label widths measured on the device drawn on.
   void SyncLayout(QPaintDevice* device);
-  // The largest title height from one and a half row heights down to one at which the title
-  // fits `room`; false (and the row height kept) when none does.
+  // The largest title height from one and a half row heights down to one (a line of 9 px at
+  // least) at which the title fits `room`; false (and the smallest kept) when none does.
   bool FitTitle(int room);
   QWidget* canvas_;
   int paints_ = 0;
