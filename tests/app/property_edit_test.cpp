@@ -170,6 +170,13 @@ TEST(PropertyEdit, ANumberTheDeviceReplacesIsReported) {
   }
 }
 
+TEST(PropertyEdit, ReplacedNumberMessageCutsALongText) {
+  EXPECT_EQ(ReplacedNumberMessage("Timer0 Period (ms)", "1e9", "524.288"),
+            "Timer0 Period (ms): 1e9 can't be reached; 524.288 was set.");
+  EXPECT_EQ(ReplacedNumberMessage("UART0 Baudrate", std::string(60, '1'), "115200"),
+            "UART0 Baudrate: " + std::string(40, '1') + "... can't be reached; 115200 was set.");
+}
+
 TEST(PropertyEdit, BoundsAreToldWithoutTrailingZeros) {
   EXPECT_EQ(NumberText(16), "16");
   EXPECT_EQ(NumberText(static_cast<double>(0.4f)), "0.4");
