@@ -33,6 +33,7 @@ QMessageBox::Icon ToQtIcon(MsgIcon icon) {
   }
   return QMessageBox::NoIcon;
 }
+
 // A message names files, and a file's name may be long (a project name of 250 bytes, a folder
 // deep in the tree): the whole text shows, wrapped, and within a name too where one is wider
 // than the box may be; the engineer can select and copy it. (The box breaks within words only
