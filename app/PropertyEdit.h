@@ -13,6 +13,9 @@ struct PropertyEditResult {
   bool refusedNumber = false;
   // The item holds a number and the typed one lay outside its range: the nearest bound was set.
   bool clampedNumber = false;
+  // The item holds a number, and the device set another value than the typed one (the nearest
+  // its registers make) where no bound was told: the value set is told.
+  bool replacedNumber = false;
   // What the status bar says about it; empty when the edit was taken as typed.
   std::string message;
 };
@@ -29,5 +32,7 @@ std::string RefusedNumberMessage(const std::string& itemName, const std::string&
 // long text is cut).
 std::string ClampedNumberMessage(const std::string& itemName, const std::string& typed, const std::string& bound,
                                  bool above);
+// "<group> <item>: <text> can't be reached; <value> was set." (a long text is cut).
+std::string ReplacedNumberMessage(const std::string& itemName, const std::string& typed, const std::string& set);
 // A number as an item's range is told: at most six decimals, without trailing zeros ("16", "0.4").
 std::string NumberText(double value);

@@ -171,10 +171,12 @@ void StartDialogModel::ClickNew() {
   int pins = 0;
   std::string package;
   ScanRecord(packageEntry, "%d %s", {pins, package});
-  // A folder that cannot be made was reported with its reason (-2).
+  // A folder that cannot be made was reported with its reason (-2). No at the overwrite
+  // question (-1) is the engineer's own choice, and nothing is wrong with the name: the dialog
+  // stays as it was, for another name or another project.
   int prepared = PrepareNewProject(projectName);
-  if (prepared == -1 || prepared == -3) {
-    const std::string why = prepared == -3 ? ProjectNameProblem(projectName) : std::string();
+  if (prepared == -3) {
+    const std::string why = ProjectNameProblem(projectName);
     Host().ShowMessage("Can not make the project !\nCheck your project name." + (why.empty() ? "" : "\n" + why),
                        MsgIcon::Error);
   }

@@ -1,5 +1,6 @@
 #include "app/ui/Look.h"
 
+#include <QAbstractItemView>
 #include <QApplication>
 #include <QPainter>
 #include <QProxyStyle>
@@ -38,16 +39,29 @@ QPalette TintedPalette(QColor window, QColor base, QColor text, QColor highlight
   return p;
 }
 
-// Fusion draws a check box as a box of the base colour framed a shade darker than the window.
-// On a dark window both nearly vanish: the frame is redrawn halfway between the window and the
-// disabled text, as distinct from the window as the frames of the light looks are.
-class DarkLookStyle : public QProxyStyle {
+// Every look's own style, with two additions.
+// A focused list shows it on its frame, in the highlight colour, as a focused text field does:
+// the styles mark only a list's current row, so an empty list (the project list at a first
+// start) showed no focus at all, and on a dark window the row's dotted frame is hard to see.
+// In the dark look, Fusion's check box, a box of the base colour framed a shade darker than the
+// window, nearly vanishes: its frame is redrawn halfway between the window and the disabled
+// text, as distinct from the window as the frames of the light looks are.
+class LookStyle : public QProxyStyle {
  public:
-  using QProxyStyle::QProxyStyle;
+  LookStyle(QStyle* style, bool dark) : QProxyStyle(style), dark_(dark) {}
   void drawPrimitive(PrimitiveElement element, const QStyleOption* option, QPainter* painter,
                      const QWidget* widget) const override {
     QProxyStyle::drawPrimitive(element, option, painter, widget);
-    if (element != PE_IndicatorCheckBox) return;
+    if (element == PE_Frame && (option->state & State_HasFocus) && qobject_cast<const QAbstractItemView*>(widget)) {
+      painter->save();
+      painter->setRenderHint(QPainter::Antialiasing, false);
+      painter->setPen(QPen(option->palette.color(QPalette::Active, QPalette::Highlight), 1));
+      painter->setBrush(Qt::NoBrush);
+      painter->drawRect(option->rect.adjusted(0, 0, -1, -1));
+      painter->restore();
+      return;
+    }
+    if (!dark_ || element != PE_IndicatorCheckBox) return;
     // The focus frame a keyboard user follows stays the style's own.
     if ((option->state & State_HasFocus) && (option->state & State_KeyboardFocusChange)) return;
     const QPalette& p = option->palette;
@@ -62,6 +76,9 @@ class DarkLookStyle : public QProxyStyle {
     painter->drawRect(option->rect.adjusted(0, 0, -1, -1));
     painter->restore();
   }
+
+ private:
+  bool dark_;
 };
 
 }  // namespace
@@ -98,7 +115,7 @@ QPalette ApplyApplicationLook(int id) {
       break;
   }
   if (QStyle* s = QStyleFactory::create(styleName)) {
-    if (id == 216) s = new DarkLookStyle(s);
+    s = new LookStyle(s, id == 216);
     QApplication::setStyle(s);
     if (id != 208 && id < 215) palette = s->standardPalette();
   }

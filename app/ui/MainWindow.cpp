@@ -23,6 +23,7 @@
 #include <QPrintDialog>
 #include <QPrintPreviewDialog>
 #include <QPrinter>
+#include <QResizeEvent>
 #include <QScreen>
 #include <QSettings>
 #include <QShowEvent>
@@ -263,10 +264,45 @@ void MainWindow::BuildPanes() {
   outDock_ = outDock;
 }
 
+namespace {
+// Below these widths a side pane no longer shows what it is for: File View a project's names,
+// Properties an item's name beside its value.
+constexpr int kFileViewUsable = 150;
+constexpr int kPropertiesUsable = 260;
+constexpr int kFileViewWidth = 200;
+constexpr int kPropertiesWidth = 320;
+}  // namespace
+
 void MainWindow::SizePanesForFirstStart() {
   // Wide enough for the project's names on the left and for names and values on the right.
-  resizeDocks({fileDock_, propDock_}, {200, 320}, Qt::Horizontal);
+  resizeDocks({fileDock_, propDock_}, {kFileViewWidth, kPropertiesWidth}, Qt::Horizontal);
   resizeDocks({outDock_}, {140}, Qt::Vertical);
+}
+
+void MainWindow::WidenSqueezedPanes() {
+  // A window grows by its documents' area alone, and a saved layout comes back as it was: a
+  // pane once squeezed would stay so. Only a pane left docked beside the documents is widened,
+  // and never at the cost of the documents' own least width (the dock layout keeps that).
+  QList<QDockWidget*> docks;
+  QList<int> widths;
+  const std::pair<QDockWidget*, std::pair<int, int>> panes[] = {
+      {fileDock_, {kFileViewUsable, kFileViewWidth}}, {propDock_, {kPropertiesUsable, kPropertiesWidth}}};
+  for (const auto& [dock, want] : panes) {
+    const Qt::DockWidgetArea area = dockWidgetArea(dock);
+    if (!dock->isVisible() || dock->isFloating() || (area != Qt::LeftDockWidgetArea && area != Qt::RightDockWidgetArea))
+      continue;
+    if (dock->width() >= want.first) continue;
+    docks << dock;
+    widths << want.second;
+  }
+  if (!docks.isEmpty()) resizeDocks(docks, widths, Qt::Horizontal);
+}
+
+void MainWindow::resizeEvent(QResizeEvent* e) {
+  QMainWindow::resizeEvent(e);
+  // Once the dock layout has taken the new size.
+  if (isVisible() && e->oldSize().isValid() && e->size().width() > e->oldSize().width())
+    QTimer::singleShot(0, this, [this] { WidenSqueezedPanes(); });
 }
 
 void MainWindow::showEvent(QShowEvent* e) {
@@ -276,6 +312,8 @@ void MainWindow::showEvent(QShowEvent* e) {
     // Only a shown window knows the frame around it: the size the profile gave is fitted once
     // more with it (a size set since by the program itself is left as it is).
     if (size() == restoredSize_) QTimer::singleShot(0, this, [this] { FitIntoScreen(); });
+    // A layout saved with squeezed panes is not taken as it was.
+    if (!firstStart_) QTimer::singleShot(0, this, [this] { WidenSqueezedPanes(); });
   }
   if (!firstStart_) return;
   firstStart_ = false;

@@ -106,6 +106,7 @@ class MainWindow : public QMainWindow {
  protected:
   void closeEvent(QCloseEvent* e) override;
   void showEvent(QShowEvent* e) override;
+  void resizeEvent(QResizeEvent* e) override;
 
  private:
   class Frame;
@@ -113,6 +114,9 @@ class MainWindow : public QMainWindow {
   void BuildPanes();
   void RestoreLayout();
   void SizePanesForFirstStart();
+  // Gives a side pane squeezed below the width its content needs (by a window once made tiny,
+  // or a layout saved so) its first-start width back, as far as the window has room.
+  void WidenSqueezedPanes();
   void SaveLayout();
   // Shrinks the window to the screen's available area and moves it inside.
   void FitIntoScreen();

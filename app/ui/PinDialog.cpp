@@ -96,6 +96,14 @@ void PinDialog::FitTitle(const QString& title) {
   }
 }
 
+void PinDialog::showEvent(QShowEvent* e) {
+  QDialog::showEvent(e);
+  // The keys start at Function, and its focus frame says so from the start, not only after the
+  // first Tab. (Showing a window clears the mark.)
+  functions_->setFocus(Qt::OtherFocusReason);
+  setAttribute(Qt::WA_KeyboardFocusChange);
+}
+
 void PinDialog::accept() {
   model_.functionIndex = functions_->currentIndex();
   model_.directionIndex = directions_->currentIndex();

@@ -23,6 +23,9 @@ class PinDialog : public QDialog {
   // What the frame's icon and buttons take of the title bar, with a margin.
   static constexpr int kTitleBarButtons = 160;
 
+ protected:
+  void showEvent(QShowEvent* e) override;
+
  private:
   void FitTitle(const QString& title);
   PinDialogModel model_;

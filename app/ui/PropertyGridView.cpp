@@ -287,6 +287,10 @@ bool PropertyGridView::eventFilter(QObject* watched, QEvent* event) {
     int key = static_cast<QKeyEvent*>(event)->key();
     // The keyboard edits the row's value whichever column is current.
     if ((key == Qt::Key_F2 || key == Qt::Key_Return || key == Qt::Key_Enter) && EditCurrentValue()) return true;
+    // Alt+Down and Alt+Up open a list-valued row's list, as they do in its open editor; moving
+    // the selection instead would leave the engineer on another row.
+    const bool alt = static_cast<QKeyEvent*>(event)->modifiers() & Qt::AltModifier;
+    if (alt && (key == Qt::Key_Down || key == Qt::Key_Up) && OpenCurrentList()) return true;
   }
   return QWidget::eventFilter(watched, event);
 }
@@ -297,6 +301,13 @@ bool PropertyGridView::EditCurrentValue() {
   if (!p || p->IsGroup() || !p->IsEnabled()) return false;
   tree_->setCurrentItem(row, 1);
   tree_->editItem(row, 1);
+  return true;
+}
+
+bool PropertyGridView::OpenCurrentList() {
+  CGridProperty* p = ItemOf(tree_->currentItem());
+  if (!p || p->GetOptionCount() == 0 || !EditCurrentValue()) return false;
+  if (auto* combo = qobject_cast<QComboBox*>(tree_->indexWidget(tree_->currentIndex()))) combo->showPopup();
   return true;
 }
 

@@ -43,6 +43,9 @@ class PropertyGridView : public QWidget {
   // Opens the editor on the current row's value (F2 and Enter do this); false when the row
   // has no value to edit.
   bool EditCurrentValue();
+  // Opens the editor on the current row's value with its list shown (Alt+Down and Alt+Up do
+  // this); false when the row holds no list.
+  bool OpenCurrentList();
 
   QTreeWidget* Tree() const { return tree_; }
   QTreeWidgetItem* RowOf(const CGridProperty* item) const;

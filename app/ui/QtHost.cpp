@@ -33,6 +33,15 @@ QMessageBox::Icon ToQtIcon(MsgIcon icon) {
   }
   return QMessageBox::NoIcon;
 }
+
+// A message names files, and a file's name may be long (a project name of 250 bytes, a folder
+// deep in the tree): the whole text shows, wrapped, and within a name too where one is wider
+// than the box may be; the engineer can select and copy it. (The box breaks within words only
+// where its label lays the text out as a selectable one.)
+void ShowWhole(QMessageBox& box) {
+  box.setTextFormat(Qt::PlainText);
+  box.setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);
+}
 }  // namespace
 
 QWidget* QtHost::Owner() const {
@@ -45,11 +54,13 @@ QWidget* QtHost::Owner() const {
 
 void QtHost::ShowMessage(std::string_view text, MsgIcon icon) {
   QMessageBox box(ToQtIcon(icon), "Brenlo", ToQ(text), QMessageBox::Ok, Owner());
+  ShowWhole(box);
   box.exec();
 }
 
 bool QtHost::AskYesNo(std::string_view text, MsgIcon icon, YesNoDefault preset) {
   QMessageBox box(ToQtIcon(icon), "Brenlo", ToQ(text), QMessageBox::Yes | QMessageBox::No, Owner());
+  ShowWhole(box);
   box.setDefaultButton(preset == YesNoDefault::No ? QMessageBox::No : QMessageBox::Yes);
   return box.exec() == QMessageBox::Yes;
 }

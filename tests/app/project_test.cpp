@@ -230,6 +230,38 @@ TEST_F(Projects, DialogNewProjectButtonRules) {
   EXPECT_EQ(projectFilePath, (fs::path(folder) / "fresh.QGX").string());
 }
 
+// No at the overwrite question is the answer Enter gives: the dialog stays as it was, with nothing
+// said about the name (it is a good one), and the project on disk is untouched.
+TEST_F(Projects, DialogNewProjectOverwriteRefusedSaysNothing) {
+  Write("exists.QGX", ProjectFileText({"Tavel02", "DIP", 8}), 1);
+  StartDialogModel m;
+  m.Init();
+  m.SelectSeries(1);
+  m.SelectDevice(0);
+  currentDevice = 1;
+  for (const char* name : {"exists", "EXISTS", "exists.QGX"}) {
+    SCOPED_TRACE(name);
+    host().messages.clear();
+    host().questions.clear();
+    host().yesNoAnswers.push_back(false);
+    m.EditProjectName(name);
+    m.ClickNew();
+    ASSERT_EQ(host().questions.size(), 1u);
+    EXPECT_EQ(host().questions[0].text, "Project file exist.\nOver write this ? (Y/N)");
+    EXPECT_TRUE(host().messages.empty()) << host().messages.front().text;
+    EXPECT_FALSE(m.done);
+    EXPECT_EQ(currentDevice, 1);
+    EXPECT_EQ(lib.Read(fs::relative(folder + "/exists.QGX", lib.start()).string()),
+              ProjectFileText({"Tavel02", "DIP", 8}));
+  }
+  // Yes goes on to the new project.
+  host().yesNoAnswers.push_back(true);
+  m.EditProjectName("exists");
+  m.ClickNew();
+  EXPECT_TRUE(m.done);
+  EXPECT_TRUE(host().messages.empty());
+}
+
 TEST_F(Projects, DialogCancelAndEnter) {
   currentDevice = 2;
   StartDialogModel m;

@@ -54,8 +54,9 @@ TEST(PropertyEdit, ANonNumberKeepsTheValueAndIsReported) {
         EXPECT_EQ(r.message, RefusedNumberMessage(t.path.back(), typed.text, before));
       } else {
         EXPECT_NE(item->GetValue(), before);
-        // Taken, or set to the nearest bound of the item's range and told so.
-        EXPECT_EQ(r.message.empty(), !r.clampedNumber) << r.message;
+        // Taken, or set to the nearest bound of the item's range or the nearest value the device
+        // makes, and told so.
+        EXPECT_EQ(r.message.empty(), !r.clampedNumber && !r.replacedNumber) << r.message;
       }
     }
   }
@@ -98,6 +99,82 @@ TEST(PropertyEdit, ANumberOutOfRangeIsSetToTheBoundAndReported) {
     EXPECT_EQ(r.message, c.message);
     EXPECT_EQ(r.clampedNumber, std::string(c.message).find(" was set.") != std::string::npos);
   }
+}
+
+// A number the device's search cannot make is replaced by the nearest value it can; the edit
+// tells the value set as it tells a bound. A value that differs from the typed one only by the
+// grid's rounding to its decimals is the typed value, and says nothing. Values stay as they were.
+TEST(PropertyEdit, ANumberTheDeviceReplacesIsReported) {
+  struct Case {
+    const char* typed;
+    const char* shown;    // the value set
+    const char* message;  // what the status bar says
+  };
+  struct Target {
+    const char* header;
+    std::vector<std::string> path;
+    std::vector<Case> cases;
+  } targets[] = {
+      {"Tavel10.h",
+       {"Timer/Capture/PWM", "Timer0", "Period (ms)"},
+       {
+           {"1e9", "524.288000", "Timer0 Period (ms): 1e9 can't be reached; 524.288 was set."},
+           {"-5", "0.008000", "Timer0 Period (ms): -5 can't be reached; 0.008 was set."},
+           {"0", "0.008000", "Timer0 Period (ms): 0 can't be reached; 0.008 was set."},
+           {"10", "9.984000", "Timer0 Period (ms): 10 can't be reached; 9.984 was set."},
+           {"8", "8.000000", ""},
+           {"8.0000004", "8.000000", ""},  // within the grid's rounding
+           {"8.000000", "8.000000", ""},
+           {"8.00001", "8.000000", "Timer0 Period (ms): 8.00001 can't be reached; 8 was set."},
+           {"1", "1.000000", ""},
+           {"1.0001", "1.000000", "Timer0 Period (ms): 1.0001 can't be reached; 1 was set."},
+           {" 2 ", "2.000000", ""},
+           {"abc", "2.000000", "Period (ms): \"abc\" is not a number; the value 2.000000 was kept."},
+       }},
+      {"Tavel10.h",
+       {"UART interface", "UART0", "Baudrate"},
+       {
+           {"9600", "9615.384615", "UART0 Baudrate: 9600 can't be reached; 9615.384615 was set."},
+           {"9615.384615", "9615.384615", ""},
+           {"9615.3846154", "9615.384615", ""},
+       }},
+      {"Wiskel01.h",
+       {"Timer/Capture/PWM", "Timer0", "Frequency (Hz)"},
+       {
+           {"1e9", "156250.000000", "Timer0 Frequency (Hz): 1e9 can't be reached; 156250 was set."},
+           {"0", "2.384186", "Timer0 Frequency (Hz): 0 can't be reached; 2.384186 was set."},
+           {"2.3841858", "2.384186", ""},  // within the grid's rounding
+           {"1000", "1001.602564", "Timer0 Frequency (Hz): 1000 can't be reached; 1001.602564 was set."},
+           {"156250", "156250.000000", ""},
+       }},
+  };
+  for (const Target& t : targets) {
+    SCOPED_TRACE(t.header);
+    LibraryFixture lib;
+    lib.CopySampleLibrary();
+    EditDriver d(lib, t.header);
+    ASSERT_TRUE(d.Start());
+    for (const Case& c : t.cases) {
+      SCOPED_TRACE(std::string("typed \"") + c.typed + "\"");
+      CGridProperty* item = FindItem(d.grid(), t.path);
+      ASSERT_NE(item, nullptr);
+      ASSERT_TRUE(item->IsVisible());
+      const std::string before = item->GetValue();
+      item->SetValue(c.typed);
+      PropertyEditResult r = EditProperty(d.grid(), item, before);
+      EXPECT_EQ(FindItem(d.grid(), t.path)->GetValue(), c.shown);
+      EXPECT_EQ(r.message, c.message);
+      EXPECT_EQ(r.replacedNumber, std::string(c.message).find(" can't be reached; ") != std::string::npos);
+      EXPECT_FALSE(r.clampedNumber);
+    }
+  }
+}
+
+TEST(PropertyEdit, ReplacedNumberMessageCutsALongText) {
+  EXPECT_EQ(ReplacedNumberMessage("Timer0 Period (ms)", "1e9", "524.288"),
+            "Timer0 Period (ms): 1e9 can't be reached; 524.288 was set.");
+  EXPECT_EQ(ReplacedNumberMessage("UART0 Baudrate", std::string(60, '1'), "115200"),
+            "UART0 Baudrate: " + std::string(40, '1') + "... can't be reached; 115200 was set.");
 }
 
 TEST(PropertyEdit, BoundsAreToldWithoutTrailingZeros) {

@@ -11,6 +11,7 @@
 #include <QPointer>
 #include <QPushButton>
 #include <QScreen>
+#include <QStyleOptionComboBox>
 #include <QTest>
 #include <QTimer>
 
@@ -22,6 +23,7 @@
 #include "app/Project.h"
 #include "app/StartDialog.h"
 #include "app/ui/AboutDialog.h"
+#include "app/ui/Look.h"
 #include "app/ui/PinDialog.h"
 #include "app/ui/QtHost.h"
 #include "app/ui/StartDialog.h"
@@ -454,6 +456,40 @@ TEST(PinDialog, TabFollowsTheLayout) {
   EXPECT_EQ(TabWalk(dlg, dlg.Functions()), expected);
 }
 
+// The pin dialog opens at Function with its focus frame shown, before any Tab, as the project
+// selection dialog does: the engineer sees where the keys go.
+TEST(PinDialog, OpensAtFunctionWithItsFocusFrame) {
+  UiFixture f(false);
+  PinDialog dlg(f.dev(), 2);
+  ShowActive(dlg);
+  EXPECT_EQ(QApplication::focusWidget(), dlg.Functions());
+  EXPECT_TRUE(dlg.testAttribute(Qt::WA_KeyboardFocusChange));
+  QStyleOptionComboBox option;
+  option.initFrom(dlg.Functions());
+  EXPECT_TRUE(option.state & QStyle::State_HasFocus);
+  EXPECT_TRUE(option.state & QStyle::State_KeyboardFocusChange);
+  EXPECT_TRUE(ShowsFocusFrame(dlg.Functions()));
+}
+
+// Tab onto the project list at a first start, when it is empty, shows where the focus went.
+TEST(StartDialog, TabOntoTheEmptyProjectListShowsItsFrame) {
+  LibraryFixture lib;
+  lib.CopySampleLibrary();
+  lib.Scan();
+  ApplySavedApplicationLook();  // as the program does before its first window
+  fs::remove_all(GetProjectFolder());
+  StartDialogModel model;
+  model.Init();
+  StartDialog dlg(model);
+  ShowActive(dlg);
+  ASSERT_EQ(dlg.projects->count(), 0);
+  // From the name, past the buttons the empty list disables.
+  dlg.projectName->setFocus(Qt::TabFocusReason);
+  QTest::keyClick(dlg.projectName, Qt::Key_Tab);
+  ASSERT_EQ(QApplication::focusWidget(), dlg.projects);
+  EXPECT_TRUE(ShowsFocusFrame(dlg.projects));
+}
+
 // Names and comments are UTF-8 end to end: what is typed reaches the model as its UTF-8 bytes,
 // and the dialog shows the model's text as typed.
 TEST(StartDialog, ProjectNamesAreUtf8) {
@@ -587,6 +623,73 @@ TEST(QtHost, EnterGivesThePresetAnswer) {
     bool yes = host.AskYesNo("Delete ?", MsgIcon::Question, preset);
     EXPECT_TRUE(seen->shown);
     EXPECT_EQ(yes, preset == YesNoDefault::Yes);
+  }
+}
+
+// What a message box showed of its text, taken while it was up.
+struct SeenText {
+  bool shown = false;
+  QString text;  // the label's text
+  bool wrapped = false;
+  bool selectable = false;
+  bool cut = false;    // the label needs more height than it has, or lies outside the box
+  bool wider = false;  // the box is wider than the screen (its frame aside)
+};
+
+std::shared_ptr<SeenText> ReadNextBox() {
+  auto seen = std::make_shared<SeenText>();
+  QTimer::singleShot(0, qApp, [seen] {
+    auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+    if (!box) {
+      if (auto* d = qobject_cast<QDialog*>(QApplication::activeModalWidget())) d->reject();
+      return;
+    }
+    QApplication::processEvents();
+    seen->shown = true;
+    if (auto* label = box->findChild<QLabel*>("qt_msgbox_label")) {
+      seen->text = label->text();
+      seen->wrapped = label->wordWrap();
+      seen->selectable = (label->textInteractionFlags() & Qt::TextSelectableByMouse) &&
+                         (label->textInteractionFlags() & Qt::TextSelectableByKeyboard);
+      seen->cut = label->heightForWidth(label->width()) > label->height() ||
+                  !box->rect().contains(QRect(label->mapTo(box, QPoint(0, 0)), label->size()));
+    }
+    seen->wider = box->width() > box->screen()->availableGeometry().width();
+    QTest::keyClick(box, Qt::Key_Return);
+  });
+  return seen;
+}
+
+// A message naming a long file shows the whole of it, wrapped inside the box (within a long name
+// too), and its text can be selected and copied: the kept copy's name is read off the message.
+TEST(QtHost, LongFileNamesShowWholeAndSelectable) {
+  const std::string name(247, 'n');  // with ".QGW", a name of 251 bytes
+  const std::string folder = "/home/engineer/Documents/Brenlo projects/" + std::string(60, 'f');
+  const std::string texts[] = {
+      "The working data file could not be read.\n" + folder + "/" + name + ".QGW\nIt was kept as\n" + folder + "/" +
+          name + ".QGW.damaged",
+      folder + "/" + name + ".QGW",
+      "Short message.",
+  };
+  QtHost host;
+  for (const std::string& text : texts) {
+    SCOPED_TRACE(text.size());
+    for (bool question : {false, true}) {
+      SCOPED_TRACE(question ? "question" : "message");
+      auto seen = ReadNextBox();
+      if (question)
+        host.AskYesNo(text, MsgIcon::Question);
+      else
+        host.ShowMessage(text, MsgIcon::Error);
+      ASSERT_TRUE(seen->shown);
+      EXPECT_EQ(seen->text, QString::fromStdString(text));
+      if (text.size() > 200) {
+        EXPECT_TRUE(seen->wrapped);
+      }
+      EXPECT_TRUE(seen->selectable);
+      EXPECT_FALSE(seen->cut);
+      EXPECT_FALSE(seen->wider);
+    }
   }
 }
 

@@ -10,9 +10,11 @@
 #include <QFileInfo>
 #include <QImage>
 #include <QLabel>
+#include <QLayout>
 #include <QListWidget>
 #include <QPrinter>
 #include <QSettings>
+#include <QTest>
 #include <QTextBlock>
 #include <QTextCursor>
 #include <QTextLayout>
@@ -99,6 +101,41 @@ TEST(Look, DisabledItemsOfThePropertiesBarUseTheDisabledColours) {
   QApplication::processEvents();
   const int enabledText = QApplication::palette().color(QPalette::Active, QPalette::ButtonText).lightness();
   for (QToolButton* b : disabled) EXPECT_LT(LightestPixel(b), enabledText - 48) << b->text().toStdString();
+}
+
+// A focused list is seen to be focused in every look, empty (the project list at a first start)
+// or with rows: its frame changes, as a text field's does when the focus reaches it.
+TEST(Look, FocusedListShowsItsFrameInEveryLook) {
+  LookScope look(kDefaultApplicationLook);
+  LibraryFixture lib;
+  lib.CopySampleLibrary();
+  lib.Scan();
+  for (int id : {205, 206, 207, 208, 209, 210, 215, kBlackStyle, 217, 218}) {
+    ApplyApplicationLook(id);
+    StartDialogModel model;
+    model.Init();
+    StartDialog dlg(model);
+    auto* rows = new QListWidget(&dlg);
+    rows->addItems({"first.QGX", "second.QGX"});
+    rows->setCurrentRow(0);
+    dlg.layout()->addWidget(rows);
+    dlg.show();
+    dlg.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&dlg));
+    for (QListWidget* list : {dlg.projects, rows}) {
+      SCOPED_TRACE("look " + std::to_string(id) + (list == rows ? ", with rows" : ", empty"));
+      // Tab onto the list, as the engineer reaches it.
+      list->setFocus(Qt::TabFocusReason);
+      ASSERT_EQ(QApplication::focusWidget(), list);
+      const QImage focused = list->grab().toImage();
+      list->clearFocus();
+      const QImage plain = list->grab().toImage();
+      const int w = focused.width(), h = focused.height();
+      const QPoint edges[] = {{0, h / 2}, {w / 2, 0}, {w - 1, h / 2}, {w / 2, h - 1}};
+      for (const QPoint& at : edges)
+        EXPECT_GE(Contrast(QColor(focused.pixel(at)), QColor(plain.pixel(at))), 1.5) << at.x() << "," << at.y();
+    }
+  }
 }
 
 // How well an unchecked check box of the pin dialog stands out: the strongest contrast of any

@@ -407,6 +407,69 @@ TEST(MainWindow, FirstStartFitsTheScreenWithReadablePanes) {
   EXPECT_GE(grid->viewport()->width() - grid->columnWidth(0), 100);  // the value column shows
 }
 
+// The side panes' widths and whether the grid's value column shows.
+struct PaneWidths {
+  int files = 0;
+  int properties = 0;
+  int valueColumn = 0;
+};
+
+PaneWidths PanesOf(MainWindow& w) {
+  QApplication::processEvents();
+  QApplication::processEvents();
+  PaneWidths p;
+  p.files = w.findChild<QDockWidget*>("FileView")->width();
+  p.properties = w.findChild<QDockWidget*>("Properties")->width();
+  QTreeWidget* grid = w.Grid()->Tree();
+  p.valueColumn = grid->viewport()->width() - grid->columnWidth(0);
+  return p;
+}
+
+// A window made as small as it goes and then large again gives its side panes back the room they
+// need: File View shows the project's names, Properties names and values. A layout saved with
+// squeezed panes is not taken as it was; one saved with usable panes is.
+TEST(MainWindow, SqueezedPanesWidenAgainAndAreNotRestoredSqueezed) {
+  {
+    QSettings s("Yvor Dozuvevuvorev", "Brenlo");
+    s.remove("PaneLayout");
+  }
+  {
+    UiFixture f;
+    f.window->resize(200, 150);
+    const PaneWidths tiny = PanesOf(*f.window);
+    ASSERT_LT(tiny.properties, 150) << "the window squeezes its panes";
+    f.window->resize(1400, 900);
+    const PaneWidths grown = PanesOf(*f.window);
+    EXPECT_GE(grown.files, 150);
+    EXPECT_GE(grown.properties, 260);
+    EXPECT_GE(grown.valueColumn, 100);
+    // Squeezed once more, and closed so: the profile keeps a squeezed layout.
+    f.window->resize(200, 150);
+    PanesOf(*f.window);
+    f.window->close();
+  }
+  {
+    UiFixture f;  // opened at 1200 x 800 with the saved layout
+    const PaneWidths opened = PanesOf(*f.window);
+    EXPECT_GE(opened.files, 150);
+    EXPECT_GE(opened.properties, 260);
+    EXPECT_GE(opened.valueColumn, 100);
+    // Panes the engineer set to other usable widths are kept as they were.
+    f.window->resizeDocks({f.window->findChild<QDockWidget*>("FileView"), f.window->findChild<QDockWidget*>("Properties")},
+                          {170, 290}, Qt::Horizontal);
+    PanesOf(*f.window);
+    f.window->close();
+  }
+  UiFixture f;
+  const PaneWidths kept = PanesOf(*f.window);
+  EXPECT_NEAR(kept.files, 170, 6);
+  EXPECT_NEAR(kept.properties, 290, 6);
+  {
+    QSettings s("Yvor Dozuvevuvorev", "Brenlo");
+    s.remove("PaneLayout");
+  }
+}
+
 TEST(MainWindow, ClosingSavesTheProjectAndThePaneLayout) {
   UiFixture f;
   std::filesystem::remove(f.device->workFile());

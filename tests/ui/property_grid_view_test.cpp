@@ -453,6 +453,41 @@ TEST(PropertyGridView, OptionEditorKeys) {
   EXPECT_EQ(f.view.Tree()->indexWidget(f.view.Tree()->currentIndex()), nullptr);
 }
 
+// Alt+Down (or Alt+Up) on a selected option row opens its list at once, whichever column is
+// current, as it does in the open editor; the selection stays on the row. On a row without a
+// list the keys do what they did.
+TEST(PropertyGridView, AltDownOnASelectedOptionRowOpensTheList) {
+  for (Qt::Key key : {Qt::Key_Down, Qt::Key_Up}) {
+    for (int column : {0, 1}) {
+      SCOPED_TRACE(std::string(key == Qt::Key_Down ? "Alt+Down" : "Alt+Up") + " column " + std::to_string(column));
+      GridFixture f;
+      QTreeWidget* tree = f.view.Tree();
+      tree->setFocus();
+      tree->setCurrentItem(f.view.RowOf(f.mode), column);
+      ASSERT_EQ(tree->indexWidget(tree->currentIndex()), nullptr);
+      QTest::keyClick(tree, key, Qt::AltModifier);
+      EXPECT_EQ(tree->currentItem(), f.view.RowOf(f.mode));
+      QPointer<QComboBox> combo = qobject_cast<QComboBox*>(tree->indexWidget(tree->currentIndex()));
+      ASSERT_NE(combo, nullptr);
+      EXPECT_TRUE(combo->view()->isVisible());
+      EXPECT_EQ(f.mode->GetValue(), "Off");
+      // A choice there commits at once, as from the editor's own list.
+      QTest::keyClick(combo->view(), Qt::Key_Down);
+      QTest::keyClick(combo->view(), Qt::Key_Return);
+      for (int i = 0; i < 3; ++i) QApplication::processEvents();
+      EXPECT_EQ(f.mode->GetValue(), "Timer");
+    }
+  }
+  // A text row has no list: Alt+Down opens no editor.
+  GridFixture f;
+  QTreeWidget* tree = f.view.Tree();
+  tree->setFocus();
+  tree->setCurrentItem(f.view.RowOf(f.name), 1);
+  QTest::keyClick(tree, Qt::Key_Down, Qt::AltModifier);
+  EXPECT_EQ(tree->indexWidget(f.view.Tree()->model()->index(1, 1, tree->model()->index(0, 0))), nullptr);
+  EXPECT_EQ(f.name->GetValue(), "T0");
+}
+
 TEST(PropertyGridView, AlphabeticAndGroupedOrder) {
   GridFixture f;
   f.view.SetAlphabetic(true);

@@ -318,8 +318,8 @@ TEST(Road, ARefusedNumberIsToldInTheStatusBar) {
   QStatusTipEvent left{QString()};
   QApplication::sendEvent(f.window.get(), &left);
   EXPECT_EQ(bar->currentMessage(), note);
-  // A number in the item's range is taken, and the note goes.
-  f.Edit({"UART interface", "UART0", "Baudrate"}, "4800");
+  // A number in the item's range that the UART makes is taken, and the note goes.
+  f.Edit({"UART interface", "UART0", "Baudrate"}, "4807.692308");
   EXPECT_NE(baud->GetValue(), kept);
   EXPECT_EQ(bar->currentMessage(), "Ready");
   // So it goes at the next command.
@@ -355,6 +355,37 @@ TEST(Road, AClampedNumberIsToldInTheStatusBar) {
     SCOPED_TRACE(c.typed);
     f.Edit({"System clock", "Ext. Freq. (MHz)"}, c.typed);
     EXPECT_EQ(f.window->Grid()->RowOf(ext)->text(1).toStdString(), c.shown);
+    EXPECT_EQ(bar->currentMessage().toStdString(), c.told);
+  }
+}
+
+// A number the device's search cannot make is replaced by the nearest value it can, and the
+// status bar tells the value set; a value the grid shows as typed says nothing.
+TEST(Road, AReplacedNumberIsToldInTheStatusBar) {
+  RoadFixture f;
+  SetStartDialogRunner([](StartDialogModel& m) { NewProject(m, "Tavel10", "Demo"); });
+  ASSERT_TRUE(Shell::StartUp());
+  f.Open();
+  QStatusBar* bar = f.window->statusBar();
+  CGridProperty* period = f.window->GridModel()->FindPath({"Timer/Capture/PWM", "Timer0", "Period (ms)"});
+  ASSERT_NE(period, nullptr);
+  ASSERT_TRUE(period->IsVisible());
+  struct Case {
+    const char* typed;
+    const char* shown;
+    const char* told;
+  } cases[] = {
+      {"1e9", "524.288000", "Timer0 Period (ms): 1e9 can't be reached; 524.288 was set."},
+      {"-5", "0.008000", "Timer0 Period (ms): -5 can't be reached; 0.008 was set."},
+      {"8", "8.000000", "Ready"},
+      {"10", "9.984000", "Timer0 Period (ms): 10 can't be reached; 9.984 was set."},
+      {"0", "0.008000", "Timer0 Period (ms): 0 can't be reached; 0.008 was set."},
+      {"1", "1.000000", "Ready"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.typed);
+    f.Edit({"Timer/Capture/PWM", "Timer0", "Period (ms)"}, c.typed);
+    EXPECT_EQ(f.window->Grid()->RowOf(period)->text(1).toStdString(), c.shown);
     EXPECT_EQ(bar->currentMessage().toStdString(), c.told);
   }
 }
