@@ -16,6 +16,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
+#include <deque>
 #include <filesystem>
 #include <system_error>
 
@@ -282,16 +283,19 @@ struct Target {
   struct stat st {};  // when it exists: the regular file found
 };
 
-// Splits a path (as given, or as a link holds it) into its folder and its last name.
-void SplitPath(std::string_view path, std::string& folder, std::string& name) {
-  const size_t slash = path.rfind('/');
-  if (slash == std::string_view::npos) {
-    folder = ".";
-    name = std::string(path);
-  } else {
-    folder = slash == 0 ? "/" : std::string(path.substr(0, slash));
-    name = std::string(path.substr(slash + 1));
+// The names of a path (as given, or as a link holds it), in order. A final slash stands for the
+// folder itself (".").
+void PushNames(std::string_view path, std::deque<std::string>& names) {
+  std::vector<std::string> parts;
+  size_t at = 0;
+  while (at <= path.size()) {
+    size_t slash = path.find('/', at);
+    if (slash == std::string_view::npos) slash = path.size();
+    if (slash > at) parts.emplace_back(path.substr(at, slash - at));
+    at = slash + 1;
   }
+  if (!path.empty() && path.back() == '/') parts.emplace_back(".");
+  names.insert(names.begin(), parts.begin(), parts.end());
 }
 
 // The kernel's rule for links in shared folders (fs.protected_symlinks), applied whether or not
@@ -302,51 +306,70 @@ bool MayFollow(const struct stat& folder, const struct stat& link) {
   return link.st_uid == geteuid() || link.st_uid == folder.st_uid;
 }
 
-// Finds the file a save writes. A symbolic link in the path's place keeps its link and its
-// target is written, as a text editor does; a link to nothing makes its target. Links are
-// followed hop by hop, each by the kernel's rule for shared folders, the folders on the way
-// by the kernel itself (with its own checks). Only a regular file or a free name is a target.
+Fd OpenFolder(int at, const char* name) { return Fd(openat(at, name, O_PATH | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC)); }
+
+// Finds the file a save writes, walking the path name by name as the kernel does, with the
+// kernel's checks made here (the machine may have them off): a symbolic link, in a folder on
+// the way or in the file's place, is followed by the rule for shared folders, and no more than
+// the kernel's 40 in all. A link in the file's place keeps its link and its target is written,
+// as a text editor does; a link to nothing makes its target. Only a regular file or a free
+// name is a target.
 bool FindTarget(const std::string& path, Target& t, Failure& why) {
-  std::string folder, name;
-  SplitPath(path, folder, name);
-  t.folder.Reset(openat(AT_FDCWD, folder.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC));
+  std::deque<std::string> names;
+  PushNames(path, names);
+  t.folder = OpenFolder(AT_FDCWD, path[0] == '/' ? "/" : ".");
   if (!t.folder) return why = Errno(), false;
-  for (int links = 0;;) {
-    if (name.empty() || name == "." || name == "..") {
-      // The path (or a link's text) ends in a folder.
-      struct stat st {};
-      if (fstatat(t.folder.get(), name.empty() ? "." : name.c_str(), &st, 0) != 0) return why = Errno(), false;
-      return why = Failure{EISDIR, {}}, false;
+  int links = 0;
+  while (!names.empty()) {
+    const std::string name = std::move(names.front());
+    names.pop_front();
+    const bool last = names.empty();
+    if (name == "." && !last) continue;
+    if (name == "." || name == "..") {
+      if (last) return why = Failure{EISDIR, {}}, false;
+      t.folder = OpenFolder(t.folder.get(), "..");
+      if (!t.folder) return why = Errno(), false;
+      continue;
     }
     struct stat st {};
     if (fstatat(t.folder.get(), name.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0) {
-      if (errno != ENOENT) return why = Errno(), false;
+      if (errno != ENOENT || !last) return why = Errno(), false;
       t.name = name;
       t.exists = false;
       return true;
     }
-    if (S_ISREG(st.st_mode)) {
-      t.name = name;
-      t.exists = true;
-      t.st = st;
-      return true;
+    if (S_ISLNK(st.st_mode)) {
+      if (++links > kMaxLinks) return why = Failure{ELOOP, {}}, false;
+      struct stat holder {};
+      if (fstat(t.folder.get(), &holder) != 0) return why = Errno(), false;
+      if (!MayFollow(holder, st)) return why = Refused(kSharedLinkReason), false;
+      std::string to(static_cast<size_t>(st.st_size > 0 ? st.st_size : 0) + 256, '\0');
+      ssize_t n = readlinkat(t.folder.get(), name.c_str(), to.data(), to.size());
+      if (n < 0) return why = Errno(), false;
+      to.resize(static_cast<size_t>(n));
+      if (to.empty()) return why = Failure{ENOENT, {}}, false;
+      PushNames(to, names);
+      if (to[0] == '/') {
+        t.folder = OpenFolder(AT_FDCWD, "/");
+        if (!t.folder) return why = Errno(), false;
+      }
+      if (names.empty()) return why = Failure{EISDIR, {}}, false;  // a link to "/"
+      continue;
     }
-    if (S_ISDIR(st.st_mode)) return why = Failure{EISDIR, {}}, false;
-    if (!S_ISLNK(st.st_mode)) return why = Refused(kNotRegularReason), false;
-    if (++links > kMaxLinks) return why = Failure{ELOOP, {}}, false;
-    struct stat holder {};
-    if (fstat(t.folder.get(), &holder) != 0) return why = Errno(), false;
-    if (!MayFollow(holder, st)) return why = Refused(kSharedLinkReason), false;
-    std::string to(static_cast<size_t>(st.st_size > 0 ? st.st_size : 0) + 256, '\0');
-    ssize_t n = readlinkat(t.folder.get(), name.c_str(), to.data(), to.size());
-    if (n < 0) return why = Errno(), false;
-    to.resize(static_cast<size_t>(n));
-    SplitPath(to, folder, name);
-    const int from = !to.empty() && to[0] == '/' ? AT_FDCWD : t.folder.get();
-    Fd next(openat(from, folder.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC));
-    if (!next) return why = Errno(), false;
-    t.folder = std::move(next);
+    if (S_ISDIR(st.st_mode)) {
+      if (last) return why = Failure{EISDIR, {}}, false;
+      t.folder = OpenFolder(t.folder.get(), name.c_str());
+      if (!t.folder) return why = Errno(), false;
+      continue;
+    }
+    if (!last) return why = Failure{ENOTDIR, {}}, false;
+    if (!S_ISREG(st.st_mode)) return why = Refused(kNotRegularReason), false;
+    t.name = name;
+    t.exists = true;
+    t.st = st;
+    return true;
   }
+  return why = Failure{EISDIR, {}}, false;  // the path is "/"
 }
 
 // The same file as `st` is still at the name.

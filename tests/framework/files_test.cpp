@@ -123,6 +123,14 @@ TEST(Files, LinksOfAnotherUserInASharedFolderAreNotFollowed) {
   fs::create_symlink(shared + "/hop.c", dir.File("first.c"));
   EXPECT_EQ(Save(dir.File("first.c"), "new"), kSharedLink);
   EXPECT_EQ(ReadWholeFile(safe + "/end.c"), "old");
+
+  // A folder on the way: another user's link to a folder, in the shared one.
+  fs::create_symlink(safe, shared + "/project");
+  ASSERT_EQ(lchown((shared + "/project").c_str(), kNobody, kNobody), 0);
+  EXPECT_EQ(Save(shared + "/project/end.c", "new"), kSharedLink);
+  EXPECT_EQ(Save(safe + "/../chain/project/made.c", "new"), kSharedLink);
+  EXPECT_EQ(ReadWholeFile(safe + "/end.c"), "old");
+  EXPECT_FALSE(fs::exists(safe + "/made.c"));
 }
 
 // Only a regular file is ever replaced: a FIFO, a device or a socket at the name or at a link's
