@@ -233,6 +233,26 @@ TEST(Files, SaveKeepsOwnerAndGroupAndDropsSetId) {
   }
 }
 
+// A user's own file that its owner may write but not read is still replaced (its attributes are
+// read without opening it for reading), and its owner can read the result.
+TEST(Files, AUsersOwnWriteOnlyFileIsSaved) {
+  if (!RootMayChown()) GTEST_SKIP() << "a file of another user needs root to make";
+  TempDir dir;
+  const std::string folder = Folder(dir, "mine", 0755, kNobody);
+  OpenToEveryone(folder);
+  const std::string path = folder + "/w.QGW";
+  Put(path, "old");
+  ASSERT_EQ(chown(path.c_str(), kNobody, kNobody), 0);
+  ASSERT_EQ(chmod(path.c_str(), 0200), 0);
+  ChildResult r = RunInChild([&](std::string& out) { out = Save(path, "new"); }, 10, true);
+  ASSERT_EQ(r.exitCode, 0) << "the child could not drop its privileges";
+  EXPECT_EQ(r.output, "written");
+  EXPECT_EQ(LStat(path).st_mode & 07777, 0600u);
+  EXPECT_EQ(LStat(path).st_uid, kNobody);
+  EXPECT_EQ(ReadWholeFile(path), "new");
+  EXPECT_EQ(Names(folder), std::set<std::string>{"w.QGW"});
+}
+
 // A POSIX ACL as Linux stores it: the extended attribute "system.posix_acl_access".
 std::string AclGrantingNobody() {
   struct Entry {
@@ -293,16 +313,23 @@ TEST(Files, SaveKeepsTheACLAndExtendedAttributes) {
   EXPECT_EQ(Attr(plain, "system.posix_acl_access"), "(" + SystemReason(ENODATA) + ")");
 }
 
+// A colleague's file (root's) that every user may write, in a folder every user may write.
+std::string ColleaguesFile(const TempDir& dir, const std::string& text) {
+  const std::string folder = Folder(dir, "project", 0777);
+  OpenToEveryone(folder);
+  const std::string path = folder + "/shared.c";
+  Put(path, text);
+  chmod(path.c_str(), 0666);
+  return path;
+}
+
 // A colleague's file that the user may write (by its group, an ACL or, here, its other bits)
 // can't be handed back to its owner by a user without privilege: it is written in place, so
 // it keeps its owner, group, mode and ACL, and the colleague can go on saving it.
 TEST(Files, ASharedFileIsWrittenInPlaceAndStaysItsOwners) {
   TempDir dir;
-  const std::string folder = Folder(dir, "project", 0777);
-  OpenToEveryone(folder);
-  const std::string path = folder + "/shared.c";
-  Put(path, "theirs");
-  ASSERT_EQ(chmod(path.c_str(), 0666), 0);
+  const std::string path = ColleaguesFile(dir, "theirs");
+  const std::string folder = fs::path(path).parent_path().string();
   const bool acls = XattrsRefused(folder).empty();
   const std::string acl = AclGrantingNobody();
   const std::string byAcl = folder + "/by-acl.c";
@@ -348,11 +375,8 @@ TEST(Files, ASharedFileIsWrittenInPlaceAndStaysItsOwners) {
 // name the engineer finds next to it; no later save removes that copy.
 TEST(Files, ASaveInPlaceKilledInTheMiddleLeavesTheOldContentsWhole) {
   TempDir dir;
-  const std::string folder = Folder(dir, "project", 0777);
-  OpenToEveryone(folder);
-  const std::string path = folder + "/shared.c";
-  Put(path, "theirs, whole");
-  ASSERT_EQ(chmod(path.c_str(), 0666), 0);
+  const std::string path = ColleaguesFile(dir, "theirs, whole");
+  const std::string folder = fs::path(path).parent_path().string();
   ChildResult killed = RunInChild(
       [&](std::string&) {
         struct rlimit none {0, 0};
