@@ -172,7 +172,7 @@ std::string RandomPart() {
 
 // The program's own temporaries: the prefix, 16 lower-case hex digits (or, from earlier
 // versions, a process id in decimal) and the suffix. Nothing else is ever swept, however alike
-// ("~brenlo my notes.tmp" is the engineer's).
+// (".~brenlo my notes.tmp" is the engineer's).
 bool IsTempName(std::string_view name) {
   if (name.size() <= kTempPrefix.size() + kTempSuffix.size() || name.substr(0, kTempPrefix.size()) != kTempPrefix ||
       name.substr(name.size() - kTempSuffix.size()) != kTempSuffix)
