@@ -401,6 +401,15 @@ TEST(Files, ASaveInPlaceKilledInTheMiddleLeavesTheOldContentsWhole) {
   EXPECT_EQ(again.output, "written");
   EXPECT_EQ(ReadWholeFile(path), "mine");
   EXPECT_EQ(ReadWholeFile(folder + "/" + copy), "theirs, whole");
+
+  // The copy of a name at the 255-byte limit takes a shortened name of its own.
+  const std::string longName = folder + "/" + std::string(253, 'n') + ".c";
+  Put(longName, "theirs");
+  chmod(longName.c_str(), 0666);
+  ChildResult atLimit = RunInChild([&](std::string& out) { out = Save(longName, "mine"); }, 10, true);
+  EXPECT_EQ(atLimit.output, "written");
+  EXPECT_EQ(ReadWholeFile(longName), "mine");
+  EXPECT_EQ(Names(folder).size(), 3u);
 }
 
 // The sweep of leftovers takes only regular files of the program's own name forms, and never
