@@ -5,6 +5,7 @@
 #include <sys/file.h>
 #include <sys/random.h>
 #include <sys/stat.h>
+#include <sys/xattr.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -14,6 +15,8 @@
 #include <cstdarg>
 #include <cstdint>
 #include <cstdio>
+#include <cstring>
+#include <deque>
 #include <filesystem>
 #include <system_error>
 
@@ -167,26 +170,70 @@ std::string RandomPart() {
   return Fmt("%016llx", static_cast<unsigned long long>(bits));
 }
 
+// The program's own temporaries: the prefix, 16 lower-case hex digits (or, from earlier
+// versions, a process id in decimal) and the suffix. Nothing else is ever swept, however alike
+// (".~brenlo my notes.tmp" is the engineer's).
 bool IsTempName(std::string_view name) {
-  return name.size() > kTempPrefix.size() + kTempSuffix.size() && name.substr(0, kTempPrefix.size()) == kTempPrefix &&
-         name.substr(name.size() - kTempSuffix.size()) == kTempSuffix;
+  if (name.size() <= kTempPrefix.size() + kTempSuffix.size() || name.substr(0, kTempPrefix.size()) != kTempPrefix ||
+      name.substr(name.size() - kTempSuffix.size()) != kTempSuffix)
+    return false;
+  const std::string_view middle = name.substr(kTempPrefix.size(), name.size() - kTempPrefix.size() - kTempSuffix.size());
+  auto all = [&](auto pred) { return std::all_of(middle.begin(), middle.end(), pred); };
+  if (middle.size() == 16 && all([](char c) { return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f'); })) return true;
+  return middle.size() <= 10 && all([](char c) { return c >= '0' && c <= '9'; });
 }
 
+// A descriptor closed with the object.
+class Fd {
+ public:
+  explicit Fd(int fd = -1) : fd_(fd) {}
+  Fd(Fd&& o) noexcept : fd_(o.Release()) {}
+  Fd& operator=(Fd&& o) noexcept {
+    if (this != &o) Reset(o.Release());
+    return *this;
+  }
+  Fd(const Fd&) = delete;
+  Fd& operator=(const Fd&) = delete;
+  ~Fd() { Reset(); }
+  int get() const { return fd_; }
+  explicit operator bool() const { return fd_ >= 0; }
+  int Release() {
+    int fd = fd_;
+    fd_ = -1;
+    return fd;
+  }
+  void Reset(int fd = -1) {
+    if (fd_ >= 0) close(fd_);
+    fd_ = fd;
+  }
+  // Closes now, for the close's own error (a network file system may report a failed write
+  // only there).
+  int Close() { return fd_ < 0 ? 0 : close(Release()); }
+
+ private:
+  int fd_;
+};
+
 // Removes what saves that never finished left in the folder: no save holds them, and they are
-// not new.
-void RemoveLeftovers(const fs::path& folder) {
-  DIR* dir = opendir(folder.c_str());
+// not new. Only a regular file is opened: its type and age are read from the folder first.
+void RemoveLeftovers(int folder) {
+  Fd listing(openat(folder, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+  if (!listing) return;
+  DIR* dir = fdopendir(listing.get());
   if (!dir) return;
+  listing.Release();
   const time_t now = time(nullptr);
   while (dirent* e = readdir(dir)) {
     if (!IsTempName(e->d_name)) continue;
-    int fd = openat(dirfd(dir), e->d_name, O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
-    if (fd < 0) continue;
     struct stat st {};
-    if (fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && now - st.st_mtime > kLeftoverAgeSeconds &&
-        flock(fd, LOCK_EX | LOCK_NB) == 0)
+    if (fstatat(dirfd(dir), e->d_name, &st, AT_SYMLINK_NOFOLLOW) != 0 || !S_ISREG(st.st_mode) ||
+        now - st.st_mtime <= kLeftoverAgeSeconds)
+      continue;
+    Fd fd(openat(dirfd(dir), e->d_name, O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC | O_NOCTTY));
+    struct stat opened {};
+    if (fd && fstat(fd.get(), &opened) == 0 && opened.st_dev == st.st_dev && opened.st_ino == st.st_ino &&
+        flock(fd.get(), LOCK_EX | LOCK_NB) == 0)
       unlinkat(dirfd(dir), e->d_name, 0);
-    close(fd);
   }
   closedir(dir);
 }
@@ -213,25 +260,367 @@ std::string LimitText(size_t bytes) {
   return Fmt("larger than %zu bytes", bytes);
 }
 
-// The file a save writes: a symbolic link in the path's place keeps its link and its target is
-// written, as a text editor does; a link to nothing makes its target.
-std::optional<fs::path> SaveTarget(const std::string& path, int& error) {
-  fs::path p(path);
-  for (int hops = 0; hops < 40; ++hops) {
+const char* const kNotRegularReason = "not a regular file";
+const char* const kSharedLinkReason = "a link of another user in a shared folder";
+const char* const kChangedReason = "replaced by another program during the save";
+// As many links in a row as the kernel follows (MAXSYMLINKS).
+constexpr int kMaxLinks = 40;
+
+// Why a step failed: the system's error, or the program's own reason.
+struct Failure {
+  int error = 0;
+  std::string text;
+  std::string Reason() const { return text.empty() ? SystemReason(error) : text; }
+};
+Failure Errno() { return Failure{errno, {}}; }
+Failure Refused(const char* why) { return Failure{0, why}; }
+
+// The file a save writes: a folder held open and the name in it.
+struct Target {
+  Fd folder;
+  std::string name;
+  bool exists = false;
+  struct stat st {};  // when it exists: the regular file found
+};
+
+// The names of a path (as given, or as a link holds it), in order. A final slash stands for the
+// folder itself (".").
+void PushNames(std::string_view path, std::deque<std::string>& names) {
+  std::vector<std::string> parts;
+  size_t at = 0;
+  while (at <= path.size()) {
+    size_t slash = path.find('/', at);
+    if (slash == std::string_view::npos) slash = path.size();
+    if (slash > at) parts.emplace_back(path.substr(at, slash - at));
+    at = slash + 1;
+  }
+  if (!path.empty() && path.back() == '/') parts.emplace_back(".");
+  names.insert(names.begin(), parts.begin(), parts.end());
+}
+
+// The kernel's rule for links in shared folders (fs.protected_symlinks), applied whether or not
+// the machine has it on: in a sticky folder everybody may write, only the user's own links and
+// the folder owner's are followed, so nobody can point a save at a file of the engineer's.
+bool MayFollow(const struct stat& folder, const struct stat& link) {
+  if ((folder.st_mode & S_ISVTX) == 0 || (folder.st_mode & S_IWOTH) == 0) return true;
+  return link.st_uid == geteuid() || link.st_uid == folder.st_uid;
+}
+
+Fd OpenFolder(int at, const char* name) { return Fd(openat(at, name, O_PATH | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC)); }
+
+// Finds the file a save writes, walking the path name by name as the kernel does, with the
+// kernel's checks made here (the machine may have them off): a symbolic link, in a folder on
+// the way or in the file's place, is followed by the rule for shared folders, and no more than
+// the kernel's 40 in all. A link in the file's place keeps its link and its target is written,
+// as a text editor does; a link to nothing makes its target. Only a regular file or a free
+// name is a target.
+bool FindTarget(const std::string& path, Target& t, Failure& why) {
+  std::deque<std::string> names;
+  PushNames(path, names);
+  t.folder = OpenFolder(AT_FDCWD, path[0] == '/' ? "/" : ".");
+  if (!t.folder) return why = Errno(), false;
+  int links = 0;
+  while (!names.empty()) {
+    const std::string name = std::move(names.front());
+    names.pop_front();
+    const bool last = names.empty();
+    if (name == "." && !last) continue;
+    if (name == "." || name == "..") {
+      if (last) return why = Failure{EISDIR, {}}, false;
+      t.folder = OpenFolder(t.folder.get(), "..");
+      if (!t.folder) return why = Errno(), false;
+      continue;
+    }
     struct stat st {};
-    if (lstat(p.c_str(), &st) != 0 || !S_ISLNK(st.st_mode)) return p;
-    std::string to(static_cast<size_t>(st.st_size > 0 ? st.st_size : 0) + 256, '\0');
-    ssize_t n = readlink(p.c_str(), to.data(), to.size());
-    if (n < 0) {
-      error = errno;
+    if (fstatat(t.folder.get(), name.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0) {
+      if (errno != ENOENT || !last) return why = Errno(), false;
+      t.name = name;
+      t.exists = false;
+      return true;
+    }
+    if (S_ISLNK(st.st_mode)) {
+      if (++links > kMaxLinks) return why = Failure{ELOOP, {}}, false;
+      struct stat holder {};
+      if (fstat(t.folder.get(), &holder) != 0) return why = Errno(), false;
+      if (!MayFollow(holder, st)) return why = Refused(kSharedLinkReason), false;
+      std::string to(static_cast<size_t>(st.st_size > 0 ? st.st_size : 0) + 256, '\0');
+      ssize_t n = readlinkat(t.folder.get(), name.c_str(), to.data(), to.size());
+      if (n < 0) return why = Errno(), false;
+      to.resize(static_cast<size_t>(n));
+      if (to.empty()) return why = Failure{ENOENT, {}}, false;
+      PushNames(to, names);
+      if (to[0] == '/') {
+        t.folder = OpenFolder(AT_FDCWD, "/");
+        if (!t.folder) return why = Errno(), false;
+      }
+      if (names.empty()) return why = Failure{EISDIR, {}}, false;  // a link to "/"
+      continue;
+    }
+    if (S_ISDIR(st.st_mode)) {
+      if (last) return why = Failure{EISDIR, {}}, false;
+      t.folder = OpenFolder(t.folder.get(), name.c_str());
+      if (!t.folder) return why = Errno(), false;
+      continue;
+    }
+    if (!last) return why = Failure{ENOTDIR, {}}, false;
+    if (!S_ISREG(st.st_mode)) return why = Refused(kNotRegularReason), false;
+    t.name = name;
+    t.exists = true;
+    t.st = st;
+    return true;
+  }
+  return why = Failure{EISDIR, {}}, false;  // the path is "/"
+}
+
+// The same file as `st` is still at the name.
+bool StillThere(const Target& t) {
+  struct stat now {};
+  if (fstatat(t.folder.get(), t.name.c_str(), &now, AT_SYMLINK_NOFOLLOW) != 0) return !t.exists && errno == ENOENT;
+  return t.exists && S_ISREG(now.st_mode) && now.st_dev == t.st.st_dev && now.st_ino == t.st.st_ino;
+}
+
+void SyncFolder(int folder) {
+  // Some file systems cannot flush a folder; the file is in place either way.
+  Fd dir(openat(folder, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+  if (dir) fsync(dir.get());
+}
+
+// The old file, opened to read its attributes. A file its owner may write but not read is
+// opened as a path only; its attributes are then reached through /proc.
+struct OldFile {
+  Fd fd;
+  bool pathOnly = false;
+  std::string ProcPath() const { return Fmt("/proc/self/fd/%d", fd.get()); }
+  ssize_t List(char* buf, size_t size) const {
+    return pathOnly ? listxattr(ProcPath().c_str(), buf, size) : flistxattr(fd.get(), buf, size);
+  }
+  ssize_t Get(const char* name, void* buf, size_t size) const {
+    return pathOnly ? getxattr(ProcPath().c_str(), name, buf, size) : fgetxattr(fd.get(), name, buf, size);
+  }
+};
+
+// The names of the extended attributes (an ACL is one) of a file; nothing on a file system
+// without them.
+template <class ListFn>
+std::optional<std::vector<std::string>> AttributeNames(ListFn list) {
+  std::vector<std::string> names;
+  for (int tries = 0; tries < 8; ++tries) {
+    ssize_t size = list(nullptr, 0);
+    if (size < 0) {
+      if (errno == ENOTSUP) return names;
       return std::nullopt;
     }
-    to.resize(static_cast<size_t>(n));
-    fs::path link(to);
-    p = link.is_absolute() ? link : p.parent_path() / link;
+    std::string buf(static_cast<size_t>(size), '\0');
+    size = list(buf.data(), buf.size());
+    if (size < 0 && errno == ERANGE) continue;  // one was added meanwhile
+    if (size < 0) return std::nullopt;
+    for (size_t at = 0; at < static_cast<size_t>(size);) {
+      const size_t end = buf.find('\0', at);
+      if (end == std::string::npos || end > static_cast<size_t>(size)) break;
+      if (end > at) names.push_back(buf.substr(at, end - at));
+      at = end + 1;
+    }
+    return names;
   }
-  error = ELOOP;
+  errno = ERANGE;
   return std::nullopt;
+}
+
+// Copies the extended attributes of the old file (its ACL included) to the temporary and
+// removes those the temporary got from its folder that the old file lacks (a default ACL's).
+// File capabilities are not copied: like set-user-id, a privilege nobody gave the new contents.
+bool CopyAttributes(const OldFile& old, int tmp) {
+  const auto names = AttributeNames([&](char* b, size_t n) { return old.List(b, n); });
+  if (!names) return false;
+  for (const std::string& name : *names) {
+    if (name == "security.capability") continue;
+    std::string value;
+    ssize_t size = -1;
+    for (int tries = 0; tries < 8; ++tries) {
+      size = old.Get(name.c_str(), nullptr, 0);
+      if (size < 0) break;
+      value.assign(static_cast<size_t>(size), '\0');
+      size = old.Get(name.c_str(), value.data(), value.size());
+      if (size >= 0 || errno != ERANGE) break;
+    }
+    if (size < 0 && errno == ENODATA) continue;  // removed meanwhile
+    if (size < 0) return false;
+    value.resize(static_cast<size_t>(size));
+    if (fsetxattr(tmp, name.c_str(), value.data(), value.size(), 0) != 0) return false;
+  }
+  const auto own = AttributeNames([&](char* b, size_t n) { return flistxattr(tmp, b, n); });
+  if (own)
+    for (const std::string& name : *own)
+      if (std::find(names->begin(), names->end(), name) == names->end() && name.rfind("system.posix_acl", 0) == 0)
+        fremovexattr(tmp, name.c_str());
+  return true;
+}
+
+// Gives the temporary what the old file had: owner, group, extended attributes, and the
+// permission bits less set-user-id and set-group-id, with the owner's read and write. False
+// when the process may not (a user saving a colleague's file by its group or an ACL).
+bool CarryOver(const OldFile& old, const struct stat& was, int tmp) {
+  struct stat st {};
+  if (fstat(tmp, &st) != 0) return false;
+  const uid_t uid = was.st_uid == st.st_uid ? static_cast<uid_t>(-1) : was.st_uid;
+  const gid_t gid = was.st_gid == st.st_gid ? static_cast<gid_t>(-1) : was.st_gid;
+  if ((uid != static_cast<uid_t>(-1) || gid != static_cast<gid_t>(-1)) && fchown(tmp, uid, gid) != 0) return false;
+  if (!CopyAttributes(old, tmp)) return false;
+  // After the ACL: the mode's group bits are the ACL's mask, the same as the old file's.
+  return fchmod(tmp, (was.st_mode & 01777) | S_IRUSR | S_IWUSR) == 0;
+}
+
+// Copies the rest of `from` to `to`.
+bool CopyContents(int from, int to) {
+  char buf[65536];
+  for (;;) {
+    ssize_t n = read(from, buf, sizeof buf);
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0) return false;
+    if (n == 0) return true;
+    if (!WriteAll(to, std::string_view(buf, static_cast<size_t>(n)))) return false;
+  }
+}
+
+// Makes the copy of the old contents that a save in place keeps until it is done: beside the
+// file, named after it, never a name that is taken (it may be an earlier save's only copy).
+Fd MakeOldCopy(const Target& t, mode_t mode, std::string& name) {
+  for (int i = 1; i <= 100; ++i) {
+    const std::string suffix = i == 1 ? ".old~" : Fmt(".old%d~", i);
+    name = std::string(Utf8Head(t.name, NAME_MAX - suffix.size())) + suffix;
+    Fd fd(openat(t.folder.get(), name.c_str(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600));
+    if (fd) {
+      fchmod(fd.get(), (mode & 0666) | S_IRUSR | S_IWUSR);
+      return fd;
+    }
+    if (errno != EEXIST) return Fd();
+  }
+  errno = EEXIST;
+  return Fd();
+}
+
+// A save of a file whose owner, group or attributes the process can't give a new file: the
+// file itself is written, so it stays its owner's with all it had. A whole copy of the old
+// contents is kept beside it first, so that at every moment a whole old or new file exists;
+// it goes once the new contents are on the disk, or put back if writing them fails.
+bool WriteInPlace(const Target& t, std::string_view text, Failure& why) {
+  Fd in(openat(t.folder.get(), t.name.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC));
+  if (!in) return why = Errno(), false;
+  Fd out(openat(t.folder.get(), t.name.c_str(), O_WRONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC));
+  if (!out) return why = Errno(), false;
+  struct stat a {}, b {};
+  if (fstat(in.get(), &a) != 0 || fstat(out.get(), &b) != 0) return why = Errno(), false;
+  if (a.st_ino != t.st.st_ino || b.st_ino != t.st.st_ino || a.st_dev != t.st.st_dev || b.st_dev != t.st.st_dev)
+    return why = Refused(kChangedReason), false;
+  std::string copyName;
+  Fd copy = MakeOldCopy(t, t.st.st_mode, copyName);
+  if (!copy) return why = Errno(), false;
+  auto dropCopy = [&] {
+    copy.Reset();
+    unlinkat(t.folder.get(), copyName.c_str(), 0);
+  };
+  if (!CopyContents(in.get(), copy.get()) || fsync(copy.get()) != 0) {
+    why = Errno();
+    dropCopy();
+    return false;
+  }
+  SyncFolder(t.folder.get());
+  const bool written = WriteAll(out.get(), text) && ftruncate(out.get(), static_cast<off_t>(text.size())) == 0 &&
+                       fsync(out.get()) == 0;
+  if (!written) {
+    why = Errno();
+    // The old contents go back; where even that fails, the copy stays and the engineer is told.
+    const bool restored = lseek(copy.get(), 0, SEEK_SET) == 0 && lseek(out.get(), 0, SEEK_SET) == 0 &&
+                          CopyContents(copy.get(), out.get()) && ftruncate(out.get(), a.st_size) == 0 &&
+                          fsync(out.get()) == 0;
+    if (restored)
+      dropCopy();
+    else
+      why.text = Fmt("%s; the old contents are kept in %s", why.Reason().c_str(), copyName.c_str());
+    return false;
+  }
+  // Set-user-id and set-group-id go with the old contents (the kernel drops them on a write by
+  // another user already; this is for root).
+  if (t.st.st_mode & (S_ISUID | S_ISGID)) fchmod(out.get(), t.st.st_mode & 01777);
+  if (out.Close() != 0) return why = Errno(), false;
+  dropCopy();
+  SyncFolder(t.folder.get());
+  return true;
+}
+
+// One try at a save; `retry` when the file was replaced by someone else in the middle.
+bool TrySave(const std::string& path, std::string_view text, Failure& why, bool& retry) {
+  retry = false;
+  Target t;
+  if (!FindTarget(path, t, why)) return false;
+
+  // A file its owner made read-only is not replaced: renaming over it would pass by the
+  // protection that opening it for writing honours.
+  if (t.exists) {
+    if ((t.st.st_mode & S_IWUSR) == 0) return why = Refused(kReadOnlyReason), false;
+    if (faccessat(t.folder.get(), t.name.c_str(), W_OK, AT_EACCESS) != 0) return why = Errno(), false;
+  }
+  RemoveLeftovers(t.folder.get());
+
+  std::string tmp;
+  Fd fd;
+  for (int tries = 0; !fd && tries < 16; ++tries) {
+    tmp = std::string(kTempPrefix) + RandomPart() + std::string(kTempSuffix);
+    fd.Reset(openat(t.folder.get(), tmp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0666));
+    if (!fd && errno != EEXIST) return why = Errno(), false;
+  }
+  if (!fd) return why = Failure{EEXIST, {}}, false;
+  // The lock tells every other instance that this temporary is being written. A second handle
+  // holds it until the rename is done, while the first is closed on its own to see the close's
+  // error.
+  flock(fd.get(), LOCK_EX | LOCK_NB);
+  Fd holder(dup(fd.get()));
+  auto drop = [&](Failure f) {
+    fd.Reset();
+    unlinkat(t.folder.get(), tmp.c_str(), 0);
+    why = std::move(f);
+    return false;
+  };
+  if (t.exists) {
+    OldFile old;
+    old.fd.Reset(openat(t.folder.get(), t.name.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC));
+    if (!old.fd) {
+      old.fd.Reset(openat(t.folder.get(), t.name.c_str(), O_PATH | O_NOFOLLOW | O_CLOEXEC));
+      old.pathOnly = true;
+    }
+    struct stat was {};
+    if (!old.fd || fstat(old.fd.get(), &was) != 0 || !S_ISREG(was.st_mode) || was.st_ino != t.st.st_ino ||
+        was.st_dev != t.st.st_dev) {
+      retry = true;
+      return drop(Refused(kChangedReason));
+    }
+    if (!CarryOver(old, was, fd.get())) {
+      drop(Failure{});
+      return WriteInPlace(t, text, why);
+    }
+  }
+  if (!WriteAll(fd.get(), text)) return drop(Errno());
+  // The data reaches the disk before the name points at it: a crash leaves the old file or the
+  // new one, never an empty one.
+  if (fsync(fd.get()) != 0) return drop(Errno());
+  if (fd.Close() != 0) return drop(Errno());
+  // What was checked is still what the name holds; a free name is taken only while it is free.
+  if (!StillThere(t)) {
+    retry = true;
+    return drop(Refused(kChangedReason));
+  }
+  int renamed = t.exists ? -1 : renameat2(t.folder.get(), tmp.c_str(), t.folder.get(), t.name.c_str(), RENAME_NOREPLACE);
+  if (renamed != 0 && !t.exists && errno == EEXIST) {
+    retry = true;
+    return drop(Refused(kChangedReason));
+  }
+  if (renamed != 0 && (t.exists || errno == EINVAL || errno == ENOSYS))
+    renamed = renameat(t.folder.get(), tmp.c_str(), t.folder.get(), t.name.c_str());
+  if (renamed != 0) return drop(Errno());
+  holder.Reset();
+  // And the rename itself reaches the disk with the folder.
+  SyncFolder(t.folder.get());
+  return true;
 }
 
 }  // namespace
@@ -239,69 +628,15 @@ std::optional<fs::path> SaveTarget(const std::string& path, int& error) {
 const char* const kReadOnlyReason = "read-only file";
 
 bool WriteFileAtomically(const std::string& path, std::string_view text, std::string* reason) {
-  auto failWith = [&](std::string why) {
-    if (reason) *reason = std::move(why);
-    return false;
-  };
-  auto fail = [&](int error) { return failWith(SystemReason(error)); };
-  if (path.empty()) return fail(ENOENT);
-  int error = 0;
-  const std::optional<fs::path> found = SaveTarget(path, error);
-  if (!found) return fail(error);
-  const fs::path& target = *found;
-  fs::path folder = target.parent_path();
-  if (folder.empty()) folder = ".";
-
-  // A file its owner made read-only is not replaced: renaming over it would pass by the
-  // protection that opening it for writing honours. A new file gets the usual bits; a replaced
-  // one keeps its own, but its owner can always read and write the result.
-  struct stat old {};
-  const bool replacing = stat(target.c_str(), &old) == 0;
-  if (replacing && S_ISDIR(old.st_mode)) return fail(EISDIR);
-  if (replacing && S_ISREG(old.st_mode)) {
-    if ((old.st_mode & S_IWUSR) == 0) return failWith(kReadOnlyReason);
-    if (faccessat(AT_FDCWD, target.c_str(), W_OK, AT_EACCESS) != 0) return fail(errno);
+  Failure why{ENOENT, {}};
+  if (!path.empty()) {
+    // A file replaced by another program between the checks and the rename is looked at again.
+    bool retry = true;
+    for (int tries = 0; retry && tries < 3; ++tries)
+      if (TrySave(path, text, why, retry)) return true;
   }
-  const bool keepMode = replacing && S_ISREG(old.st_mode);
-  RemoveLeftovers(folder);
-
-  fs::path tmp;
-  int fd = -1;
-  for (int tries = 0; fd < 0 && tries < 16; ++tries) {
-    tmp = folder / (std::string(kTempPrefix) + RandomPart() + std::string(kTempSuffix));
-    fd = open(tmp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0666);
-    if (fd < 0 && errno != EEXIST) return fail(errno);
-  }
-  if (fd < 0) return fail(EEXIST);
-  // The lock tells every other instance that this temporary is being written. A second handle
-  // holds it until the rename is done, while the first is closed on its own to see the close's
-  // error (a network file system may report a failed write only there).
-  flock(fd, LOCK_EX | LOCK_NB);
-  int holder = dup(fd);
-  auto drop = [&](int err) {
-    if (fd >= 0) close(fd);
-    unlink(tmp.c_str());
-    if (holder >= 0) close(holder);
-    return fail(err);
-  };
-  if (keepMode && fchmod(fd, (old.st_mode & 07777) | S_IRUSR | S_IWUSR) != 0) return drop(errno);
-  if (!WriteAll(fd, text)) return drop(errno);
-  // The data reaches the disk before the name points at it: a crash leaves the old file or the
-  // new one, never an empty one.
-  if (fsync(fd) != 0) return drop(errno);
-  const int closed = close(fd);
-  fd = -1;
-  if (closed != 0) return drop(errno);
-  if (rename(tmp.c_str(), target.c_str()) != 0) return drop(errno);
-  if (holder >= 0) close(holder);
-  // And the rename itself reaches the disk with the folder. (Some file systems cannot flush a
-  // folder; the file is in place either way.)
-  int dir = open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-  if (dir >= 0) {
-    fsync(dir);
-    close(dir);
-  }
-  return true;
+  if (reason) *reason = why.Reason();
+  return false;
 }
 
 std::optional<std::string> ReadWholeFile(const std::string& path, size_t maxBytes, ReadProblem* problem) {

@@ -100,8 +100,18 @@ std::string SystemReason(int error);
 
 // Writes text to a temporary file in the target's folder and renames it over the target.
 // False (and the target untouched) when any step fails; `reason` then holds the system's reason,
-// or kReadOnlyReason for a file without its owner's write bit. A symbolic link keeps its link and its
-// target is written.
+// or the program's own: kReadOnlyReason for a file without its owner's write bit, "not a regular
+// file" for a FIFO, device or socket (never replaced, at the name or at a link's end), "a link of
+// another user in a shared folder" for a link the kernel's rule for sticky world-writable folders
+// would not follow (applied to every link on the way, even where the machine has the rule off).
+// A symbolic link keeps its link and its target is written; up to 40 links in a row, as the
+// kernel follows. A replaced file keeps its owner, group, ACL and extended attributes and its
+// permission bits, less set-user-id and set-group-id, plus its owner's read and write. Where the
+// process can't give a new file those (a user saving a colleague's file by its group or an ACL),
+// the file itself is written in place, after a whole copy of the old contents is kept beside it
+// as "<name>.old~" (numbered when taken); the copy goes once the new contents are on the disk,
+// and is left only by a crash in between. Leftover temporaries of killed saves in the folder
+// (regular files of the program's own name forms, old and unlocked) are removed.
 extern const char* const kReadOnlyReason;
 bool WriteFileAtomically(const std::string& path, std::string_view text, std::string* reason = nullptr);
 // Reads a whole file; nothing when it cannot be opened or read (`problem` says why).

@@ -3,6 +3,7 @@
 #include <cerrno>
 #include <filesystem>
 
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include "app/Generate.h"
@@ -328,6 +329,31 @@ TEST_F(Generation, ReadOnlyFolderAndReadOnlyFilesAreNamed) {
   EXPECT_EQ(lib.Read("out/main.c"), "// my own code\n");
   EXPECT_TRUE(lib.Exists("out/func_def.h"));
   EXPECT_TRUE(lib.Exists("out/p.Uv2"));
+}
+
+// In an output folder everybody may write (sticky, as /tmp is), a FIFO left in a file's place and
+// another user's link are each named with the reason and left as they are; the other files are
+// written.
+TEST_F(Generation, SpecialFilesAndOtherUsersLinksAreNamedAndLeftAlone) {
+  if (geteuid() != 0) GTEST_SKIP() << "another user's link needs root to make";
+  fs::permissions(out, fs::perms::all | fs::perms::sticky_bit);
+  ASSERT_EQ(mkfifo((out + "/func_def.h").c_str(), 0644), 0);
+  lib.Write("private/mine.c", "// only root writes here\n");
+  fs::create_symlink(lib.Path("private/mine.c"), out + "/main.c");
+  ASSERT_EQ(lchown((out + "/main.c").c_str(), 65534, 65534), 0);
+  host().saveAnswers.push_back(out + "/p.Uv2");
+  EXPECT_FALSE(GenerateProject());
+  ASSERT_EQ(host().messages.size(), 1u);
+  EXPECT_EQ(host().messages[0].text, "Could not write file(s) :\nFolder : " + out +
+                                         "\nfunc_def.h : not a regular file\nmain.c : a link of another user in a "
+                                         "shared folder");
+  struct stat st {};
+  EXPECT_EQ(lstat((out + "/func_def.h").c_str(), &st), 0);
+  EXPECT_TRUE(S_ISFIFO(st.st_mode));
+  EXPECT_TRUE(fs::is_symlink(out + "/main.c"));
+  EXPECT_EQ(lib.Read("private/mine.c"), "// only root writes here\n");
+  EXPECT_TRUE(lib.Exists("out/p.Uv2"));
+  EXPECT_TRUE(lib.Exists("out/" + dev().headerName));
 }
 
 TEST_F(Generation, WritingIntoTheLibraryFolderKeepsItsFiles) {

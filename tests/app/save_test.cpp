@@ -544,14 +544,15 @@ struct UnreadableCase {
   Unreadable kind;
   std::string reason;
   bool keeps;  // a directory cannot be overwritten, so it is not copied either
+  bool saves;  // only a regular file is replaced: a FIFO stays, and the save says so
 };
 
 TEST_F(SaveFlows, UnreadableWorkingDataOpensAtDefaultsAndIsKept) {
   const UnreadableCase cases[] = {
-      {"a FIFO", Unreadable::Fifo, "not a regular file", true},
-      {"a directory", Unreadable::Directory, SystemText(EISDIR), false},
-      {"a file over 64 MiB", Unreadable::OverLimit, "larger than 64 MiB", true},
-      {"a file its user may not read", Unreadable::NoPermission, SystemText(EACCES), true},
+      {"a FIFO", Unreadable::Fifo, "not a regular file", true, false},
+      {"a directory", Unreadable::Directory, SystemText(EISDIR), false, false},
+      {"a file over 64 MiB", Unreadable::OverLimit, "larger than 64 MiB", true, true},
+      {"a file its user may not read", Unreadable::NoPermission, SystemText(EACCES), true, true},
   };
   for (const UnreadableCase& c : cases) {
     SCOPED_TRACE(c.what);
@@ -594,7 +595,11 @@ TEST_F(SaveFlows, UnreadableWorkingDataOpensAtDefaultsAndIsKept) {
     ASSERT_TRUE(r.exited) << "signal " << r.signal;
     EXPECT_EQ(r.output, "from A||single|Could not read file.\n" + b + "\n" + c.reason +
                             "\n\nThe project starts with the device's default settings." +
-                            (c.keeps ? "\nThe file is kept as \"b.QGW.bak\".|kept|saved" : "|not kept"));
+                            (c.keeps ? "\nThe file is kept as \"b.QGW.bak\".|kept" : "|not kept") +
+                            (!c.keeps ? "" : c.saves ? "|saved" : "|not saved"));
+    if (c.kind == Unreadable::Fifo) {
+      EXPECT_TRUE(fs::is_fifo(b)) << "left as it is";
+    }
   }
 }
 
