@@ -3,6 +3,7 @@
 #pragma once
 
 #include <climits>
+#include <cstdint>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -17,9 +18,12 @@ struct ReadProblem {
 
 // What the last load of a working data file met, for the shell to tell the engineer.
 struct LoadOutcome {
-  enum State { kNotRead, kRead, kMissing, kUnreadable };
+  // kTooLarge: far larger than any file the program writes, refused unread. kEmpty: no record
+  // at all (the program never writes such a file).
+  enum State { kNotRead, kRead, kMissing, kUnreadable, kTooLarge, kEmpty };
   State state = kNotRead;
   std::string reason;  // kUnreadable: why
+  uint64_t size = 0;   // kTooLarge: the file's size in bytes
   int unread = 0;      // kRead: the lines the readers could not take (CDataReader::Unread)
   int missing = 0;     // kRead: the records a cut or damaged file lacks (CDataReader::Missing)
 };
