@@ -621,6 +621,19 @@ TEST_F(SaveFlows, AFileFarLargerThanAnyWorkingDataIsRefusedAtOnce) {
   }
 }
 
+// A project file is two short lines: one far larger (a sparse file of terabytes, which would take
+// hours to read) is refused by its size at once, as any project file it can't read.
+TEST_F(SaveFlows, AProjectFileFarLargerThanAnyIsRefusedAtOnce) {
+  Header("b.QGX", "Tavel01");
+  std::error_code ec;
+  fs::resize_file(P("b.QGX"), uint64_t{2} << 40, ec);
+  if (ec) GTEST_SKIP() << "the file system takes no sparse file of 2 TiB: " << ec.message();
+  ProjectHeader h;
+  EXPECT_FALSE(ReadProjectHeader(P("b.QGX"), h));
+  EXPECT_FALSE(Load("b.QGX"));
+  EXPECT_EQ(LastMessage(), "Project file format error !");
+}
+
 // The program never writes an empty working data file: one cut to nothing beside its project file
 // is told, and the project opens at the device's defaults. It holds nothing to keep.
 TEST_F(SaveFlows, AnEmptyWorkingDataFileIsToldAndOpensAtDefaults) {

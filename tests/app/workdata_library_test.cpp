@@ -139,7 +139,8 @@ TEST_F(EveryPartsFile, AFileWithoutItsLastLineEndReadsWhole) {
       std::unique_ptr<CDev_Parent> loaded = LoadedFrom(d, text);
       EXPECT_EQ(loaded->lastLoad.unread, 0) << text;
       EXPECT_EQ(loaded->lastLoad.missing, 0) << text;
-      workDataFilePath = lib.Path("w.QGW");
+      std::filesystem::remove(lib.Path("w.QGW.bak"));
+      lib.host().messages.clear();
       ReportProjectLoad(*loaded);
       EXPECT_TRUE(lib.Messages().empty()) << text;
       EXPECT_FALSE(lib.Exists("w.QGW.bak"));
@@ -174,7 +175,7 @@ TEST_F(EveryPartsFile, ARecordWhoseNumbersAreNotNumbersCouldNotBeRead) {
       const size_t value = line.find(' ');
       if (value == std::string::npos) continue;
       const size_t valueEnd = std::min(line.find(' ', value + 1), line.size());
-      const std::string bad = line.substr(0, value + 1) + (spoiled % 2 ? "zz" : "abc") + line.substr(valueEnd);
+      const std::string bad = line.substr(0, value + 1) + (spoiled % 2 ? "zz" : "q1") + line.substr(valueEnd);
       std::unique_ptr<CDev_Parent> loaded = LoadedFrom(d, saved.substr(0, start) + bad + saved.substr(end));
       EXPECT_EQ(loaded->lastLoad.unread, 1) << bad;
       EXPECT_EQ(loaded->lastLoad.missing, 0) << bad;

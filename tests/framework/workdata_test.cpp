@@ -314,7 +314,7 @@ TEST(WorkData, KeilTextsBeyondTheSystemsLimitAreRefused) {
   EXPECT_EQ(d.GetKeilProjectPath(), "/k");
   EXPECT_EQ(d.GetKeilProjectFile(), "demo");
   const std::string saved = f.SavedText();
-  for (size_t length : {size_t{PATH_MAX + 1}, size_t{1} << 20}) {
+  for (size_t length : {size_t{PATH_MAX + 1}, CDataReader::kMaxFile / 2}) {
     SCOPED_TRACE(length);
     WriteFile(f.workFile(), saved + "KEIL_prjPath /" + std::string(length - 1, 'x') + "\n");
     ASSERT_TRUE(d.LoadProject());
@@ -662,7 +662,7 @@ TEST(WorkData, CountsWhatADamagedFileLost) {
        2},
       {"a first-match record twice", saved + "CLK 1 1 1.0\n", 1},
       {"a comment longer than a comment is kept", saved + "PCOM002 " + std::string(600, 'x') + "\n", 0},
-      {"a line longer than any record", saved + "PCOM002 " + std::string(1 << 20, 'x') + "\n", 1},
+      {"a line longer than any record", saved + "PCOM002 " + std::string(CDataReader::kMaxFile / 2, 'x') + "\n", 1},
   };
   for (const Case& c : cases) {
     WriteFile(f.workFile(), c.text);
@@ -708,7 +708,7 @@ TEST(WorkData, CountsTheRecordsACutFileLacks) {
       {"cut inside the first tag", "B_is", 1, 7},
       {"lower-case tags, cut at a line end", ToLower(first(2)), 0, 6},
       {"a record with a NUL byte, the rest lacking", std::string("B_isSingle 1\nCLK 1 0 5.0\0x\n", 27), 1, 6},
-      {"a line longer than any record, the rest lacking", first(2) + std::string(1 << 20, 'x') + "\n", 1, 6},
+      {"a line longer than any record, the rest lacking", first(2) + std::string(CDataReader::kMaxFile / 2, 'x') + "\n", 1, 6},
       {"made by hand with fewer records", "CLK 1 0 5.0\nPORT002 1 1 0 0 0\n", 0, 0},
       {"every record in another order", reversed, 0, 0},
   };
