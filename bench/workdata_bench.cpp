@@ -1,5 +1,6 @@
 // Loading the largest working data file the program accepts through a real part: the part's own
-// file repeated up to the limit, a file of one-letter lines and one of blank lines. Reading takes
+// file repeated up to the limit, a file of one-letter lines, one of blank lines and one of the letter
+// most tags begin with (each reader looks through all of its lines). Reading takes
 // time in proportion to the file, so each stays far below what the engineer would notice.
 #include <benchmark/benchmark.h>
 
@@ -13,7 +14,7 @@
 
 namespace {
 
-enum Fill { kRecords, kLetters, kBlankLines };
+enum Fill { kRecords, kLetters, kBlankLines, kTagLetters };
 
 // `unit` repeated up to the largest file read.
 std::string Largest(const std::string& unit) {
@@ -33,7 +34,10 @@ void BM_LoadLargestWorkingData(benchmark::State& state) {
                                    "P17", "P20", "P21", "P22", "P23", "P24", "P25", "P26", "P27", "RESETB", "AVSS"};
   DeviceFixture f(std::move(device), "Tavel01", "SOP", pins);
   const auto fill = static_cast<Fill>(state.range(0));
-  const std::string text = Largest(fill == kRecords ? f.SavedText() : fill == kLetters ? "x\n" : "\n");
+  const std::string text = Largest(fill == kRecords      ? f.SavedText()
+                                   : fill == kLetters     ? "x\n"
+                                   : fill == kTagLetters ? "P\n"
+                                                          : "\n");
   {
     std::ofstream out(f.workFile(), std::ios::binary);
     out << text;
@@ -44,6 +48,6 @@ void BM_LoadLargestWorkingData(benchmark::State& state) {
   }
   state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * static_cast<int64_t>(text.size()));
 }
-BENCHMARK(BM_LoadLargestWorkingData)->Arg(kRecords)->Arg(kLetters)->Arg(kBlankLines)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_LoadLargestWorkingData)->Arg(kRecords)->Arg(kLetters)->Arg(kBlankLines)->Arg(kTagLetters)->Unit(benchmark::kMillisecond);
 
 }  // namespace

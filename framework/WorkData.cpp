@@ -188,16 +188,17 @@ int CDataReader::Missing(std::string_view written) const {
   const size_t last = lines_.size() - 1;
   // The lines that hold something, refused ones included. Cut at a line end: they are the
   // written records from the first on, but fewer.
-  std::vector<size_t> held;
+  auto isHeld = [&](size_t i) { return (flags_[i] & kRefused) || !(flags_[i] & kBlank); };
+  size_t held = 0;
   bool damaged = cut, sameStart = true;
   for (size_t i = 0; i < lines_.size(); ++i) {
-    if (!(flags_[i] & kRefused) && (flags_[i] & kBlank)) continue;
-    if (sameStart && held.size() < expected.size()) sameStart = FirstWord(RawLine(i)) == expected[held.size()];
-    held.push_back(i);
+    if (!isHeld(i)) continue;
+    if (sameStart && held < expected.size()) sameStart = FirstWord(RawLine(i)) == expected[held];
+    ++held;
     damaged = damaged || (flags_[i] & kRefused);
   }
-  if (held.empty()) return 0;
-  const bool cutShort = sameStart && held.size() < expected.size();
+  if (held == 0) return 0;
+  const bool cutShort = sameStart && held < expected.size();
   if (!damaged && !cutShort) return 0;
 
   // Each held line finds the first written record of its word not found yet.
@@ -213,8 +214,8 @@ int CDataReader::Missing(std::string_view written) const {
     found[indices[next]] = true;
     return true;
   };
-  for (size_t i : held)
-    if (!(cut && i == last)) findExact(FirstWord(RawLine(i)));
+  for (size_t i = 0; i < lines_.size(); ++i)
+    if (isHeld(i) && !(cut && i == last)) findExact(FirstWord(RawLine(i)));
   if (cut) {
     const std::string begun = FirstWord(RawLine(last));
     if (!findExact(begun)) {
