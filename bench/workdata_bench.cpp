@@ -4,13 +4,13 @@
 // time in proportion to the file, so each stays far below what the engineer would notice.
 #include <benchmark/benchmark.h>
 
-#include <fstream>
 #include <string>
-#include <vector>
 
-#include "devices/tavel1/Tavel01.h"
+#include "framework/Device.h"
+#include "framework/DeviceTable.h"
+#include "framework/Paths.h"
 #include "framework/WorkData.h"
-#include "tests/support/DeviceFixture.h"
+#include "tests/support/LibraryFixture.h"
 
 namespace {
 
@@ -24,24 +24,24 @@ std::string Largest(const std::string& unit) {
 }
 
 void BM_LoadLargestWorkingData(benchmark::State& state) {
-  auto device = std::make_unique<CDev_Tavel01>();
-  device->InitDefaults();
-  device->InitVectorTable();
-  CDev_Tavel01* d = device.get();
-  std::vector<std::string> pins = {"P00/AN0", "P01/AN1", "P02/AN2/INT0/EINT0", "P03/AN3/EC0", "P04/AN4",
-                                   "P05/AN5", "P06/AN6", "P07/AN7", "VDD", "VSS", "P10/AN8/AVREF", "P11/AN9",
-                                   "P12/AN10/EC1", "P13/AN11/INT1/EINT1", "P14/AN12", "P15/AN13", "P16/AN14",
-                                   "P17", "P20", "P21", "P22", "P23", "P24", "P25", "P26", "P27", "RESETB", "AVSS"};
-  DeviceFixture f(std::move(device), "Tavel01", "SOP", pins);
+  LibraryFixture lib;
+  lib.CopySampleLibrary();
+  lib.Scan();
+  currentDevice = FindDevice("Tavel01", "SOP", 28);
+  CDev_Parent* d = CurrentDevice();
+  if (!d) {
+    state.SkipWithError("no Tavel01 in the sample library");
+    return;
+  }
+  workDataFilePath = lib.Path("w.QGW");
+  d->SaveProject();
+  const std::string saved = lib.Read("w.QGW");
   const auto fill = static_cast<Fill>(state.range(0));
-  const std::string text = Largest(fill == kRecords      ? f.SavedText()
+  const std::string text = Largest(fill == kRecords      ? saved
                                    : fill == kLetters     ? "x\n"
                                    : fill == kTagLetters ? "P\n"
                                                           : "\n");
-  {
-    std::ofstream out(f.workFile(), std::ios::binary);
-    out << text;
-  }
+  lib.Write("w.QGW", text);
   for (auto _ : state) {
     d->LoadProject();
     benchmark::DoNotOptimize(d->lastLoad.unread);

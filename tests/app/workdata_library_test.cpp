@@ -44,6 +44,18 @@ class EveryPartsFile : public ::testing::Test {
     return d;
   }
 
+  // Calls f(part, its saved file) for every part that keeps settings, made the current device.
+  template <class F>
+  void ForEachPartsFile(F&& f) {
+    for (int i = 0; i < DeviceCount(); ++i) {
+      CDev_Parent& d = *deviceTable[static_cast<size_t>(i)];
+      SCOPED_TRACE(d.deviceName + " " + d.packageName);
+      currentDevice = i;
+      const std::string saved = Saved(d);
+      if (!saved.empty()) f(d, saved);
+    }
+  }
+
   LibraryFixture lib;
 };
 
@@ -78,12 +90,7 @@ TEST_F(EveryPartsFile, KeilFolderAndNameOfTheSystemsLengthReadBackWhole) {
 // that could not be read, the one the cut went through. Together they are every line lost.
 TEST_F(EveryPartsFile, ACutFileCountsEveryRecordItLost) {
   int cuts = 0;
-  for (int i = 0; i < DeviceCount(); ++i) {
-    CDev_Parent& d = *deviceTable[static_cast<size_t>(i)];
-    SCOPED_TRACE(d.deviceName + " " + d.packageName);
-    currentDevice = i;
-    const std::string saved = Saved(d);
-    if (saved.empty()) continue;
+  ForEachPartsFile([&](CDev_Parent& d, const std::string& saved) {
     std::unique_ptr<CDev_Parent> whole = LoadedFrom(d, saved);
     EXPECT_EQ(whole->lastLoad.unread, 0);
     EXPECT_EQ(whole->lastLoad.missing, 0);
@@ -115,7 +122,7 @@ TEST_F(EveryPartsFile, ACutFileCountsEveryRecordItLost) {
       EXPECT_EQ(loaded->lastLoad.unread, 1);
       EXPECT_EQ(loaded->lastLoad.missing, lines - 1);
     }
-  }
+  });
   EXPECT_GT(cuts, 2000);
   EXPECT_TRUE(lib.Messages().empty());
 }
@@ -125,12 +132,7 @@ TEST_F(EveryPartsFile, ACutFileCountsEveryRecordItLost) {
 // character short of its end has still lost its record.
 TEST_F(EveryPartsFile, AFileWithoutItsLastLineEndReadsWhole) {
   int parts = 0;
-  for (int i = 0; i < DeviceCount(); ++i) {
-    CDev_Parent& d = *deviceTable[static_cast<size_t>(i)];
-    SCOPED_TRACE(d.deviceName + " " + d.packageName);
-    currentDevice = i;
-    const std::string saved = Saved(d);
-    if (saved.empty()) continue;
+  ForEachPartsFile([&](CDev_Parent& d, const std::string& saved) {
     ++parts;
     std::string crlf;
     for (char c : saved) crlf += c == '\n' ? std::string("\r\n") : std::string(1, c);
@@ -148,11 +150,11 @@ TEST_F(EveryPartsFile, AFileWithoutItsLastLineEndReadsWhole) {
     }
     // One character short: the last record is cut, and counted once.
     const std::string lastLine = withoutEnd.substr(withoutEnd.rfind('\n') + 1);
-    if (lastLine.find(' ') == std::string::npos) continue;
+    if (lastLine.find(' ') == std::string::npos) return;
     std::unique_ptr<CDev_Parent> cut = LoadedFrom(d, withoutEnd.substr(0, withoutEnd.size() - 1));
     EXPECT_EQ(cut->lastLoad.unread, 1) << lastLine;
     EXPECT_EQ(cut->lastLoad.unread + cut->lastLoad.missing, 1) << lastLine;
-  }
+  });
   EXPECT_GT(parts, 70);
 }
 
@@ -161,12 +163,7 @@ TEST_F(EveryPartsFile, AFileWithoutItsLastLineEndReadsWhole) {
 // else is.
 TEST_F(EveryPartsFile, ARecordWhoseNumbersAreNotNumbersCouldNotBeRead) {
   int spoiled = 0;
-  for (int i = 0; i < DeviceCount(); ++i) {
-    CDev_Parent& d = *deviceTable[static_cast<size_t>(i)];
-    SCOPED_TRACE(d.deviceName + " " + d.packageName);
-    currentDevice = i;
-    const std::string saved = Saved(d);
-    if (saved.empty()) continue;
+  ForEachPartsFile([&](CDev_Parent& d, const std::string& saved) {
     size_t start = 0;
     for (size_t end = saved.find('\n'); end != std::string::npos; start = end + 1, end = saved.find('\n', start)) {
       const std::string line = saved.substr(start, end - start);
@@ -181,7 +178,7 @@ TEST_F(EveryPartsFile, ARecordWhoseNumbersAreNotNumbersCouldNotBeRead) {
       EXPECT_EQ(loaded->lastLoad.missing, 0) << bad;
       ++spoiled;
     }
-  }
+  });
   EXPECT_GT(spoiled, 1000);
 }
 
