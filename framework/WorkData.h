@@ -54,9 +54,9 @@ class CDataReader {
   static std::optional<CDataReader> Open(const std::string& path, ReadProblem* problem = nullptr);
   static CDataReader FromText(std::string_view text);
 
-  size_t LineCount() const { return lines_.size(); }
   // A line without its line end; a refused long line is empty.
   std::string_view Line(size_t i) const;
+  // Every line, in file order.
   std::vector<std::string_view> Lines() const;
   // No line holds anything but blanks (an empty file, say).
   bool HoldsNoRecord() const { return !holdsRecord_; }
@@ -108,8 +108,8 @@ class CDataReader {
   };
 
  private:
-  enum : uint8_t { kRefused = 1, kTooLong = 2, kBlank = 4 };     // flags_
-  enum : uint8_t { kTaken = 1, kFieldsUnread = 2 };              // marks_
+  enum : uint8_t { kRefused = 1, kTooLong = 2, kBlank = 4 };  // flags_
+  enum : uint8_t { kTaken = 1, kFieldsUnread = 2 };           // marks_
   struct Span {
     uint32_t start, size;
   };
