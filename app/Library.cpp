@@ -16,6 +16,10 @@ namespace fs = std::filesystem;
 
 namespace {
 
+// The largest device list read: the sample library's lists are a few kilobytes, a vendor's whole
+// range would be some hundred; anything far beyond is no device list and is refused unread.
+constexpr size_t kMaxPackageFile = size_t{16} << 20;
+
 // "Too many devices" is shown once per scan, not once per refused line.
 bool g_tableFullShown = false;
 
@@ -235,13 +239,17 @@ bool ReadPackageText(std::string_view text, const std::string& groupFolder, std:
 bool ReadPackageFile(const std::string& groupFolder) {
   std::string path = FindLibraryFile(groupFolder, "Package.txt");
   ReadProblem problem;
-  auto text = ReadWholeFile(path, 64u << 20, &problem);
+  auto text = ReadWholeFile(path, kMaxPackageFile, &problem);
   if (!text) {
     // A group folder without a device file is no fault; one that is there but can't be read is.
     if (!problem.missing) {
       LibraryFaults own;
       FaultsOf(own).Add((fs::path(groupFolder).filename() / fs::path(path).filename()).string(), 0,
-                        "Could not read file.\n" + path + "\n" + problem.reason);
+                        problem.tooLarge ? Fmt("Could not read file.\n%s\nIt is too large to be a device list (%s; "
+                                               "at most %s).",
+                                               path.c_str(), SizeText(problem.size).c_str(),
+                                               SizeText(kMaxPackageFile).c_str())
+                                         : "Could not read file.\n" + path + "\n" + problem.reason);
       own.Show();
     }
     return false;

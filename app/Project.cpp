@@ -28,6 +28,8 @@ namespace fs = std::filesystem;
 
 namespace {
 
+constexpr size_t kMaxProjectFile = size_t{1} << 20;
+
 bool IsSeparator(char c) { return c == ' ' || c == ',' || c == '\t' || c == '\r' || c == '\n'; }
 
 std::vector<std::string_view> Tokens(std::string_view line) {
@@ -92,7 +94,8 @@ bool ParseProjectHeader(std::string_view text, ProjectHeader& out) {
 }
 
 bool ReadProjectHeader(const std::string& path, ProjectHeader& out) {
-  auto text = ReadWholeFile(path, 1u << 20);
+  // A project file is two short lines: a larger file is refused by its size, unread.
+  auto text = ReadWholeFile(path, kMaxProjectFile);
   return text && ParseProjectHeader(*text, out);
 }
 
@@ -502,7 +505,19 @@ void ReportProjectLoad(const CDev_Parent& device) {
   const LoadOutcome& load = device.lastLoad;
   const std::string& path = workDataFilePath;
   std::string text;
-  if (load.state == LoadOutcome::kUnreadable) {
+  if (load.state == LoadOutcome::kEmpty) {
+    // The program never writes an empty file, but it holds nothing to keep either.
+    Host().ShowMessage(Fmt("The working data file is empty.\n%s\n\nThe project starts with the device's default "
+                           "settings.",
+                           path.c_str()),
+                       MsgIcon::Warning);
+    return;
+  }
+  if (load.state == LoadOutcome::kTooLarge) {
+    text = Fmt("%s is too large to be a working data file (%s).\n\nThe project starts with the device's default "
+               "settings.",
+               path.c_str(), SizeText(load.size).c_str());
+  } else if (load.state == LoadOutcome::kUnreadable) {
     text = Fmt("Could not read file.\n%s\n%s\n\nThe project starts with the device's default settings.", path.c_str(),
                load.reason.c_str());
     // A directory cannot be overwritten, so there is nothing to keep it from.

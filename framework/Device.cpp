@@ -65,9 +65,10 @@ std::string_view SelectedName(const pinStruct& p) {
   return NameAt(p.functionNames, p.selectedFunction);
 }
 
-// A text record's value ends at a NUL byte, as a pin comment and the library's lines do: a value
-// the writer could not put back in full would not read the same after the next save.
-std::string TextValue(std::string_view rest) { return std::string(rest.substr(0, rest.find('\0'))); }
+// A text record's value ends at a NUL byte, as a pin comment and the library's lines do, and holds
+// no line end (a carriage return the line end left behind, say): a value the writer could not put
+// back in full would not read the same after the next save.
+std::string TextValue(std::string_view rest) { return OneLine(rest.substr(0, rest.find('\0'))); }
 
 bool IsHexDigit(char c) { return std::isxdigit(static_cast<unsigned char>(c)) != 0; }
 bool IsDecDigit(char c) { return c >= '0' && c <= '9'; }
@@ -374,19 +375,13 @@ bool CDev_Parent::ReadGeneral(const CDataReader* in) {
   if (!in) return false;
   KEIL_prjPath.clear();
   KEIL_prjFile.clear();
-  for (const std::string& line : in->Lines()) {
-    std::string_view l(line);
-    if (CDataReader::Holds(l, "B_isSingle")) {
-      int v;
-      if (ScanRecord(l.substr(10), "%d", {v}) == 1) B_isSingle = v != 0;
-    } else if (CDataReader::Holds(l, "KEIL_prjPath ")) {
-      KEIL_prjPath = TextValue(l.substr(13));
-    } else if (CDataReader::Holds(l, "KEIL_prjFile ")) {
-      KEIL_prjFile = TextValue(l.substr(13));
-    }
-  }
-  // The loop above walks the lines itself; what it read counts as read for the damage count.
-  for (const char* tag : {"B_isSingle", "KEIL_prjPath ", "KEIL_prjFile "}) in->Take(tag);
+  // Every line of these records, so the last one wins.
+  in->ForEach("B_isSingle", [&](std::string_view rest, std::string_view) {
+    int v;
+    if (ScanRecord(rest, "%d", {v}) == 1) B_isSingle = v != 0;
+  });
+  in->ForEach("KEIL_prjPath ", [&](std::string_view rest, std::string_view) { KEIL_prjPath = TextValue(rest); });
+  in->ForEach("KEIL_prjFile ", [&](std::string_view rest, std::string_view) { KEIL_prjFile = TextValue(rest); });
   ReadSettingRecord(sp_SFR0, in, "sp_SFR0");
   ReadPWM(in);
   return true;
@@ -476,7 +471,7 @@ bool CDev_Parent::ReadPorts(const CDataReader* in) {
     pinStruct* p = GetPin(pin);
     if (!p) return;
     // Tag, three digits and a blank come before the comment.
-    if (line.size() > 8) CopyField(p->comment, sizeof p->comment, line.substr(8));
+    if (line.size() > 8) CopyField(p->comment, sizeof p->comment, TextValue(line.substr(8)));
   });
   return true;
 }

@@ -212,18 +212,30 @@ class CDev_Parent {
     ReadProblem problem;
     auto in = CDataReader::Open(workDataPath(), &problem);
     if (!in) {
-      lastLoad.state = problem.missing ? LoadOutcome::kMissing : LoadOutcome::kUnreadable;
+      lastLoad.state = problem.tooLarge  ? LoadOutcome::kTooLarge
+                       : problem.missing ? LoadOutcome::kMissing
+                                         : LoadOutcome::kUnreadable;
       lastLoad.reason = problem.reason;
+      lastLoad.size = problem.size;
       return false;
     }
-    ReadGeneral(&*in);
-    ReadClock(&*in);
-    ReadPorts(&*in);
-    const bool last = read(&*in);
+    bool last;
+    {
+      // A record whose numbers do not read counts as one that could not be read.
+      CDataReader::Listening listening(*in);
+      ReadGeneral(&*in);
+      ReadClock(&*in);
+      ReadPorts(&*in);
+      last = read(&*in);
+    }
+    if (in->HoldsNoRecord()) {
+      lastLoad.state = LoadOutcome::kEmpty;
+      return last;
+    }
     CDataWriter expected;
     WriteAllRecords(&expected, write);
     lastLoad.state = LoadOutcome::kRead;
-    lastLoad.unread = in->Unread();
+    lastLoad.unread = in->Unread(expected.Text());
     lastLoad.missing = in->Missing(expected.Text());
     return last;
   }

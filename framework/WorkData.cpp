@@ -18,14 +18,16 @@
 #include <cstring>
 #include <deque>
 #include <filesystem>
+#include <iterator>
 #include <system_error>
+#include <unordered_map>
 
 #include "platform/Text.h"
 
 namespace fs = std::filesystem;
 
 std::optional<CDataReader> CDataReader::Open(const std::string& path, ReadProblem* problem) {
-  auto text = ReadWholeFile(path, 64u << 20, problem);
+  auto text = ReadWholeFile(path, kMaxFile, problem);
   if (!text) return std::nullopt;
   return FromText(*text);
 }
@@ -42,86 +44,190 @@ std::string FirstWord(std::string_view line) {
   return ToLower(word);
 }
 
-}  // namespace
-
-CDataReader CDataReader::FromText(std::string_view text) {
-  CDataReader r;
+// Calls f(line) for each line of a text the program wrote, without its line end.
+template <class F>
+void ForEachTextLine(std::string_view text, F&& f) {
   size_t start = 0;
   while (start < text.size()) {
-    size_t nl = text.find('\n', start);
-    size_t end = nl == std::string_view::npos ? text.size() : nl;
-    std::string_view line = text.substr(start, end - start);
+    const size_t nl = std::min(text.find('\n', start), text.size());
+    std::string_view line = text.substr(start, nl - start);
+    if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
+    f(line);
+    start = nl + 1;
+  }
+}
+
+}  // namespace
+
+CDataReader CDataReader::FromText(std::string_view source) {
+  CDataReader r;
+  // Open() never passes more than kMaxFile; a longer text given directly is read up to the
+  // largest the line positions hold.
+  const std::string_view kept = source.substr(0, std::min<size_t>(source.size(), UINT32_MAX));
+  auto text = std::make_shared<std::string>(kept);
+  const std::string_view all(*text);
+  // One allocation a table: the lines are counted first.
+  const size_t count = static_cast<size_t>(std::count(all.begin(), all.end(), '\n')) + 1;
+  r.lines_.reserve(count);
+  r.flags_.reserve(count);
+  size_t start = 0;
+  while (start < all.size()) {
+    const size_t nl = all.find('\n', start);
+    const size_t end = nl == std::string_view::npos ? all.size() : nl;
+    std::string_view line = all.substr(start, end - start);
     if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
     const bool tooLong = line.size() > kMaxLine;
     const bool hasNul = line.find('\0') != std::string_view::npos;
-    const bool cutOff = nl == std::string_view::npos && !line.empty();
-    r.words_.push_back(FirstWord(line));
-    // A line longer than any record is no record: no reader gets to take it, even in part.
-    r.lines_.emplace_back(tooLong ? std::string_view() : line);
-    r.refused_.push_back(tooLong || hasNul || cutOff);
-    r.cutOff_ = cutOff;
+    const bool blank = IsBlankLine(line);
+    uint8_t flags = 0;
+    if (tooLong) flags |= kRefused | kTooLong;
+    if (hasNul) flags |= kRefused;
+    if (blank) flags |= kBlank;
+    r.holdsRecord_ = r.holdsRecord_ || !blank;
+    r.lines_.push_back({static_cast<uint32_t>(start), static_cast<uint32_t>(line.size())});
+    r.flags_.push_back(flags);
+    r.lastOpen_ = nl == std::string_view::npos;
     if (nl == std::string_view::npos) break;
     start = nl + 1;
   }
-  r.taken_.assign(r.lines_.size(), false);
+  r.text_ = std::move(text);
+  r.marks_.assign(r.lines_.size(), 0);
+  // Group the lines by their first character (a counting sort keeps file order within one).
+  std::array<uint32_t, 257> first{};
+  for (size_t i = 0; i < r.lines_.size(); ++i) ++first[r.FirstKey(i) + 1u];
+  for (size_t c = 1; c < first.size(); ++c) first[c] += first[c - 1];
+  r.byFirst_ = first;
+  r.order_.resize(r.lines_.size());
+  for (size_t i = 0; i < r.lines_.size(); ++i) r.order_[first[r.FirstKey(i)]++] = static_cast<uint32_t>(i);
   return r;
+}
+
+unsigned char CDataReader::FirstKey(size_t i) const {
+  const std::string_view line = Line(i);
+  return line.empty() ? 0 : Lowered(line[0]);
+}
+
+std::string_view CDataReader::RawLine(size_t i) const {
+  return std::string_view(*text_).substr(lines_[i].start, lines_[i].size);
+}
+
+std::string_view CDataReader::Line(size_t i) const {
+  // A line longer than any record is no record: no reader gets to take it, even in part.
+  return flags_[i] & kTooLong ? std::string_view() : RawLine(i);
+}
+
+std::vector<std::string_view> CDataReader::Lines() const {
+  std::vector<std::string_view> out;
+  out.reserve(lines_.size());
+  for (size_t i = 0; i < lines_.size(); ++i) out.push_back(Line(i));
+  return out;
 }
 
 bool CDataReader::Holds(std::string_view line, std::string_view tag) { return StartsWithNoCase(line, tag); }
 
 std::optional<std::string_view> CDataReader::FindFirst(std::string_view tag) const {
-  for (size_t i = 0; i < lines_.size(); ++i) {
-    if (!Holds(lines_[i], tag)) continue;
-    taken_[i] = true;
-    return std::string_view(lines_[i]).substr(tag.size());
-  }
-  return std::nullopt;
+  std::optional<std::string_view> found;
+  Visit(tag, [&](size_t, std::string_view line) {
+    found = line.substr(tag.size());
+    return false;
+  });
+  return found;
 }
 
 void CDataReader::Take(std::string_view tag) const {
-  for (size_t i = 0; i < lines_.size(); ++i)
-    if (Holds(lines_[i], tag)) taken_[i] = true;
+  Visit(tag, [](size_t, std::string_view) { return true; });
 }
 
-int CDataReader::Unread() const {
+void CDataReader::Listening::FieldsUnread(std::string_view text) {
+  const CDataReader& r = reader_;
+  if (!r.text_ || r.lines_.empty()) return;
+  const char* base = r.text_->data();
+  // Only a text inside one of this reader's lines is one of its records.
+  if (text.data() < base || text.data() > base + r.text_->size()) return;
+  const auto at = static_cast<uint32_t>(text.data() - base);
+  auto after = std::upper_bound(r.lines_.begin(), r.lines_.end(), at,
+                                [](uint32_t pos, const Span& s) { return pos < s.start; });
+  if (after == r.lines_.begin()) return;
+  const size_t i = static_cast<size_t>(after - r.lines_.begin()) - 1;
+  if (at <= r.lines_[i].start + r.lines_[i].size) r.marks_[i] |= kFieldsUnread;
+}
+
+bool CDataReader::LastLineCut(std::string_view written) const {
+  if (!lastOpen_ || lines_.empty()) return false;
+  const size_t i = lines_.size() - 1;
+  if (flags_[i] & kBlank) return false;
+  if ((flags_[i] & kRefused) || !(marks_[i] & kTaken) || (marks_[i] & kFieldsUnread)) return true;
+  if (written.empty()) return false;
+  // Taken whole by its reader: cut all the same where the program's line for what was read goes
+  // on past it (a number cut short reads as a shorter number), or writes no such record.
+  const std::string_view line = Line(i);
+  const std::string word = FirstWord(line);
+  bool known = false, shorter = false;
+  ForEachTextLine(written, [&](std::string_view w) {
+    if (shorter || FirstWord(w) != word) return;
+    known = true;
+    shorter = w.size() > line.size() && StartsWithNoCase(w, line);
+  });
+  return shorter || !known;
+}
+
+int CDataReader::Unread(std::string_view written) const {
+  const bool cut = LastLineCut(written);
   int n = 0;
-  for (size_t i = 0; i < lines_.size(); ++i)
-    if (refused_[i] || (!taken_[i] && !IsBlankLine(lines_[i]))) ++n;
+  for (size_t i = 0; i < lines_.size(); ++i) {
+    const bool lost = (flags_[i] & kRefused) || (marks_[i] & kFieldsUnread) ||
+                      (!(marks_[i] & kTaken) && !(flags_[i] & kBlank)) || (cut && i + 1 == lines_.size());
+    if (lost) ++n;
+  }
   return n;
 }
 
 int CDataReader::Missing(std::string_view written) const {
   std::vector<std::string> expected;
-  for (const std::string& line : SplitLines(written))
+  ForEachTextLine(written, [&](std::string_view line) {
     if (!IsBlankLine(line)) expected.push_back(FirstWord(line));
-  std::vector<size_t> held;  // the lines that hold something, refused ones included
-  bool refused = false;
-  for (size_t i = 0; i < lines_.size(); ++i) {
-    if (refused_[i] || !IsBlankLine(lines_[i])) held.push_back(i);
-    refused = refused || refused_[i];
-  }
-  if (held.empty()) return 0;
-  // Cut at a line end: the file is the written records from the first on, but fewer.
-  bool cutShort = held.size() < expected.size();
-  for (size_t k = 0; cutShort && k < held.size(); ++k) cutShort = words_[held[k]] == expected[k];
-  if (!refused && !cutShort) return 0;
-
-  std::vector<bool> found(expected.size(), false);
-  auto find = [&](auto&& matches) -> bool {
-    for (size_t k = 0; k < expected.size(); ++k) {
-      if (found[k] || !matches(expected[k])) continue;
-      found[k] = true;
-      return true;
-    }
-    return false;
-  };
+  });
+  const bool cut = LastLineCut(written);
   const size_t last = lines_.size() - 1;
-  for (size_t i : held)
-    if (!(cutOff_ && i == last)) find([&](const std::string& e) { return e == words_[i]; });
-  if (cutOff_) {
-    const std::string& begun = words_[last];
-    if (!find([&](const std::string& e) { return e == begun; }))
-      find([&](const std::string& e) { return e.compare(0, begun.size(), begun) == 0; });
+  // The lines that hold something, refused ones included. Cut at a line end: they are the
+  // written records from the first on, but fewer.
+  auto isHeld = [&](size_t i) { return (flags_[i] & kRefused) || !(flags_[i] & kBlank); };
+  size_t held = 0;
+  bool damaged = cut, sameStart = true;
+  for (size_t i = 0; i < lines_.size(); ++i) {
+    if (!isHeld(i)) continue;
+    if (sameStart && held < expected.size()) sameStart = FirstWord(RawLine(i)) == expected[held];
+    ++held;
+    damaged = damaged || (flags_[i] & kRefused);
+  }
+  if (held == 0) return 0;
+  const bool cutShort = sameStart && held < expected.size();
+  if (!damaged && !cutShort) return 0;
+
+  // Each held line finds the first written record of its word not found yet.
+  std::unordered_map<std::string, std::pair<std::vector<size_t>, size_t>> byWord;  // indices, next
+  for (size_t k = 0; k < expected.size(); ++k) byWord[expected[k]].first.push_back(k);
+  std::vector<bool> found(expected.size(), false);
+  auto findExact = [&](const std::string& word) {
+    auto it = byWord.find(word);
+    if (it == byWord.end()) return false;
+    auto& [indices, next] = it->second;
+    while (next < indices.size() && found[indices[next]]) ++next;
+    if (next == indices.size()) return false;
+    found[indices[next]] = true;
+    return true;
+  };
+  for (size_t i = 0; i < lines_.size(); ++i)
+    if (isHeld(i) && !(cut && i == last)) findExact(FirstWord(RawLine(i)));
+  if (cut) {
+    const std::string begun = FirstWord(RawLine(last));
+    if (!findExact(begun)) {
+      for (size_t k = 0; k < expected.size(); ++k) {
+        if (found[k] || expected[k].compare(0, begun.size(), begun) != 0) continue;
+        found[k] = true;
+        break;
+      }
+    }
   }
   return static_cast<int>(std::count(found.begin(), found.end(), false));
 }
@@ -639,6 +745,25 @@ bool WriteFileAtomically(const std::string& path, std::string_view text, std::st
   return false;
 }
 
+std::string SizeText(uint64_t bytes) {
+  static const char* const kUnits[] = {"bytes", "KiB", "MiB", "GiB", "TiB", "PiB", "EiB"};
+  size_t u = 0;
+  while (u + 1 < std::size(kUnits) && bytes >> (10 * (u + 1)) != 0) ++u;
+  if (u == 0) return Fmt("%llu bytes", static_cast<unsigned long long>(bytes));
+  const uint64_t unit = uint64_t{1} << (10 * u);
+  uint64_t whole = bytes / unit;
+  const uint64_t rest = bytes % unit;
+  // Tenths, rounded up: rest < unit <= 2^60, so rest * 10 cannot overflow.
+  uint64_t tenths = (rest * 10 + unit - 1) / unit;
+  if (tenths == 10) {
+    ++whole;
+    tenths = 0;
+  }
+  if (tenths == 0) return Fmt("%llu %s", static_cast<unsigned long long>(whole), kUnits[u]);
+  return Fmt("%llu.%llu %s", static_cast<unsigned long long>(whole), static_cast<unsigned long long>(tenths),
+             kUnits[u]);
+}
+
 std::optional<std::string> ReadWholeFile(const std::string& path, size_t maxBytes, ReadProblem* problem) {
   auto fail = [&](bool missing, std::string why) -> std::optional<std::string> {
     if (problem) {
@@ -661,9 +786,16 @@ std::optional<std::string> ReadWholeFile(const std::string& path, size_t maxByte
     close(fd);
     return fail(false, std::move(why));
   };
+  auto tooLarge = [&](uint64_t size) {
+    if (problem) {
+      problem->tooLarge = true;
+      problem->size = size;
+    }
+    return drop(LimitText(maxBytes));
+  };
   if (fstat(fd, &st) != 0) return drop(SystemReason(errno));
   if (!S_ISREG(st.st_mode)) return drop("not a regular file");
-  if (static_cast<uint64_t>(st.st_size) > maxBytes) return drop(LimitText(maxBytes));
+  if (static_cast<uint64_t>(st.st_size) > maxBytes) return tooLarge(static_cast<uint64_t>(st.st_size));
   std::string out;
   out.reserve(static_cast<size_t>(st.st_size));
   char buf[65536];
@@ -673,7 +805,7 @@ std::optional<std::string> ReadWholeFile(const std::string& path, size_t maxByte
     if (n < 0) return drop(SystemReason(errno));
     if (n == 0) break;
     // The file may grow while it is read.
-    if (out.size() + static_cast<size_t>(n) > maxBytes) return drop(LimitText(maxBytes));
+    if (out.size() + static_cast<size_t>(n) > maxBytes) return tooLarge(out.size() + static_cast<size_t>(n));
     out.append(buf, static_cast<size_t>(n));
   }
   close(fd);

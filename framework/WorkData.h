@@ -2,31 +2,43 @@
 // case-insensitive comparison of the line start with the record's tag.
 #pragma once
 
+#include <array>
 #include <climits>
+#include <cstdint>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
+
+#include "platform/Text.h"
 
 // Why a file could not be read: `missing` when there is no file of that name, otherwise the
 // system's reason (or what made the program refuse it: not a regular file, over the limit).
 struct ReadProblem {
   bool missing = false;
   std::string reason;
+  bool tooLarge = false;  // over the reader's limit: refused by its size, unread
+  uint64_t size = 0;      // tooLarge: the size seen
 };
 
 // What the last load of a working data file met, for the shell to tell the engineer.
 struct LoadOutcome {
-  enum State { kNotRead, kRead, kMissing, kUnreadable };
+  // kTooLarge: far larger than any file the program writes, refused unread. kEmpty: no record
+  // at all (the program never writes such a file).
+  enum State { kNotRead, kRead, kMissing, kUnreadable, kTooLarge, kEmpty };
   State state = kNotRead;
   std::string reason;  // kUnreadable: why
+  uint64_t size = 0;   // kTooLarge: the file's size in bytes
   int unread = 0;      // kRead: the lines the readers could not take (CDataReader::Unread)
   int missing = 0;     // kRead: the records a cut or damaged file lacks (CDataReader::Missing)
 };
 
 // The whole file, read once, as the lines a record reader sees: line ends removed ("\n"
 // and "\r\n" alike), every line whole. A line longer than any record the program writes is
-// refused: no reader sees it, and it counts as a record that could not be read.
+// refused: no reader sees it, and it counts as a record that could not be read. Reading takes
+// time and memory in proportion to the file (the file's text once, a few bytes a line), and a
+// record is looked for only among the lines that begin with its tag's first letter.
 class CDataReader {
  public:
   // The longest text a record holds: a path as long as the system allows.
@@ -34,11 +46,20 @@ class CDataReader {
   // The longest line: the longest tag written before a text ("KEIL_prjPath ") and that text.
   // Every other record, numbers at their widest included, is far shorter.
   static constexpr size_t kMaxLine = std::string_view("KEIL_prjPath ").size() + kMaxText;
+  // The largest file read. The program writes a few kilobytes (two Keil texts of the longest
+  // path at most, and a few hundred short records), so a larger file is no working data file:
+  // it is refused by its size, unread.
+  static constexpr size_t kMaxFile = size_t{1} << 20;
 
   static std::optional<CDataReader> Open(const std::string& path, ReadProblem* problem = nullptr);
   static CDataReader FromText(std::string_view text);
 
-  const std::vector<std::string>& Lines() const { return lines_; }
+  // A line without its line end; a refused long line is empty.
+  std::string_view Line(size_t i) const;
+  // Every line, in file order.
+  std::vector<std::string_view> Lines() const;
+  // No line holds anything but blanks (an empty file, say).
+  bool HoldsNoRecord() const { return !holdsRecord_; }
 
   // The text after the tag of the first line holding the record; nothing when none does.
   std::optional<std::string_view> FindFirst(std::string_view tag) const;
@@ -46,39 +67,86 @@ class CDataReader {
   // text after the tag, `line` the whole line.
   template <class F>
   void ForEach(std::string_view tag, F&& f) const {
-    for (size_t i = 0; i < lines_.size(); ++i) {
-      if (!Holds(lines_[i], tag)) continue;
-      taken_[i] = true;
-      f(std::string_view(lines_[i]).substr(tag.size()), std::string_view(lines_[i]));
-    }
+    Visit(tag, [&](size_t, std::string_view line) {
+      f(line.substr(tag.size()), line);
+      return true;
+    });
   }
   static bool Holds(std::string_view line, std::string_view tag);
 
-  // A reader that walks Lines() itself marks the lines of its record as read.
+  // A reader that walks the lines itself marks the lines of its record as read.
   void Take(std::string_view tag) const;
-  // What a damaged file lost: the lines no reader asked for, and the lines a reader could not
-  // take whole (a NUL byte inside, cut off by the end of the file, longer than any record).
-  // Blank lines do not count.
-  int Unread() const;
+  // What a damaged file lost: the lines no reader asked for, the lines a reader could not take
+  // whole (a NUL byte inside, longer than any record, numbers that did not read while a
+  // Listening was on) and a last line cut off by the end of the file. Blank lines do not count.
+  // A last line without its line end is whole when a reader took all of it, unless it stops
+  // short of the record `written` holds for it (the program's own lines for the settings just
+  // read): then it was cut.
+  int Unread(std::string_view written = {}) const;
   // The records of `written` (what the program writes for the settings just read) that the
   // file lacks, counted only when the file shows it was cut or damaged: a line refused above,
-  // or records that are the written ones from the first on but stop short. A file that lacks
-  // records otherwise (made by hand, or by a program that wrote fewer) is taken as it is, and
-  // an empty file means the defaults. Records are told apart by their first word, in any
-  // letter case; a line cut off by the end of the file stands for the record it began, which
-  // is counted once, as could not be read.
+  // a last line cut off, or records that are the written ones from the first on but stop short.
+  // A file that lacks records otherwise (made by hand, or by a program that wrote fewer) is taken
+  // as it is. Records are told apart by their first word, in any letter case; a line cut off by
+  // the end of the file stands for the record it began, which is counted once, as could not be
+  // read.
   int Missing(std::string_view written) const;
 
+  // While one lives (on the reading thread), a line of this reader whose numbers a record
+  // reader could not read with ScanRecord counts as a record that could not be read.
+  class Listening : ScanListener {
+   public:
+    explicit Listening(const CDataReader& reader) : reader_(reader), before_(ListenToScans(this)) {}
+    ~Listening() { ListenToScans(before_); }
+    Listening(const Listening&) = delete;
+    Listening& operator=(const Listening&) = delete;
+
+   private:
+    void FieldsUnread(std::string_view text) override;
+    const CDataReader& reader_;
+    ScanListener* before_;
+  };
+
  private:
-  std::vector<std::string> lines_;
-  // Per line: its first word in lower case (the line's record, also for a refused line).
-  std::vector<std::string> words_;
-  // Per line: a reader took it (found by its tag).
-  mutable std::vector<bool> taken_;
-  // Per line: it holds what no writer writes (a NUL byte, more than kMaxLine characters) or
-  // lost its end (the end of the file came first).
-  std::vector<bool> refused_;
-  bool cutOff_ = false;  // the last line lost its end
+  enum : uint8_t { kRefused = 1, kTooLong = 2, kBlank = 4 };  // flags_
+  enum : uint8_t { kTaken = 1, kFieldsUnread = 2 };           // marks_
+  struct Span {
+    uint32_t start, size;
+  };
+
+  std::string_view RawLine(size_t i) const;
+  unsigned char FirstKey(size_t i) const;
+  bool LastLineCut(std::string_view written) const;
+  // Calls v(i, line) for the lines holding the record, in file order, while it returns true.
+  template <class V>
+  void Visit(std::string_view tag, V&& v) const {
+    const bool all = tag.empty();
+    const unsigned char first = all ? 0 : Lowered(tag[0]);
+    const size_t from = all ? 0 : byFirst_[first], to = all ? lines_.size() : byFirst_[first + 1u];
+    for (size_t k = from; k < to; ++k) {
+      const size_t i = all ? k : order_[k];
+      const std::string_view line = Line(i);
+      if (!Holds(line, tag)) continue;
+      marks_[i] |= kTaken;
+      if (!v(i, line)) return;
+    }
+  }
+  static unsigned char Lowered(char c) {
+    const auto u = static_cast<unsigned char>(c);
+    return u >= 'A' && u <= 'Z' ? static_cast<unsigned char>(u - 'A' + 'a') : u;
+  }
+
+  // The file's text, shared by copies, so the lines' views stay where they are.
+  std::shared_ptr<const std::string> text_;
+  std::vector<Span> lines_;
+  std::vector<uint8_t> flags_;
+  mutable std::vector<uint8_t> marks_;
+  // The lines by their first character in lower case (file order within one), and where each
+  // character's lines begin in that order.
+  std::vector<uint32_t> order_;
+  std::array<uint32_t, 257> byFirst_{};
+  bool lastOpen_ = false;  // the last line has no line end
+  bool holdsRecord_ = false;
 };
 
 // Collects the lines of the file in memory; Commit writes them to a temporary file beside
@@ -114,6 +182,10 @@ std::string SystemReason(int error);
 // (regular files of the program's own name forms, old and unlocked) are removed.
 extern const char* const kReadOnlyReason;
 bool WriteFileAtomically(const std::string& path, std::string_view text, std::string* reason = nullptr);
-// Reads a whole file; nothing when it cannot be opened or read (`problem` says why).
+// A size in the unit that reads best ("512 bytes", "64 MiB", "5.5 GiB"), a fraction rounded up, so
+// a size just over a limit never reads as the limit.
+std::string SizeText(uint64_t bytes);
+// Reads a whole file; nothing when it cannot be opened or read (`problem` says why). A file over
+// maxBytes is refused by its size before anything is read.
 std::optional<std::string> ReadWholeFile(const std::string& path, size_t maxBytes = 64u << 20,
                                          ReadProblem* problem = nullptr);

@@ -8,6 +8,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <utility>
 #include <locale.h>
 #include <wctype.h>
 
@@ -280,7 +281,12 @@ std::string OneLine(std::string_view s) {
   return r;
 }
 
-int ScanRecord(std::string_view t, const char* format, std::initializer_list<ScanTarget> targets) {
+namespace {
+
+thread_local ScanListener* t_scanListener = nullptr;
+
+// ScanRecord's fields; `whole` when every field of the format read.
+int ScanFields(std::string_view t, const char* format, std::initializer_list<ScanTarget> targets, bool& whole) {
   size_t pos = 0;
   int stored = 0;
   auto target = targets.begin();
@@ -373,22 +379,45 @@ int ScanRecord(std::string_view t, const char* format, std::initializer_list<Sca
     ++stored;
     ++target;
   }
+  whole = true;
   return stored;
 }
+
+}  // namespace
+
+ScanListener* ListenToScans(ScanListener* listener) { return std::exchange(t_scanListener, listener); }
+
+int ScanRecord(std::string_view t, const char* format, std::initializer_list<ScanTarget> targets) {
+  bool whole = false;
+  const int stored = ScanFields(t, format, targets, whole);
+  if (!whole && t_scanListener) t_scanListener->FieldsUnread(t);
+  return stored;
+}
+
+namespace {
+
+// A whole-text number that did not read is told like a record's field that did not.
+bool Unread(std::string_view text) {
+  if (t_scanListener) t_scanListener->FieldsUnread(text);
+  return false;
+}
+
+}  // namespace
 
 bool ParseLong(std::string_view text, long long& out) {
   size_t pos = 0;
   long long v;
-  if (!ReadInteger(text, pos, 10, v)) return false;
+  if (!ReadInteger(text, pos, 10, v)) return Unread(text);
   while (pos < text.size() && IsBlank(text[pos])) ++pos;
-  if (pos != text.size()) return false;
+  if (pos != text.size()) return Unread(text);
   out = v;
   return true;
 }
 
 bool ParseInt(std::string_view text, int& out) {
   long long v;
-  if (!ParseLong(text, v) || v < INT_MIN || v > INT_MAX) return false;
+  if (!ParseLong(text, v)) return false;
+  if (v < INT_MIN || v > INT_MAX) return Unread(text);
   out = static_cast<int>(v);
   return true;
 }
@@ -396,9 +425,9 @@ bool ParseInt(std::string_view text, int& out) {
 bool ParseDouble(std::string_view text, double& out) {
   size_t pos = 0;
   double v;
-  if (!ReadReal(text, pos, v)) return false;
+  if (!ReadReal(text, pos, v)) return Unread(text);
   while (pos < text.size() && IsBlank(text[pos])) ++pos;
-  if (pos != text.size()) return false;
+  if (pos != text.size()) return Unread(text);
   out = v;
   return true;
 }

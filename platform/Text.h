@@ -70,6 +70,19 @@ class ScanTarget {
   void* p_;
 };
 
+// Told of each text whose fields ScanRecord could not all read (one that is not a number, out of
+// range, or not there): the working data reader listens while a device reads its file, so such a
+// record counts as one that could not be read. One listener a thread at a time.
+class ScanListener {
+ public:
+  virtual void FieldsUnread(std::string_view text) = 0;
+
+ protected:
+  ~ScanListener() = default;
+};
+// Makes `listener` (nullptr: none) the thread's listener; returns the one it replaces.
+ScanListener* ListenToScans(ScanListener* listener);
+
 // A safe subset of sscanf for record lines and typed values. Conversions: %d %i %u %x %X %ld
 // %lf %f %g %e %s and %%; a blank in the format skips any blanks.
 // Integers outside the target's range, NaN and infinity fail the field; a finite real larger
@@ -78,7 +91,8 @@ class ScanTarget {
 int ScanRecord(std::string_view text, const char* format, std::initializer_list<ScanTarget> targets);
 
 // Reads a whole text as one number (leading/trailing blanks allowed; a real beyond 1e18 reads as
-// 1e18). False, and the target unchanged, when the text is not a finite number in range.
+// 1e18). False, and the target unchanged, when the text is not a finite number in range (told to
+// the thread's ScanListener, as ScanRecord tells it).
 bool ParseInt(std::string_view text, int& out);
 bool ParseLong(std::string_view text, long long& out);
 bool ParseDouble(std::string_view text, double& out);

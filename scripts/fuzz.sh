@@ -21,7 +21,11 @@ for fuzzer in build-fuzz/fuzz/*_fuzz; do
   while [ "$(jobs -rp | wc -l)" -ge "$(nproc)" ]; do wait -n || true; done
   echo "fuzzing $name for ${seconds}s"
   ( set +e
-    "$fuzzer" -max_total_time="$seconds" -max_len=4096 -timeout=10 "build-fuzz/corpus/$name" > "build-fuzz/$name.log" 2>&1
+    # New inputs go to the build's corpus; the committed seeds (fuzz/corpus/<target>) start it.
+    seeds=()
+    [ -d "fuzz/corpus/$name" ] && seeds=("fuzz/corpus/$name")
+    "$fuzzer" -max_total_time="$seconds" -max_len=4096 -timeout=10 "build-fuzz/corpus/$name" "${seeds[@]}" \
+      > "build-fuzz/$name.log" 2>&1
     echo $? > "build-fuzz/$name.status" ) &
   names+=("$name")
 done

@@ -1,8 +1,8 @@
 #include "devices/tavel3/Tavel17.h"
 
+#include <cctype>
 #include <cmath>
 #include <span>
-#include <sstream>
 
 #include "devices/blocks/adc/AdcBlocks.h"
 #include "devices/blocks/ports/PortFunctionSelects.h"
@@ -83,12 +83,18 @@ bool CDev_Tavel17::ReadRecords(const CDataReader* in) {
   adc.Read(in, kAdcForm);
   in->ForEach("WakeUp", [&](std::string_view rest, std::string_view) {
     // Up to fifteen numbers; a token that is no number ends the list, leaving the rest as it was.
-    std::istringstream tokens{std::string(rest)};
-    std::string token;
-    for (int i = 0; i < 15 && tokens >> token; ++i) {
+    // The tokens are read where they stand, so one that is no number marks its record unread.
+    auto blank = [](char c) { return std::isspace(static_cast<unsigned char>(c)) != 0; };
+    size_t pos = 0;
+    for (int i = 0; i < 15; ++i) {
+      while (pos < rest.size() && blank(rest[pos])) ++pos;
+      if (pos == rest.size()) break;
+      size_t end = pos;
+      while (end < rest.size() && !blank(rest[end])) ++end;
       int v = 0;
-      if (!ParseInt(token, v)) break;
+      if (!ParseInt(rest.substr(pos, end - pos), v)) break;
       adcWakeUp[i] = ClampIndex(v, 5, 0);
+      pos = end;
     }
   });
   bit.Read(in);

@@ -457,9 +457,14 @@ void ReadTimers(const CDataReader* in, std::span<TimerSettings> timers, std::spa
     int n = -1;
     if (ScanRecord(rest, "%d", {n}) != 1 || n < 0 || n >= count) return;
     TimerSettings& t = timers[n];
+    // Each form reads the fields it writes.
     if (form == TimerRecord::Short)
       ScanRecord(rest, "%d %d %d %d %d %lf %d %d %lf",
                  {n, t.use, t.interrupt, t.inputSource, t.function, t.periodMs, t.tdr, t.pwmPolarity, t.pwmDuty});
+    else if (form == TimerRecord::NoReserved)
+      ScanRecord(rest, "%d %d %d %d %d %d %lf %d %d %lf",
+                 {n, t.use, t.interrupt, t.bitCount, t.inputSource, t.function, t.periodMs, t.tdr, t.pwmPolarity,
+                  t.pwmDuty});
     else
       ScanRecord(rest, "%d %d %d %d %d %d %lf %d %d %lf %lf %lf",
                  {n, t.use, t.interrupt, t.bitCount, t.inputSource, t.function, t.periodMs, t.tdr, t.pwmPolarity,

@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <filesystem>
+#include <system_error>
 
 #include "app/Library.h"
 #include "framework/Device.h"
@@ -319,6 +321,28 @@ TEST(Library, UnreadablePackageFileIsToldAndTheOthersStillRead) {
   ASSERT_EQ(shown.size(), 1u);
   EXPECT_EQ(shown[0].rfind("The device library has 2 faulty device lines:\ndev_A/Package.txt : Could not read file.", 0), 0u)
       << shown[0];
+}
+
+// A device list far larger than any library holds (here one the size of a disk image, or a file of
+// zeros left by a failed copy) is refused by its size, unread, with a message naming the file; the
+// other lists still give their devices.
+TEST(Library, APackageFileFarLargerThanAnyListIsRefusedUnread) {
+  LibraryFixture lib;
+  lib.Write("Library/dev_B/Package.txt", "*Tavel01.h DevB 8 DIP\n");
+  const std::string path = lib.Write("Library/dev_A/Package.txt", "*Tavel01.h DevA 8 DIP\n");
+  for (uintmax_t size : {(uintmax_t{16} << 20) + 1, uintmax_t{3} << 40}) {
+    std::error_code ec;
+    fs::resize_file(path, size, ec);
+    if (ec) GTEST_SKIP() << "no sparse file of " << size << " bytes here: " << ec.message();
+    const std::vector<std::string> shown = lib.Scan();
+    EXPECT_EQ(TableContents(), (std::vector<DeviceExpect>{{"DevB", "DIP", 8}}));
+    EXPECT_EQ(shown, std::vector<std::string>{"Could not read file.\n" + path + "\nIt is too large to be a device list (" +
+                                              (size >> 40 ? "3 TiB" : "16.1 MiB") + "; at most 16 MiB)."});
+  }
+  // Up to the limit it is read.
+  lib.Write("Library/dev_A/Package.txt", "*Tavel01.h DevA 8 DIP\n" + std::string((16u << 20) - 30, ' ') + "\n");
+  EXPECT_TRUE(lib.Scan().empty());
+  EXPECT_EQ(TableContents().size(), 2u);
 }
 
 }  // namespace

@@ -8,6 +8,7 @@
 #include <unistd.h>
 
 #include <csignal>
+#include <cstdint>
 #include <filesystem>
 #include <functional>
 #include <set>
@@ -542,17 +543,19 @@ enum class Unreadable { Fifo, Directory, OverLimit, NoPermission };
 struct UnreadableCase {
   const char* what;
   Unreadable kind;
-  std::string reason;
-  bool keeps;  // a directory cannot be overwritten, so it is not copied either
-  bool saves;  // only a regular file is replaced: a FIFO stays, and the save says so
+  std::string said;  // what the message says of the file, after its path
+  bool keeps;        // a directory cannot be overwritten, so it is not copied either
+  bool saves;        // only a regular file is replaced: a FIFO stays, and the save says so
 };
 
 TEST_F(SaveFlows, UnreadableWorkingDataOpensAtDefaultsAndIsKept) {
+  const std::string b = P("b.QGW");
   const UnreadableCase cases[] = {
-      {"a FIFO", Unreadable::Fifo, "not a regular file", true, false},
-      {"a directory", Unreadable::Directory, SystemText(EISDIR), false, false},
-      {"a file over 64 MiB", Unreadable::OverLimit, "larger than 64 MiB", true, true},
-      {"a file its user may not read", Unreadable::NoPermission, SystemText(EACCES), true, true},
+      {"a FIFO", Unreadable::Fifo, "Could not read file.\n" + b + "\nnot a regular file", true, false},
+      {"a directory", Unreadable::Directory, "Could not read file.\n" + b + "\n" + SystemText(EISDIR), false, false},
+      {"a file of 64 MiB", Unreadable::OverLimit, b + " is too large to be a working data file (64 MiB).", true, true},
+      {"a file its user may not read", Unreadable::NoPermission,
+       "Could not read file.\n" + b + "\n" + SystemText(EACCES), true, true},
   };
   for (const UnreadableCase& c : cases) {
     SCOPED_TRACE(c.what);
@@ -561,13 +564,12 @@ TEST_F(SaveFlows, UnreadableWorkingDataOpensAtDefaultsAndIsKept) {
     Header("a.QGX", "Tavel01");
     Put("a.QGW", "PCOM001 from A\nB_isSingle 0\n");
     Header("b.QGX", "Tavel01");
-    const std::string b = P("b.QGW");
     switch (c.kind) {
       case Unreadable::Fifo: ASSERT_EQ(mkfifo(b.c_str(), 0644), 0); break;
       case Unreadable::Directory: fs::create_directory(b); break;
       case Unreadable::OverLimit:
         Put("b.QGW", "");
-        fs::resize_file(b, (64u << 20) + 1);
+        fs::resize_file(b, 64u << 20);
         break;
       case Unreadable::NoPermission:
         Put("b.QGW", "PCOM001 secret\n");
@@ -593,13 +595,88 @@ TEST_F(SaveFlows, UnreadableWorkingDataOpensAtDefaultsAndIsKept) {
         },
         20, c.kind == Unreadable::NoPermission);
     ASSERT_TRUE(r.exited) << "signal " << r.signal;
-    EXPECT_EQ(r.output, "from A||single|Could not read file.\n" + b + "\n" + c.reason +
+    EXPECT_EQ(r.output, "from A||single|" + c.said +
                             "\n\nThe project starts with the device's default settings." +
                             (c.keeps ? "\nThe file is kept as \"b.QGW.bak\".|kept" : "|not kept") +
                             (!c.keeps ? "" : c.saves ? "|saved" : "|not saved"));
     if (c.kind == Unreadable::Fifo) {
       EXPECT_TRUE(fs::is_fifo(b)) << "left as it is";
     }
+  }
+}
+
+// A file far larger than anything the program writes is no working data file: it is refused by its
+// size alone, at once and without being read (a sparse file of terabytes would take hours), and
+// kept like any damaged file. Its size is told in the unit that reads best.
+TEST_F(SaveFlows, AFileFarLargerThanAnyWorkingDataIsRefusedAtOnce) {
+  struct Case {
+    uint64_t size;
+    const char* told;
+  } cases[] = {
+      {(1u << 20) + 1, "1.1 MiB"},
+      {uint64_t{64} << 20, "64 MiB"},
+      {(uint64_t{5} << 30) + (uint64_t{1} << 29), "5.5 GiB"},
+      {uint64_t{2} << 40, "2 TiB"},
+  };
+  Header("b.QGX", "Tavel01");
+  const std::string b = P("b.QGW");
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.told);
+    for (const char* kept : {"b.QGW.bak", "b.QGW.bak2", "b.QGW.bak3", "b.QGW.bak4", "b.QGW.bak5"})
+      fs::remove(P(kept));
+    Put("b.QGW", "PCOM001 from b\n");
+    std::error_code ec;
+    fs::resize_file(b, c.size, ec);
+    if (ec) GTEST_SKIP() << "the file system takes no sparse file of " << c.told << ": " << ec.message();
+    host().messages.clear();
+    ASSERT_TRUE(Load("b.QGX"));
+    Shell shell(nullptr);
+    shell.CreateFrame();
+    EXPECT_EQ(Comment(), "");
+    EXPECT_EQ(lib.Messages(), std::vector<std::string>{b + " is too large to be a working data file (" + c.told +
+                                                       ").\n\nThe project starts with the device's default "
+                                                       "settings.\nThe file is kept as \"b.QGW.bak\"."});
+    EXPECT_EQ(fs::file_size(P("b.QGW.bak")), c.size);
+    // Gone only by its own name: the save writes a file of the settings beside the kept one.
+    EXPECT_TRUE(shell.Shutdown());
+    EXPECT_LT(fs::file_size(b), 4096u);
+  }
+}
+
+// A project file is two short lines: one far larger (a sparse file of terabytes, which would take
+// hours to read) is refused by its size at once, as any project file it can't read.
+TEST_F(SaveFlows, AProjectFileFarLargerThanAnyIsRefusedAtOnce) {
+  Header("b.QGX", "Tavel01");
+  std::error_code ec;
+  fs::resize_file(P("b.QGX"), uint64_t{2} << 40, ec);
+  if (ec) GTEST_SKIP() << "the file system takes no sparse file of 2 TiB: " << ec.message();
+  ProjectHeader h;
+  EXPECT_FALSE(ReadProjectHeader(P("b.QGX"), h));
+  EXPECT_FALSE(Load("b.QGX"));
+  EXPECT_EQ(LastMessage(), "Project file format error !");
+}
+
+// The program never writes an empty working data file: one cut to nothing beside its project file
+// is told, and the project opens at the device's defaults. It holds nothing to keep.
+TEST_F(SaveFlows, AnEmptyWorkingDataFileIsToldAndOpensAtDefaults) {
+  Header("a.QGX", "Tavel01");
+  Put("a.QGW", "PCOM001 from A\n");
+  for (const char* text : {"", "\n", "  \r\n\n"}) {
+    SCOPED_TRACE(testing::PrintToString(text));
+    Header("b.QGX", "Tavel01");
+    Put("b.QGW", text);
+    host().messages.clear();
+    ASSERT_TRUE(Load("a.QGX"));
+    Shell shell(nullptr);
+    shell.CreateFrame();
+    ASSERT_TRUE(SwitchTo(shell, "b.QGX"));
+    EXPECT_EQ(Comment(), "");
+    EXPECT_EQ(lib.Messages(), std::vector<std::string>{"The working data file is empty.\n" + P("b.QGW") +
+                                                       "\n\nThe project starts with the device's default settings."});
+    EXPECT_TRUE(!host().messages.empty() && host().messages.back().icon == MsgIcon::Warning);
+    EXPECT_FALSE(fs::exists(P("b.QGW.bak")));
+    EXPECT_TRUE(shell.Shutdown());
+    EXPECT_NE(Text("b.QGW").find("PORT001"), std::string::npos);
   }
 }
 

@@ -44,6 +44,18 @@ class EveryPartsFile : public ::testing::Test {
     return d;
   }
 
+  // Calls f(part, its saved file) for every part that keeps settings, made the current device.
+  template <class F>
+  void ForEachPartsFile(F&& f) {
+    for (int i = 0; i < DeviceCount(); ++i) {
+      CDev_Parent& d = *deviceTable[static_cast<size_t>(i)];
+      SCOPED_TRACE(d.deviceName + " " + d.packageName);
+      currentDevice = i;
+      const std::string saved = Saved(d);
+      if (!saved.empty()) f(d, saved);
+    }
+  }
+
   LibraryFixture lib;
 };
 
@@ -78,12 +90,7 @@ TEST_F(EveryPartsFile, KeilFolderAndNameOfTheSystemsLengthReadBackWhole) {
 // that could not be read, the one the cut went through. Together they are every line lost.
 TEST_F(EveryPartsFile, ACutFileCountsEveryRecordItLost) {
   int cuts = 0;
-  for (int i = 0; i < DeviceCount(); ++i) {
-    CDev_Parent& d = *deviceTable[static_cast<size_t>(i)];
-    SCOPED_TRACE(d.deviceName + " " + d.packageName);
-    currentDevice = i;
-    const std::string saved = Saved(d);
-    if (saved.empty()) continue;
+  ForEachPartsFile([&](CDev_Parent& d, const std::string& saved) {
     std::unique_ptr<CDev_Parent> whole = LoadedFrom(d, saved);
     EXPECT_EQ(whole->lastLoad.unread, 0);
     EXPECT_EQ(whole->lastLoad.missing, 0);
@@ -100,10 +107,13 @@ TEST_F(EveryPartsFile, ACutFileCountsEveryRecordItLost) {
         const std::string cut = saved.substr(0, length);
         const int kept = static_cast<int>(std::count(cut.begin(), cut.end(), '\n'));
         ASSERT_EQ(cut.back() != '\n', inLine);
+        // A line that reached its end lacks only its line end: its record is whole.
+        const bool whole = length == ends[k + 1];
         std::unique_ptr<CDev_Parent> loaded = LoadedFrom(d, cut);
-        EXPECT_EQ(loaded->lastLoad.unread, inLine ? 1 : 0) << length << " bytes of\n" << saved;
-        EXPECT_EQ(loaded->lastLoad.unread + loaded->lastLoad.missing, lines - kept) << length << " bytes of\n"
-                                                                                       << saved;
+        EXPECT_EQ(loaded->lastLoad.unread, inLine && !whole ? 1 : 0) << length << " bytes of\n" << saved;
+        EXPECT_EQ(loaded->lastLoad.unread + loaded->lastLoad.missing, lines - kept - (whole ? 1 : 0))
+            << length << " bytes of\n"
+            << saved;
         ++cuts;
       }
     }
@@ -112,9 +122,64 @@ TEST_F(EveryPartsFile, ACutFileCountsEveryRecordItLost) {
       EXPECT_EQ(loaded->lastLoad.unread, 1);
       EXPECT_EQ(loaded->lastLoad.missing, lines - 1);
     }
-  }
+  });
   EXPECT_GT(cuts, 2000);
   EXPECT_TRUE(lib.Messages().empty());
+}
+
+// Editors that strip the last line end (or keep a carriage return before it) leave the file whole:
+// nothing is told, nothing is kept, and the next save is the file the part wrote. A line cut one
+// character short of its end has still lost its record.
+TEST_F(EveryPartsFile, AFileWithoutItsLastLineEndReadsWhole) {
+  int parts = 0;
+  ForEachPartsFile([&](CDev_Parent& d, const std::string& saved) {
+    ++parts;
+    std::string crlf;
+    for (char c : saved) crlf += c == '\n' ? std::string("\r\n") : std::string(1, c);
+    const std::string withoutEnd = saved.substr(0, saved.size() - 1);
+    for (const std::string& text : {withoutEnd, crlf.substr(0, crlf.size() - 1), crlf.substr(0, crlf.size() - 2)}) {
+      std::unique_ptr<CDev_Parent> loaded = LoadedFrom(d, text);
+      EXPECT_EQ(loaded->lastLoad.unread, 0) << text;
+      EXPECT_EQ(loaded->lastLoad.missing, 0) << text;
+      std::filesystem::remove(lib.Path("w.QGW.bak"));
+      lib.host().messages.clear();
+      ReportProjectLoad(*loaded);
+      EXPECT_TRUE(lib.Messages().empty()) << text;
+      EXPECT_FALSE(lib.Exists("w.QGW.bak"));
+      EXPECT_EQ(Saved(*loaded), Saved(*LoadedFrom(d, saved)));
+    }
+    // One character short: the last record is cut, and counted once.
+    const std::string lastLine = withoutEnd.substr(withoutEnd.rfind('\n') + 1);
+    if (lastLine.find(' ') == std::string::npos) return;
+    std::unique_ptr<CDev_Parent> cut = LoadedFrom(d, withoutEnd.substr(0, withoutEnd.size() - 1));
+    EXPECT_EQ(cut->lastLoad.unread, 1) << lastLine;
+    EXPECT_EQ(cut->lastLoad.unread + cut->lastLoad.missing, 1) << lastLine;
+  });
+  EXPECT_GT(parts, 70);
+}
+
+// A record whose numbers are not numbers could not be read: in every record of every part that
+// holds a number, its first one spoiled (in turn, one record a file) is counted once, and nothing
+// else is.
+TEST_F(EveryPartsFile, ARecordWhoseNumbersAreNotNumbersCouldNotBeRead) {
+  int spoiled = 0;
+  ForEachPartsFile([&](CDev_Parent& d, const std::string& saved) {
+    size_t start = 0;
+    for (size_t end = saved.find('\n'); end != std::string::npos; start = end + 1, end = saved.find('\n', start)) {
+      const std::string line = saved.substr(start, end - start);
+      // Texts hold no numbers to spoil.
+      if (line.rfind("KEIL_", 0) == 0 || line.rfind("PCOM", 0) == 0) continue;
+      const size_t value = line.find(' ');
+      if (value == std::string::npos) continue;
+      const size_t valueEnd = std::min(line.find(' ', value + 1), line.size());
+      const std::string bad = line.substr(0, value + 1) + (spoiled % 2 ? "zz" : "q1") + line.substr(valueEnd);
+      std::unique_ptr<CDev_Parent> loaded = LoadedFrom(d, saved.substr(0, start) + bad + saved.substr(end));
+      EXPECT_EQ(loaded->lastLoad.unread, 1) << bad;
+      EXPECT_EQ(loaded->lastLoad.missing, 0) << bad;
+      ++spoiled;
+    }
+  });
+  EXPECT_GT(spoiled, 1000);
 }
 
 // The engineer learns both numbers: what was there but could not be read, and what is not there.

@@ -270,8 +270,8 @@ TEST(WorkData, LinesArriveWholeUpToTheLongestRecord) {
     EXPECT_EQ(*r.FindFirst("clk"), " 1 1 2.0");
     r.Take("PCOM");
     r.Take("KEIL_prjPath ");
-    // Refused: the long line. Cut off: the last one.
-    EXPECT_EQ(r.Unread(), c.whole ? 1 : 2);
+    // Refused: the long line. The last one lacks only its line end: a reader took it whole.
+    EXPECT_EQ(r.Unread(), c.whole ? 0 : 1);
   }
 }
 
@@ -314,7 +314,7 @@ TEST(WorkData, KeilTextsBeyondTheSystemsLimitAreRefused) {
   EXPECT_EQ(d.GetKeilProjectPath(), "/k");
   EXPECT_EQ(d.GetKeilProjectFile(), "demo");
   const std::string saved = f.SavedText();
-  for (size_t length : {size_t{PATH_MAX + 1}, size_t{1} << 20}) {
+  for (size_t length : {size_t{PATH_MAX + 1}, CDataReader::kMaxFile / 2}) {
     SCOPED_TRACE(length);
     WriteFile(f.workFile(), saved + "KEIL_prjPath /" + std::string(length - 1, 'x') + "\n");
     ASSERT_TRUE(d.LoadProject());
@@ -620,6 +620,13 @@ TEST(Files, SavesOfInstancesInOtherProcessIdNamespacesNeverMeet) {
   EXPECT_EQ(Entries(dir.path()), (std::set<std::string>{"X.QGW", "Y.QGW"}));
 }
 
+std::string ReplacedOnce(std::string text, const std::string& what, const std::string& with) {
+  const size_t at = text.find(what);
+  EXPECT_NE(at, std::string::npos) << what;
+  if (at != std::string::npos) text.replace(at, what.size(), with);
+  return text;
+}
+
 // What a damaged file lost is counted once at load: the lines no reader took, a line with a NUL
 // byte, a line cut off by the end of the file. A file this program wrote loses nothing.
 TEST(WorkData, CountsWhatADamagedFileLost) {
@@ -641,9 +648,21 @@ TEST(WorkData, CountsWhatADamagedFileLost) {
       {"binary junk", saved + "\x7f" "ELF\x02\x01\n" "zz zz\n", 2},
       {"a NUL byte in a record", withNul, 1},
       {"cut off at the end", saved + "PORT004 -1 1", 1},
+      {"a last record whole but for its line end", saved + "PORT004 -1 1 0 0 1", 0},
+      {"cut off inside the last real", saved.substr(0, saved.find("CLK")) + "CLK 0 0 80", 1},
+      {"without its last line end", saved.substr(0, saved.size() - 1), 0},
+      {"without its last line end, CRLF", "CLK 1 0 5.000000\r\nPORT001 1 1 0 0 0\r", 0},
+      {"a number that is no number", ReplacedOnce(saved, "CLK 0 0", "CLK abc 0"), 1},
+      {"the last number no number", ReplacedOnce(saved, "PORT002 -1 1 0 0 0", "PORT002 -1 1 0 0 zz"), 1},
+      {"a real that is no number", ReplacedOnce(saved, "8000000.000000", "x8"), 1},
+      {"a real beyond any number", ReplacedOnce(saved, "8000000.000000", "1e999"), 1},
+      {"an integer beyond its range", ReplacedOnce(saved, "_PWM_ 0", "_PWM_ 99999999999"), 1},
+      {"numbers missing", ReplacedOnce(saved, "_PWM_ 0 0 0 0 0 0 0 0 0 0 0 0 0 0 0 0", "_PWM_ 0 0"), 1},
+      {"every record spoiled once", ReplacedOnce(ReplacedOnce(saved, "CLK 0 0", "CLK a 0"), "B_isSingle 1", "B_isSingle ?"),
+       2},
       {"a first-match record twice", saved + "CLK 1 1 1.0\n", 1},
       {"a comment longer than a comment is kept", saved + "PCOM002 " + std::string(600, 'x') + "\n", 0},
-      {"a line longer than any record", saved + "PCOM002 " + std::string(1 << 20, 'x') + "\n", 1},
+      {"a line longer than any record", saved + "PCOM002 " + std::string(CDataReader::kMaxFile / 2, 'x') + "\n", 1},
   };
   for (const Case& c : cases) {
     WriteFile(f.workFile(), c.text);
@@ -662,7 +681,7 @@ TEST(WorkData, CountsWhatADamagedFileLost) {
 
 // A cut or damaged file also lost the records that are not there at all: every record the
 // program writes that such a file lacks is counted. A file that only holds fewer records (made
-// by hand, or in another order) is taken as it is, and an empty file means the defaults.
+// by hand, or in another order) is taken as it is.
 TEST(WorkData, CountsTheRecordsACutFileLacks) {
   DeviceFixture f(std::make_unique<CommonDevice>(), "Dev", "DIP", FourPins());
   const std::string saved = f.SavedText();
@@ -681,16 +700,15 @@ TEST(WorkData, CountsTheRecordsACutFileLacks) {
     int unread, missing;
   } cases[] = {
       {"as written", saved, 0, 0},
-      {"empty", "", 0, 0},
-      {"blank lines only", "\n  \r\n", 0, 0},
       {"cut at a line end", first(4), 0, 4},
+      {"cut at a line end, the line end too", first(4).substr(0, first(4).size() - 1), 0, 4},
       {"cut at a line end, CRLF", first(4, "\r\n"), 0, 4},
       {"cut inside a record", first(4) + "PORT001 -1 1", 1, 3},
       {"cut inside a tag", first(4) + "POR", 1, 3},
       {"cut inside the first tag", "B_is", 1, 7},
       {"lower-case tags, cut at a line end", ToLower(first(2)), 0, 6},
       {"a record with a NUL byte, the rest lacking", std::string("B_isSingle 1\nCLK 1 0 5.0\0x\n", 27), 1, 6},
-      {"a line longer than any record, the rest lacking", first(2) + std::string(1 << 20, 'x') + "\n", 1, 6},
+      {"a line longer than any record, the rest lacking", first(2) + std::string(CDataReader::kMaxFile / 2, 'x') + "\n", 1, 6},
       {"made by hand with fewer records", "CLK 1 0 5.0\nPORT002 1 1 0 0 0\n", 0, 0},
       {"every record in another order", reversed, 0, 0},
   };
@@ -700,6 +718,51 @@ TEST(WorkData, CountsTheRecordsACutFileLacks) {
     EXPECT_EQ(f.dev().lastLoad.state, LoadOutcome::kRead) << c.what;
     EXPECT_EQ(f.dev().lastLoad.unread, c.unread) << c.what;
     EXPECT_EQ(f.dev().lastLoad.missing, c.missing) << c.what;
+  }
+}
+
+// The program never writes a file without records: an empty one (or one of blank lines) is told
+// apart from a file it read, and the device keeps its defaults.
+TEST(WorkData, AFileWithoutAnyRecordIsEmpty) {
+  DeviceFixture f(std::make_unique<CommonDevice>(), "Dev", "DIP", FourPins());
+  for (const char* text : {"", "\n", "  \r\n\t\n"}) {
+    WriteFile(f.workFile(), text);
+    f.dev().LoadProject();
+    EXPECT_EQ(f.dev().lastLoad.state, LoadOutcome::kEmpty) << testing::PrintToString(text);
+    EXPECT_EQ(f.dev().GetPin(1)->selectedFunction, -1);
+  }
+}
+
+// A text record never ends with, nor holds, a line end: what was read is what the next save writes
+// and what the save after it writes again (a carriage return alone, before a NUL, inside a text).
+TEST(WorkData, TextValuesReadBackTheSameEverySave) {
+  struct Case {
+    const char* what;
+    std::string text;
+    std::string path, file, comment;
+  } cases[] = {
+      {"a lone carriage return", "KEIL_prjPath \r\r\nKEIL_prjFile \r\nPCOM001 \r\r\n", "", "", ""},
+      {"a carriage return before a NUL", std::string("KEIL_prjPath \r\0x\nPCOM001 \r\0\n", 28), "", "", ""},
+      {"carriage returns in and after texts", "KEIL_prjPath /a\rb\r\r\nKEIL_prjFile p\r\r\nPCOM001 c\rd\r\r\n",
+       "/ab", "p", "cd"},
+      {"a carriage return as the last byte", "KEIL_prjFile q\r", "", "q", ""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    DeviceFixture f(std::make_unique<CommonDevice>(), "Dev", "DIP", FourPins());
+    WriteFile(f.workFile(), c.text);
+    f.dev().LoadProject();
+    EXPECT_EQ(f.dev().GetKeilProjectPath(), c.path);
+    EXPECT_EQ(f.dev().GetKeilProjectFile(), c.file);
+    EXPECT_EQ(std::string(f.dev().GetPin(1)->comment), c.comment);
+    const std::string first = f.SavedText();
+    auto again = std::make_unique<CommonDevice>();
+    again->SetDeviceInfo("Dev", "DIP", 4);
+    for (int i = 1; i <= 4; ++i) again->SetPinNames(i, FourPins()[static_cast<size_t>(i - 1)]);
+    again->LoadProject();
+    ASSERT_TRUE(again->SaveProject());
+    std::ifstream in(f.workFile(), std::ios::binary);
+    EXPECT_EQ(std::string(std::istreambuf_iterator<char>(in), {}), first);
   }
 }
 
