@@ -21,10 +21,23 @@ int PackageLayout::LabelReach(int pin) const {
   const pinStruct* p = device_->GetPin(pin);
   if (!p) return 0;
   if (!measure_) return kLabelGap + static_cast<int>(std::strlen(p->functionNames)) * charWidth_;
-  // Measured piece by piece, as the label is drawn.
-  int width = 0;
-  for (const LabelPiece& piece : LabelPieces(pin)) width += measure_(piece.text, rowHeight_);
-  return kLabelGap + width;
+  if (measured_.size() <= static_cast<size_t>(pin)) measured_.resize(static_cast<size_t>(pin) + 1);
+  MeasuredLabel& m = measured_[static_cast<size_t>(pin)];
+  // The pieces are the names' own: names and row height as last measured give the same width.
+  if (m.rowHeight != rowHeight_ || m.names != p->functionNames) {
+    // Measured piece by piece, as the label is drawn.
+    int width = 0;
+    for (const LabelPiece& piece : LabelPieces(pin)) width += measure_(piece.text, rowHeight_);
+    m.names = p->functionNames;
+    m.rowHeight = rowHeight_;
+    m.width = width;
+  }
+  return kLabelGap + m.width;
+}
+
+void PackageLayout::SetLabelMeasure(TextMeasure measure) {
+  measure_ = std::move(measure);
+  measured_.clear();
 }
 
 int PackageLayout::SideLabelReach(int side) const {
