@@ -151,7 +151,7 @@ std::string FindLibraryFile(const std::string& folder, std::string_view name) {
   std::error_code ec;
   if (fs::exists(exact, ec)) return exact.string();
   for (const std::string& entry : ListFiles(folder))
-    if (EqualsNoCase(entry, name)) return (fs::path(folder) / entry).string();
+    if (EqualsFoldedUtf8(entry, name)) return (fs::path(folder) / entry).string();
   return exact.string();
 }
 

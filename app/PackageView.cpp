@@ -10,29 +10,47 @@
 void PackageLayout::Sync(const CDev_Parent* device) {
   device_ = device;
   if (!device_) return;
+  leftReach_ = SideLabelReach(1);
+  topReach_ = SideLabelReach(0);
+  PlaceChip();
+}
+
+void PackageLayout::PlaceChip() {
+  if (!device_) return;
   // The longest label on the left and on the top decides where the chip stands. A label's reach
   // holds the gap to its pin, which the side's margin takes as well.
-  originX_ = std::max(0, SideLabelReach(1) - kLabelGap) + 4 * charWidth_;
-  originY_ = std::max(0, SideLabelReach(0) - kLabelGap) + 8 * charWidth_;
+  originX_ = std::max(0, leftReach_ - LabelGap()) + 4 * charWidth_;
+  originY_ = std::max(0, topReach_ - LabelGap()) + 8 * charWidth_;
+  // The title never shares a pixel with a top label: where labels are drawn narrower than
+  // their characters' width (or the title is the taller), the margin above them would not
+  // keep the longest one clear of the title's line, so the chip moves down below it.
+  const int topPins = device_->shortSidePins > 0 ? PinSize() : 0;
+  originY_ = std::max(originY_, TitleBottom() + LabelGap() + topReach_ + topPins);
+}
+
+void PackageLayout::SetTitleHeight(int height) {
+  titleHeight_ = std::max(0, height);
+  PlaceChip();
 }
 
 int PackageLayout::LabelReach(int pin) const {
   if (!device_) return 0;
   const pinStruct* p = device_->GetPin(pin);
   if (!p) return 0;
-  if (!measure_) return kLabelGap + static_cast<int>(std::strlen(p->functionNames)) * charWidth_;
+  if (!measure_) return LabelGap() + static_cast<int>(std::strlen(p->functionNames)) * charWidth_;
   if (measured_.size() <= static_cast<size_t>(pin)) measured_.resize(static_cast<size_t>(pin) + 1);
   MeasuredLabel& m = measured_[static_cast<size_t>(pin)];
   // The pieces are the names' own: names and row height as last measured give the same width.
-  if (m.rowHeight != rowHeight_ || m.names != p->functionNames) {
+  const int rowHeight = LabelRowHeight();
+  if (m.rowHeight != rowHeight || m.names != p->functionNames) {
     // Measured piece by piece, as the label is drawn.
     int width = 0;
-    for (const LabelPiece& piece : LabelPieces(pin)) width += measure_(piece.text, rowHeight_);
+    for (const LabelPiece& piece : LabelPieces(pin)) width += measure_(piece.text, rowHeight);
     m.names = p->functionNames;
-    m.rowHeight = rowHeight_;
+    m.rowHeight = rowHeight;
     m.width = width;
   }
-  return kLabelGap + m.width;
+  return LabelGap() + m.width;
 }
 
 void PackageLayout::SetLabelMeasure(TextMeasure measure) {
@@ -54,6 +72,7 @@ void PackageLayout::SetZoom(int level) {
   rowHeight_ = screenRowHeight_ = RowHeightAt(zoom_);
   charWidth_ = screenCharWidth_ = rowHeight_ / 2;
   titleHeight_ = 0;
+  PlaceChip();
 }
 
 void PackageLayout::SetRowHeight(int height) {
@@ -62,6 +81,7 @@ void PackageLayout::SetRowHeight(int height) {
   rowHeight_ = screenRowHeight_ = height;
   charWidth_ = screenCharWidth_ = rowHeight_ / 2;
   titleHeight_ = 0;
+  PlaceChip();
 }
 
 bool PackageLayout::Wheel(bool ctrl, bool shift, bool otherKeys, int delta, bool* scroll) {
@@ -204,12 +224,13 @@ LabelPlacement PackageLayout::LabelStart(int pin) const {
   if (!device_ || (r.left == -1 && r.right == -1)) return l;
   const pinStruct* p = device_->GetPin(pin);
   int top = r.top - printOffset_, bottom = r.bottom - printOffset_;
+  const int gap = LabelGap();
   l.valid = true;
   switch (p->side) {
-    case 0: l = {true, false, r.left, top - kLabelGap, 900, 0, -1}; break;
-    case 1: l = {true, true, r.left - kLabelGap, top, 0, -1, 0}; break;
-    case 2: l = {true, true, r.left, bottom + kLabelGap, 900, 0, 1}; break;
-    case 3: l = {true, false, r.right + kLabelGap, top, 0, 1, 0}; break;
+    case 0: l = {true, false, r.left, top - gap, 900, 0, -1}; break;
+    case 1: l = {true, true, r.left - gap, top, 0, -1, 0}; break;
+    case 2: l = {true, true, r.left, bottom + gap, 900, 0, 1}; break;
+    case 3: l = {true, false, r.right + gap, top, 0, 1, 0}; break;
   }
   return l;
 }

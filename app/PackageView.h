@@ -66,11 +66,16 @@ class PackageLayout {
  public:
   static constexpr int kMaxZoom = 4;
   static constexpr int kDefaultZoom = 2;
-  // The smallest row height a view takes to fit a drawing into its width (labels 7 px high).
-  static constexpr int kMinFitRowHeight = 8;
+  // The smallest row height a view takes to fit a drawing into its width. Labels keep the font
+  // of a row height of 8 (7 px high), whose line still fits between the pins below it; the
+  // title and the rows of the pin table keep lines of 9 px (7 px letters).
+  static constexpr int kMinFitRowHeight = 7;
+  static constexpr int kMinLabelRowHeight = 8;
+  static constexpr int kMinTextLine = 9;
   static constexpr int RowHeightAt(int level) { return 3 * level + 12; }
   static constexpr int kPrintScale = 5;
-  // The space between a pin's square and the first name of its label.
+  // The space between a pin's square and the first name of its label, on screen; on paper it
+  // grows with the drawing.
   static constexpr int kLabelGap = 4;
   // Column x positions of the pin table for a character width.
   static std::vector<int> TableColumns(int charWidth) { return {40, 6 * charWidth + 40, 16 * charWidth + 40, 25 * charWidth + 40}; }
@@ -105,12 +110,21 @@ class PackageLayout {
   void SetLabelMeasure(TextMeasure measure);
   // How far a pin's label reaches from its square, the gap included; 0 for a pin not drawn.
   int LabelReach(int pin) const;
+  // The row height whose label font the labels are drawn and measured in.
+  int LabelRowHeight() const { return std::max(rowHeight_, kMinLabelRowHeight * UnitScale()); }
+  // The height of a row of the pin table.
+  int TableRowHeight() const { return std::max(rowHeight_, kMinTextLine * UnitScale()); }
+  // Screen units become this many units on paper: gaps and insets grow with the drawing.
+  int UnitScale() const { return printing_ ? kPrintScale : 1; }
+  int LabelGap() const { return kLabelGap * UnitScale(); }
 
-  // The height of the title's font: one and a half row heights, or less where a view narrows
-  // the title to its window's width; on paper always the full height. A new row height or
-  // zoom brings the full height back.
+  // The height of the title's line (its font's ascent and descent): one and a half row
+  // heights, or less where a view narrows the title to its window's width; on paper always the
+  // full height. A new row height or zoom brings the full height back.
   int TitleHeight() const { return titleHeight_ > 0 && !printing_ ? titleHeight_ : rowHeight_ * 3 / 2; }
-  void SetTitleHeight(int height) { titleHeight_ = std::max(0, height); }
+  void SetTitleHeight(int height);
+  // The title's line starts a row height down; the chip and its top labels stand below it.
+  int TitleBottom() const { return rowHeight_ + TitleHeight(); }
 
   // Printing scales the units by five and shifts every page up by its offset.
   void BeginPrinting();
@@ -147,6 +161,8 @@ class PackageLayout {
 
  private:
   int SideLabelReach(int side) const;
+  // The chip's origin from the longest labels on the left and on top and the title's height.
+  void PlaceChip();
 
   const CDev_Parent* device_ = nullptr;
   TextMeasure measure_;
@@ -162,6 +178,7 @@ class PackageLayout {
   int rowHeight_ = 18, charWidth_ = 9;
   int screenRowHeight_ = 18, screenCharWidth_ = 9;
   int originX_ = 250, originY_ = 250;
+  int leftReach_ = 0, topReach_ = 0;  // the longest labels' reach, as last measured
   int titleHeight_ = 0;  // 0: the full height
   int printOffset_ = 0;
   bool printing_ = false;

@@ -1,16 +1,19 @@
 #include "app/Project.h"
 
 #include <fcntl.h>
+#include <sys/sendfile.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <cctype>
 #include <cerrno>
+#include <cstdint>
 #include <chrono>
 #include <filesystem>
 #include <optional>
 #include <system_error>
+#include <vector>
 
 #include "app/Library.h"
 #include "app/Version.h"
@@ -189,35 +192,146 @@ ProjectFiles FilesOf(std::string_view name, bool isNew) {
   return {ProjectPath(stem, ".QGX"), ProjectPath(stem, ".QGW")};
 }
 
-// Keeps the file beside itself: "<file>.bak", "<file>.bak2" up to kKeptCopies, the file name cut
-// to what the folder takes; when all are taken the oldest is replaced, so copies never pile up
-// and keeping one never fails for want of a name. With `move` the file leaves its place;
-// otherwise it stays and the copy is a second name of the same file (moved after all where that
-// cannot be made), so a file that cannot even be read is kept whole. The kept name, or nothing
-// (`reason`).
+// The name of the n-th kept copy of `file`: "<file>.bak", "<file>.bak2", ... Where that does not
+// fit the folder's name limit, the file name is cut (never inside a UTF-8 character) and marked
+// with a hash of the whole name, so two long names that share their start never share a copy. A
+// cut name ends in hexadecimal digits, never in a working data file's extension, so it is never
+// the kept name of a file whose name fits.
+std::string KeptCopyName(std::string_view file, int n, size_t limit) {
+  const std::string suffix = n == 1 ? std::string(".bak") : Fmt(".bak%d", n);
+  if (file.size() + suffix.size() <= limit) return std::string(file) + suffix;
+  uint32_t hash = 2166136261u;  // FNV-1a
+  for (char c : file) hash = (hash ^ static_cast<unsigned char>(c)) * 16777619u;
+  const std::string mark = Fmt("~%08x", static_cast<unsigned>(hash));
+  const size_t room = limit > suffix.size() + mark.size() ? limit - suffix.size() - mark.size() : 0;
+  return std::string(Utf8Head(file, room)) + mark + suffix;
+}
+
+bool SameTime(const struct timespec& a, const struct timespec& b) {
+  return a.tv_sec == b.tv_sec && a.tv_nsec == b.tv_nsec;
+}
+
+// Whether two regular files hold the same bytes, read piece by piece.
+bool SameBytes(const std::string& a, const std::string& b) {
+  const int fa = open(a.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+  const int fb = fa < 0 ? -1 : open(b.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+  bool same = fa >= 0 && fb >= 0;
+  std::vector<char> x(1 << 16), y(1 << 16);
+  while (same) {
+    const ssize_t n = read(fa, x.data(), x.size());
+    if (n < 0 && errno == EINTR) continue;
+    ssize_t m = 0;
+    while (n > 0 && m < n) {
+      const ssize_t k = read(fb, y.data() + m, static_cast<size_t>(n - m));
+      if (k < 0 && errno == EINTR) continue;
+      if (k <= 0) break;
+      m += k;
+    }
+    same = n >= 0 && m == n && std::equal(x.begin(), x.begin() + n, y.begin());
+    if (n <= 0) break;
+  }
+  char extra = 0;
+  if (same) same = read(fb, &extra, 1) == 0;
+  if (fa >= 0) close(fa);
+  if (fb >= 0) close(fb);
+  return same;
+}
+
+// Copies the bytes of `from` (through its link) to a new file `target`, with the file's
+// permission bits (less set-user-id and set-group-id), owner where the process may give it, and
+// times, as a second name of it would have. Where the file system allows, the copy is made
+// nameless, flushed, and only then named, so the name never holds half a copy; elsewhere a copy
+// that could not be finished is removed again. The file copied from is only read.
+bool CopyBeside(const std::string& from, const std::string& target, std::string& reason) {
+  const int in = open(from.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+  struct stat st {};
+  if (in < 0 || fstat(in, &st) != 0 || !S_ISREG(st.st_mode)) {
+    reason = in < 0 ? SystemReason(errno) : "not a regular file";
+    if (in >= 0) close(in);
+    return false;
+  }
+  const mode_t mode = st.st_mode & 0777;
+  int out = open(fs::path(target).parent_path().c_str(), O_TMPFILE | O_WRONLY | O_CLOEXEC, 0600);
+  const bool named = out < 0;
+  if (named) out = open(target.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0600);
+  bool ok = out >= 0;
+  int error = ok ? 0 : errno;
+  while (ok) {
+    const ssize_t n = sendfile(out, in, nullptr, 1 << 20);
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0) {
+      ok = false;
+      error = errno;
+    }
+    if (n <= 0) break;
+  }
+  if (ok) {
+    // Only a process that may give files away (root) keeps the owner; others own their copy.
+    const bool given = fchown(out, st.st_uid, st.st_gid) == 0 || fchown(out, static_cast<uid_t>(-1), st.st_gid) == 0;
+    static_cast<void>(given);
+    const struct timespec times[2] = {st.st_atim, st.st_mtim};
+    ok = fchmod(out, mode) == 0 && futimens(out, times) == 0 && fsync(out) == 0;
+    if (!ok) error = errno;
+  }
+  if (ok && !named) {
+    const std::string self = Fmt("/proc/self/fd/%d", out);
+    ok = linkat(out, "", AT_FDCWD, target.c_str(), AT_EMPTY_PATH) == 0 ||
+         linkat(AT_FDCWD, self.c_str(), AT_FDCWD, target.c_str(), AT_SYMLINK_FOLLOW) == 0;
+    if (!ok) error = errno;
+  }
+  if (out >= 0 && close(out) != 0 && ok) {
+    ok = false;
+    error = errno;
+  }
+  close(in);
+  if (!ok) {
+    if (named && out >= 0) unlink(target.c_str());
+    reason = SystemReason(error);
+  }
+  return ok;
+}
+
+// Keeps the file beside itself under the first free kept-copy name (KeptCopyName); when five
+// regular copies are there already, the oldest is replaced, so copies never pile up. A name held
+// by anything else (a folder, a FIFO, a link) is not the program's and is passed over, so keeping
+// a copy never fails for want of a name. With `move` the file leaves its place; otherwise it
+// stays and the copy is a second name of the same file; where that cannot be made, a link stays
+// in place with a copy of its target's bytes beside it, and any other file is moved after all,
+// so a file that cannot even be read is kept whole. The kept name, or nothing (`reason`).
 constexpr int kKeptCopies = 5;
+// How many names are looked at, at most, before the oldest regular copy is taken anyway.
+constexpr int kKeptNamesLooked = 1000;
 
 std::optional<std::string> KeepBeside(const std::string& path, bool move, std::string& reason) {
   const fs::path p(path);
   const std::string folder = p.parent_path().string();
   const std::string file = p.filename().string();
   const size_t limit = static_cast<size_t>(NameLimit(folder));
-  struct stat self {};
+  struct stat self {}, own {};
   const bool known = stat(path.c_str(), &self) == 0;
+  const bool linked = lstat(path.c_str(), &own) == 0 && S_ISLNK(own.st_mode);
   std::string chosen;
+  bool free = false;
+  int regular = 0;
   struct timespec oldest {};
-  for (int n = 1; n <= kKeptCopies; ++n) {
-    const std::string suffix = n == 1 ? std::string(".bak") : Fmt(".bak%d", n);
-    const std::string name = std::string(Utf8Head(file, limit > suffix.size() ? limit - suffix.size() : 0)) + suffix;
+  for (int n = 1; n <= kKeptNamesLooked && regular < kKeptCopies; ++n) {
+    const std::string name = KeptCopyName(file, n, limit);
+    const std::string at = (fs::path(folder) / name).string();
     struct stat st {};
-    if (lstat((fs::path(folder) / name).c_str(), &st) != 0) {
+    if (lstat(at.c_str(), &st) != 0) {
+      if (errno != ENOENT) continue;
       chosen = name;
+      free = true;
       break;
     }
-    // Kept already (the same file opened again without a save in between).
-    if (!move && known && st.st_dev == self.st_dev && st.st_ino == self.st_ino) return name;
-    // A folder by that name is nothing to replace.
-    if (S_ISDIR(st.st_mode)) continue;
+    if (!S_ISREG(st.st_mode)) continue;
+    // Kept already (the same file opened again without a save in between): a second name of it,
+    // or, for a linked file, a copy with its bytes and time.
+    if (!move && known && S_ISREG(self.st_mode) &&
+        ((st.st_dev == self.st_dev && st.st_ino == self.st_ino) ||
+         (st.st_size == self.st_size && SameTime(st.st_mtim, self.st_mtim) && SameBytes(at, path))))
+      return name;
+    ++regular;
     if (chosen.empty() || st.st_mtim.tv_sec < oldest.tv_sec ||
         (st.st_mtim.tv_sec == oldest.tv_sec && st.st_mtim.tv_nsec < oldest.tv_nsec)) {
       chosen = name;
@@ -231,9 +345,19 @@ std::optional<std::string> KeepBeside(const std::string& path, bool move, std::s
   const std::string target = (fs::path(folder) / chosen).string();
   if (!move) {
     // The oldest copy makes room; the file itself is never touched.
-    if (Present(target)) unlink(target.c_str());
+    if (!free) unlink(target.c_str());
     // A link's target is what is kept: the save writes through the link.
     if (linkat(AT_FDCWD, path.c_str(), AT_FDCWD, target.c_str(), AT_SYMLINK_FOLLOW) == 0) return chosen;
+    if (errno == EEXIST) {
+      // Something took the name meanwhile; it is not replaced.
+      reason = SystemReason(EEXIST);
+      return std::nullopt;
+    }
+    // The link stays where it is, or the save would write a new file beside its target.
+    if (linked && known) {
+      if (CopyBeside(path, target, reason)) return chosen;
+      return std::nullopt;
+    }
   }
   if (rename(path.c_str(), target.c_str()) == 0) return chosen;
   reason = SystemReason(errno);
@@ -255,7 +379,7 @@ std::string ListedProjectNamed(std::string_view name) {
   int bestRank = 3;
   for (const ProjectFileInfo& f : ListProjects()) {
     const std::string stem = f.fileName.substr(0, f.fileName.size() - 4);
-    if (!EqualsNoCase(stem, name)) continue;
+    if (!EqualsFoldedUtf8(stem, name)) continue;
     // The name as typed first, then its extension in another letter case, then any other.
     const int rank = stem != name ? 2 : f.fileName.compare(stem.size(), 4, ".QGX") == 0 ? 0 : 1;
     if (rank < bestRank || (rank == bestRank && f.fileName < best)) {

@@ -63,7 +63,7 @@ void StartDialogModel::FillSeriesList() {
     if (!d || d->deviceName.empty()) continue;
     std::string entry = SeriesOf(d->deviceName) + "....";
     bool present = std::any_of(series.begin(), series.end(),
-                               [&](const std::string& s) { return StartsWithNoCase(s, entry); });
+                               [&](const std::string& s) { return StartsWithFoldedUtf8(s, entry); });
     if (!present) InsertSorted(series, entry);
   }
   seriesIndex = series.empty() ? -1 : 0;
@@ -98,7 +98,7 @@ void StartDialogModel::FillDeviceList(const std::string& seriesEntry) {
 void StartDialogModel::FillPackageList(const std::string& deviceName) {
   packages.clear();
   for (const auto& d : deviceTable)
-    if (d && EqualsNoCase(d->deviceName, deviceName))
+    if (d && EqualsFoldedUtf8(d->deviceName, deviceName))
       InsertSorted(packages, Fmt("%d %s", d->pinCount, d->packageName.c_str()));
   packageIndex = packages.empty() ? -1 : 0;
 }

@@ -63,17 +63,21 @@ bool ParseUpdateLogLine(int lineNo, std::string_view line, std::string& version,
   }
   bool newer = false;
   int matches = 0;
+  std::string_view rowFile;
   for (int col = 0; col < static_cast<int>(fields.size()); ++col) {
     std::string_view f = fields[static_cast<size_t>(col)];
     if (col == columns.title && f == "ZRG (Tolq Code Generator)") ++matches;
     if (col == columns.fileTitle && f == "ZRG Software") ++matches;
     // Fields beyond the work values' sizes are not taken.
-    if (col == columns.fileName && matches == 2 && f.size() <= kUpdateFileNameMax) fileName = std::string(f);
+    if (col == columns.fileName && matches == 2 && f.size() <= kUpdateFileNameMax) rowFile = f;
     if (col == columns.version && matches == 2 && f.size() <= kUpdateVersionMax && f > std::string_view(version)) {
       version = std::string(f);
       newer = true;
     }
   }
+  // The installer offered is the one of the version the engineer is asked about: only the row
+  // that names the newest version names the file, whichever of its two columns comes first.
+  if (newer) fileName = std::string(rowFile);
   return newer;
 }
 

@@ -24,7 +24,7 @@ struct UpdateLogColumns {
 };
 
 // One line (numbered from 1). True when it named a version greater (byte-wise) than `version`;
-// updates `version` and `fileName` in place. Line 1 sets the columns.
+// then `version` becomes that version and `fileName` that row's installer. Line 1 sets the columns.
 bool ParseUpdateLogLine(int lineNo, std::string_view line, std::string& version, std::string& fileName,
                         UpdateLogColumns& columns);
 // The whole log; true when any row named a newer version.

@@ -9,6 +9,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <locale.h>
+#include <wctype.h>
 
 namespace {
 
@@ -151,6 +152,90 @@ bool EqualsNoCase(std::string_view a, std::string_view b) {
     }
   }
   return true;
+}
+
+namespace {
+
+// One character of a UTF-8 text, or one byte that does not start a well-formed character
+// (a cut or overlong sequence, a surrogate, a stray continuation byte): `byte` >= 0.
+struct Utf8Unit {
+  char32_t code = 0;
+  int byte = -1;
+};
+
+Utf8Unit NextUtf8(std::string_view s, size_t& pos) {
+  const auto at = [&](size_t i) { return static_cast<unsigned char>(s[i]); };
+  const unsigned char lead = at(pos);
+  if (lead < 0x80) {
+    ++pos;
+    return {lead, -1};
+  }
+  size_t length = 0;
+  char32_t code = 0, least = 0;
+  if (lead >= 0xC2 && lead <= 0xDF) length = 2, code = lead & 0x1Fu, least = 0x80;
+  else if (lead >= 0xE0 && lead <= 0xEF) length = 3, code = lead & 0x0Fu, least = 0x800;
+  else if (lead >= 0xF0 && lead <= 0xF4) length = 4, code = lead & 0x07u, least = 0x10000;
+  bool whole = length > 0 && pos + length <= s.size();
+  for (size_t i = 1; whole && i < length; ++i) {
+    whole = (at(pos + i) & 0xC0) == 0x80;
+    code = (code << 6) | (at(pos + i) & 0x3Fu);
+  }
+  if (!whole || code < least || code > 0x10FFFF || (code >= 0xD800 && code <= 0xDFFF)) {
+    ++pos;
+    return {0, lead};
+  }
+  pos += length;
+  return {code, -1};
+}
+
+// A UTF-8 locale object of its own, so the desktop's locale (or none) changes nothing; null
+// where the C library has none, and then only ASCII letters fold.
+locale_t Utf8Locale() {
+  static const locale_t loc = [] {
+    for (const char* name : {"C.UTF-8", "C.utf8", "en_US.UTF-8"})
+      if (locale_t l = newlocale(LC_CTYPE_MASK, name, static_cast<locale_t>(nullptr))) return l;
+    return static_cast<locale_t>(nullptr);
+  }();
+  return loc;
+}
+
+char32_t FoldCase(char32_t c) {
+  if (c < 0x80) return c >= 'A' && c <= 'Z' ? c + 32 : c;
+  // The Turkish dotted capital and dotless small i have no simple folding of their own; the
+  // C library would join them to "i".
+  if (c == 0x130 || c == 0x131) return c;
+  const locale_t loc = Utf8Locale();
+  if (!loc) return c;
+  // Upper then lower joins the forms simple folding joins: final and medial sigma, long s, the
+  // Kelvin sign, title-case digraphs.
+  return static_cast<char32_t>(towlower_l(towupper_l(static_cast<wint_t>(c), loc), loc));
+}
+
+// How far `a` and `b` match from their starts, character by character in any letter case; false
+// at the first character that differs.
+bool MatchFolded(std::string_view a, std::string_view b, size_t& i, size_t& j) {
+  i = j = 0;
+  while (i < a.size() && j < b.size()) {
+    const Utf8Unit x = NextUtf8(a, i), y = NextUtf8(b, j);
+    if (x.byte >= 0 || y.byte >= 0) {
+      if (x.byte != y.byte) return false;
+    } else if (x.code != y.code && FoldCase(x.code) != FoldCase(y.code)) {
+      return false;
+    }
+  }
+  return true;
+}
+
+}  // namespace
+
+bool EqualsFoldedUtf8(std::string_view a, std::string_view b) {
+  size_t i = 0, j = 0;
+  return MatchFolded(a, b, i, j) && i == a.size() && j == b.size();
+}
+
+bool StartsWithFoldedUtf8(std::string_view text, std::string_view prefix) {
+  size_t i = 0, j = 0;
+  return MatchFolded(text, prefix, i, j) && j == prefix.size();
 }
 
 bool StartsWithNoCase(std::string_view text, std::string_view prefix) {

@@ -32,6 +32,13 @@ class OptText {
 };
 
 bool EqualsNoCase(std::string_view a, std::string_view b);
+// Whether two names (UTF-8) are the same in any letter case, for names the engineer types or the
+// file system holds: Unicode simple case folding, one character for one character ("\u00c4"
+// matches "\u00e4", "\u03a3" both "\u03c3" and "\u03c2"; "\u00df" does not match "SS"), the Turkish
+// dotted and dotless i matching only themselves. Bytes that are not UTF-8 match only the same
+// bytes. The process's locale is not used or changed.
+bool EqualsFoldedUtf8(std::string_view a, std::string_view b);
+bool StartsWithFoldedUtf8(std::string_view text, std::string_view prefix);
 bool StartsWithNoCase(std::string_view text, std::string_view prefix);
 std::string ToLower(std::string_view s);
 std::string ToUpper(std::string_view s);

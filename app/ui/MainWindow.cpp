@@ -541,7 +541,7 @@ void MainWindow::AddDocument(QWidget* doc, const QString& title) { documents_->A
 TextFileView* MainWindow::FindTextFileView(const std::string& path) const {
   for (QWidget* doc : documents_->Documents())
     if (auto* t = dynamic_cast<TextFileView*>(doc))
-      if (EqualsNoCase(t->Path(), path)) return t;
+      if (EqualsFoldedUtf8(t->Path(), path)) return t;
   return nullptr;
 }
 

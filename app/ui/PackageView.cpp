@@ -2,6 +2,7 @@
 
 #include <QApplication>
 #include <QFontDatabase>
+#include <QHash>
 #include <QImage>
 #include <QMouseEvent>
 #include <QPaintEvent>
@@ -125,13 +126,59 @@ LabelMetrics& MetricsFor(int rowHeight, QPaintDevice* device) {
   return entries.emplace_back(rowHeight, device);
 }
 
-QFont TableFont(int rowHeight) { return FixedFont(rowHeight); }
+// The font whose line (ascent and descent, as measured on the device) is at most `cell` pixels
+// high: rows of the table and the title are given a height for their whole line, and a font
+// of that pixel size would reach into the next row with its descent.
+QFont CellFont(QFont font, int cell, QPaintDevice* device) {
+  cell = std::max(1, cell);
+  // Asked a few times a paint; the answer depends on the font, the cell and the resolution.
+  static QHash<QString, int> sizes;
+  const QString key = font.family() + QLatin1Char(font.bold() ? 'b' : ' ') + QString::number(cell) + QLatin1Char(' ') +
+                      QString::number(device ? device->logicalDpiY() : 0);
+  auto it = sizes.constFind(key);
+  if (it == sizes.constEnd()) {
+    int size = cell;
+    for (; size > 1; --size) {
+      font.setPixelSize(size);
+      const QFontMetricsF fm = device ? QFontMetricsF(font, device) : QFontMetricsF(font);
+      if (fm.ascent() + fm.descent() <= cell) break;
+    }
+    if (sizes.size() > 1024) sizes.clear();
+    it = sizes.insert(key, size);
+  }
+  font.setPixelSize(*it);
+  return font;
+}
 
-QFont TitleFont(const PackageLayout& layout) {
+QFont TableFont(int rowHeight, QPaintDevice* device) {
+  return CellFont(QFontDatabase::systemFont(QFontDatabase::FixedFont), rowHeight, device);
+}
+
+QFont TitleFont(const PackageLayout& layout, QPaintDevice* device) {
   QFont title = QApplication::font();
-  title.setPixelSize(std::max(1, layout.TitleHeight()));
   title.setBold(true);
-  return title;
+  return CellFont(title, layout.TitleHeight(), device);
+}
+
+// Pin numbers stand in their pin's box, two units in and four down where the box has the room;
+// a font of their line height whose widest number would reach past the box is narrowed.
+struct NumberStyle {
+  QFont font;
+  int dx = 0, dy = 0;
+};
+
+NumberStyle PinNumberStyle(const PackageLayout& layout, QPaintDevice* device) {
+  NumberStyle style;
+  const int cell = layout.rowHeight() * 6 / 10, size = layout.PinSize(), unit = layout.UnitScale();
+  style.font = CellFont(QFontDatabase::systemFont(QFontDatabase::FixedFont), std::min(cell, size - 1), device);
+  style.dx = size >= 10 ? 2 * unit : 1;
+  style.dy = std::clamp(size - cell, 1, 4 * unit);
+  const QFontMetricsF fm = device ? QFontMetricsF(style.font, device) : QFontMetricsF(style.font);
+  const int count = layout.device() ? layout.device()->pinCount : 0;
+  const qreal widest = fm.horizontalAdvance(QString(QString::number(count).size(), QLatin1Char('8')));
+  const qreal room = size - style.dx;
+  if (widest > room && room > 0) style.font.setStretch(std::max(1, static_cast<int>(100 * room / widest)));
+  return style;
 }
 
 // The title stands four characters in from the left edge.
@@ -145,7 +192,7 @@ int TextWidth(const QFont& font, QPaintDevice* device, const QString& text) {
 }
 
 int TitleWidth(const PackageLayout& layout, QPaintDevice* device) {
-  return TextWidth(TitleFont(layout), device, ToQ(layout.TitleText()));
+  return TextWidth(TitleFont(layout, device), device, ToQ(layout.TitleText()));
 }
 
 QRect Shifted(const PkgRect& r, int offset) {
@@ -200,13 +247,14 @@ void DrawPackage(QPainter& p, const PackageLayout& layout, const QRect* area) {
   p.setRenderHint(QPainter::TextAntialiasing);
   p.setBackgroundMode(Qt::TransparentMode);
 
-  p.setFont(TitleFont(layout));
+  p.setFont(TitleFont(layout, p.device()));
   p.setPen(ToColour(kTextColour));
-  if (rowReaches(-off, 3 * h)) p.drawText(TitleLeft(layout), h - off + p.fontMetrics().ascent(), ToQ(layout.TitleText()));
+  if (rowReaches(-off, layout.TitleBottom()))
+    p.drawText(QPointF(TitleLeft(layout), h - off + QFontMetricsF(p.font(), p.device()).ascent()), ToQ(layout.TitleText()));
 
-  QFont numbers = FixedFont(h * 6 / 10);
-  p.setFont(numbers);
-  int numberAscent = QFontMetrics(numbers).ascent();
+  const NumberStyle numbers = PinNumberStyle(layout, p.device());
+  p.setFont(numbers.font);
+  const qreal numberAscent = QFontMetricsF(numbers.font, p.device()).ascent();
   for (int n = 1; n <= d->pinCount; ++n) {
     PkgRect r = layout.PinRect(n);
     if (r.left == -1 && r.right == -1) continue;
@@ -215,11 +263,11 @@ void DrawPackage(QPainter& p, const PackageLayout& layout, const QRect* area) {
     p.setPen(Qt::black);
     p.setBrush(ToColour(layout.PinColour(n)));
     p.drawRect(shown);
-    p.drawText(r.left + 2, r.top - off + 4 + numberAscent, QString::number(n));
+    p.drawText(QPointF(r.left + numbers.dx, r.top - off + numbers.dy + numberAscent), QString::number(n));
   }
 
   CheckLabelFonts();
-  LabelMetrics& labels = MetricsFor(h, p.device());
+  LabelMetrics& labels = MetricsFor(layout.LabelRowHeight(), p.device());
   p.setFont(labels.Font());
   const int labelAscent = p.fontMetrics().ascent();
   int lowest = -off;
@@ -244,25 +292,26 @@ void DrawPackage(QPainter& p, const PackageLayout& layout, const QRect* area) {
   }
   PinTable table = layout.Table();
   if (table.drawn) {
-    QFont tf = TableFont(h);
+    const int th = layout.TableRowHeight();
+    QFont tf = TableFont(th, p.device());
     p.setFont(tf);
     QFontMetrics tfm(tf, p.device());
-    int asc = tfm.ascent();
+    const qreal asc = QFontMetricsF(tf, p.device()).ascent();
     p.setPen(ToColour(kTableColour));
     // Columns by the table font's own width, so "Function" and "in/out" stay apart.
     std::vector<int> cols = PackageLayout::TableColumns(tfm.horizontalAdvance(QLatin1Char('M')));
-    if (rowReaches(y, h)) p.drawText(40, y + asc, ToQ(table.heading));
-    if (rowReaches(y + 2 * h, h))
+    if (rowReaches(y, th)) p.drawText(QPointF(40, y + asc), ToQ(table.heading));
+    if (rowReaches(y + 2 * th, th))
       for (size_t c = 0; c < cols.size() && c < table.columns.size(); ++c)
-        p.drawText(cols[c], y + 2 * h + asc, ToQ(table.columns[c]));
-    if (rowReaches(y + 3 * h, h)) p.drawText(40, y + 3 * h + asc, ToQ(table.rule));
-    int row = y + 4 * h;
+        p.drawText(QPointF(cols[c], y + 2 * th + asc), ToQ(table.columns[c]));
+    if (rowReaches(y + 3 * th, th)) p.drawText(QPointF(40, y + 3 * th + asc), ToQ(table.rule));
+    int row = y + 4 * th;
     for (const PinTableRow& r : table.rows) {
-      if (rowReaches(row, h)) {
+      if (rowReaches(row, th)) {
         const std::string* cells[4] = {&r.number, &r.function, &r.direction, &r.comment};
-        for (int c = 0; c < 4; ++c) p.drawText(cols[static_cast<size_t>(c)], row + asc, ToQ(*cells[c]));
+        for (int c = 0; c < 4; ++c) p.drawText(QPointF(cols[static_cast<size_t>(c)], row + asc), ToQ(*cells[c]));
       }
-      row += h;
+      row += th;
     }
   }
   p.restore();
@@ -395,13 +444,13 @@ void PackageView::FitToWindow() {
 
 bool PackageView::FitTitle(int room) {
   // A title longer than the chip is wide (a small package's) is narrowed down to the row height
-  // rather than shrinking the chip with it.
-  const int h = layout_.rowHeight();
-  for (int height = h * 3 / 2; height >= h; --height) {
+  // (but not below a line of 9 px) rather than shrinking the chip with it.
+  const int h = layout_.rowHeight(), least = std::max(h, PackageLayout::kMinTextLine);
+  for (int height = std::max(h * 3 / 2, least); height >= least; --height) {
     layout_.SetTitleHeight(height);
     if (TitleLeft(layout_) + TitleWidth(layout_, canvas_) + layout_.charWidth() <= room) return true;
   }
-  layout_.SetTitleHeight(h);
+  layout_.SetTitleHeight(least);
   return false;
 }
 
@@ -426,7 +475,7 @@ void PackageView::SyncLayout(QPaintDevice* device) {
         [device](const std::string& text, int rowHeight) { return MetricsFor(rowHeight, device).Width(text); });
   }
   layout_.Sync(CurrentDevice());
-  layout_.SetCharWidth(MetricsFor(layout_.rowHeight(), device).CharWidth());
+  layout_.SetCharWidth(MetricsFor(layout_.LabelRowHeight(), device).CharWidth());
 }
 
 int PackageView::PinAt(QPoint canvasPoint) {
@@ -464,7 +513,7 @@ QRect PackageView::DrawingBounds(QPaintDevice* device) const {
   const CDev_Parent* d = l.device();
   if (!d) return QRect();
   const int h = l.rowHeight();
-  QRect b(QPoint(TitleLeft(l), 0), QSize(TitleWidth(l, device), 2 * h));
+  QRect b(QPoint(TitleLeft(l), 0), QSize(TitleWidth(l, device), l.TitleBottom()));
   auto add = [&b](const PkgRect& r) {
     if (r.left != -1 || r.right != -1) b |= QRect(QPoint(r.left, r.top), QPoint(r.right, r.bottom));
   };
@@ -472,12 +521,13 @@ QRect PackageView::DrawingBounds(QPaintDevice* device) const {
   for (int n = 1; n <= d->pinCount; ++n) add(l.PinTextRect(n));
   PinTable table = l.Table();
   if (table.drawn) {
-    QFontMetrics tfm(TableFont(h), device);
+    const int th = l.TableRowHeight();
+    QFontMetrics tfm(TableFont(th, device), device);
     int right = tfm.horizontalAdvance(ToQ(table.rule));
     int cw = tfm.horizontalAdvance(QLatin1Char('M'));
     for (const PinTableRow& r : table.rows) right = std::max(right, PackageLayout::TableColumns(cw)[3] + tfm.horizontalAdvance(ToQ(r.comment)));
     int top = b.bottom() + 3 * h;
-    b |= QRect(40, top, right, (4 + static_cast<int>(table.rows.size())) * h);
+    b |= QRect(40, top, right, (4 + static_cast<int>(table.rows.size())) * th);
   }
   return b;
 }

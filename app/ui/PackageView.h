@@ -66,8 +66,8 @@ class PackageView : public QScrollArea {
     bool operator==(const MeasuredOn&) const = default;
   };
   MeasuredOn measuredOn_;
-  // The largest title height from one and a half row heights down to one at which the title
-  // fits `room`; false (and the row height kept) when none does.
+  // The largest title height from one and a half row heights down to one (a line of 9 px at
+  // least) at which the title fits `room`; false (and the smallest kept) when none does.
   bool FitTitle(int room);
   QWidget* canvas_;
   int paints_ = 0;

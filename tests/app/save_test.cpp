@@ -71,6 +71,23 @@ class SaveFlows : public ::testing::Test {
   }
   void Header(const std::string& name, const std::string& device) { Put(name, ProjectFileText({device, "DIP", 4})); }
   ScriptedHost& host() { return lib.host(); }
+  // A damaged working data file whose first record is `first`, last written `hoursAgo` hours ago
+  // (so its kept copies have an order).
+  void PutDamaged(const std::string& file, const std::string& first, int hoursAgo) {
+    fs::remove(P(file));
+    Put(file, first + "\n\x01 junk\n");
+    fs::last_write_time(P(file), fs::file_time_type::clock::now() - std::chrono::hours(hoursAgo));
+  }
+  // The first lines of the regular files of the folder that `pick` names: the kept copies' records.
+  std::set<std::string> FirstLines(const std::function<bool(const std::string&)>& pick) const {
+    std::set<std::string> out;
+    for (const std::string& e : Entries(folder)) {
+      struct stat st {};
+      if (pick(e) && lstat(P(e).c_str(), &st) == 0 && S_ISREG(st.st_mode)) out.insert(Text(e).substr(0, Text(e).find('\n')));
+    }
+    return out;
+  }
+  static bool IsKeptCopyOfB(const std::string& e) { return e.rfind("b.QGW.bak", 0) == 0; }
   std::string LastMessage() { return host().messages.empty() ? "<none>" : host().messages.back().text; }
   static std::string Comment() { return CurrentDevice() ? CurrentDevice()->GetPin(1)->comment : "<no device>"; }
 
@@ -726,35 +743,73 @@ TEST_F(SaveFlows, OverwritingAProjectAsksWithNoPresetAndStartsAtDefaults) {
   EXPECT_EQ(Text("p.QGW").find("newer"), std::string::npos);
 }
 
-// A new name that is a listed project's in another letter case is that project: the question,
-// then its own files, never a second project beside it.
+// A new name that is a listed project's in another letter case (Unicode's, not ASCII's alone) is
+// that project: the question, then its own files, never a second project beside it.
 TEST_F(SaveFlows, ANewNameInAnotherLetterCaseIsThatProject) {
-  Header("a.qgx", "Tavel02");
-  Put("a.QGW", "PCOM001 of a.qgx\n");
-  for (const char* typed : {"a", "A"}) {
-    SCOPED_TRACE(typed);
+  const std::string project = "\xd0\x9f\xd1\x80\xd0\xbe\xd0\xb5\xd0\xba\xd1\x82\xe2\x82\xac" "1";  // Проект€1
+  const std::string capitals = "\xd0\x9f\xd0\xa0\xd0\x9e\xd0\x95\xd0\x9a\xd0\xa2\xe2\x82\xac" "1";  // ПРОЕКТ€1
+  struct Case {
+    std::string stem, extension;
+    std::vector<std::string> typed;
+  } cases[] = {
+      {"a", ".qgx", {"a", "A"}},
+      {project, ".QGX", {capitals, capitals + ".qgx"}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.stem);
+    for (const std::string& e : Entries(folder)) fs::remove(P(e));
+    const std::string listed = c.stem + c.extension, workData = c.stem + ".QGW";
+    Header(listed, "Tavel02");
+    Put(workData, "PCOM001 listed\n");
+    for (const std::string& typed : c.typed) {
+      SCOPED_TRACE(typed);
+      StartDialogModel m;
+      m.Init();
+      m.EditProjectName(typed);
+      host().yesNoAnswers.push_back(false);
+      m.ClickNew();
+      EXPECT_FALSE(m.done);
+      ASSERT_FALSE(host().questions.empty());
+      EXPECT_EQ(host().questions.back().text, "Project file exist.\nOver write this ? (Y/N)");
+      EXPECT_EQ(Entries(folder), (std::set<std::string>{listed, workData}));
+    }
+    host().messages.clear();
     StartDialogModel m;
     m.Init();
-    m.EditProjectName(typed);
-    host().yesNoAnswers.push_back(false);
+    m.EditProjectName(c.typed.back());
+    host().yesNoAnswers.push_back(true);
     m.ClickNew();
-    EXPECT_FALSE(m.done);
-    ASSERT_FALSE(host().questions.empty());
-    EXPECT_EQ(host().questions.back().text, "Project file exist.\nOver write this ? (Y/N)");
-    EXPECT_EQ(Entries(folder), (std::set<std::string>{"a.qgx", "a.QGW"}));
+    ASSERT_TRUE(m.done);
+    EXPECT_EQ(projectFilePath, P(listed));
+    EXPECT_EQ(workDataFilePath, P(workData));
+    EXPECT_EQ(Text(listed), ProjectFileText({"Tavel01", "DIP", 4}));
+    EXPECT_EQ(Text(workData + ".bak"), "PCOM001 listed\n");
+    EXPECT_EQ(Entries(folder), (std::set<std::string>{listed, workData + ".bak"}));
+    EXPECT_TRUE(lib.Messages().empty()) << "no working data file without project file";
   }
-  host().messages.clear();
-  StartDialogModel m;
-  m.Init();
-  m.EditProjectName("a");
-  host().yesNoAnswers.push_back(true);
-  m.ClickNew();
-  ASSERT_TRUE(m.done);
-  EXPECT_EQ(projectFilePath, P("a.qgx"));
-  EXPECT_EQ(workDataFilePath, P("a.QGW"));
-  EXPECT_EQ(Text("a.qgx"), ProjectFileText({"Tavel01", "DIP", 4}));
-  EXPECT_EQ(Text("a.QGW.bak"), "PCOM001 of a.qgx\n");
-  EXPECT_TRUE(lib.Messages().empty()) << "no working data file without project file";
+}
+
+// Which listed project a name is, in any letter case, and only then.
+TEST_F(SaveFlows, AListedProjectIsFoundInAnyUnicodeLetterCase) {
+  const std::string listed = "\xd0\x9f\xd1\x80\xd0\xbe\xd0\xb5\xd0\xba\xd1\x82\xe2\x82\xac" "1";  // Проект€1
+  Header(listed + ".QGX", "Tavel01");
+  Header("NEU1.QGX", "Tavel01");
+  Header("\xce\x9f\xce\x94\xce\x9f\xce\xa3.qgx", "Tavel01");  // ΟΔΟΣ
+  Header("x\xff.QGX", "Tavel01");
+  struct Case {
+    std::string name, project;
+  } cases[] = {
+      {"\xd0\x9f\xd0\xa0\xd0\x9e\xd0\x95\xd0\x9a\xd0\xa2\xe2\x82\xac" "1", listed + ".QGX"},  // ПРОЕКТ€1
+      {"\xd0\xbf\xd1\x80\xd0\xbe\xd0\xb5\xd0\xba\xd1\x82\xe2\x82\xac" "1.qgw", listed + ".QGX"},
+      {listed, listed + ".QGX"},
+      {"\xd0\x9f\xd1\x80\xd0\xbe\xd0\xb5\xd0\xba\xd1\x82" "1", ""},  // without the euro sign
+      {"neu1", "NEU1.QGX"},
+      {"NE\xc3\x9c" "1", ""},                                                    // NEÜ1
+      {"\xce\xbf\xce\xb4\xce\xbf\xcf\x82", "\xce\x9f\xce\x94\xce\x9f\xce\xa3.qgx"},  // οδος, final sigma
+      {"X\xff", "x\xff.QGX"},
+      {"x\xfe", ""},
+  };
+  for (const Case& c : cases) EXPECT_EQ(ListedProjectNamed(StripProjectExtension(c.name)), c.project) << c.name;
 }
 
 // Kept copies are few: the newest replace the oldest, a file kept already is not kept again, and
@@ -762,19 +817,14 @@ TEST_F(SaveFlows, ANewNameInAnotherLetterCaseIsThatProject) {
 TEST_F(SaveFlows, KeptCopiesStayFewAndNeverStopASave) {
   Header("b.QGX", "Tavel01");
   for (int i = 0; i < 12; ++i) {
-    fs::remove(P("b.QGW"));
-    Put("b.QGW", "PCOM001 copy" + std::to_string(i) + "\n\x01 junk\n");
-    fs::last_write_time(P("b.QGW"), fs::file_time_type::clock::now() - std::chrono::hours(100 - i));
+    PutDamaged("b.QGW", "PCOM001 copy" + std::to_string(i), 100 - i);
     for (int again = 0; again < (i == 11 ? 3 : 1); ++again) {
       ASSERT_TRUE(Load("b.QGX"));
       Shell shell(nullptr);
       shell.CreateFrame();
     }
   }
-  std::set<std::string> kept;
-  for (const std::string& e : Entries(folder))
-    if (e.rfind("b.QGW.bak", 0) == 0) kept.insert(Text(e).substr(0, Text(e).find('\n')));
-  EXPECT_EQ(kept, (std::set<std::string>{"PCOM001 copy7", "PCOM001 copy8", "PCOM001 copy9", "PCOM001 copy10",
+  EXPECT_EQ(FirstLines(IsKeptCopyOfB), (std::set<std::string>{"PCOM001 copy7", "PCOM001 copy8", "PCOM001 copy9", "PCOM001 copy10",
                                          "PCOM001 copy11"}))
       << "the newest five";
   EXPECT_EQ(Entries(folder).size(), 2u + 5u);
@@ -783,6 +833,141 @@ TEST_F(SaveFlows, KeptCopiesStayFewAndNeverStopASave) {
   shell.CreateFrame();
   EXPECT_TRUE(shell.Shutdown()) << Joined(host().questions);
   EXPECT_NE(Text("b.QGW").find("PCOM001 copy11\n"), std::string::npos);
+}
+
+// A kept-copy name held by something that is not a regular file (a folder, a FIFO) is passed
+// over for a free name further on, and such things are left as they are; among the regular
+// copies, still only the newest five stay.
+TEST_F(SaveFlows, KeptCopiesPassOverNamesThatAreNotRegularFiles) {
+  Header("b.QGX", "Tavel01");
+  for (const char* name : {"b.QGW.bak", "b.QGW.bak2", "b.QGW.bak3", "b.QGW.bak4", "b.QGW.bak5"})
+    fs::create_directory(P(name));
+  Put("b.QGW.bak4/inside", "mine\n");
+  ASSERT_EQ(mkfifo(P("b.QGW.bak6").c_str(), 0644), 0);
+  fs::create_symlink("b.QGX", P("b.QGW.bak7"));
+  for (int i = 0; i < 8; ++i) {
+    PutDamaged("b.QGW", "PCOM001 copy" + std::to_string(i), 100 - i);
+    host().messages.clear();
+    ASSERT_TRUE(Load("b.QGX"));
+    Shell shell(nullptr);
+    shell.CreateFrame();
+    ASSERT_EQ(lib.Messages().size(), 1u);
+    EXPECT_NE(lib.Messages()[0].find("The file is kept as"), std::string::npos) << lib.Messages()[0];
+    CurrentDevice()->SetPinComment(1, "saved" + std::to_string(i));
+    EXPECT_TRUE(shell.Shutdown()) << Joined(host().questions);
+    EXPECT_NE(Text("b.QGW").find("PCOM001 saved" + std::to_string(i) + "\n"), std::string::npos);
+  }
+  EXPECT_EQ(FirstLines(IsKeptCopyOfB), (std::set<std::string>{"PCOM001 copy3", "PCOM001 copy4", "PCOM001 copy5", "PCOM001 copy6",
+                                         "PCOM001 copy7"}))
+      << "the newest five";
+  EXPECT_EQ(Entries(folder).size(), 2u + 7u + 5u);
+  EXPECT_TRUE(fs::is_directory(P("b.QGW.bak")));
+  EXPECT_EQ(Text("b.QGW.bak4/inside"), "mine\n");
+  EXPECT_TRUE(fs::is_fifo(fs::symlink_status(P("b.QGW.bak6"))));
+  EXPECT_TRUE(fs::is_symlink(P("b.QGW.bak7")));
+  EXPECT_EQ(Text("b.QGX"), ProjectFileText({"Tavel01", "DIP", 4}));
+}
+
+// A damaged working data file that is a link to another file system: the kept copy holds the
+// target's bytes (no second name can be made there), and the link stays, so the save still writes
+// the file it points to.
+TEST_F(SaveFlows, ALinkToAnotherFileSystemStaysWhenItsFileIsKept) {
+  struct stat here {};
+  ASSERT_EQ(stat(folder.c_str(), &here), 0);
+  std::string other;
+  for (const char* top : {"/dev/shm", "/tmp", "/var/tmp", "/run"}) {
+    struct stat st {};
+    if (stat(top, &st) == 0 && st.st_dev != here.st_dev && access(top, W_OK) == 0) {
+      other = top;
+      break;
+    }
+  }
+  if (other.empty()) GTEST_SKIP() << "no second file system to link to";
+  std::string made = other + "/brenlo-link-XXXXXX";
+  ASSERT_NE(mkdtemp(made.data()), nullptr);
+  struct Cleanup {
+    std::string dir;
+    ~Cleanup() {
+      std::error_code ec;
+      fs::remove_all(dir, ec);
+    }
+  } cleanup{made};
+  const std::string target = made + "/b.QGW";
+  const std::string damaged = "PCOM001 linked\n\x01 junk\n";
+  {
+    FILE* f = fopen(target.c_str(), "w");
+    ASSERT_NE(f, nullptr);
+    fputs(damaged.c_str(), f);
+    fclose(f);
+  }
+  ASSERT_EQ(chmod(target.c_str(), 0640), 0);
+  Header("b.QGX", "Tavel01");
+  fs::create_symlink(target, P("b.QGW"));
+  // Opened and left without a save: the copy is made once, not again at the next opening.
+  for (int again = 0; again < 2; ++again) {
+    host().messages.clear();
+    ASSERT_TRUE(Load("b.QGX"));
+    Shell first(nullptr);
+    first.CreateFrame();
+    ASSERT_EQ(lib.Messages().size(), 1u);
+    EXPECT_NE(lib.Messages()[0].find("The file is kept as \"b.QGW.bak\"."), std::string::npos) << lib.Messages()[0];
+  }
+  ASSERT_EQ(Entries(folder), (std::set<std::string>{"b.QGX", "b.QGW", "b.QGW.bak"}));
+  host().messages.clear();
+  ASSERT_TRUE(Load("b.QGX"));
+  Shell shell(nullptr);
+  shell.CreateFrame();
+  ASSERT_EQ(Comment(), "linked");
+  ASSERT_EQ(lib.Messages().size(), 1u);
+  EXPECT_NE(lib.Messages()[0].find("The file is kept as \"b.QGW.bak\"."), std::string::npos) << lib.Messages()[0];
+  EXPECT_TRUE(fs::is_symlink(P("b.QGW")));
+  EXPECT_TRUE(fs::is_regular_file(fs::symlink_status(P("b.QGW.bak"))));
+  EXPECT_EQ(Text("b.QGW.bak"), damaged);
+  EXPECT_EQ(fs::status(P("b.QGW.bak")).permissions(), fs::perms(0640));
+  CurrentDevice()->SetPinComment(1, "through");
+  ASSERT_TRUE(shell.Shutdown()) << Joined(host().questions);
+  EXPECT_TRUE(fs::is_symlink(P("b.QGW")));
+  EXPECT_EQ(fs::read_symlink(P("b.QGW")), target);
+  EXPECT_NE(ReadWholeFile(target).value_or("").find("PCOM001 through\n"), std::string::npos);
+  EXPECT_EQ(Text("b.QGW.bak"), damaged);
+
+  // Opened again without damage: nothing more is kept.
+  host().messages.clear();
+  ASSERT_TRUE(Load("b.QGX"));
+  Shell again(nullptr);
+  again.CreateFrame();
+  EXPECT_TRUE(lib.Messages().empty());
+  EXPECT_EQ(Entries(folder), (std::set<std::string>{"b.QGX", "b.QGW", "b.QGW.bak"}));
+}
+
+// Two projects whose names only fit the folder without a kept-copy ending, and differ only in
+// their last byte, keep their copies apart: neither replaces the other's.
+TEST_F(SaveFlows, KeptCopiesOfLongNamesNeverMeet) {
+  const long limit = pathconf(folder.c_str(), _PC_NAME_MAX);
+  ASSERT_GT(limit, 20);
+  const std::string stems[] = {std::string(static_cast<size_t>(limit) - 5, 'x') + "a",
+                               std::string(static_cast<size_t>(limit) - 5, 'x') + "b"};
+  for (const std::string& stem : stems) {
+    ASSERT_EQ(ProjectNameProblem(stem), "");
+    Header(stem + ".QGX", "Tavel01");
+  }
+  // Five damaged openings of the first, then two of the second.
+  for (int round = 0; round < 7; ++round) {
+    const std::string& stem = stems[round < 5 ? 0 : 1];
+    PutDamaged(stem + ".QGW", "PCOM001 " + stem.substr(stem.size() - 1) + std::to_string(round), 100 - round);
+    host().messages.clear();
+    ASSERT_TRUE(Load(stem + ".QGX"));
+    Shell shell(nullptr);
+    shell.CreateFrame();
+    ASSERT_EQ(lib.Messages().size(), 1u);
+    EXPECT_NE(lib.Messages()[0].find("The file is kept as"), std::string::npos) << lib.Messages()[0];
+    EXPECT_TRUE(shell.Shutdown()) << Joined(host().questions);
+  }
+  for (const std::string& e : Entries(folder)) EXPECT_LE(e.size(), static_cast<size_t>(limit));
+  const auto isKept = [](const std::string& e) { return e.find(".bak") != std::string::npos; };
+  EXPECT_EQ(FirstLines(isKept), (std::set<std::string>{"PCOM001 a0", "PCOM001 a1", "PCOM001 a2", "PCOM001 a3", "PCOM001 a4",
+                                         "PCOM001 b5", "PCOM001 b6"}));
+  EXPECT_EQ(Entries(folder).size(), 4u + 7u);
 }
 
 // Names outside plain ASCII are the names as typed, in UTF-8: listed, opened, saved, proposed for

@@ -289,7 +289,8 @@ TEST(PackageView, FittedRowHeightAndTheWheel) {
     int level;      // zoom() at that height
     int up, down;   // row height after a wheel step up and down (the same height: no step)
   } cases[] = {{8, 0, 12, 8},   {10, 0, 12, 10}, {12, 0, 15, 12}, {13, 0, 15, 12},
-               {17, 1, 18, 15}, {18, 2, 21, 15}, {24, 4, 24, 21}, {40, 4, 24, 21}, {2, 0, 12, 8}};
+               {17, 1, 18, 15}, {18, 2, 21, 15}, {24, 4, 24, 21}, {40, 4, 24, 21},
+               {2, 0, 12, PackageLayout::kMinFitRowHeight}};
   DeviceFixture f(std::make_unique<CDev_Parent>(), "D", "DIP", {"P00/AN0", "VDD", "VSS", "P01"});
   for (const Case& c : cases) {
     SCOPED_TRACE(c.height);
@@ -351,6 +352,79 @@ TEST(PackageView, LabelRoomIsMeasuredAsDrawn) {
   v.SetZoom(4);
   EXPECT_EQ(v.LabelReach(1), gap + 2 * 19);
   EXPECT_EQ(heights.back(), 24);
+}
+
+// The title's line lies above the chip, its top pins and their labels, however narrow the
+// labels are drawn (the margin above them counts characters, labels are measured narrower than
+// their characters) and at every title height a view narrows the title to; on paper too.
+TEST(PackageView, TitleStandsAboveTheChipAndItsTopLabels) {
+  DeviceFixture f(std::make_unique<CDev_Parent>(), "D", "LQFP",
+                  {"P00/AN0/INT0/T0o/PWM0o", "VDD", "VSS", "P01/SEG1/COM1/T1o/PWM1o", "P02/AN2/INT2", "P03", "P04/AN4/INT4/T2o", "P05"});
+  std::vector<int> top;
+  for (int pin = 1; pin <= 8; ++pin)
+    if (f.dev().GetPin(pin)->side == 0) top.push_back(pin);
+  ASSERT_FALSE(top.empty());
+  PackageLayout v;
+  v.SetLabelMeasure([](const std::string& text, int rowHeight) { return static_cast<int>(text.size()) * rowHeight / 4; });
+  v.Sync(&f.dev());
+  for (bool paper : {false, true})
+    for (int height : {PackageLayout::kMinFitRowHeight, 12, 18, 24})
+      for (int title : {0, height}) {
+        SCOPED_TRACE(Fmt("row height %d, title %d%s", height, title, paper ? ", on paper" : ""));
+        v.SetRowHeight(height);
+        v.SetCharWidth(height / 4);
+        v.SetTitleHeight(title);
+        if (paper) v.BeginPrinting();
+        EXPECT_GE(v.ChipRect().top, v.TitleBottom());
+        for (int pin : top) {
+          EXPECT_GE(v.PinTextRect(pin).top, v.TitleBottom()) << "pin " << pin;
+        }
+        if (paper) v.EndPrinting();
+      }
+}
+
+// On paper the drawing grows by the printing scale, the gap between a pin and its label with it:
+// a label stands as far from its pin, for the pin's size, as on screen.
+TEST(PackageView, PaperKeepsTheScreensLabelGap) {
+  DeviceFixture f(std::make_unique<CDev_Parent>(), "D", "DIP", {"P00/AN0", "VDD", "VSS", "P01"});
+  PackageLayout v;
+  v.Sync(&f.dev());
+  for (int zoom = 0; zoom <= PackageLayout::kMaxZoom; ++zoom) {
+    v.SetZoom(zoom);
+    const int screen = v.LabelStart(3).x - v.PinRect(3).right;
+    const int reach = v.LabelReach(1) - 7 * v.charWidth();
+    v.BeginPrinting();
+    EXPECT_EQ(v.LabelStart(3).x - v.PinRect(3).right, screen * PackageLayout::kPrintScale) << "zoom " << zoom;
+    EXPECT_EQ(v.LabelReach(1) - 7 * v.charWidth(), reach * PackageLayout::kPrintScale) << "the gap in a label's room";
+    v.EndPrinting();
+  }
+}
+
+// Below the row height of the smallest label font a fitted drawing draws its labels in that font:
+// the rows come closer, the labels stay as large; on paper five times as large.
+TEST(PackageView, TheSmallestRowsKeepTheSmallestLabelFont) {
+  DeviceFixture f(std::make_unique<CDev_Parent>(), "D", "DIP", {"P00/AN0", "VDD", "VSS", "P01"});
+  PackageLayout v;
+  std::vector<int> heights;
+  v.SetLabelMeasure([&heights](const std::string& text, int rowHeight) {
+    heights.push_back(rowHeight);
+    return static_cast<int>(text.size()) * rowHeight / 2;
+  });
+  v.Sync(&f.dev());
+  ASSERT_LT(PackageLayout::kMinFitRowHeight, PackageLayout::kMinLabelRowHeight);
+  v.SetRowHeight(PackageLayout::kMinFitRowHeight);
+  EXPECT_EQ(v.rowHeight(), PackageLayout::kMinFitRowHeight);
+  EXPECT_EQ(v.LabelRowHeight(), PackageLayout::kMinLabelRowHeight);
+  heights.clear();
+  v.LabelReach(1);
+  EXPECT_EQ(heights, std::vector<int>(3, PackageLayout::kMinLabelRowHeight));
+  EXPECT_EQ(v.TableRowHeight(), PackageLayout::kMinTextLine);
+  v.BeginPrinting();
+  EXPECT_EQ(v.LabelRowHeight(), PackageLayout::kMinLabelRowHeight * PackageLayout::kPrintScale);
+  v.EndPrinting();
+  v.SetRowHeight(18);
+  EXPECT_EQ(v.LabelRowHeight(), 18);
+  EXPECT_EQ(v.TableRowHeight(), 18);
 }
 
 TEST(PackageView, GeometryHitTestingAndColours) {

@@ -20,8 +20,8 @@ struct LogCase {
 
 TEST(UpdateLog, Parsing) {
   const LogCase cases[] = {
-      {"same version", kHeader + Row("1.070.00"), false, "1.070.00", "setup_zrg.exe"},
-      {"lower version", kHeader + Row("1.069.99"), false, "1.070.00", "setup_zrg.exe"},
+      {"same version", kHeader + Row("1.070.00"), false, "1.070.00", ""},
+      {"lower version", kHeader + Row("1.069.99"), false, "1.070.00", ""},
       {"byte-wise greater", kHeader + Row("1.100.00"), true, "1.100.00", "setup_zrg.exe"},
       {"other tool", kHeader + "1,2020,ZRG (Tolq Code Generator),Other,f,1,x,y,9.0\n", false, "1.070.00", ""},
       {"header sets columns", "HQX Title,File Title,File Name,Version\nZRG (Tolq Code Generator),ZRG Software,f.exe,2.0\n",
@@ -29,12 +29,20 @@ TEST(UpdateLog, Parsing) {
       {"default columns without header names", "a,b\n1,2020,ZRG (Tolq Code Generator),ZRG Software,g.exe,1,x,y,3.0\n",
        true, "3.0", "g.exe"},
       {"empty field shifts the version left", kHeader + "1,2020,ZRG (Tolq Code Generator),ZRG Software,f,1,,y,9.0,\n",
-       false, "1.070.00", "f"},
+       false, "1.070.00", ""},
       {"empty lines skipped", "\n" + kHeader + "\n\n" + Row("2.0"), true, "2.0", "setup_zrg.exe"},
       {"CR stays in the last field", "HQX Title,File Title,File Name,Version\nZRG (Tolq Code Generator),ZRG Software,f,2.0\r\n",
        true, "2.0\r", "f"},
-      {"two rows: first version, last file", kHeader + Row("3.0", "a.exe") + Row("2.0", "b.exe"), true, "3.0", "b.exe"},
-      {"overlong version not taken", kHeader + Row(std::string(16, '9')), false, "1.070.00", "setup_zrg.exe"},
+      {"newest row first: its file", kHeader + Row("3.0", "a.exe") + Row("2.0", "b.exe"), true, "3.0", "a.exe"},
+      {"newest row last: its file", kHeader + Row("2.0", "b.exe") + Row("3.0", "a.exe"), true, "3.0", "a.exe"},
+      {"an equal row later does not change the file", kHeader + Row("3.0", "a.exe") + Row("3.0", "c.exe"), true, "3.0",
+       "a.exe"},
+      {"a row not newer than the program names no file", kHeader + Row("1.0", "old.exe"), false, "1.070.00", ""},
+      {"version before file name",
+       "HQX Title,File Title,Version,File Name\nZRG (Tolq Code Generator),ZRG Software,3.0,a.exe\n"
+       "ZRG (Tolq Code Generator),ZRG Software,2.0,b.exe\n",
+       true, "3.0", "a.exe"},
+      {"overlong version not taken", kHeader + Row(std::string(16, '9')), false, "1.070.00", ""},
   };
   for (const LogCase& c : cases) {
     std::string version = "1.070.00", file;
@@ -95,6 +103,31 @@ TEST(UpdateCheck, FlowsWithAServer) {
       EXPECT_EQ(h.host.opened[1], "https://updates.example/data/hqx/ZRG/setup_zrg.exe");
     }
     EXPECT_EQ(h.host.sleptMs, 0) << "never waits for the installer";
+  }
+  SetUpdateServer("");
+}
+
+// The installer opened is the one of the version the engineer was asked about, wherever its row
+// stands in the log.
+TEST(UpdateCheck, OpensTheInstallerOfTheVersionAsked) {
+  const std::string logs[] = {
+      kHeader + Row("2.000.00", "ZRG_v2_000.exe") + Row("1.071.00", "ZRG_v1_071.exe"),
+      kHeader + Row("1.071.00", "ZRG_v1_071.exe") + Row("2.000.00", "ZRG_v2_000.exe") + Row("1.000.00", "old.exe"),
+  };
+  for (const std::string& log : logs) {
+    ScopedScriptedHost h;
+    SetUpdateServer("https://updates.example");
+    HttpResult r;
+    r.ok = true;
+    r.status = 200;
+    r.body = log;
+    h.host.httpResponses["https://updates.example/en/logs/hqxFileLog.csv"] = r;
+    h.host.yesNoAnswers.push_back(true);
+    EXPECT_EQ(RunUpdateCheck(), UpdateOutcome::Opened) << log;
+    ASSERT_EQ(h.host.questions.size(), 1u);
+    EXPECT_EQ(h.host.questions[0].text, "New version (V2.000.00) is available !\nUpdate now ?");
+    ASSERT_EQ(h.host.opened.size(), 2u);
+    EXPECT_EQ(h.host.opened[1], "https://updates.example/data/hqx/ZRG/ZRG_v2_000.exe") << log;
   }
   SetUpdateServer("");
 }

@@ -265,3 +265,63 @@ TEST(Text, EqualsNoCaseAnswersAsTolowerForEveryBytePair) {
   EXPECT_FALSE(EqualsNoCase("P0[", "p0{"));  // '[' and '{' are 32 apart but no letters
   EXPECT_TRUE(EqualsNoCase("", ""));
 }
+
+// Names the engineer types are compared in any letter case as Unicode: one character folds to one
+// character, so "ß" stays apart from "SS"; the Turkish dotted and dotless "i" stay apart from "i";
+// bytes that are not UTF-8 match only themselves.
+TEST(Text, EqualsFoldedUtf8FoldsUnicodeLetterCase) {
+  const std::string before = setlocale(LC_CTYPE, nullptr);
+  struct Case {
+    const char* a;
+    const char* b;
+    bool same;
+  } cases[] = {
+      {"", "", true},
+      {"NEU1", "neu1", true},
+      {"P0[", "p0{", false},
+      {"abc", "abcd", false},
+      {"\xd0\x9f\xd1\x80\xd0\xbe\xd0\xb5\xd0\xba\xd1\x82\xe2\x82\xac" "1",
+       "\xd0\x9f\xd0\xa0\xd0\x9e\xd0\x95\xd0\x9a\xd0\xa2\xe2\x82\xac" "1", true},  // Проект€1, ПРОЕКТ€1
+      {"\xd0\xb5", "\xd1\x91", false},                                                  // е, ё
+      {"\xce\xa3\xce\x9f\xce\xa6\xce\x99\xce\x91", "\xcf\x83\xce\xbf\xcf\x86\xce\xb9\xce\xb1", true},  // ΣΟΦΙΑ, σοφια
+      {"\xce\xa3", "\xcf\x82", true},                                                   // Σ, final ς
+      {"Pr\xc3\xbc" "fung", "PR\xc3\x9c" "FUNG", true},                                 // Prüfung, PRÜFUNG
+      {"\xc3\xa9t\xc3\xa9", "\xc3\x89T\xc3\x89", true},                             // été, ÉTÉ
+      {"\xc3\xa9", "e", false},                                                           // é, e
+      {"Stra\xc3\x9f" "e", "STRASSE", false},                                             // straße: one letter, not two
+      {"\xc3\x9f", "\xe1\xba\x9e", true},                                              // ß, capital ẞ
+      {"\xe2\x84\xaa", "k", true},                                                       // Kelvin sign
+      {"\xc4\xb1", "I", false},                                                           // dotless ı
+      {"\xc4\xb0", "i", false},                                                           // dotted İ
+      {"\xf0\x90\x90\x80", "\xf0\x90\x90\xa8", true},                               // Deseret, outside the BMP
+      {"a\xff", "A\xff", true},
+      {"a\xff", "a\xfe", false},
+      {"\xc3", "\xc3", true},                                                             // cut character
+      {"\xc3", "\xc3\xa4", false},
+      {"\xc3(", "\xc3(", true},
+      {"\xc0\xa1", "\xc0\x81", false},                                                  // overlong forms are bytes
+      {"\xc0\xc1", "\xc0\xc1", true},
+      {"\xed\xa0\x80", "\xed\xa0\x80", true},                                         // a surrogate is bytes
+      {"\xc3\x84", "\xc3\xa4", true},                                                   // Ä, ä
+      {"\xc3\x84", "\xc3\x84\x80", false},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(EqualsFoldedUtf8(c.a, c.b), c.same) << c.a << " | " << c.b;
+    EXPECT_EQ(EqualsFoldedUtf8(c.b, c.a), c.same) << c.b << " | " << c.a;
+  }
+  // A start in any letter case, whole characters only.
+  EXPECT_TRUE(StartsWithFoldedUtf8("\xd0\x9f\xd1\x80\xd0\xbe\xd0\xb5\xd0\xba\xd1\x82....", "\xd0\xbf\xd0\xa0\xd0\x9e"));
+  EXPECT_TRUE(StartsWithFoldedUtf8("k\xc3\xa4se", "\xe2\x84\xaa\xc3\x84"));  // käse, KÄ with a Kelvin sign
+  EXPECT_TRUE(StartsWithFoldedUtf8("abc", ""));
+  EXPECT_FALSE(StartsWithFoldedUtf8("ab", "abc"));
+  EXPECT_FALSE(StartsWithFoldedUtf8("\xc3\xa4", "\xc3"));  // half a character
+  // Every pair of single bytes: ASCII letters fold, any other byte matches only itself.
+  for (int x = 0; x < 256; ++x)
+    for (int y = 0; y < 256; ++y) {
+      const std::string a(1, static_cast<char>(x)), b(1, static_cast<char>(y));
+      const auto fold = [](int c) { return c >= 'A' && c <= 'Z' ? c + 32 : c; };
+      ASSERT_EQ(EqualsFoldedUtf8(a, b), fold(x) == fold(y)) << x << " " << y;
+    }
+  // The process's own locale is left as it was.
+  EXPECT_EQ(std::string(setlocale(LC_CTYPE, nullptr)), before);
+}

@@ -5,6 +5,7 @@
 #include <QImage>
 #include <QPageLayout>
 #include <QPaintEngine>
+#include <QPrintEngine>
 #include <QPainter>
 #include <QPrinter>
 #include <QScrollBar>
@@ -32,56 +33,152 @@ int CountPixels(const QImage& img, QColor c) {
   return n;
 }
 
-// Every text a drawing draws, as its paint engine receives it: the text and the box it covers
-// on the device, measured with the font metrics of the painter that drew it. The device is an
-// image, as the one the window paints from, so fonts resolve as they do on screen.
+// Every text and box a drawing draws, as its paint engine receives it: the text and the box it
+// covers on the device, measured with the font metrics of the painter that drew it.
+struct Drawn {
+  QString text;  // empty for a box
+  QRectF box;
+  int page = 0;
+  int pixelSize = 0;  // of a text's font, on the device
+};
+
+class RecordingEngine : public QPaintEngine {
+ public:
+  RecordingEngine() : QPaintEngine(QPaintEngine::AllFeatures) {}
+  std::vector<Drawn> drawn;
+  int page = 0;
+  bool begin(QPaintDevice*) override { return true; }
+  bool end() override { return true; }
+  void updateState(const QPaintEngineState&) override {}
+  void drawPixmap(const QRectF&, const QPixmap&, const QRectF&) override {}
+  void drawPath(const QPainterPath&) override {}
+  void drawPolygon(const QPointF*, int, PolygonDrawMode) override {}
+  void drawRects(const QRectF* rects, int count) override {
+    for (int i = 0; i < count; ++i) drawn.push_back({QString(), painter()->combinedTransform().mapRect(rects[i]), page});
+  }
+  void drawRects(const QRect* rects, int count) override {
+    for (int i = 0; i < count; ++i) {
+      const QRectF r(rects[i]);
+      drawRects(&r, 1);
+    }
+  }
+  void drawLines(const QLineF*, int) override {}
+  void drawTextItem(const QPointF& at, const QTextItem& item) override {
+    QFontMetricsF fm(painter()->font(), painter()->device());
+    QRectF box(at.x(), at.y() - fm.ascent(), fm.horizontalAdvance(item.text()), fm.ascent() + fm.descent());
+    const QTransform& t = painter()->combinedTransform();
+    const double scale = std::sqrt(std::abs(t.determinant()));
+    drawn.push_back({item.text(), t.mapRect(box), page, static_cast<int>(std::lround(QFontInfo(painter()->font()).pixelSize() * scale))});
+  }
+  Type type() const override { return User; }
+};
+
+// The device is an image, as the one the window paints from, so fonts resolve as on screen.
 class TextRecorder : public QImage {
  public:
-  struct Drawn {
-    QString text;
-    QRectF box;
-  };
   TextRecorder() : QImage(16, 16, QImage::Format_RGB32) {}
   QPaintEngine* paintEngine() const override { return &engine_; }
   const std::vector<Drawn>& drawn() const { return engine_.drawn; }
 
  private:
-  class Engine : public QPaintEngine {
-   public:
-    Engine() : QPaintEngine(QPaintEngine::AllFeatures) {}
-    std::vector<Drawn> drawn;
-    bool begin(QPaintDevice*) override { return true; }
-    bool end() override { return true; }
-    void updateState(const QPaintEngineState&) override {}
-    void drawPixmap(const QRectF&, const QPixmap&, const QRectF&) override {}
-    void drawPath(const QPainterPath&) override {}
-    void drawPolygon(const QPointF*, int, PolygonDrawMode) override {}
-    void drawRects(const QRectF*, int) override {}
-    void drawRects(const QRect*, int) override {}
-    void drawLines(const QLineF*, int) override {}
-    void drawTextItem(const QPointF& at, const QTextItem& item) override {
-      QFontMetricsF fm(painter()->font(), painter()->device());
-      QRectF box(at.x(), at.y() - fm.ascent(), fm.horizontalAdvance(item.text()), fm.ascent() + fm.descent());
-      drawn.push_back({item.text(), painter()->combinedTransform().mapRect(box)});
-    }
-    Type type() const override { return User; }
-  };
-  mutable Engine engine_;
+  mutable RecordingEngine engine_;
 };
 
-// What one drawing of the current device put where: the title's box and each label piece's box
-// with its pin.
+// A printer that records what is drawn on it, page by page, instead of making a file: its
+// resolution and page come from a PDF printer's, as printing to a file takes them.
+class RecordingPrinter : public QPrinter {
+ public:
+  explicit RecordingPrinter(QPageLayout::Orientation orientation = QPageLayout::Portrait) : QPrinter(QPrinter::HighResolution) {
+    pdf_.setOutputFormat(QPrinter::PdfFormat);
+    pdf_.setPageOrientation(orientation);
+    forward_.target = pdf_.printEngine();
+    forward_.engine = &engine_;
+    setEngines(&forward_, &engine_);
+  }
+  const std::vector<Drawn>& drawn() const { return engine_.drawn; }
+  QRect PageRect() const { return pageLayout().paintRectPixels(resolution()); }
+
+ private:
+  class Forward : public QPrintEngine {
+   public:
+    QPrintEngine* target = nullptr;
+    RecordingEngine* engine = nullptr;
+    void setProperty(PrintEnginePropertyKey key, const QVariant& value) override { target->setProperty(key, value); }
+    QVariant property(PrintEnginePropertyKey key) const override { return target->property(key); }
+    bool newPage() override {
+      ++engine->page;
+      return true;
+    }
+    bool abort() override { return true; }
+    int metric(QPaintDevice::PaintDeviceMetric id) const override { return target->metric(id); }
+    QPrinter::PrinterState printerState() const override { return QPrinter::Active; }
+  };
+  QPrinter pdf_{QPrinter::HighResolution};
+  RecordingEngine engine_;
+  Forward forward_;
+};
+
+// What one drawing of the current device put where, page by page: the title's box, each pin's
+// box with its number, each label piece's box with its pin and the pin table's texts.
 struct DrawnPackage {
   std::vector<QRectF> title;
   struct Label {
     int pin;
     QString text;
     QRectF box;
+    int page = 0;
+    int pixelSize = 0;
   };
   std::vector<Label> labels;
-  std::vector<QString> texts;  // everything drawn, in order
-  std::string problem;  // a label piece the drawing did not draw in order
+  struct Pin {
+    int pin;
+    QRectF box;      // as the engine got it: the outline's pixels lie on its left and top edges
+    Drawn number;
+  };
+  std::vector<Pin> pins;
+  std::vector<Drawn> textsDrawn;  // every text, with its page
+  std::vector<QString> texts;     // everything drawn, in order
+  std::string problem;            // a part the drawing did not draw in order
 };
+
+DrawnPackage ReadDrawing(const PackageLayout& layout, const std::vector<Drawn>& drawn) {
+  DrawnPackage out;
+  const QString title = QString::fromStdString(layout.TitleText());
+  for (const Drawn& d : drawn) {
+    if (d.text.isNull()) continue;
+    out.texts.push_back(d.text);
+    out.textsDrawn.push_back(d);
+    if (d.text == title) out.title.push_back(d.box);
+  }
+  // Each pin's box is followed by its number.
+  std::vector<int> boxed;
+  for (int pin = 1; pin <= layout.device()->pinCount; ++pin)
+    if (layout.PinRect(pin).right != -1) boxed.push_back(pin);
+  size_t next = 0;
+  for (size_t i = 0; i + 1 < drawn.size(); ++i) {
+    if (!drawn[i].text.isNull() || drawn[i + 1].text.isNull()) continue;
+    const int pin = boxed[next % boxed.size()];
+    if (drawn[i + 1].text != QString::number(pin)) continue;
+    out.pins.push_back({pin, drawn[i].box, drawn[i + 1]});
+    ++next;
+  }
+  // The labels are drawn pin after pin, piece after piece, on every page: find those runs.
+  std::vector<std::pair<int, QString>> expected;
+  for (int pin = 1; pin <= layout.device()->pinCount; ++pin)
+    if (layout.LabelStart(pin).valid)
+      for (const LabelPiece& piece : layout.LabelPieces(pin)) expected.emplace_back(pin, QString::fromStdString(piece.text));
+  const std::vector<Drawn>& texts = out.textsDrawn;
+  for (size_t start = 0; start + expected.size() <= texts.size(); ++start) {
+    size_t k = 0;
+    while (k < expected.size() && texts[start + k].text == expected[k].second) ++k;
+    if (k < expected.size()) continue;
+    for (k = 0; k < expected.size(); ++k)
+      out.labels.push_back({expected[k].first, expected[k].second, texts[start + k].box, texts[start + k].page, texts[start + k].pixelSize});
+    start += expected.size() - 1;
+  }
+  if (out.labels.empty() || out.pins.empty()) out.problem = "the labels or the pins were not drawn in pin order";
+  return out;
+}
 
 DrawnPackage RecordDrawing(const PackageLayout& layout) {
   TextRecorder device;
@@ -89,27 +186,68 @@ DrawnPackage RecordDrawing(const PackageLayout& layout) {
     QPainter p(&device);
     DrawPackage(p, layout);
   }
-  DrawnPackage out;
-  const std::vector<TextRecorder::Drawn>& drawn = device.drawn();
-  const QString title = QString::fromStdString(layout.TitleText());
-  for (const TextRecorder::Drawn& d : drawn) {
-    out.texts.push_back(d.text);
-    if (d.text == title) out.title.push_back(d.box);
+  return ReadDrawing(layout, device.drawn());
+}
+
+// Texts of one page that share a pixel, described (at most a few); empty when none does. Boxes
+// that only touch share none.
+std::string Overlaps(const std::vector<Drawn>& texts) {
+  std::vector<const Drawn*> sorted;
+  for (const Drawn& d : texts) sorted.push_back(&d);
+  std::sort(sorted.begin(), sorted.end(), [](const Drawn* a, const Drawn* b) {
+    return a->page != b->page ? a->page < b->page : a->box.left() < b->box.left();
+  });
+  std::string found;
+  int count = 0;
+  for (size_t i = 0; i < sorted.size(); ++i)
+    for (size_t j = i + 1; j < sorted.size() && sorted[j]->page == sorted[i]->page && sorted[j]->box.left() < sorted[i]->box.right(); ++j) {
+      QRectF shared = sorted[i]->box.intersected(sorted[j]->box);
+      if (shared.width() <= 0.01 || shared.height() <= 0.01) continue;
+      if (++count <= 4)
+        found += Fmt("\"%s\" (%.1f,%.1f %.1fx%.1f) and \"%s\" (%.1f,%.1f %.1fx%.1f); ", sorted[i]->text.toStdString().c_str(), sorted[i]->box.x(),
+                     sorted[i]->box.y(), sorted[i]->box.width(), sorted[i]->box.height(), sorted[j]->text.toStdString().c_str(), sorted[j]->box.x(),
+                     sorted[j]->box.y(), sorted[j]->box.width(), sorted[j]->box.height());
+    }
+  if (count > 4) found += Fmt("%d more", count - 4);
+  return found;
+}
+
+// Pin numbers that leave the inside of their pin's box, described; empty when none does.
+std::string NumbersOutsideTheirBoxes(const DrawnPackage& drawn) {
+  std::string found;
+  for (const DrawnPackage::Pin& pin : drawn.pins) {
+    // Inside the outline, whose pixels run along the box's left and top edges and just past
+    // its right and bottom edges.
+    QRectF inside = pin.box.adjusted(1, 1, 0, 0);
+    const QRectF& n = pin.number.box;
+    if (n.left() >= inside.left() - 0.01 && n.right() <= inside.right() + 0.01 && n.top() >= inside.top() - 0.01 &&
+        n.bottom() <= inside.bottom() + 0.01)
+      continue;
+    found += Fmt("pin %d: number over (%.1f,%.1f)-(%.1f,%.1f), inside its box (%.1f,%.1f)-(%.1f,%.1f); ", pin.pin, n.left(), n.top(), n.right(),
+                 n.bottom(), inside.left(), inside.top(), inside.right(), inside.bottom());
   }
-  // The labels are drawn pin after pin, piece after piece: find that run among the texts.
-  std::vector<std::pair<int, QString>> expected;
-  for (int pin = 1; pin <= layout.device()->pinCount; ++pin)
-    if (layout.LabelStart(pin).valid)
-      for (const LabelPiece& piece : layout.LabelPieces(pin)) expected.emplace_back(pin, QString::fromStdString(piece.text));
-  for (size_t start = 0; start + expected.size() <= drawn.size(); ++start) {
-    size_t k = 0;
-    while (k < expected.size() && drawn[start + k].text == expected[k].second) ++k;
-    if (k < expected.size()) continue;
-    for (k = 0; k < expected.size(); ++k) out.labels.push_back({expected[k].first, expected[k].second, drawn[start + k].box});
-    return out;
+  return found;
+}
+
+// The space between each label and its pin's box, as a share of the box's size: the smallest.
+double SmallestLabelGap(const PackageLayout& layout, const DrawnPackage& drawn) {
+  double smallest = 1e9;
+  for (const DrawnPackage::Label& label : drawn.labels) {
+    for (const DrawnPackage::Pin& pin : drawn.pins) {
+      if (pin.pin != label.pin || pin.number.page != label.page) continue;
+      const QRectF& b = pin.box;
+      const QRectF& t = label.box;
+      double gap = 0;
+      switch (layout.device()->GetPin(label.pin)->side) {
+        case 0: gap = b.top() - t.bottom(); break;
+        case 1: gap = b.left() - t.right(); break;
+        case 2: gap = t.top() - b.bottom(); break;
+        case 3: gap = t.left() - b.right(); break;
+      }
+      smallest = std::min(smallest, gap / b.width());
+    }
   }
-  out.problem = "the labels were not drawn piece by piece in pin order";
-  return out;
+  return smallest;
 }
 
 // Where a drawn label piece leaves its pin's label box, described; empty when it lies inside.
@@ -317,39 +455,67 @@ TEST(PackageView, PrintsPagesToPdf) {
   EXPECT_EQ(f.window->FindPackageView()->Layout().rowHeight(), 18);
 }
 
-// Every pin name and the title drawn whole, for every device of the sample library (every part
-// of the factory), in the package window of a desktop's first start (1440 x 900: the window
-// gets 440 px beside the header) and of narrower and wider main windows. Each label piece,
-// measured with the metrics of the painter that drew it, lies in its pin's label box, and each
-// box on the canvas. At a fitted size the title and every label lie inside the window; where
-// the window is too narrow for the drawing's smallest size, the drawing takes that size and the
-// window scrolls to the rest.
-TEST(PackageView, FittedDrawingShowsEveryLabelAndTheTitleWhole) {
-  {
-    QSettings s("Yvor Dozuvevuvorev", "Brenlo");
-    s.remove("PaneLayout");
-  }
+// The sample library's devices (every part of the factory) in the main window of a desktop's
+// first start: 1440 x 900, where the package window gets 440 px beside the header.
+struct FirstStart {
   LibraryFixture lib;
-  lib.CopySampleLibrary();
-  ASSERT_TRUE(lib.Scan().empty());
+  ShellDialogs dialogs;
+  std::unique_ptr<MainWindow> window;
+  PackageView* view = nullptr;
+
+  FirstStart() {
+    {
+      QSettings s("Yvor Dozuvevuvorev", "Brenlo");
+      s.remove("PaneLayout");
+    }
+    lib.CopySampleLibrary();
+    EXPECT_TRUE(lib.Scan().empty());
+    currentDevice = 0;
+    dialogs.about = [](QWidget*) {};
+    window = std::make_unique<MainWindow>(dialogs);
+    window->resize(1440, 900);
+    window->show();
+    window->FinishStartUp();
+    QApplication::processEvents();
+    view = window->FindPackageView();
+  }
+};
+
+// Where the drawing of the current device breaks its rules: texts that share a pixel (title,
+// labels, pin numbers, the table), a label outside its pin's label box, a pin number outside its
+// pin's box; empty when it keeps them all.
+std::string DrawingFaults(const PackageLayout& l, const DrawnPackage& drawn) {
+  std::string faults = drawn.problem;
+  if (drawn.title.size() != 1) faults += "the title not drawn in one piece; ";
+  std::string overlaps = Overlaps(drawn.textsDrawn);
+  if (!overlaps.empty()) faults += "texts share pixels: " + overlaps;
+  for (const DrawnPackage::Label& label : drawn.labels) {
+    std::string outside = OutsideItsBox(l, label);
+    if (!outside.empty()) faults += outside + "; ";
+  }
+  faults += NumbersOutsideTheirBoxes(drawn);
+  return faults;
+}
+
+// Every pin name and the title drawn whole, for every device of the sample library, in the
+// package window of a desktop's first start and of narrower and wider main windows. Each label
+// piece, measured with the metrics of the painter that drew it, lies in its pin's label box,
+// and each box on the canvas; no two texts share a pixel and every pin number lies inside its
+// pin's box. At a fitted size the title and every label lie inside the window, for every part
+// at the first start; where a window is too narrow for the drawing's smallest size, the drawing
+// takes that size and the window scrolls to the rest. Labels stay at least 7 px high.
+TEST(PackageView, FittedDrawingShowsEveryLabelAndTheTitleWhole) {
+  FirstStart start;
   // Each factory part has its line in the library.
   for (int row = 0; row < FactoryRowCount(); ++row) {
     bool found = false;
     for (int i = 0; i < DeviceCount(); ++i) found = found || EqualsNoCase(deviceTable[static_cast<size_t>(i)]->headerName, FactoryHeaderName(row));
     EXPECT_TRUE(found || !FactoryRowHasClass(row)) << FactoryHeaderName(row);
   }
-  currentDevice = 0;
-  ShellDialogs dialogs;
-  dialogs.about = [](QWidget*) {};
-  MainWindow window(dialogs);
-  window.resize(1440, 900);
-  window.show();
-  window.FinishStartUp();
-  QApplication::processEvents();
-  PackageView* v = window.FindPackageView();
+  PackageView* v = start.view;
   ASSERT_NE(v, nullptr);
-  for (int width : {1440, 1920, 1200, 1000}) {
-    window.resize(width, 900);
+  for (int width : {1440, 1920, 1300, 1200, 1000}) {
+    start.window->resize(width, 900);
     QApplication::processEvents();
     const int shown = v->viewport()->width();
     SCOPED_TRACE(Fmt("window %d px, drawing %d px", width, shown));
@@ -361,26 +527,99 @@ TEST(PackageView, FittedDrawingShowsEveryLabelAndTheTitleWhole) {
       DrawnPackage drawn = RecordDrawing(l);
       ASSERT_EQ(drawn.problem, "");
       ASSERT_EQ(drawn.title.size(), 1u) << "the title drawn in one piece";
+      EXPECT_EQ(DrawingFaults(l, drawn), "");
       double right = drawn.title[0].right();
       for (const DrawnPackage::Label& label : drawn.labels) {
-        EXPECT_EQ(OutsideItsBox(l, label), "");
         PkgRect room = l.PinTextRect(label.pin);
         EXPECT_TRUE(room.left >= 0 && room.top >= 0 && room.right <= v->widget()->width() && room.bottom <= v->widget()->height())
             << "pin " << label.pin << " beyond the canvas";
         right = std::max(right, label.box.right());
+      }
+      for (const DrawnPackage::Label& label : drawn.labels) {
+        EXPECT_GE(label.pixelSize, 7) << "pin " << label.pin;
       }
       EXPECT_GE(drawn.title[0].left(), 0);
       EXPECT_EQ(v->horizontalScrollBar()->value(), 0);
       if (right > shown) {
         EXPECT_EQ(l.rowHeight(), PackageLayout::kMinFitRowHeight) << "reaches " << right << " px";
       }
-      // Parts whose right-hand labels or title lost their ends at the first start.
-      static const std::set<std::string> kFitAtFirstStart = {"Tavel10", "Folvin05", "Dravik05", "Ebrel02",
-                                                             "Cumbar01", "Cumbar03", "Folvin01"};
-      if (width == 1440 && kFitAtFirstStart.count(CurrentDevice()->deviceName)) {
+      // At the first start every part fits the window: nothing to scroll to.
+      if (width == 1440) {
         EXPECT_LE(right, shown);
       }
     }
+  }
+}
+
+// At every zoom the engineer picks, the drawing keeps its texts apart and inside their boxes.
+TEST(PackageView, EveryZoomKeepsTheTextsApart) {
+  FirstStart start;
+  PackageView* v = start.view;
+  ASSERT_NE(v, nullptr);
+  for (int i = 0; i < DeviceCount(); ++i) {
+    currentDevice = i;
+    for (int zoom = 0; zoom <= PackageLayout::kMaxZoom; ++zoom) {
+      v->Layout().SetZoom(zoom);
+      v->PinAt(QPoint(0, 0));  // the layout follows the device, as a paint does
+      SCOPED_TRACE(CurrentDevice()->deviceName + Fmt(" at zoom %d", zoom));
+      EXPECT_EQ(DrawingFaults(v->Layout(), RecordDrawing(v->Layout())), "");
+    }
+  }
+}
+
+// On paper every part keeps the screen's proportions: each label as far from its pin's box, pin
+// numbers inside their boxes, no two texts on a page sharing a pixel, and nothing, a long pin
+// comment in the table included, beyond the page's edges.
+TEST(PackageView, PrintKeepsTheScreensGapsAndThePage) {
+  FirstStart start;
+  PackageView* v = start.view;
+  ASSERT_NE(v, nullptr);
+  // As long as a comment is kept.
+  const std::string longComment =
+      "Drives the relay of the second pump through the opto-coupler on the lower board; low while the tank's float switch is open";
+  for (int i = 0; i < DeviceCount(); ++i) {
+    currentDevice = i;
+    CDev_Parent* d = CurrentDevice();
+    SCOPED_TRACE(d->deviceName + " " + d->packageName);
+    v->FitToWindow();
+    // A used pin with a long comment: the table is drawn.
+    int used = 0;
+    for (int pin = 1; pin <= d->pinCount && !used; ++pin)
+      if (d->HasAlternativeFunctions(pin)) used = pin;
+    ASSERT_NE(used, 0);
+    const int selected = d->GetPin(used)->selectedFunction;
+    const std::string comment = d->GetPin(used)->comment;
+    d->GetPin(used)->selectedFunction = 0;
+    d->SetPinComment(used, longComment);
+    ASSERT_EQ(d->GetPin(used)->comment, longComment);
+    v->PinAt(QPoint(0, 0));
+    const double screenGap = SmallestLabelGap(v->Layout(), RecordDrawing(v->Layout()));
+    for (auto orientation : {QPageLayout::Portrait, QPageLayout::Landscape}) {
+      SCOPED_TRACE(orientation == QPageLayout::Portrait ? "portrait" : "landscape");
+      RecordingPrinter printer(orientation);
+      const int pages = v->Print(&printer);
+      ASSERT_GE(pages, 1);
+      DrawnPackage drawn = ReadDrawing(v->Layout(), printer.drawn());
+      ASSERT_EQ(drawn.problem, "");
+      EXPECT_EQ(Overlaps(drawn.textsDrawn), "");
+      EXPECT_EQ(NumbersOutsideTheirBoxes(drawn), "");
+      EXPECT_GE(SmallestLabelGap(v->Layout(), drawn), screenGap * 0.9);
+      const QRect page = printer.PageRect();
+      std::string wholeText;
+      for (const Drawn& text : drawn.textsDrawn) {
+        EXPECT_TRUE(text.box.left() >= -0.01 && text.box.right() <= page.width() + 0.01)
+            << "\"" << text.text.toStdString() << "\" over " << text.box.left() << ".." << text.box.right() << " on a page " << page.width() << " wide";
+        wholeText += text.text.toStdString() + ' ';
+      }
+      // The comment printed whole, in one line or several.
+      std::string words;
+      for (char c : longComment) words += c == ' ' ? "" : std::string(1, c);
+      std::string printed;
+      for (char c : wholeText) printed += c == ' ' ? "" : std::string(1, c);
+      EXPECT_NE(printed.find(words), std::string::npos) << "the comment printed whole";
+    }
+    d->GetPin(used)->selectedFunction = selected;
+    d->SetPinComment(used, comment);
   }
 }
 
