@@ -10,10 +10,14 @@
 # time is the best of its runs (wall time per edit, in ms). Prints one row per part (before,
 # after, after/before), then the median of each column over the parts, the geometric mean of
 # the ratios, and the parts above 2 ms.
+#
+# With BRENLO_COMPARE_COUNT=1 each run is 10 edits under callgrind instead, and a part's
+# number is millions of instructions per edit: the same on a busy machine as on an idle one
+# (one run each is enough; read "ms" as "M instructions" and skip the 2 ms lines).
 set -euo pipefail
 
 if [[ $# -lt 2 ]]; then
-  sed -n '2,11p' "$0"
+  sed -n '2,15p' "$0"
   exit 2
 fi
 before=$1 after=$2 parts=${3:-all} cpu=${4:-7} rounds=${5:-2}
@@ -24,6 +28,12 @@ names=$("$before" --part="$parts" --benchmark_list_tests=true 2>/dev/null |
 
 # The wall time of one part in ms, from the console line "BM_.../Part/... 1.23 ms 1.20 ms n".
 run() {
+  if [[ ${BRENLO_COMPARE_COUNT:-0} == 1 ]]; then
+    BRENLO_UI_BENCH_TURNS=10 taskset -c "$cpu" valgrind --tool=callgrind --collect-atstart=no \
+      --callgrind-out-file=/dev/null "$1" --part="$2" 2>&1 >/dev/null |
+      awk '/Collected :/ { print $NF / 1e7 }'
+    return
+  fi
   taskset -c "$cpu" "$1" --part="$2" 2>/dev/null |
     awk '/^BM_GridEditRefreshRepaint/ { t = $2; if ($3 == "us") t /= 1000; if ($3 == "ns") t /= 1e6; print t }'
 }
