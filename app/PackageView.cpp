@@ -38,10 +38,24 @@ int PackageLayout::LabelReach(int pin) const {
   const pinStruct* p = device_->GetPin(pin);
   if (!p) return 0;
   if (!measure_) return LabelGap() + static_cast<int>(std::strlen(p->functionNames)) * charWidth_;
-  // Measured piece by piece, as the label is drawn.
-  int width = 0;
-  for (const LabelPiece& piece : LabelPieces(pin)) width += measure_(piece.text, LabelRowHeight());
-  return LabelGap() + width;
+  if (measured_.size() <= static_cast<size_t>(pin)) measured_.resize(static_cast<size_t>(pin) + 1);
+  MeasuredLabel& m = measured_[static_cast<size_t>(pin)];
+  // The pieces are the names' own: names and row height as last measured give the same width.
+  const int rowHeight = LabelRowHeight();
+  if (m.rowHeight != rowHeight || m.names != p->functionNames) {
+    // Measured piece by piece, as the label is drawn.
+    int width = 0;
+    for (const LabelPiece& piece : LabelPieces(pin)) width += measure_(piece.text, rowHeight);
+    m.names = p->functionNames;
+    m.rowHeight = rowHeight;
+    m.width = width;
+  }
+  return LabelGap() + m.width;
+}
+
+void PackageLayout::SetLabelMeasure(TextMeasure measure) {
+  measure_ = std::move(measure);
+  measured_.clear();
 }
 
 int PackageLayout::SideLabelReach(int side) const {

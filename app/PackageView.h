@@ -104,8 +104,10 @@ class PackageLayout {
   // The width of a piece of label text as the painter draws it in the label font of a row
   // height. Without one, a label is as wide as its characters at the character width; a font
   // whose widest character sets that width draws most labels narrower than that.
+  // A label is measured again only when its names or the row height changed since it was last
+  // measured, or after a new measure: give a new one whenever the widths it gives change.
   using TextMeasure = std::function<int(const std::string& text, int rowHeight)>;
-  void SetLabelMeasure(TextMeasure measure) { measure_ = std::move(measure); }
+  void SetLabelMeasure(TextMeasure measure);
   // How far a pin's label reaches from its square, the gap included; 0 for a pin not drawn.
   int LabelReach(int pin) const;
   // The row height whose label font the labels are drawn and measured in.
@@ -164,6 +166,14 @@ class PackageLayout {
 
   const CDev_Parent* device_ = nullptr;
   TextMeasure measure_;
+  // Each pin's measured label width, with the names and row height it was measured for: the
+  // view asks for every label's reach several times a paint, and a label rarely changes.
+  struct MeasuredLabel {
+    std::string names;
+    int rowHeight = -1;
+    int width = 0;
+  };
+  mutable std::vector<MeasuredLabel> measured_;
   int zoom_ = kDefaultZoom;
   int rowHeight_ = 18, charWidth_ = 9;
   int screenRowHeight_ = 18, screenCharWidth_ = 9;

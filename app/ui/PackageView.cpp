@@ -2,8 +2,8 @@
 
 #include <QApplication>
 #include <QFontDatabase>
-#include <QImage>
 #include <QHash>
+#include <QImage>
 #include <QMouseEvent>
 #include <QPaintEvent>
 #include <QPainter>
@@ -14,7 +14,9 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
+#include <deque>
 #include <string>
+#include <unordered_map>
 
 #include "framework/Device.h"
 #include "framework/DeviceTable.h"
@@ -34,19 +36,94 @@ QFont LabelFont(int rowHeight) {
   // nine tenths of a half row height wide: a fixed font's own characters are wider than that,
   // and labels in them take a quarter more room than the drawing gives its pins' names.
   QFont font = FixedFont(rowHeight * 7 * 4 / 30);
-  // Asked for every label measured; the answer depends on the font and the row height only.
-  static QHash<QString, int> stretches;
-  const QString key = font.key() + QLatin1Char(' ') + QString::number(rowHeight);
-  auto it = stretches.constFind(key);
-  if (it == stretches.constEnd()) {
-    const qreal natural = QFontMetricsF(font).horizontalAdvance(QLatin1Char('0'));
-    const qreal wanted = rowHeight / 2 * 9 / 10.0;
-    const int stretch = natural > wanted && wanted > 0 ? std::max(50, static_cast<int>(100 * wanted / natural)) : 100;
-    if (stretches.size() > 256) stretches.clear();
-    it = stretches.insert(key, stretch);
-  }
-  if (*it != 100) font.setStretch(*it);
+  const qreal natural = QFontMetricsF(font).horizontalAdvance(QLatin1Char('0'));
+  const qreal wanted = rowHeight / 2 * 9 / 10.0;
+  const int stretch = natural > wanted && wanted > 0 ? std::max(50, static_cast<int>(100 * wanted / natural)) : 100;
+  if (stretch != 100) font.setStretch(stretch);
   return font;
+}
+
+// The label font of one row height on devices of one resolution, with what has been measured
+// in it. A paint asks for the widths of every label piece, several times: found by integers,
+// as a font's key() (a string made of all its attributes) cost more than the measuring.
+class LabelMetrics {
+ public:
+  LabelMetrics(int rowHeight, QPaintDevice* device)
+      : rowHeight_(rowHeight), devType_(DevType(device)), dpiX_(DpiX(device)), dpiY_(DpiY(device)),
+        font_(LabelFont(rowHeight)), metrics_(device ? QFontMetricsF(font_, device) : QFontMetricsF(font_)) {}
+
+  static int DevType(const QPaintDevice* device) { return device ? device->devType() : -1; }
+  static int DpiX(const QPaintDevice* device) { return device ? device->logicalDpiX() : 0; }
+  static int DpiY(const QPaintDevice* device) { return device ? device->logicalDpiY() : 0; }
+  bool Serves(int rowHeight, int devType, int dpiX, int dpiY) const {
+    return rowHeight == rowHeight_ && devType == devType_ && dpiX == dpiX_ && dpiY == dpiY_;
+  }
+
+  const QFont& Font() const { return font_; }
+
+  // A piece's width in whole pixels, rounded up: a width rounded down leaves the last glyph
+  // reaching past the room measured for it.
+  int Width(const std::string& text) {
+    auto it = widths_.find(text);
+    if (it != widths_.end()) return it->second;
+    if (widths_.size() > 8192) widths_.clear();
+    const int w = static_cast<int>(std::ceil(metrics_.horizontalAdvance(ToQ(text))));
+    widths_.emplace(text, w);
+    return w;
+  }
+
+  // The widest character a label may hold: a "fixed" font may still fall back to one with
+  // unequal widths.
+  int CharWidth() {
+    if (charWidth_ == 0) {
+      qreal widest = 1;
+      for (char c = '!'; c <= '~'; ++c) widest = std::max(widest, metrics_.horizontalAdvance(QLatin1Char(c)));
+      charWidth_ = static_cast<int>(std::ceil(widest));
+    }
+    return charWidth_;
+  }
+
+ private:
+  int rowHeight_, devType_, dpiX_, dpiY_;
+  QFont font_;
+  QFontMetricsF metrics_;
+  int charWidth_ = 0;
+  std::unordered_map<std::string, int> widths_;
+};
+
+struct LabelFonts {
+  QFont fixed;  // the system's fixed font the entries were made from
+  int generation = 0;
+  std::deque<LabelMetrics> entries;
+};
+
+LabelFonts& Fonts() {
+  static LabelFonts fonts;
+  return fonts;
+}
+
+// Asked once a layout sync and once a drawing: a new system fixed font starts the measuring
+// over. Returns a number that changes when it does.
+int CheckLabelFonts() {
+  LabelFonts& f = Fonts();
+  const QFont fixed = QFontDatabase::systemFont(QFontDatabase::FixedFont);
+  if (f.generation == 0 || !(fixed == f.fixed)) {
+    f.fixed = fixed;
+    f.entries.clear();
+    ++f.generation;
+  }
+  return f.generation;
+}
+
+// The few row heights and devices in use (a window tries a dozen heights when it fits the
+// drawing, printing takes two more) are searched one by one.
+LabelMetrics& MetricsFor(int rowHeight, QPaintDevice* device) {
+  std::deque<LabelMetrics>& entries = Fonts().entries;
+  const int type = LabelMetrics::DevType(device), dpiX = LabelMetrics::DpiX(device), dpiY = LabelMetrics::DpiY(device);
+  for (LabelMetrics& m : entries)
+    if (m.Serves(rowHeight, type, dpiX, dpiY)) return m;
+  if (entries.size() >= 64) entries.clear();
+  return entries.emplace_back(rowHeight, device);
 }
 
 // The font whose line (ascent and descent, as measured on the device) is at most `cell` pixels
@@ -118,74 +195,39 @@ int TitleWidth(const PackageLayout& layout, QPaintDevice* device) {
   return TextWidth(TitleFont(layout, device), device, ToQ(layout.TitleText()));
 }
 
-// The widest character a label may hold, in the label font on the device drawn on: a
-// "fixed" font may still fall back to one with unequal widths.
-int LabelCharWidth(int rowHeight, QPaintDevice* device) {
-  // Asked on every paint; the answer depends on the font and the device's resolution only.
-  static QHash<QString, int> measured;
-  QFont font = LabelFont(rowHeight);
-  QString key = font.key() + QLatin1Char(' ') + QString::number(device->devType()) + QLatin1Char(' ') +
-                QString::number(device->logicalDpiX()) + QLatin1Char(' ') + QString::number(device->logicalDpiY());
-  auto it = measured.constFind(key);
-  if (it != measured.constEnd()) return *it;
-  QFontMetricsF fm(font, device);
-  qreal widest = 1;
-  for (char c = '!'; c <= '~'; ++c) widest = std::max(widest, fm.horizontalAdvance(QLatin1Char(c)));
-  int width = static_cast<int>(std::ceil(widest));
-  if (measured.size() > 256) measured.clear();
-  measured.insert(key, width);
-  return width;
-}
-
 QRect Shifted(const PkgRect& r, int offset) {
   return QRect(QPoint(r.left, r.top - offset), QPoint(r.right, r.bottom - offset));
 }
 
-// Label widths by font, device resolution and text: the same few names are measured on every
-// paint and at every size the window tries, and a label outside the painted area is still
-// measured for where the pin table starts.
-int LabelWidth(const QFont& font, QPaintDevice* device, const QString& text) {
-  static QHash<QString, int> widths;
-  if (widths.size() > 8192) widths.clear();
-  const int dpi = device ? device->logicalDpiY() : 0;
-  QString key = font.key() + QLatin1Char(' ') + QString::number(dpi) + QLatin1Char('\n') + text;
-  auto it = widths.constFind(key);
-  if (it != widths.constEnd()) return *it;
-  int w = TextWidth(font, device, text);
-  widths.insert(key, w);
-  return w;
-}
-
 // One pin's label: its names from the pin outwards, the selected one in red; measured only
 // when `draw` is false. Returns the y the label ends at.
-int DrawLabel(QPainter& p, const PackageLayout& layout, int pin, bool draw = true) {
+// `metrics` are the painter's font on the painter's device, `ascent` that font's as the painter
+// has it: the label's room was measured in the same font on the same kind of device.
+int DrawLabel(QPainter& p, LabelMetrics& metrics, int ascent, const PackageLayout& layout, int pin, bool draw = true) {
   LabelPlacement at = layout.LabelStart(pin);
   if (!at.valid) return INT_MIN;
   // A label across the row ends where it starts.
   if (!draw && at.angleTenths != 900) return at.y;
-  // The painter's own metrics: the label's room was measured in the same font on the same kind
-  // of device.
-  const QFontMetrics fm = p.fontMetrics();
   int x = at.x, y = at.y;
   for (const LabelPiece& piece : layout.LabelPieces(pin)) {
-    QString text = ToQ(piece.text);
-    int w = LabelWidth(p.font(), p.device(), text);
+    int w = metrics.Width(piece.text);
     if (!draw) {
       y += at.dy * w;
       continue;
     }
+    const QString text = ToQ(piece.text);
     p.setPen(ToColour(piece.selected ? kSelectedNameColour : kTextColour));
     if (at.angleTenths == 900) {
       // Turned to read upwards; the text's start lies at its bottom.
       int baseY = at.dy < 0 ? y : y + w;
       p.save();
-      p.translate(x + fm.ascent(), baseY);
+      p.translate(x + ascent, baseY);
       p.rotate(-90);
       p.drawText(0, 0, text);
       p.restore();
       y += at.dy * w;
     } else {
-      p.drawText(at.rightAligned ? x - w : x, y + fm.ascent(), text);
+      p.drawText(at.rightAligned ? x - w : x, y + ascent, text);
       x += at.dx * w;
     }
   }
@@ -224,12 +266,15 @@ void DrawPackage(QPainter& p, const PackageLayout& layout, const QRect* area) {
     p.drawText(QPointF(r.left + numbers.dx, r.top - off + numbers.dy + numberAscent), QString::number(n));
   }
 
-  p.setFont(LabelFont(layout.LabelRowHeight()));
+  CheckLabelFonts();
+  LabelMetrics& labels = MetricsFor(layout.LabelRowHeight(), p.device());
+  p.setFont(labels.Font());
+  const int labelAscent = p.fontMetrics().ascent();
   int lowest = -off;
   for (int n = 1; n <= d->pinCount; ++n) {
     PkgRect text = layout.PinTextRect(n);
     bool draw = text.left == -1 && text.right == -1 ? !area : reaches(Shifted(text, off));
-    int end = DrawLabel(p, layout, n, draw);
+    int end = DrawLabel(p, labels, labelAscent, layout, n, draw);
     if (end != INT_MIN) lowest = std::max(lowest, end);
     PkgRect r = layout.PinRect(n);
     if (r.bottom != -1) lowest = std::max(lowest, r.bottom - off);
@@ -283,9 +328,13 @@ std::string DrawingKey(const PackageLayout& layout) {
   for (int n = 1; n <= d->pinCount; ++n) {
     PkgColour c = layout.PinColour(n);
     key += std::to_string(n) + ':' + std::to_string(c.r) + ',' + std::to_string(c.g) + ',' + std::to_string(c.b);
-    for (const LabelPiece& piece : layout.LabelPieces(n)) {
-      key += piece.selected ? '*' : ' ';
-      key += piece.text;
+    // A label's pieces and the red one follow from the pin's names and its selected function:
+    // those stand for them, without making the pieces on every paint.
+    if (const pinStruct* pin = d->GetPin(n)) {
+      key += ' ';
+      key += std::to_string(pin->selectedFunction);
+      key += ' ';
+      key += pin->functionNames;
     }
     key += '\n';
   }
@@ -417,15 +466,16 @@ void PackageView::wheelEvent(QWheelEvent* e) {
 }
 
 void PackageView::SyncLayout(QPaintDevice* device) {
-  layout_.SetLabelMeasure([device, font = QFont(), fontHeight = -1](const std::string& text, int rowHeight) mutable {
-    if (rowHeight != fontHeight) {
-      font = LabelFont(rowHeight);
-      fontHeight = rowHeight;
-    }
-    return LabelWidth(font, device, ToQ(text));
-  });
+  // A new measure only for another device or font: the layout keeps its labels' widths until then.
+  const MeasuredOn on{device, LabelMetrics::DevType(device), LabelMetrics::DpiX(device), LabelMetrics::DpiY(device),
+                      CheckLabelFonts()};
+  if (on != measuredOn_) {
+    measuredOn_ = on;
+    layout_.SetLabelMeasure(
+        [device](const std::string& text, int rowHeight) { return MetricsFor(rowHeight, device).Width(text); });
+  }
   layout_.Sync(CurrentDevice());
-  layout_.SetCharWidth(LabelCharWidth(layout_.LabelRowHeight(), device));
+  layout_.SetCharWidth(MetricsFor(layout_.LabelRowHeight(), device).CharWidth());
 }
 
 int PackageView::PinAt(QPoint canvasPoint) {

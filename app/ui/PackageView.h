@@ -59,6 +59,13 @@ class PackageView : public QScrollArea {
   PackageLayout layout_;
   // Follows the current device, with label widths measured on the device drawn on.
   void SyncLayout(QPaintDevice* device);
+  // The device and fonts the layout's label measure was made for.
+  struct MeasuredOn {
+    QPaintDevice* device = nullptr;
+    int devType = 0, dpiX = 0, dpiY = 0, fonts = 0;
+    bool operator==(const MeasuredOn&) const = default;
+  };
+  MeasuredOn measuredOn_;
   // The largest title height from one and a half row heights down to one (a line of 9 px at
   // least) at which the title fits `room`; false (and the smallest kept) when none does.
   bool FitTitle(int room);

@@ -367,6 +367,19 @@ TEST(PackageView, ScreenFollowsEveryPinChange) {
   f.dev().GetPin(2)->selectedFunction = chosen;
   RefreshAll();
   EXPECT_TRUE(screen() == before);
+  // New names (a library read again): the label is measured anew, its room follows them both
+  // ways, and so does the screen.
+  const int reach = v->Layout().LabelReach(2);
+  ASSERT_TRUE(f.dev().SetPinNames(2, "P00/T0/A_MUCH_LONGER_NAME"));
+  RefreshAll();
+  QImage renamed = screen();
+  EXPECT_FALSE(renamed == before);
+  EXPECT_TRUE(renamed == v->Render());
+  EXPECT_GT(v->Layout().LabelReach(2), reach);
+  ASSERT_TRUE(f.dev().SetPinNames(2, "P00/T0"));
+  RefreshAll();
+  EXPECT_TRUE(screen() == before);
+  EXPECT_EQ(v->Layout().LabelReach(2), reach);
   // A zoom changes the drawing as well.
   v->Wheel(Qt::ControlModifier, 120);
   EXPECT_TRUE(screen() == v->Render());
