@@ -1,7 +1,6 @@
 #include "app/Project.h"
 
 #include <fcntl.h>
-#include <sys/sendfile.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -249,7 +248,7 @@ bool CopyBeside(const std::string& from, const std::string& target, std::string&
   const int in = open(from.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
   struct stat st {};
   if (in < 0 || fstat(in, &st) != 0 || !S_ISREG(st.st_mode)) {
-    reason = in < 0 ? SystemReason(errno) : "not a regular file";
+    reason = in < 0 ? SystemReason(errno) : kNotRegularReason;
     if (in >= 0) close(in);
     return false;
   }
@@ -257,17 +256,8 @@ bool CopyBeside(const std::string& from, const std::string& target, std::string&
   int out = open(fs::path(target).parent_path().c_str(), O_TMPFILE | O_WRONLY | O_CLOEXEC, 0600);
   const bool named = out < 0;
   if (named) out = open(target.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0600);
-  bool ok = out >= 0;
+  bool ok = out >= 0 && CopyContents(in, out);
   int error = ok ? 0 : errno;
-  while (ok) {
-    const ssize_t n = sendfile(out, in, nullptr, 1 << 20);
-    if (n < 0 && errno == EINTR) continue;
-    if (n < 0) {
-      ok = false;
-      error = errno;
-    }
-    if (n <= 0) break;
-  }
   if (ok) {
     // Only a process that may give files away (root) keeps the owner; others own their copy.
     const bool given = fchown(out, st.st_uid, st.st_gid) == 0 || fchown(out, static_cast<uid_t>(-1), st.st_gid) == 0;

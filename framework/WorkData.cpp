@@ -44,19 +44,6 @@ std::string FirstWord(std::string_view line) {
   return ToLower(word);
 }
 
-// Calls f(line) for each line of a text the program wrote, without its line end.
-template <class F>
-void ForEachTextLine(std::string_view text, F&& f) {
-  size_t start = 0;
-  while (start < text.size()) {
-    const size_t nl = std::min(text.find('\n', start), text.size());
-    std::string_view line = text.substr(start, nl - start);
-    if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
-    f(line);
-    start = nl + 1;
-  }
-}
-
 }  // namespace
 
 CDataReader CDataReader::FromText(std::string_view source) {
@@ -163,11 +150,11 @@ bool CDataReader::LastLineCut(std::string_view written) const {
   const std::string_view line = Line(i);
   const std::string word = FirstWord(line);
   bool known = false, shorter = false;
-  ForEachTextLine(written, [&](std::string_view w) {
-    if (shorter || FirstWord(w) != word) return;
+  for (const std::string& w : SplitLines(written)) {
+    if (shorter || FirstWord(w) != word) continue;
     known = true;
     shorter = w.size() > line.size() && StartsWithNoCase(w, line);
-  });
+  }
   return shorter || !known;
 }
 
@@ -184,9 +171,8 @@ int CDataReader::Unread(std::string_view written) const {
 
 int CDataReader::Missing(std::string_view written) const {
   std::vector<std::string> expected;
-  ForEachTextLine(written, [&](std::string_view line) {
+  for (const std::string& line : SplitLines(written))
     if (!IsBlankLine(line)) expected.push_back(FirstWord(line));
-  });
   const bool cut = LastLineCut(written);
   const size_t last = lines_.size() - 1;
   // The lines that hold something, refused ones included. Cut at a line end: they are the
@@ -366,7 +352,6 @@ std::string LimitText(size_t bytes) {
   return Fmt("larger than %zu bytes", bytes);
 }
 
-const char* const kNotRegularReason = "not a regular file";
 const char* const kSharedLinkReason = "a link of another user in a shared folder";
 const char* const kChangedReason = "replaced by another program during the save";
 // As many links in a row as the kernel follows (MAXSYMLINKS).
@@ -576,18 +561,6 @@ bool CarryOver(const OldFile& old, const struct stat& was, int tmp) {
   return fchmod(tmp, (was.st_mode & 01777) | S_IRUSR | S_IWUSR) == 0;
 }
 
-// Copies the rest of `from` to `to`.
-bool CopyContents(int from, int to) {
-  char buf[65536];
-  for (;;) {
-    ssize_t n = read(from, buf, sizeof buf);
-    if (n < 0 && errno == EINTR) continue;
-    if (n < 0) return false;
-    if (n == 0) return true;
-    if (!WriteAll(to, std::string_view(buf, static_cast<size_t>(n)))) return false;
-  }
-}
-
 // Makes the copy of the old contents that a save in place keeps until it is done: beside the
 // file, named after it, never a name that is taken (it may be an earlier save's only copy).
 Fd MakeOldCopy(const Target& t, mode_t mode, std::string& name) {
@@ -732,6 +705,18 @@ bool TrySave(const std::string& path, std::string_view text, Failure& why, bool&
 }  // namespace
 
 const char* const kReadOnlyReason = "read-only file";
+const char* const kNotRegularReason = "not a regular file";
+
+bool CopyContents(int from, int to) {
+  char buf[65536];
+  for (;;) {
+    ssize_t n = read(from, buf, sizeof buf);
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0) return false;
+    if (n == 0) return true;
+    if (!WriteAll(to, std::string_view(buf, static_cast<size_t>(n)))) return false;
+  }
+}
 
 bool WriteFileAtomically(const std::string& path, std::string_view text, std::string* reason) {
   Failure why{ENOENT, {}};
@@ -779,7 +764,7 @@ std::optional<std::string> ReadWholeFile(const std::string& path, size_t maxByte
   struct stat st {};
   if (stat(path.c_str(), &st) != 0) return fail(errno == ENOENT, SystemReason(errno));
   if (S_ISDIR(st.st_mode)) return fail(false, SystemReason(EISDIR));
-  if (!S_ISREG(st.st_mode)) return fail(false, "not a regular file");
+  if (!S_ISREG(st.st_mode)) return fail(false, kNotRegularReason);
   int fd = open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
   if (fd < 0) return fail(errno == ENOENT, SystemReason(errno));
   auto drop = [&](std::string why) {
@@ -794,7 +779,7 @@ std::optional<std::string> ReadWholeFile(const std::string& path, size_t maxByte
     return drop(LimitText(maxBytes));
   };
   if (fstat(fd, &st) != 0) return drop(SystemReason(errno));
-  if (!S_ISREG(st.st_mode)) return drop("not a regular file");
+  if (!S_ISREG(st.st_mode)) return drop(kNotRegularReason);
   if (static_cast<uint64_t>(st.st_size) > maxBytes) return tooLarge(static_cast<uint64_t>(st.st_size));
   std::string out;
   out.reserve(static_cast<size_t>(st.st_size));

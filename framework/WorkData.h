@@ -181,7 +181,11 @@ std::string SystemReason(int error);
 // and is left only by a crash in between. Leftover temporaries of killed saves in the folder
 // (regular files of the program's own name forms, old and unlocked) are removed.
 extern const char* const kReadOnlyReason;
+// Why a FIFO, device, socket or folder is neither read nor replaced as a file.
+extern const char* const kNotRegularReason;
 bool WriteFileAtomically(const std::string& path, std::string_view text, std::string* reason = nullptr);
+// Copies the rest of one open file to another; false (errno says why) when a read or write fails.
+bool CopyContents(int from, int to);
 // A size in the unit that reads best ("512 bytes", "64 MiB", "5.5 GiB"), a fraction rounded up, so
 // a size just over a limit never reads as the limit.
 std::string SizeText(uint64_t bytes);
