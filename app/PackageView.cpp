@@ -109,8 +109,8 @@ void PackageLayout::SetCharWidth(int width) {
 
 void PackageLayout::BeginPrinting() {
   printing_ = true;
-  rowHeight_ = screenRowHeight_ * kPrintScale;
-  charWidth_ = screenCharWidth_ * kPrintScale;
+  rowHeight_ = RowHeightAt(kDefaultZoom) * kPrintScale;
+  charWidth_ = RowHeightAt(kDefaultZoom) / 2 * kPrintScale;
   if (device_) Sync(device_);
 }
 
@@ -120,10 +120,6 @@ void PackageLayout::EndPrinting() {
   printOffset_ = 0;
   printing_ = false;
   if (device_) Sync(device_);
-}
-
-int PackageLayout::PrintPageCount(int verticalScrollRange, int pageHeight) {
-  return pageHeight > 0 ? verticalScrollRange * kPrintScale / pageHeight : 0;
 }
 
 int PackageLayout::BodyWidth() const {
@@ -257,6 +253,20 @@ PinTable PackageLayout::Table() const {
     t.rows.push_back(row);
   }
   return t;
+}
+
+std::vector<int> PackageLayout::TableColumns(const PinTable& table, int left, int charWidth,
+                                            const std::function<int(const std::string&)>& width) {
+  std::vector<int> x{left};
+  for (size_t c = 0; c + 1 < table.columns.size(); ++c) {
+    int longest = width(table.columns[c]);
+    for (const PinTableRow& row : table.rows) {
+      const std::string* cells[3] = {&row.number, &row.function, &row.direction};
+      longest = std::max(longest, width(*cells[c]));
+    }
+    x.push_back(x.back() + longest + 2 * charWidth);
+  }
+  return x;
 }
 
 int PackageLayout::ScrollHeight() const { return (device_ ? device_->pinCount : 0) * rowHeight_ + 1600; }

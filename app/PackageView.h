@@ -77,8 +77,13 @@ class PackageLayout {
   // The space between a pin's square and the first name of its label, on screen; on paper it
   // grows with the drawing.
   static constexpr int kLabelGap = 4;
-  // Column x positions of the pin table for a character width.
-  static std::vector<int> TableColumns(int charWidth) { return {40, 6 * charWidth + 40, 16 * charWidth + 40, 25 * charWidth + 40}; }
+  // The pin table's left edge, on screen.
+  static constexpr int kTableLeft = 40;
+  // Column x positions of the pin table from `left`: each column as wide as its longest entry
+  // (its title included) and two characters, so that no entry runs into the next column's.
+  // `width` measures a text in the table's font, `charWidth` is that font's character width.
+  static std::vector<int> TableColumns(const PinTable& table, int left, int charWidth,
+                                       const std::function<int(const std::string&)>& width);
 
   // The device to draw (nullptr: none); recomputes the origin from its label lengths.
   void Sync(const CDev_Parent* device);
@@ -126,12 +131,12 @@ class PackageLayout {
   // The title's line starts a row height down; the chip and its top labels stand below it.
   int TitleBottom() const { return rowHeight_ + TitleHeight(); }
 
-  // Printing scales the units by five and shifts every page up by its offset.
+  // Printing draws in the units of the default zoom scaled by five, whatever the screen's zoom
+  // (the page is then fitted to the paper); EndPrinting brings the screen's units back.
   void BeginPrinting();
   void EndPrinting();
   void SetPrintOffset(int offset) { printOffset_ = offset; }
   int printOffset() const { return printOffset_; }
-  static int PrintPageCount(int verticalScrollRange, int pageHeight);
 
   int Pitch() const { return rowHeight_ * 13 / 10; }
   int Gap() const { return static_cast<int>(static_cast<float>(Pitch()) * 0.15f); }

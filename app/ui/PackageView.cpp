@@ -233,9 +233,54 @@ int DrawLabel(QPainter& p, LabelMetrics& metrics, int ascent, const PackageLayou
   }
   return y;
 }
+
+// The pin table as the lines it is drawn in, from its top: the heading, an empty line, the column
+// titles, the rule and a line for each pin listed. A line is a row height high; its texts stand
+// at their x positions.
+struct TableText {
+  QFont font;
+  qreal ascent = 0;
+  int rowHeight = 0;
+  int left = 0, right = 0;  // the widest line's extent
+  std::vector<std::vector<std::pair<int, QString>>> lines;
+};
+
+TableText PinTableText(const PackageLayout& layout, const PinTable& table, QPaintDevice* device) {
+  TableText t;
+  t.rowHeight = layout.TableRowHeight();
+  t.font = TableFont(t.rowHeight, device);
+  const QFontMetricsF fm = device ? QFontMetricsF(t.font, device) : QFontMetricsF(t.font);
+  t.ascent = fm.ascent();
+  auto width = [&fm](const QString& text) { return static_cast<int>(std::ceil(fm.horizontalAdvance(text))); };
+  // Columns by the table font's own widths: an entry longer than its column's title moves the
+  // next column on, so no two entries of a row run together.
+  const std::vector<int> cols = PackageLayout::TableColumns(table, PackageLayout::kTableLeft, width(QStringLiteral("M")),
+                                                            [&width](const std::string& text) { return width(ToQ(text)); });
+  t.left = PackageLayout::kTableLeft;
+  t.lines.push_back({{t.left, ToQ(table.heading)}});
+  t.lines.emplace_back();
+  t.lines.emplace_back();
+  for (size_t c = 0; c < cols.size() && c < table.columns.size(); ++c) t.lines.back().emplace_back(cols[c], ToQ(table.columns[c]));
+  t.lines.push_back({{t.left, ToQ(table.rule)}});
+  for (const PinTableRow& r : table.rows) {
+    const std::string* cells[4] = {&r.number, &r.function, &r.direction, &r.comment};
+    t.lines.emplace_back();
+    for (size_t c = 0; c < cols.size(); ++c)
+      if (!cells[c]->empty()) t.lines.back().emplace_back(cols[c], ToQ(*cells[c]));
+  }
+  t.right = t.left;
+  for (const auto& line : t.lines)
+    for (const auto& [x, text] : line) t.right = std::max(t.right, x + width(text));
+  return t;
+}
+
+// One line of the table with its top at y; the painter has the table's font and colour.
+void DrawTableLine(QPainter& p, const TableText& t, size_t line, qreal y) {
+  for (const auto& [x, text] : t.lines[line]) p.drawText(QPointF(x, y + t.ascent), text);
+}
 }  // namespace
 
-void DrawPackage(QPainter& p, const PackageLayout& layout, const QRect* area) {
+void DrawPackage(QPainter& p, const PackageLayout& layout, const QRect* area, bool withTable) {
   const CDev_Parent* d = layout.device();
   if (!d) return;
   const int h = layout.rowHeight();
@@ -291,27 +336,14 @@ void DrawPackage(QPainter& p, const PackageLayout& layout, const QRect* area) {
     return;
   }
   PinTable table = layout.Table();
-  if (table.drawn) {
-    const int th = layout.TableRowHeight();
-    QFont tf = TableFont(th, p.device());
-    p.setFont(tf);
-    QFontMetrics tfm(tf, p.device());
-    const qreal asc = QFontMetricsF(tf, p.device()).ascent();
+  if (table.drawn && withTable) {
+    const TableText text = PinTableText(layout, table, p.device());
+    const int th = text.rowHeight;
+    p.setFont(text.font);
     p.setPen(ToColour(kTableColour));
-    // Columns by the table font's own width, so "Function" and "in/out" stay apart.
-    std::vector<int> cols = PackageLayout::TableColumns(tfm.horizontalAdvance(QLatin1Char('M')));
-    if (rowReaches(y, th)) p.drawText(QPointF(40, y + asc), ToQ(table.heading));
-    if (rowReaches(y + 2 * th, th))
-      for (size_t c = 0; c < cols.size() && c < table.columns.size(); ++c)
-        p.drawText(QPointF(cols[c], y + 2 * th + asc), ToQ(table.columns[c]));
-    if (rowReaches(y + 3 * th, th)) p.drawText(QPointF(40, y + 3 * th + asc), ToQ(table.rule));
-    int row = y + 4 * th;
-    for (const PinTableRow& r : table.rows) {
-      if (rowReaches(row, th)) {
-        const std::string* cells[4] = {&r.number, &r.function, &r.direction, &r.comment};
-        for (int c = 0; c < 4; ++c) p.drawText(QPointF(cols[static_cast<size_t>(c)], row + asc), ToQ(*cells[c]));
-      }
-      row += th;
+    for (size_t line = 0; line < text.lines.size(); ++line) {
+      const int top = y + static_cast<int>(line) * th;
+      if (rowReaches(top, th)) DrawTableLine(p, text, line, top);
     }
   }
   p.restore();
@@ -512,22 +544,20 @@ QRect PackageView::DrawingBounds(QPaintDevice* device) const {
   const PackageLayout& l = layout_;
   const CDev_Parent* d = l.device();
   if (!d) return QRect();
-  const int h = l.rowHeight();
-  QRect b(QPoint(TitleLeft(l), 0), QSize(TitleWidth(l, device), l.TitleBottom()));
+  QRect b(QPoint(TitleLeft(l), l.rowHeight()), QSize(TitleWidth(l, device), l.TitleHeight()));
   auto add = [&b](const PkgRect& r) {
     if (r.left != -1 || r.right != -1) b |= QRect(QPoint(r.left, r.top), QPoint(r.right, r.bottom));
   };
   add(l.ChipRect());
-  for (int n = 1; n <= d->pinCount; ++n) add(l.PinTextRect(n));
-  PinTable table = l.Table();
-  if (table.drawn) {
-    const int th = l.TableRowHeight();
-    QFontMetrics tfm(TableFont(th, device), device);
-    int right = tfm.horizontalAdvance(ToQ(table.rule));
-    int cw = tfm.horizontalAdvance(QLatin1Char('M'));
-    for (const PinTableRow& r : table.rows) right = std::max(right, PackageLayout::TableColumns(cw)[3] + tfm.horizontalAdvance(ToQ(r.comment)));
-    int top = b.bottom() + 3 * h;
-    b |= QRect(40, top, right, (4 + static_cast<int>(table.rows.size())) * th);
+  // Across its run a label is as thick as its font's line, which may be more than its pin's box.
+  const QFontMetricsF fm(MetricsFor(l.LabelRowHeight(), device).Font(), device);
+  const int thickness = static_cast<int>(std::ceil(fm.ascent() + fm.descent()));
+  for (int n = 1; n <= d->pinCount; ++n) {
+    PkgRect r = l.PinTextRect(n);
+    if (r.left == -1 && r.right == -1) continue;
+    if (d->GetPin(n)->side % 2 == 1) r.bottom = std::max(r.bottom, r.top + thickness);
+    else r.right = std::max(r.right, r.left + thickness);
+    add(r);
   }
   return b;
 }
@@ -536,26 +566,59 @@ int PackageView::Print(QPrinter* printer) {
   if (!CurrentDevice()) return 0;
   QPainter p;
   if (!p.begin(printer)) return 0;
-  QRect page = printer->pageLayout().paintRectPixels(printer->resolution());
-  // The layout is made at the printing scale and with the printer's font widths; then the
-  // whole drawing is fitted to the page's width.
+  // The painter's origin is the printable area's corner.
+  const QSizeF page = printer->pageLayout().paintRectPixels(printer->resolution()).size();
+  // The layout is made at the printing scale (the same whatever the screen's zoom) and with the
+  // printer's font widths; the chip drawing then takes the first page, as large as the printable
+  // area allows.
   layout_.BeginPrinting();
   SyncLayout(printer);
-  QRect bounds = DrawingBounds(printer);
-  int margin = layout_.charWidth();
-  int left = std::min(0, bounds.left() - margin);
-  double scale = page.width() / static_cast<double>(bounds.right() + margin - left);
-  int pageInDrawing = std::max(1, static_cast<int>(page.height() / scale));
-  int pages = std::max(1, (bounds.bottom() + margin + pageInDrawing - 1) / pageInDrawing);
-  lastPrint_ = QRectF((bounds.left() - left) * scale, bounds.top() * scale, bounds.width() * scale, bounds.height() * scale);
-  for (int i = 0; i < pages; ++i) {
-    if (i > 0) printer->newPage();
-    layout_.SetPrintOffset(pageInDrawing * i);
-    p.save();
-    p.scale(scale, scale);
-    p.translate(-left, 0);
-    DrawPackage(p, layout_);
-    p.restore();
+  const QRect chip = DrawingBounds(printer);
+  const double scale = std::min(page.width() / chip.width(), page.height() / chip.height());
+  p.save();
+  p.scale(scale, scale);
+  p.translate(-chip.left(), -chip.top());
+  DrawPackage(p, layout_, nullptr, false);
+  p.restore();
+  lastPrint_ = QRectF(0, 0, chip.width() * scale, chip.height() * scale);
+  int pages = 1;
+  const PinTable table = layout_.Table();
+  if (table.drawn) {
+    // The pin table follows the drawing, no larger than it and narrowed to the page's width; a
+    // page breaks it only between lines, and a page it continues on starts with the column
+    // titles and the rule. The heading stays with the titles and the first pin.
+    const TableText text = PinTableText(layout_, table, printer);
+    const double tableScale = std::min(scale, page.width() / (text.right - text.left));
+    const double row = text.rowHeight * tableScale;
+    // Its heading three lines below the drawing, as on screen.
+    double y = lastPrint_.bottom() + 3 * row;
+    p.setFont(text.font);
+    p.setPen(ToColour(kTableColour));
+    auto draw = [&](size_t line) {
+      p.save();
+      p.translate(0, y);
+      p.scale(tableScale, tableScale);
+      p.translate(-text.left, 0);
+      DrawTableLine(p, text, line, 0);
+      p.restore();
+      y += row;
+    };
+    auto newPage = [&] {
+      printer->newPage();
+      ++pages;
+      y = 0;
+    };
+    constexpr size_t kTitles = 2, kRule = 3, kFirstPin = 4;
+    const size_t keep = std::min(text.lines.size(), kFirstPin + 1);
+    if (y + static_cast<double>(keep) * row > page.height()) newPage();
+    for (size_t line = 0; line < text.lines.size(); ++line) {
+      if (line >= kFirstPin && y + row > page.height()) {
+        newPage();
+        draw(kTitles);
+        draw(kRule);
+      }
+      draw(line);
+    }
   }
   layout_.EndPrinting();
   SyncLayout(canvas_);

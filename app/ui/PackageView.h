@@ -14,8 +14,9 @@ class QPrinter;
 
 // Draws what the layout describes (device, zoom, print offset) with the painter. With an area
 // given, only what reaches into it is drawn (a screen paint exposes a small part of the canvas);
-// the result inside the area is the same as drawing everything.
-void DrawPackage(QPainter& painter, const PackageLayout& layout, const QRect* area = nullptr);
+// the result inside the area is the same as drawing everything. Without the table, the chip
+// drawing alone (printing lays the table out on its pages itself).
+void DrawPackage(QPainter& painter, const PackageLayout& layout, const QRect* area = nullptr, bool withTable = true);
 
 class PackageView : public QScrollArea {
   Q_OBJECT
@@ -33,11 +34,15 @@ class PackageView : public QScrollArea {
   void FitToWindow();
   // The pin under a point of the drawing (1-based), 0 for none.
   int PinAt(QPoint canvasPoint);
-  // Prints page after page; the number of pages printed.
+  // Prints the chip drawing on the first page, fitted to its printable area, and the pin table
+  // after it, broken between lines only; the number of pages printed. Print preview pages through
+  // it as well.
   int Print(QPrinter* printer);
-  // The area the drawing covers in the layout's current units, measured on `device`.
+  // The area the chip drawing (title, pins, labels, body) covers in the layout's current units,
+  // measured on `device`.
   QRect DrawingBounds(QPaintDevice* device) const;
-  // Where the last print put the whole drawing, in page pixels (pages stacked).
+  // Where the last print put the chip drawing on its first page, in page pixels from the
+  // printable area's corner.
   QRectF LastPrintBounds() const { return lastPrint_; }
   // The drawing at the screen zoom, as an image.
   QImage Render();

@@ -401,7 +401,7 @@ TEST(PackageView, PaperKeepsTheScreensLabelGap) {
 }
 
 // Below the row height of the smallest label font a fitted drawing draws its labels in that font:
-// the rows come closer, the labels stay as large; on paper five times as large.
+// the rows come closer, the labels stay as large. Paper does not follow the screen's size.
 TEST(PackageView, TheSmallestRowsKeepTheSmallestLabelFont) {
   DeviceFixture f(std::make_unique<CDev_Parent>(), "D", "DIP", {"P00/AN0", "VDD", "VSS", "P01"});
   PackageLayout v;
@@ -419,9 +419,11 @@ TEST(PackageView, TheSmallestRowsKeepTheSmallestLabelFont) {
   v.LabelReach(1);
   EXPECT_EQ(heights, std::vector<int>(3, PackageLayout::kMinLabelRowHeight));
   EXPECT_EQ(v.TableRowHeight(), PackageLayout::kMinTextLine);
+  // Paper has the default zoom's units, whatever the screen shows.
   v.BeginPrinting();
-  EXPECT_EQ(v.LabelRowHeight(), PackageLayout::kMinLabelRowHeight * PackageLayout::kPrintScale);
+  EXPECT_EQ(v.LabelRowHeight(), PackageLayout::RowHeightAt(PackageLayout::kDefaultZoom) * PackageLayout::kPrintScale);
   v.EndPrinting();
+  EXPECT_EQ(v.LabelRowHeight(), PackageLayout::kMinLabelRowHeight);
   v.SetRowHeight(18);
   EXPECT_EQ(v.LabelRowHeight(), 18);
   EXPECT_EQ(v.TableRowHeight(), 18);
@@ -487,7 +489,25 @@ TEST(PackageView, PinTable) {
   EXPECT_EQ(t.rows[2].function, "INT0");
   EXPECT_EQ(t.rows[2].direction, "input");
   EXPECT_EQ(t.rows[2].comment, "key");
-  EXPECT_EQ(PackageLayout::TableColumns(9), (std::vector<int>{40, 94, 184, 265}));
+}
+
+// Each column of the pin table is as wide as its longest entry, its title included, and two
+// characters: a ten-character function name and "output" stay apart.
+TEST(PackageView, PinTableColumnsFollowTheirLongestEntries) {
+  DeviceFixture f(std::make_unique<CDev_Parent>(), "D", "DIP", {"P00/AN0", "VDD", "VSS", "P01/INT0"});
+  PackageLayout v;
+  v.Sync(&f.dev());
+  const auto nine = [](const std::string& text) { return 9 * static_cast<int>(text.size()); };
+  f.dev().GetPin(4)->selectedFunction = 1;
+  // The titles are the longest entries: "Pin#" and "%4d", "Function", "in/out".
+  EXPECT_EQ(PackageLayout::TableColumns(v.Table(), 40, 9, nine), (std::vector<int>{40, 40 + 6 * 9, 40 + 16 * 9, 40 + 24 * 9}));
+  ASSERT_TRUE(f.dev().SetPinNames(4, "P01/SPI_MA_SDO"));
+  f.dev().GetPin(4)->direction = 1;
+  ASSERT_EQ(v.Table().rows.back().function, "SPI_MA_SDO");
+  EXPECT_EQ(PackageLayout::TableColumns(v.Table(), 40, 9, nine), (std::vector<int>{40, 40 + 6 * 9, 40 + 18 * 9, 40 + 26 * 9}));
+  // Measured as drawn: a font whose texts are narrower than their characters keeps the gap.
+  const auto narrow = [](const std::string& text) { return 7 * static_cast<int>(text.size()); };
+  EXPECT_EQ(PackageLayout::TableColumns(v.Table(), 0, 9, narrow), (std::vector<int>{0, 28 + 18, 28 + 18 + 70 + 18, 28 + 18 + 70 + 18 + 42 + 18}));
 }
 
 class NoDebounceDevice : public CDev_Parent {

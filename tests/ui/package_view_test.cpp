@@ -8,11 +8,15 @@
 #include <QPrintEngine>
 #include <QPainter>
 #include <QPrinter>
+#include <QPrintPreviewDialog>
+#include <QPrintPreviewWidget>
+#include <QTimer>
 #include <QScrollBar>
 #include <QSettings>
 #include <QSignalSpy>
 #include <QTest>
 
+#include <map>
 #include <set>
 
 #include "app/DeviceFactory.h"
@@ -22,6 +26,8 @@
 #include "tests/ui/UiFixture.h"
 
 namespace {
+
+QColor ToQColour(PkgColour c) { return QColor(c.r, c.g, c.b); }
 
 QPoint Centre(const PkgRect& r) { return QPoint((r.left + r.right) / 2, (r.top + r.bottom) / 2); }
 
@@ -40,6 +46,7 @@ struct Drawn {
   QRectF box;
   int page = 0;
   int pixelSize = 0;  // of a text's font, on the device
+  QColor colour;      // of a text's pen
 };
 
 class RecordingEngine : public QPaintEngine {
@@ -54,7 +61,7 @@ class RecordingEngine : public QPaintEngine {
   void drawPath(const QPainterPath&) override {}
   void drawPolygon(const QPointF*, int, PolygonDrawMode) override {}
   void drawRects(const QRectF* rects, int count) override {
-    for (int i = 0; i < count; ++i) drawn.push_back({QString(), painter()->combinedTransform().mapRect(rects[i]), page});
+    for (int i = 0; i < count; ++i) drawn.push_back({QString(), painter()->combinedTransform().mapRect(rects[i]), page, 0, QColor()});
   }
   void drawRects(const QRect* rects, int count) override {
     for (int i = 0; i < count; ++i) {
@@ -68,7 +75,8 @@ class RecordingEngine : public QPaintEngine {
     QRectF box(at.x(), at.y() - fm.ascent(), fm.horizontalAdvance(item.text()), fm.ascent() + fm.descent());
     const QTransform& t = painter()->combinedTransform();
     const double scale = std::sqrt(std::abs(t.determinant()));
-    drawn.push_back({item.text(), t.mapRect(box), page, static_cast<int>(std::lround(QFontInfo(painter()->font()).pixelSize() * scale))});
+    drawn.push_back({item.text(), t.mapRect(box), page, static_cast<int>(std::lround(QFontInfo(painter()->font()).pixelSize() * scale)),
+                     painter()->pen().color()});
   }
   Type type() const override { return User; }
 };
@@ -96,6 +104,9 @@ class RecordingPrinter : public QPrinter {
     setEngines(&forward_, &engine_);
   }
   const std::vector<Drawn>& drawn() const { return engine_.drawn; }
+  // The page another printer has (this one counts as printing all along: it takes no page
+  // layout of its own).
+  void TakePage(const QPageLayout& page) { pdf_.setPageLayout(page); }
   QRect PageRect() const { return pageLayout().paintRectPixels(resolution()); }
 
  private:
@@ -419,7 +430,8 @@ TEST(PackageView, TextsAreDrawnAsWritten) {
   EXPECT_NE(std::find(drawn.texts.begin(), drawn.texts.end(), QString::fromUtf8("Taster für 5 µs")), drawn.texts.end());
 }
 
-// The printed drawing, title and labels included, lies on the page and uses its width.
+// The printed drawing, title and labels included, lies on the first page and uses its width or
+// its height.
 TEST(PackageView, PrintFitsTheDrawingToThePage) {
   UiFixture f;
   TempDir out;
@@ -435,8 +447,9 @@ TEST(PackageView, PrintFitsTheDrawingToThePage) {
     EXPECT_GE(drawn.left(), 0);
     EXPECT_GE(drawn.top(), 0);
     EXPECT_LE(drawn.right(), page.width());
-    EXPECT_LE(drawn.bottom(), static_cast<double>(page.height()) * pages);
-    EXPECT_GE(drawn.width(), page.width() * 0.8);
+    EXPECT_LE(drawn.bottom(), page.height()) << "on the first page";
+    EXPECT_GE(pages, 1);
+    EXPECT_TRUE(drawn.width() >= page.width() * 0.99 || drawn.height() >= page.height() * 0.99);
   }
 }
 
@@ -567,7 +580,7 @@ TEST(PackageView, EveryZoomKeepsTheTextsApart) {
   }
 }
 
-// On paper every part keeps the screen's proportions: each label as far from its pin's box, pin
+// On paper every part keeps the default zoom's proportions: each label as far from its pin's box, pin
 // numbers inside their boxes, no two texts on a page sharing a pixel, and nothing, a long pin
 // comment in the table included, beyond the page's edges.
 TEST(PackageView, PrintKeepsTheScreensGapsAndThePage) {
@@ -592,8 +605,11 @@ TEST(PackageView, PrintKeepsTheScreensGapsAndThePage) {
     d->GetPin(used)->selectedFunction = 0;
     d->SetPinComment(used, longComment);
     ASSERT_EQ(d->GetPin(used)->comment, longComment);
+    // Paper takes the default zoom's proportions, whatever the screen shows.
+    v->Layout().SetZoom(PackageLayout::kDefaultZoom);
     v->PinAt(QPoint(0, 0));
     const double screenGap = SmallestLabelGap(v->Layout(), RecordDrawing(v->Layout()));
+    v->FitToWindow();
     for (auto orientation : {QPageLayout::Portrait, QPageLayout::Landscape}) {
       SCOPED_TRACE(orientation == QPageLayout::Portrait ? "portrait" : "landscape");
       RecordingPrinter printer(orientation);
@@ -620,6 +636,225 @@ TEST(PackageView, PrintKeepsTheScreensGapsAndThePage) {
     }
     d->GetPin(used)->selectedFunction = selected;
     d->SetPinComment(used, comment);
+  }
+}
+
+}  // namespace
+
+namespace {
+
+// Every pin with a choice given its longest name and every pin an output: the longest pin table
+// a part shows, with its widest function column.
+void ChooseTheLongestNames(CDev_Parent& d) {
+  for (int pin = 1; pin <= d.pinCount; ++pin) {
+    if (!d.HasAlternativeFunctions(pin)) continue;
+    int longest = 0;
+    size_t size = 0;
+    for (int k = 0;; ++k) {
+      const std::string name = d.GetPinFunctionName(NameIndex(k), pin);
+      if (name.empty()) break;
+      if (name.size() > size) {
+        size = name.size();
+        longest = k;
+      }
+    }
+    d.GetPin(pin)->selectedFunction = longest;
+    d.GetPin(pin)->direction = 1;
+  }
+}
+
+bool InTable(const Drawn& d) { return !d.text.isNull() && d.colour == ToQColour(kTableColour); }
+
+// What a print put on its pages, as text: every text and box with its page and place, in whole
+// page pixels.
+std::string PagesAsText(const std::vector<Drawn>& drawn) {
+  std::string out;
+  for (const Drawn& d : drawn)
+    out += Fmt("%d \"%s\" %ld,%ld %ldx%ld\n", d.page, d.text.toStdString().c_str(), std::lround(d.box.x()), std::lround(d.box.y()),
+               std::lround(d.box.width()), std::lround(d.box.height()));
+  return out;
+}
+
+// Where a print of the current device breaks the rules of paper, described; empty when it keeps
+// them: the chip drawing (title, pins, numbers, labels, body) whole on the first page and filling
+// its printable area in width or height, every text and box inside the printable area of its
+// page (so no text is cut by a page break), no two texts of a page sharing a pixel, pin numbers
+// in their boxes, every row of the pin table printed once, and no page left empty.
+std::string PrintFaults(const PackageLayout& l, const std::vector<Drawn>& all, QSize pageSize, int pages) {
+  const QRectF inside = QRectF(QPointF(0, 0), QSizeF(pageSize)).adjusted(-0.5, -0.5, 0.5, 0.5);
+  DrawnPackage drawn = ReadDrawing(l, all);
+  std::string faults = drawn.problem;
+  if (drawn.title.size() != 1) faults += "the title not printed once; ";
+  QRectF chip;
+  std::set<int> used;
+  int outside = 0;
+  for (const Drawn& d : all) {
+    used.insert(d.page);
+    if (!inside.contains(d.box) && ++outside <= 4)
+      faults += Fmt("\"%s\" on page %d over (%.1f,%.1f)-(%.1f,%.1f), the printable area %dx%d; ", d.text.toStdString().c_str(), d.page + 1,
+                    d.box.left(), d.box.top(), d.box.right(), d.box.bottom(), pageSize.width(), pageSize.height());
+    if (InTable(d)) continue;
+    if (d.page != 0) faults += Fmt("\"%s\" of the chip drawing on page %d; ", d.text.toStdString().c_str(), d.page + 1);
+    chip |= d.box;
+  }
+  if (outside > 4) faults += Fmt("%d more outside the printable area; ", outside - 4);
+  if (chip.width() < pageSize.width() * 0.9 && chip.height() < pageSize.height() * 0.9)
+    faults += Fmt("the chip drawing %.0fx%.0f does not fill the printable area %dx%d; ", chip.width(), chip.height(), pageSize.width(),
+                  pageSize.height());
+  if (static_cast<int>(used.size()) != pages || (!used.empty() && *used.rbegin() != pages - 1))
+    faults += Fmt("%d pages printed, %zu with something on them; ", pages, used.size());
+  std::string overlaps = Overlaps(drawn.textsDrawn);
+  if (!overlaps.empty()) faults += "texts share pixels: " + overlaps;
+  faults += NumbersOutsideTheirBoxes(drawn);
+  const PinTable table = l.Table();
+  for (const PinTableRow& row : table.rows) {
+    const long n = std::count_if(all.begin(), all.end(), [&](const Drawn& d) { return InTable(d) && d.text == QString::fromStdString(row.number); });
+    if (n != 1) faults += Fmt("table row%s printed %ld times; ", row.number.c_str(), n);
+  }
+  return faults;
+}
+
+// Every part, in both orientations, printed from the fitted window and from every row height the
+// engineer can zoom to, down to the smallest a window fits the drawing to: the same pages each
+// time, the chip drawing whole on the first one scaled to its printable area, the pin table after
+// it broken only between rows, every text inside its page's printable area and apart from every
+// other.
+TEST(PackageView, PrintPutsTheWholeChipOnPageOneAndBreaksTheTableBetweenRows) {
+  FirstStart start;
+  PackageView* v = start.view;
+  ASSERT_NE(v, nullptr);
+  for (int i = 0; i < DeviceCount(); ++i) {
+    currentDevice = i;
+    CDev_Parent* d = CurrentDevice();
+    SCOPED_TRACE(d->deviceName + " " + d->packageName);
+    ChooseTheLongestNames(*d);
+    for (auto orientation : {QPageLayout::Portrait, QPageLayout::Landscape}) {
+      SCOPED_TRACE(orientation == QPageLayout::Portrait ? "portrait" : "landscape");
+      std::string first;
+      for (int height : {0, PackageLayout::kMinFitRowHeight, PackageLayout::RowHeightAt(0), PackageLayout::RowHeightAt(PackageLayout::kDefaultZoom),
+                         PackageLayout::RowHeightAt(PackageLayout::kMaxZoom)}) {
+        if (height == 0) {
+          v->FitToWindow();
+        } else {
+          v->Layout().SetRowHeight(height);
+        }
+        v->PinAt(QPoint(0, 0));
+        SCOPED_TRACE(Fmt("printed at the screen's row height %d", v->Layout().rowHeight()));
+        RecordingPrinter printer(orientation);
+        const int pages = v->Print(&printer);
+        ASSERT_GE(pages, 1);
+        EXPECT_EQ(PrintFaults(v->Layout(), printer.drawn(), printer.PageRect().size(), pages), "");
+        const std::string text = PagesAsText(printer.drawn());
+        if (first.empty()) first = text;
+        EXPECT_TRUE(text == first) << "other pages than those printed from the fitted window";
+      }
+    }
+  }
+}
+
+// Texts of one line of the pin table (one page, one top) closer together than a character of
+// the table font, described; `lines` counts the lines with more than one text.
+std::string ColumnsTooClose(const std::vector<Drawn>& drawn, int* lines) {
+  double charWidth = 0;
+  std::map<std::pair<int, long>, std::vector<const Drawn*>> byLine;
+  for (const Drawn& d : drawn) {
+    if (!InTable(d) || d.text.trimmed().isEmpty()) continue;
+    if (d.text == "Pin#") charWidth = d.box.width() / 4;
+    byLine[{d.page, std::lround(d.box.top())}].push_back(&d);
+  }
+  if (charWidth <= 0) return "no column titles drawn";
+  std::string found;
+  for (auto& [at, texts] : byLine) {
+    if (texts.size() < 2) continue;
+    ++*lines;
+    std::sort(texts.begin(), texts.end(), [](const Drawn* a, const Drawn* b) { return a->box.left() < b->box.left(); });
+    for (size_t k = 0; k + 1 < texts.size(); ++k) {
+      const double gap = texts[k + 1]->box.left() - texts[k]->box.right();
+      if (gap < charWidth - 0.01)
+        found += Fmt("\"%s\" and \"%s\" %.1f apart (a character %.1f); ", texts[k]->text.toStdString().c_str(),
+                     texts[k + 1]->text.toStdString().c_str(), gap, charWidth);
+    }
+  }
+  return found;
+}
+
+// The pin table's columns stay apart, on screen at every row height and on paper, with the
+// longest function name each pin of each part can take (Orvan01's pin 18 as SPI_MA_SDO, an
+// output, among them): at least a character between every entry and the next column.
+TEST(PackageView, PinTableColumnsStayApart) {
+  FirstStart start;
+  PackageView* v = start.view;
+  ASSERT_NE(v, nullptr);
+  bool orvan = false;
+  for (int i = 0; i < DeviceCount(); ++i) {
+    currentDevice = i;
+    CDev_Parent* d = CurrentDevice();
+    SCOPED_TRACE(d->deviceName + " " + d->packageName);
+    ChooseTheLongestNames(*d);
+    if (d->deviceName == "Orvan01") {
+      orvan = true;
+      ASSERT_EQ(d->GetSelectedFunctionName(18), "SPI_MA_SDO");
+    }
+    for (int height : {PackageLayout::kMinFitRowHeight, 9, 12, 15, 18, 21, 24}) {
+      v->Layout().SetRowHeight(height);
+      v->PinAt(QPoint(0, 0));
+      SCOPED_TRACE(Fmt("on screen at row height %d", height));
+      int lines = 0;
+      EXPECT_EQ(ColumnsTooClose(RecordDrawing(v->Layout()).textsDrawn, &lines), "");
+      EXPECT_GT(lines, 1);
+    }
+    RecordingPrinter printer;
+    ASSERT_GE(v->Print(&printer), 1);
+    int lines = 0;
+    EXPECT_EQ(ColumnsTooClose(printer.drawn(), &lines), "") << "on paper";
+    EXPECT_GT(lines, 1);
+  }
+  EXPECT_TRUE(orvan);
+}
+
+// Print preview shows the pages the printer gets, in either orientation.
+TEST(PackageView, PrintPreviewShowsThePrintedPages) {
+  FirstStart start;
+  PackageView* v = start.view;
+  ASSERT_NE(v, nullptr);
+  // The part with the most pins, every pin in the table: a table of several pages.
+  int most = 0;
+  for (int i = 0; i < DeviceCount(); ++i)
+    if (deviceTable[static_cast<size_t>(i)]->pinCount > deviceTable[static_cast<size_t>(most)]->pinCount) most = i;
+  currentDevice = most;
+  ChooseTheLongestNames(*CurrentDevice());
+  start.window->Documents()->Activate(v);
+  QApplication::processEvents();
+  QAction* preview = nullptr;
+  for (QAction* a : start.window->findChildren<QAction*>())
+    if (a->text() == "Print Pre&view") preview = a;
+  ASSERT_NE(preview, nullptr);
+  std::vector<std::pair<int, int>> counts;  // previewed, printed
+  QTimer::singleShot(0, [&] {
+    auto* dialog = qobject_cast<QPrintPreviewDialog*>(QApplication::activeModalWidget());
+    if (!dialog) return;
+    auto* pages = dialog->findChild<QPrintPreviewWidget*>();
+    if (pages) {
+      for (bool landscape : {false, true}) {
+        if (landscape) {
+          pages->setLandscapeOrientation();
+        } else {
+          pages->setPortraitOrientation();
+        }
+        pages->updatePreview();
+        RecordingPrinter printer;
+        printer.TakePage(dialog->printer()->pageLayout());
+        ASSERT_EQ(printer.PageRect(), dialog->printer()->pageLayout().paintRectPixels(dialog->printer()->resolution()));
+        counts.emplace_back(pages->pageCount(), v->Print(&printer));
+      }
+    }
+    dialog->reject();
+  });
+  preview->trigger();
+  ASSERT_EQ(counts.size(), 2u);
+  for (auto [previewed, printed] : counts) {
+    EXPECT_GE(printed, 2);
+    EXPECT_EQ(previewed, printed);
   }
 }
 
