@@ -633,6 +633,38 @@ TEST(PackageView, FittedDrawingShowsEveryLabelAndTheTitleWhole) {
   }
 }
 
+// The drawing is fitted with the fonts in use: when the application's font changes (a larger or
+// another system font), the window fits the drawing again for it, as a new window would.
+TEST(PackageView, FitFollowsTheFontInUse) {
+  FirstStart start;
+  PackageView* v = start.view;
+  ASSERT_NE(v, nullptr);
+  const QFont before = QApplication::font();
+  QFont wide("DejaVu Serif");
+  wide.setPointSize(before.pointSize() + 3);
+  int refitted = 0;
+  for (int i = 0; i < DeviceCount(); ++i) {
+    currentDevice = i;
+    SCOPED_TRACE(CurrentDevice()->deviceName);
+    QApplication::setFont(before);
+    QApplication::processEvents();
+    v->FitToWindow();
+    const int title = v->Layout().TitleHeight();
+    const int pane = v->viewport()->width();
+    QApplication::setFont(wide);
+    QApplication::processEvents();
+    ASSERT_EQ(v->viewport()->width(), pane);
+    const int shownHeight = v->Layout().rowHeight(), shownTitle = v->Layout().TitleHeight();
+    v->FitToWindow();
+    EXPECT_EQ(shownHeight, v->Layout().rowHeight());
+    EXPECT_EQ(shownTitle, v->Layout().TitleHeight());
+    refitted += v->Layout().TitleHeight() != title;
+  }
+  QApplication::setFont(before);
+  QApplication::processEvents();
+  EXPECT_GT(refitted, 0) << "the other font changes no title's fit";
+}
+
 // At every zoom the engineer picks, the drawing keeps its texts apart and inside their boxes.
 TEST(PackageView, EveryZoomKeepsTheTextsApart) {
   FirstStart start;
