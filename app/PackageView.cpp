@@ -33,11 +33,41 @@ void PackageLayout::SetTitleHeight(int height) {
   PlaceChip();
 }
 
+void PackageLayout::SetPinNumbersInSquares(bool inSquares, int length, int line) {
+  if (inSquares) length = line = 0;
+  if (inSquares == numbersInSquares_ && length == numberLength_ && line == numberLine_) return;
+  numbersInSquares_ = inSquares;
+  numberLength_ = std::max(0, length);
+  numberLine_ = std::max(0, line);
+  if (device_) Sync(device_);
+}
+
+int PackageLayout::NumberReach(int side) const {
+  return !numbersInSquares_ && (side == 0 || side == 2) ? numberLength_ + LabelGap() : 0;
+}
+
+PkgRect PackageLayout::PinNumberRect(int pin) const {
+  PkgRect r = PinRect(pin);
+  if (numbersInSquares_ || (r.left == -1 && r.right == -1)) return r;
+  const int side = static_cast<int>(device_->GetPin(pin)->side);
+  const int gap = LabelGap();
+  // Across its side a number is centred on its square; the squares stand a pitch apart, which
+  // holds a line of the number font.
+  const int across = (PinSize() - numberLine_) / 2;
+  switch (side) {
+    case 0: return {r.left, r.top - gap - numberLength_, r.left + numberLine_, r.top - gap};
+    case 1: return {r.right + gap, r.top + across, r.right + gap + numberLength_, r.top + across + numberLine_};
+    case 2: return {r.left, r.bottom + gap, r.left + numberLine_, r.bottom + gap + numberLength_};
+    default: return {r.left - gap - numberLength_, r.top + across, r.left - gap, r.top + across + numberLine_};
+  }
+}
+
 int PackageLayout::LabelReach(int pin) const {
   if (!device_) return 0;
   const pinStruct* p = device_->GetPin(pin);
   if (!p) return 0;
-  if (!measure_) return LabelGap() + static_cast<int>(std::strlen(p->functionNames)) * charWidth_;
+  const int number = NumberReach(static_cast<int>(p->side));
+  if (!measure_) return LabelGap() + number + static_cast<int>(std::strlen(p->functionNames)) * charWidth_;
   if (measured_.size() <= static_cast<size_t>(pin)) measured_.resize(static_cast<size_t>(pin) + 1);
   MeasuredLabel& m = measured_[static_cast<size_t>(pin)];
   // The pieces are the names' own: names and row height as last measured give the same width.
@@ -50,7 +80,7 @@ int PackageLayout::LabelReach(int pin) const {
     m.rowHeight = rowHeight;
     m.width = width;
   }
-  return LabelGap() + m.width;
+  return LabelGap() + number + m.width;
 }
 
 void PackageLayout::SetLabelMeasure(TextMeasure measure) {
@@ -220,12 +250,12 @@ LabelPlacement PackageLayout::LabelStart(int pin) const {
   if (!device_ || (r.left == -1 && r.right == -1)) return l;
   const pinStruct* p = device_->GetPin(pin);
   int top = r.top - printOffset_, bottom = r.bottom - printOffset_;
-  const int gap = LabelGap();
+  const int gap = LabelGap(), number = NumberReach(static_cast<int>(p->side));
   l.valid = true;
   switch (p->side) {
-    case 0: l = {true, false, r.left, top - gap, 900, 0, -1}; break;
+    case 0: l = {true, false, r.left, top - gap - number, 900, 0, -1}; break;
     case 1: l = {true, true, r.left - gap, top, 0, -1, 0}; break;
-    case 2: l = {true, true, r.left, bottom + gap, 900, 0, 1}; break;
+    case 2: l = {true, true, r.left, bottom + gap + number, 900, 0, 1}; break;
     case 3: l = {true, false, r.right + gap, top, 0, 1, 0}; break;
   }
   return l;

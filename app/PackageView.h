@@ -113,7 +113,16 @@ class PackageLayout {
   // measured, or after a new measure: give a new one whenever the widths it gives change.
   using TextMeasure = std::function<int(const std::string& text, int rowHeight)>;
   void SetLabelMeasure(TextMeasure measure);
-  // How far a pin's label reaches from its square, the gap included; 0 for a pin not drawn.
+  // Pin numbers stand in their pin's square where it holds them at a readable size. Where it
+  // does not, they stand beside it: just inside the chip's outline for the left and right
+  // sides, and for the top and bottom between the square and the label, turned like it. The
+  // view tells the room its number font needs: the widest number's length and its line.
+  void SetPinNumbersInSquares(bool inSquares, int length = 0, int line = 0);
+  bool PinNumbersInSquares() const { return numbersInSquares_; }
+  // The room a pin's number takes; its square while the numbers stand in their squares.
+  PkgRect PinNumberRect(int pin) const;
+  // How far a pin's label reaches from its square, the gap included (and its number, where it
+  // stands between the two); 0 for a pin not drawn.
   int LabelReach(int pin) const;
   // The row height whose label font the labels are drawn and measured in.
   int LabelRowHeight() const { return std::max(rowHeight_, kMinLabelRowHeight * UnitScale()); }
@@ -166,6 +175,8 @@ class PackageLayout {
 
  private:
   int SideLabelReach(int side) const;
+  // What a number between a pin's square and its label adds to the label's reach.
+  int NumberReach(int side) const;
   // The chip's origin from the longest labels on the left and on top and the title's height.
   void PlaceChip();
 
@@ -185,6 +196,8 @@ class PackageLayout {
   int originX_ = 250, originY_ = 250;
   int leftReach_ = 0, topReach_ = 0;  // the longest labels' reach, as last measured
   int titleHeight_ = 0;  // 0: the full height
+  bool numbersInSquares_ = true;
+  int numberLength_ = 0, numberLine_ = 0;
   int printOffset_ = 0;
   bool printing_ = false;
 };

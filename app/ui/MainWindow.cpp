@@ -23,6 +23,7 @@
 #include <QPrintDialog>
 #include <QPrintPreviewDialog>
 #include <QPrinter>
+#include <QMoveEvent>
 #include <QResizeEvent>
 #include <QScreen>
 #include <QSettings>
@@ -303,15 +304,39 @@ void MainWindow::resizeEvent(QResizeEvent* e) {
   // Once the dock layout has taken the new size.
   if (isVisible() && e->oldSize().isValid() && e->size().width() > e->oldSize().width())
     QTimer::singleShot(0, this, [this] { WidenSqueezedPanes(); });
+  FitWhileFraming();
+}
+
+void MainWindow::moveEvent(QMoveEvent* e) {
+  QMainWindow::moveEvent(e);
+  FitWhileFraming();
+}
+
+namespace {
+// How long after the first show the window manager is taken to be still framing the window.
+constexpr int kFramingMs = 2000;
+}  // namespace
+
+void MainWindow::FitWhileFraming() {
+  // A window manager adds its frame (and learns its size) only once the window shows, and then
+  // moves the window by it: a window restored to fill the screen would leave its status bar
+  // below the edge. The engineer's own moves and sizes come later and are left alone.
+  if (!isVisible() || !framing_.isValid() || framing_.elapsed() > kFramingMs || size() != restoredSize_) return;
+  QTimer::singleShot(0, this, [this] {
+    if (size() != restoredSize_) return;
+    FitIntoScreen();
+    restoredSize_ = size();
+  });
 }
 
 void MainWindow::showEvent(QShowEvent* e) {
   QMainWindow::showEvent(e);
   if (!shownOnce_) {
     shownOnce_ = true;
+    framing_.start();
     // Only a shown window knows the frame around it: the size the profile gave is fitted once
     // more with it (a size set since by the program itself is left as it is).
-    if (size() == restoredSize_) QTimer::singleShot(0, this, [this] { FitIntoScreen(); });
+    FitWhileFraming();
     // A layout saved with squeezed panes is not taken as it was.
     if (!firstStart_) QTimer::singleShot(0, this, [this] { WidenSqueezedPanes(); });
   }

@@ -2,6 +2,7 @@
 // the menus, and the frame's part of the global refresh.
 #pragma once
 
+#include <QElapsedTimer>
 #include <QMainWindow>
 #include <QPoint>
 
@@ -107,6 +108,7 @@ class MainWindow : public QMainWindow {
   void closeEvent(QCloseEvent* e) override;
   void showEvent(QShowEvent* e) override;
   void resizeEvent(QResizeEvent* e) override;
+  void moveEvent(QMoveEvent* e) override;
 
  private:
   class Frame;
@@ -120,6 +122,9 @@ class MainWindow : public QMainWindow {
   void SaveLayout();
   // Shrinks the window to the screen's available area and moves it inside.
   void FitIntoScreen();
+  // While the window manager frames and places a window just shown with the profile's size,
+  // fits it again at each step.
+  void FitWhileFraming();
   void AddDocument(QWidget* doc, const QString& title);
   void OnTreeActivated(QTreeWidgetItem* item);
   void UpdateSingleMultiText();
@@ -155,6 +160,7 @@ class MainWindow : public QMainWindow {
   bool firstStart_ = false;  // no saved layout: the panes get their widths once shown
   bool shownOnce_ = false;
   QSize restoredSize_;  // the size the profile gave, fitted once more when the frame is known
+  QElapsedTimer framing_;  // since the window was first shown
   QDockWidget* fileDock_ = nullptr;
   QDockWidget* propDock_ = nullptr;
   QDockWidget* outDock_ = nullptr;

@@ -160,25 +160,71 @@ QFont TitleFont(const PackageLayout& layout, QPaintDevice* device) {
   return CellFont(title, layout.TitleHeight(), device);
 }
 
+// On screen no text is drawn smaller than this, nor any digit narrower; on paper both grow
+// with the drawing, which so keeps the screen's proportions.
+constexpr int kLeastTextPixels = 7;
+constexpr qreal kLeastDigitWidth = 3.5;
+
 // Pin numbers stand in their pin's box, two units in and four down where the box has the room;
-// a font of their line height whose widest number would reach past the box is narrowed.
+// a font of their line height whose widest number would reach past the box is narrowed, but
+// never below the least height and digit width. Where the box can't hold them so, they stand
+// beside it (PackageLayout::PinNumberRect) in that least font at its own width.
 struct NumberStyle {
   QFont font;
   int dx = 0, dy = 0;
+  bool inBox = true;
+  int length = 0, line = 0;  // the widest number's room beside a box
 };
 
-NumberStyle PinNumberStyle(const PackageLayout& layout, QPaintDevice* device) {
+NumberStyle MakeNumberStyle(const PackageLayout& layout, QPaintDevice* device) {
   NumberStyle style;
   const int cell = layout.rowHeight() * 6 / 10, size = layout.PinSize(), unit = layout.UnitScale();
+  const int leastPixels = kLeastTextPixels * unit;
   style.font = CellFont(QFontDatabase::systemFont(QFontDatabase::FixedFont), std::min(cell, size - 1), device);
-  style.dx = size >= 10 ? 2 * unit : 1;
-  style.dy = std::clamp(size - cell, 1, 4 * unit);
+  if (style.font.pixelSize() < leastPixels) style.font.setPixelSize(leastPixels);
   const QFontMetricsF fm = device ? QFontMetricsF(style.font, device) : QFontMetricsF(style.font);
   const int count = layout.device() ? layout.device()->pinCount : 0;
-  const qreal widest = fm.horizontalAdvance(QString(QString::number(count).size(), QLatin1Char('8')));
+  const int digits = static_cast<int>(QString::number(count).size());
+  const qreal widest = fm.horizontalAdvance(QString(digits, QLatin1Char('8')));
+  const qreal line = fm.ascent() + fm.descent();
+  style.dx = size >= 10 ? 2 * unit : 1;
+  style.dy = std::clamp(size - cell, 1, 4 * unit);
+  // A font raised to the least height moves up to keep inside the box where it can.
+  if (style.dy + line > size) style.dy = std::max(1, static_cast<int>(std::floor(size - line)));
   const qreal room = size - style.dx;
-  if (widest > room && room > 0) style.font.setStretch(std::max(1, static_cast<int>(100 * room / widest)));
+  const bool fitsDown = style.dy + line <= size;
+  const bool fitsAcross = widest <= room || (room > 0 && room / digits >= kLeastDigitWidth * unit);
+  if (fitsDown && fitsAcross) {
+    if (widest > room) style.font.setStretch(std::max(1, static_cast<int>(100 * room / widest)));
+    return style;
+  }
+  style.inBox = false;
+  style.font.setPixelSize(leastPixels);
+  const QFontMetricsF least = device ? QFontMetricsF(style.font, device) : QFontMetricsF(style.font);
+  style.length = static_cast<int>(std::ceil(least.horizontalAdvance(QString(digits, QLatin1Char('8')))));
+  style.line = static_cast<int>(std::ceil(least.ascent() + least.descent()));
   return style;
+}
+
+// The number style of a drawing's row height, box and pin count on a device: asked at every
+// layout sync and drawing, it is kept for the few sizes in use. `fonts` is CheckLabelFonts()'s
+// answer of the caller.
+const NumberStyle& PinNumberStyle(const PackageLayout& layout, QPaintDevice* device, int fonts) {
+  struct Entry {
+    int rowHeight, pinSize, unit, pins, devType, dpiY, fonts;
+    NumberStyle style;
+  };
+  static std::deque<Entry> entries;
+  const int rowHeight = layout.rowHeight(), pinSize = layout.PinSize(), unit = layout.UnitScale();
+  const int pins = layout.device() ? layout.device()->pinCount : 0;
+  const int devType = LabelMetrics::DevType(device), dpiY = LabelMetrics::DpiY(device);
+  for (const Entry& e : entries)
+    if (e.rowHeight == rowHeight && e.pinSize == pinSize && e.unit == unit && e.pins == pins && e.devType == devType &&
+        e.dpiY == dpiY && e.fonts == fonts)
+      return e.style;
+  if (entries.size() >= 64) entries.clear();
+  entries.push_back({rowHeight, pinSize, unit, pins, devType, dpiY, fonts, MakeNumberStyle(layout, device)});
+  return entries.back().style;
 }
 
 // The title stands four characters in from the left edge.
@@ -297,7 +343,7 @@ void DrawPackage(QPainter& p, const PackageLayout& layout, const QRect* area, bo
   if (rowReaches(-off, layout.TitleBottom()))
     p.drawText(QPointF(TitleLeft(layout), h - off + QFontMetricsF(p.font(), p.device()).ascent()), ToQ(layout.TitleText()));
 
-  const NumberStyle numbers = PinNumberStyle(layout, p.device());
+  const NumberStyle numbers = PinNumberStyle(layout, p.device(), CheckLabelFonts());
   p.setFont(numbers.font);
   const qreal numberAscent = QFontMetricsF(numbers.font, p.device()).ascent();
   for (int n = 1; n <= d->pinCount; ++n) {
@@ -308,10 +354,9 @@ void DrawPackage(QPainter& p, const PackageLayout& layout, const QRect* area, bo
     p.setPen(Qt::black);
     p.setBrush(ToColour(layout.PinColour(n)));
     p.drawRect(shown);
-    p.drawText(QPointF(r.left + numbers.dx, r.top - off + numbers.dy + numberAscent), QString::number(n));
+    if (numbers.inBox) p.drawText(QPointF(r.left + numbers.dx, r.top - off + numbers.dy + numberAscent), QString::number(n));
   }
 
-  CheckLabelFonts();
   LabelMetrics& labels = MetricsFor(layout.LabelRowHeight(), p.device());
   p.setFont(labels.Font());
   const int labelAscent = p.fontMetrics().ascent();
@@ -328,6 +373,32 @@ void DrawPackage(QPainter& p, const PackageLayout& layout, const QRect* area, bo
   p.setPen(Qt::black);
   p.setBrush(ToColour(kBodyFill));
   if (reaches(Shifted(layout.ChipRect(), off))) p.drawRect(Shifted(layout.ChipRect(), off));
+  // Numbers beside their boxes come after the chip, whose fill would cover those inside it;
+  // each starts next to its pin.
+  if (!numbers.inBox) {
+    p.setFont(numbers.font);
+    p.setPen(ToColour(kTextColour));
+    for (int n = 1; n <= d->pinCount; ++n) {
+      const PkgRect r = layout.PinNumberRect(n);
+      if (r.left == -1 && r.right == -1) continue;
+      const QRect room = Shifted(r, off);
+      if (!reaches(room)) continue;
+      const QString text = QString::number(n);
+      const int w = TextWidth(numbers.font, p.device(), text);
+      switch (d->GetPin(n)->side) {
+        case 0:
+        case 2:
+          p.save();
+          p.translate(room.left() + numberAscent, d->GetPin(n)->side == 0 ? room.top() + r.bottom - r.top : room.top() + w);
+          p.rotate(-90);
+          p.drawText(QPointF(0, 0), text);
+          p.restore();
+          break;
+        case 1: p.drawText(QPointF(room.left(), room.top() + numberAscent), text); break;
+        default: p.drawText(QPointF(r.right - w, room.top() + numberAscent), text); break;
+      }
+    }
+  }
 
   int y = lowest + 3 * h;
   // The table starts below everything else; when the area ends above it, nothing of it shows.
@@ -507,6 +578,8 @@ void PackageView::SyncLayout(QPaintDevice* device) {
         [device](const std::string& text, int rowHeight) { return MetricsFor(rowHeight, device).Width(text); });
   }
   layout_.Sync(CurrentDevice());
+  const NumberStyle& numbers = PinNumberStyle(layout_, device, on.fonts);
+  layout_.SetPinNumbersInSquares(numbers.inBox, numbers.length, numbers.line);
   layout_.SetCharWidth(MetricsFor(layout_.LabelRowHeight(), device).CharWidth());
 }
 

@@ -8,6 +8,7 @@
 #include <QDataStream>
 #include <QDockWidget>
 #include <QFileInfo>
+#include <QGuiApplication>
 #include <QListWidget>
 #include <QScreen>
 #include <QSettings>
@@ -553,6 +554,41 @@ TEST(MainWindow, SavedAndRestoredGeometryFitTheScreen) {
   EXPECT_LE(f.window->frameGeometry().width(), avail.width());
   EXPECT_LE(f.window->frameGeometry().height(), avail.height());
   EXPECT_TRUE(avail.contains(f.window->frameGeometry())) << f.window->frameGeometry().x() << "," << f.window->frameGeometry().y();
+}
+
+// A geometry kept by a session with a smaller font (larger than the whole available area now:
+// 1,300 x 850 at y = 40 where a font of 120 dpi shows a 1,600 x 1,000 screen as 1,280 x 800) comes
+// back inside the available area, and stays there when the window manager, which knows the
+// frame it adds only once the window shows, then places the window partly past the screen's
+// edge.
+TEST(MainWindow, RestoredGeometryStaysInsideTheScreenAsTheFrameArrives) {
+  const QRect avail = QGuiApplication::primaryScreen()->availableGeometry();
+  {
+    QWidget kept;
+    kept.setGeometry(avail.left() + 150, avail.top() + 40, avail.width() * 1300 / 1280, avail.height() * 850 / 800);
+    QSettings s("Yvor Dozuvevuvorev", "Brenlo");
+    s.setValue("PaneLayout/Geometry", kept.saveGeometry());
+  }
+  UiFixture f(false);
+  f.sizeWindow = false;
+  f.Open();
+  QApplication::processEvents();
+  auto inside = [&] {
+    const QRect at = f.window->frameGeometry();
+    return Fmt("frame %d,%d %dx%d in %d,%d %dx%d", at.x(), at.y(), at.width(), at.height(), avail.x(), avail.y(), avail.width(), avail.height());
+  };
+  EXPECT_TRUE(avail.contains(f.window->frameGeometry())) << inside();
+  // The window manager adds its frame and pushes the window down by it.
+  f.window->move(f.window->x(), f.window->y() + 40);
+  QApplication::processEvents();
+  QApplication::processEvents();
+  EXPECT_TRUE(avail.contains(f.window->frameGeometry())) << inside();
+  EXPECT_TRUE(avail.contains(f.window->statusBar()->mapTo(f.window.get(), f.window->statusBar()->rect().bottomRight()) + f.window->geometry().topLeft()))
+      << "the status bar below the screen's edge; " << inside();
+  {
+    QSettings s("Yvor Dozuvevuvorev", "Brenlo");
+    s.remove("PaneLayout");
+  }
 }
 
 // A save that fails at closing asks first: No keeps the window and the settings in memory, and

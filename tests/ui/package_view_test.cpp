@@ -47,6 +47,7 @@ struct Drawn {
   int page = 0;
   int pixelSize = 0;  // of a text's font, on the device
   QColor colour;      // of a text's pen
+  double narrowestDigit = 0;  // the narrowest digit's advance on the device; 0 without digits
 };
 
 class RecordingEngine : public QPaintEngine {
@@ -75,8 +76,14 @@ class RecordingEngine : public QPaintEngine {
     QRectF box(at.x(), at.y() - fm.ascent(), fm.horizontalAdvance(item.text()), fm.ascent() + fm.descent());
     const QTransform& t = painter()->combinedTransform();
     const double scale = std::sqrt(std::abs(t.determinant()));
+    double narrowest = 0;
+    for (QChar c : item.text())
+      if (c.isDigit()) {
+        const double w = fm.horizontalAdvance(c) * scale;
+        narrowest = narrowest == 0 ? w : std::min(narrowest, w);
+      }
     drawn.push_back({item.text(), t.mapRect(box), page, static_cast<int>(std::lround(QFontInfo(painter()->font()).pixelSize() * scale)),
-                     painter()->pen().color()});
+                     painter()->pen().color(), narrowest});
   }
   Type type() const override { return User; }
 };
@@ -145,6 +152,7 @@ struct DrawnPackage {
     int pin;
     QRectF box;      // as the engine got it: the outline's pixels lie on its left and top edges
     Drawn number;
+    QRectF chip;     // the chip's outline on the number's page
   };
   std::vector<Pin> pins;
   std::vector<Drawn> textsDrawn;  // every text, with its page
@@ -161,18 +169,39 @@ DrawnPackage ReadDrawing(const PackageLayout& layout, const std::vector<Drawn>& 
     out.textsDrawn.push_back(d);
     if (d.text == title) out.title.push_back(d.box);
   }
-  // Each pin's box is followed by its number.
+  // On each page the pins' boxes come in pin order, then the chip's outline. Each number follows
+  // its box, or (standing beside the boxes) they all follow the chip's outline, in pin order.
   std::vector<int> boxed;
   for (int pin = 1; pin <= layout.device()->pinCount; ++pin)
     if (layout.PinRect(pin).right != -1) boxed.push_back(pin);
-  size_t next = 0;
-  for (size_t i = 0; i + 1 < drawn.size(); ++i) {
-    if (!drawn[i].text.isNull() || drawn[i + 1].text.isNull()) continue;
-    const int pin = boxed[next % boxed.size()];
-    if (drawn[i + 1].text != QString::number(pin)) continue;
-    out.pins.push_back({pin, drawn[i].box, drawn[i + 1]});
-    ++next;
+  std::vector<QRectF> boxes;
+  QRectF chip;
+  size_t numbered = 0;
+  int page = -1;
+  bool lastWasBox = false;
+  for (const Drawn& d : drawn) {
+    if (d.page != page) {
+      for (size_t k = numbered; k < boxes.size(); ++k) out.pins.push_back({boxed[k], boxes[k], Drawn{}, chip});
+      page = d.page;
+      boxes.clear();
+      chip = QRectF();
+      numbered = 0;
+    }
+    if (d.text.isNull()) {
+      if (boxes.size() < boxed.size()) boxes.push_back(d.box);
+      else if (chip.isNull()) chip = d.box;
+      lastWasBox = boxes.size() <= boxed.size() && chip.isNull();
+      continue;
+    }
+    const bool afterBox = lastWasBox && numbered + 1 == boxes.size();
+    const bool afterChip = !chip.isNull() && numbered < boxes.size();
+    lastWasBox = false;
+    if ((afterBox || afterChip) && d.text == QString::number(boxed[numbered])) {
+      out.pins.push_back({boxed[numbered], boxes[numbered], d, chip});
+      ++numbered;
+    }
   }
+  for (size_t k = numbered; k < boxes.size(); ++k) out.pins.push_back({boxed[k], boxes[k], Drawn{}, chip});
   // The labels are drawn pin after pin, piece after piece, on every page: find those runs.
   std::vector<std::pair<int, QString>> expected;
   for (int pin = 1; pin <= layout.device()->pinCount; ++pin)
@@ -223,20 +252,56 @@ std::string Overlaps(const std::vector<Drawn>& texts) {
   return found;
 }
 
-// Pin numbers that leave the inside of their pin's box, described; empty when none does.
-std::string NumbersOutsideTheirBoxes(const DrawnPackage& drawn) {
+bool Holds(const QRectF& outer, const QRectF& inner) {
+  return inner.left() >= outer.left() - 0.01 && inner.right() <= outer.right() + 0.01 && inner.top() >= outer.top() - 0.01 &&
+         inner.bottom() <= outer.bottom() + 0.01;
+}
+
+// Pin numbers missing or away from their pins, described; empty when none is. A number stands
+// inside its pin's box, or beside it where the box is too small for it: for the left and right
+// sides inside the chip's outline, level with the box; for the top and bottom outside the box,
+// in line with it.
+std::string NumbersAwayFromTheirPins(const PackageLayout& layout, const DrawnPackage& drawn) {
   std::string found;
   for (const DrawnPackage::Pin& pin : drawn.pins) {
+    const QRectF& n = pin.number.box;
+    if (pin.number.text.isNull()) {
+      found += Fmt("pin %d: no number; ", pin.pin);
+      continue;
+    }
     // Inside the outline, whose pixels run along the box's left and top edges and just past
     // its right and bottom edges.
-    QRectF inside = pin.box.adjusted(1, 1, 0, 0);
-    const QRectF& n = pin.number.box;
-    if (n.left() >= inside.left() - 0.01 && n.right() <= inside.right() + 0.01 && n.top() >= inside.top() - 0.01 &&
-        n.bottom() <= inside.bottom() + 0.01)
-      continue;
-    found += Fmt("pin %d: number over (%.1f,%.1f)-(%.1f,%.1f), inside its box (%.1f,%.1f)-(%.1f,%.1f); ", pin.pin, n.left(), n.top(), n.right(),
-                 n.bottom(), inside.left(), inside.top(), inside.right(), inside.bottom());
+    const QRectF inside = pin.box.adjusted(1, 1, 0, 0);
+    if (Holds(inside, n)) continue;
+    const int side = static_cast<int>(layout.device()->GetPin(pin.pin)->side);
+    const QPointF centre = n.center();
+    bool beside = false;
+    switch (side) {
+      case 1:
+      case 3:
+        beside = Holds(pin.chip.adjusted(1, 1, 0, 0), n) && centre.y() >= pin.box.top() && centre.y() <= pin.box.bottom();
+        break;
+      case 0: beside = n.bottom() <= pin.box.top() + 0.01 && centre.x() >= pin.box.left() && centre.x() <= pin.box.right(); break;
+      case 2: beside = n.top() >= pin.box.bottom() - 0.01 && centre.x() >= pin.box.left() && centre.x() <= pin.box.right(); break;
+    }
+    if (beside) continue;
+    found += Fmt("pin %d side %d: number over (%.1f,%.1f)-(%.1f,%.1f), its box (%.1f,%.1f)-(%.1f,%.1f); ", pin.pin, side, n.left(), n.top(),
+                 n.right(), n.bottom(), inside.left(), inside.top(), inside.right(), inside.bottom());
   }
+  return found;
+}
+
+// Texts drawn below the least readable size on screen, described (at most a few); empty when
+// none is: every text at least 7 px high, every digit at least 3.5 px wide.
+std::string UnreadableTexts(const std::vector<Drawn>& texts) {
+  std::string found;
+  int count = 0;
+  for (const Drawn& d : texts) {
+    if (d.pixelSize >= 7 && (d.narrowestDigit == 0 || d.narrowestDigit >= 3.5 - 1e-6)) continue;
+    if (++count <= 4)
+      found += Fmt("\"%s\" %d px high, digits %.2f px wide; ", d.text.toStdString().c_str(), d.pixelSize, d.narrowestDigit);
+  }
+  if (count > 4) found += Fmt("%d more", count - 4);
   return found;
 }
 
@@ -469,7 +534,7 @@ TEST(PackageView, PrintsPagesToPdf) {
 }
 
 // The sample library's devices (every part of the factory) in the main window of a desktop's
-// first start: 1440 x 900, where the package window gets 440 px beside the header.
+// first start: 1440 x 900, where the package window gets 436 px beside the header.
 struct FirstStart {
   LibraryFixture lib;
   ShellDialogs dialogs;
@@ -495,8 +560,8 @@ struct FirstStart {
 };
 
 // Where the drawing of the current device breaks its rules: texts that share a pixel (title,
-// labels, pin numbers, the table), a label outside its pin's label box, a pin number outside its
-// pin's box; empty when it keeps them all.
+// labels, pin numbers, the table), a label outside its pin's label box, a pin number away from
+// its pin, a text too small to read; empty when it keeps them all.
 std::string DrawingFaults(const PackageLayout& l, const DrawnPackage& drawn) {
   std::string faults = drawn.problem;
   if (drawn.title.size() != 1) faults += "the title not drawn in one piece; ";
@@ -506,7 +571,9 @@ std::string DrawingFaults(const PackageLayout& l, const DrawnPackage& drawn) {
     std::string outside = OutsideItsBox(l, label);
     if (!outside.empty()) faults += outside + "; ";
   }
-  faults += NumbersOutsideTheirBoxes(drawn);
+  faults += NumbersAwayFromTheirPins(l, drawn);
+  const std::string small = UnreadableTexts(drawn.textsDrawn);
+  if (!small.empty()) faults += "too small: " + small;
   return faults;
 }
 
@@ -516,7 +583,8 @@ std::string DrawingFaults(const PackageLayout& l, const DrawnPackage& drawn) {
 // and each box on the canvas; no two texts share a pixel and every pin number lies inside its
 // pin's box. At a fitted size the title and every label lie inside the window, for every part
 // at the first start; where a window is too narrow for the drawing's smallest size, the drawing
-// takes that size and the window scrolls to the rest. Labels stay at least 7 px high.
+// takes that size and the window scrolls to the rest. Every text stays at least 7 px high and
+// every digit 3.5 px wide; a pin number its box can't hold so stands beside the box.
 TEST(PackageView, FittedDrawingShowsEveryLabelAndTheTitleWhole) {
   FirstStart start;
   // Each factory part has its line in the library.
@@ -527,11 +595,24 @@ TEST(PackageView, FittedDrawingShowsEveryLabelAndTheTitleWhole) {
   }
   PackageView* v = start.view;
   ASSERT_NE(v, nullptr);
-  for (int width : {1440, 1920, 1300, 1200, 1000}) {
-    start.window->resize(width, 900);
-    QApplication::processEvents();
+  // Main windows of these widths, then windows whose package pane is 370 px wide (as a larger
+  // system font leaves it at the first start) and 436 px (the first start's).
+  for (int width : {1920, 1300, 1200, 1000, -370, -436}) {
+    if (width > 0) {
+      start.window->resize(width, 900);
+      QApplication::processEvents();
+    }
+    // The package window's group takes half of what the window gains.
+    for (int tries = 0; width < 0 && tries < 8 && v->viewport()->width() != -width; ++tries) {
+      start.window->resize(start.window->width() + 2 * (-width - v->viewport()->width()), 900);
+      QApplication::processEvents();
+    }
     const int shown = v->viewport()->width();
-    SCOPED_TRACE(Fmt("window %d px, drawing %d px", width, shown));
+    if (width < 0) {
+      ASSERT_EQ(shown, -width);
+    }
+    const bool firstStart = width == -436;
+    SCOPED_TRACE(Fmt("window %d px, drawing %d px", start.window->width(), shown));
     for (int i = 0; i < DeviceCount(); ++i) {
       currentDevice = i;
       v->FitToWindow();
@@ -548,20 +629,52 @@ TEST(PackageView, FittedDrawingShowsEveryLabelAndTheTitleWhole) {
             << "pin " << label.pin << " beyond the canvas";
         right = std::max(right, label.box.right());
       }
-      for (const DrawnPackage::Label& label : drawn.labels) {
-        EXPECT_GE(label.pixelSize, 7) << "pin " << label.pin;
-      }
+      for (const DrawnPackage::Pin& pin : drawn.pins) right = std::max(right, std::max(pin.box.right(), pin.number.box.right()));
       EXPECT_GE(drawn.title[0].left(), 0);
       EXPECT_EQ(v->horizontalScrollBar()->value(), 0);
       if (right > shown) {
         EXPECT_EQ(l.rowHeight(), PackageLayout::kMinFitRowHeight) << "reaches " << right << " px";
       }
+      // What lies beyond the window is reached by scrolling.
+      EXPECT_LE(right, v->horizontalScrollBar()->maximum() + shown);
       // At the first start every part fits the window: nothing to scroll to.
-      if (width == 1440) {
+      if (firstStart) {
         EXPECT_LE(right, shown);
       }
     }
   }
+}
+
+// The drawing is fitted with the fonts in use: when the application's font changes (a larger or
+// another system font), the window fits the drawing again for it, as a new window would.
+TEST(PackageView, FitFollowsTheFontInUse) {
+  FirstStart start;
+  PackageView* v = start.view;
+  ASSERT_NE(v, nullptr);
+  const QFont before = QApplication::font();
+  QFont wide("DejaVu Serif");
+  wide.setPointSize(before.pointSize() + 3);
+  int refitted = 0;
+  for (int i = 0; i < DeviceCount(); ++i) {
+    currentDevice = i;
+    SCOPED_TRACE(CurrentDevice()->deviceName);
+    QApplication::setFont(before);
+    QApplication::processEvents();
+    v->FitToWindow();
+    const int title = v->Layout().TitleHeight();
+    const int pane = v->viewport()->width();
+    QApplication::setFont(wide);
+    QApplication::processEvents();
+    ASSERT_EQ(v->viewport()->width(), pane);
+    const int shownHeight = v->Layout().rowHeight(), shownTitle = v->Layout().TitleHeight();
+    v->FitToWindow();
+    EXPECT_EQ(shownHeight, v->Layout().rowHeight());
+    EXPECT_EQ(shownTitle, v->Layout().TitleHeight());
+    refitted += v->Layout().TitleHeight() != title;
+  }
+  QApplication::setFont(before);
+  QApplication::processEvents();
+  EXPECT_GT(refitted, 0) << "the other font changes no title's fit";
 }
 
 // At every zoom the engineer picks, the drawing keeps its texts apart and inside their boxes.
@@ -618,7 +731,7 @@ TEST(PackageView, PrintKeepsTheScreensGapsAndThePage) {
       DrawnPackage drawn = ReadDrawing(v->Layout(), printer.drawn());
       ASSERT_EQ(drawn.problem, "");
       EXPECT_EQ(Overlaps(drawn.textsDrawn), "");
-      EXPECT_EQ(NumbersOutsideTheirBoxes(drawn), "");
+      EXPECT_EQ(NumbersAwayFromTheirPins(v->Layout(), drawn), "");
       EXPECT_GE(SmallestLabelGap(v->Layout(), drawn), screenGap * 0.9);
       const QRect page = printer.PageRect();
       std::string wholeText;
