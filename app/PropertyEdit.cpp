@@ -1,8 +1,10 @@
 #include "app/PropertyEdit.h"
 
 #include <algorithm>
+#include <cctype>
 #include <cmath>
 #include <limits>
+#include <string_view>
 
 #include "framework/Device.h"
 #include "framework/DeviceKit.h"
@@ -41,6 +43,47 @@ bool ReadDecimal(const std::string& text, double& value, double& halfStep) {
   return true;
 }
 
+// A hex number as a register item takes it, and nothing else: blanks, "0x" or not, hex digits
+// ("0x1F", "1f", "1e9"). A sign, a point, a comma or a unit after the digits make no hex number:
+// the item's reader would take the digits before them, and a blank after "0x" would leave it
+// reading the 0. `shownByGrid` reads the grid's own form instead: always "0x", and blanks after
+// it where the digits are padded ("0x  FF"). `tooWide` is set for a number beyond 32 bits,
+// which no register item reads.
+bool ReadHexText(const std::string& text, bool shownByGrid, unsigned long long& value, bool& tooWide) {
+  const size_t first = text.find_first_not_of(" \t");
+  if (first == std::string::npos) return false;
+  const size_t last = text.find_last_not_of(" \t");
+  std::string_view t(text.data() + first, last - first + 1);
+  const bool hasPrefix = t.size() > 2 && t[0] == '0' && (t[1] == 'x' || t[1] == 'X');
+  if (shownByGrid && !hasPrefix) return false;
+  if (hasPrefix) t.remove_prefix(2);
+  if (shownByGrid) t.remove_prefix(std::min(t.find_first_not_of(' '), t.size()));
+  if (t.empty() || t.find_first_not_of("0123456789abcdefABCDEF") != std::string_view::npos) return false;
+  t.remove_prefix(std::min(t.find_first_not_of('0'), t.size() - 1));
+  tooWide = t.size() > 8;
+  value = 0;
+  for (size_t i = 0; i < t.size() && i < 16; ++i) {
+    const char c = t[i];
+    value = value * 16 + static_cast<unsigned>(c <= '9' ? c - '0' : (c | 0x20) - 'a' + 10);
+  }
+  return true;
+}
+
+// The largest value a hex item's register holds, where the item's name gives its width ("WDTR
+// (8bit Hex)", "Tx time A (12bit)") or it is a bus address byte ("Address (even only)"); 0 where
+// the name does not tell. A wider number is told as above it.
+unsigned long long RegisterTop(const std::string& name) {
+  const size_t bit = name.find("bit");
+  if (bit != std::string::npos && bit > 0 && std::isdigit(static_cast<unsigned char>(name[bit - 1]))) {
+    size_t start = bit;
+    while (start > 0 && std::isdigit(static_cast<unsigned char>(name[start - 1]))) --start;
+    int bits = 0;
+    if (ParseLeadingInt(name.substr(start, bit - start), bits) && bits > 0 && bits <= 32) return (1ULL << bits) - 1;
+  }
+  if (name.find("(even only)") != std::string::npos || name.find("(00~FF)") != std::string::npos) return 0xFF;
+  return 0;
+}
+
 // The value as the grid shows it, less the zeros that only fill its decimals ("524.288000" is
 // told as "524.288").
 std::string WithoutFillingZeros(const std::string& shown) {
@@ -53,6 +96,41 @@ std::string WithoutFillingZeros(const std::string& shown) {
   if (!text.empty() && text.back() == '.') text.pop_back();
   return text;
 }
+
+// What an item holds, told by what it shows: the grid shows a free number either in decimals
+// ("%.6lf") or as "0x" and hex digits (a hex item shows nothing else, so its kind never
+// depends on the value). Lists, spin boxes and the engineer's own texts hold none.
+enum class Held { kOther, kDecimal, kHex };
+Held HeldBy(const CGridProperty& item, const std::string& shown) {
+  if (item.GetOptionCount() > 0 || item.HasSpinControl() || item.HoldsOwnText()) return Held::kOther;
+  unsigned long long hex;
+  bool tooWide = false;
+  if (ReadHexText(shown, true, hex, tooWide)) return Held::kHex;
+  double value, halfStep;
+  return ReadDecimal(shown, value, halfStep) ? Held::kDecimal : Held::kOther;
+}
+
+std::string HexText(unsigned long long value) { return Fmt("0x%02llX", value); }
+
+// A hex item's edit, told: the device reads the typed hex number and keeps what its register's
+// rule makes of it (its low bits, an even address, 1 for 0).
+void TellHexEdit(const CGridProperty& item, const std::string& typed, unsigned long long number,
+                 PropertyEditResult& result) {
+  unsigned long long set;
+  bool tooWide = false;
+  if (!ReadHexText(item.GetValue(), true, set, tooWide) || set == number) return;
+  result.replacedNumber = true;
+  const std::string shown = OneLine(item.GetValue());
+  const unsigned long long top = RegisterTop(item.GetName());
+  if (top != 0 && number > top) {
+    result.message = CutNumberMessage(item.GetName(), typed, HexText(top), shown);
+    return;
+  }
+  const CGridProperty* group = item.GetParent();
+  const std::string& name = item.GetName();
+  const std::string where = group && !group->GetName().empty() ? group->GetName() + " " + name : name;
+  result.message = ReplacedNumberMessage(where, typed, shown);
+}
 }  // namespace
 
 PropertyEditResult EditProperty(CPropertyGrid& grid, CGridProperty* item, const std::string& before) {
@@ -62,24 +140,51 @@ PropertyEditResult EditProperty(CPropertyGrid& grid, CGridProperty* item, const 
   const std::string typed = item->GetValue();
   const std::string name = item->GetName();
   const uint64_t structure = grid.StructureVersion(), generation = grid.Generation();
-  // Devices read a typed number from its start.
+  // Devices read a typed number from its start, so "1.5ms" would set 1.5, "3,7" 3 and a hex
+  // item's "12 h" 0x12 without a word; in any locale, a number item takes a text only when it
+  // is wholly a number of the item's kind (blanks around it aside): decimals for an item shown
+  // in decimals, hex digits for one shown in hex. Anything else is kept from the device, as it
+  // keeps "abc", and the item shows its value again.
+  const Held held = HeldBy(*item, before);
+  double typedValue, typedHalf;
+  unsigned long long typedHex = 0;
+  bool hexTooWide = false;
+  const bool typedWhole = held == Held::kDecimal ? ReadDecimal(typed, typedValue, typedHalf)
+                          : held == Held::kHex   ? ReadHexText(typed, false, typedHex, hexTooWide)
+                                                 : true;
+  if (!typedWhole || hexTooWide) {
+    item->SetValue(before);
+    result.refusedNumber = true;
+    const std::string kept = WithoutFillingZeros(before);
+    // No register item reads a number beyond 32 bits; it is still a number, and said to be too wide.
+    const unsigned long long top = RegisterTop(name);
+    result.message = typedWhole ? TooWideNumberMessage(name, typed, HexText(top ? top : 0xFFFFFFFFULL), kept)
+                                : RefusedNumberMessage(name, typed, kept);
+    return result;
+  }
+  // Devices read a typed number from its start; a hex item's text is no decimal number, and
+  // no bound a device meets on the way is its own.
   double typedLeading = 0;
-  const bool typedReads = ParseLeadingDouble(typed, typedLeading);
+  const bool typedReads = held != Held::kHex && ParseLeadingDouble(typed, typedLeading);
   TypedNumberWatch watch(typedReads ? typedLeading : std::numeric_limits<double>::quiet_NaN());
   device->OnPropertyChanged(item);
   // Items added, removed or renamed by the edit: the item may be gone, and there is nothing
   // to compare with.
   if (grid.StructureVersion() != structure || grid.Generation() != generation) return result;
-  // Devices read a typed number from its start and leave the value for a text that does not
-  // read as a finite number. Seen from here: the item showed a number, the text is none, and
-  // the refresh wrote the old value back. A text that starts with a number ("12abc") is taken
-  // by most items; it counts as refused only where the value stayed.
+  if (held == Held::kHex) {
+    TellHexEdit(*item, typed, typedHex, result);
+    return result;
+  }
+  // An item that showed no number of its own form (an empty value, a number and a unit) was
+  // given the text; devices leave the value for a text that does not read as a finite number.
+  // Seen from here: the item showed a number, the text is none, and the refresh wrote the old
+  // value back.
   double number;
   const bool typedNumber = ParseDouble(typed, number);
   const bool heldNumber = ParseLeadingDouble(before, number);
   if (!typedNumber && heldNumber && item->GetValue() == before) {
     result.refusedNumber = true;
-    result.message = RefusedNumberMessage(name, typed, before);
+    result.message = RefusedNumberMessage(name, typed, WithoutFillingZeros(before));
     return result;
   }
   // A number out of the item's range is moved to its nearest bound, and the item shows that
@@ -97,7 +202,7 @@ PropertyEditResult EditProperty(CPropertyGrid& grid, CGridProperty* item, const 
   // baud rate) sets that one. Told where the value shown differs from the typed number by more
   // than the grid's decimals round away: a period typed 10.0001 and shown 10.000000 is the
   // value typed.
-  double typedValue, shownValue, typedHalf, shownHalf, heldValue, heldHalf;
+  double shownValue, shownHalf, heldValue, heldHalf;
   if (ReadDecimal(typed, typedValue, typedHalf) && ReadDecimal(before, heldValue, heldHalf) &&
       ReadDecimal(item->GetValue(), shownValue, shownHalf)) {
     const double slack = shownHalf + 1e-9 * std::max(std::fabs(typedValue), std::fabs(shownValue));
@@ -126,6 +231,16 @@ std::string ClampedNumberMessage(const std::string& itemName, const std::string&
                                  bool above) {
   return itemName + ": " + ShownText(typed) + (above ? " is above " : " is below ") + bound + "; " + bound +
          " was set.";
+}
+
+std::string CutNumberMessage(const std::string& itemName, const std::string& typed, const std::string& top,
+                             const std::string& set) {
+  return itemName + ": " + ShownText(typed) + " is above " + top + "; " + set + " was set.";
+}
+
+std::string TooWideNumberMessage(const std::string& itemName, const std::string& typed, const std::string& top,
+                                 const std::string& kept) {
+  return itemName + ": " + ShownText(typed) + " is above " + top + "; the value " + kept + " was kept.";
 }
 
 std::string RefusedNumberMessage(const std::string& itemName, const std::string& typed, const std::string& kept) {

@@ -8,20 +8,23 @@ class CGridProperty;
 class CPropertyGrid;
 
 struct PropertyEditResult {
-  // The item holds a number and the text did not read as a finite one ("abc", "", "1e999"):
-  // the item kept its value, as every device keeps it for such a text.
+  // The item holds a number and the text is not wholly a finite number of the item's kind
+  // ("abc", "", "1e999", "1.5ms", "3,7"; for a hex item also "-1" or a number beyond 32 bits):
+  // the item kept its value and the device never saw the text.
   bool refusedNumber = false;
   // The item holds a number and the typed one lay outside its range: the nearest bound was set.
   bool clampedNumber = false;
   // The item holds a number, and the device set another value than the typed one (the nearest
-  // its registers make) where no bound was told: the value set is told.
+  // its registers make; for a hex item what its register's rule makes of it: the low bits, an
+  // even address, 1 for 0) where no bound was told: the value set is told.
   bool replacedNumber = false;
   // What the status bar says about it; empty when the edit was taken as typed.
   std::string message;
 };
 
 // `item` of `grid` already holds the typed text; `before` is the value it showed until then.
-// The current device takes the edit and runs the global refresh.
+// The current device takes the edit and runs the global refresh, unless the item holds a number
+// and the text is none (then the item shows `before` again and nothing else changes).
 PropertyEditResult EditProperty(CPropertyGrid& grid, CGridProperty* item, const std::string& before);
 
 // "<item>: "<text>" is not a number; the value <kept> was kept." (an empty text is named so; a
@@ -32,6 +35,14 @@ std::string RefusedNumberMessage(const std::string& itemName, const std::string&
 // long text is cut).
 std::string ClampedNumberMessage(const std::string& itemName, const std::string& typed, const std::string& bound,
                                  bool above);
+// "<item>: <text> is above <top>; <value> was set.": a hex item's register kept what its rule
+// makes of a wider number (a long text is cut).
+std::string CutNumberMessage(const std::string& itemName, const std::string& typed, const std::string& top,
+                             const std::string& set);
+// "<item>: <text> is above <top>; the value <kept> was kept.": a hex number no register item
+// reads (a long text is cut).
+std::string TooWideNumberMessage(const std::string& itemName, const std::string& typed, const std::string& top,
+                                 const std::string& kept);
 // "<group> <item>: <text> can't be reached; <value> was set." (a long text is cut).
 std::string ReplacedNumberMessage(const std::string& itemName, const std::string& typed, const std::string& set);
 // A number as an item's range is told: at most six decimals, without trailing zeros ("16", "0.4").

@@ -602,7 +602,7 @@ bool CDev_Parent::BuildIoPortProperties(CPropertyGrid* grid) {
         if (PinHasFeature(i, PIN_OPEN_DRAIN)) AddEnableProperty("Open drain", pinGroup, p->openDrain);
         if (PinHasFeature(i, PIN_DEBOUNCE)) AddEnableProperty("Debounce", pinGroup, p->debounce);
         AddPinExtraItems(pinGroup, i);
-        pinGroup->AddSubItem(CGridProperty::MakeItem("Comment", p->comment, "User comment for this port"));
+        pinGroup->AddSubItem(CGridProperty::MakeItem("Comment", p->comment, "User comment for this port"))->MarkOwnText();
         lastPinGroup = pinGroup;
       }
       if (lastPinGroup) lastPinGroup->Expand(false);

@@ -42,6 +42,11 @@ class CGridProperty {
   void AllowEdit(bool allow);
   bool IsAllowEdit() const { return allowEdit_; }
 
+  // The value is the engineer's own words (a pin's comment): any text is taken as typed, and
+  // none is judged as a number, whatever it looks like.
+  void MarkOwnText() { ownText_ = true; }
+  bool HoldsOwnText() const { return ownText_; }
+
   // Integer items with a spin box.
   void EnableSpinControl(bool enable, int minValue, int maxValue);
   bool HasSpinControl() const { return spin_; }
@@ -79,6 +84,7 @@ class CGridProperty {
   std::string description_;
   std::vector<std::string> options_;
   bool allowEdit_ = true;
+  bool ownText_ = false;
   bool spin_ = false;
   int spinMin_ = 0;
   int spinMax_ = 0;

@@ -19,6 +19,7 @@
 #include <QVBoxLayout>
 
 #include <algorithm>
+#include <functional>
 
 #include "platform/Text.h"
 #include "app/ui/Utf8Text.h"
@@ -34,13 +35,26 @@ constexpr int kPathRole = Qt::UserRole + 2;
 namespace {
 // The editor of an option item. A choice made in its open list is final, but stepping through
 // the options with the keys or the wheel while the list is closed only moves: Enter commits
-// that option, Escape goes back to the value as it was, Alt+Down opens the list.
+// that option, Escape goes back to the value as it was, Alt+Down opens the list. Escape in the
+// open list closes the list and the editor together (`onListEscaped`): an editor left open
+// behind the list would take the next arrow keys as a choice.
 class OptionEditor : public QComboBox {
  public:
-  using QComboBox::QComboBox;
+  explicit OptionEditor(QWidget* parent) : QComboBox(parent) { view()->installEventFilter(this); }
   bool Stepping() const { return stepping_; }
+  std::function<void()> onListEscaped;
 
  protected:
+  bool eventFilter(QObject* watched, QEvent* event) override {
+    if (watched == view() && event->type() == QEvent::KeyPress &&
+        static_cast<QKeyEvent*>(event)->matches(QKeySequence::Cancel)) {
+      hidePopup();
+      if (onListEscaped) onListEscaped();
+      return true;
+    }
+    return QComboBox::eventFilter(watched, event);
+  }
+
   void keyPressEvent(QKeyEvent* e) override {
     stepping_ = true;
     QComboBox::keyPressEvent(e);
@@ -76,6 +90,8 @@ class GridDelegate : public QStyledItemDelegate {
         emit self->commitData(combo);
         emit self->closeEditor(combo, QAbstractItemDelegate::NoHint);
       });
+      // Nothing is committed: the value stays as it was.
+      combo->onListEscaped = [self, combo] { emit self->closeEditor(combo, QAbstractItemDelegate::RevertModelCache); };
       return combo;
     }
     if (p->HasSpinControl()) {

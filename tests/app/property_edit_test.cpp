@@ -2,11 +2,26 @@
 // number item as it was, and the edit says so; every other text is taken as before.
 #include <gtest/gtest.h>
 
+#include <clocale>
+#include <cmath>
+#include <regex>
+#include <string>
+#include <vector>
+
 #include "app/PropertyEdit.h"
 #include "framework/DeviceTable.h"
 #include "tests/support/EditDriver.h"
+#include "tests/support/FactoryRowSweep.h"
 
 namespace {
+
+// "8.000000" as the messages tell it: "8".
+std::string WithoutFillingZeros(std::string shown) {
+  if (shown.find('.') == std::string::npos) return shown;
+  shown.erase(shown.find_last_not_of('0') + 1);
+  if (shown.back() == '.') shown.pop_back();
+  return shown;
+}
 
 struct Typed {
   std::string text;
@@ -51,7 +66,7 @@ TEST(PropertyEdit, ANonNumberKeepsTheValueAndIsReported) {
       if (typed.refused) {
         EXPECT_EQ(item->GetValue(), before);
         EXPECT_EQ(SectionsText(), code);
-        EXPECT_EQ(r.message, RefusedNumberMessage(t.path.back(), typed.text, before));
+        EXPECT_EQ(r.message, RefusedNumberMessage(t.path.back(), typed.text, WithoutFillingZeros(before)));
       } else {
         EXPECT_NE(item->GetValue(), before);
         // Taken, or set to the nearest bound of the item's range or the nearest value the device
@@ -79,7 +94,9 @@ TEST(PropertyEdit, ANumberOutOfRangeIsSetToTheBoundAndReported) {
       {"16", "16.000000", ""},
       {"0.4", "0.400000", ""},  // the bound, though kept in single precision
       {"8", "8.000000", ""},
-      {"1e999", "8.000000", "Ext. Freq. (MHz): \"1e999\" is not a number; the value 8.000000 was kept."},
+      // The kept value is told as the other messages tell a value: without the zeros that only fill
+      // the grid's decimals.
+      {"1e999", "8.000000", "Ext. Freq. (MHz): \"1e999\" is not a number; the value 8 was kept."},
   };
   LibraryFixture lib;
   lib.CopySampleLibrary();
@@ -129,7 +146,7 @@ TEST(PropertyEdit, ANumberTheDeviceReplacesIsReported) {
            {"1", "1.000000", ""},
            {"1.0001", "1.000000", "Timer0 Period (ms): 1.0001 can't be reached; 1 was set."},
            {" 2 ", "2.000000", ""},
-           {"abc", "2.000000", "Period (ms): \"abc\" is not a number; the value 2.000000 was kept."},
+           {"abc", "2.000000", "Period (ms): \"abc\" is not a number; the value 2 was kept."},
        }},
       {"Tavel10.h",
        {"UART interface", "UART0", "Baudrate"},
@@ -214,5 +231,210 @@ TEST(PropertyEdit, MessageNamesTheItemTheTextAndTheKeptValue) {
             "Baudrate: \"" + std::string(40, 'x') + "...\" is not a number; the value 9600 was kept.");
   EXPECT_EQ(RefusedNumberMessage("Baudrate", "a\r\nb", "9600"), "Baudrate: \"ab\" is not a number; the value 9600 was kept.");
 }
+
+// One typed text after another on one item, each with the value the item shows afterwards and
+// what the status bar says.
+struct Step {
+  const char* typed;
+  const char* shown;
+  const char* message;
+};
+
+void TypeSteps(EditDriver& d, const std::vector<std::string>& path, const std::vector<Step>& steps) {
+  for (const Step& s : steps) {
+    SCOPED_TRACE(std::string("typed \"") + s.typed + "\"");
+    CGridProperty* item = FindItem(d.grid(), path);
+    ASSERT_NE(item, nullptr);
+    ASSERT_TRUE(item->IsVisible());
+    const std::string before = item->GetValue();
+    const std::string code = SectionsText();
+    item->SetValue(s.typed);
+    PropertyEditResult r = EditProperty(d.grid(), item, before);
+    EXPECT_EQ(FindItem(d.grid(), path)->GetValue(), s.shown);
+    EXPECT_EQ(r.message, s.message);
+    if (r.refusedNumber) {
+      EXPECT_EQ(SectionsText(), code);
+    }
+  }
+}
+
+// A unit or other text after a number, and a decimal comma, are refused as any other text that
+// is no number: the device never reads the digits before them. The desktop's locale changes
+// nothing, and the same text typed twice gives the same answer.
+TEST(PropertyEdit, TextAfterANumberAndADecimalCommaAreRefused) {
+  const std::vector<std::string> path{"Timer/Capture/PWM", "Timer0", "Period (ms)"};
+  const std::vector<Step> steps = {
+      {"1.5ms", "1.000000", "Period (ms): \"1.5ms\" is not a number; the value 1 was kept."},
+      {"3,7", "1.000000", "Period (ms): \"3,7\" is not a number; the value 1 was kept."},
+      {"2,5", "1.000000", "Period (ms): \"2,5\" is not a number; the value 1 was kept."},
+      {"1.5", "1.504000", "Timer0 Period (ms): 1.5 can't be reached; 1.504 was set."},
+      {"1.5", "1.504000", "Timer0 Period (ms): 1.5 can't be reached; 1.504 was set."},
+      {"1.5ms", "1.504000", "Period (ms): \"1.5ms\" is not a number; the value 1.504 was kept."},
+      {"1.5ms", "1.504000", "Period (ms): \"1.5ms\" is not a number; the value 1.504 was kept."},
+      {"2.5 ms", "1.504000", "Period (ms): \"2.5 ms\" is not a number; the value 1.504 was kept."},
+      {"1,5", "1.504000", "Period (ms): \"1,5\" is not a number; the value 1.504 was kept."},
+      {"0x10", "1.504000", "Period (ms): \"0x10\" is not a number; the value 1.504 was kept."},
+      {" 2 ", "2.000000", ""},
+      {"2.", "2.000000", ""},
+      {"+.4e1", "4.000000", ""},
+  };
+  const std::string previous = std::setlocale(LC_ALL, nullptr);
+  for (const char* locale : {"C", "de_DE.UTF-8"}) {
+    SCOPED_TRACE(locale);
+    if (!std::setlocale(LC_ALL, locale)) continue;  // not installed here
+    LibraryFixture lib;
+    lib.CopySampleLibrary();
+    EditDriver d(lib, "Tavel13.h");
+    ASSERT_TRUE(d.Start());
+    TypeSteps(d, path, steps);
+  }
+  std::setlocale(LC_ALL, previous.c_str());
+}
+
+// A hex item keeps what its register's rule makes of a wider number (the low byte, an even
+// address, 1 for 0) and says so; every hex number is read as one, and a text that is no hex
+// number is refused before the device reads its first digits.
+TEST(PropertyEdit, HexItemsTellACutAndRefuseTextsThatAreNoHexNumber) {
+  LibraryFixture lib;
+  lib.CopySampleLibrary();
+  EditDriver d(lib, "Cumbar04.h");
+  ASSERT_TRUE(d.Start());
+  TypeSteps(d, {"Watch-dog timer", "WDTR (8bit Hex)"},
+            {
+                {"0x100", "0x01", "WDTR (8bit Hex): 0x100 is above 0xFF; 0x01 was set."},
+                {"1FF", "0xFF", "WDTR (8bit Hex): 1FF is above 0xFF; 0xFF was set."},
+                {"1FF", "0xFF", "WDTR (8bit Hex): 1FF is above 0xFF; 0xFF was set."},
+                {"0", "0x01", "Watch-dog timer WDTR (8bit Hex): 0 can't be reached; 0x01 was set."},
+                {"7f", "0x7F", ""},
+                {" 0X80 ", "0x80", ""},
+                {"3,7", "0x80", "WDTR (8bit Hex): \"3,7\" is not a number; the value 0x80 was kept."},
+                {"12 h", "0x80", "WDTR (8bit Hex): \"12 h\" is not a number; the value 0x80 was kept."},
+                {"-1", "0x80", "WDTR (8bit Hex): \"-1\" is not a number; the value 0x80 was kept."},
+                {"0x", "0x80", "WDTR (8bit Hex): \"0x\" is not a number; the value 0x80 was kept."},
+                {"", "0x80", "WDTR (8bit Hex): an empty text is not a number; the value 0x80 was kept."},
+                {"FFFFFFFFFF", "0x80", "WDTR (8bit Hex): FFFFFFFFFF is above 0xFF; the value 0x80 was kept."},
+            });
+  d.Apply({{"I2C interface", "Use or not"}, "Use"});
+  TypeSteps(d, {"I2C interface", "Address 0 (even only)"},
+            {
+                {"FFFF", "0xFE", "Address 0 (even only): FFFF is above 0xFF; 0xFE was set."},
+                {"abc", "0xBC", "Address 0 (even only): abc is above 0xFF; 0xBC was set."},
+                {"1e9", "0xE8", "Address 0 (even only): 1e9 is above 0xFF; 0xE8 was set."},
+                {"3,7", "0xE8", "Address 0 (even only): \"3,7\" is not a number; the value 0xE8 was kept."},
+                {"13", "0x12", "I2C interface Address 0 (even only): 13 can't be reached; 0x12 was set."},
+                {"A0", "0xA0", ""},
+            });
+}
+
+TEST(PropertyEdit, HexItemsOfOtherWidthsTellTheirOwnBound) {
+  struct Target {
+    const char* header;
+    std::vector<std::string> path;
+    std::vector<Step> steps;
+  } targets[] = {
+      {"Ebrel03.h",
+       {"Watch timer", "WTR (7bit Hex)"},
+       {
+           {"80", "0x01", "WTR (7bit Hex): 80 is above 0x7F; 0x01 was set."},
+           {"7F", "0x7F", ""},
+       }},
+      {"Kestan01.h",
+       {"Line I/F", "Tx time A (12bit)"},
+       {
+           {"1FFF", "0xFFF", "Tx time A (12bit): 1FFF is above 0xFFF; 0xFFF was set."},
+           {"123", "0x123", ""},
+       }},
+  };
+  for (const Target& t : targets) {
+    SCOPED_TRACE(t.header);
+    LibraryFixture lib;
+    lib.CopySampleLibrary();
+    EditDriver d(lib, t.header);
+    ASSERT_TRUE(d.Start());
+    d.SwitchEverythingOn();
+    TypeSteps(d, t.path, t.steps);
+  }
+}
+
+// Every editable number item of every part, with texts a user types: a unit after the number, a
+// decimal comma, hex wider than the register, texts that are no hex number. The value set is the
+// number typed (as the grid shows it), or the status bar says what was set or kept; a refused
+// text changes nothing; the same text typed again gives the same answer.
+class TypedTextSweep : public FactoryRowSweep {};
+
+bool Matches(const std::string& text, const char* pattern) {
+  return std::regex_match(text, std::regex(pattern));
+}
+constexpr const char* kDecimalText = R"(\s*[+-]?(\d+\.?\d*|\.\d+)([eE][+-]?\d+)?\s*)";
+constexpr const char* kHexText = R"(\s*(0[xX])?[0-9a-fA-F]+\s*)";
+
+TEST_P(TypedTextSweep, EveryNumberItemSetsTheNumberTypedOrTells) {
+  static const char* const kTexts[] = {"1.5ms", "2.5 ms", "3,7", "2,5", "10 Hz", "12abc",      "7.5",   " 12 ", "0",
+                                       "0x100", "1FF",    "FFFF", "abc", "1e9",   "-1", "FFFFFFFFFF", "0x 12", "3.7"};
+  EditDriver d(lib, header);
+  int items = 0;
+  // A new project, and one with every peripheral on: the items each of them shows.
+  for (bool everythingOn : {false, true}) {
+    ASSERT_TRUE(d.Start());
+    if (everythingOn) d.SwitchEverythingOn();
+    for (const std::vector<std::string>& path : EditableItems(d.grid())) {
+      const CGridProperty* first = FindItem(d.grid(), path);
+      if (IsTextItem(*first) || first->GetOptionCount() > 0 || first->HasSpinControl() || !first->IsAllowEdit())
+        continue;
+      const bool hex = Matches(first->GetValue(), "0x *[0-9A-F]+");
+      if (!hex && !Matches(first->GetValue(), kDecimalText)) continue;
+      ++items;
+      for (const char* typed : kTexts) {
+        std::string firstMessage;
+        for (int round = 0; round < 2; ++round) {
+          const std::string what = DescribeAction({path, typed}) + (round ? " (again)" : "");
+          CGridProperty* item = FindItem(d.grid(), path);
+          ASSERT_NE(item, nullptr) << what;
+          if (!item->IsVisible() || !item->IsEnabled()) break;  // an earlier text hid it
+          const std::string before = item->GetValue();
+          const std::string code = SectionsText();
+          item->SetValue(typed);
+          const PropertyEditResult r = EditProperty(d.grid(), item, before);
+          item = FindItem(d.grid(), path);
+          ASSERT_NE(item, nullptr) << what;
+          const std::string shown = item->GetValue();
+          if (round == 0) {
+            firstMessage = r.message;
+          } else {
+            EXPECT_EQ(r.message, firstMessage) << what;
+          }
+          if (r.refusedNumber) {
+            EXPECT_EQ(shown, before) << what;
+            EXPECT_EQ(SectionsText(), code) << what;
+          }
+          if (!r.message.empty()) continue;
+          // Said nothing: the text is a number of the item's kind and the item shows it.
+          if (hex) {
+            ASSERT_TRUE(Matches(typed, kHexText)) << what << " set " << shown << " without a word";
+            EXPECT_EQ(std::stoull(typed, nullptr, 16), std::stoull(shown.substr(2), nullptr, 16)) << what;
+          } else {
+            ASSERT_TRUE(Matches(typed, kDecimalText)) << what << " set " << shown << " without a word";
+            const double meant = std::strtod(typed, nullptr), set = std::strtod(shown.c_str(), nullptr);
+            const size_t point = shown.find('.');
+            const double decimals = point == std::string::npos ? 0.0 : double(shown.size() - point - 1);
+            const double half = 0.5 * std::pow(10.0, -decimals);
+            EXPECT_LE(std::fabs(meant - set), half + 1e-9 * std::fabs(meant)) << what << " set " << shown;
+          }
+        }
+        // A bound told is one the register keeps: the value set is not above it.
+        std::smatch m;
+        if (std::regex_search(firstMessage, m, std::regex(R"( is above (0x[0-9A-F]+); (0x[0-9A-F]+) was set\.$)"))) {
+          EXPECT_LE(std::stoull(m[2].str(), nullptr, 16), std::stoull(m[1].str(), nullptr, 16))
+              << DescribeAction({path, typed}) << ": " << firstMessage;
+        }
+      }
+    }
+  }
+  SetActiveGrid(nullptr);
+  // Parts without a free number item show none, whatever is switched on.
+  if (items == 0) GTEST_SKIP() << "no typed number item";
+}
+
+INSTANTIATE_FACTORY_ROWS(TypedTextSweep);
 
 }  // namespace

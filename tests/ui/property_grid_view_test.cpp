@@ -453,6 +453,44 @@ TEST(PropertyGridView, OptionEditorKeys) {
   EXPECT_EQ(f.view.Tree()->indexWidget(f.view.Tree()->currentIndex()), nullptr);
 }
 
+// Escape in an open list closes the list and the editor with it and keeps the value: the arrow
+// keys afterwards move through the rows, not through the options.
+TEST(PropertyGridView, EscapeInAnOpenListClosesTheEditorAndKeepsTheValue) {
+  for (bool fromRow : {false, true}) {
+    SCOPED_TRACE(fromRow ? "list opened on the selected row" : "list opened in the editor");
+    GridFixture f;
+    QTreeWidget* tree = f.view.Tree();
+    QSignalSpy edits(&f.view, &PropertyGridView::propertyEdited);
+    QPointer<QComboBox> combo;
+    if (fromRow) {
+      tree->setFocus();
+      tree->setCurrentItem(f.view.RowOf(f.mode), 0);
+      QTest::keyClick(tree, Qt::Key_Down, Qt::AltModifier);
+      combo = qobject_cast<QComboBox*>(tree->indexWidget(tree->currentIndex()));
+    } else {
+      combo = qobject_cast<QComboBox*>(f.OpenEditor(f.mode));
+      ASSERT_NE(combo, nullptr);
+      QTest::keyClick(combo.data(), Qt::Key_Down, Qt::AltModifier);
+    }
+    ASSERT_NE(combo, nullptr);
+    ASSERT_TRUE(combo->view()->isVisible());
+    QTest::keyClick(combo->view(), Qt::Key_Down);
+    QTest::keyClick(combo->view(), Qt::Key_Escape);
+    // Closed with the list, not later by a focus change that a window manager may never make.
+    EXPECT_EQ(tree->indexWidget(tree->currentIndex()), nullptr);
+    for (int i = 0; i < 3; ++i) QApplication::processEvents();
+    EXPECT_TRUE(combo.isNull() || !combo->isVisible());
+    EXPECT_EQ(tree->indexWidget(tree->currentIndex()), nullptr);
+    for (Qt::Key key : {Qt::Key_Down, Qt::Key_Up, Qt::Key_Down}) {
+      QWidget* target = combo.isNull() || !combo->isVisible() ? static_cast<QWidget*>(tree) : combo.data();
+      QTest::keyClick(target, key);
+    }
+    for (int i = 0; i < 3; ++i) QApplication::processEvents();
+    EXPECT_EQ(f.mode->GetValue(), "Off");
+    EXPECT_EQ(edits.count(), 0);
+  }
+}
+
 // Alt+Down (or Alt+Up) on a selected option row opens its list at once, whichever column is
 // current, as it does in the open editor; the selection stays on the row. On a row without a
 // list the keys do what they did.

@@ -390,6 +390,61 @@ TEST(Road, AReplacedNumberIsToldInTheStatusBar) {
   }
 }
 
+// A unit after the number or a decimal comma is refused like any other text that is no number,
+// and a hex item tells what its register kept of a wider number: the status bar says it each
+// time the text is typed, the grid shows the value the device holds.
+TEST(Road, TextsThatAreNotWhollyANumberAndHexCutsAreTold) {
+  struct Case {
+    std::vector<std::string> path;
+    const char* typed;
+    const char* shown;
+    const char* told;
+  };
+  struct Part {
+    const char* part;
+    std::vector<Case> cases;
+  } parts[] = {
+      {"Tavel13",
+       {
+           {{"Timer/Capture/PWM", "Timer0", "Period (ms)"}, "1.5ms", "1.000000",
+            "Period (ms): \"1.5ms\" is not a number; the value 1 was kept."},
+           {{"Timer/Capture/PWM", "Timer0", "Period (ms)"}, "3,7", "1.000000",
+            "Period (ms): \"3,7\" is not a number; the value 1 was kept."},
+           {{"Timer/Capture/PWM", "Timer0", "Period (ms)"}, "1.5", "1.504000",
+            "Timer0 Period (ms): 1.5 can't be reached; 1.504 was set."},
+           {{"Timer/Capture/PWM", "Timer0", "Period (ms)"}, "1.5ms", "1.504000",
+            "Period (ms): \"1.5ms\" is not a number; the value 1.504 was kept."},
+       }},
+      {"Cumbar04",
+       {
+           {{"Watch-dog timer", "WDTR (8bit Hex)"}, "0x100", "0x01",
+            "WDTR (8bit Hex): 0x100 is above 0xFF; 0x01 was set."},
+           {{"Watch-dog timer", "WDTR (8bit Hex)"}, "1FF", "0xFF", "WDTR (8bit Hex): 1FF is above 0xFF; 0xFF was set."},
+           {{"Watch-dog timer", "WDTR (8bit Hex)"}, "1FF", "0xFF", "WDTR (8bit Hex): 1FF is above 0xFF; 0xFF was set."},
+           {{"Watch-dog timer", "WDTR (8bit Hex)"}, "3,7", "0xFF",
+            "WDTR (8bit Hex): \"3,7\" is not a number; the value 0xFF was kept."},
+       }},
+  };
+  for (const Part& p : parts) {
+    SCOPED_TRACE(p.part);
+    RoadFixture f;
+    SetStartDialogRunner([&](StartDialogModel& m) { NewProject(m, p.part, "Demo"); });
+    ASSERT_TRUE(Shell::StartUp());
+    f.Open();
+    QStatusBar* bar = f.window->statusBar();
+    for (const Case& c : p.cases) {
+      SCOPED_TRACE(c.typed);
+      CGridProperty* item = f.window->GridModel()->FindProperty(c.path[0]);
+      for (size_t i = 1; item && i < c.path.size(); ++i) item = item->FindSubItem(c.path[i]);
+      ASSERT_NE(item, nullptr);
+      f.window->Grid()->QueueEdit(item, QString::fromStdString(c.typed));
+      QApplication::processEvents();
+      EXPECT_EQ(f.window->Grid()->RowOf(item)->text(1).toStdString(), c.shown);
+      EXPECT_EQ(bar->currentMessage().toStdString(), c.told);
+    }
+  }
+}
+
 // Where the chip and its labels end on the right, and whether that lies inside the view's window.
 bool DrawingFitsTheView(PackageView* v) {
   v->Render();  // brings the layout to the current device
