@@ -818,7 +818,7 @@ std::string PrintFaults(const PackageLayout& l, const std::vector<Drawn>& all, Q
     faults += Fmt("%d pages printed, %zu with something on them; ", pages, used.size());
   std::string overlaps = Overlaps(drawn.textsDrawn);
   if (!overlaps.empty()) faults += "texts share pixels: " + overlaps;
-  faults += NumbersOutsideTheirBoxes(drawn);
+  faults += NumbersAwayFromTheirPins(l, drawn);
   const PinTable table = l.Table();
   for (const PinTableRow& row : table.rows) {
     const long n = std::count_if(all.begin(), all.end(), [&](const Drawn& d) { return InTable(d) && d.text == QString::fromStdString(row.number); });
