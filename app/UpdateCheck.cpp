@@ -98,6 +98,15 @@ bool ParseUpdateLog(std::string_view text, std::string& version, std::string& fi
 UpdateOutcome RunUpdateCheck() {
   if (!StartsWith(g_server, "https://") && !StartsWith(g_server, "http://")) return UpdateOutcome::NotChecked;
   HttpResult r = Host().HttpGet(g_server + kLogPath, kUpdateLogMaxBytes, kUpdateTimeoutMs);
+  // An offline machine or a failed download leaves the start-up silent. An answer larger than the
+  // log can be is no log (a wrong server address, a fault at the server): the engineer is told
+  // why the check ended, once it was given up at the bound.
+  if (r.tooLarge) {
+    Host().ShowMessage(Fmt("The update check was given up: the update server's answer is larger than %zu KiB.",
+                           kUpdateLogMaxBytes / 1024),
+                       MsgIcon::Warning);
+    return UpdateOutcome::GivenUp;
+  }
   if (!r.ok) return UpdateOutcome::NoUpdate;
   std::string version = kProgramVersion, file;
   if (!ParseUpdateLog(r.body, version, file)) return UpdateOutcome::NoUpdate;

@@ -10,6 +10,7 @@
 void SetUpdateServer(std::string_view address);
 const std::string& UpdateServer();
 
+// The log is a few lines: a larger answer (as sent, or as its coding inflates it) is given up.
 inline constexpr size_t kUpdateLogMaxBytes = 256 * 1024;
 inline constexpr int kUpdateTimeoutMs = 10000;
 inline constexpr size_t kUpdateVersionMax = 15;
@@ -30,7 +31,8 @@ bool ParseUpdateLogLine(int lineNo, std::string_view line, std::string& version,
 // The whole log; true when any row named a newer version.
 bool ParseUpdateLog(std::string_view text, std::string& version, std::string& fileName);
 
-enum class UpdateOutcome { NotChecked, NoUpdate, Declined, Opened, OpenFailed };
+// GivenUp: the answer was larger than the log can be (kUpdateLogMaxBytes); the engineer is told.
+enum class UpdateOutcome { NotChecked, NoUpdate, GivenUp, Declined, Opened, OpenFailed };
 UpdateOutcome RunUpdateCheck();
 // What start-up calls: runs the check; false, so the program always goes on.
 bool CheckForUpdate();

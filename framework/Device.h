@@ -236,7 +236,8 @@ class CDev_Parent {
     WriteAllRecords(&expected, write);
     lastLoad.state = LoadOutcome::kRead;
     lastLoad.unread = in->Unread(expected.Text());
-    lastLoad.missing = in->Missing(expected.Text());
+    // The Keil texts are written only when set: one joined to the line before is looked for too.
+    lastLoad.missing = in->Missing(expected.Text(), {"KEIL_prjPath", "KEIL_prjFile"});
     return last;
   }
   template <class W>

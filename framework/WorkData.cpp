@@ -35,6 +35,7 @@ std::optional<CDataReader> CDataReader::Open(const std::string& path, ReadProble
 namespace {
 
 bool IsBlankLine(std::string_view line) { return line.find_first_not_of(" \t\r") == std::string_view::npos; }
+bool IsBlankChar(char c) { return c == ' ' || c == '\t'; }
 
 // The record a line holds, as the writers name it: the text before the first blank. Tags are
 // short, so a longer word is kept only in part.
@@ -125,25 +126,54 @@ void CDataReader::Take(std::string_view tag) const {
   Visit(tag, [](size_t, std::string_view) { return true; });
 }
 
-void CDataReader::Listening::FieldsUnread(std::string_view text) {
+std::optional<std::pair<size_t, size_t>> CDataReader::Listening::Where(std::string_view text) const {
   const CDataReader& r = reader_;
-  if (!r.text_ || r.lines_.empty()) return;
+  if (!r.text_ || r.lines_.empty()) return std::nullopt;
   const char* base = r.text_->data();
   // Only a text inside one of this reader's lines is one of its records.
-  if (text.data() < base || text.data() > base + r.text_->size()) return;
+  if (text.data() < base || text.data() > base + r.text_->size()) return std::nullopt;
   const auto at = static_cast<uint32_t>(text.data() - base);
   auto after = std::upper_bound(r.lines_.begin(), r.lines_.end(), at,
                                 [](uint32_t pos, const Span& s) { return pos < s.start; });
-  if (after == r.lines_.begin()) return;
+  if (after == r.lines_.begin()) return std::nullopt;
   const size_t i = static_cast<size_t>(after - r.lines_.begin()) - 1;
-  if (at <= r.lines_[i].start + r.lines_[i].size) r.marks_[i] |= kFieldsUnread;
+  if (at > r.lines_[i].start + r.lines_[i].size) return std::nullopt;
+  return std::make_pair(i, static_cast<size_t>(at - r.lines_[i].start));
+}
+
+namespace {
+
+size_t FirstWordEnd(std::string_view line) { return std::min(line.find_first_of(" \t"), line.size()); }
+
+}  // namespace
+
+// A reader whose tag begins a longer record's tag ("REM" of "REMout") takes that record's line
+// where its own is not there, and its numbers do not read from inside the word: the line is the
+// longer record's all the same when that record's reader read it whole.
+void CDataReader::Listening::FieldsUnread(std::string_view text) {
+  const auto where = Where(text);
+  if (!where) return;
+  const auto [i, offset] = *where;
+  const bool insideTheTag = offset < FirstWordEnd(reader_.RawLine(i));
+  reader_.marks_[i] |= insideTheTag ? kUnreadInsideTheTag : kFieldsUnread;
+}
+
+void CDataReader::Listening::FieldsRead(std::string_view text) {
+  const auto where = Where(text);
+  if (!where) return;
+  const auto [i, offset] = *where;
+  if (offset == FirstWordEnd(reader_.RawLine(i))) reader_.marks_[i] |= kReadAfterTheTag;
+}
+
+bool CDataReader::FieldsUnread(size_t i) const {
+  return (marks_[i] & kFieldsUnread) || ((marks_[i] & kUnreadInsideTheTag) && !(marks_[i] & kReadAfterTheTag));
 }
 
 bool CDataReader::LastLineCut(std::string_view written) const {
   if (!lastOpen_ || lines_.empty()) return false;
   const size_t i = lines_.size() - 1;
   if (flags_[i] & kBlank) return false;
-  if ((flags_[i] & kRefused) || !(marks_[i] & kTaken) || (marks_[i] & kFieldsUnread)) return true;
+  if ((flags_[i] & kRefused) || !(marks_[i] & kTaken) || FieldsUnread(i)) return true;
   if (written.empty()) return false;
   // Taken whole by its reader: cut all the same where the program's line for what was read goes
   // on past it (a number cut short reads as a shorter number), or writes no such record.
@@ -158,21 +188,94 @@ bool CDataReader::LastLineCut(std::string_view written) const {
   return shorter || !known;
 }
 
+bool CDataReader::LineLost(size_t i, bool cut) const {
+  return (flags_[i] & kRefused) || FieldsUnread(i) || (!(marks_[i] & kTaken) && !(flags_[i] & kBlank)) ||
+         (cut && i + 1 == lines_.size());
+}
+
 int CDataReader::Unread(std::string_view written) const {
   const bool cut = LastLineCut(written);
   int n = 0;
-  for (size_t i = 0; i < lines_.size(); ++i) {
-    const bool lost = (flags_[i] & kRefused) || (marks_[i] & kFieldsUnread) ||
-                      (!(marks_[i] & kTaken) && !(flags_[i] & kBlank)) || (cut && i + 1 == lines_.size());
-    if (lost) ++n;
-  }
+  for (size_t i = 0; i < lines_.size(); ++i)
+    if (LineLost(i, cut)) ++n;
   return n;
 }
 
-int CDataReader::Missing(std::string_view written) const {
+namespace {
+
+std::vector<std::string_view> Words(std::string_view line) {
+  std::vector<std::string_view> words;
+  size_t p = 0;
+  while (p < line.size()) {
+    while (p < line.size() && IsBlankChar(line[p])) ++p;
+    const size_t start = p;
+    while (p < line.size() && !IsBlankChar(line[p])) ++p;
+    if (p > start) words.push_back(line.substr(start, p - start));
+  }
+  return words;
+}
+
+bool BeginsANumber(std::string_view word) {
+  return !word.empty() && (std::isdigit(static_cast<unsigned char>(word[0])) || word[0] == '-' || word[0] == '+' ||
+                           word[0] == '.');
+}
+
+// Whether `rest` (a line from a record's tag on) holds that record as `written` has it: at least
+// its words, a number where it has a number. Without a written line, a tag and a value.
+bool HoldsRecordLike(std::string_view rest, std::string_view written) {
+  const std::vector<std::string_view> have = Words(rest);
+  if (written.empty()) return have.size() >= 2;
+  const std::vector<std::string_view> want = Words(written);
+  if (have.size() < want.size()) return false;
+  for (size_t j = 1; j < want.size(); ++j)
+    if (BeginsANumber(want[j]) && !BeginsANumber(have[j])) return false;
+  return true;
+}
+
+}  // namespace
+
+std::vector<CDataReader::Joined> CDataReader::FindJoined(const std::vector<std::string>& tags,
+                                                        const std::vector<std::string_view>& shapes,
+                                                        const std::vector<bool>& lost) const {
+  std::vector<Joined> joined(tags.size(), Joined::kNo);
+  std::unordered_map<std::string, std::vector<size_t>> byTag;
+  std::vector<size_t> lengths;
+  for (size_t t = 0; t < tags.size(); ++t) {
+    byTag[tags[t]].push_back(t);
+    if (std::find(lengths.begin(), lengths.end(), tags[t].size()) == lengths.end()) lengths.push_back(tags[t].size());
+  }
+  // A joined record's tag ends right before a blank, anywhere after the line's first character
+  // (the line end lost, or a blank in its place).
+  for (size_t i = 0; i < lines_.size(); ++i) {
+    if (flags_[i] & kBlank) continue;
+    const std::string_view line = Line(i);
+    const std::string lowered = ToLower(line);
+    for (size_t b = 1; b < lowered.size(); ++b) {
+      if (!IsBlankChar(lowered[b]) || IsBlankChar(lowered[b - 1])) continue;
+      for (size_t n : lengths) {
+        if (n >= b) continue;
+        auto it = byTag.find(lowered.substr(b - n, n));
+        if (it == byTag.end()) continue;
+        for (size_t t : it->second) {
+          if (joined[t] != Joined::kNo || !HoldsRecordLike(line.substr(b - n), shapes[t])) continue;
+          joined[t] = lost[i] ? Joined::kToALostLine : Joined::kToAReadLine;
+          break;
+        }
+      }
+    }
+  }
+  return joined;
+}
+
+int CDataReader::Missing(std::string_view written, std::initializer_list<std::string_view> sometimes) const {
   std::vector<std::string> expected;
-  for (const std::string& line : SplitLines(written))
-    if (!IsBlankLine(line)) expected.push_back(FirstWord(line));
+  const std::vector<std::string> writtenLines = SplitLines(written);
+  std::vector<std::string_view> expectedLines;
+  for (const std::string& line : writtenLines) {
+    if (IsBlankLine(line)) continue;
+    expected.push_back(FirstWord(line));
+    expectedLines.push_back(line);
+  }
   const bool cut = LastLineCut(written);
   const size_t last = lines_.size() - 1;
   // The lines that hold something, refused ones included. Cut at a line end: they are the
@@ -188,7 +291,6 @@ int CDataReader::Missing(std::string_view written) const {
   }
   if (held == 0) return 0;
   const bool cutShort = sameStart && held < expected.size();
-  if (!damaged && !cutShort) return 0;
 
   // Each held line finds the first written record of its word not found yet.
   std::unordered_map<std::string, std::pair<std::vector<size_t>, size_t>> byWord;  // indices, next
@@ -215,7 +317,46 @@ int CDataReader::Missing(std::string_view written) const {
       }
     }
   }
-  return static_cast<int>(std::count(found.begin(), found.end(), false));
+
+  // A lost line end joins a record to the line before it. A record the file lacks whose tag and
+  // values stand inside another line was joined to it: lost, and a sign of damage. Where that
+  // line is counted as lost already (a number followed by the tag reads only in part), the record
+  // is counted with it. The records written only when they hold something (`sometimes`) are looked
+  // for the same way where no line of their own is there.
+  std::vector<std::string> tags;
+  std::vector<std::string_view> shapes;
+  std::vector<size_t> of;  // the expected record of each looked-for tag, or npos
+  for (size_t k = 0; k < expected.size(); ++k) {
+    if (found[k]) continue;
+    tags.push_back(expected[k]);
+    shapes.push_back(expectedLines[k]);
+    of.push_back(k);
+  }
+  for (std::string_view tag : sometimes) {
+    const std::string word = ToLower(tag);
+    if (std::find(expected.begin(), expected.end(), word) != expected.end()) continue;
+    bool own = false;
+    for (size_t i = 0; i < lines_.size() && !own; ++i) own = isHeld(i) && FirstWord(RawLine(i)) == word;
+    if (own) continue;
+    tags.push_back(word);
+    shapes.push_back({});
+    of.push_back(std::string::npos);
+  }
+  int joinedSometimes = 0;
+  if (!tags.empty()) {
+    std::vector<bool> lost(lines_.size());
+    for (size_t i = 0; i < lines_.size(); ++i) lost[i] = LineLost(i, cut);
+    const std::vector<Joined> joined = FindJoined(tags, shapes, lost);
+    for (size_t t = 0; t < tags.size(); ++t) {
+      if (joined[t] == Joined::kNo) continue;
+      const bool counted = joined[t] == Joined::kToALostLine;
+      if (of[t] != std::string::npos && counted) found[of[t]] = true;
+      if (!counted) damaged = true;
+      if (of[t] == std::string::npos && !counted) ++joinedSometimes;
+    }
+  }
+  if (!damaged && !cutShort) return 0;
+  return static_cast<int>(std::count(found.begin(), found.end(), false)) + joinedSometimes;
 }
 
 void CDataWriter::Line(std::string_view text) {

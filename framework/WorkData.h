@@ -5,10 +5,12 @@
 #include <array>
 #include <climits>
 #include <cstdint>
+#include <initializer_list>
 #include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "platform/Text.h"
@@ -90,7 +92,11 @@ class CDataReader {
   // as it is. Records are told apart by their first word, in any letter case; a line cut off by
   // the end of the file stands for the record it began, which is counted once, as could not be
   // read.
-  int Missing(std::string_view written) const;
+  // A record joined to another line by a lost line end (its tag and values inside that line) is
+  // lost too, and shows the file damaged. `sometimes` names the records the program writes only
+  // when they hold something (a Keil path), which `written` may lack: they count when joined to
+  // another line and not in the file on their own.
+  int Missing(std::string_view written, std::initializer_list<std::string_view> sometimes = {}) const;
 
   // While one lives (on the reading thread), a line of this reader whose numbers a record
   // reader could not read with ScanRecord counts as a record that could not be read.
@@ -103,18 +109,34 @@ class CDataReader {
 
    private:
     void FieldsUnread(std::string_view text) override;
+    void FieldsRead(std::string_view text) override;
+    // The line a text of this reader lies in, and where in it the text begins.
+    std::optional<std::pair<size_t, size_t>> Where(std::string_view text) const;
     const CDataReader& reader_;
     ScanListener* before_;
   };
 
  private:
   enum : uint8_t { kRefused = 1, kTooLong = 2, kBlank = 4 };  // flags_
-  enum : uint8_t { kTaken = 1, kFieldsUnread = 2 };           // marks_
+  // marks_. Numbers that did not read from a text starting inside the line's first word (a shorter
+  // tag's reader) count only when no reader read the line whole from the end of that word.
+  enum : uint8_t { kTaken = 1, kFieldsUnread = 2, kUnreadInsideTheTag = 4, kReadAfterTheTag = 8 };
   struct Span {
     uint32_t start, size;
   };
 
+  // Where a record the file lacks stands inside another line.
+  enum class Joined : uint8_t { kNo, kToAReadLine, kToALostLine };
+
   std::string_view RawLine(size_t i) const;
+  // Numbers of the line did not read (while a Listening was on).
+  bool FieldsUnread(size_t i) const;
+  // The line counts as one that could not be read (Unread).
+  bool LineLost(size_t i, bool cut) const;
+  // For each record (its lowered tag, the line the program writes for it or empty), whether it
+  // stands inside another line, and whether that line is counted as lost.
+  std::vector<Joined> FindJoined(const std::vector<std::string>& tags, const std::vector<std::string_view>& shapes,
+                                 const std::vector<bool>& lost) const;
   unsigned char FirstKey(size_t i) const;
   bool LastLineCut(std::string_view written) const;
   // Calls v(i, line) for the lines holding the record, in file order, while it returns true.

@@ -88,7 +88,8 @@ HttpResult ScriptedHost::HttpGet(std::string_view url, size_t maxBytes, int) {
   HttpResult r = it->second;
   if (r.body.size() > maxBytes) {
     r.ok = false;
-    r.error = "too large";
+    r.tooLarge = true;
+    r.error = "the answer is larger than " + std::to_string(maxBytes) + " bytes";
     r.body.clear();
   }
   return r;

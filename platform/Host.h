@@ -25,6 +25,7 @@ struct HttpResult {
   int status = 0;
   std::string body;
   std::string error;
+  bool tooLarge = false;    // given up: the answer is larger than the bound asked for
 };
 
 class IHost {
@@ -38,6 +39,8 @@ class IHost {
   virtual std::optional<std::string> AskSaveFile(const SaveDialogRequest& request) = 0;
   // Opens a file or address with the desktop's handler; false when nothing could open it.
   virtual bool OpenWithDesktop(std::string_view target) = 0;
+  // GET of an address. An answer of more than maxBytes (before or after the content coding is
+  // undone) is given up as soon as it passes the bound, as is one not whole within timeoutMs.
   virtual HttpResult HttpGet(std::string_view url, size_t maxBytes, int timeoutMs) = 0;
   virtual void Beep() = 0;
   virtual std::time_t Now() = 0;

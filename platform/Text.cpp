@@ -285,8 +285,19 @@ namespace {
 
 thread_local ScanListener* t_scanListener = nullptr;
 
-// ScanRecord's fields; `whole` when every field of the format read.
-int ScanFields(std::string_view t, const char* format, std::initializer_list<ScanTarget> targets, bool& whole) {
+// A number ends at a blank, at the end of the text, or where the format itself goes on without a
+// blank (a literal or a conversion right after it). Anything else right after it ("0x10" read as a
+// decimal 0, "8,000,000" as 8) means the field was read only in part. The value read stands (a
+// typed value reads as it always has); only a listener hears of it.
+bool EndsInPart(std::string_view t, size_t pos, const char* formatAfter) {
+  if (pos >= t.size() || IsBlank(t[pos])) return false;
+  return *formatAfter == '\0' || IsBlank(*formatAfter);
+}
+
+// ScanRecord's fields; `whole` when every field of the format read, `inPart` when a number among
+// them was read only in part.
+int ScanFields(std::string_view t, const char* format, std::initializer_list<ScanTarget> targets, bool& whole,
+               bool& inPart) {
   size_t pos = 0;
   int stored = 0;
   auto target = targets.begin();
@@ -319,6 +330,7 @@ int ScanFields(std::string_view t, const char* format, std::initializer_list<Sca
         int base = (*f == 'x' || *f == 'X') ? 16 : (*f == 'i' ? 0 : 10);
         long long v;
         if (!ReadInteger(t, pos, base, v)) return stored;
+        inPart = inPart || EndsInPart(t, pos, f + 1);
         switch (tg.kind()) {
           case ScanTarget::kInt:
             if (v < INT_MIN || v > INT_MAX) {
@@ -355,7 +367,12 @@ int ScanFields(std::string_view t, const char* format, std::initializer_list<Sca
       }
       case 'f': case 'g': case 'e': case 'F': case 'G': case 'E': {
         double v;
+        const size_t from = pos;
         if (!ReadReal(t, pos, v)) return stored;
+        // A real in the hexadecimal form ("0x10") reads whole, but its decimal reading, the form
+        // every real is written in, ends at the 'x'.
+        inPart = inPart || EndsInPart(t, pos, f + 1) ||
+                 t.substr(from, pos - from).find_first_of("xX") != std::string_view::npos;
         if (tg.kind() == ScanTarget::kDouble) *static_cast<double*>(tg.ptr()) = v;
         else if (tg.kind() == ScanTarget::kFloat) {
           if (std::fabs(v) > 3.4e38) return stored;
@@ -388,9 +405,14 @@ int ScanFields(std::string_view t, const char* format, std::initializer_list<Sca
 ScanListener* ListenToScans(ScanListener* listener) { return std::exchange(t_scanListener, listener); }
 
 int ScanRecord(std::string_view t, const char* format, std::initializer_list<ScanTarget> targets) {
-  bool whole = false;
-  const int stored = ScanFields(t, format, targets, whole);
-  if (!whole && t_scanListener) t_scanListener->FieldsUnread(t);
+  bool whole = false, inPart = false;
+  const int stored = ScanFields(t, format, targets, whole, inPart);
+  if (t_scanListener) {
+    if (!whole || inPart)
+      t_scanListener->FieldsUnread(t);
+    else
+      t_scanListener->FieldsRead(t);
+  }
   return stored;
 }
 

@@ -71,11 +71,14 @@ class ScanTarget {
 };
 
 // Told of each text whose fields ScanRecord could not all read (one that is not a number, out of
-// range, or not there): the working data reader listens while a device reads its file, so such a
-// record counts as one that could not be read. One listener a thread at a time.
+// range, not there, or a number read only in part: directly followed by other characters, as
+// "0x10" or "8,000,000" read as decimals): the working data reader listens while a device reads
+// its file, so such a record counts as one that could not be read. One listener a thread at a time.
 class ScanListener {
  public:
   virtual void FieldsUnread(std::string_view text) = 0;
+  // Told of each text whose fields ScanRecord read, every one whole.
+  virtual void FieldsRead(std::string_view) {}
 
  protected:
   ~ScanListener() = default;

@@ -132,6 +132,34 @@ TEST(UpdateCheck, OpensTheInstallerOfTheVersionAsked) {
   SetUpdateServer("");
 }
 
+// The log is a few lines: an answer beyond the bound is given up unread, and the engineer is told
+// why the check ended, while every other failed download stays silent.
+TEST(UpdateCheck, AnAnswerBeyondTheBoundIsGivenUpWithAMessage) {
+  for (size_t extra : {size_t{0}, size_t{1}}) {
+    ScopedScriptedHost h;
+    SetUpdateServer("https://updates.example");
+    HttpResult r;
+    r.ok = true;
+    r.status = 200;
+    r.body = kHeader + Row("2.0");
+    r.body += std::string(kUpdateLogMaxBytes - r.body.size() + extra, '\n');
+    h.host.httpResponses["https://updates.example/en/logs/hqxFileLog.csv"] = r;
+    h.host.yesNoAnswers.push_back(false);
+    if (extra == 0) {
+      EXPECT_EQ(RunUpdateCheck(), UpdateOutcome::Declined);
+      EXPECT_TRUE(h.host.messages.empty());
+      continue;
+    }
+    EXPECT_EQ(RunUpdateCheck(), UpdateOutcome::GivenUp);
+    EXPECT_TRUE(h.host.questions.empty());
+    ASSERT_EQ(h.host.messages.size(), 1u);
+    EXPECT_EQ(h.host.messages[0].text,
+              "The update check was given up: the update server's answer is larger than 256 KiB.");
+    EXPECT_EQ(h.host.messages[0].icon, MsgIcon::Warning);
+  }
+  SetUpdateServer("");
+}
+
 TEST(About, Texts) {
   EXPECT_EQ(AboutVersionText(), "Code Generator V1.070.00");
   EXPECT_EQ(AboutDateText(), "Build date : 2021. 1. 8");

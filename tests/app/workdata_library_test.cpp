@@ -182,6 +182,51 @@ TEST_F(EveryPartsFile, ARecordWhoseNumbersAreNotNumbersCouldNotBeRead) {
   EXPECT_GT(spoiled, 1000);
 }
 
+// A lost line end joins a record to the one before it: the joined record is lost and counted,
+// once, at every line end of every part's file (the line end gone, or a blank in its place).
+TEST_F(EveryPartsFile, ARecordJoinedToTheLineBeforeIsCounted) {
+  int joined = 0;
+  ForEachPartsFile([&](CDev_Parent& d, const std::string& saved) {
+    std::vector<size_t> ends;
+    for (size_t end = saved.find('\n'); end != std::string::npos; end = saved.find('\n', end + 1)) ends.push_back(end);
+    for (size_t k = 0; k + 1 < ends.size(); ++k) {
+      // Every other line end each way; the last lines both ways.
+      for (const char* with : {"", " "}) {
+        if (k + 3 < ends.size() && (k % 2 == 0) != (*with == 0)) continue;
+        const std::string text = saved.substr(0, ends[k]) + with + saved.substr(ends[k] + 1);
+        std::unique_ptr<CDev_Parent> loaded = LoadedFrom(d, text);
+        EXPECT_EQ(loaded->lastLoad.unread + loaded->lastLoad.missing, 1)
+            << loaded->lastLoad.unread << " unread, joined:\n" << text.substr(ends[k] - std::min<size_t>(ends[k], 40), 80);
+        ++joined;
+      }
+    }
+  });
+  EXPECT_GT(joined, 1000);
+}
+
+// A number directly followed by other characters reads only in part: in every record of every
+// part that holds a number, its first one so spoiled (in turn, one record a file) is counted
+// once, and nothing else is.
+TEST_F(EveryPartsFile, ANumberReadOnlyInPartCouldNotBeRead) {
+  int spoiled = 0;
+  ForEachPartsFile([&](CDev_Parent& d, const std::string& saved) {
+    size_t start = 0;
+    for (size_t end = saved.find('\n'); end != std::string::npos; start = end + 1, end = saved.find('\n', start)) {
+      const std::string line = saved.substr(start, end - start);
+      if (line.rfind("KEIL_", 0) == 0 || line.rfind("PCOM", 0) == 0) continue;
+      const size_t value = line.find(' ');
+      if (value == std::string::npos) continue;
+      const size_t valueEnd = std::min(line.find(' ', value + 1), line.size());
+      const std::string bad = line.substr(0, valueEnd) + (spoiled % 2 ? ",5" : "q") + line.substr(valueEnd);
+      std::unique_ptr<CDev_Parent> loaded = LoadedFrom(d, saved.substr(0, start) + bad + saved.substr(end));
+      EXPECT_EQ(loaded->lastLoad.unread, 1) << bad;
+      EXPECT_EQ(loaded->lastLoad.missing, 0) << bad;
+      ++spoiled;
+    }
+  });
+  EXPECT_GT(spoiled, 1000);
+}
+
 // The engineer learns both numbers: what was there but could not be read, and what is not there.
 TEST(DamagedWorkingData, TheMessageGivesBothCounts) {
   struct Case {

@@ -721,6 +721,138 @@ TEST(WorkData, CountsTheRecordsACutFileLacks) {
   }
 }
 
+// A lost line end joins two records: the second is lost, and counted, whether its line was
+// joined to a record of numbers (directly or with a blank between) or to a text (a Keil path, a
+// pin's comment). A text that only names a record is no joined record.
+TEST(WorkData, ARecordJoinedToTheLineBeforeIsCounted) {
+  DeviceFixture f(std::make_unique<CommonDevice>(), "Dev", "DIP", FourPins());
+  f.dev().SetKeilProjectPath("/k");
+  f.dev().SetKeilProjectFile("demo");
+  f.dev().SetPinComment(1, "c");
+  const std::string saved = f.SavedText();
+  const std::string pwm = "_PWM_ 0 0 0 0 0 0 0 0 0 0 0 0 0 0 0 0";
+  struct Case {
+    const char* what;
+    std::string text;
+    int unread, missing;
+  } cases[] = {
+      {"as written", saved, 0, 0},
+      {"a flag and a Keil path, a blank between", ReplacedOnce(saved, "B_isSingle 1\n", "B_isSingle 1 "), 0, 1},
+      {"a flag and a Keil path", ReplacedOnce(saved, "B_isSingle 1\n", "B_isSingle 1"), 1, 0},
+      {"the Keil path and the Keil name", ReplacedOnce(saved, "KEIL_prjPath /k\n", "KEIL_prjPath /k"), 0, 1},
+      {"the Keil name and the settings", ReplacedOnce(saved, "KEIL_prjFile demo\n", "KEIL_prjFile demo"), 0, 1},
+      {"the settings and the PWM modes", ReplacedOnce(saved, "0.000000\n_PWM_", "0.000000 _PWM_"), 0, 1},
+      {"the PWM modes and the clock", ReplacedOnce(saved, pwm + "\n", pwm), 1, 0},
+      {"the clock and a port", ReplacedOnce(saved, "8000000.000000\n", "8000000.000000 "), 0, 1},
+      {"a port and its comment", ReplacedOnce(saved, "PORT001 -1 1 0 0 0\n", "PORT001 -1 1 0 0 0 "), 0, 1},
+      {"a comment and the next pin's port", ReplacedOnce(saved, "PCOM001 c\n", "PCOM001 c"), 0, 1},
+      {"a comment and the next pin's port, a blank between", ReplacedOnce(saved, "PCOM001 c\n", "PCOM001 c "), 0, 1},
+      {"a comment naming a record that is there", ReplacedOnce(saved, "PCOM001 c", "PCOM001 see PORT002 -1 1 0 0 0"), 0,
+       0},
+      {"a Keil path naming a record that is there", ReplacedOnce(saved, "/k\n", "/k/CLK 0 0 1/\n"), 0, 0},
+      {"made by hand: a comment names a port line the file lacks",
+       "CLK 1 0 5.0\nPORT001 1 1 0 0 0\nPCOM001 to PORT002 and CLK\n", 0, 0},
+  };
+  for (const Case& c : cases) {
+    WriteFile(f.workFile(), c.text);
+    f.dev().LoadProject();
+    EXPECT_EQ(f.dev().lastLoad.state, LoadOutcome::kRead) << c.what;
+    EXPECT_EQ(f.dev().lastLoad.unread, c.unread) << c.what;
+    EXPECT_EQ(f.dev().lastLoad.missing, c.missing) << c.what;
+  }
+}
+
+// A device with two records whose tags begin alike ("REM" and "REMout"), as some parts have.
+class PrefixTagDevice : public CDev_Parent {
+ public:
+  bool LoadProject() override {
+    return LoadWith(
+        [&](const CDataReader* in) {
+          if (auto rest = in->FindFirst("REM")) ScanRecord(*rest, "%d %lf", {use, freq});
+          if (auto rest = in->FindFirst("REMout")) ScanRecord(*rest, "%d", {out});
+          return true;
+        },
+        [&](CDataWriter* out) { return Write(out); });
+  }
+  bool SaveProject() override { return SaveWith([&](CDataWriter* out) { return Write(out); }); }
+  int use = 0, out = 0;
+  double freq = 38000;
+
+ private:
+  bool Write(CDataWriter* w) {
+    w->Printf("REM %d %lf\n", use, freq);
+    w->Printf("REMout %d\n", out);
+    return true;
+  }
+};
+
+// Where the shorter record's line is lost, its reader takes the longer record's line and cannot
+// read it; that line is whole all the same, read by its own reader: only the lost record counts.
+TEST(WorkData, ALineOfALongerTagIsNotTheShorterTagsDamage) {
+  DeviceFixture f(std::make_unique<PrefixTagDevice>(), "Dev", "DIP", FourPins());
+  const std::string saved = f.SavedText();
+  struct Case {
+    const char* what;
+    std::string text;
+    int unread, missing;
+  } cases[] = {
+      {"as written", saved, 0, 0},
+      {"the shorter record joined to the line before", ReplacedOnce(saved, "\nREM ", " REM "), 0, 1},
+      {"the shorter record's line gone, made by hand", ReplacedOnce(saved, "REM 0 38000.000000\n", ""), 0, 0},
+      {"the longer record's number spoiled", ReplacedOnce(saved, "REMout 0", "REMout x"), 1, 0},
+      {"the longer record's number spoiled, the shorter one gone",
+       ReplacedOnce(ReplacedOnce(saved, "REM 0 38000.000000\n", ""), "REMout 0", "REMout x"), 1, 0},
+  };
+  for (const Case& c : cases) {
+    WriteFile(f.workFile(), c.text);
+    f.dev().LoadProject();
+    EXPECT_EQ(f.dev().lastLoad.state, LoadOutcome::kRead) << c.what;
+    EXPECT_EQ(f.dev().lastLoad.unread, c.unread) << c.what;
+    EXPECT_EQ(f.dev().lastLoad.missing, c.missing) << c.what;
+  }
+}
+
+// A number directly followed by other characters reads only in part: its record could not be read,
+// as one whose number does not read at all. Numbers that read whole, and texts that start with
+// digits, are no damage.
+TEST(WorkData, ANumberFollowedByOtherCharactersCouldNotBeRead) {
+  DeviceFixture f(std::make_unique<CommonDevice>(), "Dev", "DIP", FourPins());
+  f.dev().SetKeilProjectPath("/k");
+  f.dev().SetPinComment(1, "c");
+  const std::string saved = f.SavedText();
+  struct Case {
+    const char* what;
+    std::string text;
+    int unread;
+  } cases[] = {
+      {"as written", saved, 0},
+      {"a hexadecimal integer", ReplacedOnce(saved, "PORT002 -1 1 0 0 0", "PORT002 -1 1 0 0 0x10"), 1},
+      {"a hexadecimal real", ReplacedOnce(saved, "8000000.000000", "0x10"), 1},
+      {"a real with thousands separators", ReplacedOnce(saved, "8000000.000000", "8,000,000"), 1},
+      {"a real with a decimal comma", ReplacedOnce(saved, "8000000.000000", "8000000,5"), 1},
+      {"a real where an integer is", ReplacedOnce(saved, " 0\nCLK", " 1.5\nCLK"), 1},
+      {"a unit after the number", ReplacedOnce(saved, "PORT002 -1 1 0 0 0", "PORT002 -1 1 0 0 0V"), 1},
+      {"a flag with a letter", ReplacedOnce(saved, "B_isSingle 1", "B_isSingle 1a"), 1},
+      {"a real in exponent form", ReplacedOnce(saved, "8000000.000000", "8e6"), 0},
+      {"a real without decimals", ReplacedOnce(saved, "8000000.000000", "8000000"), 0},
+      {"signs and a tab", ReplacedOnce(saved, "PORT002 -1 1", "PORT002\t-1\t+1"), 0},
+      {"texts that start with digits", ReplacedOnce(ReplacedOnce(saved, "/k", "/2nd/3rd"), "PCOM001 c", "PCOM001 4th pin"),
+       0},
+  };
+  for (const Case& c : cases) {
+    WriteFile(f.workFile(), c.text);
+    f.dev().LoadProject();
+    EXPECT_EQ(f.dev().lastLoad.state, LoadOutcome::kRead) << c.what;
+    EXPECT_EQ(f.dev().lastLoad.unread, c.unread) << c.what;
+    EXPECT_EQ(f.dev().lastLoad.missing, 0) << c.what;
+  }
+  // Outside a load nothing listens: the readers' results are what they were (a typed value reads
+  // as before).
+  double real = 0;
+  EXPECT_EQ(ScanRecord("8,000,000", "%lf", {real}), 1);
+  EXPECT_EQ(real, 8.0);
+}
+
 // The program never writes a file without records: an empty one (or one of blank lines) is told
 // apart from a file it read, and the device keeps its defaults.
 TEST(WorkData, AFileWithoutAnyRecordIsEmpty) {
