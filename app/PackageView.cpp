@@ -147,7 +147,6 @@ void PackageLayout::BeginPrinting() {
 void PackageLayout::EndPrinting() {
   rowHeight_ = screenRowHeight_;
   charWidth_ = screenCharWidth_;
-  printOffset_ = 0;
   printing_ = false;
   if (device_) Sync(device_);
 }
@@ -249,7 +248,7 @@ LabelPlacement PackageLayout::LabelStart(int pin) const {
   PkgRect r = PinRect(pin);
   if (!device_ || (r.left == -1 && r.right == -1)) return l;
   const pinStruct* p = device_->GetPin(pin);
-  int top = r.top - printOffset_, bottom = r.bottom - printOffset_;
+  int top = r.top, bottom = r.bottom;
   const int gap = LabelGap(), number = NumberReach(static_cast<int>(p->side));
   l.valid = true;
   switch (p->side) {

@@ -144,8 +144,6 @@ class PackageLayout {
   // (the page is then fitted to the paper); EndPrinting brings the screen's units back.
   void BeginPrinting();
   void EndPrinting();
-  void SetPrintOffset(int offset) { printOffset_ = offset; }
-  int printOffset() const { return printOffset_; }
 
   int Pitch() const { return rowHeight_ * 13 / 10; }
   int Gap() const { return static_cast<int>(static_cast<float>(Pitch()) * 0.15f); }
@@ -198,6 +196,5 @@ class PackageLayout {
   int titleHeight_ = 0;  // 0: the full height
   bool numbersInSquares_ = true;
   int numberLength_ = 0, numberLine_ = 0;
-  int printOffset_ = 0;
   bool printing_ = false;
 };

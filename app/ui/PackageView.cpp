@@ -241,9 +241,7 @@ int TitleWidth(const PackageLayout& layout, QPaintDevice* device) {
   return TextWidth(TitleFont(layout, device), device, ToQ(layout.TitleText()));
 }
 
-QRect Shifted(const PkgRect& r, int offset) {
-  return QRect(QPoint(r.left, r.top - offset), QPoint(r.right, r.bottom - offset));
-}
+QRect ToQRect(const PkgRect& r) { return QRect(QPoint(r.left, r.top), QPoint(r.right, r.bottom)); }
 
 // One pin's label: its names from the pin outwards, the selected one in red; measured only
 // when `draw` is false. Returns the y the label ends at.
@@ -330,7 +328,6 @@ void DrawPackage(QPainter& p, const PackageLayout& layout, const QRect* area, bo
   const CDev_Parent* d = layout.device();
   if (!d) return;
   const int h = layout.rowHeight();
-  const int off = layout.printOffset();
   // Whether a part drawn within `r` (with a row's room around it for text) reaches the area.
   auto reaches = [&](const QRect& r) { return !area || r.adjusted(-h, -h, h, h).intersects(*area); };
   auto rowReaches = [&](int top, int height) { return !area || (top + height + h > area->top() && top - h <= area->bottom()); };
@@ -340,8 +337,8 @@ void DrawPackage(QPainter& p, const PackageLayout& layout, const QRect* area, bo
 
   p.setFont(TitleFont(layout, p.device()));
   p.setPen(ToColour(kTextColour));
-  if (rowReaches(-off, layout.TitleBottom()))
-    p.drawText(QPointF(TitleLeft(layout), h - off + QFontMetricsF(p.font(), p.device()).ascent()), ToQ(layout.TitleText()));
+  if (rowReaches(0, layout.TitleBottom()))
+    p.drawText(QPointF(TitleLeft(layout), h + QFontMetricsF(p.font(), p.device()).ascent()), ToQ(layout.TitleText()));
 
   const NumberStyle numbers = PinNumberStyle(layout, p.device(), CheckLabelFonts());
   p.setFont(numbers.font);
@@ -349,30 +346,30 @@ void DrawPackage(QPainter& p, const PackageLayout& layout, const QRect* area, bo
   for (int n = 1; n <= d->pinCount; ++n) {
     PkgRect r = layout.PinRect(n);
     if (r.left == -1 && r.right == -1) continue;
-    QRect shown = Shifted(r, off);
+    QRect shown = ToQRect(r);
     if (!reaches(shown)) continue;
     p.setPen(Qt::black);
     p.setBrush(ToColour(layout.PinColour(n)));
     p.drawRect(shown);
-    if (numbers.inBox) p.drawText(QPointF(r.left + numbers.dx, r.top - off + numbers.dy + numberAscent), QString::number(n));
+    if (numbers.inBox) p.drawText(QPointF(r.left + numbers.dx, r.top + numbers.dy + numberAscent), QString::number(n));
   }
 
   LabelMetrics& labels = MetricsFor(layout.LabelRowHeight(), p.device());
   p.setFont(labels.Font());
   const int labelAscent = p.fontMetrics().ascent();
-  int lowest = -off;
+  int lowest = 0;
   for (int n = 1; n <= d->pinCount; ++n) {
     PkgRect text = layout.PinTextRect(n);
-    bool draw = text.left == -1 && text.right == -1 ? !area : reaches(Shifted(text, off));
+    bool draw = text.left == -1 && text.right == -1 ? !area : reaches(ToQRect(text));
     int end = DrawLabel(p, labels, labelAscent, layout, n, draw);
     if (end != INT_MIN) lowest = std::max(lowest, end);
     PkgRect r = layout.PinRect(n);
-    if (r.bottom != -1) lowest = std::max(lowest, r.bottom - off);
+    if (r.bottom != -1) lowest = std::max(lowest, r.bottom);
   }
 
   p.setPen(Qt::black);
   p.setBrush(ToColour(kBodyFill));
-  if (reaches(Shifted(layout.ChipRect(), off))) p.drawRect(Shifted(layout.ChipRect(), off));
+  if (reaches(ToQRect(layout.ChipRect()))) p.drawRect(ToQRect(layout.ChipRect()));
   // Numbers beside their boxes come after the chip, whose fill would cover those inside it;
   // each starts next to its pin.
   if (!numbers.inBox) {
@@ -381,7 +378,7 @@ void DrawPackage(QPainter& p, const PackageLayout& layout, const QRect* area, bo
     for (int n = 1; n <= d->pinCount; ++n) {
       const PkgRect r = layout.PinNumberRect(n);
       if (r.left == -1 && r.right == -1) continue;
-      const QRect room = Shifted(r, off);
+      const QRect room = ToQRect(r);
       if (!reaches(room)) continue;
       const QString text = QString::number(n);
       const int w = TextWidth(numbers.font, p.device(), text);
@@ -426,7 +423,7 @@ std::string DrawingKey(const PackageLayout& layout) {
   const CDev_Parent* d = layout.device();
   if (!d) return std::string();
   std::string key = std::to_string(reinterpret_cast<uintptr_t>(d)) + ' ' + std::to_string(layout.rowHeight()) + ' ' +
-                    std::to_string(layout.charWidth()) + ' ' + std::to_string(layout.printOffset()) + ' ' + std::to_string(layout.TitleHeight()) + '\n' +
+                    std::to_string(layout.charWidth()) + ' ' + std::to_string(layout.TitleHeight()) + '\n' +
                     layout.TitleText() + '\n';
   for (int n = 1; n <= d->pinCount; ++n) {
     PkgColour c = layout.PinColour(n);
