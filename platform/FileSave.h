@@ -1,0 +1,62 @@
+// The program's files on the host: reading a file whole, saving one (the path walk, the atomic
+// replace, the save in place, the sweep of leftovers) and keeping a copy of one beside it.
+#pragma once
+
+#include <sys/types.h>
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+
+// Why a file could not be read: `missing` when there is no file of that name, otherwise the
+// system's reason (or what made the program refuse it: not a regular file, over the limit).
+struct ReadProblem {
+  bool missing = false;
+  std::string reason;
+  bool tooLarge = false;  // over the reader's limit: refused by its size, unread
+  uint64_t size = 0;      // tooLarge: the size seen
+};
+
+// The system's words for an errno value, as the engineer is told why a file failed.
+std::string SystemReason(int error);
+
+// Writes text to a temporary file in the target's folder and renames it over the target.
+// False (and the target untouched) when any step fails; `reason` then holds the system's reason,
+// or the program's own: kReadOnlyReason for a file without its owner's write bit, "not a regular
+// file" for a FIFO, device or socket (never replaced, at the name or at a link's end), "a link of
+// another user in a shared folder" for a link the kernel's rule for sticky world-writable folders
+// would not follow (applied to every link on the way, even where the machine has the rule off).
+// A symbolic link keeps its link and its target is written; up to 40 links in a row, as the
+// kernel follows. A replaced file keeps its owner, group, ACL and extended attributes and its
+// permission bits, less set-user-id and set-group-id, plus its owner's read and write. Where the
+// process can't give a new file those (a user saving a colleague's file by its group or an ACL),
+// the file itself is written in place, after a whole copy of the old contents is kept beside it
+// as "<name>.old~" (numbered when taken); the copy goes once the new contents are on the disk,
+// and is left only by a crash in between. Leftover temporaries of killed saves in the folder
+// (regular files of the program's own name forms, old and unlocked) are removed.
+extern const char* const kReadOnlyReason;
+// Why a FIFO, device, socket or folder is neither read nor replaced as a file.
+extern const char* const kNotRegularReason;
+bool WriteFileAtomically(const std::string& path, std::string_view text, std::string* reason = nullptr);
+// Copies the rest of one open file to another; false (errno says why) when a read or write fails.
+bool CopyContents(int from, int to);
+// A size in the unit that reads best ("512 bytes", "64 MiB", "5.5 GiB"), a fraction rounded up, so
+// a size just over a limit never reads as the limit.
+std::string SizeText(uint64_t bytes);
+// Reads a whole file; nothing when it cannot be opened or read (`problem` says why). A file over
+// maxBytes is refused by its size before anything is read.
+std::optional<std::string> ReadWholeFile(const std::string& path, size_t maxBytes = 64u << 20,
+                                         ReadProblem* problem = nullptr);
+
+// Keeps the file beside itself under the first free kept-copy name (KeptCopyName); when five
+// regular copies are there already, the oldest is replaced, so copies never pile up. A name held
+// by anything else (a folder, a FIFO, a link) is not the program's and is passed over, so keeping
+// a copy never fails for want of a name. With `move` the file leaves its place; otherwise it
+// stays and the copy is a second name of the same file; where that cannot be made, a link stays
+// in place with a copy of its target's bytes beside it, and any other file is moved after all,
+// so a file that cannot even be read is kept whole. The kept name, or nothing (`reason`).
+std::optional<std::string> KeepBeside(const std::string& path, bool move, std::string& reason);
+
+// The longest file name the folder takes (255 where the system does not say).
+long NameLimit(const std::string& folder);
