@@ -165,6 +165,8 @@ struct Target {
   struct stat st {};  // when it exists: the regular file found
 };
 
+bool ReadLinkWhole(int folder, const char* name, size_t hint, std::string& to, int& error);
+
 // The names of a path (as given, or as a link holds it), in order. A final slash stands for the
 // folder itself (".").
 void PushNames(std::string_view path, std::deque<std::string>& names) {
@@ -225,10 +227,10 @@ bool FindTarget(const std::string& path, Target& t, Failure& why) {
       struct stat holder {};
       if (fstat(t.folder.get(), &holder) != 0) return why = Errno(), false;
       if (!MayFollow(holder, st)) return why = Refused(kSharedLinkReason), false;
-      std::string to(static_cast<size_t>(st.st_size > 0 ? st.st_size : 0) + 256, '\0');
-      ssize_t n = readlinkat(t.folder.get(), name.c_str(), to.data(), to.size());
-      if (n < 0) return why = Errno(), false;
-      to.resize(static_cast<size_t>(n));
+      std::string to;
+      int error = 0;
+      if (!ReadLinkWhole(t.folder.get(), name.c_str(), static_cast<size_t>(std::max<off_t>(st.st_size, 0)), to, error))
+        return why = Failure{error, {}}, false;
       if (to.empty()) return why = Failure{ENOENT, {}}, false;
       PushNames(to, names);
       if (to[0] == '/') {
@@ -352,68 +354,333 @@ bool CarryOver(const OldFile& old, const struct stat& was, int tmp) {
   return fchmod(tmp, (was.st_mode & 01777) | S_IRUSR | S_IWUSR) == 0;
 }
 
-// Makes the copy of the old contents that a save in place keeps until it is done: beside the
-// file, named after it, never a name that is taken (it may be an earlier save's only copy).
-Fd MakeOldCopy(const Target& t, mode_t mode, std::string& name) {
-  for (int i = 1; i <= 100; ++i) {
-    const std::string suffix = i == 1 ? ".old~" : Fmt(".old%d~", i);
-    name = std::string(Utf8Head(t.name, NAME_MAX - suffix.size())) + suffix;
-    Fd fd(openat(t.folder.get(), name.c_str(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600));
-    if (fd) {
-      fchmod(fd.get(), (mode & 0666) | S_IRUSR | S_IWUSR);
-      return fd;
+// SHA-256 (FIPS 180-4), for names that must not meet and for telling a whole journal from a
+// cut one.
+std::string Sha256Hex(std::string_view data) {
+  static constexpr uint32_t k[64] = {
+      0x428a2f98, 0x71374491, 0xb5c0fbcf, 0xe9b5dba5, 0x3956c25b, 0x59f111f1, 0x923f82a4, 0xab1c5ed5, 0xd807aa98,
+      0x12835b01, 0x243185be, 0x550c7dc3, 0x72be5d74, 0x80deb1fe, 0x9bdc06a7, 0xc19bf174, 0xe49b69c1, 0xefbe4786,
+      0x0fc19dc6, 0x240ca1cc, 0x2de92c6f, 0x4a7484aa, 0x5cb0a9dc, 0x76f988da, 0x983e5152, 0xa831c66d, 0xb00327c8,
+      0xbf597fc7, 0xc6e00bf3, 0xd5a79147, 0x06ca6351, 0x14292967, 0x27b70a85, 0x2e1b2138, 0x4d2c6dfc, 0x53380d13,
+      0x650a7354, 0x766a0abb, 0x81c2c92e, 0x92722c85, 0xa2bfe8a1, 0xa81a664b, 0xc24b8b70, 0xc76c51a3, 0xd192e819,
+      0xd6990624, 0xf40e3585, 0x106aa070, 0x19a4c116, 0x1e376c08, 0x2748774c, 0x34b0bcb5, 0x391c0cb3, 0x4ed8aa4a,
+      0x5b9cca4f, 0x682e6ff3, 0x748f82ee, 0x78a5636f, 0x84c87814, 0x8cc70208, 0x90befffa, 0xa4506ceb, 0xbef9a3f7,
+      0xc67178f2};
+  uint32_t h[8] = {0x6a09e667, 0xbb67ae85, 0x3c6ef372, 0xa54ff53a, 0x510e527f, 0x9b05688c, 0x1f83d9ab, 0x5be0cd19};
+  std::string m(data);
+  const uint64_t bits = static_cast<uint64_t>(data.size()) * 8;
+  m.push_back(static_cast<char>(0x80));
+  while (m.size() % 64 != 56) m.push_back('\0');
+  for (int i = 7; i >= 0; --i) m.push_back(static_cast<char>(bits >> (8 * i)));
+  auto rotr = [](uint32_t x, int n) { return (x >> n) | (x << (32 - n)); };
+  for (size_t at = 0; at < m.size(); at += 64) {
+    uint32_t w[64];
+    for (int i = 0; i < 16; ++i) {
+      const auto* p = reinterpret_cast<const unsigned char*>(m.data() + at + 4 * i);
+      w[i] = (uint32_t{p[0]} << 24) | (uint32_t{p[1]} << 16) | (uint32_t{p[2]} << 8) | p[3];
     }
-    if (errno != EEXIST) return Fd();
+    for (int i = 16; i < 64; ++i) {
+      const uint32_t s0 = rotr(w[i - 15], 7) ^ rotr(w[i - 15], 18) ^ (w[i - 15] >> 3);
+      const uint32_t s1 = rotr(w[i - 2], 17) ^ rotr(w[i - 2], 19) ^ (w[i - 2] >> 10);
+      w[i] = w[i - 16] + s0 + w[i - 7] + s1;
+    }
+    uint32_t a = h[0], b = h[1], c = h[2], d = h[3], e = h[4], f = h[5], g = h[6], hh = h[7];
+    for (int i = 0; i < 64; ++i) {
+      const uint32_t t1 = hh + (rotr(e, 6) ^ rotr(e, 11) ^ rotr(e, 25)) + ((e & f) ^ (~e & g)) + k[i] + w[i];
+      const uint32_t t2 = (rotr(a, 2) ^ rotr(a, 13) ^ rotr(a, 22)) + ((a & b) ^ (a & c) ^ (b & c));
+      hh = g;
+      g = f;
+      f = e;
+      e = d + t1;
+      d = c;
+      c = b;
+      b = a;
+      a = t1 + t2;
+    }
+    const uint32_t add[8] = {a, b, c, d, e, f, g, hh};
+    for (int i = 0; i < 8; ++i) h[i] += add[i];
   }
-  errno = EEXIST;
-  return Fd();
+  std::string out;
+  for (uint32_t x : h) out += Fmt("%08x", static_cast<unsigned>(x));
+  return out;
+}
+
+// The name of a file the program keeps beside `file`: the file's name and a suffix. Where that
+// does not fit the folder's name limit, the name is cut (never inside a UTF-8 character) and
+// marked with the SHA-256 of the whole name, so the names of two files never meet, even names
+// made to meet. A cut name ends in hexadecimal digits before the suffix, never in a file's own
+// extension, so it is never the name a file whose name fits would get.
+std::string NameBeside(std::string_view file, std::string_view suffix, size_t limit) {
+  if (file.size() + suffix.size() <= limit) return std::string(file) + std::string(suffix);
+  const std::string mark = "~" + Sha256Hex(file);
+  const size_t room = limit > suffix.size() + mark.size() ? limit - suffix.size() - mark.size() : 0;
+  return std::string(Utf8Head(file, room)) + mark + std::string(suffix);
+}
+
+// A link's target, whole: the size the file system reports is a hint only (links in /proc
+// report 0), so the buffer grows until the target fits, up to the system's path limit.
+bool ReadLinkWhole(int folder, const char* name, size_t hint, std::string& to, int& error) {
+  for (size_t size = std::max<size_t>(hint + 1, 256);; size *= 2) {
+    to.assign(size, '\0');
+    const ssize_t n = readlinkat(folder, name, to.data(), to.size());
+    if (n < 0) return error = errno, false;
+    if (static_cast<size_t>(n) < size) {
+      to.resize(static_cast<size_t>(n));
+      return true;
+    }
+    if (size > PATH_MAX) return error = ENAMETOOLONG, false;
+  }
+}
+
+// The path of a folder held open, for a message; the name as given where the system can't say.
+std::string FolderPath(const Target& t, const std::string& given) {
+  std::string path;
+  int error = 0;
+  if (ReadLinkWhole(AT_FDCWD, Fmt("/proc/self/fd/%d", t.folder.get()).c_str(), 0, path, error)) return path;
+  const std::string parent = fs::path(given).parent_path().string();
+  return parent.empty() ? "." : parent;
+}
+
+// Why a file could not be made in the target's folder: where the folder refuses the user, the
+// folder is the reason (the file itself may well be writable).
+Failure FolderRefused(const Target& t, const std::string& path) {
+  const int error = errno;
+  if ((error != EACCES && error != EPERM) || !t.exists) return Failure{error, {}};
+  return Failure{error, Fmt("%s: the folder %s may not be written", SystemReason(error).c_str(),
+                            FolderPath(t, path).c_str())};
+}
+
+// What went wrong at a step on the file found: where the name no longer holds that file, another
+// program replaced it meanwhile (its "File exists", "Invalid argument" or "No such file" say
+// nothing the engineer could act on), and the save is tried again.
+Failure ChangedOr(const Target& t, bool& retry) {
+  const int error = errno;
+  if (!StillThere(t)) {
+    retry = true;
+    return Refused(kChangedReason);
+  }
+  return Failure{error, {}};
+}
+
+// A save in place keeps two files beside the file while it runs: "<name>.old~", a whole copy
+// of the old contents (for the engineer), and "<name>.new~", the new contents behind a header
+// that names the file they are for (device and inode) and their size and SHA-256, so a cut or
+// foreign journal is never taken for one. Both are flushed before the file is touched, so after
+// a crash the next open finds the new contents whole and finishes the write.
+constexpr std::string_view kOldSuffix = ".old~";
+constexpr std::string_view kNewSuffix = ".new~";
+constexpr std::string_view kJournalMagic = "Brenlo save in place 1\n";
+// How long a save in place waits for another save of the same file to end.
+constexpr int kLockWaitMs = 20000;
+const char* const kBusyReason = "another save of the file did not end";
+
+std::string JournalText(const struct stat& st, std::string_view text) {
+  return std::string(kJournalMagic) +
+         Fmt("%llu %llu %zu %s\n", static_cast<unsigned long long>(st.st_dev),
+             static_cast<unsigned long long>(st.st_ino), text.size(), Sha256Hex(text).c_str()) +
+         std::string(text);
+}
+
+// The new contents a journal holds for the file `st`; nothing when it is cut, damaged or another
+// file's (`ours` says whether it is a journal of the program at all).
+std::optional<std::string> JournalContents(std::string_view journal, const struct stat& st, bool& ours) {
+  ours = journal.substr(0, kJournalMagic.size()) == kJournalMagic;
+  if (!ours) return std::nullopt;
+  journal.remove_prefix(kJournalMagic.size());
+  const size_t nl = journal.find('\n');
+  if (nl == std::string_view::npos) return std::nullopt;
+  unsigned long long dev = 0, ino = 0;
+  size_t size = 0;
+  char hash[65] = {};
+  const std::string header(journal.substr(0, nl));
+  if (std::sscanf(header.c_str(), "%llu %llu %zu %64s", &dev, &ino, &size, hash) != 4) return std::nullopt;
+  const std::string_view text = journal.substr(nl + 1);
+  if (dev != static_cast<unsigned long long>(st.st_dev) || ino != static_cast<unsigned long long>(st.st_ino) ||
+      size != text.size() || Sha256Hex(text) != hash)
+    return std::nullopt;
+  return std::string(text);
+}
+
+// Gives a copy of the file's contents no more than the file gives: the file's group where the
+// process may give it (with the file's group read bit), otherwise its owner only.
+void NoWiderThan(int fd, const struct stat& file) {
+  struct stat own {};
+  const bool group = fstat(fd, &own) == 0 && (own.st_gid == file.st_gid || fchown(fd, static_cast<uid_t>(-1), file.st_gid) == 0);
+  fchmod(fd, S_IRUSR | S_IWUSR | (group ? (file.st_mode & S_IRGRP) : 0));
+}
+
+// Writes a file beside the target whole (the bytes of `from` when it is open, then `text`),
+// flushed, under `name`, replacing an earlier one: made under a temporary name first, so the
+// name only ever holds a whole file.
+bool PutBeside(const Target& t, const std::string& path, const std::string& name, int from, std::string_view text,
+               Failure& why) {
+  std::string tmp;
+  Fd fd;
+  for (int tries = 0; !fd && tries < 16; ++tries) {
+    tmp = std::string(kTempPrefix) + RandomPart() + std::string(kTempSuffix);
+    fd.Reset(openat(t.folder.get(), tmp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0600));
+    if (!fd && errno != EEXIST) return why = FolderRefused(t, path), false;
+  }
+  if (!fd) return why = Failure{EEXIST, {}}, false;
+  flock(fd.get(), LOCK_EX | LOCK_NB);
+  Fd holder(dup(fd.get()));
+  NoWiderThan(fd.get(), t.st);
+  const bool ok = (from < 0 || (lseek(from, 0, SEEK_SET) == 0 && CopyContents(from, fd.get()))) &&
+                  WriteAll(fd.get(), text) && fsync(fd.get()) == 0 && fd.Close() == 0 &&
+                  renameat(t.folder.get(), tmp.c_str(), t.folder.get(), name.c_str()) == 0;
+  if (!ok) {
+    why = Errno();
+    fd.Reset();
+    unlinkat(t.folder.get(), tmp.c_str(), 0);
+  }
+  return ok;
+}
+
+bool Rewrite(int fd, std::string_view text) {
+  return lseek(fd, 0, SEEK_SET) == 0 && WriteAll(fd, text) && ftruncate(fd, static_cast<off_t>(text.size())) == 0 &&
+         fsync(fd) == 0;
+}
+
+// Takes the file's lock for a save in place, waiting a while for another one to end. A file
+// system without locks is written all the same.
+bool LockForSave(int fd, Failure& why) {
+  for (int waited = 0;; waited += 20) {
+    if (flock(fd, LOCK_EX | LOCK_NB) == 0) return true;
+    if (errno == ENOLCK || errno == EOPNOTSUPP) return true;
+    if (errno != EWOULDBLOCK && errno != EINTR) return why = Errno(), false;
+    if (waited >= kLockWaitMs) return why = Refused(kBusyReason), false;
+    usleep(20000);
+  }
+}
+
+// Puts right what an interrupted save in place of the target left, with the file open for
+// writing and locked: a whole journal for the file is written into it; a cut or stale one, or
+// one whose contents the file holds already, only goes. What the engineer is to be told, or "".
+std::string FinishJournal(const Target& t, int file, const std::string& path) {
+  const size_t limit = NAME_MAX;
+  const std::string newName = NameBeside(t.name, kNewSuffix, limit);
+  const std::string oldName = NameBeside(t.name, kOldSuffix, limit);
+  struct stat js {};
+  if (fstatat(t.folder.get(), newName.c_str(), &js, AT_SYMLINK_NOFOLLOW) != 0 || !S_ISREG(js.st_mode)) return "";
+  const std::string folder = FolderPath(t, path);
+  const std::string newPath = (fs::path(folder) / newName).string(), oldPath = (fs::path(folder) / oldName).string();
+  Fd jfd(openat(t.folder.get(), newName.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC));
+  std::string journal;
+  if (!jfd || js.st_size > (int64_t{64} << 20) + 4096) return "";
+  char buf[65536];
+  for (ssize_t n; (n = read(jfd.get(), buf, sizeof buf)) != 0;) {
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0)
+      return Fmt("The last save of %s may have been cut off, and what it left in %s could not be read: %s.",
+                 path.c_str(), newPath.c_str(), SystemReason(errno).c_str());
+    journal.append(buf, static_cast<size_t>(n));
+  }
+  bool ours = false;
+  struct stat now {};
+  if (fstat(file, &now) != 0) return "";
+  const std::optional<std::string> text = JournalContents(journal, now, ours);
+  if (!ours) return "";  // not the program's: left alone
+  if (!text) {
+    unlinkat(t.folder.get(), newName.c_str(), 0);
+    return "";
+  }
+  std::string held;
+  const bool same = lseek(file, 0, SEEK_SET) == 0 && [&] {
+    for (ssize_t n; (n = read(file, buf, sizeof buf)) != 0;) {
+      if (n < 0 && errno == EINTR) continue;
+      if (n < 0 || held.size() > text->size()) return false;
+      held.append(buf, static_cast<size_t>(n));
+    }
+    return held == *text;
+  }();
+  if (!same && !Rewrite(file, *text))
+    return Fmt("The last save of %s was cut off before it was done, and it could not be finished now (%s).\n"
+               "The file may hold a mix of the old and the new contents: the saved contents are in %s, the "
+               "contents before that save in %s.",
+               path.c_str(), SystemReason(errno).c_str(), newPath.c_str(), oldPath.c_str());
+  unlinkat(t.folder.get(), newName.c_str(), 0);
+  SyncFolder(t.folder.get());
+  if (same) {
+    unlinkat(t.folder.get(), oldName.c_str(), 0);
+    return "";
+  }
+  struct stat os {};
+  const bool oldKept = fstatat(t.folder.get(), oldName.c_str(), &os, AT_SYMLINK_NOFOLLOW) == 0 && S_ISREG(os.st_mode);
+  return Fmt("The last save of %s was cut off before it was done (the program stopped during it). It has now been "
+             "finished: the file holds what was saved.%s",
+             path.c_str(), oldKept ? Fmt("\nWhat the file held before that save is kept in %s.", oldPath.c_str()).c_str() : "");
 }
 
 // A save of a file whose owner, group or attributes the process can't give a new file: the
-// file itself is written, so it stays its owner's with all it had. A whole copy of the old
-// contents is kept beside it first, so that at every moment a whole old or new file exists;
-// it goes once the new contents are on the disk, or put back if writing them fails.
-bool WriteInPlace(const Target& t, std::string_view text, Failure& why) {
-  Fd in(openat(t.folder.get(), t.name.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC));
-  if (!in) return why = Errno(), false;
-  Fd out(openat(t.folder.get(), t.name.c_str(), O_WRONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC));
-  if (!out) return why = Errno(), false;
-  struct stat a {}, b {};
-  if (fstat(in.get(), &a) != 0 || fstat(out.get(), &b) != 0) return why = Errno(), false;
-  if (a.st_ino != t.st.st_ino || b.st_ino != t.st.st_ino || a.st_dev != t.st.st_dev || b.st_dev != t.st.st_dev)
+// file itself is written, so it stays its owner's with all it had. Saves in place of one file
+// take turns (the file's lock, held from reading the old contents until the new ones are on the
+// disk). The old contents are copied to "<name>.old~" and the new ones to "<name>.new~", both
+// flushed, before the file is touched; both go once the file holds the new contents on the disk.
+// A write that fails puts the old contents back; where even that fails, the engineer is told
+// which file holds what, and the next open finishes the write from the journal.
+bool WriteInPlace(const Target& t, const std::string& path, std::string_view text, Failure& why, bool& retry) {
+  Fd file(openat(t.folder.get(), t.name.c_str(), O_RDWR | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC));
+  if (!file) return why = ChangedOr(t, retry), false;
+  if (!LockForSave(file.get(), why)) return false;
+  struct stat st {};
+  if (fstat(file.get(), &st) != 0) return why = Errno(), false;
+  if (!S_ISREG(st.st_mode) || st.st_ino != t.st.st_ino || st.st_dev != t.st.st_dev || !StillThere(t)) {
+    retry = true;
     return why = Refused(kChangedReason), false;
-  std::string copyName;
-  Fd copy = MakeOldCopy(t, t.st.st_mode, copyName);
-  if (!copy) return why = Errno(), false;
-  auto dropCopy = [&] {
-    copy.Reset();
-    unlinkat(t.folder.get(), copyName.c_str(), 0);
-  };
-  if (!CopyContents(in.get(), copy.get()) || fsync(copy.get()) != 0) {
-    why = Errno();
-    dropCopy();
+  }
+  FinishJournal(t, file.get(), path);
+  if (fstat(file.get(), &st) != 0) return why = Errno(), false;
+  Target at{Fd(dup(t.folder.get())), t.name, true, st};
+  const std::string oldName = NameBeside(t.name, kOldSuffix, NAME_MAX);
+  const std::string newName = NameBeside(t.name, kNewSuffix, NAME_MAX);
+  const std::string oldPath = (fs::path(FolderPath(t, path)) / oldName).string();
+  if (!PutBeside(at, path, oldName, file.get(), {}, why)) return false;
+  if (!PutBeside(at, path, newName, -1, JournalText(st, text), why)) {
+    unlinkat(t.folder.get(), oldName.c_str(), 0);
     return false;
   }
   SyncFolder(t.folder.get());
-  const bool written = WriteAll(out.get(), text) && ftruncate(out.get(), static_cast<off_t>(text.size())) == 0 &&
-                       fsync(out.get()) == 0;
-  if (!written) {
+  if (!Rewrite(file.get(), text)) {
     why = Errno();
-    // The old contents go back; where even that fails, the copy stays and the engineer is told.
-    const bool restored = lseek(copy.get(), 0, SEEK_SET) == 0 && lseek(out.get(), 0, SEEK_SET) == 0 &&
-                          CopyContents(copy.get(), out.get()) && ftruncate(out.get(), a.st_size) == 0 &&
-                          fsync(out.get()) == 0;
-    if (restored)
-      dropCopy();
-    else
-      why.text = Fmt("%s; the old contents are kept in %s", why.Reason().c_str(), copyName.c_str());
+    // The old contents go back; where even that fails, both copies stay and the engineer is told.
+    Fd old(openat(t.folder.get(), oldName.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC));
+    std::string was;
+    bool restored = old && [&] {
+      char buf[65536];
+      for (ssize_t n; (n = read(old.get(), buf, sizeof buf)) != 0;) {
+        if (n < 0 && errno == EINTR) continue;
+        if (n < 0) return false;
+        was.append(buf, static_cast<size_t>(n));
+      }
+      return true;
+    }() && Rewrite(file.get(), was);
+    if (restored) {
+      unlinkat(t.folder.get(), newName.c_str(), 0);
+      unlinkat(t.folder.get(), oldName.c_str(), 0);
+      SyncFolder(t.folder.get());
+    } else {
+      why.text = Fmt("%s; the file may hold part of the new contents: its old contents are kept in %s",
+                     why.Reason().c_str(), oldPath.c_str());
+    }
     return false;
   }
   // Set-user-id and set-group-id go with the old contents (the kernel drops them on a write by
   // another user already; this is for root).
-  if (t.st.st_mode & (S_ISUID | S_ISGID)) fchmod(out.get(), t.st.st_mode & 01777);
-  if (out.Close() != 0) return why = Errno(), false;
-  dropCopy();
+  if (t.st.st_mode & (S_ISUID | S_ISGID)) fchmod(file.get(), t.st.st_mode & 01777);
+  // The lock is held until the journals are gone: a second save must not take them for a crash's.
+  Fd lockHolder(dup(file.get()));
+  if (file.Close() != 0) {
+    why = Errno();
+    why.text = Fmt("%s (on closing the file); the old contents are kept in %s", why.Reason().c_str(), oldPath.c_str());
+    return false;
+  }
+  for (const std::string& name : {newName, oldName}) {
+    if (unlinkat(t.folder.get(), name.c_str(), 0) == 0 || errno == ENOENT) continue;
+    why = Errno();
+    why.text = Fmt("the file is saved, but the copy %s beside it could not be removed: %s",
+                   (fs::path(FolderPath(t, path)) / name).c_str(), why.Reason().c_str());
+    return false;
+  }
   SyncFolder(t.folder.get());
   return true;
 }
@@ -437,7 +704,7 @@ bool TrySave(const std::string& path, std::string_view text, Failure& why, bool&
   for (int tries = 0; !fd && tries < 16; ++tries) {
     tmp = std::string(kTempPrefix) + RandomPart() + std::string(kTempSuffix);
     fd.Reset(openat(t.folder.get(), tmp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0666));
-    if (!fd && errno != EEXIST) return why = Errno(), false;
+    if (!fd && errno != EEXIST) return why = FolderRefused(t, path), false;
   }
   if (!fd) return why = Failure{EEXIST, {}}, false;
   // The lock tells every other instance that this temporary is being written. A second handle
@@ -466,7 +733,7 @@ bool TrySave(const std::string& path, std::string_view text, Failure& why, bool&
     }
     if (!CarryOver(old, was, fd.get())) {
       drop(Failure{});
-      return WriteInPlace(t, text, why);
+      return WriteInPlace(t, path, text, why, retry);
     }
   }
   if (!WriteAll(fd.get(), text)) return drop(Errno());
@@ -507,6 +774,22 @@ bool CopyContents(int from, int to) {
     if (n == 0) return true;
     if (!WriteAll(to, std::string_view(buf, static_cast<size_t>(n)))) return false;
   }
+}
+
+std::string FinishInterruptedSave(const std::string& path) {
+  Target t;
+  Failure why;
+  if (path.empty() || !FindTarget(path, t, why) || !t.exists) return "";
+  const std::string newName = NameBeside(t.name, kNewSuffix, NAME_MAX);
+  struct stat js {};
+  if (fstatat(t.folder.get(), newName.c_str(), &js, AT_SYMLINK_NOFOLLOW) != 0) return "";
+  Fd file(openat(t.folder.get(), t.name.c_str(), O_RDWR | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC));
+  if (!file || !LockForSave(file.get(), why))
+    return Fmt("The last save of %s may have been cut off before it was done, and it could not be finished now "
+               "(%s).\nThe saved contents are in %s.",
+               path.c_str(), file ? why.Reason().c_str() : SystemReason(errno).c_str(),
+               (fs::path(FolderPath(t, path)) / newName).c_str());
+  return FinishJournal(t, file.get(), path);
 }
 
 bool WriteFileAtomically(const std::string& path, std::string_view text, std::string* reason) {
@@ -595,19 +878,10 @@ long NameLimit(const std::string& folder) {
 
 namespace {
 
-// The name of the n-th kept copy of `file`: "<file>.bak", "<file>.bak2", ... Where that does not
-// fit the folder's name limit, the file name is cut (never inside a UTF-8 character) and marked
-// with a hash of the whole name, so two long names that share their start never share a copy. A
-// cut name ends in hexadecimal digits, never in a working data file's extension, so it is never
-// the kept name of a file whose name fits.
+// The name of the n-th kept copy of `file`: "<file>.bak", "<file>.bak2", ... (a long name cut and
+// marked with its SHA-256, NameBeside), so two projects' kept copies never meet.
 std::string KeptCopyName(std::string_view file, int n, size_t limit) {
-  const std::string suffix = n == 1 ? std::string(".bak") : Fmt(".bak%d", n);
-  if (file.size() + suffix.size() <= limit) return std::string(file) + suffix;
-  uint32_t hash = 2166136261u;  // FNV-1a
-  for (char c : file) hash = (hash ^ static_cast<unsigned char>(c)) * 16777619u;
-  const std::string mark = Fmt("~%08x", static_cast<unsigned>(hash));
-  const size_t room = limit > suffix.size() + mark.size() ? limit - suffix.size() - mark.size() : 0;
-  return std::string(Utf8Head(file, room)) + mark + suffix;
+  return NameBeside(file, n == 1 ? std::string(".bak") : Fmt(".bak%d", n), limit);
 }
 
 bool SameTime(const struct timespec& a, const struct timespec& b) {
@@ -640,6 +914,16 @@ bool SameBytes(const std::string& a, const std::string& b) {
   return same;
 }
 
+// Whether the process may give a new file this owner and group: a save then replaces the file.
+bool MayGiveOwnerAndGroup(const struct stat& st) {
+  if (geteuid() == 0) return true;
+  if (st.st_uid != geteuid()) return false;
+  if (st.st_gid == getegid()) return true;
+  std::vector<gid_t> groups(static_cast<size_t>(std::max(getgroups(0, nullptr), 0)));
+  const int n = getgroups(static_cast<int>(groups.size()), groups.data());
+  return n > 0 && std::find(groups.begin(), groups.begin() + n, st.st_gid) != groups.begin() + n;
+}
+
 // Copies the bytes of `from` (through its link) to a new file `target`, with the file's
 // permission bits (less set-user-id and set-group-id), owner where the process may give it, and
 // times, as a second name of it would have. Where the file system allows, the copy is made
@@ -660,11 +944,13 @@ bool CopyBeside(const std::string& from, const std::string& target, std::string&
   bool ok = out >= 0 && CopyContents(in, out);
   int error = ok ? 0 : errno;
   if (ok) {
-    // Only a process that may give files away (root) keeps the owner; others own their copy.
+    // Only a process that may give files away (root) keeps the owner; others own their copy. Where
+    // the file's group can't be given either, the copy's group is the user's own, which the file
+    // gave nothing: its group bits go, and the others' bits beyond them.
     const bool given = fchown(out, st.st_uid, st.st_gid) == 0 || fchown(out, static_cast<uid_t>(-1), st.st_gid) == 0;
-    static_cast<void>(given);
+    const mode_t kept = given ? mode : (mode & 0700) | (mode & 0007 & ((mode & 0070) >> 3));
     const struct timespec times[2] = {st.st_atim, st.st_mtim};
-    ok = fchmod(out, mode) == 0 && futimens(out, times) == 0 && fsync(out) == 0;
+    ok = fchmod(out, kept) == 0 && futimens(out, times) == 0 && fsync(out) == 0;
     if (!ok) error = errno;
   }
   if (ok && !named) {
@@ -714,11 +1000,18 @@ std::optional<std::string> KeepBeside(const std::string& path, bool move, std::s
       break;
     }
     if (!S_ISREG(st.st_mode)) continue;
-    // Kept already (the same file opened again without a save in between): a second name of it,
-    // or, for a linked file, a copy with its bytes and time.
-    if (!move && known && S_ISREG(self.st_mode) &&
-        ((st.st_dev == self.st_dev && st.st_ino == self.st_ino) ||
-         (st.st_size == self.st_size && SameTime(st.st_mtim, self.st_mtim) && SameBytes(at, path))))
+    // A second name of the file itself (as earlier versions kept it) is no copy: a save in place
+    // would write through it. Removing that name loses nothing; the copy takes its place.
+    if (known && st.st_dev == self.st_dev && st.st_ino == self.st_ino) {
+      if (unlink(at.c_str()) != 0) continue;
+      chosen = name;
+      free = true;
+      break;
+    }
+    // Kept already (the same file opened again without a save in between): a copy with its
+    // bytes and time.
+    if (!move && known && S_ISREG(self.st_mode) && st.st_size == self.st_size && SameTime(st.st_mtim, self.st_mtim) &&
+        SameBytes(at, path))
       return name;
     ++regular;
     if (chosen.empty() || st.st_mtim.tv_sec < oldest.tv_sec ||
@@ -733,20 +1026,24 @@ std::optional<std::string> KeepBeside(const std::string& path, bool move, std::s
   }
   const std::string target = (fs::path(folder) / chosen).string();
   if (!move) {
-    // The oldest copy makes room; the file itself is never touched.
+    // The oldest copy makes room; the file itself is never touched. The copy is a copy of the
+    // bytes (of a link's target), never a second name: a save in place writes the file itself,
+    // and would write the kept copy with it.
     if (!free) unlink(target.c_str());
-    // A link's target is what is kept: the save writes through the link.
-    if (linkat(AT_FDCWD, path.c_str(), AT_FDCWD, target.c_str(), AT_SYMLINK_FOLLOW) == 0) return chosen;
+    if (known && S_ISREG(self.st_mode) && CopyBeside(path, target, reason)) return chosen;
+    // A file that can't be read (or is no regular file) is kept by a second name, but only where
+    // no save writes it in place: something else than a regular file, or the user's own file of
+    // one of the user's groups, which a save replaces by a new file.
+    if (known && (!S_ISREG(self.st_mode) || MayGiveOwnerAndGroup(self)) &&
+        linkat(AT_FDCWD, path.c_str(), AT_FDCWD, target.c_str(), AT_SYMLINK_FOLLOW) == 0)
+      return chosen;
     if (errno == EEXIST) {
       // Something took the name meanwhile; it is not replaced.
       reason = SystemReason(EEXIST);
       return std::nullopt;
     }
     // The link stays where it is, or the save would write a new file beside its target.
-    if (linked && known) {
-      if (CopyBeside(path, target, reason)) return chosen;
-      return std::nullopt;
-    }
+    if (linked && known) return std::nullopt;
   }
   if (rename(path.c_str(), target.c_str()) == 0) return chosen;
   reason = SystemReason(errno);

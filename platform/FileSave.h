@@ -31,14 +31,24 @@ std::string SystemReason(int error);
 // kernel follows. A replaced file keeps its owner, group, ACL and extended attributes and its
 // permission bits, less set-user-id and set-group-id, plus its owner's read and write. Where the
 // process can't give a new file those (a user saving a colleague's file by its group or an ACL),
-// the file itself is written in place, after a whole copy of the old contents is kept beside it
-// as "<name>.old~" (numbered when taken); the copy goes once the new contents are on the disk,
-// and is left only by a crash in between. Leftover temporaries of killed saves in the folder
-// (regular files of the program's own name forms, old and unlocked) are removed.
+// the file itself is written in place, one save of a file at a time: the old contents are kept
+// beside it as "<name>.old~" (readable by no one the file isn't readable by) and the new ones as
+// "<name>.new~", a journal naming the file, both flushed before the file is touched and removed
+// once the new contents are on the disk; a crash in between is put right by
+// FinishInterruptedSave. A failed save in place names the file holding the old contents. A
+// file the user may write in a folder the user may not is refused naming the folder; a file
+// replaced by another program meanwhile is tried again, then refused with the program's own
+// words. Leftover temporaries of killed saves in the folder (regular files of the program's own
+// name forms, old and unlocked) are removed.
 extern const char* const kReadOnlyReason;
 // Why a FIFO, device, socket or folder is neither read nor replaced as a file.
 extern const char* const kNotRegularReason;
 bool WriteFileAtomically(const std::string& path, std::string_view text, std::string* reason = nullptr);
+// Finishes a save in place of the file that was cut off (the program killed, the machine
+// stopped): where "<name>.new~" holds the whole new contents for that very file, they are
+// written into it and the journal goes; a cut or stale journal only goes. Returns what the
+// engineer is to be told (which file holds what), or "" when no save of the file was cut off.
+std::string FinishInterruptedSave(const std::string& path);
 // Copies the rest of one open file to another; false (errno says why) when a read or write fails.
 bool CopyContents(int from, int to);
 // A size in the unit that reads best ("512 bytes", "64 MiB", "5.5 GiB"), a fraction rounded up, so
@@ -53,9 +63,10 @@ std::optional<std::string> ReadWholeFile(const std::string& path, size_t maxByte
 // regular copies are there already, the oldest is replaced, so copies never pile up. A name held
 // by anything else (a folder, a FIFO, a link) is not the program's and is passed over, so keeping
 // a copy never fails for want of a name. With `move` the file leaves its place; otherwise it
-// stays and the copy is a second name of the same file; where that cannot be made, a link stays
-// in place with a copy of its target's bytes beside it, and any other file is moved after all,
-// so a file that cannot even be read is kept whole. The kept name, or nothing (`reason`).
+// stays and the copy is a copy of its bytes (of a link's target), its own file, so nothing
+// written to the file later changes it; where that cannot be made, a link stays in place and
+// any other file is moved after all, so a file that cannot even be read is kept whole. A copy
+// no other user may read more than the file. The kept name, or nothing (`reason`).
 std::optional<std::string> KeepBeside(const std::string& path, bool move, std::string& reason);
 
 // The longest file name the folder takes (255 where the system does not say).
