@@ -22,7 +22,6 @@
 #include <filesystem>
 #include <fstream>
 #include <map>
-#include <unordered_map>
 #include <set>
 #include <string>
 #include <vector>
@@ -426,33 +425,22 @@ TEST(Files, AKeptCopyIsACopyOfTheBytes) {
 }
 
 // Long names are shortened with a mark of the whole name: two names made to meet under a 32-bit
-// hash (FNV-1a, found here in a moment) still get kept copies of their own, and one project's
-// copies never replace the other's.
+// hash (FNV-1a) still get kept copies of their own, and one project's copies never replace the
+// other's.
 TEST(Files, KeptCopyNamesOfTwoFilesNeverMeetEvenWhenMadeTo) {
   TempDir dir;
   const long limit = pathconf(dir.path().c_str(), _PC_NAME_MAX);
   if (limit != 255) GTEST_SKIP() << "the folder's name limit is " << limit;
   const std::string head(242, 'x');
-  // The hash's state after the common head, then each tail: a collision among a few hundred
-  // thousand tails is all but certain.
-  uint32_t start = 2166136261u;
-  for (char c : head) start = (start ^ static_cast<unsigned char>(c)) * 16777619u;
-  auto tailOf = [](uint64_t i) {
-    std::string tail(9, 'a');
-    for (uint64_t v = i, k = 0; k < 9; ++k, v /= 26) tail[k] = static_cast<char>('a' + v % 26);
-    return tail + ".QGW";
+  // Two names that meet under the 32-bit FNV-1a hash the shortened names once carried (found by
+  // a birthday search over the tails; the check below keeps the pair honest).
+  const std::string a = head + "soczfaaaa.QGW", b = head + "ifbppaaaa.QGW";
+  auto fnv = [](const std::string& s) {
+    uint32_t h = 2166136261u;
+    for (char c : s) h = (h ^ static_cast<unsigned char>(c)) * 16777619u;
+    return h;
   };
-  std::unordered_map<uint32_t, uint64_t> seen;
-  std::string a, b;
-  for (uint64_t i = 0; b.empty() && i < (uint64_t{1} << 24); ++i) {
-    uint32_t h = start;
-    for (char c : tailOf(i)) h = (h ^ static_cast<unsigned char>(c)) * 16777619u;
-    auto [it, fresh] = seen.emplace(h, i);
-    if (!fresh) {
-      a = head + tailOf(it->second);
-      b = head + tailOf(i);
-    }
-  }
+  ASSERT_EQ(fnv(a), fnv(b));
   ASSERT_EQ(a.size(), 255u);
   std::string reason;
   for (int i = 0; i < 5; ++i) {
