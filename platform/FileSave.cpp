@@ -976,6 +976,9 @@ bool CopyBeside(const std::string& from, const std::string& target, std::string&
 constexpr int kKeptCopies = 5;
 // How many names are looked at, at most, before the oldest regular copy is taken anyway.
 constexpr int kKeptNamesLooked = 1000;
+// The largest file kept by a copy of its bytes: far beyond anything the program writes, so a
+// huge (or sparse) file in a project's place is never copied byte by byte.
+constexpr uint64_t kKeptCopyBytes = uint64_t{64} << 20;
 
 std::optional<std::string> KeepBeside(const std::string& path, bool move, std::string& reason) {
   const fs::path p(path);
@@ -1030,10 +1033,13 @@ std::optional<std::string> KeepBeside(const std::string& path, bool move, std::s
     // bytes (of a link's target), never a second name: a save in place writes the file itself,
     // and would write the kept copy with it.
     if (!free) unlink(target.c_str());
-    if (known && S_ISREG(self.st_mode) && CopyBeside(path, target, reason)) return chosen;
-    // A file that can't be read (or is no regular file) is kept by a second name, but only where
-    // no save writes it in place: something else than a regular file, or the user's own file of
-    // one of the user's groups, which a save replaces by a new file.
+    if (known && S_ISREG(self.st_mode) && static_cast<uint64_t>(self.st_size) <= kKeptCopyBytes &&
+        CopyBeside(path, target, reason))
+      return chosen;
+    // A file that can't be read or is far larger than any the program writes (or is no regular
+    // file) is kept by a second name, but only where no save writes it in place: something else
+    // than a regular file, or the user's own file of one of the user's groups, which a save
+    // replaces by a new file. Otherwise it is moved, below.
     if (known && (!S_ISREG(self.st_mode) || MayGiveOwnerAndGroup(self)) &&
         linkat(AT_FDCWD, path.c_str(), AT_FDCWD, target.c_str(), AT_SYMLINK_FOLLOW) == 0)
       return chosen;
