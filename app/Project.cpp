@@ -20,6 +20,7 @@
 #include "framework/DeviceTable.h"
 #include "framework/Paths.h"
 #include "framework/WorkData.h"
+#include "platform/FileSave.h"
 #include "platform/Host.h"
 #include "platform/Text.h"
 
@@ -133,11 +134,6 @@ bool HasControlCharacter(std::string_view name) {
   return false;
 }
 
-long NameLimit(const std::string& folder) {
-  long limit = pathconf(folder.c_str(), _PC_NAME_MAX);
-  return limit > 0 ? limit : 255;
-}
-
 // The file name with its last letter ('x' of ".QGX", 'w' of ".QGW") changed to `letter`, in
 // the letter case the name had.
 std::string WithLastLetter(std::string_view fileName, char letter) {
@@ -192,169 +188,6 @@ ProjectFiles FilesOf(std::string_view name, bool isNew) {
   if (!isNew && HasExtensionNoCase(name, ".QGX")) return {ProjectPath(name, ""), ProjectPath(WorkDataFileOf(name), "")};
   std::string stem = StripProjectExtension(name);
   return {ProjectPath(stem, ".QGX"), ProjectPath(stem, ".QGW")};
-}
-
-// The name of the n-th kept copy of `file`: "<file>.bak", "<file>.bak2", ... Where that does not
-// fit the folder's name limit, the file name is cut (never inside a UTF-8 character) and marked
-// with a hash of the whole name, so two long names that share their start never share a copy. A
-// cut name ends in hexadecimal digits, never in a working data file's extension, so it is never
-// the kept name of a file whose name fits.
-std::string KeptCopyName(std::string_view file, int n, size_t limit) {
-  const std::string suffix = n == 1 ? std::string(".bak") : Fmt(".bak%d", n);
-  if (file.size() + suffix.size() <= limit) return std::string(file) + suffix;
-  uint32_t hash = 2166136261u;  // FNV-1a
-  for (char c : file) hash = (hash ^ static_cast<unsigned char>(c)) * 16777619u;
-  const std::string mark = Fmt("~%08x", static_cast<unsigned>(hash));
-  const size_t room = limit > suffix.size() + mark.size() ? limit - suffix.size() - mark.size() : 0;
-  return std::string(Utf8Head(file, room)) + mark + suffix;
-}
-
-bool SameTime(const struct timespec& a, const struct timespec& b) {
-  return a.tv_sec == b.tv_sec && a.tv_nsec == b.tv_nsec;
-}
-
-// Whether two regular files hold the same bytes, read piece by piece.
-bool SameBytes(const std::string& a, const std::string& b) {
-  const int fa = open(a.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
-  const int fb = fa < 0 ? -1 : open(b.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
-  bool same = fa >= 0 && fb >= 0;
-  std::vector<char> x(1 << 16), y(1 << 16);
-  while (same) {
-    const ssize_t n = read(fa, x.data(), x.size());
-    if (n < 0 && errno == EINTR) continue;
-    ssize_t m = 0;
-    while (n > 0 && m < n) {
-      const ssize_t k = read(fb, y.data() + m, static_cast<size_t>(n - m));
-      if (k < 0 && errno == EINTR) continue;
-      if (k <= 0) break;
-      m += k;
-    }
-    same = n >= 0 && m == n && std::equal(x.begin(), x.begin() + n, y.begin());
-    if (n <= 0) break;
-  }
-  char extra = 0;
-  if (same) same = read(fb, &extra, 1) == 0;
-  if (fa >= 0) close(fa);
-  if (fb >= 0) close(fb);
-  return same;
-}
-
-// Copies the bytes of `from` (through its link) to a new file `target`, with the file's
-// permission bits (less set-user-id and set-group-id), owner where the process may give it, and
-// times, as a second name of it would have. Where the file system allows, the copy is made
-// nameless, flushed, and only then named, so the name never holds half a copy; elsewhere a copy
-// that could not be finished is removed again. The file copied from is only read.
-bool CopyBeside(const std::string& from, const std::string& target, std::string& reason) {
-  const int in = open(from.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
-  struct stat st {};
-  if (in < 0 || fstat(in, &st) != 0 || !S_ISREG(st.st_mode)) {
-    reason = in < 0 ? SystemReason(errno) : kNotRegularReason;
-    if (in >= 0) close(in);
-    return false;
-  }
-  const mode_t mode = st.st_mode & 0777;
-  int out = open(fs::path(target).parent_path().c_str(), O_TMPFILE | O_WRONLY | O_CLOEXEC, 0600);
-  const bool named = out < 0;
-  if (named) out = open(target.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0600);
-  bool ok = out >= 0 && CopyContents(in, out);
-  int error = ok ? 0 : errno;
-  if (ok) {
-    // Only a process that may give files away (root) keeps the owner; others own their copy.
-    const bool given = fchown(out, st.st_uid, st.st_gid) == 0 || fchown(out, static_cast<uid_t>(-1), st.st_gid) == 0;
-    static_cast<void>(given);
-    const struct timespec times[2] = {st.st_atim, st.st_mtim};
-    ok = fchmod(out, mode) == 0 && futimens(out, times) == 0 && fsync(out) == 0;
-    if (!ok) error = errno;
-  }
-  if (ok && !named) {
-    const std::string self = Fmt("/proc/self/fd/%d", out);
-    ok = linkat(out, "", AT_FDCWD, target.c_str(), AT_EMPTY_PATH) == 0 ||
-         linkat(AT_FDCWD, self.c_str(), AT_FDCWD, target.c_str(), AT_SYMLINK_FOLLOW) == 0;
-    if (!ok) error = errno;
-  }
-  if (out >= 0 && close(out) != 0 && ok) {
-    ok = false;
-    error = errno;
-  }
-  close(in);
-  if (!ok) {
-    if (named && out >= 0) unlink(target.c_str());
-    reason = SystemReason(error);
-  }
-  return ok;
-}
-
-// Keeps the file beside itself under the first free kept-copy name (KeptCopyName); when five
-// regular copies are there already, the oldest is replaced, so copies never pile up. A name held
-// by anything else (a folder, a FIFO, a link) is not the program's and is passed over, so keeping
-// a copy never fails for want of a name. With `move` the file leaves its place; otherwise it
-// stays and the copy is a second name of the same file; where that cannot be made, a link stays
-// in place with a copy of its target's bytes beside it, and any other file is moved after all,
-// so a file that cannot even be read is kept whole. The kept name, or nothing (`reason`).
-constexpr int kKeptCopies = 5;
-// How many names are looked at, at most, before the oldest regular copy is taken anyway.
-constexpr int kKeptNamesLooked = 1000;
-
-std::optional<std::string> KeepBeside(const std::string& path, bool move, std::string& reason) {
-  const fs::path p(path);
-  const std::string folder = p.parent_path().string();
-  const std::string file = p.filename().string();
-  const size_t limit = static_cast<size_t>(NameLimit(folder));
-  struct stat self {}, own {};
-  const bool known = stat(path.c_str(), &self) == 0;
-  const bool linked = lstat(path.c_str(), &own) == 0 && S_ISLNK(own.st_mode);
-  std::string chosen;
-  bool free = false;
-  int regular = 0;
-  struct timespec oldest {};
-  for (int n = 1; n <= kKeptNamesLooked && regular < kKeptCopies; ++n) {
-    const std::string name = KeptCopyName(file, n, limit);
-    const std::string at = (fs::path(folder) / name).string();
-    struct stat st {};
-    if (lstat(at.c_str(), &st) != 0) {
-      if (errno != ENOENT) continue;
-      chosen = name;
-      free = true;
-      break;
-    }
-    if (!S_ISREG(st.st_mode)) continue;
-    // Kept already (the same file opened again without a save in between): a second name of it,
-    // or, for a linked file, a copy with its bytes and time.
-    if (!move && known && S_ISREG(self.st_mode) &&
-        ((st.st_dev == self.st_dev && st.st_ino == self.st_ino) ||
-         (st.st_size == self.st_size && SameTime(st.st_mtim, self.st_mtim) && SameBytes(at, path))))
-      return name;
-    ++regular;
-    if (chosen.empty() || st.st_mtim.tv_sec < oldest.tv_sec ||
-        (st.st_mtim.tv_sec == oldest.tv_sec && st.st_mtim.tv_nsec < oldest.tv_nsec)) {
-      chosen = name;
-      oldest = st.st_mtim;
-    }
-  }
-  if (chosen.empty()) {
-    reason = SystemReason(EEXIST);
-    return std::nullopt;
-  }
-  const std::string target = (fs::path(folder) / chosen).string();
-  if (!move) {
-    // The oldest copy makes room; the file itself is never touched.
-    if (!free) unlink(target.c_str());
-    // A link's target is what is kept: the save writes through the link.
-    if (linkat(AT_FDCWD, path.c_str(), AT_FDCWD, target.c_str(), AT_SYMLINK_FOLLOW) == 0) return chosen;
-    if (errno == EEXIST) {
-      // Something took the name meanwhile; it is not replaced.
-      reason = SystemReason(EEXIST);
-      return std::nullopt;
-    }
-    // The link stays where it is, or the save would write a new file beside its target.
-    if (linked && known) {
-      if (CopyBeside(path, target, reason)) return chosen;
-      return std::nullopt;
-    }
-  }
-  if (rename(path.c_str(), target.c_str()) == 0) return chosen;
-  reason = SystemReason(errno);
-  return std::nullopt;
 }
 
 // A working data file that could not be read, or only in part, is kept before it is first
@@ -450,6 +283,9 @@ int ProjectStarts() { return g_projectStarts; }
 bool StartProject(std::string_view name, bool isNew) {
   const ProjectFiles files = FilesOf(name, isNew);
   if (files.project.empty()) return false;
+  // A save in place of either file that was cut off is finished before anything reads them.
+  for (const std::string& file : {files.project, files.workData})
+    if (const std::string told = FinishInterruptedSave(file); !told.empty()) Host().ShowMessage(told, MsgIcon::Warning);
   const bool replacing = isNew && Present(files.project);
   // A new project starts at the device's defaults. The settings it would otherwise meet (those
   // of the project the engineer chose to replace, or ones without their project file) are kept

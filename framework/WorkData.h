@@ -13,16 +13,8 @@
 #include <utility>
 #include <vector>
 
+#include "platform/FileSave.h"
 #include "platform/Text.h"
-
-// Why a file could not be read: `missing` when there is no file of that name, otherwise the
-// system's reason (or what made the program refuse it: not a regular file, over the limit).
-struct ReadProblem {
-  bool missing = false;
-  std::string reason;
-  bool tooLarge = false;  // over the reader's limit: refused by its size, unread
-  uint64_t size = 0;      // tooLarge: the size seen
-};
 
 // What the last load of a working data file met, for the shell to tell the engineer.
 struct LoadOutcome {
@@ -184,34 +176,3 @@ class CDataWriter {
  private:
   std::string text_;
 };
-
-// The system's words for an errno value, as the engineer is told why a file failed.
-std::string SystemReason(int error);
-
-// Writes text to a temporary file in the target's folder and renames it over the target.
-// False (and the target untouched) when any step fails; `reason` then holds the system's reason,
-// or the program's own: kReadOnlyReason for a file without its owner's write bit, "not a regular
-// file" for a FIFO, device or socket (never replaced, at the name or at a link's end), "a link of
-// another user in a shared folder" for a link the kernel's rule for sticky world-writable folders
-// would not follow (applied to every link on the way, even where the machine has the rule off).
-// A symbolic link keeps its link and its target is written; up to 40 links in a row, as the
-// kernel follows. A replaced file keeps its owner, group, ACL and extended attributes and its
-// permission bits, less set-user-id and set-group-id, plus its owner's read and write. Where the
-// process can't give a new file those (a user saving a colleague's file by its group or an ACL),
-// the file itself is written in place, after a whole copy of the old contents is kept beside it
-// as "<name>.old~" (numbered when taken); the copy goes once the new contents are on the disk,
-// and is left only by a crash in between. Leftover temporaries of killed saves in the folder
-// (regular files of the program's own name forms, old and unlocked) are removed.
-extern const char* const kReadOnlyReason;
-// Why a FIFO, device, socket or folder is neither read nor replaced as a file.
-extern const char* const kNotRegularReason;
-bool WriteFileAtomically(const std::string& path, std::string_view text, std::string* reason = nullptr);
-// Copies the rest of one open file to another; false (errno says why) when a read or write fails.
-bool CopyContents(int from, int to);
-// A size in the unit that reads best ("512 bytes", "64 MiB", "5.5 GiB"), a fraction rounded up, so
-// a size just over a limit never reads as the limit.
-std::string SizeText(uint64_t bytes);
-// Reads a whole file; nothing when it cannot be opened or read (`problem` says why). A file over
-// maxBytes is refused by its size before anything is read.
-std::optional<std::string> ReadWholeFile(const std::string& path, size_t maxBytes = 64u << 20,
-                                         ReadProblem* problem = nullptr);

@@ -6,7 +6,10 @@
 #include <sys/inotify.h>
 #include <sys/resource.h>
 #include <sys/socket.h>
+#include <grp.h>
 #include <sys/stat.h>
+#include <sys/syscall.h>
+#include <sys/wait.h>
 #include <sys/sysmacros.h>
 #include <sys/un.h>
 #include <sys/xattr.h>
@@ -18,11 +21,14 @@
 #include <ctime>
 #include <filesystem>
 #include <fstream>
+#include <map>
 #include <set>
 #include <string>
 #include <vector>
 
 #include "framework/WorkData.h"
+#include "platform/FileSave.h"
+#include "platform/Text.h"
 #include "tests/support/ChildProcess.h"
 #include "tests/support/DeviceFixture.h"
 
@@ -371,8 +377,9 @@ TEST(Files, ASharedFileIsWrittenInPlaceAndStaysItsOwners) {
   EXPECT_EQ(Names(folder), expected) << "nothing left beside them";
 }
 
-// A save in place killed in the middle leaves the old contents whole beside the file, under a
-// name the engineer finds next to it; no later save removes that copy.
+// A save in place killed in the middle (by the file size limit, as a full disk would stop it)
+// leaves the file whole; the next save goes through and leaves nothing of the killed one's but
+// its temporary, which the sweep takes once no save can hold it.
 TEST(Files, ASaveInPlaceKilledInTheMiddleLeavesTheOldContentsWhole) {
   TempDir dir;
   const std::string path = ColleaguesFile(dir, "theirs, whole");
@@ -388,28 +395,64 @@ TEST(Files, ASaveInPlaceKilledInTheMiddleLeavesTheOldContentsWhole) {
       10, true);
   ASSERT_FALSE(killed.exited) << "exit code " << killed.exitCode;
   ASSERT_EQ(killed.signal, SIGXFSZ);
-  std::set<std::string> names = Names(folder);
-  ASSERT_EQ(names.size(), 2u);
-  names.erase("shared.c");
-  const std::string copy = *names.begin();
-  EXPECT_EQ(copy.rfind("shared.c", 0), 0u) << copy << ": named after the file";
-  EXPECT_EQ(ReadWholeFile(folder + "/" + copy), "theirs, whole");
-
-  struct timespec old[2] = {{time(nullptr) - 86400, 0}, {time(nullptr) - 86400, 0}};
-  utimensat(AT_FDCWD, (folder + "/" + copy).c_str(), old, 0);
+  EXPECT_EQ(ReadWholeFile(path), "theirs, whole");
   ChildResult again = RunInChild([&](std::string& out) { out = Save(path, "mine"); }, 10, true);
   EXPECT_EQ(again.output, "written");
   EXPECT_EQ(ReadWholeFile(path), "mine");
-  EXPECT_EQ(ReadWholeFile(folder + "/" + copy), "theirs, whole");
+  for (const std::string& name : Names(folder))
+    EXPECT_TRUE(name == "shared.c" || name.rfind(".~brenlo", 0) == 0) << name << " left beside it";
 
-  // The copy of a name at the 255-byte limit takes a shortened name of its own.
+  // The copies of a name at the 255-byte limit take shortened names of their own.
   const std::string longName = folder + "/" + std::string(253, 'n') + ".c";
   Put(longName, "theirs");
   chmod(longName.c_str(), 0666);
   ChildResult atLimit = RunInChild([&](std::string& out) { out = Save(longName, "mine"); }, 10, true);
   EXPECT_EQ(atLimit.output, "written");
   EXPECT_EQ(ReadWholeFile(longName), "mine");
-  EXPECT_EQ(Names(folder).size(), 3u);
+}
+
+// A kept copy is its own file: a save that writes the file in place later leaves it as it was.
+TEST(Files, AKeptCopyIsACopyOfTheBytes) {
+  TempDir dir;
+  const std::string path = dir.File("t5.QGW");
+  Put(path, "damaged");
+  std::string reason;
+  const std::optional<std::string> kept = KeepBeside(path, false, reason);
+  ASSERT_TRUE(kept) << reason;
+  EXPECT_NE(LStat(dir.File(*kept)).st_ino, LStat(path).st_ino);
+  std::ofstream(path, std::ios::binary | std::ios::trunc) << "new text";
+  EXPECT_EQ(ReadWholeFile(dir.File(*kept)), "damaged");
+}
+
+// Long names are shortened with a mark of the whole name: two names made to meet under a 32-bit
+// hash (FNV-1a) still get kept copies of their own, and one project's copies never replace the
+// other's.
+TEST(Files, KeptCopyNamesOfTwoFilesNeverMeetEvenWhenMadeTo) {
+  TempDir dir;
+  const long limit = pathconf(dir.path().c_str(), _PC_NAME_MAX);
+  if (limit != 255) GTEST_SKIP() << "the folder's name limit is " << limit;
+  const std::string head(242, 'x');
+  // Two names that meet under the 32-bit FNV-1a hash the shortened names once carried (found by
+  // a birthday search over the tails; the check below keeps the pair honest).
+  const std::string a = head + "soczfaaaa.QGW", b = head + "ifbppaaaa.QGW";
+  auto fnv = [](const std::string& s) {
+    uint32_t h = 2166136261u;
+    for (char c : s) h = (h ^ static_cast<unsigned char>(c)) * 16777619u;
+    return h;
+  };
+  ASSERT_EQ(fnv(a), fnv(b));
+  ASSERT_EQ(a.size(), 255u);
+  std::string reason;
+  for (int i = 0; i < 5; ++i) {
+    Put(dir.File(a), "a" + std::to_string(i));
+    ASSERT_TRUE(KeepBeside(dir.File(a), false, reason)) << reason;
+  }
+  Put(dir.File(b), "b");
+  ASSERT_TRUE(KeepBeside(dir.File(b), false, reason)) << reason;
+  std::multiset<std::string> copies;
+  for (const std::string& n : Names(dir.path()))
+    if (n != a && n != b) copies.insert(*ReadWholeFile(dir.File(n)));
+  EXPECT_EQ(copies, (std::multiset<std::string>{"a0", "a1", "a2", "a3", "a4", "b"}));
 }
 
 // The sweep of leftovers takes only regular files of the program's own name forms, and never
@@ -459,6 +502,265 @@ TEST(Files, TheLeftoverSweepTakesOnlyItsOwnRegularFiles) {
   expected.insert({"x.QGW", fifo, folderNamed});
   if (haveDevice) expected.insert(device);
   EXPECT_EQ(Names(folder), expected);
+}
+
+}  // namespace savefiles
+
+namespace savefiles {
+
+const std::string kChanged = "replaced by another program during the save";
+
+// The files of the folder other than `keep`, with their contents.
+std::map<std::string, std::string> Others(const std::string& folder, const std::string& keep) {
+  std::map<std::string, std::string> out;
+  for (const std::string& n : Names(folder))
+    if (n != keep) out[n] = ReadWholeFile(folder + "/" + n).value_or("<unreadable>");
+  return out;
+}
+
+void AsNobody() {
+  if (setgroups(0, nullptr) != 0 || setgid(kNobody) != 0 || setuid(kNobody) != 0) _exit(77);
+}
+
+// A save in place killed before any one of its system calls, in turn, leaves what the next open
+// turns into whole contents, old or new, never a mix; where it finished the write it says which
+// file holds what. Its copies never pile up, and the next save goes through.
+TEST(Files, ASaveInPlaceKilledBeforeAnyOfItsCallsOpensWhole) {
+  TempDir dir;
+  const std::string old = std::string(3000, 'o') + "\n";
+  const std::string path = ColleaguesFile(dir, old);
+  const std::string folder = fs::path(path).parent_path().string();
+  const std::string fresh = "new\n";
+  int killedAt = 0;
+  for (int n = 1;; ++n) {
+    SCOPED_TRACE("killed before call " + std::to_string(n));
+    Put(path, old);
+    for (const std::string& e : Names(folder))
+      if (e != "shared.c") fs::remove(folder + "/" + e);
+    ChildResult r = RunTraced(AsNobody, [&](std::string& out) { out = Save(path, fresh); },
+                              [&](int i, long) { return i == n ? CallFate{CallFate::kKill, 0} : CallFate{}; });
+    if (r.exitCode == 78) GTEST_SKIP() << "tracing a child is not possible here";
+    ASSERT_NE(r.exitCode, 77) << "the child could not drop its privileges";
+    if (r.exited) {
+      EXPECT_EQ(r.output, "written");
+      EXPECT_EQ(ReadWholeFile(path), fresh);
+      break;
+    }
+    killedAt = n;
+    ChildResult next = RunInChild([&](std::string& out) { out = FinishInterruptedSave(path); }, 10, true);
+    const std::string now = ReadWholeFile(path).value_or("<unreadable>");
+    EXPECT_TRUE(now == old || now == fresh) << now.size() << " bytes: a mix";
+    if (now != old && !next.output.empty()) {
+      EXPECT_NE(next.output.find(path), std::string::npos) << next.output;
+      EXPECT_NE(next.output.find("shared.c.old~"), std::string::npos) << next.output;
+    }
+    // At most the copy of the old contents stays, whole; nothing else the save made.
+    for (const auto& [name, text] : Others(folder, "shared.c")) {
+      if (name.rfind(".~brenlo", 0) == 0) continue;  // a killed save's temporary: the sweep's
+      EXPECT_EQ(name, "shared.c.old~");
+      EXPECT_EQ(text, old);
+    }
+    ChildResult again = RunInChild([&](std::string& out) { out = Save(path, "again\n"); }, 10, true);
+    EXPECT_EQ(again.output, "written");
+    EXPECT_EQ(ReadWholeFile(path), "again\n");
+    ASSERT_LT(n, 2000) << "the save never ended";
+  }
+  EXPECT_GT(killedAt, 10);
+}
+
+// Each call a save in place makes on the files failing with EIO, then ENOSPC: the save says it
+// failed (or succeeded), the file is whole, old or new, and where the file may hold a part of the
+// new contents the reason names the file that holds the old ones.
+TEST(Files, ASaveInPlaceWhoseCallsFailSaysWhatHoldsWhat) {
+  TempDir dir;
+  const std::string old = std::string(3000, 'o') + "\n";
+  const std::string path = ColleaguesFile(dir, old);
+  const std::string folder = fs::path(path).parent_path().string();
+  const std::set<long> fileCalls{SYS_write, SYS_fsync, SYS_ftruncate, SYS_close, SYS_openat, SYS_rename,
+                                 SYS_renameat, SYS_renameat2, SYS_unlinkat, SYS_read, SYS_lseek, SYS_flock};
+  for (int error : {EIO, ENOSPC}) {
+    for (int n = 1;; ++n) {
+      SCOPED_TRACE(SystemReason(error) + " at call " + std::to_string(n));
+      Put(path, old);
+      for (const std::string& e : Names(folder))
+        if (e != "shared.c") fs::remove(folder + "/" + e);
+      bool failed = false;
+      ChildResult r = RunTraced(AsNobody, [&](std::string& out) { out = Save(path, "new\n"); },
+                                [&](int i, long number) {
+                                  if (i < n || failed || !fileCalls.count(number)) return CallFate{};
+                                  failed = true;
+                                  return CallFate{CallFate::kFail, error};
+                                });
+      if (r.exitCode == 78) GTEST_SKIP() << "tracing a child is not possible here";
+      ASSERT_TRUE(r.exited) << "signal " << r.signal;
+      if (!failed) break;
+      const std::string now = ReadWholeFile(path).value_or("<unreadable>");
+      if (r.output == "written") {
+        EXPECT_EQ(now, "new\n");
+      } else {
+        EXPECT_NE(r.output, "") << "a failure without a reason";
+        if (now != old) {
+          EXPECT_NE(r.output.find("shared.c."), std::string::npos) << r.output;
+        }
+        RunInChild([&](std::string&) { FinishInterruptedSave(path); }, 10, true);
+        const std::string after = ReadWholeFile(path).value_or("<unreadable>");
+        EXPECT_TRUE(after == old || after == "new\n") << after.size() << " bytes: a mix";
+      }
+      ASSERT_LT(n, 2000);
+    }
+  }
+}
+
+// Two saves in place of one file take turns: one held before it cuts the file to its length
+// while another user's save runs ends with one save's whole text, and both say they saved.
+TEST(Files, SavesInPlaceOfOneFileTakeTurns) {
+  TempDir dir;
+  const std::string path = ColleaguesFile(dir, std::string(2000, 'o'));
+  const std::string first = std::string(1000, 'a') + "\n", second = "second\n";
+  std::string secondSays;
+  bool started = false;
+  ChildResult r = RunTraced(AsNobody, [&](std::string& out) { out = Save(path, first); },
+                            [&](int, long number) {
+                              if (number != SYS_ftruncate || started) return CallFate{};
+                              started = true;
+                              // The other save starts now and gets a second to run whole.
+                              int fds[2];
+                              if (pipe(fds) != 0) return CallFate{};
+                              const pid_t other = fork();
+                              if (other == 0) {
+                                close(fds[0]);
+                                AsNobody();
+                                const std::string said = Save(path, second);
+                                if (write(fds[1], said.data(), said.size()) < 0) _exit(1);
+                                _exit(0);
+                              }
+                              close(fds[1]);
+                              sleep(1);
+                              secondSays = std::to_string(fds[0]);  // read once the first is done
+                              return CallFate{};
+                            });
+  if (r.exitCode == 78) GTEST_SKIP() << "tracing a child is not possible here";
+  ASSERT_TRUE(started);
+  const int fd = std::stoi(secondSays);
+  std::string said;
+  char buf[256];
+  for (ssize_t n; (n = read(fd, buf, sizeof buf)) > 0;) said.append(buf, static_cast<size_t>(n));
+  close(fd);
+  while (wait(nullptr) > 0) {
+  }
+  EXPECT_EQ(r.output, "written");
+  EXPECT_EQ(said, "written");
+  const std::string now = ReadWholeFile(path).value_or("");
+  EXPECT_TRUE(now == first || now == second) << now.size() << " bytes: a mix";
+  EXPECT_EQ(now, second) << "the second save waited for the first";
+  EXPECT_EQ(Names(fs::path(path).parent_path()), std::set<std::string>{"shared.c"});
+}
+
+// The copy of the old contents a save in place keeps while it runs is readable by no one the
+// file is not readable by: the file's group where the saver may give it.
+TEST(Files, TheCopyOfASaveInPlaceIsNoMoreReadableThanTheFile) {
+  TempDir dir;
+  const std::string folder = Folder(dir, "project", 0777);
+  OpenToEveryone(folder);
+  const gid_t team = 4242;
+  const std::string path = folder + "/t.QGW";
+  Put(path, "theirs\n");
+  ASSERT_EQ(chown(path.c_str(), 0, team), 0);
+  ASSERT_EQ(chmod(path.c_str(), 0660), 0);
+  std::vector<std::string> seen;
+  ChildResult r = RunTraced(
+      [] {
+        const gid_t groups[] = {4242};
+        if (setgroups(1, groups) != 0 || setgid(kNobody) != 0 || setuid(kNobody) != 0) _exit(77);
+      },
+      [&](std::string& out) { out = Save(path, "mine\n"); },
+      [&](int, long number) {
+        if (number == SYS_ftruncate || number == SYS_fsync) {
+          for (const std::string& n : Names(folder)) {
+            if (n == "t.QGW") continue;
+            const struct stat st = LStat(folder + "/" + n);
+            const bool narrow = (st.st_mode & 0007) == 0 && ((st.st_mode & 0070) == 0 || st.st_gid == team);
+            if (!narrow) seen.push_back(n + Fmt(" %o group %u", st.st_mode & 0777, st.st_gid));
+          }
+        }
+        return CallFate{};
+      });
+  if (r.exitCode == 78) GTEST_SKIP() << "tracing a child is not possible here";
+  ASSERT_NE(r.exitCode, 77) << "the child could not take the group";
+  EXPECT_EQ(r.output, "written");
+  EXPECT_EQ(ReadWholeFile(path), "mine\n");
+  EXPECT_EQ(seen, std::vector<std::string>{});
+}
+
+// A link whose size the file system reports as 0 (/proc/self/cwd) is read whole: a save through
+// it from a folder whose path is longer than 256 bytes writes into that folder.
+TEST(Files, ALinkIsReadWholeWhateverSizeIsReported) {
+  TempDir dir;
+  std::string shortFolder = dir.path().string() + "/";
+  shortFolder += std::string(256 - shortFolder.size(), 's');
+  ASSERT_EQ(shortFolder.size(), 256u);
+  const std::string deep = shortFolder + "/" + std::string(74, 'd');
+  fs::create_directories(deep);
+  ChildResult r = RunInChild(
+      [&](std::string& out) {
+        if (chdir(deep.c_str()) != 0) return;
+        out = Save("/proc/self/cwd/t.QGW", "text");
+      },
+      10);
+  EXPECT_EQ(r.output, "written");
+  EXPECT_EQ(ReadWholeFile(deep + "/t.QGW"), "text");
+  EXPECT_FALSE(fs::exists(shortFolder + "/t.QGW"));
+}
+
+// A file the user may write in a folder the user may not write is refused naming the folder.
+TEST(Files, AFolderTheUserMayNotWriteIsNamedAsTheReason) {
+  TempDir dir;
+  const std::string folder = Folder(dir, "locked", 0755);
+  OpenToEveryone(folder);
+  const std::string path = folder + "/w.QGW";
+  Put(path, "old");
+  ASSERT_EQ(chmod(path.c_str(), 0666), 0);
+  ChildResult r = RunInChild([&](std::string& out) { out = Save(path, "new"); }, 10, true);
+  ASSERT_EQ(r.exitCode, 0) << "the child could not drop its privileges";
+  EXPECT_EQ(r.output, SystemReason(EACCES) + ": the folder " + folder + " may not be written");
+  EXPECT_EQ(ReadWholeFile(path), "old");
+}
+
+// A file replaced by another program in the middle of a save (at any one of its calls) is saved
+// again or refused in the program's words, never with a system reason that says nothing here.
+TEST(Files, AFileReplacedDuringTheSaveIsToldInTheProgramsWords) {
+  TempDir dir;
+  const std::string path = ColleaguesFile(dir, "theirs");
+  const std::string folder = fs::path(path).parent_path().string();
+  for (const bool fifo : {false, true}) {
+    for (int n = 1;; ++n) {
+      SCOPED_TRACE(std::string(fifo ? "a FIFO" : "another file") + " put in its place before call " +
+                   std::to_string(n));
+      fs::remove(path);
+      Put(path, "theirs");
+      chmod(path.c_str(), 0666);
+      bool done = false;
+      ChildResult r = RunTraced(AsNobody, [&](std::string& out) { out = Save(path, "mine"); },
+                                [&](int i, long) {
+                                  if (i == n) {
+                                    const std::string other = folder + "/other";
+                                    if (fifo) mkfifo(other.c_str(), 0666);
+                                    else Put(other, "another program's");
+                                    chmod(other.c_str(), 0666);
+                                    rename(other.c_str(), path.c_str());
+                                    done = true;
+                                  }
+                                  return CallFate{};
+                                });
+      if (r.exitCode == 78) GTEST_SKIP() << "tracing a child is not possible here";
+      if (!done) break;
+      EXPECT_TRUE(r.output == "written" || r.output == kChanged || r.output == kNotRegular) << r.output;
+      if (fifo) {
+        EXPECT_TRUE(S_ISFIFO(LStat(path).st_mode));
+      }
+      ASSERT_LT(n, 2000);
+    }
+  }
 }
 
 }  // namespace savefiles

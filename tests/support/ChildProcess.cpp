@@ -1,6 +1,10 @@
 #include "tests/support/ChildProcess.h"
 
 #include <grp.h>
+#include <signal.h>
+#include <sys/ptrace.h>
+#include <sys/syscall.h>
+#include <sys/user.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -54,6 +58,118 @@ ChildResult RunInChild(const std::function<void(std::string& out)>& body, int se
   } else if (WIFSIGNALED(status)) {
     r.signal = WTERMSIG(status);
   }
+  return r;
+}
+
+namespace {
+
+// The bounds of the traced body: a call the code under test never makes.
+void Mark() { syscall(SYS_getppid); }
+
+std::string ReadAll(int fd) {
+  std::string out;
+  char buf[4096];
+  for (;;) {
+    ssize_t n = read(fd, buf, sizeof buf);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) break;
+    out.append(buf, static_cast<size_t>(n));
+  }
+  return out;
+}
+
+}  // namespace
+
+ChildResult RunTraced(const std::function<void()>& prepare, const std::function<void(std::string& out)>& body,
+                      const std::function<CallFate(int n, long number)>& fate, int seconds) {
+  ChildResult r;
+#if defined(__x86_64__)
+  int fds[2];
+  if (pipe(fds) != 0) return r;
+  pid_t pid = fork();
+  if (pid < 0) return r;
+  if (pid == 0) {
+    close(fds[0]);
+    if (prepare) prepare();
+    alarm(static_cast<unsigned>(seconds));
+    if (ptrace(PTRACE_TRACEME, 0, nullptr, nullptr) != 0) _exit(78);
+    raise(SIGSTOP);
+    Mark();
+    std::string out;
+    body(out);
+    Mark();
+    const char* p = out.data();
+    size_t left = out.size();
+    while (left > 0) {
+      ssize_t n = write(fds[1], p, left);
+      if (n < 0 && errno == EINTR) continue;
+      if (n <= 0) break;
+      p += n;
+      left -= static_cast<size_t>(n);
+    }
+    _exit(0);
+  }
+  close(fds[1]);
+  int status = 0;
+  waitpid(pid, &status, 0);
+  if (WIFSTOPPED(status)) ptrace(PTRACE_SETOPTIONS, pid, nullptr, PTRACE_O_TRACESYSGOOD | PTRACE_O_EXITKILL);
+  bool entering = true, inBody = false;
+  int failWith = 0, signal = 0;
+  while (WIFSTOPPED(status)) {
+    if (ptrace(PTRACE_SYSCALL, pid, nullptr, signal) != 0) break;
+    signal = 0;
+    if (waitpid(pid, &status, 0) < 0) break;
+    if (!WIFSTOPPED(status)) break;
+    if (WSTOPSIG(status) != (SIGTRAP | 0x80)) {
+      signal = WSTOPSIG(status) == SIGSTOP || WSTOPSIG(status) == SIGTRAP ? 0 : WSTOPSIG(status);
+      continue;
+    }
+    user_regs_struct regs {};
+    ptrace(PTRACE_GETREGS, pid, nullptr, &regs);
+    const bool entry = entering;
+    entering = !entering;
+    if (!entry) {
+      if (failWith) {
+        regs.rax = static_cast<unsigned long long>(-static_cast<long long>(failWith));
+        ptrace(PTRACE_SETREGS, pid, nullptr, &regs);
+        failWith = 0;
+      }
+      continue;
+    }
+    const long number = static_cast<long>(regs.orig_rax);
+    if (number == SYS_getppid) {
+      inBody = !inBody;
+      continue;
+    }
+    if (!inBody) continue;
+    const CallFate f = fate(++r.calls, number);
+    if (f.kind == CallFate::kKill) {
+      kill(pid, SIGKILL);
+      while (waitpid(pid, &status, 0) < 0 && errno == EINTR) {
+      }
+      break;
+    }
+    if (f.kind == CallFate::kFail) {
+      regs.orig_rax = static_cast<unsigned long long>(-1);
+      ptrace(PTRACE_SETREGS, pid, nullptr, &regs);
+      failWith = f.error;
+    }
+  }
+  r.output = ReadAll(fds[0]);
+  close(fds[0]);
+  if (WIFEXITED(status)) {
+    r.exited = true;
+    r.exitCode = WEXITSTATUS(status);
+  } else if (WIFSIGNALED(status)) {
+    r.signal = WTERMSIG(status);
+  }
+#else
+  static_cast<void>(prepare);
+  static_cast<void>(body);
+  static_cast<void>(fate);
+  r.exited = true;
+  r.exitCode = 78;
+#endif
   return r;
 }
 

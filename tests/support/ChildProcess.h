@@ -11,12 +11,27 @@ struct ChildResult {
   int exitCode = -1;
   int signal = 0;         // the signal that ended it, when not exited
   std::string output;     // what the body appended to its text
+  int calls = 0;          // RunTraced: the body's system calls that ran or were failed
 };
 
 // Forks; the child runs `body` and hands back the text it built. A child still running after
 // `seconds` is ended by SIGALRM. With `asNobody` the child first drops to the unprivileged user
 // 65534 (exit code 77 when it cannot).
 ChildResult RunInChild(const std::function<void(std::string& out)>& body, int seconds = 10, bool asNobody = false);
+
+// What a traced body's system call meets: it runs, the child is killed before it, or it fails
+// with `error` without running (as a full disk or a failing device would fail it).
+struct CallFate {
+  enum Kind { kRun, kKill, kFail } kind = kRun;
+  int error = 0;
+};
+
+// Like RunInChild, but `prepare` runs first in the child (to drop privileges, say) and every
+// system call of `body`, numbered from 1 in the order made, is put to `fate` (in the parent,
+// with the call's number) before it runs. A fate may also act on the files meanwhile. Only on
+// x86-64; elsewhere the child is not run and exitCode is 78.
+ChildResult RunTraced(const std::function<void()>& prepare, const std::function<void(std::string& out)>& body,
+                      const std::function<CallFate(int n, long number)>& fate, int seconds = 20);
 
 // Makes a folder and the folders on the way to it (below the system's temporary folder) open to
 // every user (the child that dropped

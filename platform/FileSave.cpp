@@ -1,0 +1,1057 @@
+#include "platform/FileSave.h"
+
+#include <dirent.h>
+#include <fcntl.h>
+#include <sys/file.h>
+#include <sys/random.h>
+#include <sys/stat.h>
+#include <sys/xattr.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <atomic>
+#include <cerrno>
+#include <ctime>
+#include <cstdint>
+#include <cstdio>
+#include <cstring>
+#include <deque>
+#include <filesystem>
+#include <iterator>
+#include <system_error>
+#include <vector>
+
+#include "platform/Text.h"
+
+namespace fs = std::filesystem;
+
+std::string SystemReason(int error) { return std::generic_category().message(error); }
+
+namespace {
+
+// The temporary file of a save: a short name of its own, so that any target name the file system
+// takes can be saved, with a random part, so that saves of other instances never meet in one
+// folder, whatever process ids they see (other containers, other hosts on a shared folder).
+constexpr std::string_view kTempPrefix = ".~brenlo";
+constexpr std::string_view kTempSuffix = ".tmp";
+// A leftover is removed only when nobody holds its lock and it is older than this: the lock
+// tells a killed save from a running one, the age covers the moment between a save making its
+// temporary and locking it.
+constexpr int kLeftoverAgeSeconds = 60;
+
+std::string RandomPart() {
+  uint64_t bits = 0;
+  if (getrandom(&bits, sizeof bits, GRND_NONBLOCK) != static_cast<ssize_t>(sizeof bits)) {
+    // No entropy yet (early boot): time and address still differ between saves and hosts.
+    struct timespec ts {};
+    clock_gettime(CLOCK_REALTIME, &ts);
+    static std::atomic<uint64_t> counter{0};
+    bits = (static_cast<uint64_t>(ts.tv_nsec) << 20) ^ static_cast<uint64_t>(ts.tv_sec) ^
+           (static_cast<uint64_t>(getpid()) << 40) ^ (counter++ * 0x9e3779b97f4a7c15ull) ^
+           reinterpret_cast<uintptr_t>(&ts);
+  }
+  return Fmt("%016llx", static_cast<unsigned long long>(bits));
+}
+
+// The program's own temporaries: the prefix, 16 lower-case hex digits (or, from earlier
+// versions, a process id in decimal) and the suffix. Nothing else is ever swept, however alike
+// (".~brenlo my notes.tmp" is the engineer's).
+bool IsTempName(std::string_view name) {
+  if (name.size() <= kTempPrefix.size() + kTempSuffix.size() || name.substr(0, kTempPrefix.size()) != kTempPrefix ||
+      name.substr(name.size() - kTempSuffix.size()) != kTempSuffix)
+    return false;
+  const std::string_view middle = name.substr(kTempPrefix.size(), name.size() - kTempPrefix.size() - kTempSuffix.size());
+  auto all = [&](auto pred) { return std::all_of(middle.begin(), middle.end(), pred); };
+  if (middle.size() == 16 && all([](char c) { return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f'); })) return true;
+  return middle.size() <= 10 && all([](char c) { return c >= '0' && c <= '9'; });
+}
+
+// A descriptor closed with the object.
+class Fd {
+ public:
+  explicit Fd(int fd = -1) : fd_(fd) {}
+  Fd(Fd&& o) noexcept : fd_(o.Release()) {}
+  Fd& operator=(Fd&& o) noexcept {
+    if (this != &o) Reset(o.Release());
+    return *this;
+  }
+  Fd(const Fd&) = delete;
+  Fd& operator=(const Fd&) = delete;
+  ~Fd() { Reset(); }
+  int get() const { return fd_; }
+  explicit operator bool() const { return fd_ >= 0; }
+  int Release() {
+    int fd = fd_;
+    fd_ = -1;
+    return fd;
+  }
+  void Reset(int fd = -1) {
+    if (fd_ >= 0) close(fd_);
+    fd_ = fd;
+  }
+  // Closes now, for the close's own error (a network file system may report a failed write
+  // only there).
+  int Close() { return fd_ < 0 ? 0 : close(Release()); }
+
+ private:
+  int fd_;
+};
+
+// Removes what saves that never finished left in the folder: no save holds them, and they are
+// not new. Only a regular file is opened: its type and age are read from the folder first.
+void RemoveLeftovers(int folder) {
+  Fd listing(openat(folder, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+  if (!listing) return;
+  DIR* dir = fdopendir(listing.get());
+  if (!dir) return;
+  listing.Release();
+  const time_t now = time(nullptr);
+  while (dirent* e = readdir(dir)) {
+    if (!IsTempName(e->d_name)) continue;
+    struct stat st {};
+    if (fstatat(dirfd(dir), e->d_name, &st, AT_SYMLINK_NOFOLLOW) != 0 || !S_ISREG(st.st_mode) ||
+        now - st.st_mtime <= kLeftoverAgeSeconds)
+      continue;
+    Fd fd(openat(dirfd(dir), e->d_name, O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC | O_NOCTTY));
+    struct stat opened {};
+    if (fd && fstat(fd.get(), &opened) == 0 && opened.st_dev == st.st_dev && opened.st_ino == st.st_ino &&
+        flock(fd.get(), LOCK_EX | LOCK_NB) == 0)
+      unlinkat(dirfd(dir), e->d_name, 0);
+  }
+  closedir(dir);
+}
+
+bool WriteAll(int fd, std::string_view text) {
+  const char* p = text.data();
+  size_t left = text.size();
+  while (left > 0) {
+    ssize_t n = write(fd, p, left);
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0) return false;
+    if (n == 0) {
+      errno = EIO;
+      return false;
+    }
+    p += n;
+    left -= static_cast<size_t>(n);
+  }
+  return true;
+}
+
+std::string LimitText(size_t bytes) {
+  if (bytes >= (1u << 20) && bytes % (1u << 20) == 0) return Fmt("larger than %zu MiB", bytes >> 20);
+  return Fmt("larger than %zu bytes", bytes);
+}
+
+const char* const kSharedLinkReason = "a link of another user in a shared folder";
+const char* const kChangedReason = "replaced by another program during the save";
+// As many links in a row as the kernel follows (MAXSYMLINKS).
+constexpr int kMaxLinks = 40;
+
+// Why a step failed: the system's error, or the program's own reason.
+struct Failure {
+  int error = 0;
+  std::string text;
+  std::string Reason() const { return text.empty() ? SystemReason(error) : text; }
+};
+Failure Errno() { return Failure{errno, {}}; }
+Failure Refused(const char* why) { return Failure{0, why}; }
+
+// The file a save writes: a folder held open and the name in it.
+struct Target {
+  Fd folder;
+  std::string name;
+  bool exists = false;
+  struct stat st {};  // when it exists: the regular file found
+};
+
+bool ReadLinkWhole(int folder, const char* name, size_t hint, std::string& to, int& error);
+
+// The names of a path (as given, or as a link holds it), in order. A final slash stands for the
+// folder itself (".").
+void PushNames(std::string_view path, std::deque<std::string>& names) {
+  std::vector<std::string> parts;
+  size_t at = 0;
+  while (at <= path.size()) {
+    size_t slash = path.find('/', at);
+    if (slash == std::string_view::npos) slash = path.size();
+    if (slash > at) parts.emplace_back(path.substr(at, slash - at));
+    at = slash + 1;
+  }
+  if (!path.empty() && path.back() == '/') parts.emplace_back(".");
+  names.insert(names.begin(), parts.begin(), parts.end());
+}
+
+// The kernel's rule for links in shared folders (fs.protected_symlinks), applied whether or not
+// the machine has it on: in a sticky folder everybody may write, only the user's own links and
+// the folder owner's are followed, so nobody can point a save at a file of the engineer's.
+bool MayFollow(const struct stat& folder, const struct stat& link) {
+  if ((folder.st_mode & S_ISVTX) == 0 || (folder.st_mode & S_IWOTH) == 0) return true;
+  return link.st_uid == geteuid() || link.st_uid == folder.st_uid;
+}
+
+Fd OpenFolder(int at, const char* name) { return Fd(openat(at, name, O_PATH | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC)); }
+
+// Finds the file a save writes, walking the path name by name as the kernel does, with the
+// kernel's checks made here (the machine may have them off): a symbolic link, in a folder on
+// the way or in the file's place, is followed by the rule for shared folders, and no more than
+// the kernel's 40 in all. A link in the file's place keeps its link and its target is written,
+// as a text editor does; a link to nothing makes its target. Only a regular file or a free
+// name is a target.
+bool FindTarget(const std::string& path, Target& t, Failure& why) {
+  std::deque<std::string> names;
+  PushNames(path, names);
+  t.folder = OpenFolder(AT_FDCWD, path[0] == '/' ? "/" : ".");
+  if (!t.folder) return why = Errno(), false;
+  int links = 0;
+  while (!names.empty()) {
+    const std::string name = std::move(names.front());
+    names.pop_front();
+    const bool last = names.empty();
+    if (name == "." && !last) continue;
+    if (name == "." || name == "..") {
+      if (last) return why = Failure{EISDIR, {}}, false;
+      t.folder = OpenFolder(t.folder.get(), "..");
+      if (!t.folder) return why = Errno(), false;
+      continue;
+    }
+    struct stat st {};
+    if (fstatat(t.folder.get(), name.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0) {
+      if (errno != ENOENT || !last) return why = Errno(), false;
+      t.name = name;
+      t.exists = false;
+      return true;
+    }
+    if (S_ISLNK(st.st_mode)) {
+      if (++links > kMaxLinks) return why = Failure{ELOOP, {}}, false;
+      struct stat holder {};
+      if (fstat(t.folder.get(), &holder) != 0) return why = Errno(), false;
+      if (!MayFollow(holder, st)) return why = Refused(kSharedLinkReason), false;
+      std::string to;
+      int error = 0;
+      if (!ReadLinkWhole(t.folder.get(), name.c_str(), static_cast<size_t>(std::max<off_t>(st.st_size, 0)), to, error))
+        return why = Failure{error, {}}, false;
+      if (to.empty()) return why = Failure{ENOENT, {}}, false;
+      PushNames(to, names);
+      if (to[0] == '/') {
+        t.folder = OpenFolder(AT_FDCWD, "/");
+        if (!t.folder) return why = Errno(), false;
+      }
+      if (names.empty()) return why = Failure{EISDIR, {}}, false;  // a link to "/"
+      continue;
+    }
+    if (S_ISDIR(st.st_mode)) {
+      if (last) return why = Failure{EISDIR, {}}, false;
+      t.folder = OpenFolder(t.folder.get(), name.c_str());
+      if (!t.folder) return why = Errno(), false;
+      continue;
+    }
+    if (!last) return why = Failure{ENOTDIR, {}}, false;
+    if (!S_ISREG(st.st_mode)) return why = Refused(kNotRegularReason), false;
+    t.name = name;
+    t.exists = true;
+    t.st = st;
+    return true;
+  }
+  return why = Failure{EISDIR, {}}, false;  // the path is "/"
+}
+
+// The same file as `st` is still at the name.
+bool StillThere(const Target& t) {
+  struct stat now {};
+  if (fstatat(t.folder.get(), t.name.c_str(), &now, AT_SYMLINK_NOFOLLOW) != 0) return !t.exists && errno == ENOENT;
+  return t.exists && S_ISREG(now.st_mode) && now.st_dev == t.st.st_dev && now.st_ino == t.st.st_ino;
+}
+
+void SyncFolder(int folder) {
+  // Some file systems cannot flush a folder; the file is in place either way.
+  Fd dir(openat(folder, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+  if (dir) fsync(dir.get());
+}
+
+// The old file, opened to read its attributes. A file its owner may write but not read is
+// opened as a path only; its attributes are then reached through /proc.
+struct OldFile {
+  Fd fd;
+  bool pathOnly = false;
+  std::string ProcPath() const { return Fmt("/proc/self/fd/%d", fd.get()); }
+  ssize_t List(char* buf, size_t size) const {
+    return pathOnly ? listxattr(ProcPath().c_str(), buf, size) : flistxattr(fd.get(), buf, size);
+  }
+  ssize_t Get(const char* name, void* buf, size_t size) const {
+    return pathOnly ? getxattr(ProcPath().c_str(), name, buf, size) : fgetxattr(fd.get(), name, buf, size);
+  }
+};
+
+// The names of the extended attributes (an ACL is one) of a file; nothing on a file system
+// without them.
+template <class ListFn>
+std::optional<std::vector<std::string>> AttributeNames(ListFn list) {
+  std::vector<std::string> names;
+  for (int tries = 0; tries < 8; ++tries) {
+    ssize_t size = list(nullptr, 0);
+    if (size < 0) {
+      if (errno == ENOTSUP) return names;
+      return std::nullopt;
+    }
+    std::string buf(static_cast<size_t>(size), '\0');
+    size = list(buf.data(), buf.size());
+    if (size < 0 && errno == ERANGE) continue;  // one was added meanwhile
+    if (size < 0) return std::nullopt;
+    for (size_t at = 0; at < static_cast<size_t>(size);) {
+      const size_t end = buf.find('\0', at);
+      if (end == std::string::npos || end > static_cast<size_t>(size)) break;
+      if (end > at) names.push_back(buf.substr(at, end - at));
+      at = end + 1;
+    }
+    return names;
+  }
+  errno = ERANGE;
+  return std::nullopt;
+}
+
+// Copies the extended attributes of the old file (its ACL included) to the temporary and
+// removes those the temporary got from its folder that the old file lacks (a default ACL's).
+// File capabilities are not copied: like set-user-id, a privilege nobody gave the new contents.
+bool CopyAttributes(const OldFile& old, int tmp) {
+  const auto names = AttributeNames([&](char* b, size_t n) { return old.List(b, n); });
+  if (!names) return false;
+  for (const std::string& name : *names) {
+    if (name == "security.capability") continue;
+    std::string value;
+    ssize_t size = -1;
+    for (int tries = 0; tries < 8; ++tries) {
+      size = old.Get(name.c_str(), nullptr, 0);
+      if (size < 0) break;
+      value.assign(static_cast<size_t>(size), '\0');
+      size = old.Get(name.c_str(), value.data(), value.size());
+      if (size >= 0 || errno != ERANGE) break;
+    }
+    if (size < 0 && errno == ENODATA) continue;  // removed meanwhile
+    if (size < 0) return false;
+    value.resize(static_cast<size_t>(size));
+    if (fsetxattr(tmp, name.c_str(), value.data(), value.size(), 0) != 0) return false;
+  }
+  const auto own = AttributeNames([&](char* b, size_t n) { return flistxattr(tmp, b, n); });
+  if (own)
+    for (const std::string& name : *own)
+      if (std::find(names->begin(), names->end(), name) == names->end() && name.rfind("system.posix_acl", 0) == 0)
+        fremovexattr(tmp, name.c_str());
+  return true;
+}
+
+// Gives the temporary what the old file had: owner, group, extended attributes, and the
+// permission bits less set-user-id and set-group-id, with the owner's read and write. False
+// when the process may not (a user saving a colleague's file by its group or an ACL).
+bool CarryOver(const OldFile& old, const struct stat& was, int tmp) {
+  struct stat st {};
+  if (fstat(tmp, &st) != 0) return false;
+  const uid_t uid = was.st_uid == st.st_uid ? static_cast<uid_t>(-1) : was.st_uid;
+  const gid_t gid = was.st_gid == st.st_gid ? static_cast<gid_t>(-1) : was.st_gid;
+  if ((uid != static_cast<uid_t>(-1) || gid != static_cast<gid_t>(-1)) && fchown(tmp, uid, gid) != 0) return false;
+  if (!CopyAttributes(old, tmp)) return false;
+  // After the ACL: the mode's group bits are the ACL's mask, the same as the old file's.
+  return fchmod(tmp, (was.st_mode & 01777) | S_IRUSR | S_IWUSR) == 0;
+}
+
+// SHA-256 (FIPS 180-4), for names that must not meet and for telling a whole journal from a
+// cut one.
+std::string Sha256Hex(std::string_view data) {
+  static constexpr uint32_t k[64] = {
+      0x428a2f98, 0x71374491, 0xb5c0fbcf, 0xe9b5dba5, 0x3956c25b, 0x59f111f1, 0x923f82a4, 0xab1c5ed5, 0xd807aa98,
+      0x12835b01, 0x243185be, 0x550c7dc3, 0x72be5d74, 0x80deb1fe, 0x9bdc06a7, 0xc19bf174, 0xe49b69c1, 0xefbe4786,
+      0x0fc19dc6, 0x240ca1cc, 0x2de92c6f, 0x4a7484aa, 0x5cb0a9dc, 0x76f988da, 0x983e5152, 0xa831c66d, 0xb00327c8,
+      0xbf597fc7, 0xc6e00bf3, 0xd5a79147, 0x06ca6351, 0x14292967, 0x27b70a85, 0x2e1b2138, 0x4d2c6dfc, 0x53380d13,
+      0x650a7354, 0x766a0abb, 0x81c2c92e, 0x92722c85, 0xa2bfe8a1, 0xa81a664b, 0xc24b8b70, 0xc76c51a3, 0xd192e819,
+      0xd6990624, 0xf40e3585, 0x106aa070, 0x19a4c116, 0x1e376c08, 0x2748774c, 0x34b0bcb5, 0x391c0cb3, 0x4ed8aa4a,
+      0x5b9cca4f, 0x682e6ff3, 0x748f82ee, 0x78a5636f, 0x84c87814, 0x8cc70208, 0x90befffa, 0xa4506ceb, 0xbef9a3f7,
+      0xc67178f2};
+  uint32_t h[8] = {0x6a09e667, 0xbb67ae85, 0x3c6ef372, 0xa54ff53a, 0x510e527f, 0x9b05688c, 0x1f83d9ab, 0x5be0cd19};
+  std::string m(data);
+  const uint64_t bits = static_cast<uint64_t>(data.size()) * 8;
+  m.push_back(static_cast<char>(0x80));
+  while (m.size() % 64 != 56) m.push_back('\0');
+  for (int i = 7; i >= 0; --i) m.push_back(static_cast<char>(bits >> (8 * i)));
+  auto rotr = [](uint32_t x, int n) { return (x >> n) | (x << (32 - n)); };
+  for (size_t at = 0; at < m.size(); at += 64) {
+    uint32_t w[64];
+    for (int i = 0; i < 16; ++i) {
+      const auto* p = reinterpret_cast<const unsigned char*>(m.data() + at + 4 * i);
+      w[i] = (uint32_t{p[0]} << 24) | (uint32_t{p[1]} << 16) | (uint32_t{p[2]} << 8) | p[3];
+    }
+    for (int i = 16; i < 64; ++i) {
+      const uint32_t s0 = rotr(w[i - 15], 7) ^ rotr(w[i - 15], 18) ^ (w[i - 15] >> 3);
+      const uint32_t s1 = rotr(w[i - 2], 17) ^ rotr(w[i - 2], 19) ^ (w[i - 2] >> 10);
+      w[i] = w[i - 16] + s0 + w[i - 7] + s1;
+    }
+    uint32_t a = h[0], b = h[1], c = h[2], d = h[3], e = h[4], f = h[5], g = h[6], hh = h[7];
+    for (int i = 0; i < 64; ++i) {
+      const uint32_t t1 = hh + (rotr(e, 6) ^ rotr(e, 11) ^ rotr(e, 25)) + ((e & f) ^ (~e & g)) + k[i] + w[i];
+      const uint32_t t2 = (rotr(a, 2) ^ rotr(a, 13) ^ rotr(a, 22)) + ((a & b) ^ (a & c) ^ (b & c));
+      hh = g;
+      g = f;
+      f = e;
+      e = d + t1;
+      d = c;
+      c = b;
+      b = a;
+      a = t1 + t2;
+    }
+    const uint32_t add[8] = {a, b, c, d, e, f, g, hh};
+    for (int i = 0; i < 8; ++i) h[i] += add[i];
+  }
+  std::string out;
+  for (uint32_t x : h) out += Fmt("%08x", static_cast<unsigned>(x));
+  return out;
+}
+
+// The name of a file the program keeps beside `file`: the file's name and a suffix. Where that
+// does not fit the folder's name limit, the name is cut (never inside a UTF-8 character) and
+// marked with the SHA-256 of the whole name, so the names of two files never meet, even names
+// made to meet. A cut name ends in hexadecimal digits before the suffix, never in a file's own
+// extension, so it is never the name a file whose name fits would get.
+std::string NameBeside(std::string_view file, std::string_view suffix, size_t limit) {
+  if (file.size() + suffix.size() <= limit) return std::string(file) + std::string(suffix);
+  const std::string mark = "~" + Sha256Hex(file);
+  const size_t room = limit > suffix.size() + mark.size() ? limit - suffix.size() - mark.size() : 0;
+  return std::string(Utf8Head(file, room)) + mark + std::string(suffix);
+}
+
+// A link's target, whole: the size the file system reports is a hint only (links in /proc
+// report 0), so the buffer grows until the target fits, up to the system's path limit.
+bool ReadLinkWhole(int folder, const char* name, size_t hint, std::string& to, int& error) {
+  for (size_t size = std::max<size_t>(hint + 1, 256);; size *= 2) {
+    to.assign(size, '\0');
+    const ssize_t n = readlinkat(folder, name, to.data(), to.size());
+    if (n < 0) return error = errno, false;
+    if (static_cast<size_t>(n) < size) {
+      to.resize(static_cast<size_t>(n));
+      return true;
+    }
+    if (size > PATH_MAX) return error = ENAMETOOLONG, false;
+  }
+}
+
+// The path of a folder held open, for a message; the name as given where the system can't say.
+std::string FolderPath(const Target& t, const std::string& given) {
+  std::string path;
+  int error = 0;
+  if (ReadLinkWhole(AT_FDCWD, Fmt("/proc/self/fd/%d", t.folder.get()).c_str(), 0, path, error)) return path;
+  const std::string parent = fs::path(given).parent_path().string();
+  return parent.empty() ? "." : parent;
+}
+
+// Why a file could not be made in the target's folder: where the folder refuses the user, the
+// folder is the reason (the file itself may well be writable).
+Failure FolderRefused(const Target& t, const std::string& path) {
+  const int error = errno;
+  if ((error != EACCES && error != EPERM) || !t.exists) return Failure{error, {}};
+  return Failure{error, Fmt("%s: the folder %s may not be written", SystemReason(error).c_str(),
+                            FolderPath(t, path).c_str())};
+}
+
+// What went wrong at a step on the file found: where the name no longer holds that file, another
+// program replaced it meanwhile (its "File exists", "Invalid argument" or "No such file" say
+// nothing the engineer could act on), and the save is tried again.
+Failure ChangedOr(const Target& t, bool& retry) {
+  const int error = errno;
+  if (!StillThere(t)) {
+    retry = true;
+    return Refused(kChangedReason);
+  }
+  return Failure{error, {}};
+}
+
+// A save in place keeps two files beside the file while it runs: "<name>.old~", a whole copy
+// of the old contents (for the engineer), and "<name>.new~", the new contents behind a header
+// that names the file they are for (device and inode) and their size and SHA-256, so a cut or
+// foreign journal is never taken for one. Both are flushed before the file is touched, so after
+// a crash the next open finds the new contents whole and finishes the write.
+constexpr std::string_view kOldSuffix = ".old~";
+constexpr std::string_view kNewSuffix = ".new~";
+constexpr std::string_view kJournalMagic = "Brenlo save in place 1\n";
+// How long a save in place waits for another save of the same file to end.
+constexpr int kLockWaitMs = 20000;
+const char* const kBusyReason = "another save of the file did not end";
+
+std::string JournalText(const struct stat& st, std::string_view text) {
+  return std::string(kJournalMagic) +
+         Fmt("%llu %llu %zu %s\n", static_cast<unsigned long long>(st.st_dev),
+             static_cast<unsigned long long>(st.st_ino), text.size(), Sha256Hex(text).c_str()) +
+         std::string(text);
+}
+
+// The new contents a journal holds for the file `st`; nothing when it is cut, damaged or another
+// file's (`ours` says whether it is a journal of the program at all).
+std::optional<std::string> JournalContents(std::string_view journal, const struct stat& st, bool& ours) {
+  ours = journal.substr(0, kJournalMagic.size()) == kJournalMagic;
+  if (!ours) return std::nullopt;
+  journal.remove_prefix(kJournalMagic.size());
+  const size_t nl = journal.find('\n');
+  if (nl == std::string_view::npos) return std::nullopt;
+  unsigned long long dev = 0, ino = 0;
+  size_t size = 0;
+  char hash[65] = {};
+  const std::string header(journal.substr(0, nl));
+  if (std::sscanf(header.c_str(), "%llu %llu %zu %64s", &dev, &ino, &size, hash) != 4) return std::nullopt;
+  const std::string_view text = journal.substr(nl + 1);
+  if (dev != static_cast<unsigned long long>(st.st_dev) || ino != static_cast<unsigned long long>(st.st_ino) ||
+      size != text.size() || Sha256Hex(text) != hash)
+    return std::nullopt;
+  return std::string(text);
+}
+
+// Gives a copy of the file's contents no more than the file gives: the file's group where the
+// process may give it (with the file's group read bit), otherwise its owner only.
+void NoWiderThan(int fd, const struct stat& file) {
+  struct stat own {};
+  const bool group = fstat(fd, &own) == 0 && (own.st_gid == file.st_gid || fchown(fd, static_cast<uid_t>(-1), file.st_gid) == 0);
+  fchmod(fd, S_IRUSR | S_IWUSR | (group ? (file.st_mode & S_IRGRP) : 0));
+}
+
+// Writes a file beside the target whole (the bytes of `from` when it is open, then `text`),
+// flushed, under `name`, replacing an earlier one: made under a temporary name first, so the
+// name only ever holds a whole file.
+bool PutBeside(const Target& t, const std::string& path, const std::string& name, int from, std::string_view text,
+               Failure& why) {
+  std::string tmp;
+  Fd fd;
+  for (int tries = 0; !fd && tries < 16; ++tries) {
+    tmp = std::string(kTempPrefix) + RandomPart() + std::string(kTempSuffix);
+    fd.Reset(openat(t.folder.get(), tmp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0600));
+    if (!fd && errno != EEXIST) return why = FolderRefused(t, path), false;
+  }
+  if (!fd) return why = Failure{EEXIST, {}}, false;
+  flock(fd.get(), LOCK_EX | LOCK_NB);
+  Fd holder(dup(fd.get()));
+  NoWiderThan(fd.get(), t.st);
+  const bool ok = (from < 0 || (lseek(from, 0, SEEK_SET) == 0 && CopyContents(from, fd.get()))) &&
+                  WriteAll(fd.get(), text) && fsync(fd.get()) == 0 && fd.Close() == 0 &&
+                  renameat(t.folder.get(), tmp.c_str(), t.folder.get(), name.c_str()) == 0;
+  if (!ok) {
+    why = Errno();
+    fd.Reset();
+    unlinkat(t.folder.get(), tmp.c_str(), 0);
+  }
+  return ok;
+}
+
+bool Rewrite(int fd, std::string_view text) {
+  return lseek(fd, 0, SEEK_SET) == 0 && WriteAll(fd, text) && ftruncate(fd, static_cast<off_t>(text.size())) == 0 &&
+         fsync(fd) == 0;
+}
+
+// Takes the file's lock for a save in place, waiting a while for another one to end. A file
+// system without locks is written all the same.
+bool LockForSave(int fd, Failure& why) {
+  for (int waited = 0;; waited += 20) {
+    if (flock(fd, LOCK_EX | LOCK_NB) == 0) return true;
+    if (errno == ENOLCK || errno == EOPNOTSUPP) return true;
+    if (errno != EWOULDBLOCK && errno != EINTR) return why = Errno(), false;
+    if (waited >= kLockWaitMs) return why = Refused(kBusyReason), false;
+    usleep(20000);
+  }
+}
+
+// Puts right what an interrupted save in place of the target left, with the file open for
+// writing and locked: a whole journal for the file is written into it; a cut or stale one, or
+// one whose contents the file holds already, only goes. What the engineer is to be told, or "".
+std::string FinishJournal(const Target& t, int file, const std::string& path) {
+  const size_t limit = NAME_MAX;
+  const std::string newName = NameBeside(t.name, kNewSuffix, limit);
+  const std::string oldName = NameBeside(t.name, kOldSuffix, limit);
+  struct stat js {};
+  if (fstatat(t.folder.get(), newName.c_str(), &js, AT_SYMLINK_NOFOLLOW) != 0 || !S_ISREG(js.st_mode)) return "";
+  const std::string folder = FolderPath(t, path);
+  const std::string newPath = (fs::path(folder) / newName).string(), oldPath = (fs::path(folder) / oldName).string();
+  Fd jfd(openat(t.folder.get(), newName.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC));
+  std::string journal;
+  if (!jfd || js.st_size > (int64_t{64} << 20) + 4096) return "";
+  char buf[65536];
+  for (ssize_t n; (n = read(jfd.get(), buf, sizeof buf)) != 0;) {
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0)
+      return Fmt("The last save of %s may have been cut off, and what it left in %s could not be read: %s.",
+                 path.c_str(), newPath.c_str(), SystemReason(errno).c_str());
+    journal.append(buf, static_cast<size_t>(n));
+  }
+  bool ours = false;
+  struct stat now {};
+  if (fstat(file, &now) != 0) return "";
+  const std::optional<std::string> text = JournalContents(journal, now, ours);
+  if (!ours) return "";  // not the program's: left alone
+  if (!text) {
+    unlinkat(t.folder.get(), newName.c_str(), 0);
+    return "";
+  }
+  std::string held;
+  const bool same = lseek(file, 0, SEEK_SET) == 0 && [&] {
+    for (ssize_t n; (n = read(file, buf, sizeof buf)) != 0;) {
+      if (n < 0 && errno == EINTR) continue;
+      if (n < 0 || held.size() > text->size()) return false;
+      held.append(buf, static_cast<size_t>(n));
+    }
+    return held == *text;
+  }();
+  if (!same && !Rewrite(file, *text))
+    return Fmt("The last save of %s was cut off before it was done, and it could not be finished now (%s).\n"
+               "The file may hold a mix of the old and the new contents: the saved contents are in %s, the "
+               "contents before that save in %s.",
+               path.c_str(), SystemReason(errno).c_str(), newPath.c_str(), oldPath.c_str());
+  unlinkat(t.folder.get(), newName.c_str(), 0);
+  SyncFolder(t.folder.get());
+  if (same) {
+    unlinkat(t.folder.get(), oldName.c_str(), 0);
+    return "";
+  }
+  struct stat os {};
+  const bool oldKept = fstatat(t.folder.get(), oldName.c_str(), &os, AT_SYMLINK_NOFOLLOW) == 0 && S_ISREG(os.st_mode);
+  return Fmt("The last save of %s was cut off before it was done (the program stopped during it). It has now been "
+             "finished: the file holds what was saved.%s",
+             path.c_str(), oldKept ? Fmt("\nWhat the file held before that save is kept in %s.", oldPath.c_str()).c_str() : "");
+}
+
+// A save of a file whose owner, group or attributes the process can't give a new file: the
+// file itself is written, so it stays its owner's with all it had. Saves in place of one file
+// take turns (the file's lock, held from reading the old contents until the new ones are on the
+// disk). The old contents are copied to "<name>.old~" and the new ones to "<name>.new~", both
+// flushed, before the file is touched; both go once the file holds the new contents on the disk.
+// A write that fails puts the old contents back; where even that fails, the engineer is told
+// which file holds what, and the next open finishes the write from the journal.
+bool WriteInPlace(const Target& t, const std::string& path, std::string_view text, Failure& why, bool& retry) {
+  Fd file(openat(t.folder.get(), t.name.c_str(), O_RDWR | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC));
+  if (!file) return why = ChangedOr(t, retry), false;
+  if (!LockForSave(file.get(), why)) return false;
+  struct stat st {};
+  if (fstat(file.get(), &st) != 0) return why = Errno(), false;
+  if (!S_ISREG(st.st_mode) || st.st_ino != t.st.st_ino || st.st_dev != t.st.st_dev || !StillThere(t)) {
+    retry = true;
+    return why = Refused(kChangedReason), false;
+  }
+  FinishJournal(t, file.get(), path);
+  if (fstat(file.get(), &st) != 0) return why = Errno(), false;
+  Target at{Fd(dup(t.folder.get())), t.name, true, st};
+  const std::string oldName = NameBeside(t.name, kOldSuffix, NAME_MAX);
+  const std::string newName = NameBeside(t.name, kNewSuffix, NAME_MAX);
+  const std::string oldPath = (fs::path(FolderPath(t, path)) / oldName).string();
+  if (!PutBeside(at, path, oldName, file.get(), {}, why)) return false;
+  if (!PutBeside(at, path, newName, -1, JournalText(st, text), why)) {
+    unlinkat(t.folder.get(), oldName.c_str(), 0);
+    return false;
+  }
+  SyncFolder(t.folder.get());
+  if (!Rewrite(file.get(), text)) {
+    why = Errno();
+    // The old contents go back; where even that fails, both copies stay and the engineer is told.
+    Fd old(openat(t.folder.get(), oldName.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC));
+    std::string was;
+    bool restored = old && [&] {
+      char buf[65536];
+      for (ssize_t n; (n = read(old.get(), buf, sizeof buf)) != 0;) {
+        if (n < 0 && errno == EINTR) continue;
+        if (n < 0) return false;
+        was.append(buf, static_cast<size_t>(n));
+      }
+      return true;
+    }() && Rewrite(file.get(), was);
+    if (restored) {
+      unlinkat(t.folder.get(), newName.c_str(), 0);
+      unlinkat(t.folder.get(), oldName.c_str(), 0);
+      SyncFolder(t.folder.get());
+    } else {
+      why.text = Fmt("%s; the file may hold part of the new contents: its old contents are kept in %s",
+                     why.Reason().c_str(), oldPath.c_str());
+    }
+    return false;
+  }
+  // Set-user-id and set-group-id go with the old contents (the kernel drops them on a write by
+  // another user already; this is for root).
+  if (t.st.st_mode & (S_ISUID | S_ISGID)) fchmod(file.get(), t.st.st_mode & 01777);
+  // The lock is held until the journals are gone: a second save must not take them for a crash's.
+  Fd lockHolder(dup(file.get()));
+  if (file.Close() != 0) {
+    why = Errno();
+    why.text = Fmt("%s (on closing the file); the old contents are kept in %s", why.Reason().c_str(), oldPath.c_str());
+    return false;
+  }
+  for (const std::string& name : {newName, oldName}) {
+    if (unlinkat(t.folder.get(), name.c_str(), 0) == 0 || errno == ENOENT) continue;
+    why = Errno();
+    why.text = Fmt("the file is saved, but the copy %s beside it could not be removed: %s",
+                   (fs::path(FolderPath(t, path)) / name).c_str(), why.Reason().c_str());
+    return false;
+  }
+  SyncFolder(t.folder.get());
+  return true;
+}
+
+// One try at a save; `retry` when the file was replaced by someone else in the middle.
+bool TrySave(const std::string& path, std::string_view text, Failure& why, bool& retry) {
+  retry = false;
+  Target t;
+  if (!FindTarget(path, t, why)) return false;
+
+  // A file its owner made read-only is not replaced: renaming over it would pass by the
+  // protection that opening it for writing honours.
+  if (t.exists) {
+    if ((t.st.st_mode & S_IWUSR) == 0) return why = Refused(kReadOnlyReason), false;
+    if (faccessat(t.folder.get(), t.name.c_str(), W_OK, AT_EACCESS) != 0) return why = Errno(), false;
+  }
+  RemoveLeftovers(t.folder.get());
+
+  std::string tmp;
+  Fd fd;
+  for (int tries = 0; !fd && tries < 16; ++tries) {
+    tmp = std::string(kTempPrefix) + RandomPart() + std::string(kTempSuffix);
+    fd.Reset(openat(t.folder.get(), tmp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0666));
+    if (!fd && errno != EEXIST) return why = FolderRefused(t, path), false;
+  }
+  if (!fd) return why = Failure{EEXIST, {}}, false;
+  // The lock tells every other instance that this temporary is being written. A second handle
+  // holds it until the rename is done, while the first is closed on its own to see the close's
+  // error.
+  flock(fd.get(), LOCK_EX | LOCK_NB);
+  Fd holder(dup(fd.get()));
+  auto drop = [&](Failure f) {
+    fd.Reset();
+    unlinkat(t.folder.get(), tmp.c_str(), 0);
+    why = std::move(f);
+    return false;
+  };
+  if (t.exists) {
+    OldFile old;
+    old.fd.Reset(openat(t.folder.get(), t.name.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC));
+    if (!old.fd) {
+      old.fd.Reset(openat(t.folder.get(), t.name.c_str(), O_PATH | O_NOFOLLOW | O_CLOEXEC));
+      old.pathOnly = true;
+    }
+    struct stat was {};
+    if (!old.fd || fstat(old.fd.get(), &was) != 0 || !S_ISREG(was.st_mode) || was.st_ino != t.st.st_ino ||
+        was.st_dev != t.st.st_dev) {
+      retry = true;
+      return drop(Refused(kChangedReason));
+    }
+    if (!CarryOver(old, was, fd.get())) {
+      drop(Failure{});
+      return WriteInPlace(t, path, text, why, retry);
+    }
+  }
+  if (!WriteAll(fd.get(), text)) return drop(Errno());
+  // The data reaches the disk before the name points at it: a crash leaves the old file or the
+  // new one, never an empty one.
+  if (fsync(fd.get()) != 0) return drop(Errno());
+  if (fd.Close() != 0) return drop(Errno());
+  // What was checked is still what the name holds; a free name is taken only while it is free.
+  if (!StillThere(t)) {
+    retry = true;
+    return drop(Refused(kChangedReason));
+  }
+  int renamed = t.exists ? -1 : renameat2(t.folder.get(), tmp.c_str(), t.folder.get(), t.name.c_str(), RENAME_NOREPLACE);
+  if (renamed != 0 && !t.exists && errno == EEXIST) {
+    retry = true;
+    return drop(Refused(kChangedReason));
+  }
+  if (renamed != 0 && (t.exists || errno == EINVAL || errno == ENOSYS))
+    renamed = renameat(t.folder.get(), tmp.c_str(), t.folder.get(), t.name.c_str());
+  if (renamed != 0) return drop(Errno());
+  holder.Reset();
+  // And the rename itself reaches the disk with the folder.
+  SyncFolder(t.folder.get());
+  return true;
+}
+
+}  // namespace
+
+const char* const kReadOnlyReason = "read-only file";
+const char* const kNotRegularReason = "not a regular file";
+
+bool CopyContents(int from, int to) {
+  char buf[65536];
+  for (;;) {
+    ssize_t n = read(from, buf, sizeof buf);
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0) return false;
+    if (n == 0) return true;
+    if (!WriteAll(to, std::string_view(buf, static_cast<size_t>(n)))) return false;
+  }
+}
+
+std::string FinishInterruptedSave(const std::string& path) {
+  Target t;
+  Failure why;
+  if (path.empty() || !FindTarget(path, t, why) || !t.exists) return "";
+  const std::string newName = NameBeside(t.name, kNewSuffix, NAME_MAX);
+  struct stat js {};
+  if (fstatat(t.folder.get(), newName.c_str(), &js, AT_SYMLINK_NOFOLLOW) != 0) return "";
+  Fd file(openat(t.folder.get(), t.name.c_str(), O_RDWR | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC));
+  if (!file || !LockForSave(file.get(), why))
+    return Fmt("The last save of %s may have been cut off before it was done, and it could not be finished now "
+               "(%s).\nThe saved contents are in %s.",
+               path.c_str(), file ? why.Reason().c_str() : SystemReason(errno).c_str(),
+               (fs::path(FolderPath(t, path)) / newName).c_str());
+  return FinishJournal(t, file.get(), path);
+}
+
+bool WriteFileAtomically(const std::string& path, std::string_view text, std::string* reason) {
+  Failure why{ENOENT, {}};
+  if (!path.empty()) {
+    // A file replaced by another program between the checks and the rename is looked at again.
+    bool retry = true;
+    for (int tries = 0; retry && tries < 3; ++tries)
+      if (TrySave(path, text, why, retry)) return true;
+  }
+  if (reason) *reason = why.Reason();
+  return false;
+}
+
+std::string SizeText(uint64_t bytes) {
+  static const char* const kUnits[] = {"bytes", "KiB", "MiB", "GiB", "TiB", "PiB", "EiB"};
+  size_t u = 0;
+  while (u + 1 < std::size(kUnits) && bytes >> (10 * (u + 1)) != 0) ++u;
+  if (u == 0) return Fmt("%llu bytes", static_cast<unsigned long long>(bytes));
+  const uint64_t unit = uint64_t{1} << (10 * u);
+  uint64_t whole = bytes / unit;
+  const uint64_t rest = bytes % unit;
+  // Tenths, rounded up: rest < unit <= 2^60, so rest * 10 cannot overflow.
+  uint64_t tenths = (rest * 10 + unit - 1) / unit;
+  if (tenths == 10) {
+    ++whole;
+    tenths = 0;
+  }
+  if (tenths == 0) return Fmt("%llu %s", static_cast<unsigned long long>(whole), kUnits[u]);
+  return Fmt("%llu.%llu %s", static_cast<unsigned long long>(whole), static_cast<unsigned long long>(tenths),
+             kUnits[u]);
+}
+
+std::optional<std::string> ReadWholeFile(const std::string& path, size_t maxBytes, ReadProblem* problem) {
+  auto fail = [&](bool missing, std::string why) -> std::optional<std::string> {
+    if (problem) {
+      problem->missing = missing;
+      problem->reason = std::move(why);
+    }
+    return std::nullopt;
+  };
+  if (path.empty()) return fail(true, SystemReason(ENOENT));
+  // Only a regular file is opened: opening a FIFO waits for a writer, a device may never end.
+  // The type is checked before opening and again on what was opened, since the name may be
+  // given to something else in between; O_NONBLOCK keeps even that case from waiting.
+  struct stat st {};
+  if (stat(path.c_str(), &st) != 0) return fail(errno == ENOENT, SystemReason(errno));
+  if (S_ISDIR(st.st_mode)) return fail(false, SystemReason(EISDIR));
+  if (!S_ISREG(st.st_mode)) return fail(false, kNotRegularReason);
+  int fd = open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
+  if (fd < 0) return fail(errno == ENOENT, SystemReason(errno));
+  auto drop = [&](std::string why) {
+    close(fd);
+    return fail(false, std::move(why));
+  };
+  auto tooLarge = [&](uint64_t size) {
+    if (problem) {
+      problem->tooLarge = true;
+      problem->size = size;
+    }
+    return drop(LimitText(maxBytes));
+  };
+  if (fstat(fd, &st) != 0) return drop(SystemReason(errno));
+  if (!S_ISREG(st.st_mode)) return drop(kNotRegularReason);
+  if (static_cast<uint64_t>(st.st_size) > maxBytes) return tooLarge(static_cast<uint64_t>(st.st_size));
+  std::string out;
+  out.reserve(static_cast<size_t>(st.st_size));
+  char buf[65536];
+  for (;;) {
+    ssize_t n = read(fd, buf, sizeof buf);
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0) return drop(SystemReason(errno));
+    if (n == 0) break;
+    // The file may grow while it is read.
+    if (out.size() + static_cast<size_t>(n) > maxBytes) return tooLarge(out.size() + static_cast<size_t>(n));
+    out.append(buf, static_cast<size_t>(n));
+  }
+  close(fd);
+  return out;
+}
+
+long NameLimit(const std::string& folder) {
+  long limit = pathconf(folder.c_str(), _PC_NAME_MAX);
+  return limit > 0 ? limit : 255;
+}
+
+namespace {
+
+// The name of the n-th kept copy of `file`: "<file>.bak", "<file>.bak2", ... (a long name cut and
+// marked with its SHA-256, NameBeside), so two projects' kept copies never meet.
+std::string KeptCopyName(std::string_view file, int n, size_t limit) {
+  return NameBeside(file, n == 1 ? std::string(".bak") : Fmt(".bak%d", n), limit);
+}
+
+bool SameTime(const struct timespec& a, const struct timespec& b) {
+  return a.tv_sec == b.tv_sec && a.tv_nsec == b.tv_nsec;
+}
+
+// Whether two regular files hold the same bytes, read piece by piece.
+bool SameBytes(const std::string& a, const std::string& b) {
+  const int fa = open(a.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+  const int fb = fa < 0 ? -1 : open(b.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+  bool same = fa >= 0 && fb >= 0;
+  std::vector<char> x(1 << 16), y(1 << 16);
+  while (same) {
+    const ssize_t n = read(fa, x.data(), x.size());
+    if (n < 0 && errno == EINTR) continue;
+    ssize_t m = 0;
+    while (n > 0 && m < n) {
+      const ssize_t k = read(fb, y.data() + m, static_cast<size_t>(n - m));
+      if (k < 0 && errno == EINTR) continue;
+      if (k <= 0) break;
+      m += k;
+    }
+    same = n >= 0 && m == n && std::equal(x.begin(), x.begin() + n, y.begin());
+    if (n <= 0) break;
+  }
+  char extra = 0;
+  if (same) same = read(fb, &extra, 1) == 0;
+  if (fa >= 0) close(fa);
+  if (fb >= 0) close(fb);
+  return same;
+}
+
+// Whether the process may give a new file this owner and group: a save then replaces the file.
+bool MayGiveOwnerAndGroup(const struct stat& st) {
+  if (geteuid() == 0) return true;
+  if (st.st_uid != geteuid()) return false;
+  if (st.st_gid == getegid()) return true;
+  std::vector<gid_t> groups(static_cast<size_t>(std::max(getgroups(0, nullptr), 0)));
+  const int n = getgroups(static_cast<int>(groups.size()), groups.data());
+  return n > 0 && std::find(groups.begin(), groups.begin() + n, st.st_gid) != groups.begin() + n;
+}
+
+// Copies the bytes of `from` (through its link) to a new file `target`, with the file's
+// permission bits (less set-user-id and set-group-id), owner where the process may give it, and
+// times, as a second name of it would have. Where the file system allows, the copy is made
+// nameless, flushed, and only then named, so the name never holds half a copy; elsewhere a copy
+// that could not be finished is removed again. The file copied from is only read.
+bool CopyBeside(const std::string& from, const std::string& target, std::string& reason) {
+  const int in = open(from.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+  struct stat st {};
+  if (in < 0 || fstat(in, &st) != 0 || !S_ISREG(st.st_mode)) {
+    reason = in < 0 ? SystemReason(errno) : kNotRegularReason;
+    if (in >= 0) close(in);
+    return false;
+  }
+  const mode_t mode = st.st_mode & 0777;
+  int out = open(fs::path(target).parent_path().c_str(), O_TMPFILE | O_WRONLY | O_CLOEXEC, 0600);
+  const bool named = out < 0;
+  if (named) out = open(target.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0600);
+  bool ok = out >= 0 && CopyContents(in, out);
+  int error = ok ? 0 : errno;
+  if (ok) {
+    // Only a process that may give files away (root) keeps the owner; others own their copy. Where
+    // the file's group can't be given either, the copy's group is the user's own, which the file
+    // gave nothing: its group bits go, and the others' bits beyond them.
+    const bool given = fchown(out, st.st_uid, st.st_gid) == 0 || fchown(out, static_cast<uid_t>(-1), st.st_gid) == 0;
+    const mode_t kept = given ? mode : (mode & 0700) | (mode & 0007 & ((mode & 0070) >> 3));
+    const struct timespec times[2] = {st.st_atim, st.st_mtim};
+    ok = fchmod(out, kept) == 0 && futimens(out, times) == 0 && fsync(out) == 0;
+    if (!ok) error = errno;
+  }
+  if (ok && !named) {
+    const std::string self = Fmt("/proc/self/fd/%d", out);
+    ok = linkat(out, "", AT_FDCWD, target.c_str(), AT_EMPTY_PATH) == 0 ||
+         linkat(AT_FDCWD, self.c_str(), AT_FDCWD, target.c_str(), AT_SYMLINK_FOLLOW) == 0;
+    if (!ok) error = errno;
+  }
+  if (out >= 0 && close(out) != 0 && ok) {
+    ok = false;
+    error = errno;
+  }
+  close(in);
+  if (!ok) {
+    if (named && out >= 0) unlink(target.c_str());
+    reason = SystemReason(error);
+  }
+  return ok;
+}
+
+}  // namespace
+
+constexpr int kKeptCopies = 5;
+// How many names are looked at, at most, before the oldest regular copy is taken anyway.
+constexpr int kKeptNamesLooked = 1000;
+// The largest file kept by a copy of its bytes: far beyond anything the program writes, so a
+// huge (or sparse) file in a project's place is never copied byte by byte.
+constexpr uint64_t kKeptCopyBytes = uint64_t{64} << 20;
+
+std::optional<std::string> KeepBeside(const std::string& path, bool move, std::string& reason) {
+  const fs::path p(path);
+  const std::string folder = p.parent_path().string();
+  const std::string file = p.filename().string();
+  const size_t limit = static_cast<size_t>(NameLimit(folder));
+  struct stat self {}, own {};
+  const bool known = stat(path.c_str(), &self) == 0;
+  const bool linked = lstat(path.c_str(), &own) == 0 && S_ISLNK(own.st_mode);
+  std::string chosen;
+  bool free = false;
+  int regular = 0;
+  struct timespec oldest {};
+  for (int n = 1; n <= kKeptNamesLooked && regular < kKeptCopies; ++n) {
+    const std::string name = KeptCopyName(file, n, limit);
+    const std::string at = (fs::path(folder) / name).string();
+    struct stat st {};
+    if (lstat(at.c_str(), &st) != 0) {
+      if (errno != ENOENT) continue;
+      chosen = name;
+      free = true;
+      break;
+    }
+    if (!S_ISREG(st.st_mode)) continue;
+    // A second name of the file itself (as earlier versions kept it) is no copy: a save in place
+    // would write through it. Removing that name loses nothing; the copy takes its place.
+    if (known && st.st_dev == self.st_dev && st.st_ino == self.st_ino) {
+      if (unlink(at.c_str()) != 0) continue;
+      chosen = name;
+      free = true;
+      break;
+    }
+    // Kept already (the same file opened again without a save in between): a copy with its
+    // bytes and time.
+    if (!move && known && S_ISREG(self.st_mode) && st.st_size == self.st_size && SameTime(st.st_mtim, self.st_mtim) &&
+        SameBytes(at, path))
+      return name;
+    ++regular;
+    if (chosen.empty() || st.st_mtim.tv_sec < oldest.tv_sec ||
+        (st.st_mtim.tv_sec == oldest.tv_sec && st.st_mtim.tv_nsec < oldest.tv_nsec)) {
+      chosen = name;
+      oldest = st.st_mtim;
+    }
+  }
+  if (chosen.empty()) {
+    reason = SystemReason(EEXIST);
+    return std::nullopt;
+  }
+  const std::string target = (fs::path(folder) / chosen).string();
+  if (!move) {
+    // The oldest copy makes room; the file itself is never touched. The copy is a copy of the
+    // bytes (of a link's target), never a second name: a save in place writes the file itself,
+    // and would write the kept copy with it.
+    if (!free) unlink(target.c_str());
+    if (known && S_ISREG(self.st_mode) && static_cast<uint64_t>(self.st_size) <= kKeptCopyBytes &&
+        CopyBeside(path, target, reason))
+      return chosen;
+    // A file that can't be read or is far larger than any the program writes (or is no regular
+    // file) is kept by a second name, but only where no save writes it in place: something else
+    // than a regular file, or the user's own file of one of the user's groups, which a save
+    // replaces by a new file. Otherwise it is moved, below.
+    if (known && (!S_ISREG(self.st_mode) || MayGiveOwnerAndGroup(self)) &&
+        linkat(AT_FDCWD, path.c_str(), AT_FDCWD, target.c_str(), AT_SYMLINK_FOLLOW) == 0)
+      return chosen;
+    if (errno == EEXIST) {
+      // Something took the name meanwhile; it is not replaced.
+      reason = SystemReason(EEXIST);
+      return std::nullopt;
+    }
+    // The link stays where it is, or the save would write a new file beside its target.
+    if (linked && known) return std::nullopt;
+  }
+  if (rename(path.c_str(), target.c_str()) == 0) return chosen;
+  reason = SystemReason(errno);
+  return std::nullopt;
+}

@@ -1,0 +1,74 @@
+// The program's files on the host: reading a file whole, saving one (the path walk, the atomic
+// replace, the save in place, the sweep of leftovers) and keeping a copy of one beside it.
+#pragma once
+
+#include <sys/types.h>
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+
+// Why a file could not be read: `missing` when there is no file of that name, otherwise the
+// system's reason (or what made the program refuse it: not a regular file, over the limit).
+struct ReadProblem {
+  bool missing = false;
+  std::string reason;
+  bool tooLarge = false;  // over the reader's limit: refused by its size, unread
+  uint64_t size = 0;      // tooLarge: the size seen
+};
+
+// The system's words for an errno value, as the engineer is told why a file failed.
+std::string SystemReason(int error);
+
+// Writes text to a temporary file in the target's folder and renames it over the target.
+// False (and the target untouched) when any step fails; `reason` then holds the system's reason,
+// or the program's own: kReadOnlyReason for a file without its owner's write bit, "not a regular
+// file" for a FIFO, device or socket (never replaced, at the name or at a link's end), "a link of
+// another user in a shared folder" for a link the kernel's rule for sticky world-writable folders
+// would not follow (applied to every link on the way, even where the machine has the rule off).
+// A symbolic link keeps its link and its target is written; up to 40 links in a row, as the
+// kernel follows. A replaced file keeps its owner, group, ACL and extended attributes and its
+// permission bits, less set-user-id and set-group-id, plus its owner's read and write. Where the
+// process can't give a new file those (a user saving a colleague's file by its group or an ACL),
+// the file itself is written in place, one save of a file at a time: the old contents are kept
+// beside it as "<name>.old~" (readable by no one the file isn't readable by) and the new ones as
+// "<name>.new~", a journal naming the file, both flushed before the file is touched and removed
+// once the new contents are on the disk; a crash in between is put right by
+// FinishInterruptedSave. A failed save in place names the file holding the old contents. A
+// file the user may write in a folder the user may not is refused naming the folder; a file
+// replaced by another program meanwhile is tried again, then refused with the program's own
+// words. Leftover temporaries of killed saves in the folder (regular files of the program's own
+// name forms, old and unlocked) are removed.
+extern const char* const kReadOnlyReason;
+// Why a FIFO, device, socket or folder is neither read nor replaced as a file.
+extern const char* const kNotRegularReason;
+bool WriteFileAtomically(const std::string& path, std::string_view text, std::string* reason = nullptr);
+// Finishes a save in place of the file that was cut off (the program killed, the machine
+// stopped): where "<name>.new~" holds the whole new contents for that very file, they are
+// written into it and the journal goes; a cut or stale journal only goes. Returns what the
+// engineer is to be told (which file holds what), or "" when no save of the file was cut off.
+std::string FinishInterruptedSave(const std::string& path);
+// Copies the rest of one open file to another; false (errno says why) when a read or write fails.
+bool CopyContents(int from, int to);
+// A size in the unit that reads best ("512 bytes", "64 MiB", "5.5 GiB"), a fraction rounded up, so
+// a size just over a limit never reads as the limit.
+std::string SizeText(uint64_t bytes);
+// Reads a whole file; nothing when it cannot be opened or read (`problem` says why). A file over
+// maxBytes is refused by its size before anything is read.
+std::optional<std::string> ReadWholeFile(const std::string& path, size_t maxBytes = 64u << 20,
+                                         ReadProblem* problem = nullptr);
+
+// Keeps the file beside itself under the first free kept-copy name (KeptCopyName); when five
+// regular copies are there already, the oldest is replaced, so copies never pile up. A name held
+// by anything else (a folder, a FIFO, a link) is not the program's and is passed over, so keeping
+// a copy never fails for want of a name. With `move` the file leaves its place; otherwise it
+// stays and the copy is a copy of its bytes (of a link's target), its own file, so nothing
+// written to the file later changes it. A file that can't be read, or is over 64 MiB (far beyond
+// anything the program writes), is kept by a second name where a save replaces it by a new file
+// (the user's own, of one of the user's groups), else moved; a link stays in place. No other
+// user may read a copy more than the file. The kept name, or nothing (`reason`).
+std::optional<std::string> KeepBeside(const std::string& path, bool move, std::string& reason);
+
+// The longest file name the folder takes (255 where the system does not say).
+long NameLimit(const std::string& folder);
