@@ -3,8 +3,10 @@
 // project opens at the device's defaults, never with another project's settings.
 #include <gtest/gtest.h>
 
+#include <grp.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
+#include <sys/syscall.h>
 #include <unistd.h>
 
 #include <csignal>
@@ -1131,6 +1133,212 @@ TEST_F(SaveFlows, SelectionListsTheFolderOncePerRefresh) {
   ASSERT_EQ(m.projects, (std::vector<std::string>{"a.QGX", "b.QGX"})) << "listed again";
   m.SelectProject(1);
   EXPECT_NE(m.infoDate, bDate);
+}
+
+// ---- A save in place: a file the user may write but could not give a new file's place ---------
+
+constexpr uid_t kNobody = 65534;
+constexpr gid_t kTeam = 4242;
+
+// Drops a child to the unprivileged user with `groups` as its only supplementary groups; exit
+// code 77 when the machine refuses.
+void DropTo(const std::vector<gid_t>& groups) {
+  if (setgroups(groups.size(), groups.empty() ? nullptr : groups.data()) != 0 || setgid(kNobody) != 0 ||
+      setuid(kNobody) != 0)
+    _exit(77);
+}
+
+struct stat LStat(const std::string& path) {
+  struct stat st {};
+  lstat(path.c_str(), &st);
+  return st;
+}
+
+// Every message shown, with whether it came as a warning.
+std::string JoinedWithIcons(const std::vector<ScriptedHost::Shown>& shown) {
+  std::string out;
+  for (const auto& s : shown)
+    out += (out.empty() ? "" : "#") + std::string(s.icon == MsgIcon::Warning ? "W:" : "?:") + s.text;
+  return out;
+}
+
+// A damaged working data file that the save can only write in place (a new file could not be
+// given its group, or its owner): the copy kept at the opening is a file of its own, so after the
+// save rewrote the file it still holds the damaged bytes. The user's own file of a group she is
+// not in, in her own folder, and a colleague's file she writes through their shared group.
+TEST_F(SaveFlows, ADamagedFileKeptAtTheOpeningStaysWhenTheSaveGoesInPlace) {
+  struct Case {
+    const char* what;
+    uid_t owner;        // of the folder and both files
+    gid_t group;        // of the folder and the project file
+    gid_t workDataGroup;
+    mode_t folderMode;
+    std::vector<gid_t> groups;  // the saving user's supplementary groups
+  };
+  const Case cases[] = {
+      {"the user's own file of group root", kNobody, kNobody, 0, 0755, {}},
+      {"a colleague's file through a shared group", 0, kTeam, kTeam, 0775, {kTeam}},
+  };
+  const std::string damaged = "PCOM001 damaged\n\x01 junk\n";
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    fs::remove_all(folder);
+    fs::create_directories(folder);
+    OpenToEveryone(folder);
+    ASSERT_EQ(chown(folder.c_str(), c.owner, c.group), 0);
+    ASSERT_EQ(chmod(folder.c_str(), c.folderMode), 0);
+    Header("t5.QGX", "Tavel01");
+    ASSERT_EQ(chown(P("t5.QGX").c_str(), c.owner, c.group), 0);
+    ASSERT_EQ(chmod(P("t5.QGX").c_str(), 0664), 0);
+    Put("t5.QGW", damaged);
+    ASSERT_EQ(chown(P("t5.QGW").c_str(), c.owner, c.workDataGroup), 0);
+    ASSERT_EQ(chmod(P("t5.QGW").c_str(), 0664), 0);
+    const struct stat before = LStat(P("t5.QGW"));
+    host().messages.clear();
+    host().questions.clear();
+    ChildResult r = RunInChild([&](std::string& out) {
+      DropTo(c.groups);
+      if (!Load("t5.QGX")) {
+        out = "not opened|" + Joined(host().messages);
+        return;
+      }
+      Shell shell(nullptr);
+      shell.CreateFrame();
+      out = Comment() + "|" + JoinedWithIcons(host().messages) + "|";
+      CurrentDevice()->SetPinComment(1, "saved in place");
+      out += shell.Shutdown() ? "saved" : Joined(host().questions);
+    });
+    ASSERT_TRUE(r.exited) << "signal " << r.signal;
+    if (r.exitCode == 77 && !c.groups.empty()) GTEST_SKIP() << "the machine refuses the child a supplementary group";
+    ASSERT_EQ(r.exitCode, 0) << "the child could not drop its privileges";
+    const std::string told = "\n" + P("t5.QGW") +
+                             "\n\nThe project starts with what could be read.\nThe file is kept as \"t5.QGW.bak\".";
+    EXPECT_EQ(r.output.rfind("damaged|W:The working data file is damaged: ", 0), 0u) << r.output;
+    EXPECT_NE(r.output.find(told + "|saved"), std::string::npos) << r.output;
+    EXPECT_EQ(r.output.find('#'), std::string::npos) << "one message: " << r.output;
+
+    const struct stat after = LStat(P("t5.QGW"));
+    EXPECT_EQ(after.st_ino, before.st_ino) << "the save went in place";
+    EXPECT_EQ(after.st_uid, c.owner);
+    EXPECT_EQ(after.st_gid, c.workDataGroup);
+    EXPECT_EQ(after.st_mode & 07777, 0664u);
+    EXPECT_NE(Text("t5.QGW").find("PCOM001 saved in place\n"), std::string::npos) << Text("t5.QGW");
+    EXPECT_EQ(Text("t5.QGW").find("junk"), std::string::npos);
+    EXPECT_EQ(Text("t5.QGW.bak"), damaged) << "the kept copy holds the damaged original";
+    EXPECT_NE(LStat(P("t5.QGW.bak")).st_ino, after.st_ino);
+    EXPECT_EQ(Entries(folder), (std::set<std::string>{"t5.QGX", "t5.QGW", "t5.QGW.bak"}));
+  }
+}
+
+// A save in place cut off by a crash, and the opening that follows. Once the journal of the new
+// contents is whole, the opening finishes the write, whether or not the file was touched yet, and
+// tells the engineer which file holds what; killed before that, the file still holds its old
+// contents whole and nothing is claimed. Either way the project opens with whole contents, and
+// the next save leaves nothing of the crashed one's beside the file. The user's own file of group
+// root in her own folder, saved and opened as that user.
+TEST_F(SaveFlows, ASaveInPlaceCutOffByACrashIsFinishedAndToldAtTheNextOpening) {
+  enum class At { JournalRename, FileWrite, FileTruncate };
+  struct Case {
+    const char* what;
+    At at;
+    bool finished;  // the opening finds a whole journal
+  };
+  const Case cases[] = {
+      {"killed before the journal has its name", At::JournalRename, false},
+      {"killed with the journal whole, before the file is written", At::FileWrite, true},
+      {"killed with the file written, before it is cut to length", At::FileTruncate, true},
+  };
+  const std::string oldComment = "old contents, longer than the new ones";
+  const std::string qgw = P("t6.QGW"), journal = P("t6.QGW.new~"), oldCopy = P("t6.QGW.old~");
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    fs::remove_all(folder);
+    fs::create_directories(folder);
+    OpenToEveryone(folder);
+    ASSERT_EQ(chown(folder.c_str(), kNobody, kNobody), 0);
+    currentDevice = 0;
+    deviceTable[0] = FreshDeviceLike(*deviceTable[0]);
+    ASSERT_TRUE(StartProject("t6", true));
+    CurrentDevice()->SetPinComment(1, oldComment);
+    ASSERT_EQ(SaveOpenProject(), "");
+    const std::string old = Text("t6.QGW");
+    ASSERT_NE(old.find("PCOM001 " + oldComment + "\n"), std::string::npos);
+    ASSERT_EQ(chown(P("t6.QGX").c_str(), kNobody, kNobody), 0);
+    ASSERT_EQ(chown(qgw.c_str(), kNobody, 0), 0);
+    ASSERT_EQ(chmod(qgw.c_str(), 0664), 0);
+    const struct stat before = LStat(qgw);
+
+    std::string atKill;
+    ChildResult r = RunTraced([] { DropTo({}); },
+                              [&](std::string& out) {
+                                CurrentDevice()->SetPinComment(1, "new");
+                                out = SaveOpenProject();
+                              },
+                              [&](int, long number) {
+                                const bool journalThere = fs::exists(journal), oldThere = fs::exists(oldCopy);
+                                bool now = false;
+                                switch (c.at) {
+                                  case At::JournalRename:
+                                    now = oldThere && !journalThere &&
+                                          (number == SYS_rename || number == SYS_renameat || number == SYS_renameat2);
+                                    break;
+                                  case At::FileWrite: now = journalThere && number == SYS_write; break;
+                                  case At::FileTruncate: now = journalThere && number == SYS_ftruncate; break;
+                                }
+                                if (!now) return CallFate{};
+                                atKill = Text("t6.QGW");
+                                return CallFate{CallFate::kKill, 0};
+                              });
+    if (r.exitCode == 78) GTEST_SKIP() << "tracing a child is not possible here";
+    ASSERT_NE(r.exitCode, 77) << "the child could not drop its privileges";
+    ASSERT_FALSE(r.exited) << "the save ran to its end: " << r.output;
+    ASSERT_EQ(r.signal, SIGKILL);
+    ASSERT_EQ(fs::exists(journal), c.finished);
+    if (c.at == At::FileTruncate) {
+      // The new contents are shorter: over the old ones, not yet cut to their length, they are a mix.
+      ASSERT_NE(atKill.find("PCOM001 new\n"), std::string::npos) << "the file was written";
+      ASSERT_EQ(atKill.size(), old.size()) << "and not cut to length";
+    } else {
+      ASSERT_EQ(atKill, old);
+    }
+
+    // The next start, as the same user: a fresh device object, the project chosen in the dialog.
+    host().messages.clear();
+    host().questions.clear();
+    ChildResult next = RunInChild(
+        [&](std::string& out) {
+          deviceTable[0] = FreshDeviceLike(*deviceTable[0]);
+          if (!Load("t6.QGX")) {
+            out = "not opened|" + Joined(host().messages);
+            return;
+          }
+          Shell shell(nullptr);
+          shell.CreateFrame();
+          out = Comment() + "|" + JoinedWithIcons(host().messages) + "|";
+          out += fs::exists(journal) ? "journal left|" : "no journal|";
+          out += ReadWholeFile(oldCopy) == old ? "old copy|" : "no old copy|";
+          CurrentDevice()->SetPinComment(1, "after");
+          out += shell.Shutdown() ? "saved" : Joined(host().questions);
+        },
+        10, true);
+    ASSERT_TRUE(next.exited) << "signal " << next.signal;
+    ASSERT_EQ(next.exitCode, 0) << "the child could not drop its privileges";
+    if (c.finished) {
+      EXPECT_EQ(next.output, "new|W:The last save of " + qgw +
+                                 " was cut off before it was done (the program stopped during it). It has now been "
+                                 "finished: the file holds what was saved.\nWhat the file held before that save is "
+                                 "kept in " + oldCopy + ".|no journal|old copy|saved");
+    } else {
+      // The copy of the old contents the killed save made is there, but nothing is claimed.
+      EXPECT_EQ(next.output, oldComment + "||no journal|old copy|saved");
+    }
+    const struct stat after = LStat(qgw);
+    EXPECT_EQ(after.st_ino, before.st_ino) << "every save went in place";
+    EXPECT_EQ(after.st_gid, 0u);
+    EXPECT_NE(Text("t6.QGW").find("PCOM001 after\n"), std::string::npos);
+    for (const std::string& e : Entries(folder))
+      EXPECT_TRUE(e == "t6.QGX" || e == "t6.QGW" || e.rfind(".~brenlo", 0) == 0) << e << " left beside the file";
+  }
 }
 
 // ---- Special files in a file's place ----------------------------------------------------------
