@@ -101,9 +101,10 @@ QIcon ExpandAllIcon(QColor ink) {
 }
 
 // Qt's raster painting splits every fill taller than about a hundred pixel rows into jobs of
-// 64 rows for the global thread pool and waits for them all. For the repaints of an edit
-// (grid, preview, drawing, scroll bars) the hand-offs between threads cost several times the
-// filling itself, so one pool thread takes the jobs. On Linux it is a batch thread: waking it
+// 64 rows for the global thread pool and waits for them all. The looks draw scroll bars, the
+// bulk of such fills in the repaints of an edit, in pieces too short to be split (Look.cpp);
+// for whatever else still is, the hand-offs between threads cost several times the filling
+// itself, so one pool thread takes the jobs. On Linux it is a batch thread: waking it
 // for a job does not take the processor from the GUI thread, which hands out all jobs of a
 // fill and then waits while the pool thread runs them, instead of the two trading places for
 // every job where they share a core. A batch thread keeps a normal thread's share of the

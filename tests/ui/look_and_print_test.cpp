@@ -1,5 +1,5 @@
-// The application look reaching every window from the first one on, and printing on paper
-// whatever the look.
+// The application look reaching every window from the first one on, scroll bars painted by the
+// window's own thread, and printing on paper whatever the look.
 #include <gtest/gtest.h>
 
 #include <QAbstractTextDocumentLayout>
@@ -12,15 +12,22 @@
 #include <QLabel>
 #include <QLayout>
 #include <QListWidget>
+#include <QPainter>
 #include <QPrinter>
+#include <QProxyStyle>
+#include <QScrollBar>
+#include <QSemaphore>
+#include <QStyleOptionSlider>
 #include <QSettings>
 #include <QTest>
 #include <QTextBlock>
 #include <QTextCursor>
 #include <QTextLayout>
+#include <QThreadPool>
 #include <QToolBar>
 #include <QToolButton>
 
+#include <atomic>
 #include <cmath>
 #include <fstream>
 
@@ -173,6 +180,149 @@ TEST(Look, UncheckedBoxesStandOutInEveryLook) {
   }
   ApplyApplicationLook(kBlackStyle);
   EXPECT_GE(UncheckedBoxContrast(f.dev()), lightest);
+}
+
+constexpr int kLooks[] = {205, 206, 207, 208, 209, 210, 215, kBlackStyle, 217, 218};
+
+// A scroll bar that hands out the option it paints with.
+class ShownBar : public QScrollBar {
+ public:
+  using QScrollBar::QScrollBar;
+  using QScrollBar::initStyleOption;
+};
+
+// Holds every thread of Qt's global pool, so that work handed to the pool meanwhile waits in its
+// queue: a paint that hands work over cannot finish before the holders give up, after a
+// patience far longer than any paint, and then they say so.
+class PoolHold {
+ public:
+  PoolHold() {
+    QThreadPool* pool = QThreadPool::globalInstance();
+    threads_ = pool->maxThreadCount();
+    for (int i = 0; i < threads_; ++i)
+      pool->start([this] {
+        started_.release();
+        if (!free_.tryAcquire(1, kPatienceMs)) gaveUp_ = true;
+      });
+    held_ = started_.tryAcquire(threads_, kPatienceMs);
+  }
+  ~PoolHold() { Release(); }
+  bool Held() const { return held_; }
+  // Lets the holders go; true when one of them had given up, that is, when the pool was waited for.
+  bool Release() {
+    if (threads_ > 0) free_.release(threads_);
+    threads_ = 0;
+    QThreadPool::globalInstance()->waitForDone();
+    return gaveUp_;
+  }
+
+ private:
+  static constexpr int kPatienceMs = 2000;
+  int threads_ = 0;
+  bool held_ = false;
+  QSemaphore started_, free_;
+  std::atomic<bool> gaveUp_ = false;
+};
+
+// Scroll bars as long as a pane beside a window's full height, across and down, in every look:
+// their repaint (the preview's after every refresh that adds or removes lines) runs on the
+// window's thread alone, without handing work to Qt's thread pool and waiting for another core
+// to take it.
+TEST(Look, LongScrollBarsPaintWithoutWaitingForThePool) {
+  LookScope look(kDefaultApplicationLook);
+  for (int id : kLooks) {
+    ApplyApplicationLook(id);
+    for (Qt::Orientation orientation : {Qt::Vertical, Qt::Horizontal}) {
+      SCOPED_TRACE("look " + std::to_string(id) + (orientation == Qt::Vertical ? ", down" : ", across"));
+      QScrollBar bar(orientation);
+      bar.setRange(0, 500);
+      bar.setPageStep(120);
+      bar.setValue(200);
+      bar.resize(orientation == Qt::Vertical ? QSize(16, 720) : QSize(720, 16));
+      QImage image(bar.size(), QImage::Format_ARGB32_Premultiplied);
+      image.fill(Qt::white);
+      PoolHold hold;
+      ASSERT_TRUE(hold.Held());
+      bar.render(&image);
+      EXPECT_FALSE(hold.Release()) << "the paint waited for the thread pool";
+    }
+  }
+}
+
+// Every look draws a scroll bar pixel for pixel as its own style does, long or short, across or
+// down, at either end, in the middle, disabled, and on a screen of two device pixels to one.
+TEST(Look, ScrollBarsLookAsTheirStyleDrawsThem) {
+  LookScope look(kDefaultApplicationLook);
+  for (int id : kLooks) {
+    ApplyApplicationLook(id);
+    auto* proxy = qobject_cast<QProxyStyle*>(QApplication::style());
+    ASSERT_TRUE(proxy && proxy->baseStyle());
+    for (Qt::Orientation orientation : {Qt::Vertical, Qt::Horizontal})
+      for (int length : {60, 200, 719})
+        for (int value : {0, 237, 500})
+          for (bool enabled : {true, false})
+            for (qreal ratio : {1.0, 2.0}) {
+              SCOPED_TRACE("look " + std::to_string(id) + (orientation == Qt::Vertical ? ", down " : ", across ") +
+                           std::to_string(length) + " at " + std::to_string(value) + (enabled ? "" : ", disabled") +
+                           ", device pixels " + std::to_string(ratio));
+              ShownBar bar(orientation);
+              bar.setRange(0, 500);
+              bar.setPageStep(90);
+              bar.setValue(value);
+              bar.setEnabled(enabled);
+              bar.resize(orientation == Qt::Vertical ? QSize(16, length) : QSize(length, 16));
+              QStyleOptionSlider option;
+              bar.initStyleOption(&option);
+              option.subControls = QStyle::SC_All;  // as the bar's own paint asks
+              auto paint = [&](const QStyle* style) {
+                // A translucent background, so whatever the bar blends over shows too.
+                QImage image(bar.size() * ratio + QSize(6, 6), QImage::Format_ARGB32_Premultiplied);
+                image.setDevicePixelRatio(ratio);
+                image.fill(QColor(40, 160, 90, 128));
+                QPainter p(&image);
+                p.translate(3 / ratio, 3 / ratio);
+                style->drawComplexControl(QStyle::CC_ScrollBar, &option, &p, &bar);
+                return image;
+              };
+              EXPECT_TRUE(paint(proxy) == paint(proxy->baseStyle()));
+            }
+  }
+}
+
+// The same through a window's own painting: a bar placed inside its parent, painted whole or
+// only in part (a region of the window being repainted), on a window image with and without an
+// alpha channel, comes out as the bar painted by the look's underlying style.
+TEST(Look, ScrollBarWidgetsPaintAsTheirStyleDoes) {
+  LookScope look(kDefaultApplicationLook);
+  for (int id : kLooks) {
+    ApplyApplicationLook(id);
+    auto* proxy = qobject_cast<QProxyStyle*>(QApplication::style());
+    ASSERT_TRUE(proxy && proxy->baseStyle());
+    for (Qt::Orientation orientation : {Qt::Vertical, Qt::Horizontal})
+      for (QImage::Format format : {QImage::Format_ARGB32_Premultiplied, QImage::Format_RGB32})
+        for (bool part : {false, true}) {
+          SCOPED_TRACE("look " + std::to_string(id) + (orientation == Qt::Vertical ? ", down" : ", across") +
+                       (format == QImage::Format_RGB32 ? ", no alpha" : ", alpha") + (part ? ", in part" : ""));
+          QWidget parent;
+          parent.resize(orientation == Qt::Vertical ? QSize(30, 740) : QSize(740, 30));
+          auto* bar = new QScrollBar(orientation, &parent);
+          bar->setRange(0, 500);
+          bar->setPageStep(90);
+          bar->setValue(237);
+          bar->setGeometry(orientation == Qt::Vertical ? QRect(5, 7, 16, 719) : QRect(7, 5, 719, 16));
+          const QRegion region = part ? QRegion(orientation == Qt::Vertical ? QRect(0, 150, 30, 333) : QRect(150, 0, 333, 30))
+                                      : QRegion(QRect(QPoint(0, 0), parent.size()));
+          auto paint = [&] {
+            QImage image(parent.size() + QSize(4, 4), format);
+            image.fill(QColor(40, 160, 90, 128));
+            parent.render(&image, QPoint(2, 2), region);
+            return image;
+          };
+          const QImage viaLook = paint();
+          bar->setStyle(proxy->baseStyle());
+          EXPECT_TRUE(viaLook == paint());
+        }
+  }
 }
 
 std::string WriteSource(const TempDir& dir, const std::string& longLine) {
