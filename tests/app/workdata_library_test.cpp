@@ -56,6 +56,31 @@ class EveryPartsFile : public ::testing::Test {
     }
   }
 
+  // Spoils the first number of every record that holds one, in turn (one record a file), for
+  // every part's file, with spoil(line, where the number starts, where it ends, how many so far);
+  // each spoiled record must count as unread, and nothing else. Returns how many were spoiled.
+  template <class F>
+  int SpoilEachFirstNumber(F&& spoil) {
+    int spoiled = 0;
+    ForEachPartsFile([&](CDev_Parent& d, const std::string& saved) {
+      size_t start = 0;
+      for (size_t end = saved.find('\n'); end != std::string::npos; start = end + 1, end = saved.find('\n', start)) {
+        const std::string line = saved.substr(start, end - start);
+        // Texts hold no numbers to spoil.
+        if (line.rfind("KEIL_", 0) == 0 || line.rfind("PCOM", 0) == 0) continue;
+        const size_t value = line.find(' ');
+        if (value == std::string::npos) continue;
+        const size_t valueEnd = std::min(line.find(' ', value + 1), line.size());
+        const std::string bad = spoil(line, value + 1, valueEnd, spoiled);
+        std::unique_ptr<CDev_Parent> loaded = LoadedFrom(d, saved.substr(0, start) + bad + saved.substr(end));
+        EXPECT_EQ(loaded->lastLoad.unread, 1) << bad;
+        EXPECT_EQ(loaded->lastLoad.missing, 0) << bad;
+        ++spoiled;
+      }
+    });
+    return spoiled;
+  }
+
   LibraryFixture lib;
 };
 
@@ -162,22 +187,8 @@ TEST_F(EveryPartsFile, AFileWithoutItsLastLineEndReadsWhole) {
 // holds a number, its first one spoiled (in turn, one record a file) is counted once, and nothing
 // else is.
 TEST_F(EveryPartsFile, ARecordWhoseNumbersAreNotNumbersCouldNotBeRead) {
-  int spoiled = 0;
-  ForEachPartsFile([&](CDev_Parent& d, const std::string& saved) {
-    size_t start = 0;
-    for (size_t end = saved.find('\n'); end != std::string::npos; start = end + 1, end = saved.find('\n', start)) {
-      const std::string line = saved.substr(start, end - start);
-      // Texts hold no numbers to spoil.
-      if (line.rfind("KEIL_", 0) == 0 || line.rfind("PCOM", 0) == 0) continue;
-      const size_t value = line.find(' ');
-      if (value == std::string::npos) continue;
-      const size_t valueEnd = std::min(line.find(' ', value + 1), line.size());
-      const std::string bad = line.substr(0, value + 1) + (spoiled % 2 ? "zz" : "q1") + line.substr(valueEnd);
-      std::unique_ptr<CDev_Parent> loaded = LoadedFrom(d, saved.substr(0, start) + bad + saved.substr(end));
-      EXPECT_EQ(loaded->lastLoad.unread, 1) << bad;
-      EXPECT_EQ(loaded->lastLoad.missing, 0) << bad;
-      ++spoiled;
-    }
+  const int spoiled = SpoilEachFirstNumber([](const std::string& line, size_t value, size_t valueEnd, int k) {
+    return line.substr(0, value) + (k % 2 ? "zz" : "q1") + line.substr(valueEnd);
   });
   EXPECT_GT(spoiled, 1000);
 }
@@ -208,21 +219,8 @@ TEST_F(EveryPartsFile, ARecordJoinedToTheLineBeforeIsCounted) {
 // part that holds a number, its first one so spoiled (in turn, one record a file) is counted
 // once, and nothing else is.
 TEST_F(EveryPartsFile, ANumberReadOnlyInPartCouldNotBeRead) {
-  int spoiled = 0;
-  ForEachPartsFile([&](CDev_Parent& d, const std::string& saved) {
-    size_t start = 0;
-    for (size_t end = saved.find('\n'); end != std::string::npos; start = end + 1, end = saved.find('\n', start)) {
-      const std::string line = saved.substr(start, end - start);
-      if (line.rfind("KEIL_", 0) == 0 || line.rfind("PCOM", 0) == 0) continue;
-      const size_t value = line.find(' ');
-      if (value == std::string::npos) continue;
-      const size_t valueEnd = std::min(line.find(' ', value + 1), line.size());
-      const std::string bad = line.substr(0, valueEnd) + (spoiled % 2 ? ",5" : "q") + line.substr(valueEnd);
-      std::unique_ptr<CDev_Parent> loaded = LoadedFrom(d, saved.substr(0, start) + bad + saved.substr(end));
-      EXPECT_EQ(loaded->lastLoad.unread, 1) << bad;
-      EXPECT_EQ(loaded->lastLoad.missing, 0) << bad;
-      ++spoiled;
-    }
+  const int spoiled = SpoilEachFirstNumber([](const std::string& line, size_t, size_t valueEnd, int k) {
+    return line.substr(0, valueEnd) + (k % 2 ? ",5" : "q") + line.substr(valueEnd);
   });
   EXPECT_GT(spoiled, 1000);
 }

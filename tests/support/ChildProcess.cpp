@@ -13,54 +13,6 @@
 
 namespace fs = std::filesystem;
 
-ChildResult RunInChild(const std::function<void(std::string& out)>& body, int seconds, bool asNobody) {
-  ChildResult r;
-  int fds[2];
-  if (pipe(fds) != 0) return r;
-  pid_t pid = fork();
-  if (pid < 0) {
-    close(fds[0]);
-    close(fds[1]);
-    return r;
-  }
-  if (pid == 0) {
-    close(fds[0]);
-    if (asNobody && (setgroups(0, nullptr) != 0 || setgid(65534) != 0 || setuid(65534) != 0)) _exit(77);
-    alarm(static_cast<unsigned>(seconds));
-    std::string out;
-    body(out);
-    const char* p = out.data();
-    size_t left = out.size();
-    while (left > 0) {
-      ssize_t n = write(fds[1], p, left);
-      if (n < 0 && errno == EINTR) continue;
-      if (n <= 0) break;
-      p += n;
-      left -= static_cast<size_t>(n);
-    }
-    _exit(0);
-  }
-  close(fds[1]);
-  char buf[4096];
-  for (;;) {
-    ssize_t n = read(fds[0], buf, sizeof buf);
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) break;
-    r.output.append(buf, static_cast<size_t>(n));
-  }
-  close(fds[0]);
-  int status = 0;
-  while (waitpid(pid, &status, 0) < 0 && errno == EINTR) {
-  }
-  if (WIFEXITED(status)) {
-    r.exited = true;
-    r.exitCode = WEXITSTATUS(status);
-  } else if (WIFSIGNALED(status)) {
-    r.signal = WTERMSIG(status);
-  }
-  return r;
-}
-
 namespace {
 
 // The bounds of the traced body: a call the code under test never makes.
@@ -78,7 +30,54 @@ std::string ReadAll(int fd) {
   return out;
 }
 
+// A child's report to its parent, whole unless the pipe closes.
+void WriteAll(int fd, const std::string& out) {
+  const char* p = out.data();
+  size_t left = out.size();
+  while (left > 0) {
+    ssize_t n = write(fd, p, left);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) break;
+    p += n;
+    left -= static_cast<size_t>(n);
+  }
+}
+
 }  // namespace
+
+ChildResult RunInChild(const std::function<void(std::string& out)>& body, int seconds, bool asNobody) {
+  ChildResult r;
+  int fds[2];
+  if (pipe(fds) != 0) return r;
+  pid_t pid = fork();
+  if (pid < 0) {
+    close(fds[0]);
+    close(fds[1]);
+    return r;
+  }
+  if (pid == 0) {
+    close(fds[0]);
+    if (asNobody && (setgroups(0, nullptr) != 0 || setgid(65534) != 0 || setuid(65534) != 0)) _exit(77);
+    alarm(static_cast<unsigned>(seconds));
+    std::string out;
+    body(out);
+    WriteAll(fds[1], out);
+    _exit(0);
+  }
+  close(fds[1]);
+  r.output = ReadAll(fds[0]);
+  close(fds[0]);
+  int status = 0;
+  while (waitpid(pid, &status, 0) < 0 && errno == EINTR) {
+  }
+  if (WIFEXITED(status)) {
+    r.exited = true;
+    r.exitCode = WEXITSTATUS(status);
+  } else if (WIFSIGNALED(status)) {
+    r.signal = WTERMSIG(status);
+  }
+  return r;
+}
 
 ChildResult RunTraced(const std::function<void()>& prepare, const std::function<void(std::string& out)>& body,
                       const std::function<CallFate(int n, long number)>& fate, int seconds) {
@@ -98,15 +97,7 @@ ChildResult RunTraced(const std::function<void()>& prepare, const std::function<
     std::string out;
     body(out);
     Mark();
-    const char* p = out.data();
-    size_t left = out.size();
-    while (left > 0) {
-      ssize_t n = write(fds[1], p, left);
-      if (n < 0 && errno == EINTR) continue;
-      if (n <= 0) break;
-      p += n;
-      left -= static_cast<size_t>(n);
-    }
+    WriteAll(fds[1], out);
     _exit(0);
   }
   close(fds[1]);
