@@ -248,14 +248,13 @@ LabelPlacement PackageLayout::LabelStart(int pin) const {
   PkgRect r = PinRect(pin);
   if (!device_ || (r.left == -1 && r.right == -1)) return l;
   const pinStruct* p = device_->GetPin(pin);
-  int top = r.top, bottom = r.bottom;
   const int gap = LabelGap(), number = NumberReach(static_cast<int>(p->side));
   l.valid = true;
   switch (p->side) {
-    case 0: l = {true, false, r.left, top - gap - number, 900, 0, -1}; break;
-    case 1: l = {true, true, r.left - gap, top, 0, -1, 0}; break;
-    case 2: l = {true, true, r.left, bottom + gap + number, 900, 0, 1}; break;
-    case 3: l = {true, false, r.right + gap, top, 0, 1, 0}; break;
+    case 0: l = {true, false, r.left, r.top - gap - number, 900, 0, -1}; break;
+    case 1: l = {true, true, r.left - gap, r.top, 0, -1, 0}; break;
+    case 2: l = {true, true, r.left, r.bottom + gap + number, 900, 0, 1}; break;
+    case 3: l = {true, false, r.right + gap, r.top, 0, 1, 0}; break;
   }
   return l;
 }

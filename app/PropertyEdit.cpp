@@ -110,6 +110,12 @@ Held HeldBy(const CGridProperty& item, const std::string& shown) {
   return ReadDecimal(shown, value, halfStep) ? Held::kDecimal : Held::kOther;
 }
 
+// An item as a replaced value names it: with its group, as items of several units share names.
+std::string PlaceOf(const CGridProperty& item) {
+  const CGridProperty* group = item.GetParent();
+  return group && !group->GetName().empty() ? group->GetName() + " " + item.GetName() : item.GetName();
+}
+
 std::string HexText(unsigned long long value) { return Fmt("0x%02llX", value); }
 
 // A hex item's edit, told: the device reads the typed hex number and keeps what its register's
@@ -126,10 +132,7 @@ void TellHexEdit(const CGridProperty& item, const std::string& typed, unsigned l
     result.message = CutNumberMessage(item.GetName(), typed, HexText(top), shown);
     return;
   }
-  const CGridProperty* group = item.GetParent();
-  const std::string& name = item.GetName();
-  const std::string where = group && !group->GetName().empty() ? group->GetName() + " " + name : name;
-  result.message = ReplacedNumberMessage(where, typed, shown);
+  result.message = ReplacedNumberMessage(PlaceOf(item), typed, shown);
 }
 }  // namespace
 
@@ -208,9 +211,7 @@ PropertyEditResult EditProperty(CPropertyGrid& grid, CGridProperty* item, const 
     const double slack = shownHalf + 1e-9 * std::max(std::fabs(typedValue), std::fabs(shownValue));
     if (std::fabs(typedValue - shownValue) > slack) {
       result.replacedNumber = true;
-      const CGridProperty* group = item->GetParent();
-      const std::string where = group && !group->GetName().empty() ? group->GetName() + " " + name : name;
-      result.message = ReplacedNumberMessage(where, typed, WithoutFillingZeros(item->GetValue()));
+      result.message = ReplacedNumberMessage(PlaceOf(*item), typed, WithoutFillingZeros(item->GetValue()));
     }
   }
   return result;

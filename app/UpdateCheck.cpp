@@ -102,8 +102,8 @@ UpdateOutcome RunUpdateCheck() {
   // log can be is no log (a wrong server address, a fault at the server): the engineer is told
   // why the check ended, once it was given up at the bound.
   if (r.tooLarge) {
-    Host().ShowMessage(Fmt("The update check was given up: the update server's answer is larger than %zu KiB.",
-                           kUpdateLogMaxBytes / 1024),
+    Host().ShowMessage("The update check was given up: the update server's answer is larger than " +
+                           SizeText(kUpdateLogMaxBytes) + ".",
                        MsgIcon::Warning);
     return UpdateOutcome::GivenUp;
   }

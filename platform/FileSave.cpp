@@ -509,21 +509,31 @@ void NoWiderThan(int fd, const struct stat& file) {
   fchmod(fd, S_IRUSR | S_IWUSR | (group ? (file.st_mode & S_IRGRP) : 0));
 }
 
+// Makes a temporary of the program's own name form in the target's folder, exclusively, and
+// locks it: the lock tells every other instance that this temporary is being written. `holder`,
+// a second handle, keeps the lock until the caller is done with the name, while `fd` can be
+// closed on its own to see the close's error.
+bool MakeTemporary(const Target& t, const std::string& path, mode_t mode, std::string& tmp, Fd& fd, Fd& holder,
+                   Failure& why) {
+  for (int tries = 0; !fd && tries < 16; ++tries) {
+    tmp = std::string(kTempPrefix) + RandomPart() + std::string(kTempSuffix);
+    fd.Reset(openat(t.folder.get(), tmp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, mode));
+    if (!fd && errno != EEXIST) return why = FolderRefused(t, path), false;
+  }
+  if (!fd) return why = Failure{EEXIST, {}}, false;
+  flock(fd.get(), LOCK_EX | LOCK_NB);
+  holder.Reset(dup(fd.get()));
+  return true;
+}
+
 // Writes a file beside the target whole (the bytes of `from` when it is open, then `text`),
 // flushed, under `name`, replacing an earlier one: made under a temporary name first, so the
 // name only ever holds a whole file.
 bool PutBeside(const Target& t, const std::string& path, const std::string& name, int from, std::string_view text,
                Failure& why) {
   std::string tmp;
-  Fd fd;
-  for (int tries = 0; !fd && tries < 16; ++tries) {
-    tmp = std::string(kTempPrefix) + RandomPart() + std::string(kTempSuffix);
-    fd.Reset(openat(t.folder.get(), tmp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0600));
-    if (!fd && errno != EEXIST) return why = FolderRefused(t, path), false;
-  }
-  if (!fd) return why = Failure{EEXIST, {}}, false;
-  flock(fd.get(), LOCK_EX | LOCK_NB);
-  Fd holder(dup(fd.get()));
+  Fd fd, holder;
+  if (!MakeTemporary(t, path, 0600, tmp, fd, holder, why)) return false;
   NoWiderThan(fd.get(), t.st);
   const bool ok = (from < 0 || (lseek(from, 0, SEEK_SET) == 0 && CopyContents(from, fd.get()))) &&
                   WriteAll(fd.get(), text) && fsync(fd.get()) == 0 && fd.Close() == 0 &&
@@ -700,18 +710,8 @@ bool TrySave(const std::string& path, std::string_view text, Failure& why, bool&
   RemoveLeftovers(t.folder.get());
 
   std::string tmp;
-  Fd fd;
-  for (int tries = 0; !fd && tries < 16; ++tries) {
-    tmp = std::string(kTempPrefix) + RandomPart() + std::string(kTempSuffix);
-    fd.Reset(openat(t.folder.get(), tmp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0666));
-    if (!fd && errno != EEXIST) return why = FolderRefused(t, path), false;
-  }
-  if (!fd) return why = Failure{EEXIST, {}}, false;
-  // The lock tells every other instance that this temporary is being written. A second handle
-  // holds it until the rename is done, while the first is closed on its own to see the close's
-  // error.
-  flock(fd.get(), LOCK_EX | LOCK_NB);
-  Fd holder(dup(fd.get()));
+  Fd fd, holder;
+  if (!MakeTemporary(t, path, 0666, tmp, fd, holder, why)) return false;
   auto drop = [&](Failure f) {
     fd.Reset();
     unlinkat(t.folder.get(), tmp.c_str(), 0);
@@ -802,25 +802,6 @@ bool WriteFileAtomically(const std::string& path, std::string_view text, std::st
   }
   if (reason) *reason = why.Reason();
   return false;
-}
-
-std::string SizeText(uint64_t bytes) {
-  static const char* const kUnits[] = {"bytes", "KiB", "MiB", "GiB", "TiB", "PiB", "EiB"};
-  size_t u = 0;
-  while (u + 1 < std::size(kUnits) && bytes >> (10 * (u + 1)) != 0) ++u;
-  if (u == 0) return Fmt("%llu bytes", static_cast<unsigned long long>(bytes));
-  const uint64_t unit = uint64_t{1} << (10 * u);
-  uint64_t whole = bytes / unit;
-  const uint64_t rest = bytes % unit;
-  // Tenths, rounded up: rest < unit <= 2^60, so rest * 10 cannot overflow.
-  uint64_t tenths = (rest * 10 + unit - 1) / unit;
-  if (tenths == 10) {
-    ++whole;
-    tenths = 0;
-  }
-  if (tenths == 0) return Fmt("%llu %s", static_cast<unsigned long long>(whole), kUnits[u]);
-  return Fmt("%llu.%llu %s", static_cast<unsigned long long>(whole), static_cast<unsigned long long>(tenths),
-             kUnits[u]);
 }
 
 std::optional<std::string> ReadWholeFile(const std::string& path, size_t maxBytes, ReadProblem* problem) {

@@ -51,9 +51,6 @@ bool WriteFileAtomically(const std::string& path, std::string_view text, std::st
 std::string FinishInterruptedSave(const std::string& path);
 // Copies the rest of one open file to another; false (errno says why) when a read or write fails.
 bool CopyContents(int from, int to);
-// A size in the unit that reads best ("512 bytes", "64 MiB", "5.5 GiB"), a fraction rounded up, so
-// a size just over a limit never reads as the limit.
-std::string SizeText(uint64_t bytes);
 // Reads a whole file; nothing when it cannot be opened or read (`problem` says why). A file over
 // maxBytes is refused by its size before anything is read.
 std::optional<std::string> ReadWholeFile(const std::string& path, size_t maxBytes = 64u << 20,

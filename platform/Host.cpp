@@ -89,7 +89,7 @@ HttpResult ScriptedHost::HttpGet(std::string_view url, size_t maxBytes, int) {
   if (r.body.size() > maxBytes) {
     r.ok = false;
     r.tooLarge = true;
-    r.error = "the answer is larger than " + std::to_string(maxBytes) + " bytes";
+    r.error = "the answer is larger than " + SizeText(maxBytes);
     r.body.clear();
   }
   return r;

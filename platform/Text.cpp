@@ -8,6 +8,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <iterator>
 #include <utility>
 #include <locale.h>
 #include <wctype.h>
@@ -483,4 +484,23 @@ std::vector<std::string> SplitLines(std::string_view text) {
     start = nl + 1;
   }
   return lines;
+}
+
+std::string SizeText(uint64_t bytes) {
+  static const char* const kUnits[] = {"bytes", "KiB", "MiB", "GiB", "TiB", "PiB", "EiB"};
+  size_t u = 0;
+  while (u + 1 < std::size(kUnits) && bytes >> (10 * (u + 1)) != 0) ++u;
+  if (u == 0) return Fmt("%llu bytes", static_cast<unsigned long long>(bytes));
+  const uint64_t unit = uint64_t{1} << (10 * u);
+  uint64_t whole = bytes / unit;
+  const uint64_t rest = bytes % unit;
+  // Tenths, rounded up: rest < unit <= 2^60, so rest * 10 cannot overflow.
+  uint64_t tenths = (rest * 10 + unit - 1) / unit;
+  if (tenths == 10) {
+    ++whole;
+    tenths = 0;
+  }
+  if (tenths == 0) return Fmt("%llu %s", static_cast<unsigned long long>(whole), kUnits[u]);
+  return Fmt("%llu.%llu %s", static_cast<unsigned long long>(whole), static_cast<unsigned long long>(tenths),
+             kUnits[u]);
 }

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdarg>
+#include <cstdint>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -104,3 +105,7 @@ bool ParseLeadingDouble(std::string_view text, double& out);
 bool ParseLeadingInt(std::string_view text, int& out);
 
 std::vector<std::string> SplitLines(std::string_view text);  // LF and CRLF alike
+
+// A size in the unit that reads best ("512 bytes", "64 MiB", "5.5 GiB"), a fraction rounded up, so
+// a size just over a limit never reads as the limit.
+std::string SizeText(uint64_t bytes);

@@ -342,7 +342,8 @@ void DrawPackage(QPainter& p, const PackageLayout& layout, const QRect* area, bo
 
   const NumberStyle numbers = PinNumberStyle(layout, p.device(), CheckLabelFonts());
   p.setFont(numbers.font);
-  const qreal numberAscent = QFontMetricsF(numbers.font, p.device()).ascent();
+  const QFontMetricsF numberMetrics(numbers.font, p.device());
+  const qreal numberAscent = numberMetrics.ascent();
   for (int n = 1; n <= d->pinCount; ++n) {
     PkgRect r = layout.PinRect(n);
     if (r.left == -1 && r.right == -1) continue;
@@ -381,7 +382,7 @@ void DrawPackage(QPainter& p, const PackageLayout& layout, const QRect* area, bo
       const QRect room = ToQRect(r);
       if (!reaches(room)) continue;
       const QString text = QString::number(n);
-      const int w = TextWidth(numbers.font, p.device(), text);
+      const int w = static_cast<int>(std::ceil(numberMetrics.horizontalAdvance(text)));
       switch (d->GetPin(n)->side) {
         case 0:
         case 2:

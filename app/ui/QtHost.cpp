@@ -23,6 +23,7 @@
 #include <string>
 
 #include "app/ui/Utf8Text.h"
+#include "platform/Text.h"
 
 namespace {
 
@@ -85,17 +86,6 @@ bool QtHost::OpenWithDesktop(std::string_view target) {
   return url.isValid() && QDesktopServices::openUrl(url);
 }
 
-namespace {
-
-// A bound as the engineer reads it ("1 MiB", "256 KiB").
-std::string BoundText(size_t bytes) {
-  if (bytes >= (size_t{1} << 20) && bytes % (size_t{1} << 20) == 0) return std::to_string(bytes >> 20) + " MiB";
-  if (bytes >= 1024 && bytes % 1024 == 0) return std::to_string(bytes >> 10) + " KiB";
-  return std::to_string(bytes) + " bytes";
-}
-
-}  // namespace
-
 HttpResult QtHost::HttpGet(std::string_view url, size_t maxBytes, int timeoutMs) {
   HttpResult result;
 #ifdef BRENLO_HAVE_QT_NETWORK
@@ -154,7 +144,7 @@ HttpResult QtHost::HttpGet(std::string_view url, size_t maxBytes, int timeoutMs)
   result.status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
   if (tooLarge) {
     result.tooLarge = true;
-    result.error = "the answer is larger than " + BoundText(maxBytes);
+    result.error = "the answer is larger than " + SizeText(maxBytes);
   } else if (timedOut) {
     result.error = "no whole answer within " + std::to_string((timeoutMs + 999) / 1000) + " s";
   } else if (reply->error() != QNetworkReply::NoError) {
