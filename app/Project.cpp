@@ -285,7 +285,7 @@ bool StartProject(std::string_view name, bool isNew) {
   if (files.project.empty()) return false;
   // A save in place of either file that was cut off is finished before anything reads them.
   for (const std::string& file : {files.project, files.workData})
-    if (const std::string told = FinishInterruptedSave(file); !told.empty()) Host().ShowMessage(told, MsgIcon::Warning);
+    FinishInterruptedSave(file, [](const std::string& told) { Host().ShowMessage(told, MsgIcon::Warning); });
   const bool replacing = isNew && Present(files.project);
   // A new project starts at the device's defaults. The settings it would otherwise meet (those
   // of the project the engineer chose to replace, or ones without their project file) are kept

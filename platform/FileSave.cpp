@@ -2,6 +2,8 @@
 
 #include <dirent.h>
 #include <fcntl.h>
+#include <grp.h>
+#include <pwd.h>
 #include <sys/file.h>
 #include <sys/random.h>
 #include <sys/stat.h>
@@ -17,6 +19,7 @@
 #include <cstring>
 #include <deque>
 #include <filesystem>
+#include <functional>
 #include <iterator>
 #include <system_error>
 #include <vector>
@@ -462,50 +465,155 @@ Failure ChangedOr(const Target& t, bool& retry) {
   return Failure{error, {}};
 }
 
-// A save in place keeps two files beside the file while it runs: "<name>.old~", a whole copy
-// of the old contents (for the engineer), and "<name>.new~", the new contents behind a header
-// that names the file they are for (device and inode) and their size and SHA-256, so a cut or
-// foreign journal is never taken for one. Both are flushed before the file is touched, so after
-// a crash the next open finds the new contents whole and finishes the write.
+// A save in place keeps two files beside the file while it runs: "<name>.old~", a whole copy of
+// the old contents (for the engineer), and "<name>.new~", its journal: the old and the new
+// contents with their sizes and SHA-256 hashes. Both are flushed before the file is touched.
+// A journal is tied to contents, never to a file's device and inode numbers (another file, or the
+// same file seen on another disk, may have them): the next open finishes a save only where the
+// journal's owner may write the file and the file holds exactly what a write of that journal
+// leaves when it is cut off (the new text over the old from the start, or the new text whole).
+// Anything else under the journal's name is evidence, never an instruction: it is told and left.
 constexpr std::string_view kOldSuffix = ".old~";
 constexpr std::string_view kNewSuffix = ".new~";
-constexpr std::string_view kJournalMagic = "Brenlo save in place 1\n";
-// How long a save in place waits for another save of the same file to end.
-constexpr int kLockWaitMs = 20000;
+constexpr std::string_view kJournalMagic = "Brenlo save in place 2\n";
+// What every version's journal starts with (the first was tied to device and inode numbers, and
+// is never acted on).
+constexpr std::string_view kJournalFamily = "Brenlo save in place ";
+// The largest file written in place, and so the largest journal read: far beyond anything the
+// program writes.
+constexpr size_t kInPlaceBytes = size_t{64} << 20;
+constexpr size_t kJournalBytes = 2 * kInPlaceBytes + 512;
+// How long a save waits for another save of the same file to end. A save takes milliseconds,
+// and the window waits with it.
+constexpr int kLockWaitMs = 2000;
 const char* const kBusyReason = "another save of the file did not end";
 
-std::string JournalText(const struct stat& st, std::string_view text) {
+struct Journal {
+  std::string old, fresh;
+};
+
+std::string JournalText(std::string_view old, std::string_view text) {
   return std::string(kJournalMagic) +
-         Fmt("%llu %llu %zu %s\n", static_cast<unsigned long long>(st.st_dev),
-             static_cast<unsigned long long>(st.st_ino), text.size(), Sha256Hex(text).c_str()) +
-         std::string(text);
+         Fmt("%zu %s %zu %s\n", old.size(), Sha256Hex(old).c_str(), text.size(), Sha256Hex(text).c_str()) +
+         std::string(old) + std::string(text);
 }
 
-// The new contents a journal holds for the file `st`; nothing when it is cut, damaged or another
-// file's (`ours` says whether it is a journal of the program at all).
-std::optional<std::string> JournalContents(std::string_view journal, const struct stat& st, bool& ours) {
-  ours = journal.substr(0, kJournalMagic.size()) == kJournalMagic;
-  if (!ours) return std::nullopt;
+// The contents a journal holds; nothing when it is cut, damaged or of another version.
+std::optional<Journal> ParseJournal(std::string_view journal) {
+  if (journal.substr(0, kJournalMagic.size()) != kJournalMagic) return std::nullopt;
   journal.remove_prefix(kJournalMagic.size());
   const size_t nl = journal.find('\n');
-  if (nl == std::string_view::npos) return std::nullopt;
-  unsigned long long dev = 0, ino = 0;
-  size_t size = 0;
-  char hash[65] = {};
+  if (nl == std::string_view::npos || nl > 200) return std::nullopt;
+  size_t oldSize = 0, newSize = 0;
+  char oldHash[65] = {}, newHash[65] = {};
+  int used = 0;
   const std::string header(journal.substr(0, nl));
-  if (std::sscanf(header.c_str(), "%llu %llu %zu %64s", &dev, &ino, &size, hash) != 4) return std::nullopt;
-  const std::string_view text = journal.substr(nl + 1);
-  if (dev != static_cast<unsigned long long>(st.st_dev) || ino != static_cast<unsigned long long>(st.st_ino) ||
-      size != text.size() || Sha256Hex(text) != hash)
+  if (std::sscanf(header.c_str(), "%zu %64s %zu %64s%n", &oldSize, oldHash, &newSize, newHash, &used) != 4 ||
+      static_cast<size_t>(used) != header.size())
     return std::nullopt;
-  return std::string(text);
+  const std::string_view body = journal.substr(nl + 1);
+  if (oldSize > body.size() || body.size() - oldSize != newSize) return std::nullopt;
+  Journal j{std::string(body.substr(0, oldSize)), std::string(body.substr(oldSize))};
+  if (Sha256Hex(j.old) != oldHash || Sha256Hex(j.fresh) != newHash) return std::nullopt;
+  return j;
+}
+
+// What a write of a journal's new text over its old one leaves wherever it is cut off: the new
+// text's first bytes over the old ones, not yet cut to the new length, or the new text whole.
+enum class Cut { kNot, kPart, kWhole };
+Cut CutOffWrite(std::string_view held, const Journal& j) {
+  if (held == j.fresh) return Cut::kWhole;
+  const std::string_view old = j.old, fresh = j.fresh;
+  size_t same = 0;  // how far the file starts as the new text
+  while (same < held.size() && same < fresh.size() && held[same] == fresh[same]) ++same;
+  if (held.size() == old.size()) {
+    size_t from = old.size();  // from where on the file still ends as the old text
+    while (from > 0 && held[from - 1] == old[from - 1]) --from;
+    return from <= same ? Cut::kPart : Cut::kNot;
+  }
+  // Written past the old end: the new text's start, nothing of the old.
+  return held.size() > old.size() && same == held.size() ? Cut::kPart : Cut::kNot;
+}
+
+// The access ACL of an open file, as the file system stores it; empty where it has none.
+std::string AccessAcl(int fd) {
+  for (int tries = 0; tries < 8; ++tries) {
+    const ssize_t size = fgetxattr(fd, "system.posix_acl_access", nullptr, 0);
+    if (size <= 0) return {};
+    std::string acl(static_cast<size_t>(size), '\0');
+    const ssize_t n = fgetxattr(fd, "system.posix_acl_access", acl.data(), acl.size());
+    if (n >= 0) return acl.substr(0, static_cast<size_t>(n));
+    if (errno != ERANGE) return {};
+  }
+  return {};
+}
+
+// Whether the user `uid` is a member of the group: by the process's own credentials for its own
+// user, by the system's user and group lists for any other.
+bool InGroup(uid_t uid, gid_t gid) {
+  if (uid == geteuid()) {
+    if (gid == getegid()) return true;
+    std::vector<gid_t> groups(static_cast<size_t>(std::max(getgroups(0, nullptr), 0)));
+    const int n = getgroups(static_cast<int>(groups.size()), groups.data());
+    return n > 0 && std::find(groups.begin(), groups.begin() + n, gid) != groups.begin() + n;
+  }
+  struct passwd pw {}, *found = nullptr;
+  std::vector<char> buf(16384);
+  if (getpwuid_r(uid, &pw, buf.data(), buf.size(), &found) != 0 || !found) return false;
+  if (pw.pw_gid == gid) return true;
+  int n = 64;
+  std::vector<gid_t> groups;
+  for (int tries = 0; tries < 4; ++tries) {
+    groups.resize(static_cast<size_t>(n));
+    const int want = n;
+    if (getgrouplist(pw.pw_name, pw.pw_gid, groups.data(), &n) >= 0) {
+      groups.resize(static_cast<size_t>(n));
+      return std::find(groups.begin(), groups.end(), gid) != groups.end();
+    }
+    if (n <= want) n = want * 2;
+  }
+  return false;
+}
+
+// Whether the user `uid` may write a file of these attributes and access ACL (its entries as
+// the file system stores them: a version, then a tag, permissions and id for each). A file its
+// owner made read-only is written by no save, whoever saves.
+bool UserMayWrite(uid_t uid, const struct stat& st, std::string_view acl) {
+  if ((st.st_mode & S_IWUSR) == 0) return false;
+  if (uid == 0 || uid == st.st_uid) return true;
+  if (acl.size() < 4) return InGroup(uid, st.st_gid) ? (st.st_mode & S_IWGRP) != 0 : (st.st_mode & S_IWOTH) != 0;
+  auto u16 = [&](size_t at) { return static_cast<unsigned>(static_cast<unsigned char>(acl[at])) |
+                                     static_cast<unsigned>(static_cast<unsigned char>(acl[at + 1])) << 8; };
+  auto u32 = [&](size_t at) { return u16(at) | u16(at + 2) << 16; };
+  enum : unsigned { kUserObj = 1, kUser = 2, kGroupObj = 4, kGroup = 8, kMask = 0x10, kOther = 0x20, kWrite = 2 };
+  if (u32(0) != 2 || (acl.size() - 4) % 8 != 0) return false;
+  unsigned mask = 7, other = 0;
+  for (size_t at = 4; at < acl.size(); at += 8)
+    if (u16(at) == kMask) mask = u16(at + 2);
+    else if (u16(at) == kOther) other = u16(at + 2);
+  bool inAGroup = false;
+  for (size_t at = 4; at < acl.size(); at += 8) {
+    const unsigned tag = u16(at), perm = u16(at + 2), id = u32(at + 4);
+    if (tag == kUser && id == uid) return (perm & mask & kWrite) != 0;
+  }
+  for (size_t at = 4; at < acl.size(); at += 8) {
+    const unsigned tag = u16(at), perm = u16(at + 2), id = u32(at + 4);
+    if ((tag == kGroupObj || tag == kGroup) && InGroup(uid, tag == kGroupObj ? st.st_gid : static_cast<gid_t>(id))) {
+      inAGroup = true;
+      if (perm & mask & kWrite) return true;
+    }
+  }
+  return !inAGroup && (other & kWrite) != 0;
 }
 
 // Gives a copy of the file's contents no more than the file gives: the file's group where the
-// process may give it (with the file's group read bit), otherwise its owner only.
-void NoWiderThan(int fd, const struct stat& file) {
+// process may give it (with the file's group read bit), otherwise its owner only. A file with
+// an ACL may deny its group what the mode's group bits (the ACL's mask) show: its copies are
+// their owner's only.
+void NoWiderThan(int fd, const struct stat& file, bool fileHasAcl) {
   struct stat own {};
-  const bool group = fstat(fd, &own) == 0 && (own.st_gid == file.st_gid || fchown(fd, static_cast<uid_t>(-1), file.st_gid) == 0);
+  const bool group = !fileHasAcl && fstat(fd, &own) == 0 &&
+                     (own.st_gid == file.st_gid || fchown(fd, static_cast<uid_t>(-1), file.st_gid) == 0);
   fchmod(fd, S_IRUSR | S_IWUSR | (group ? (file.st_mode & S_IRGRP) : 0));
 }
 
@@ -526,24 +634,59 @@ bool MakeTemporary(const Target& t, const std::string& path, mode_t mode, std::s
   return true;
 }
 
-// Writes a file beside the target whole (the bytes of `from` when it is open, then `text`),
-// flushed, under `name`, replacing an earlier one: made under a temporary name first, so the
-// name only ever holds a whole file.
-bool PutBeside(const Target& t, const std::string& path, const std::string& name, int from, std::string_view text,
-               Failure& why) {
+bool SameFile(const struct stat& a, const struct stat& b) { return a.st_dev == b.st_dev && a.st_ino == b.st_ino; }
+
+// A file the program put beside the target under `name`, by what it is.
+struct Beside {
+  std::string name;
+  struct stat st {};
+  bool made = false;
+};
+
+// Removes a file the program put beside the target, if the name still holds that very file.
+bool RemoveBeside(const Target& t, const Beside& b) {
+  struct stat now {};
+  if (!b.made || fstatat(t.folder.get(), b.name.c_str(), &now, AT_SYMLINK_NOFOLLOW) != 0) return true;
+  return !SameFile(now, b.st) || unlinkat(t.folder.get(), b.name.c_str(), 0) == 0 || errno == ENOENT;
+}
+
+// Writes `text` beside the target whole, flushed, under the name of `b`: made under a temporary
+// name first, so the name only ever holds a whole file. `only` names what the name may hold and
+// be replaced: nothing (the name is taken only while free), or the file of that stat; with no
+// `only` at all whatever is there is replaced. Where the name holds what can't be replaced (a
+// folder, another user's file in a shared folder), the reason names it.
+bool PutBeside(const Target& t, const std::string& path, Beside& b, std::string_view text, bool fileHasAcl,
+               const std::optional<struct stat>& only, bool exclusive, Failure& why) {
   std::string tmp;
   Fd fd, holder;
   if (!MakeTemporary(t, path, 0600, tmp, fd, holder, why)) return false;
-  NoWiderThan(fd.get(), t.st);
-  const bool ok = (from < 0 || (lseek(from, 0, SEEK_SET) == 0 && CopyContents(from, fd.get()))) &&
-                  WriteAll(fd.get(), text) && fsync(fd.get()) == 0 && fd.Close() == 0 &&
-                  renameat(t.folder.get(), tmp.c_str(), t.folder.get(), name.c_str()) == 0;
+  NoWiderThan(fd.get(), t.st, fileHasAcl);
+  bool ok = WriteAll(fd.get(), text) && fsync(fd.get()) == 0 && fstat(fd.get(), &b.st) == 0 && fd.Close() == 0;
+  if (ok && exclusive) {
+    ok = renameat2(t.folder.get(), tmp.c_str(), t.folder.get(), b.name.c_str(), RENAME_NOREPLACE) == 0;
+    struct stat there {};
+    if (!ok && errno == EEXIST && only && fstatat(t.folder.get(), b.name.c_str(), &there, AT_SYMLINK_NOFOLLOW) == 0 &&
+        SameFile(there, *only))
+      ok = renameat(t.folder.get(), tmp.c_str(), t.folder.get(), b.name.c_str()) == 0;
+    else if (!ok && errno == EEXIST)
+      why = Refused(kBusyReason);  // another save took the name meanwhile
+  } else if (ok) {
+    ok = renameat(t.folder.get(), tmp.c_str(), t.folder.get(), b.name.c_str()) == 0;
+  }
   if (!ok) {
-    why = Errno();
+    if (why.text != kBusyReason) {
+      why = Errno();
+      if (errno == EPERM || errno == EACCES || errno == EISDIR || errno == ENOTEMPTY || errno == EEXIST)
+        why.text = Fmt("%s: %s, which the save keeps beside the file, is held by something else that can't be "
+                       "replaced",
+                       SystemReason(errno).c_str(), (fs::path(FolderPath(t, path)) / b.name).c_str());
+    }
     fd.Reset();
     unlinkat(t.folder.get(), tmp.c_str(), 0);
+    return false;
   }
-  return ok;
+  b.made = true;
+  return true;
 }
 
 bool Rewrite(int fd, std::string_view text) {
@@ -551,122 +694,177 @@ bool Rewrite(int fd, std::string_view text) {
          fsync(fd) == 0;
 }
 
-// Takes the file's lock for a save in place, waiting a while for another one to end. A file
-// system without locks is written all the same.
-bool LockForSave(int fd, Failure& why) {
+// Reads an open file from its start, at most `limit` bytes; false on a read error or when there
+// is more (`over`). The file may grow while it is read: the bound holds all the same.
+bool ReadBounded(int fd, size_t limit, std::string& out, bool& over) {
+  out.clear();
+  over = false;
+  char buf[65536];
+  for (off_t at = 0;;) {
+    const ssize_t n = pread(fd, buf, sizeof buf, at);
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0) return false;
+    if (n == 0) return true;
+    if (out.size() + static_cast<size_t>(n) > limit) return over = true, false;
+    out.append(buf, static_cast<size_t>(n));
+    at += n;
+  }
+}
+
+// Takes the file's turn for a save in place: a write lock on the whole file, which only a
+// process that opened it for writing can hold. A process that may only read the file can hold
+// no more than a read lock; such a lock is no save's, so it is not waited for (the save goes on,
+// and the journal's name, taken only while free, still keeps two saves apart). Another save's
+// lock is waited for a little while. A file system without locks is written all the same.
+bool TakeTurn(int fd, Failure& why) {
+  struct flock whole {};
+  whole.l_type = F_WRLCK;
+  whole.l_whence = SEEK_SET;
   for (int waited = 0;; waited += 20) {
-    if (flock(fd, LOCK_EX | LOCK_NB) == 0) return true;
-    if (errno == ENOLCK || errno == EOPNOTSUPP) return true;
-    if (errno != EWOULDBLOCK && errno != EINTR) return why = Errno(), false;
+    if (fcntl(fd, F_OFD_SETLK, &whole) == 0) return true;
+    if (errno == ENOLCK || errno == EOPNOTSUPP || errno == EINVAL || errno == EBADF) return true;
+    if (errno != EAGAIN && errno != EACCES && errno != EINTR) return why = Errno(), false;
+    struct flock seen = whole;
+    if (fcntl(fd, F_OFD_GETLK, &seen) == 0 && seen.l_type == F_RDLCK) return true;
     if (waited >= kLockWaitMs) return why = Refused(kBusyReason), false;
     usleep(20000);
   }
 }
 
-// Puts right what an interrupted save in place of the target left, with the file open for
-// writing and locked: a whole journal for the file is written into it; a cut or stale one, or
-// one whose contents the file holds already, only goes. What the engineer is to be told, or "".
-std::string FinishJournal(const Target& t, int file, const std::string& path) {
-  const size_t limit = NAME_MAX;
-  const std::string newName = NameBeside(t.name, kNewSuffix, limit);
-  const std::string oldName = NameBeside(t.name, kOldSuffix, limit);
-  struct stat js {};
-  if (fstatat(t.folder.get(), newName.c_str(), &js, AT_SYMLINK_NOFOLLOW) != 0 || !S_ISREG(js.st_mode)) return "";
+// Looks at what a cut-off save in place of the target may have left beside it, with the file
+// open (for writing too, its turn taken, unless `notWritable` says why not): a journal the program may act on is
+// finished and goes; anything else is left as it is and told where it names the file. `left`
+// says what stays at the journal's name (a save in place replaces a journal of the program's
+// with its own, and nothing else). What the engineer is to be told, or "".
+struct Left {
+  std::optional<struct stat> st;
+  bool ours = false;  // a journal of the program's
+};
+std::string FinishJournal(const Target& t, int file, const std::string& notWritable, const std::string& path,
+                          Left* left, const std::function<void(const std::string&)>& tell = {}) {
+  const std::string newName = NameBeside(t.name, kNewSuffix, NAME_MAX);
+  const std::string oldName = NameBeside(t.name, kOldSuffix, NAME_MAX);
   const std::string folder = FolderPath(t, path);
   const std::string newPath = (fs::path(folder) / newName).string(), oldPath = (fs::path(folder) / oldName).string();
-  Fd jfd(openat(t.folder.get(), newName.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC));
+  const std::string nothing = "\nNothing was changed: the file opens as it is.";
+  auto unread = [&](int error) {
+    return Fmt("The last save of %s may have been cut off, and what it left in %s could not be read: %s.%s",
+               path.c_str(), newPath.c_str(), SystemReason(error).c_str(), nothing.c_str());
+  };
+  struct stat js {};
+  if (fstatat(t.folder.get(), newName.c_str(), &js, AT_SYMLINK_NOFOLLOW) != 0)
+    return errno == ENOENT ? "" : unread(errno);
+  if (left) left->st = js;
+  if (!S_ISREG(js.st_mode)) return "";  // not the program's
+  Fd jfd(openat(t.folder.get(), newName.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC));
+  if (!jfd) return errno == ENOENT ? "" : unread(errno);
+  struct stat opened {};
+  if (fstat(jfd.get(), &opened) != 0) return unread(errno);
+  if (!SameFile(opened, js)) return "";  // replaced meanwhile: what is there now is looked at next time
   std::string journal;
-  if (!jfd || js.st_size > (int64_t{64} << 20) + 4096) return "";
-  char buf[65536];
-  for (ssize_t n; (n = read(jfd.get(), buf, sizeof buf)) != 0;) {
-    if (n < 0 && errno == EINTR) continue;
-    if (n < 0)
-      return Fmt("The last save of %s may have been cut off, and what it left in %s could not be read: %s.",
-                 path.c_str(), newPath.c_str(), SystemReason(errno).c_str());
-    journal.append(buf, static_cast<size_t>(n));
+  bool over = false;
+  if (!ReadBounded(jfd.get(), kJournalBytes, journal, over)) {
+    if (!over) return unread(errno);
+    if (journal.substr(0, kJournalFamily.size()) != kJournalFamily) return "";
+    if (left) left->ours = true;
+    return Fmt("%s beside %s is larger than anything a save of that file leaves.%s", newPath.c_str(), path.c_str(),
+               nothing.c_str());
   }
-  bool ours = false;
-  struct stat now {};
-  if (fstat(file, &now) != 0) return "";
-  const std::optional<std::string> text = JournalContents(journal, now, ours);
-  if (!ours) return "";  // not the program's: left alone
-  if (!text) {
-    unlinkat(t.folder.get(), newName.c_str(), 0);
-    return "";
-  }
+  if (journal.substr(0, kJournalFamily.size()) != kJournalFamily) return "";  // not the program's: left alone
+  if (left) left->ours = true;
+  const std::optional<Journal> j = ParseJournal(journal);
+  if (!j)
+    return Fmt("%s beside %s is not a whole record of a save of that file that this version can finish.%s",
+               newPath.c_str(), path.c_str(), nothing.c_str());
+  struct stat st {};
+  if (fstat(file, &st) != 0) return unread(errno);
+  if (opened.st_nlink != 1 || !UserMayWrite(opened.st_uid, st, AccessAcl(file)))
+    return Fmt("%s beside %s claims to hold a save of that file that was cut off, but it was not made by a user who "
+               "may write the file.%s",
+               newPath.c_str(), path.c_str(), nothing.c_str());
   std::string held;
-  const bool same = lseek(file, 0, SEEK_SET) == 0 && [&] {
-    for (ssize_t n; (n = read(file, buf, sizeof buf)) != 0;) {
-      if (n < 0 && errno == EINTR) continue;
-      if (n < 0 || held.size() > text->size()) return false;
-      held.append(buf, static_cast<size_t>(n));
-    }
-    return held == *text;
-  }();
-  if (!same && !Rewrite(file, *text))
+  if (!ReadBounded(file, std::max(j->old.size(), j->fresh.size()), held, over) && !over)
+    return Fmt("The last save of %s was cut off before it was done, and the file could not be read now: %s.\nThe "
+               "saved contents are in %s.",
+               path.c_str(), SystemReason(errno).c_str(), newPath.c_str());
+  const Cut cut = over ? Cut::kNot : CutOffWrite(held, *j);
+  if (cut == Cut::kNot)
+    return Fmt("The last save of %s was cut off before it was done, but the file has changed since: it holds "
+               "neither what that save wrote nor a part of it.%s\nWhat that save was writing is in %s.",
+               path.c_str(), nothing.c_str(), newPath.c_str());
+  if (cut == Cut::kPart && (!notWritable.empty() || !Rewrite(file, j->fresh)))
     return Fmt("The last save of %s was cut off before it was done, and it could not be finished now (%s).\n"
                "The file may hold a mix of the old and the new contents: the saved contents are in %s, the "
                "contents before that save in %s.",
-               path.c_str(), SystemReason(errno).c_str(), newPath.c_str(), oldPath.c_str());
-  unlinkat(t.folder.get(), newName.c_str(), 0);
-  SyncFolder(t.folder.get());
-  if (same) {
-    unlinkat(t.folder.get(), oldName.c_str(), 0);
-    return "";
-  }
+               path.c_str(), notWritable.empty() ? SystemReason(errno).c_str() : notWritable.c_str(),
+               newPath.c_str(), oldPath.c_str());
+  std::string told = Fmt("The last save of %s was cut off before it was done (the program stopped during it). It "
+                         "has now been finished: the file holds what was saved.",
+                         path.c_str());
   struct stat os {};
-  const bool oldKept = fstatat(t.folder.get(), oldName.c_str(), &os, AT_SYMLINK_NOFOLLOW) == 0 && S_ISREG(os.st_mode);
-  return Fmt("The last save of %s was cut off before it was done (the program stopped during it). It has now been "
-             "finished: the file holds what was saved.%s",
-             path.c_str(), oldKept ? Fmt("\nWhat the file held before that save is kept in %s.", oldPath.c_str()).c_str() : "");
+  if (fstatat(t.folder.get(), oldName.c_str(), &os, AT_SYMLINK_NOFOLLOW) == 0 && S_ISREG(os.st_mode))
+    told += Fmt("\nWhat the file held before that save is kept in %s.", oldPath.c_str());
+  // The engineer is told before the journal goes: an opening cut off in between tells it again.
+  if (tell) tell(told);
+  if (!RemoveBeside(t, Beside{newName, js, true}))
+    told += Fmt("\n%s could not be removed: %s.", newPath.c_str(), SystemReason(errno).c_str());
+  else if (left)
+    *left = Left{};
+  SyncFolder(t.folder.get());
+  return told;
 }
 
 // A save of a file whose owner, group or attributes the process can't give a new file: the
 // file itself is written, so it stays its owner's with all it had. Saves in place of one file
-// take turns (the file's lock, held from reading the old contents until the new ones are on the
-// disk). The old contents are copied to "<name>.old~" and the new ones to "<name>.new~", both
-// flushed, before the file is touched; both go once the file holds the new contents on the disk.
-// A write that fails puts the old contents back; where even that fails, the engineer is told
-// which file holds what, and the next open finishes the write from the journal.
+// take turns (the file's write lock, held from reading the old contents until the new ones are
+// on the disk, and the journal's name). The old contents are copied to "<name>.old~" and the
+// journal to "<name>.new~", both flushed, before the file is touched; both go once the file
+// holds the new contents on the disk and is still the file at the name. A write that fails puts
+// the old contents back; where even that fails, the engineer is told which file holds what, and
+// the next open finishes the write from the journal.
 bool WriteInPlace(const Target& t, const std::string& path, std::string_view text, Failure& why, bool& retry) {
   Fd file(openat(t.folder.get(), t.name.c_str(), O_RDWR | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC));
   if (!file) return why = ChangedOr(t, retry), false;
-  if (!LockForSave(file.get(), why)) return false;
+  if (!TakeTurn(file.get(), why)) return false;
   struct stat st {};
   if (fstat(file.get(), &st) != 0) return why = Errno(), false;
-  if (!S_ISREG(st.st_mode) || st.st_ino != t.st.st_ino || st.st_dev != t.st.st_dev || !StillThere(t)) {
+  if (!S_ISREG(st.st_mode) || !SameFile(st, t.st) || !StillThere(t)) {
     retry = true;
     return why = Refused(kChangedReason), false;
   }
-  FinishJournal(t, file.get(), path);
+  Left stale;
+  FinishJournal(t, file.get(), "", path, &stale);
+  const std::string folder = FolderPath(t, path);
+  // The engineer's own file, a folder or a link at the journal's name is not the program's to replace.
+  if (stale.st && !stale.ours)
+    return why = Failure{0, Fmt("%s, which the save keeps beside the file, is held by something else",
+                                (fs::path(folder) / NameBeside(t.name, kNewSuffix, NAME_MAX)).c_str())},
+           false;
+  std::string old;
+  bool over = false;
+  if (!ReadBounded(file.get(), kInPlaceBytes, old, over)) {
+    if (!over) return why = Errno(), false;
+    return why = Failure{0, Fmt("the file is %s, far beyond anything the program writes, and is not written in place",
+                                LimitText(kInPlaceBytes).c_str())},
+           false;
+  }
   if (fstat(file.get(), &st) != 0) return why = Errno(), false;
   Target at{Fd(dup(t.folder.get())), t.name, true, st};
-  const std::string oldName = NameBeside(t.name, kOldSuffix, NAME_MAX);
-  const std::string newName = NameBeside(t.name, kNewSuffix, NAME_MAX);
-  const std::string oldPath = (fs::path(FolderPath(t, path)) / oldName).string();
-  if (!PutBeside(at, path, oldName, file.get(), {}, why)) return false;
-  if (!PutBeside(at, path, newName, -1, JournalText(st, text), why)) {
-    unlinkat(t.folder.get(), oldName.c_str(), 0);
+  const bool acl = !AccessAcl(file.get()).empty();
+  Beside oldCopy{NameBeside(t.name, kOldSuffix, NAME_MAX)}, journal{NameBeside(t.name, kNewSuffix, NAME_MAX)};
+  const std::string oldPath = (fs::path(folder) / oldCopy.name).string();
+  if (!PutBeside(at, path, oldCopy, old, acl, std::nullopt, false, why)) return false;
+  if (!PutBeside(at, path, journal, JournalText(old, text), acl, stale.st, true, why)) {
+    RemoveBeside(t, oldCopy);
     return false;
   }
   SyncFolder(t.folder.get());
   if (!Rewrite(file.get(), text)) {
     why = Errno();
     // The old contents go back; where even that fails, both copies stay and the engineer is told.
-    Fd old(openat(t.folder.get(), oldName.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC));
-    std::string was;
-    bool restored = old && [&] {
-      char buf[65536];
-      for (ssize_t n; (n = read(old.get(), buf, sizeof buf)) != 0;) {
-        if (n < 0 && errno == EINTR) continue;
-        if (n < 0) return false;
-        was.append(buf, static_cast<size_t>(n));
-      }
-      return true;
-    }() && Rewrite(file.get(), was);
-    if (restored) {
-      unlinkat(t.folder.get(), newName.c_str(), 0);
-      unlinkat(t.folder.get(), oldName.c_str(), 0);
+    if (Rewrite(file.get(), old)) {
+      RemoveBeside(t, journal);
+      RemoveBeside(t, oldCopy);
       SyncFolder(t.folder.get());
     } else {
       why.text = Fmt("%s; the file may hold part of the new contents: its old contents are kept in %s",
@@ -677,18 +875,26 @@ bool WriteInPlace(const Target& t, const std::string& path, std::string_view tex
   // Set-user-id and set-group-id go with the old contents (the kernel drops them on a write by
   // another user already; this is for root).
   if (t.st.st_mode & (S_ISUID | S_ISGID)) fchmod(file.get(), t.st.st_mode & 01777);
-  // The lock is held until the journals are gone: a second save must not take them for a crash's.
-  Fd lockHolder(dup(file.get()));
+  // The turn is held until the copies are gone: a second save must not take them for a crash's.
+  Fd turnHolder(dup(file.get()));
   if (file.Close() != 0) {
     why = Errno();
     why.text = Fmt("%s (on closing the file); the old contents are kept in %s", why.Reason().c_str(), oldPath.c_str());
     return false;
   }
-  for (const std::string& name : {newName, oldName}) {
-    if (unlinkat(t.folder.get(), name.c_str(), 0) == 0 || errno == ENOENT) continue;
+  // Another program may have put a file of its own at the name meanwhile: the text went into the
+  // file that was there, which no name holds now. The save is tried again on the file there now.
+  if (!StillThere(at)) {
+    RemoveBeside(t, journal);
+    RemoveBeside(t, oldCopy);
+    retry = true;
+    return why = Refused(kChangedReason), false;
+  }
+  for (const Beside* b : {&journal, &oldCopy}) {
+    if (RemoveBeside(t, *b)) continue;
     why = Errno();
     why.text = Fmt("the file is saved, but the copy %s beside it could not be removed: %s",
-                   (fs::path(FolderPath(t, path)) / name).c_str(), why.Reason().c_str());
+                   (fs::path(folder) / b->name).c_str(), why.Reason().c_str());
     return false;
   }
   SyncFolder(t.folder.get());
@@ -776,20 +982,31 @@ bool CopyContents(int from, int to) {
   }
 }
 
-std::string FinishInterruptedSave(const std::string& path) {
+std::string FinishInterruptedSave(const std::string& path, const std::function<void(const std::string&)>& tell) {
   Target t;
   Failure why;
   if (path.empty() || !FindTarget(path, t, why) || !t.exists) return "";
   const std::string newName = NameBeside(t.name, kNewSuffix, NAME_MAX);
   struct stat js {};
-  if (fstatat(t.folder.get(), newName.c_str(), &js, AT_SYMLINK_NOFOLLOW) != 0) return "";
+  if (fstatat(t.folder.get(), newName.c_str(), &js, AT_SYMLINK_NOFOLLOW) != 0 && errno == ENOENT) return "";
+  // Where the user may only read the file, what is beside it is still looked at and told.
+  std::string notWritable;
   Fd file(openat(t.folder.get(), t.name.c_str(), O_RDWR | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC));
-  if (!file || !LockForSave(file.get(), why))
-    return Fmt("The last save of %s may have been cut off before it was done, and it could not be finished now "
-               "(%s).\nThe saved contents are in %s.",
-               path.c_str(), file ? why.Reason().c_str() : SystemReason(errno).c_str(),
-               (fs::path(FolderPath(t, path)) / newName).c_str());
-  return FinishJournal(t, file.get(), path);
+  if (!file) {
+    notWritable = SystemReason(errno);
+    file.Reset(openat(t.folder.get(), t.name.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC));
+    if (!file) return "";  // the opening tells why the file can't be read
+  }
+  struct stat st {};
+  if (fstat(file.get(), &st) != 0 || !S_ISREG(st.st_mode)) return "";
+  if (notWritable.empty() && !TakeTurn(file.get(), why)) notWritable = why.Reason();
+  bool told = false;
+  const std::string said = FinishJournal(t, file.get(), notWritable, path, nullptr, [&](const std::string& text) {
+    told = true;
+    if (tell) tell(text);
+  });
+  if (!said.empty() && !told && tell) tell(said);
+  return said;
 }
 
 bool WriteFileAtomically(const std::string& path, std::string_view text, std::string* reason) {
@@ -928,8 +1145,12 @@ bool CopyBeside(const std::string& from, const std::string& target, std::string&
     // Only a process that may give files away (root) keeps the owner; others own their copy. Where
     // the file's group can't be given either, the copy's group is the user's own, which the file
     // gave nothing: its group bits go, and the others' bits beyond them.
+    // A file with an ACL may deny its group what the mode's group bits (the ACL's mask) show:
+    // its copy is its owner's only.
     const bool given = fchown(out, st.st_uid, st.st_gid) == 0 || fchown(out, static_cast<uid_t>(-1), st.st_gid) == 0;
-    const mode_t kept = given ? mode : (mode & 0700) | (mode & 0007 & ((mode & 0070) >> 3));
+    const mode_t kept = !AccessAcl(in).empty() ? (mode & 0700)
+                        : given              ? mode
+                                             : (mode & 0700) | (mode & 0007 & ((mode & 0070) >> 3));
     const struct timespec times[2] = {st.st_atim, st.st_mtim};
     ok = fchmod(out, kept) == 0 && futimens(out, times) == 0 && fsync(out) == 0;
     if (!ok) error = errno;
@@ -966,9 +1187,8 @@ std::optional<std::string> KeepBeside(const std::string& path, bool move, std::s
   const std::string folder = p.parent_path().string();
   const std::string file = p.filename().string();
   const size_t limit = static_cast<size_t>(NameLimit(folder));
-  struct stat self {}, own {};
+  struct stat self {};
   const bool known = stat(path.c_str(), &self) == 0;
-  const bool linked = lstat(path.c_str(), &own) == 0 && S_ISLNK(own.st_mode);
   std::string chosen;
   bool free = false;
   int regular = 0;
@@ -1014,23 +1234,24 @@ std::optional<std::string> KeepBeside(const std::string& path, bool move, std::s
     // bytes (of a link's target), never a second name: a save in place writes the file itself,
     // and would write the kept copy with it.
     if (!free) unlink(target.c_str());
-    if (known && S_ISREG(self.st_mode) && static_cast<uint64_t>(self.st_size) <= kKeptCopyBytes &&
-        CopyBeside(path, target, reason))
-      return chosen;
+    const bool huge = static_cast<uint64_t>(self.st_size) > kKeptCopyBytes;
+    const bool readable = faccessat(AT_FDCWD, path.c_str(), R_OK, AT_EACCESS) == 0;
+    if (known && S_ISREG(self.st_mode) && !huge) {
+      if (CopyBeside(path, target, reason)) return chosen;
+      // A copy that could not be made (a full disk) is told as such: the file stays at its name.
+      if (readable) return std::nullopt;
+    }
     // A file that can't be read or is far larger than any the program writes (or is no regular
     // file) is kept by a second name, but only where no save writes it in place: something else
     // than a regular file, or the user's own file of one of the user's groups, which a save
-    // replaces by a new file. Otherwise it is moved, below.
-    if (known && (!S_ISREG(self.st_mode) || MayGiveOwnerAndGroup(self)) &&
-        linkat(AT_FDCWD, path.c_str(), AT_FDCWD, target.c_str(), AT_SYMLINK_FOLLOW) == 0)
-      return chosen;
-    if (errno == EEXIST) {
-      // Something took the name meanwhile; it is not replaced.
-      reason = SystemReason(EEXIST);
+    // replaces by a new file. Otherwise it can't be kept, and stays where it is.
+    if (known && (!S_ISREG(self.st_mode) || MayGiveOwnerAndGroup(self))) {
+      if (linkat(AT_FDCWD, path.c_str(), AT_FDCWD, target.c_str(), AT_SYMLINK_FOLLOW) == 0) return chosen;
+      reason = SystemReason(errno);
       return std::nullopt;
     }
-    // The link stays where it is, or the save would write a new file beside its target.
-    if (linked && known) return std::nullopt;
+    reason = !known ? SystemReason(ENOENT) : huge ? LimitText(kKeptCopyBytes) : reason;
+    return std::nullopt;
   }
   if (rename(path.c_str(), target.c_str()) == 0) return chosen;
   reason = SystemReason(errno);

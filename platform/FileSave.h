@@ -5,6 +5,7 @@
 #include <sys/types.h>
 
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -45,10 +46,13 @@ extern const char* const kReadOnlyReason;
 extern const char* const kNotRegularReason;
 bool WriteFileAtomically(const std::string& path, std::string_view text, std::string* reason = nullptr);
 // Finishes a save in place of the file that was cut off (the program killed, the machine
-// stopped): where "<name>.new~" holds the whole new contents for that very file, they are
-// written into it and the journal goes; a cut or stale journal only goes. Returns what the
-// engineer is to be told (which file holds what), or "" when no save of the file was cut off.
-std::string FinishInterruptedSave(const std::string& path);
+// stopped): where "<name>.new~" is a whole journal of the program's, made by a user who may write
+// the file, and the file holds what that save left when it was cut off, the new contents are
+// written into it and the journal goes. Anything else beside the file is left as it is. What
+// the engineer is to be told (which file holds what, or what was found and left), or "" when
+// nothing is beside the file; `tell` gets the same text before the journal goes, so an opening
+// cut off in between leaves it to the next one to tell.
+std::string FinishInterruptedSave(const std::string& path, const std::function<void(const std::string&)>& tell = {});
 // Copies the rest of one open file to another; false (errno says why) when a read or write fails.
 bool CopyContents(int from, int to);
 // Reads a whole file; nothing when it cannot be opened or read (`problem` says why). A file over

@@ -548,6 +548,7 @@ struct UnreadableCase {
   std::string said;  // what the message says of the file, after its path
   bool keeps;        // a directory cannot be overwritten, so it is not copied either
   bool saves;        // only a regular file is replaced: a FIFO stays, and the save says so
+  std::string unkept = {};  // why a copy can't be made: the file then stays where it is, not saved over
 };
 
 TEST_F(SaveFlows, UnreadableWorkingDataOpensAtDefaultsAndIsKept) {
@@ -556,8 +557,10 @@ TEST_F(SaveFlows, UnreadableWorkingDataOpensAtDefaultsAndIsKept) {
       {"a FIFO", Unreadable::Fifo, "Could not read file.\n" + b + "\nnot a regular file", true, false},
       {"a directory", Unreadable::Directory, "Could not read file.\n" + b + "\n" + SystemText(EISDIR), false, false},
       {"a file of 64 MiB", Unreadable::OverLimit, b + " is too large to be a working data file (64 MiB).", true, true},
+      // Another user's file, which the user can't read to copy it: moving it out of the way would
+      // leave its owner's next opening without it.
       {"a file its user may not read", Unreadable::NoPermission,
-       "Could not read file.\n" + b + "\n" + SystemText(EACCES), true, true},
+       "Could not read file.\n" + b + "\n" + SystemText(EACCES), true, false, SystemText(EACCES)},
   };
   for (const UnreadableCase& c : cases) {
     SCOPED_TRACE(c.what);
@@ -593,14 +596,22 @@ TEST_F(SaveFlows, UnreadableWorkingDataOpensAtDefaultsAndIsKept) {
           if (!SwitchTo(shell, "b.QGX")) return;
           out += Comment() + "|" + (B_isSingle ? "single" : "multi") + "|" + Joined(host().messages) + "|" +
                  (fs::exists(fs::symlink_status(P("b.QGW.bak"))) ? "kept" : "not kept");
-          if (c.keeps) out += shell.Shutdown() && fs::is_regular_file(b) ? "|saved" : "|not saved";
+          // Saved: the program ended without asking whether to drop what could not be saved.
+          if (c.keeps)
+            out += shell.Shutdown() && host().questions.empty() && fs::is_regular_file(b) ? "|saved" : "|not saved";
         },
         20, c.kind == Unreadable::NoPermission);
     ASSERT_TRUE(r.exited) << "signal " << r.signal;
-    EXPECT_EQ(r.output, "from A||single|" + c.said +
-                            "\n\nThe project starts with the device's default settings." +
-                            (c.keeps ? "\nThe file is kept as \"b.QGW.bak\".|kept" : "|not kept") +
-                            (!c.keeps ? "" : c.saves ? "|saved" : "|not saved"));
+    const std::string keptSays =
+        !c.unkept.empty()
+            ? "\nIt could not be kept beside it now (" + c.unkept + "); it is not saved over until it can be.|not kept"
+        : c.keeps ? "\nThe file is kept as \"b.QGW.bak\".|kept"
+                  : "|not kept";
+    EXPECT_EQ(r.output, "from A||single|" + c.said + "\n\nThe project starts with the device's default settings." +
+                            keptSays + (!c.keeps ? "" : c.saves ? "|saved" : "|not saved"));
+    if (!c.unkept.empty()) {
+      EXPECT_EQ(ReadWholeFile(b), "PCOM001 secret\n") << "the file stays at its name, whole";
+    }
     if (c.kind == Unreadable::Fifo) {
       EXPECT_TRUE(fs::is_fifo(b)) << "left as it is";
     }

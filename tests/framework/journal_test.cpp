@@ -1,0 +1,554 @@
+// What a save in place leaves beside a file, and what the next opening makes of it. A file beside
+// the project is evidence, never an instruction: the file is written from it only where a user who
+// may write the file made it and the file holds exactly what that cut-off save left. Forgeries,
+// stale and moved journals, copies other users may read, readers' locks, files in the way.
+#include <gtest/gtest.h>
+
+#include <fcntl.h>
+#include <grp.h>
+#include <sys/file.h>
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <sys/syscall.h>
+#include <sys/xattr.h>
+#include <unistd.h>
+
+#include <sys/wait.h>
+
+#include <csignal>
+#include <functional>
+#include <filesystem>
+#include <fstream>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "platform/FileSave.h"
+#include "platform/Text.h"
+#include "tests/support/ChildProcess.h"
+#include "tests/support/DeviceFixture.h"
+
+namespace journalfiles {
+
+namespace fs = std::filesystem;
+
+constexpr uid_t kNobody = 65534;
+constexpr uid_t kAlice = 4001;  // another user, with no entry in the user list
+constexpr uid_t kCarol = 4003;
+
+void Put(const std::string& path, const std::string& text) {
+  std::ofstream out(path, std::ios::binary);
+  out << text;
+}
+
+std::string Text(const std::string& path) { return ReadWholeFile(path).value_or("<unreadable>"); }
+
+void BecomeUser(uid_t uid, std::vector<gid_t> groups = {}) {
+  if (setgroups(groups.size(), groups.data()) != 0 || setgid(uid) != 0 || setuid(uid) != 0) _exit(77);
+}
+
+std::string Save(const std::string& path, const std::string& text) {
+  std::string reason;
+  return WriteFileAtomically(path, text, &reason) ? "written" : reason;
+}
+
+// What the opening of `path` tells, as the user `uid`.
+std::string OpenedBy(uid_t uid, const std::string& path) {
+  ChildResult r = RunInChild(
+      [&](std::string& out) {
+        if (uid != 0) BecomeUser(uid);
+        out = FinishInterruptedSave(path);
+      },
+      20);
+  EXPECT_TRUE(r.exited && r.exitCode == 0) << "signal " << r.signal << ", exit " << r.exitCode;
+  return r.output;
+}
+
+const std::string kOld = std::string(3000, 'o') + "\n";
+const std::string kNew = "new\n";
+
+// Where a save in place of kNew over kOld is cut off.
+enum class CutAt { FileWrite, FileTruncate, JournalRemoval };
+
+// A save in place by the user nobody of a file of root's that every user may write, killed at
+// `at`: the file, its journal and the copy of its old contents as that crash leaves them.
+struct Crash {
+  std::string folder, file, journal, oldCopy;
+};
+
+Crash CrashedSave(const TempDir& dir, const std::string& name, CutAt at, mode_t folderMode = 0777) {
+  Crash c;
+  c.folder = dir.File(name);
+  fs::create_directories(c.folder);
+  OpenToEveryone(c.folder);
+  chmod(c.folder.c_str(), folderMode);
+  c.file = c.folder + "/w.QGW";
+  c.journal = c.file + ".new~";
+  c.oldCopy = c.file + ".old~";
+  Put(c.file, kOld);
+  chmod(c.file.c_str(), 0666);
+  bool written = false;
+  ChildResult r = RunTraced([] { BecomeUser(kNobody); }, [&](std::string& out) { out = Save(c.file, kNew); },
+                            [&](int, long number) {
+                              if (!fs::exists(c.journal)) return CallFate{};
+                              if (number == SYS_ftruncate) written = true;
+                              const bool now = (at == CutAt::FileWrite && number == SYS_write) ||
+                                               (at == CutAt::FileTruncate && number == SYS_ftruncate) ||
+                                               (at == CutAt::JournalRemoval && written && number == SYS_unlinkat);
+                              return now ? CallFate{CallFate::kKill, 0} : CallFate{};
+                            });
+  if (r.exitCode == 78) return {};
+  EXPECT_FALSE(r.exited) << "the save ran to its end: " << r.output;
+  EXPECT_TRUE(fs::exists(c.journal));
+  return c;
+}
+
+// What the file held as a crash cut it off: the new text over the old, not yet cut to length.
+const std::string kMixed = kNew + kOld.substr(kNew.size());
+
+struct Case {
+  const char* what;
+  CutAt at;
+  // Turns what the crash left into the case; the file to open (empty: the crashed one).
+  std::function<std::string(const Crash&)> arrange;
+  uid_t opener;
+  std::string expected;  // the file's contents after the opening
+  std::string told;      // a part of what the engineer is told ("" for nothing)
+  bool journalStays;
+};
+
+const std::string kFinished = "It has now been finished: the file holds what was saved.";
+const std::string kUnchanged = "Nothing was changed: the file opens as it is.";
+const std::string kNotAWriter = "it was not made by a user who may write the file";
+const std::string kChangedSince = "but the file has changed since";
+
+std::string Twin(const Crash& c, const std::string& folder, uid_t owner, mode_t mode, const std::string& text) {
+  fs::create_directories(folder);
+  chmod(folder.c_str(), 01777);
+  const std::string file = folder + "/w.QGW";
+  Put(file, text);
+  EXPECT_EQ(chown(file.c_str(), owner, owner), 0);
+  chmod(file.c_str(), mode);
+  fs::copy_file(c.journal, file + ".new~");
+  // Its maker lets anyone read it: what it claims is all that stops it.
+  EXPECT_EQ(chown((file + ".new~").c_str(), kNobody, kNobody), 0);
+  chmod((file + ".new~").c_str(), 0644);
+  return file;
+}
+
+TEST(SaveInPlaceJournal, OnlyAWholeCutOffSaveByAWriterIsFinishedAndEveryOtherIsToldAndLeft) {
+  const Case cases[] = {
+      {"a save cut off before the file was written", CutAt::FileWrite, nullptr, kNobody, kNew, kFinished, false},
+      {"a save cut off before the file was cut to length", CutAt::FileTruncate, nullptr, kNobody, kNew, kFinished,
+       false},
+      {"a save cut off after the file was written whole", CutAt::JournalRemoval, nullptr, kNobody, kNew, kFinished,
+       false},
+      {"the folder copied to another disk (other device and inode numbers)", CutAt::FileTruncate,
+       [](const Crash& c) {
+         const std::string moved = c.folder + "-moved";
+         fs::copy(c.folder, moved);
+         OpenToEveryone(moved);
+         chmod(moved.c_str(), 0777);
+         for (const auto& e : fs::directory_iterator(moved)) {
+           EXPECT_EQ(lchown(e.path().c_str(), e.path().filename() == "w.QGW" ? 0 : kNobody, 0), 0);
+           chmod(e.path().c_str(), e.path().filename() == "w.QGW" ? 0666 : 0600);
+         }
+         return moved + "/w.QGW";
+       },
+       kNobody, kNew, kFinished, false},
+      {"the file written since: its old contents restored and edited", CutAt::FileTruncate,
+       [](const Crash& c) {
+         Put(c.file, "e" + kOld.substr(1));
+         return c.file;
+       },
+       kNobody, "e" + kOld.substr(1), kChangedSince, true},
+      {"the file written since: its old contents restored as they were", CutAt::FileTruncate,
+       [](const Crash& c) {
+         Put(c.file, kOld + "edited\n");
+         return c.file;
+       },
+       kNobody, kOld + "edited\n", kChangedSince, true},
+      {"another file put at the name since", CutAt::FileWrite,
+       [](const Crash& c) {
+         fs::remove(c.file);
+         Put(c.file, "another file\n");
+         chmod(c.file.c_str(), 0666);
+         return c.file;
+       },
+       kNobody, "another file\n", kChangedSince, true},
+      {"put beside another user's file that its maker may not write", CutAt::FileWrite,
+       [](const Crash& c) { return Twin(c, c.folder + "-alice", kAlice, 0600, kOld); }, kAlice, kOld, kNotAWriter,
+       true},
+      {"put beside root's own file that its maker may not write", CutAt::FileWrite,
+       [](const Crash& c) { return Twin(c, c.folder + "-root", 0, 0600, kOld); }, 0, kOld, kNotAWriter, true},
+      {"root's read-only file, the journal root's own", CutAt::FileWrite,
+       [](const Crash& c) {
+         const std::string file = Twin(c, c.folder + "-readonly", 0, 0444, kOld);
+         EXPECT_EQ(lchown((file + ".new~").c_str(), 0, 0), 0);
+         return file;
+       },
+       0, kOld, kNotAWriter, true},
+      {"a second name of a journal", CutAt::FileWrite,
+       [](const Crash& c) {
+         EXPECT_EQ(link(c.journal.c_str(), (c.folder + "/elsewhere").c_str()), 0);
+         return c.file;
+       },
+       kNobody, kOld, kNotAWriter, true},
+      {"a journal with one byte changed", CutAt::FileWrite,
+       [](const Crash& c) {
+         std::string j = Text(c.journal);
+         j[j.size() - 2] ^= 1;
+         Put(c.journal, j);
+         return c.file;
+       },
+       kNobody, kOld, "is not a whole record of a save of that file", true},
+      {"a journal of the earlier form, tied to device and inode numbers", CutAt::FileWrite,
+       [](const Crash& c) {
+         struct stat st {};
+         stat(c.file.c_str(), &st);
+         Put(c.journal, Fmt("Brenlo save in place 1\n%llu %llu 4 %s\n%s", (unsigned long long)st.st_dev,
+                            (unsigned long long)st.st_ino,
+                            "8a15e1b4d88ee5ae0e0dd4d0cc9a7ef4dca4b1ac3c4f3e2bd2c6d3d4d2c1b2a3", kNew.c_str()));
+         return c.file;
+       },
+       kNobody, kOld, "is not a whole record of a save of that file", true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    TempDir dir;
+    const Crash crash = CrashedSave(dir, "project", c.at);
+    if (crash.file.empty()) GTEST_SKIP() << "tracing a child is not possible here";
+    const std::string file = c.arrange ? c.arrange(crash) : crash.file;
+    const std::string before = Text(file);
+    const std::string told = OpenedBy(c.opener, file);
+    EXPECT_EQ(Text(file), c.expected) << "held before the opening: " << before.size() << " bytes";
+    if (c.told.empty()) {
+      EXPECT_EQ(told, "");
+    } else {
+      EXPECT_NE(told.find(c.told), std::string::npos) << told;
+      EXPECT_NE(told.find(file), std::string::npos) << "names the file: " << told;
+    }
+    if (c.told != kFinished) {
+      EXPECT_NE(told.find(kUnchanged), std::string::npos) << told;
+    }
+    EXPECT_EQ(fs::exists(file + ".new~"), c.journalStays);
+    // Told again at the next opening where it stays; never acted on later either.
+    const std::string again = OpenedBy(c.opener, file);
+    EXPECT_EQ(Text(file), c.expected);
+    if (!c.journalStays) {
+      EXPECT_EQ(again, "");
+    }
+  }
+}
+
+// The opening that finishes a cut-off save, itself killed before any one of its calls in turn:
+// the engineer was told, or the opening after it finishes the save and tells; the file ends
+// whole with what was saved.
+TEST(SaveInPlaceJournal, AFinishingKilledBeforeAnyOfItsCallsIsFinishedByTheNextOpening) {
+  int killedAt = 0;
+  for (int n = 1;; ++n) {
+    SCOPED_TRACE("killed before call " + std::to_string(n));
+    TempDir dir;
+    const Crash c = CrashedSave(dir, "project", CutAt::FileTruncate);
+    if (c.file.empty()) GTEST_SKIP() << "tracing a child is not possible here";
+    // The engineer's message box: whatever reached it before the kill.
+    const std::string shown = c.folder + "/shown";
+    ChildResult r = RunTraced([] { BecomeUser(kNobody); },
+                              [&](std::string& out) {
+                                out = FinishInterruptedSave(c.file, [&](const std::string& text) {
+                                  const int fd = open(shown.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+                                  if (fd >= 0 && write(fd, text.data(), text.size()) == ssize_t(text.size()))
+                                    fsync(fd);
+                                  if (fd >= 0) close(fd);
+                                });
+                              },
+                              [&](int i, long) { return i == n ? CallFate{CallFate::kKill, 0} : CallFate{}; });
+    if (r.exited) {
+      EXPECT_NE(r.output.find(kFinished), std::string::npos) << r.output;
+      EXPECT_EQ(Text(shown), r.output);
+      break;
+    }
+    killedAt = n;
+    const std::string now = Text(c.file);
+    EXPECT_TRUE(now == kMixed || now == kNew) << now.size() << " bytes";
+    const bool toldBefore = Text(shown).find(kFinished) != std::string::npos;
+    const std::string told = OpenedBy(kNobody, c.file);
+    EXPECT_EQ(Text(c.file), kNew);
+    EXPECT_TRUE(toldBefore || told.find(kFinished) != std::string::npos) << "told to nobody: " << told;
+    EXPECT_FALSE(fs::exists(c.journal));
+    ASSERT_LT(n, 500) << "the opening never ended";
+  }
+  EXPECT_GT(killedAt, 5);
+}
+
+// A journal that grows while it is read (another user appending to it) is read no further than
+// the largest a save makes: the opening ends, in bounded memory, and says so.
+TEST(SaveInPlaceJournal, AGrowingJournalIsReadOnlyAsFarAsTheBound) {
+  TempDir dir;
+  const Crash c = CrashedSave(dir, "project", CutAt::FileWrite);
+  if (c.file.empty()) GTEST_SKIP() << "tracing a child is not possible here";
+  long maxRssKiB = 0;
+  bool grown = false;
+  ChildResult r = RunTraced([] { BecomeUser(kNobody); },
+                            [&](std::string& out) {
+                              out = FinishInterruptedSave(c.file);
+                              struct rusage ru {};
+                              getrusage(RUSAGE_SELF, &ru);
+                              out += "|" + std::to_string(ru.ru_maxrss);
+                            },
+                            [&](int, long number) {
+                              if ((number == SYS_read || number == SYS_pread64) && !grown) {
+                                grown = true;
+                                truncate(c.journal.c_str(), off_t{1} << 30);
+                              }
+                              return CallFate{};
+                            },
+                            60);
+  if (r.exitCode == 78) GTEST_SKIP() << "tracing a child is not possible here";
+  ASSERT_TRUE(r.exited) << "signal " << r.signal;
+  ASSERT_TRUE(grown);
+  const size_t bar = r.output.rfind('|');
+  ASSERT_NE(bar, std::string::npos);
+  maxRssKiB = std::stol(r.output.substr(bar + 1));
+  EXPECT_NE(r.output.find("is larger than anything a save of that file leaves"), std::string::npos) << r.output;
+  EXPECT_LT(maxRssKiB, 512 * 1024) << "read far beyond the bound";
+  EXPECT_EQ(Text(c.file), kOld) << "nothing written from it";
+}
+
+// A journal the user can't read (another user's, private to its maker) is told, not passed over.
+TEST(SaveInPlaceJournal, AJournalThatCanNotBeReadIsTold) {
+  TempDir dir;
+  const Crash c = CrashedSave(dir, "project", CutAt::FileTruncate);
+  if (c.file.empty()) GTEST_SKIP() << "tracing a child is not possible here";
+  ASSERT_EQ(chown(c.journal.c_str(), kCarol, kCarol), 0);
+  ASSERT_EQ(chmod(c.journal.c_str(), 0600), 0);
+  const std::string told = OpenedBy(kNobody, c.file);
+  EXPECT_NE(told.find("could not be read: " + SystemReason(EACCES)), std::string::npos) << told;
+  EXPECT_NE(told.find(c.journal), std::string::npos) << told;
+  EXPECT_EQ(Text(c.file), kMixed);
+}
+
+// A save in place whose file another program renames a file of its own over, at any one of the
+// save's calls: where the save says it saved, the saved text is at the name (unless it was there
+// whole already when the other program put its file there: that is a later write).
+TEST(SaveInPlaceJournal, ASaveThatSaysItSavedHasItsTextAtTheName) {
+  TempDir dir;
+  const std::string folder = dir.File("project");
+  fs::create_directories(folder);
+  OpenToEveryone(folder);
+  chmod(folder.c_str(), 0777);
+  const std::string path = folder + "/shared.c";
+  int lost = 0;
+  for (int n = 1;; ++n) {
+    SCOPED_TRACE("another file renamed over it before call " + std::to_string(n));
+    fs::remove(path);
+    Put(path, "theirs");
+    chmod(path.c_str(), 0666);
+    bool done = false, wasThere = false;
+    ChildResult r = RunTraced([] { BecomeUser(kNobody); }, [&](std::string& out) { out = Save(path, "mine"); },
+                              [&](int i, long) {
+                                if (i == n) {
+                                  wasThere = Text(path) == "mine";
+                                  const std::string other = folder + "/other";
+                                  Put(other, "another program's");
+                                  chmod(other.c_str(), 0666);
+                                  rename(other.c_str(), path.c_str());
+                                  done = true;
+                                }
+                                return CallFate{};
+                              });
+    if (r.exitCode == 78) GTEST_SKIP() << "tracing a child is not possible here";
+    if (!done) break;
+    const bool ok = r.output != "written" || wasThere || Text(path) == "mine";
+    if (!ok) ++lost;
+    EXPECT_TRUE(ok) << Text(path);
+    ASSERT_LT(n, 2000);
+  }
+  EXPECT_EQ(lost, 0);
+}
+
+// The copies a save in place makes of a file whose ACL denies its group what the mode's group
+// bits (the ACL's mask) show are readable by their maker only, and so is a kept copy.
+TEST(SaveInPlaceJournal, CopiesOfAFileWithAnACLAreTheirMakersOnly) {
+  TempDir dir;
+  const std::string folder = dir.File("project");
+  fs::create_directories(folder);
+  OpenToEveryone(folder);
+  chmod(folder.c_str(), 0777);
+  const std::string path = folder + "/t.QGW";
+  Put(path, "theirs\n");
+  const gid_t team = 4242;
+  ASSERT_EQ(chown(path.c_str(), 0, team), 0);
+  // Owner rw, the user nobody rw, the owning group nothing, mask rw, others nothing.
+  struct Entry {
+    uint16_t tag, perm;
+    uint32_t id;
+  };
+  const uint32_t version = 2;
+  const Entry entries[] = {{0x01, 6, ~0u}, {0x02, 6, kNobody}, {0x04, 0, ~0u}, {0x10, 6, ~0u}, {0x20, 0, ~0u}};
+  std::string acl(reinterpret_cast<const char*>(&version), sizeof version);
+  acl.append(reinterpret_cast<const char*>(entries), sizeof entries);
+  if (setxattr(path.c_str(), "system.posix_acl_access", acl.data(), acl.size(), 0) != 0)
+    GTEST_SKIP() << "the file system refuses ACLs: " << SystemReason(errno);
+  std::vector<std::string> wide;
+  auto look = [&] {
+    for (const auto& e : fs::directory_iterator(folder)) {
+      const std::string name = e.path().filename().string();
+      if (name == "t.QGW") continue;
+      struct stat st {};
+      lstat(e.path().c_str(), &st);
+      // An empty temporary holds nothing yet: a save gives it the file's attributes before its text.
+      if ((st.st_mode & 0077) != 0 && st.st_size > 0) wide.push_back(name + Fmt(" %o", st.st_mode & 0777));
+    }
+  };
+  // The saver belongs to the file's group, so it may give its copies that group.
+  ChildResult r = RunTraced([] { BecomeUser(kNobody, {4242}); },
+                            [&](std::string& out) {
+                              out = Save(path, "mine\n");
+                              std::string reason;
+                              out += KeepBeside(path, false, reason) ? "|kept" : "|" + reason;
+                            },
+                            [&](int, long number) {
+                              if (number == SYS_ftruncate || number == SYS_fsync || number == SYS_close) look();
+                              return CallFate{};
+                            });
+  if (r.exitCode == 78) GTEST_SKIP() << "tracing a child is not possible here";
+  ASSERT_NE(r.exitCode, 77);
+  look();
+  EXPECT_EQ(r.output, "written|kept");
+  EXPECT_EQ(wide, std::vector<std::string>{});
+}
+
+// A kept copy that can't be made (the disk is full) is told as such, and the file stays at its
+// name: it is never moved out of the way instead.
+TEST(SaveInPlaceJournal, AKeptCopyThatCanNotBeMadeLeavesTheFileAtItsName) {
+  TempDir dir;
+  const std::string folder = dir.File("project");
+  fs::create_directories(folder);
+  OpenToEveryone(folder);
+  chmod(folder.c_str(), 0777);
+  const std::string path = folder + "/t.QGW";
+  Put(path, "damaged, the owner's\n");
+  chmod(path.c_str(), 0666);
+  bool failed = false;
+  ChildResult r = RunTraced([] { BecomeUser(kNobody); },
+                            [&](std::string& out) {
+                              std::string reason;
+                              const auto kept = KeepBeside(path, false, reason);
+                              out = kept ? "kept as " + *kept : reason;
+                            },
+                            [&](int, long number) {
+                              if (number != SYS_write || failed) return CallFate{};
+                              failed = true;
+                              return CallFate{CallFate::kFail, ENOSPC};
+                            });
+  if (r.exitCode == 78) GTEST_SKIP() << "tracing a child is not possible here";
+  EXPECT_EQ(r.output, SystemReason(ENOSPC));
+  EXPECT_EQ(Text(path), "damaged, the owner's\n");
+  std::set<std::string> names;
+  for (const auto& e : fs::directory_iterator(folder)) names.insert(e.path().filename().string());
+  EXPECT_EQ(names, std::set<std::string>{"t.QGW"});
+}
+
+// A process that may only read the file holds a lock on it, of either kind: a save in place
+// neither waits for it nor fails because of it.
+TEST(SaveInPlaceJournal, AReadersLockNeverHoldsASave) {
+  TempDir dir;
+  const std::string folder = dir.File("project");
+  fs::create_directories(folder);
+  OpenToEveryone(folder);
+  chmod(folder.c_str(), 0777);
+  const std::string path = folder + "/shared.c";
+  struct Lock {
+    const char* what;
+    std::function<bool(int)> take;
+  };
+  const Lock locks[] = {
+      {"a shared flock", [](int fd) { return flock(fd, LOCK_SH | LOCK_NB) == 0; }},
+      {"an exclusive flock", [](int fd) { return flock(fd, LOCK_EX | LOCK_NB) == 0; }},
+      {"a POSIX read lock", [](int fd) {
+         struct flock fl {};
+         fl.l_type = F_RDLCK;
+         return fcntl(fd, F_SETLK, &fl) == 0;
+       }},
+      {"an open file description's read lock", [](int fd) {
+         struct flock fl {};
+         fl.l_type = F_RDLCK;
+         return fcntl(fd, F_OFD_SETLK, &fl) == 0;
+       }},
+  };
+  for (const Lock& l : locks) {
+    SCOPED_TRACE(l.what);
+    Put(path, "theirs\n");
+    chmod(path.c_str(), 0666);
+    // The reader: a process of its own, which opened the file for reading only.
+    int ready[2], done[2];
+    ASSERT_EQ(pipe(ready), 0);
+    ASSERT_EQ(pipe(done), 0);
+    const pid_t reader = fork();
+    if (reader == 0) {
+      BecomeUser(kCarol);
+      const int fd = open(path.c_str(), O_RDONLY);
+      const char ok = fd >= 0 && l.take(fd) ? '1' : '0';
+      if (write(ready[1], &ok, 1) != 1) _exit(1);
+      char c;
+      if (read(done[0], &c, 1) < 0) _exit(1);
+      _exit(0);
+    }
+    char ok = '0';
+    ASSERT_EQ(read(ready[0], &ok, 1), 1);
+    ASSERT_EQ(ok, '1') << "the reader could not take its lock";
+    ChildResult r = RunInChild([&](std::string& out) { out = Save(path, "mine\n"); }, 30, true);
+    const char c = 'x';
+    EXPECT_EQ(write(done[1], &c, 1), 1);
+    waitpid(reader, nullptr, 0);
+    for (int fd : {ready[0], ready[1], done[0], done[1]}) close(fd);
+    EXPECT_EQ(r.output, "written");
+    EXPECT_EQ(Text(path), "mine\n");
+  }
+}
+
+// In a shared folder, another user's file, folder or link at a name the save keeps its copies
+// under makes the save in place fail, naming what is in the way; the file is left whole.
+TEST(SaveInPlaceJournal, SomethingOfAnotherUsersAtACopysNameIsNamed) {
+  struct Blocker {
+    const char* what;
+    const char* suffix;
+    std::function<void(const std::string&)> make;
+  };
+  const Blocker blockers[] = {
+      {"another user's file", ".old~",
+       [](const std::string& at) {
+         Put(at, "carol's");
+         EXPECT_EQ(chown(at.c_str(), kCarol, kCarol), 0);
+       }},
+      {"a folder", ".old~", [](const std::string& at) { fs::create_directory(at); }},
+      {"another user's link", ".old~",
+       [](const std::string& at) {
+         fs::create_symlink("/nowhere", at);
+         EXPECT_EQ(lchown(at.c_str(), kCarol, kCarol), 0);
+       }},
+      {"another user's file that is no journal", ".new~",
+       [](const std::string& at) {
+         Put(at, "carol's notes");
+         EXPECT_EQ(chown(at.c_str(), kCarol, kCarol), 0);
+       }},
+  };
+  for (const Blocker& b : blockers) {
+    SCOPED_TRACE(b.what);
+    TempDir dir;
+    const std::string folder = dir.File("shared");
+    fs::create_directories(folder);
+    OpenToEveryone(folder);
+    chmod(folder.c_str(), 01777);
+    const std::string path = folder + "/t.QGW";
+    Put(path, "theirs\n");
+    chmod(path.c_str(), 0666);
+    b.make(path + b.suffix);
+    ChildResult r = RunInChild([&](std::string& out) { out = Save(path, "mine\n"); }, 20, true);
+    EXPECT_NE(r.output.find(path + b.suffix), std::string::npos) << r.output;
+    EXPECT_EQ(Text(path), "theirs\n");
+  }
+}
+
+}  // namespace journalfiles
