@@ -32,11 +32,14 @@ std::string SystemReason(int error);
 // kernel follows. A replaced file keeps its owner, group, ACL and extended attributes and its
 // permission bits, less set-user-id and set-group-id, plus its owner's read and write. Where the
 // process can't give a new file those (a user saving a colleague's file by its group or an ACL),
-// the file itself is written in place, one save of a file at a time: the old contents are kept
-// beside it as "<name>.old~" (readable by no one the file isn't readable by) and the new ones as
-// "<name>.new~", a journal naming the file, both flushed before the file is touched and removed
-// once the new contents are on the disk; a crash in between is put right by
-// FinishInterruptedSave. A failed save in place names the file holding the old contents. A
+// the file itself is written in place, one save of a file at a time (a process that may only
+// read the file never holds it up): the old contents are kept beside it as "<name>.old~" and both
+// old and new ones in "<name>.new~", its journal (each readable by no one the file isn't readable
+// by, and by its maker only where the file has an ACL), both flushed before the file is touched
+// and removed once the new contents are on the disk and the file is still the one at the name; a
+// crash in between is put right by FinishInterruptedSave. Something at those names the save may
+// not replace makes it fail naming it. A failed save in place names the file holding the old
+// contents. A
 // file the user may write in a folder the user may not is refused naming the folder; a file
 // replaced by another program meanwhile is tried again, then refused with the program's own
 // words. Leftover temporaries of killed saves in the folder (regular files of the program's own
