@@ -476,6 +476,13 @@ bool CDev_Parent::ReadPorts(const CDataReader* in) {
   return true;
 }
 
+std::vector<CDataReader::WrittenWhenSet> CDev_Parent::RecordsWrittenWhenSet() const {
+  std::vector<CDataReader::WrittenWhenSet> records = {{"KEIL_prjPath", {}}, {"KEIL_prjFile", {}}};
+  // A comment line follows its pin's port line (WritePorts).
+  for (int i = 1; i <= pinCount && GetPin(i); ++i) records.push_back({Fmt("PCOM%03d", i), Fmt("PORT%03d", i)});
+  return records;
+}
+
 bool CDev_Parent::WritePorts(CDataWriter* out) {
   if (!out) return false;
   for (int i = 1; i <= pinCount; ++i) {

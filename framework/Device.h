@@ -236,8 +236,7 @@ class CDev_Parent {
     WriteAllRecords(&expected, write);
     lastLoad.state = LoadOutcome::kRead;
     lastLoad.unread = in->Unread(expected.Text());
-    // The Keil texts are written only when set: one joined to the line before is looked for too.
-    lastLoad.missing = in->Missing(expected.Text(), {"KEIL_prjPath", "KEIL_prjFile"});
+    lastLoad.missing = in->Missing(expected.Text(), RecordsWrittenWhenSet());
     return last;
   }
   template <class W>
@@ -257,6 +256,9 @@ class CDev_Parent {
     std::string line = OneLine(text);
     if (line.size() <= CDataReader::kMaxText) field = std::move(line);
   }
+  // The records written only when they hold something (the Keil texts, the pins' comments):
+  // one joined to the line before is looked for too, though the settings read do not write it.
+  std::vector<CDataReader::WrittenWhenSet> RecordsWrittenWhenSet() const;
   template <class W>
   bool WriteAllRecords(CDataWriter* out, W& write) {
     WriteGeneral(out);

@@ -4,6 +4,7 @@
 #include <cstdarg>
 #include <cstdint>
 #include <unordered_map>
+#include <unordered_set>
 
 #include "platform/Text.h"
 
@@ -30,6 +31,9 @@ std::string FirstWord(std::string_view line) {
 
 CDataReader CDataReader::FromText(std::string_view source) {
   CDataReader r;
+  // Editors may put a UTF-8 byte-order mark before the first line; the program never writes one.
+  constexpr std::string_view kByteOrderMark = "\xEF\xBB\xBF";
+  if (source.starts_with(kByteOrderMark)) source.remove_prefix(kByteOrderMark.size());
   // Open() never passes more than kMaxFile; a longer text given directly is read up to the
   // largest the line positions hold.
   const std::string_view kept = source.substr(0, std::min<size_t>(source.size(), UINT32_MAX));
@@ -213,17 +217,32 @@ bool HoldsRecordLike(std::string_view rest, std::string_view written) {
   return true;
 }
 
+// Whether `before` (a line up to a record's tag) ends with the record `written` right before that
+// tag, as a lost line end leaves it: its tag (perhaps joined to the line before it as well) and a
+// number where it has a number.
+bool EndsWithRecordLike(std::string_view before, std::string_view written) {
+  const std::vector<std::string_view> have = Words(before);
+  const std::vector<std::string_view> want = Words(written);
+  if (want.empty() || have.size() < want.size()) return false;
+  const size_t from = have.size() - want.size();
+  const std::string_view tag = have[from];
+  if (tag.size() < want[0].size() || !StartsWithNoCase(tag.substr(tag.size() - want[0].size()), want[0])) return false;
+  for (size_t j = 1; j < want.size(); ++j)
+    if (BeginsANumber(want[j]) && !BeginsANumber(have[from + j])) return false;
+  return true;
+}
+
 }  // namespace
 
-std::vector<CDataReader::Joined> CDataReader::FindJoined(const std::vector<std::string>& tags,
-                                                        const std::vector<std::string_view>& shapes,
+std::vector<CDataReader::Joined> CDataReader::FindJoined(const std::vector<Sought>& sought,
                                                         const std::vector<bool>& lost) const {
-  std::vector<Joined> joined(tags.size(), Joined::kNo);
+  std::vector<Joined> joined(sought.size(), Joined::kNo);
   std::unordered_map<std::string, std::vector<size_t>> byTag;
   std::vector<size_t> lengths;
-  for (size_t t = 0; t < tags.size(); ++t) {
-    byTag[tags[t]].push_back(t);
-    if (std::find(lengths.begin(), lengths.end(), tags[t].size()) == lengths.end()) lengths.push_back(tags[t].size());
+  for (size_t t = 0; t < sought.size(); ++t) {
+    const std::string& tag = sought[t].tag;
+    byTag[tag].push_back(t);
+    if (std::find(lengths.begin(), lengths.end(), tag.size()) == lengths.end()) lengths.push_back(tag.size());
   }
   // A joined record's tag ends right before a blank, anywhere after the line's first character
   // (the line end lost, or a blank in its place).
@@ -238,7 +257,8 @@ std::vector<CDataReader::Joined> CDataReader::FindJoined(const std::vector<std::
         auto it = byTag.find(lowered.substr(b - n, n));
         if (it == byTag.end()) continue;
         for (size_t t : it->second) {
-          if (joined[t] != Joined::kNo || !HoldsRecordLike(line.substr(b - n), shapes[t])) continue;
+          if (joined[t] != Joined::kNo || !HoldsRecordLike(line.substr(b - n), sought[t].shape)) continue;
+          if (!sought[t].before.empty() && !EndsWithRecordLike(line.substr(0, b - n), sought[t].before)) continue;
           joined[t] = lost[i] ? Joined::kToALostLine : Joined::kToAReadLine;
           break;
         }
@@ -248,7 +268,7 @@ std::vector<CDataReader::Joined> CDataReader::FindJoined(const std::vector<std::
   return joined;
 }
 
-int CDataReader::Missing(std::string_view written, std::initializer_list<std::string_view> sometimes) const {
+int CDataReader::Missing(std::string_view written, const std::vector<WrittenWhenSet>& sometimes) const {
   std::vector<std::string> expected;
   const std::vector<std::string> writtenLines = SplitLines(written);
   std::vector<std::string_view> expectedLines;
@@ -304,31 +324,37 @@ int CDataReader::Missing(std::string_view written, std::initializer_list<std::st
   // line is counted as lost already (a number followed by the tag reads only in part), the record
   // is counted with it. The records written only when they hold something (`sometimes`) are looked
   // for the same way where no line of their own is there.
-  std::vector<std::string> tags;
-  std::vector<std::string_view> shapes;
+  std::vector<Sought> sought;
   std::vector<size_t> of;  // the expected record of each looked-for tag, or npos
   for (size_t k = 0; k < expected.size(); ++k) {
     if (found[k]) continue;
-    tags.push_back(expected[k]);
-    shapes.push_back(expectedLines[k]);
+    sought.push_back({expected[k], expectedLines[k], {}});
     of.push_back(k);
   }
-  for (std::string_view tag : sometimes) {
-    const std::string word = ToLower(tag);
-    if (std::find(expected.begin(), expected.end(), word) != expected.end()) continue;
-    bool own = false;
-    for (size_t i = 0; i < lines_.size() && !own; ++i) own = isHeld(i) && FirstWord(RawLine(i)) == word;
-    if (own) continue;
-    tags.push_back(word);
-    shapes.push_back({});
-    of.push_back(std::string::npos);
+  if (!sometimes.empty()) {
+    std::unordered_set<std::string> own;
+    for (size_t i = 0; i < lines_.size(); ++i)
+      if (isHeld(i)) own.insert(FirstWord(RawLine(i)));
+    for (const WrittenWhenSet& record : sometimes) {
+      std::string word = ToLower(record.tag);
+      if (byWord.count(word) || own.count(word)) continue;
+      std::string_view before;
+      if (!record.after.empty()) {
+        // Never written after a record the program does not write: never joined to one either.
+        auto it = byWord.find(ToLower(record.after));
+        if (it == byWord.end()) continue;
+        before = expectedLines[it->second.first.front()];
+      }
+      sought.push_back({std::move(word), {}, before});
+      of.push_back(std::string::npos);
+    }
   }
   int joinedSometimes = 0;
-  if (!tags.empty()) {
+  if (!sought.empty()) {
     std::vector<bool> lost(lines_.size());
     for (size_t i = 0; i < lines_.size(); ++i) lost[i] = LineLost(i, cut);
-    const std::vector<Joined> joined = FindJoined(tags, shapes, lost);
-    for (size_t t = 0; t < tags.size(); ++t) {
+    const std::vector<Joined> joined = FindJoined(sought, lost);
+    for (size_t t = 0; t < sought.size(); ++t) {
       if (joined[t] == Joined::kNo) continue;
       const bool counted = joined[t] == Joined::kToALostLine;
       if (of[t] != std::string::npos && counted) found[of[t]] = true;

@@ -5,7 +5,6 @@
 #include <array>
 #include <climits>
 #include <cstdint>
-#include <initializer_list>
 #include <memory>
 #include <optional>
 #include <string>
@@ -86,9 +85,16 @@ class CDataReader {
   // read.
   // A record joined to another line by a lost line end (its tag and values inside that line) is
   // lost too, and shows the file damaged. `sometimes` names the records the program writes only
-  // when they hold something (a Keil path), which `written` may lack: they count when joined to
-  // another line and not in the file on their own.
-  int Missing(std::string_view written, std::initializer_list<std::string_view> sometimes = {}) const;
+  // when they hold something (a Keil path, a pin's comment), which `written` may lack: they count
+  // when joined to another line and not in the file on their own.
+  struct WrittenWhenSet {
+    std::string tag;
+    // The record the program writes right before it, if any (a pin's port record before its
+    // comment): only where that record, as `written` has it, stands right before the tag was the
+    // line end between them lost. Elsewhere the tag is a text naming it.
+    std::string after;
+  };
+  int Missing(std::string_view written, const std::vector<WrittenWhenSet>& sometimes = {}) const;
 
   // While one lives (on the reading thread), a line of this reader whose numbers a record
   // reader could not read with ScanRecord counts as a record that could not be read.
@@ -125,10 +131,15 @@ class CDataReader {
   bool FieldsUnread(size_t i) const;
   // The line counts as one that could not be read (Unread).
   bool LineLost(size_t i, bool cut) const;
-  // For each record (its lowered tag, the line the program writes for it or empty), whether it
-  // stands inside another line, and whether that line is counted as lost.
-  std::vector<Joined> FindJoined(const std::vector<std::string>& tags, const std::vector<std::string_view>& shapes,
-                                 const std::vector<bool>& lost) const;
+  // A record looked for inside other lines: its lowered tag, the line the program writes for it
+  // (or empty), and the line of the record that must stand right before it (or empty: any text).
+  struct Sought {
+    std::string tag;
+    std::string_view shape, before;
+  };
+  // For each record, whether it stands inside another line, and whether that line is counted as
+  // lost.
+  std::vector<Joined> FindJoined(const std::vector<Sought>& sought, const std::vector<bool>& lost) const;
   unsigned char FirstKey(size_t i) const;
   bool LastLineCut(std::string_view written) const;
   // Calls v(i, line) for the lines holding the record, in file order, while it returns true.

@@ -730,6 +730,39 @@ TEST_F(SaveFlows, DamagedWorkingDataGetsOneMessageAndAKeptCopy) {
   EXPECT_EQ(Text("b.QGW.bak2"), damaged);
 }
 
+// A pin's comment joined to its port line by a tab reads as no comment: the file is told damaged
+// and kept before the save at exit writes the project without the comment.
+TEST_F(SaveFlows, APinCommentJoinedToItsPortLineIsKeptBeforeTheNextSave) {
+  Header("b.QGX", "Tavel01");
+  {
+    ASSERT_TRUE(Load("b.QGX"));
+    Shell shell(nullptr);
+    shell.CreateFrame();
+    CurrentDevice()->SetPinComment(1, "kept");
+    ASSERT_TRUE(shell.Shutdown());
+  }
+  std::string damaged = Text("b.QGW");
+  const size_t lineEnd = damaged.find("\nPCOM001 kept\n");
+  ASSERT_NE(lineEnd, std::string::npos) << damaged;
+  damaged[lineEnd] = '\t';
+  Put("b.QGW", damaged);
+  // The program's next start: its devices hold no comment.
+  lib.Scan();
+  host().messages.clear();
+  ASSERT_TRUE(Load("b.QGX"));
+  Shell shell(nullptr);
+  shell.CreateFrame();
+  EXPECT_EQ(lib.Messages(), std::vector<std::string>{"The working data file is damaged: 1 record is missing.\n" +
+                                                     P("b.QGW") +
+                                                     "\n\nThe project starts with what could be read.\nThe file is "
+                                                     "kept as \"b.QGW.bak\"."});
+  EXPECT_EQ(Comment(), "");
+  EXPECT_EQ(Text("b.QGW.bak"), damaged);
+  EXPECT_TRUE(shell.Shutdown());
+  EXPECT_EQ(Text("b.QGW").find("PCOM001"), std::string::npos);
+  EXPECT_EQ(Text("b.QGW.bak"), damaged);
+}
+
 TEST_F(SaveFlows, NoProjectOpensWithAnotherProjectsSettings) {
   Header("a.QGX", "Tavel01");
   Put("a.QGW", "PCOM001 from A\nB_isSingle 0\n");

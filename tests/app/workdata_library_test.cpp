@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <climits>
 #include <filesystem>
+#include <iterator>
 #include <memory>
 #include <string>
 #include <vector>
@@ -15,9 +16,17 @@
 #include "framework/DeviceTable.h"
 #include "framework/Paths.h"
 #include "framework/WorkData.h"
+#include "platform/Text.h"
 #include "tests/support/LibraryFixture.h"
 
 namespace {
+
+// The text with every line end a carriage return and a line feed, as some editors save it.
+std::string WithCrlf(const std::string& text) {
+  std::string out;
+  for (char c : text) out += c == '\n' ? std::string("\r\n") : std::string(1, c);
+  return out;
+}
 
 class EveryPartsFile : public ::testing::Test {
  protected:
@@ -45,15 +54,41 @@ class EveryPartsFile : public ::testing::Test {
   }
 
   // Calls f(part, its saved file) for every part that keeps settings, made the current device.
+  // With `commented`, a few of its pins hold a comment: the first, one in the middle, the last.
   template <class F>
-  void ForEachPartsFile(F&& f) {
+  void ForEachPartsFile(F&& f, bool commented = false) {
     for (int i = 0; i < DeviceCount(); ++i) {
       CDev_Parent& d = *deviceTable[static_cast<size_t>(i)];
       SCOPED_TRACE(d.deviceName + " " + d.packageName);
       currentDevice = i;
+      if (commented) {
+        for (int pin : {1, (d.pinCount + 1) / 2, d.pinCount}) EXPECT_TRUE(d.SetPinComment(pin, Fmt("led %d", pin)));
+      }
       const std::string saved = Saved(d);
       if (!saved.empty()) f(d, saved);
     }
+  }
+
+  // What the project flow makes of the last load of w.QGW: the messages it shows, and whether it
+  // kept the file beside it as it is, before any save can replace it.
+  std::vector<std::string> Reported(const CDev_Parent& loaded, bool* kept) {
+    std::filesystem::remove(lib.Path("w.QGW.bak"));
+    lib.host().messages.clear();
+    ReportProjectLoad(loaded);
+    *kept = lib.Exists("w.QGW.bak") && lib.Read("w.QGW.bak") == lib.Read("w.QGW");
+    return lib.Messages();
+  }
+
+  // `text`, the part's file `saved` as an editor may leave it, reads whole: nothing is lost, told
+  // or kept, and the next save is the file the part wrote.
+  void ExpectReadWhole(const CDev_Parent& d, const std::string& text, const std::string& saved) {
+    std::unique_ptr<CDev_Parent> loaded = LoadedFrom(d, text);
+    EXPECT_EQ(loaded->lastLoad.unread, 0) << text;
+    EXPECT_EQ(loaded->lastLoad.missing, 0) << text;
+    bool kept = false;
+    EXPECT_TRUE(Reported(*loaded, &kept).empty()) << text;
+    EXPECT_FALSE(lib.Exists("w.QGW.bak"));
+    EXPECT_EQ(Saved(*loaded), Saved(*LoadedFrom(d, saved)));
   }
 
   // Spoils the first number of every record that holds one, in turn (one record a file), for
@@ -159,20 +194,10 @@ TEST_F(EveryPartsFile, AFileWithoutItsLastLineEndReadsWhole) {
   int parts = 0;
   ForEachPartsFile([&](CDev_Parent& d, const std::string& saved) {
     ++parts;
-    std::string crlf;
-    for (char c : saved) crlf += c == '\n' ? std::string("\r\n") : std::string(1, c);
+    const std::string crlf = WithCrlf(saved);
     const std::string withoutEnd = saved.substr(0, saved.size() - 1);
-    for (const std::string& text : {withoutEnd, crlf.substr(0, crlf.size() - 1), crlf.substr(0, crlf.size() - 2)}) {
-      std::unique_ptr<CDev_Parent> loaded = LoadedFrom(d, text);
-      EXPECT_EQ(loaded->lastLoad.unread, 0) << text;
-      EXPECT_EQ(loaded->lastLoad.missing, 0) << text;
-      std::filesystem::remove(lib.Path("w.QGW.bak"));
-      lib.host().messages.clear();
-      ReportProjectLoad(*loaded);
-      EXPECT_TRUE(lib.Messages().empty()) << text;
-      EXPECT_FALSE(lib.Exists("w.QGW.bak"));
-      EXPECT_EQ(Saved(*loaded), Saved(*LoadedFrom(d, saved)));
-    }
+    for (const std::string& text : {withoutEnd, crlf.substr(0, crlf.size() - 1), crlf.substr(0, crlf.size() - 2)})
+      ExpectReadWhole(d, text, saved);
     // One character short: the last record is cut, and counted once.
     const std::string lastLine = withoutEnd.substr(withoutEnd.rfind('\n') + 1);
     if (lastLine.find(' ') == std::string::npos) return;
@@ -194,25 +219,56 @@ TEST_F(EveryPartsFile, ARecordWhoseNumbersAreNotNumbersCouldNotBeRead) {
 }
 
 // A lost line end joins a record to the one before it: the joined record is lost and counted,
-// once, at every line end of every part's file (the line end gone, or a blank in its place).
+// once, at every line end of every part's file, a few of whose pins hold comments (the line end
+// gone, or a blank or a tab in its place). A pin's comment so joined to its port line is counted
+// too, though the part read into holds no comment that would write it again, and the file is
+// kept before the next save drops the comment.
 TEST_F(EveryPartsFile, ARecordJoinedToTheLineBeforeIsCounted) {
-  int joined = 0;
-  ForEachPartsFile([&](CDev_Parent& d, const std::string& saved) {
-    std::vector<size_t> ends;
-    for (size_t end = saved.find('\n'); end != std::string::npos; end = saved.find('\n', end + 1)) ends.push_back(end);
-    for (size_t k = 0; k + 1 < ends.size(); ++k) {
-      // Every other line end each way; the last lines both ways.
-      for (const char* with : {"", " "}) {
-        if (k + 3 < ends.size() && (k % 2 == 0) != (*with == 0)) continue;
-        const std::string text = saved.substr(0, ends[k]) + with + saved.substr(ends[k] + 1);
-        std::unique_ptr<CDev_Parent> loaded = LoadedFrom(d, text);
-        EXPECT_EQ(loaded->lastLoad.unread + loaded->lastLoad.missing, 1)
-            << loaded->lastLoad.unread << " unread, joined:\n" << text.substr(ends[k] - std::min<size_t>(ends[k], 40), 80);
-        ++joined;
-      }
-    }
-  });
+  int joined = 0, comments = 0;
+  ForEachPartsFile(
+      [&](CDev_Parent& d, const std::string& saved) {
+        std::vector<size_t> ends;
+        for (size_t end = saved.find('\n'); end != std::string::npos; end = saved.find('\n', end + 1))
+          ends.push_back(end);
+        for (size_t k = 0; k + 1 < ends.size(); ++k) {
+          const bool comment = saved.compare(ends[k] + 1, 4, "PCOM") == 0;
+          // Each line end one way, in turn; the line ends before a comment and the last lines every way.
+          const bool everyWay = comment || k + 3 >= ends.size();
+          const char* const ways[] = {"", " ", "\t"};
+          for (size_t w = 0; w < std::size(ways); ++w) {
+            if (!everyWay && k % std::size(ways) != w) continue;
+            const std::string text = saved.substr(0, ends[k]) + ways[w] + saved.substr(ends[k] + 1);
+            std::unique_ptr<CDev_Parent> loaded = LoadedFrom(d, text);
+            EXPECT_EQ(loaded->lastLoad.unread + loaded->lastLoad.missing, 1)
+                << loaded->lastLoad.unread << " unread, joined:\n"
+                << text.substr(ends[k] - std::min<size_t>(ends[k], 40), 80);
+            ++joined;
+            if (!comment) continue;
+            bool kept = false;
+            EXPECT_EQ(Reported(*loaded, &kept).size(), 1u);
+            EXPECT_TRUE(kept);
+            ++comments;
+          }
+        }
+      },
+      true);
   EXPECT_GT(joined, 1000);
+  EXPECT_GT(comments, 500);
+}
+
+// Editors may put a UTF-8 byte-order mark before the first line: every part's file, with a few
+// pins' comments, reads whole all the same, with any line ends.
+TEST_F(EveryPartsFile, AByteOrderMarkBeforeTheFirstLineIsReadPast) {
+  const std::string bom = "\xEF\xBB\xBF";
+  int parts = 0;
+  ForEachPartsFile(
+      [&](CDev_Parent& d, const std::string& saved) {
+        ++parts;
+        for (const std::string& text : {bom + saved, bom + WithCrlf(saved), bom + saved.substr(0, saved.size() - 1)})
+          ExpectReadWhole(d, text, saved);
+      },
+      true);
+  EXPECT_GT(parts, 70);
 }
 
 // A number directly followed by other characters reads only in part: in every record of every

@@ -13,8 +13,10 @@
 #include <ctime>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <iterator>
 #include <set>
+#include <span>
 #include <system_error>
 
 #include "framework/Device.h"
@@ -627,6 +629,32 @@ std::string ReplacedOnce(std::string text, const std::string& what, const std::s
   return text;
 }
 
+// The text with every line end a carriage return and a line feed, as some editors save it.
+std::string WithCrlf(const std::string& text) {
+  std::string out;
+  for (char c : text) out += c == '\n' ? std::string("\r\n") : std::string(1, c);
+  return out;
+}
+
+// A file and what a load counts lost in it.
+struct LossCase {
+  const char* what;
+  std::string text;
+  int unread, missing;
+};
+
+// Loads each case's text into the fixture's device (after `before`) and checks what it counts lost.
+void ExpectLosses(DeviceFixture& f, std::span<const LossCase> cases, const std::function<void()>& before = {}) {
+  for (const LossCase& c : cases) {
+    WriteFile(f.workFile(), c.text);
+    if (before) before();
+    f.dev().LoadProject();
+    EXPECT_EQ(f.dev().lastLoad.state, LoadOutcome::kRead) << c.what;
+    EXPECT_EQ(f.dev().lastLoad.unread, c.unread) << c.what;
+    EXPECT_EQ(f.dev().lastLoad.missing, c.missing) << c.what;
+  }
+}
+
 // What a damaged file lost is counted once at load: the lines no reader took, a line with a NUL
 // byte, a line cut off by the end of the file. A file this program wrote loses nothing.
 TEST(WorkData, CountsWhatADamagedFileLost) {
@@ -694,11 +722,7 @@ TEST(WorkData, CountsTheRecordsACutFileLacks) {
   };
   std::string reversed;
   for (size_t i = lines.size(); i-- > 0;) reversed += lines[i] + "\n";
-  struct Case {
-    const char* what;
-    std::string text;
-    int unread, missing;
-  } cases[] = {
+  const LossCase cases[] = {
       {"as written", saved, 0, 0},
       {"cut at a line end", first(4), 0, 4},
       {"cut at a line end, the line end too", first(4).substr(0, first(4).size() - 1), 0, 4},
@@ -712,13 +736,7 @@ TEST(WorkData, CountsTheRecordsACutFileLacks) {
       {"made by hand with fewer records", "CLK 1 0 5.0\nPORT002 1 1 0 0 0\n", 0, 0},
       {"every record in another order", reversed, 0, 0},
   };
-  for (const Case& c : cases) {
-    WriteFile(f.workFile(), c.text);
-    f.dev().LoadProject();
-    EXPECT_EQ(f.dev().lastLoad.state, LoadOutcome::kRead) << c.what;
-    EXPECT_EQ(f.dev().lastLoad.unread, c.unread) << c.what;
-    EXPECT_EQ(f.dev().lastLoad.missing, c.missing) << c.what;
-  }
+  ExpectLosses(f, cases);
 }
 
 // A lost line end joins two records: the second is lost, and counted, whether its line was
@@ -731,11 +749,7 @@ TEST(WorkData, ARecordJoinedToTheLineBeforeIsCounted) {
   f.dev().SetPinComment(1, "c");
   const std::string saved = f.SavedText();
   const std::string pwm = "_PWM_ 0 0 0 0 0 0 0 0 0 0 0 0 0 0 0 0";
-  struct Case {
-    const char* what;
-    std::string text;
-    int unread, missing;
-  } cases[] = {
+  const LossCase cases[] = {
       {"as written", saved, 0, 0},
       {"a flag and a Keil path, a blank between", ReplacedOnce(saved, "B_isSingle 1\n", "B_isSingle 1 "), 0, 1},
       {"a flag and a Keil path", ReplacedOnce(saved, "B_isSingle 1\n", "B_isSingle 1"), 1, 0},
@@ -753,13 +767,73 @@ TEST(WorkData, ARecordJoinedToTheLineBeforeIsCounted) {
       {"made by hand: a comment names a port line the file lacks",
        "CLK 1 0 5.0\nPORT001 1 1 0 0 0\nPCOM001 to PORT002 and CLK\n", 0, 0},
   };
+  ExpectLosses(f, cases);
+}
+
+// A pin's comment is written only when it has one, right after its pin's port line. Joined to
+// that line (its line end gone, or a blank or a tab in its place) it is lost, and counted, also
+// where nothing the device held before the load would write it again. A comment record named in a
+// text, or standing after another pin's port line, is no lost line end.
+TEST(WorkData, APinCommentJoinedToItsPortLineIsCounted) {
+  DeviceFixture f(std::make_unique<CommonDevice>(), "Dev", "DIP", FourPins());
+  f.dev().SetPinComment(1, "c");
+  f.dev().SetPinComment(3, "led 3");
+  f.dev().SetPinComment(4, "gnd");
+  const std::string saved = f.SavedText();
+  const std::string port1 = "PORT001 -1 1 0 0 0", port3 = "PORT003 -1 0 0 0 0", port4 = "PORT004 -1 0 0 0 0";
+  const LossCase cases[] = {
+      {"as written", saved, 0, 0},
+      {"a blank for the line end", ReplacedOnce(saved, port1 + "\n", port1 + " "), 0, 1},
+      {"a tab for the line end", ReplacedOnce(saved, port1 + "\n", port1 + "\t"), 0, 1},
+      {"the line end gone (the last number reads only in part)", ReplacedOnce(saved, port1 + "\n", port1), 1, 0},
+      {"a tab for the line end, CRLF", ReplacedOnce(WithCrlf(saved), port1 + "\r\n", port1 + "\t"), 0, 1},
+      {"the last pin's, in the last line", ReplacedOnce(saved, port4 + "\n", port4 + "\t"), 0, 1},
+      {"the last pin's, without the last line end",
+       ReplacedOnce(saved.substr(0, saved.size() - 1), port4 + "\n", port4 + " "), 0, 1},
+      {"two pins' comments", ReplacedOnce(ReplacedOnce(saved, port1 + "\n", port1 + " "), port3 + "\n", port3 + "\t"), 0,
+       2},
+      {"the port line joined to the one before as well",
+       ReplacedOnce(saved, "PORT002 -1 1 0 0 0\n" + port3 + "\n", "PORT002 -1 1 0 0 0 " + port3 + " "), 0, 2},
+      {"a comment naming another pin's comment record", ReplacedOnce(saved, "PCOM001 c", "PCOM001 see PCOM002 x"), 0, 0},
+      {"a comment record after another pin's port line, made by hand", "CLK 1 0 5.0\nPORT001 1 1 0 0 0 PCOM002 x\n", 0,
+       0},
+  };
+  // As a project opens: into a device that holds no comment.
+  ExpectLosses(f, cases, [&] {
+    for (int pin = 1; pin <= 4; ++pin) f.dev().SetPinComment(pin, "");
+  });
+}
+
+// Editors may put a UTF-8 byte-order mark before the first line: the first record reads as any
+// other, and nothing is lost. A mark anywhere else is no part of a record.
+TEST(WorkData, AByteOrderMarkBeforeTheFirstLineIsReadPast) {
+  DeviceFixture f(std::make_unique<CommonDevice>(), "Dev", "DIP", FourPins());
+  const std::string bom = "\xEF\xBB\xBF";
+  const std::string saved = ReplacedOnce(f.SavedText(), "B_isSingle 1", "B_isSingle 0");
+  struct Case {
+    const char* what;
+    std::string text;
+    bool single;
+    int unread, missing;
+  } cases[] = {
+      {"as written", saved, false, 0, 0},
+      {"a mark first", bom + saved, false, 0, 0},
+      {"a mark first, CRLF", bom + WithCrlf(saved), false, 0, 0},
+      {"a mark before a later line", ReplacedOnce(saved, "CLK", bom + "CLK"), false, 1, 0},
+      {"two marks first", bom + bom + saved, true, 1, 0},
+  };
   for (const Case& c : cases) {
     WriteFile(f.workFile(), c.text);
+    B_isSingle = true;
     f.dev().LoadProject();
     EXPECT_EQ(f.dev().lastLoad.state, LoadOutcome::kRead) << c.what;
+    EXPECT_EQ(B_isSingle, c.single) << c.what;
     EXPECT_EQ(f.dev().lastLoad.unread, c.unread) << c.what;
     EXPECT_EQ(f.dev().lastLoad.missing, c.missing) << c.what;
   }
+  WriteFile(f.workFile(), bom + "\n");
+  f.dev().LoadProject();
+  EXPECT_EQ(f.dev().lastLoad.state, LoadOutcome::kEmpty);
 }
 
 // A device with two records whose tags begin alike ("REM" and "REMout"), as some parts have.
@@ -791,11 +865,7 @@ class PrefixTagDevice : public CDev_Parent {
 TEST(WorkData, ALineOfALongerTagIsNotTheShorterTagsDamage) {
   DeviceFixture f(std::make_unique<PrefixTagDevice>(), "Dev", "DIP", FourPins());
   const std::string saved = f.SavedText();
-  struct Case {
-    const char* what;
-    std::string text;
-    int unread, missing;
-  } cases[] = {
+  const LossCase cases[] = {
       {"as written", saved, 0, 0},
       {"the shorter record joined to the line before", ReplacedOnce(saved, "\nREM ", " REM "), 0, 1},
       {"the shorter record's line gone, made by hand", ReplacedOnce(saved, "REM 0 38000.000000\n", ""), 0, 0},
@@ -803,13 +873,7 @@ TEST(WorkData, ALineOfALongerTagIsNotTheShorterTagsDamage) {
       {"the longer record's number spoiled, the shorter one gone",
        ReplacedOnce(ReplacedOnce(saved, "REM 0 38000.000000\n", ""), "REMout 0", "REMout x"), 1, 0},
   };
-  for (const Case& c : cases) {
-    WriteFile(f.workFile(), c.text);
-    f.dev().LoadProject();
-    EXPECT_EQ(f.dev().lastLoad.state, LoadOutcome::kRead) << c.what;
-    EXPECT_EQ(f.dev().lastLoad.unread, c.unread) << c.what;
-    EXPECT_EQ(f.dev().lastLoad.missing, c.missing) << c.what;
-  }
+  ExpectLosses(f, cases);
 }
 
 // A number directly followed by other characters reads only in part: its record could not be read,
