@@ -729,6 +729,8 @@ TEST(Files, AFolderTheUserMayNotWriteIsNamedAsTheReason) {
 
 // A file replaced by another program in the middle of a save (at any one of its calls) is saved
 // again or refused in the program's words, never with a system reason that says nothing here.
+// Where the save says it saved, its text is at the name, unless it was there whole already when
+// the other program put its file there (a later write).
 TEST(Files, AFileReplacedDuringTheSaveIsToldInTheProgramsWords) {
   TempDir dir;
   const std::string path = ColleaguesFile(dir, "theirs");
@@ -740,10 +742,11 @@ TEST(Files, AFileReplacedDuringTheSaveIsToldInTheProgramsWords) {
       fs::remove(path);
       Put(path, "theirs");
       chmod(path.c_str(), 0666);
-      bool done = false;
+      bool done = false, wasThere = false;
       ChildResult r = RunTraced(AsNobody, [&](std::string& out) { out = Save(path, "mine"); },
                                 [&](int i, long) {
                                   if (i == n) {
+                                    wasThere = !fifo && ReadWholeFile(path) == "mine";
                                     const std::string other = folder + "/other";
                                     if (fifo) mkfifo(other.c_str(), 0666);
                                     else Put(other, "another program's");
@@ -758,6 +761,8 @@ TEST(Files, AFileReplacedDuringTheSaveIsToldInTheProgramsWords) {
       EXPECT_TRUE(r.output == "written" || r.output == kChanged || r.output == kNotRegular) << r.output;
       if (fifo) {
         EXPECT_TRUE(S_ISFIFO(LStat(path).st_mode));
+      } else if (r.output == "written" && !wasThere) {
+        EXPECT_EQ(ReadWholeFile(path), "mine") << "said it saved, and the text went into a file no name holds";
       }
       ASSERT_LT(n, 2000);
     }

@@ -47,6 +47,15 @@ void BecomeUser(uid_t uid, std::vector<gid_t> groups = {}) {
   if (setgroups(groups.size(), groups.data()) != 0 || setgid(uid) != 0 || setuid(uid) != 0) _exit(77);
 }
 
+// A folder of the case's, with its mode, that every user can reach.
+std::string FolderForAll(const TempDir& dir, const std::string& name, mode_t mode) {
+  const std::string folder = dir.File(name);
+  fs::create_directories(folder);
+  OpenToEveryone(folder);
+  chmod(folder.c_str(), mode);
+  return folder;
+}
+
 std::string Save(const std::string& path, const std::string& text) {
   std::string reason;
   return WriteFileAtomically(path, text, &reason) ? "written" : reason;
@@ -78,10 +87,7 @@ struct Crash {
 
 Crash CrashedSave(const TempDir& dir, const std::string& name, CutAt at, mode_t folderMode = 0777) {
   Crash c;
-  c.folder = dir.File(name);
-  fs::create_directories(c.folder);
-  OpenToEveryone(c.folder);
-  chmod(c.folder.c_str(), folderMode);
+  c.folder = FolderForAll(dir, name, folderMode);
   c.file = c.folder + "/w.QGW";
   c.journal = c.file + ".new~";
   c.oldCopy = c.file + ".old~";
@@ -328,53 +334,11 @@ TEST(SaveInPlaceJournal, AJournalThatCanNotBeReadIsTold) {
   EXPECT_EQ(Text(c.file), kMixed);
 }
 
-// A save in place whose file another program renames a file of its own over, at any one of the
-// save's calls: where the save says it saved, the saved text is at the name (unless it was there
-// whole already when the other program put its file there: that is a later write).
-TEST(SaveInPlaceJournal, ASaveThatSaysItSavedHasItsTextAtTheName) {
-  TempDir dir;
-  const std::string folder = dir.File("project");
-  fs::create_directories(folder);
-  OpenToEveryone(folder);
-  chmod(folder.c_str(), 0777);
-  const std::string path = folder + "/shared.c";
-  int lost = 0;
-  for (int n = 1;; ++n) {
-    SCOPED_TRACE("another file renamed over it before call " + std::to_string(n));
-    fs::remove(path);
-    Put(path, "theirs");
-    chmod(path.c_str(), 0666);
-    bool done = false, wasThere = false;
-    ChildResult r = RunTraced([] { BecomeUser(kNobody); }, [&](std::string& out) { out = Save(path, "mine"); },
-                              [&](int i, long) {
-                                if (i == n) {
-                                  wasThere = Text(path) == "mine";
-                                  const std::string other = folder + "/other";
-                                  Put(other, "another program's");
-                                  chmod(other.c_str(), 0666);
-                                  rename(other.c_str(), path.c_str());
-                                  done = true;
-                                }
-                                return CallFate{};
-                              });
-    if (r.exitCode == 78) GTEST_SKIP() << "tracing a child is not possible here";
-    if (!done) break;
-    const bool ok = r.output != "written" || wasThere || Text(path) == "mine";
-    if (!ok) ++lost;
-    EXPECT_TRUE(ok) << Text(path);
-    ASSERT_LT(n, 2000);
-  }
-  EXPECT_EQ(lost, 0);
-}
-
 // The copies a save in place makes of a file whose ACL denies its group what the mode's group
 // bits (the ACL's mask) show are readable by their maker only, and so is a kept copy.
 TEST(SaveInPlaceJournal, CopiesOfAFileWithAnACLAreTheirMakersOnly) {
   TempDir dir;
-  const std::string folder = dir.File("project");
-  fs::create_directories(folder);
-  OpenToEveryone(folder);
-  chmod(folder.c_str(), 0777);
+  const std::string folder = FolderForAll(dir, "project", 0777);
   const std::string path = folder + "/t.QGW";
   Put(path, "theirs\n");
   const gid_t team = 4242;
@@ -423,10 +387,7 @@ TEST(SaveInPlaceJournal, CopiesOfAFileWithAnACLAreTheirMakersOnly) {
 // name: it is never moved out of the way instead.
 TEST(SaveInPlaceJournal, AKeptCopyThatCanNotBeMadeLeavesTheFileAtItsName) {
   TempDir dir;
-  const std::string folder = dir.File("project");
-  fs::create_directories(folder);
-  OpenToEveryone(folder);
-  chmod(folder.c_str(), 0777);
+  const std::string folder = FolderForAll(dir, "project", 0777);
   const std::string path = folder + "/t.QGW";
   Put(path, "damaged, the owner's\n");
   chmod(path.c_str(), 0666);
@@ -454,10 +415,7 @@ TEST(SaveInPlaceJournal, AKeptCopyThatCanNotBeMadeLeavesTheFileAtItsName) {
 // neither waits for it nor fails because of it.
 TEST(SaveInPlaceJournal, AReadersLockNeverHoldsASave) {
   TempDir dir;
-  const std::string folder = dir.File("project");
-  fs::create_directories(folder);
-  OpenToEveryone(folder);
-  chmod(folder.c_str(), 0777);
+  const std::string folder = FolderForAll(dir, "project", 0777);
   const std::string path = folder + "/shared.c";
   struct Lock {
     const char* what;
@@ -537,10 +495,7 @@ TEST(SaveInPlaceJournal, SomethingOfAnotherUsersAtACopysNameIsNamed) {
   for (const Blocker& b : blockers) {
     SCOPED_TRACE(b.what);
     TempDir dir;
-    const std::string folder = dir.File("shared");
-    fs::create_directories(folder);
-    OpenToEveryone(folder);
-    chmod(folder.c_str(), 01777);
+    const std::string folder = FolderForAll(dir, "shared", 01777);
     const std::string path = folder + "/t.QGW";
     Put(path, "theirs\n");
     chmod(path.c_str(), 0666);
