@@ -13,24 +13,34 @@
 #include "platform/Text.h"
 
 namespace {
+// What may stand around a typed number: blanks and tabs, and the line end (LF, CR or both) that
+// a line copied elsewhere brings along when it is pasted.
+constexpr std::string_view kAroundNumber = " \t\r\n";
+
+std::string_view Trimmed(std::string_view text) {
+  const size_t first = text.find_first_not_of(kAroundNumber);
+  if (first == std::string_view::npos) return {};
+  return text.substr(first, text.find_last_not_of(kAroundNumber) - first + 1);
+}
+
 // Enough of a typed text to recognise it on one status line.
 constexpr size_t kShownTextMax = 40;
 
+// A typed text as a message echoes it: without what stands around it, and with every character
+// that would show as nothing or break the line written visibly, since one of those may be what
+// made the text no number.
 std::string ShownText(const std::string& typed) {
-  std::string text = OneLine(typed);
-  if (text.size() > kShownTextMax) text = std::string(Utf8Head(text, kShownTextMax)) + "...";
-  return text;
+  bool cut = false;
+  std::string text = VisibleText(Trimmed(typed), kShownTextMax, &cut);
+  return cut ? text + "..." : text;
 }
 
-// A number written in decimals ("10", "-0.5", "1e9", " 524.288000 "), and nothing else: a hex
-// item's "0x1F" or "1F" is read by its item in another base, so no decimal reading of it says
-// what the item holds. `halfStep` is half a unit of the text's last written digit: the most
-// that rounding to the written decimals can move a value.
+// A number written in decimals ("10", "-0.5", "1e9", " 524.288000 ", "8\r\n"), and nothing
+// else: a hex item's "0x1F" or "1F" is read by its item in another base, so no decimal reading
+// of it says what the item holds. `halfStep` is half a unit of the text's last written digit:
+// the most that rounding to the written decimals can move a value.
 bool ReadDecimal(const std::string& text, double& value, double& halfStep) {
-  const size_t first = text.find_first_not_of(" \t");
-  if (first == std::string::npos) return false;
-  const size_t last = text.find_last_not_of(" \t");
-  const std::string t = text.substr(first, last - first + 1);
+  const std::string t(Trimmed(text));
   if (t.find_first_not_of("0123456789+-.eE") != std::string::npos) return false;
   if (t.find_first_of("0123456789") == std::string::npos || !ParseDouble(t, value)) return false;
   const size_t exponentAt = t.find_first_of("eE");
@@ -43,18 +53,17 @@ bool ReadDecimal(const std::string& text, double& value, double& halfStep) {
   return true;
 }
 
-// A hex number as a register item takes it, and nothing else: blanks, "0x" or not, hex digits
-// ("0x1F", "1f", "1e9"). A sign, a point, a comma or a unit after the digits make no hex number:
-// the item's reader would take the digits before them, and a blank after "0x" would leave it
-// reading the 0. `shownByGrid` reads the grid's own form instead: always "0x", and blanks after
-// it where the digits are padded ("0x  FF"). `tooWide` is set for a number beyond 32 bits,
-// which no register item reads.
+bool HasHexPrefix(std::string_view t) { return t.size() > 2 && t[0] == '0' && (t[1] == 'x' || t[1] == 'X'); }
+
+// A hex number as a register item takes it, and nothing else: blanks or a line end around it,
+// "0x" or not, hex digits ("0x1F", "1f", "1e9", "ab\n"). A sign, a point, a comma or a unit
+// after the digits make no hex number: the item's reader would take the digits before them, and
+// a blank after "0x" would leave it reading the 0. `shownByGrid` reads the grid's own form
+// instead: always "0x", and blanks after it where the digits are padded ("0x  FF"). `tooWide`
+// is set for a number beyond 32 bits, which no register item reads.
 bool ReadHexText(const std::string& text, bool shownByGrid, unsigned long long& value, bool& tooWide) {
-  const size_t first = text.find_first_not_of(" \t");
-  if (first == std::string::npos) return false;
-  const size_t last = text.find_last_not_of(" \t");
-  std::string_view t(text.data() + first, last - first + 1);
-  const bool hasPrefix = t.size() > 2 && t[0] == '0' && (t[1] == 'x' || t[1] == 'X');
+  std::string_view t = Trimmed(text);
+  const bool hasPrefix = HasHexPrefix(t);
   if (shownByGrid && !hasPrefix) return false;
   if (hasPrefix) t.remove_prefix(2);
   if (shownByGrid) t.remove_prefix(std::min(t.find_first_not_of(' '), t.size()));
@@ -118,9 +127,16 @@ std::string PlaceOf(const CGridProperty& item) {
 
 std::string HexText(unsigned long long value) { return Fmt("0x%02llX", value); }
 
-// A hex item's edit, told: the device reads the typed hex number and keeps what its register's
-// rule makes of it (its low bits, an even address, 1 for 0).
-void TellHexEdit(const CGridProperty& item, const std::string& typed, unsigned long long number,
+// A typed hex number as its item read it: "100" is told as "0x100", so that one who meant a
+// decimal 100 sees at once what was read.
+std::string HexAsRead(const std::string& typed) {
+  const std::string_view t = Trimmed(typed);
+  return HasHexPrefix(t) ? std::string(t) : "0x" + std::string(t);
+}
+
+// A hex item's edit, told: the device reads the typed hex number (`read` as it was read) and
+// keeps what its register's rule makes of it (its low bits, an even address, 1 for 0).
+void TellHexEdit(const CGridProperty& item, const std::string& read, unsigned long long number,
                  PropertyEditResult& result) {
   unsigned long long set;
   bool tooWide = false;
@@ -129,10 +145,10 @@ void TellHexEdit(const CGridProperty& item, const std::string& typed, unsigned l
   const std::string shown = OneLine(item.GetValue());
   const unsigned long long top = RegisterTop(item.GetName());
   if (top != 0 && number > top) {
-    result.message = CutNumberMessage(item.GetName(), typed, HexText(top), shown);
+    result.message = CutNumberMessage(item.GetName(), read, HexText(top), shown);
     return;
   }
-  result.message = ReplacedNumberMessage(PlaceOf(item), typed, shown);
+  result.message = ReplacedNumberMessage(PlaceOf(item), read, shown);
 }
 }  // namespace
 
@@ -161,10 +177,13 @@ PropertyEditResult EditProperty(CPropertyGrid& grid, CGridProperty* item, const 
     const std::string kept = WithoutFillingZeros(before);
     // No register item reads a number beyond 32 bits; it is still a number, and said to be too wide.
     const unsigned long long top = RegisterTop(name);
-    result.message = typedWhole ? TooWideNumberMessage(name, typed, HexText(top ? top : 0xFFFFFFFFULL), kept)
-                                : RefusedNumberMessage(name, typed, kept);
+    result.message = typedWhole
+                         ? TooWideNumberMessage(name, HexAsRead(typed), HexText(top ? top : 0xFFFFFFFFULL), kept)
+                         : RefusedNumberMessage(name, typed, kept);
     return result;
   }
+  // The device reads the number alone, and the item never keeps a line end pasted with it.
+  if (held != Held::kOther) item->SetValue(Trimmed(typed));
   // Devices read a typed number from its start; a hex item's text is no decimal number, and
   // no bound a device meets on the way is its own.
   double typedLeading = 0;
@@ -175,7 +194,7 @@ PropertyEditResult EditProperty(CPropertyGrid& grid, CGridProperty* item, const 
   // to compare with.
   if (grid.StructureVersion() != structure || grid.Generation() != generation) return result;
   if (held == Held::kHex) {
-    TellHexEdit(*item, typed, typedHex, result);
+    TellHexEdit(*item, HexAsRead(typed), typedHex, result);
     return result;
   }
   // An item that showed no number of its own form (an empty value, a number and a unit) was
@@ -246,6 +265,8 @@ std::string TooWideNumberMessage(const std::string& itemName, const std::string&
 
 std::string RefusedNumberMessage(const std::string& itemName, const std::string& typed, const std::string& kept) {
   const std::string text = ShownText(typed);
-  const std::string what = text.empty() ? std::string("an empty text") : "\"" + text + "\"";
+  const std::string what = !text.empty()  ? "\"" + text + "\""
+                           : typed.empty() ? std::string("an empty text")
+                                           : std::string("a blank text");
   return itemName + ": " + what + " is not a number; the value " + kept + " was kept.";
 }

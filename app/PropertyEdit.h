@@ -27,23 +27,26 @@ struct PropertyEditResult {
 // and the text is none (then the item shows `before` again and nothing else changes).
 PropertyEditResult EditProperty(CPropertyGrid& grid, CGridProperty* item, const std::string& before);
 
-// "<item>: "<text>" is not a number; the value <kept> was kept." (an empty text is named so; a
-// long one is cut).
+// Every message below echoes the typed text without the blanks and line ends around it, a long
+// one cut, and with a line end, control or invisible character inside it written as an escape
+// ("1\n2", "19200\u00A0"): what made a text no number is always in sight.
+
+// "<item>: "<text>" is not a number; the value <kept> was kept." (an empty text, or one of blanks
+// and line ends alone, is named so).
 std::string RefusedNumberMessage(const std::string& itemName, const std::string& typed, const std::string& kept);
 
-// "<item>: <text> is above <bound>; <bound> was set." ("below" for a number under the range; a
-// long text is cut).
+// "<item>: <text> is above <bound>; <bound> was set." ("below" for a number under the range).
 std::string ClampedNumberMessage(const std::string& itemName, const std::string& typed, const std::string& bound,
                                  bool above);
 // "<item>: <text> is above <top>; <value> was set.": a hex item's register kept what its rule
-// makes of a wider number (a long text is cut).
+// makes of a wider number (the text as read: "0x100" for a typed "100").
 std::string CutNumberMessage(const std::string& itemName, const std::string& typed, const std::string& top,
                              const std::string& set);
 // "<item>: <text> is above <top>; the value <kept> was kept.": a hex number no register item
-// reads (a long text is cut).
+// reads.
 std::string TooWideNumberMessage(const std::string& itemName, const std::string& typed, const std::string& top,
                                  const std::string& kept);
-// "<group> <item>: <text> can't be reached; <value> was set." (a long text is cut).
+// "<group> <item>: <text> can't be reached; <value> was set.".
 std::string ReplacedNumberMessage(const std::string& itemName, const std::string& typed, const std::string& set);
 // A number as an item's range is told: at most six decimals, without trailing zeros ("16", "0.4").
 std::string NumberText(double value);

@@ -284,6 +284,52 @@ std::string OneLine(std::string_view s) {
 
 namespace {
 
+// A character that shows as nothing, as a blank other than the space, or as a line break: C0
+// and C1 controls, DEL, the other blanks, and the invisible format characters (joiners,
+// direction marks, fillers, variation selectors, tags).
+bool ShowsUnseen(char32_t c) {
+  static constexpr std::pair<char32_t, char32_t> kUnseen[] = {
+      {0x00, 0x1F},     {0x7F, 0xA0},     {0xAD, 0xAD},     {0x34F, 0x34F},     {0x61C, 0x61C},
+      {0x115F, 0x1160}, {0x1680, 0x1680}, {0x17B4, 0x17B5}, {0x180B, 0x180F},   {0x2000, 0x200F},
+      {0x2028, 0x202F}, {0x205F, 0x206F}, {0x2800, 0x2800}, {0x3000, 0x3000},   {0x3164, 0x3164},
+      {0xFE00, 0xFE0F}, {0xFEFF, 0xFEFF}, {0xFFA0, 0xFFA0}, {0xFFF0, 0xFFFB},   {0x1BCA0, 0x1BCA3},
+      {0x1D173, 0x1D17A}, {0xE0000, 0xE0FFF},
+  };
+  for (const auto& [first, last] : kUnseen)
+    if (c >= first && c <= last) return true;
+  return false;
+}
+
+}  // namespace
+
+std::string VisibleText(std::string_view s, size_t maxBytes, bool* cut) {
+  std::string out;
+  size_t pos = 0;
+  while (pos < s.size()) {
+    const size_t start = pos;
+    const Utf8Unit unit = NextUtf8(s, pos);
+    std::string piece;
+    if (unit.byte >= 0) piece = Fmt("\\x%02X", unit.byte);
+    else if (unit.code == '\\') piece = "\\\\";
+    else if (unit.code == '\n') piece = "\\n";
+    else if (unit.code == '\r') piece = "\\r";
+    else if (unit.code == '\t') piece = "\\t";
+    else if (!ShowsUnseen(unit.code)) piece = s.substr(start, pos - start);
+    else if (unit.code < 0x80) piece = Fmt("\\x%02X", static_cast<unsigned>(unit.code));
+    else if (unit.code <= 0xFFFF) piece = Fmt("\\u%04X", static_cast<unsigned>(unit.code));
+    else piece = Fmt("\\U%08X", static_cast<unsigned>(unit.code));
+    if (out.size() + piece.size() > maxBytes) {
+      if (cut) *cut = true;
+      return out;
+    }
+    out += piece;
+  }
+  if (cut) *cut = false;
+  return out;
+}
+
+namespace {
+
 thread_local ScanListener* t_scanListener = nullptr;
 
 // A number ends at a blank, at the end of the text, or where the format itself goes on without a

@@ -2,8 +2,10 @@
 // number item as it was, and the edit says so; every other text is taken as before.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <clocale>
 #include <cmath>
+#include <map>
 #include <regex>
 #include <string>
 #include <vector>
@@ -91,6 +93,8 @@ TEST(PropertyEdit, ANumberOutOfRangeIsSetToTheBoundAndReported) {
        "Ext. Freq. (MHz): 99999999999999999999999 is above 16; 16 was set."},
       {"0", "0.400000", "Ext. Freq. (MHz): 0 is below 0.4; 0.4 was set."},
       {"1e30", "16.000000", "Ext. Freq. (MHz): 1e30 is above 16; 16 was set."},
+      // The text is echoed without the blanks around it.
+      {" 20\t ", "16.000000", "Ext. Freq. (MHz): 20 is above 16; 16 was set."},
       {"16", "16.000000", ""},
       {"0.4", "0.400000", ""},  // the bound, though kept in single precision
       {"8", "8.000000", ""},
@@ -147,6 +151,10 @@ TEST(PropertyEdit, ANumberTheDeviceReplacesIsReported) {
            {"1.0001", "1.000000", "Timer0 Period (ms): 1.0001 can't be reached; 1 was set."},
            {" 2 ", "2.000000", ""},
            {"abc", "2.000000", "Period (ms): \"abc\" is not a number; the value 2 was kept."},
+           // The text is echoed without the blanks around it.
+           {"10  ", "9.984000", "Timer0 Period (ms): 10 can't be reached; 9.984 was set."},
+           {"\t 5 ", "4.992000", "Timer0 Period (ms): 5 can't be reached; 4.992 was set."},
+           {"  ab c ", "4.992000", "Period (ms): \"ab c\" is not a number; the value 4.992 was kept."},
        }},
       {"Tavel10.h",
        {"UART interface", "UART0", "Baudrate"},
@@ -229,7 +237,6 @@ TEST(PropertyEdit, MessageNamesTheItemTheTextAndTheKeptValue) {
   EXPECT_EQ(RefusedNumberMessage("Baudrate", "", "9600"), "Baudrate: an empty text is not a number; the value 9600 was kept.");
   EXPECT_EQ(RefusedNumberMessage("Baudrate", std::string(60, 'x'), "9600"),
             "Baudrate: \"" + std::string(40, 'x') + "...\" is not a number; the value 9600 was kept.");
-  EXPECT_EQ(RefusedNumberMessage("Baudrate", "a\r\nb", "9600"), "Baudrate: \"ab\" is not a number; the value 9600 was kept.");
 }
 
 // One typed text after another on one item, each with the value the item shows afterwards and
@@ -253,6 +260,103 @@ void TypeSteps(EditDriver& d, const std::vector<std::string>& path, const std::v
     EXPECT_EQ(FindItem(d.grid(), path)->GetValue(), s.shown);
     EXPECT_EQ(r.message, s.message);
     if (r.refusedNumber) {
+      EXPECT_EQ(SectionsText(), code);
+    }
+  }
+}
+
+// A refused text is echoed so that what made it no number is in sight: a line end, a tab, a
+// control character, a blank other than the space or a character that shows as nothing inside
+// it is written as an escape, never as a line break or as nothing. Only the blanks and line
+// ends around it, which a number may have, are left out.
+TEST(PropertyEdit, ARefusedTextShowsWhatMadeItNoNumber) {
+  const struct {
+    std::string typed;
+    std::string shown;  // between the quotes
+  } cases[] = {
+      {"a\r\nb", R"(a\r\nb)"},
+      {"19\n200", R"(19\n200)"},
+      {"19\r200", R"(19\r200)"},
+      {"19\t200", R"(19\t200)"},
+      {"12\x01", R"(12\x01)"},
+      {"12\x7f", R"(12\x7F)"},
+      {"19200\u00a0", R"(19200\u00A0)"},  // a no-break space after the number
+      {"19\u200b200", R"(19\u200B200)"},  // a zero-width space inside it
+      {"\ufeff19200", R"(\uFEFF19200)"},  // a byte order mark before it
+      {"12\u0085", R"(12\u0085)"},        // a C1 control (next line)
+      {"12\u2028", R"(12\u2028)"},        // a line separator
+      {"1\U000E0031", R"(1\U000E0031)"},  // a tag character
+      {"12\xff", R"(12\xFF)"},            // no UTF-8
+      {"1\\n2", R"(1\\n2)"},             // typed as a backslash and an n
+      {"  abc \r\n", "abc"},
+      {"\r\n3,7\n", "3,7"},
+      {"2.5\xc2\xb5s", "2.5\xc2\xb5s"},  // a visible character stays as it is
+      // Cut as a long text is, never inside an escape.
+      {std::string(39, 'x') + "\nyz", std::string(39, 'x') + "..."},
+      {std::string(38, 'x') + "\nyz", std::string(38, 'x') + R"(\n...)"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(testing::PrintToString(c.typed));
+    EXPECT_EQ(RefusedNumberMessage("Baudrate", c.typed, "9600"),
+              "Baudrate: \"" + c.shown + "\" is not a number; the value 9600 was kept.");
+  }
+  for (const char* blank : {" ", "\n", "\r\n", " \t\r\n "})
+    EXPECT_EQ(RefusedNumberMessage("Baudrate", blank, "9600"),
+              "Baudrate: a blank text is not a number; the value 9600 was kept.");
+
+  // The same on the road from the grid: a decimal and a hex item.
+  LibraryFixture lib;
+  lib.CopySampleLibrary();
+  EditDriver tavel(lib, "Tavel10.h");
+  ASSERT_TRUE(tavel.Start());
+  TypeSteps(tavel, {"UART interface", "UART0", "Baudrate"},
+            {
+                {"19\n200", "9615.384615", "Baudrate: \"19\\n200\" is not a number; the value 9615.384615 was kept."},
+                {"\r\n", "9615.384615", "Baudrate: a blank text is not a number; the value 9615.384615 was kept."},
+            });
+  EditDriver cumbar(lib, "Cumbar04.h");
+  ASSERT_TRUE(cumbar.Start());
+  TypeSteps(cumbar, {"Watch-dog timer", "WDTR (8bit Hex)"},
+            {{"a\tb\n", "0xFF", "WDTR (8bit Hex): \"a\\tb\" is not a number; the value 0xFF was kept."}});
+}
+
+// A line copied elsewhere and pasted brings its line end along (LF, CR or both, also before the
+// number): it is taken as the blanks around a number are, so the item and the generated code end
+// as they do for the number alone, and the status bar says the same.
+TEST(PropertyEdit, APastedLineIsTheNumberOnIt) {
+  struct Target {
+    const char* header;
+    std::vector<std::string> path;
+    Step alone;  // the number typed alone
+  } targets[] = {
+      {"Tavel10.h",
+       {"UART interface", "UART0", "Baudrate"},
+       {"19200", "17857.142857", "UART0 Baudrate: 19200 can't be reached; 17857.142857 was set."}},
+      {"Tavel13.h", {"Timer/Capture/PWM", "Timer0", "Period (ms)"}, {"8", "8.000000", ""}},
+      {"Cumbar04.h", {"Watch-dog timer", "WDTR (8bit Hex)"}, {"ab", "0xAB", ""}},
+      {"Cumbar04.h", {"Watch-dog timer", "WDTR (8bit Hex)"},
+       {"100", "0x01", "WDTR (8bit Hex): 0x100 is above 0xFF; 0x01 was set."}},
+  };
+  for (const Target& t : targets) {
+    SCOPED_TRACE(t.header);
+    LibraryFixture lib;
+    lib.CopySampleLibrary();
+    EditDriver d(lib, t.header);
+    const std::string n = t.alone.typed;
+    std::string code;  // as the number alone makes it
+    for (const std::string& pasted :
+         {n, n + "\n", n + "\r\n", n + "\r", "\n" + n, "\r\n" + n + "\r\n", " " + n + "\t\n"}) {
+      SCOPED_TRACE(testing::PrintToString(pasted));
+      ASSERT_TRUE(d.Start());
+      CGridProperty* item = FindItem(d.grid(), t.path);
+      ASSERT_NE(item, nullptr);
+      const std::string before = item->GetValue();
+      item->SetValue(pasted);
+      const PropertyEditResult r = EditProperty(d.grid(), item, before);
+      EXPECT_FALSE(r.refusedNumber);
+      EXPECT_EQ(FindItem(d.grid(), t.path)->GetValue(), t.alone.shown);
+      EXPECT_EQ(r.message, t.alone.message);
+      if (pasted == n) code = SectionsText();
       EXPECT_EQ(SectionsText(), code);
     }
   }
@@ -302,9 +406,12 @@ TEST(PropertyEdit, HexItemsTellACutAndRefuseTextsThatAreNoHexNumber) {
   TypeSteps(d, {"Watch-dog timer", "WDTR (8bit Hex)"},
             {
                 {"0x100", "0x01", "WDTR (8bit Hex): 0x100 is above 0xFF; 0x01 was set."},
-                {"1FF", "0xFF", "WDTR (8bit Hex): 1FF is above 0xFF; 0xFF was set."},
-                {"1FF", "0xFF", "WDTR (8bit Hex): 1FF is above 0xFF; 0xFF was set."},
-                {"0", "0x01", "Watch-dog timer WDTR (8bit Hex): 0 can't be reached; 0x01 was set."},
+                // Told as read, so that one who meant a decimal 100 sees that it was read as hex.
+                {"100", "0x01", "WDTR (8bit Hex): 0x100 is above 0xFF; 0x01 was set."},
+                {"1FF", "0xFF", "WDTR (8bit Hex): 0x1FF is above 0xFF; 0xFF was set."},
+                {"1FF", "0xFF", "WDTR (8bit Hex): 0x1FF is above 0xFF; 0xFF was set."},
+                {" 0X1FF\t", "0xFF", "WDTR (8bit Hex): 0X1FF is above 0xFF; 0xFF was set."},
+                {"0", "0x01", "Watch-dog timer WDTR (8bit Hex): 0x0 can't be reached; 0x01 was set."},
                 {"7f", "0x7F", ""},
                 {" 0X80 ", "0x80", ""},
                 {"3,7", "0x80", "WDTR (8bit Hex): \"3,7\" is not a number; the value 0x80 was kept."},
@@ -312,16 +419,17 @@ TEST(PropertyEdit, HexItemsTellACutAndRefuseTextsThatAreNoHexNumber) {
                 {"-1", "0x80", "WDTR (8bit Hex): \"-1\" is not a number; the value 0x80 was kept."},
                 {"0x", "0x80", "WDTR (8bit Hex): \"0x\" is not a number; the value 0x80 was kept."},
                 {"", "0x80", "WDTR (8bit Hex): an empty text is not a number; the value 0x80 was kept."},
-                {"FFFFFFFFFF", "0x80", "WDTR (8bit Hex): FFFFFFFFFF is above 0xFF; the value 0x80 was kept."},
+                {"FFFFFFFFFF", "0x80", "WDTR (8bit Hex): 0xFFFFFFFFFF is above 0xFF; the value 0x80 was kept."},
             });
   d.Apply({{"I2C interface", "Use or not"}, "Use"});
   TypeSteps(d, {"I2C interface", "Address 0 (even only)"},
             {
-                {"FFFF", "0xFE", "Address 0 (even only): FFFF is above 0xFF; 0xFE was set."},
-                {"abc", "0xBC", "Address 0 (even only): abc is above 0xFF; 0xBC was set."},
-                {"1e9", "0xE8", "Address 0 (even only): 1e9 is above 0xFF; 0xE8 was set."},
+                {"FFFF", "0xFE", "Address 0 (even only): 0xFFFF is above 0xFF; 0xFE was set."},
+                {"abc", "0xBC", "Address 0 (even only): 0xabc is above 0xFF; 0xBC was set."},
+                {"1e9", "0xE8", "Address 0 (even only): 0x1e9 is above 0xFF; 0xE8 was set."},
                 {"3,7", "0xE8", "Address 0 (even only): \"3,7\" is not a number; the value 0xE8 was kept."},
-                {"13", "0x12", "I2C interface Address 0 (even only): 13 can't be reached; 0x12 was set."},
+                {"13", "0x12", "I2C interface Address 0 (even only): 0x13 can't be reached; 0x12 was set."},
+                {" 0x15 ", "0x14", "I2C interface Address 0 (even only): 0x15 can't be reached; 0x14 was set."},
                 {"A0", "0xA0", ""},
             });
 }
@@ -335,13 +443,13 @@ TEST(PropertyEdit, HexItemsOfOtherWidthsTellTheirOwnBound) {
       {"Ebrel03.h",
        {"Watch timer", "WTR (7bit Hex)"},
        {
-           {"80", "0x01", "WTR (7bit Hex): 80 is above 0x7F; 0x01 was set."},
+           {"80", "0x01", "WTR (7bit Hex): 0x80 is above 0x7F; 0x01 was set."},
            {"7F", "0x7F", ""},
        }},
       {"Kestan01.h",
        {"Line I/F", "Tx time A (12bit)"},
        {
-           {"1FFF", "0xFFF", "Tx time A (12bit): 1FFF is above 0xFFF; 0xFFF was set."},
+           {"1FFF", "0xFFF", "Tx time A (12bit): 0x1FFF is above 0xFFF; 0xFFF was set."},
            {"123", "0x123", ""},
        }},
   };
@@ -357,9 +465,11 @@ TEST(PropertyEdit, HexItemsOfOtherWidthsTellTheirOwnBound) {
 }
 
 // Every editable number item of every part, with texts a user types: a unit after the number, a
-// decimal comma, hex wider than the register, texts that are no hex number. The value set is the
-// number typed (as the grid shows it), or the status bar says what was set or kept; a refused
-// text changes nothing; the same text typed again gives the same answer.
+// decimal comma, hex wider than the register, texts that are no hex number, a pasted line with
+// its line end. The value set is the number typed (as the grid shows it), or the status bar says
+// what was set or kept, on one line and with no character the eye can't see; a refused text
+// changes nothing; the same text typed again gives the same answer, and a pasted line the answer
+// its number gets typed alone.
 class TypedTextSweep : public FactoryRowSweep {};
 
 bool Matches(const std::string& text, const char* pattern) {
@@ -368,9 +478,15 @@ bool Matches(const std::string& text, const char* pattern) {
 constexpr const char* kDecimalText = R"(\s*[+-]?(\d+\.?\d*|\.\d+)([eE][+-]?\d+)?\s*)";
 constexpr const char* kHexText = R"(\s*(0[xX])?[0-9a-fA-F]+\s*)";
 
+std::string Trimmed(const std::string& text) {
+  const size_t first = text.find_first_not_of(" \t\r\n");
+  return first == std::string::npos ? "" : text.substr(first, text.find_last_not_of(" \t\r\n") - first + 1);
+}
+
 TEST_P(TypedTextSweep, EveryNumberItemSetsTheNumberTypedOrTells) {
   static const char* const kTexts[] = {"1.5ms", "2.5 ms", "3,7", "2,5", "10 Hz", "12abc",      "7.5",   " 12 ", "0",
-                                       "0x100", "1FF",    "FFFF", "abc", "1e9",   "-1", "FFFFFFFFFF", "0x 12", "3.7"};
+                                       "0x100", "1FF",    "FFFF", "abc", "1e9",   "-1", "FFFFFFFFFF", "0x 12", "3.7",
+                                       "12\r\n", "\n7.5",  "1FF\n", "1\n2"};
   EditDriver d(lib, header);
   int items = 0;
   // A new project, and one with every peripheral on: the items each of them shows.
@@ -384,7 +500,13 @@ TEST_P(TypedTextSweep, EveryNumberItemSetsTheNumberTypedOrTells) {
       const bool hex = Matches(first->GetValue(), "0x *[0-9A-F]+");
       if (!hex && !Matches(first->GetValue(), kDecimalText)) continue;
       ++items;
+      // What the edit of a text said, but for the value a refused text kept (an earlier text set
+      // it), by the text without the blanks around it.
+      std::map<std::string, std::string> toldFor;
       for (const char* typed : kTexts) {
+        const std::string bare = Trimmed(typed);
+        const bool pasted =
+            bare.find_first_of("\r\n") == std::string::npos && bare != typed && toldFor.count(bare) > 0;
         std::string firstMessage;
         for (int round = 0; round < 2; ++round) {
           const std::string what = DescribeAction({path, typed}) + (round ? " (again)" : "");
@@ -398,8 +520,15 @@ TEST_P(TypedTextSweep, EveryNumberItemSetsTheNumberTypedOrTells) {
           item = FindItem(d.grid(), path);
           ASSERT_NE(item, nullptr) << what;
           const std::string shown = item->GetValue();
+          EXPECT_TRUE(std::none_of(r.message.begin(), r.message.end(),
+                                   [](char c) { return static_cast<unsigned char>(c) < 0x20 || c == 0x7F; }))
+              << what << ": " << r.message;
+          EXPECT_EQ(shown.find_first_of("\r\n"), std::string::npos) << what;
           if (round == 0) {
             firstMessage = r.message;
+            const std::string told = r.message.substr(0, r.message.find("; the value "));
+            if (pasted) EXPECT_EQ(told, toldFor[bare]) << what;
+            else toldFor[bare] = told;
           } else {
             EXPECT_EQ(r.message, firstMessage) << what;
           }

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QClipboard>
 #include <QComboBox>
 #include <QDockWidget>
 #include <QLabel>
@@ -419,8 +420,8 @@ TEST(Road, TextsThatAreNotWhollyANumberAndHexCutsAreTold) {
        {
            {{"Watch-dog timer", "WDTR (8bit Hex)"}, "0x100", "0x01",
             "WDTR (8bit Hex): 0x100 is above 0xFF; 0x01 was set."},
-           {{"Watch-dog timer", "WDTR (8bit Hex)"}, "1FF", "0xFF", "WDTR (8bit Hex): 1FF is above 0xFF; 0xFF was set."},
-           {{"Watch-dog timer", "WDTR (8bit Hex)"}, "1FF", "0xFF", "WDTR (8bit Hex): 1FF is above 0xFF; 0xFF was set."},
+           {{"Watch-dog timer", "WDTR (8bit Hex)"}, "1FF", "0xFF", "WDTR (8bit Hex): 0x1FF is above 0xFF; 0xFF was set."},
+           {{"Watch-dog timer", "WDTR (8bit Hex)"}, "1FF", "0xFF", "WDTR (8bit Hex): 0x1FF is above 0xFF; 0xFF was set."},
            {{"Watch-dog timer", "WDTR (8bit Hex)"}, "3,7", "0xFF",
             "WDTR (8bit Hex): \"3,7\" is not a number; the value 0xFF was kept."},
        }},
@@ -442,6 +443,48 @@ TEST(Road, TextsThatAreNotWhollyANumberAndHexCutsAreTold) {
       EXPECT_EQ(f.window->Grid()->RowOf(item)->text(1).toStdString(), c.shown);
       EXPECT_EQ(bar->currentMessage().toStdString(), c.told);
     }
+  }
+}
+
+// A line pasted into the grid's editor with its line end (the editor may keep it or drop it):
+// Enter sets the number on it, as typed alone, and the row never shows a line break.
+TEST(Road, APastedLineInTheGridEditorSetsTheNumberOnIt) {
+  RoadFixture f;
+  SetStartDialogRunner([](StartDialogModel& m) { NewProject(m, "Tavel10", "Demo"); });
+  ASSERT_TRUE(Shell::StartUp());
+  f.Open();
+  QStatusBar* bar = f.window->statusBar();
+  PropertyGridView* grid = f.window->Grid();
+  CGridProperty* baud = f.window->GridModel()->FindPath({"UART interface", "UART0", "Baudrate"});
+  ASSERT_NE(baud, nullptr);
+  struct Case {
+    const char* pasted;
+    const char* shown;
+    const char* told;
+  } cases[] = {
+      {"19200\n", "17857.142857", "UART0 Baudrate: 19200 can't be reached; 17857.142857 was set."},
+      {"\r\n4807.692308\r\n", "4807.692308", "Ready"},
+      {"19200\r", "17857.142857", "UART0 Baudrate: 19200 can't be reached; 17857.142857 was set."},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::PrintToString(std::string(c.pasted)));
+    QTreeWidgetItem* row = grid->RowOf(baud);
+    ASSERT_NE(row, nullptr);
+    grid->Tree()->setCurrentItem(row, 1);
+    grid->Tree()->editItem(row, 1);
+    auto* line = qobject_cast<QLineEdit*>(grid->Tree()->indexWidget(grid->Tree()->currentIndex()));
+    ASSERT_NE(line, nullptr);
+    QApplication::clipboard()->setText(QString::fromUtf8(c.pasted));
+    line->selectAll();
+    QTest::keyClick(line, Qt::Key_V, Qt::ControlModifier);
+    const auto withoutLineEnds = [](QString t) { return t.remove('\r').remove('\n'); };
+    ASSERT_EQ(withoutLineEnds(line->text()), withoutLineEnds(QString::fromUtf8(c.pasted)));
+    QTest::keyClick(line, Qt::Key_Return);
+    // The editor commits on the next turn of the loop, the edit reaches the core on the one after.
+    for (int turn = 0; turn < 3; ++turn) QApplication::processEvents();
+    EXPECT_EQ(baud->GetValue(), c.shown);
+    EXPECT_EQ(grid->RowOf(baud)->text(1).toStdString(), c.shown);
+    EXPECT_EQ(bar->currentMessage().toStdString(), c.told);
   }
 }
 
