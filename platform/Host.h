@@ -39,8 +39,10 @@ class IHost {
   virtual std::optional<std::string> AskSaveFile(const SaveDialogRequest& request) = 0;
   // Opens a file or address with the desktop's handler; false when nothing could open it.
   virtual bool OpenWithDesktop(std::string_view target) = 0;
-  // GET of an address. An answer of more than maxBytes (before or after the content coding is
-  // undone) is given up as soon as it passes the bound, as is one not whole within timeoutMs.
+  // GET of an address. An answer whose head, or whose body as sent or with its content coding
+  // undone, is longer than maxBytes is given up as soon as it passes the bound (tooLarge); one not
+  // whole within timeoutMs, counted from the start to the last byte and across moves, is given up
+  // then.
   virtual HttpResult HttpGet(std::string_view url, size_t maxBytes, int timeoutMs) = 0;
   virtual void Beep() = 0;
   virtual std::time_t Now() = 0;
