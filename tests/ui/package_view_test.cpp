@@ -31,11 +31,16 @@ QColor ToQColour(PkgColour c) { return QColor(c.r, c.g, c.b); }
 
 QPoint Centre(const PkgRect& r) { return QPoint((r.left + r.right) / 2, (r.top + r.bottom) / 2); }
 
+// Pixels of the colour, or of the colour at least half covering the white beneath it: text in
+// a light fixed font (Nimbus Mono PS's strokes are thinner than a pixel) covers few pixels whole.
 int CountPixels(const QImage& img, QColor c) {
+  auto halfway = [](int pixel, int ink) { return std::abs(pixel - ink) <= std::abs(255 - ink) / 2; };
   int n = 0;
   for (int y = 0; y < img.height(); ++y)
-    for (int x = 0; x < img.width(); ++x)
-      if (img.pixelColor(x, y) == c) ++n;
+    for (int x = 0; x < img.width(); ++x) {
+      const QColor p = img.pixelColor(x, y);
+      if (halfway(p.red(), c.red()) && halfway(p.green(), c.green()) && halfway(p.blue(), c.blue())) ++n;
+    }
   return n;
 }
 
@@ -577,14 +582,15 @@ std::string DrawingFaults(const PackageLayout& l, const DrawnPackage& drawn) {
   return faults;
 }
 
-// Every pin name and the title drawn whole, for every device of the sample library, in the
-// package window of a desktop's first start and of narrower and wider main windows. Each label
-// piece, measured with the metrics of the painter that drew it, lies in its pin's label box,
-// and each box on the canvas; no two texts share a pixel and every pin number lies inside its
-// pin's box. At a fitted size the title and every label lie inside the window, for every part
-// at the first start; where a window is too narrow for the drawing's smallest size, the drawing
-// takes that size and the window scrolls to the rest. Every text stays at least 7 px high and
-// every digit 3.5 px wide; a pin number its box can't hold so stands beside the box.
+// Every pin name and the title drawn whole, for every device of the sample library, in package
+// windows of several widths. Each label piece, measured with the metrics of the painter that drew
+// it, lies in its pin's label box, and each box on the canvas; no two texts share a pixel and
+// every pin number lies inside its pin's box. At a fitted size the title and every label lie
+// inside a window as wide as the drawing's least width (the room a first start makes); where a
+// window is too narrow for the drawing's smallest size, the drawing takes that size and the
+// window scrolls to the rest. Every text stays at least 7 px high and every digit 3.5 px wide; a
+// pin number its box can't hold so stands beside the box. In the desktop's fixed font, whichever
+// it is: the test runs under several (tests/ui/CMakeLists.txt).
 TEST(PackageView, FittedDrawingShowsEveryLabelAndTheTitleWhole) {
   FirstStart start;
   // Each factory part has its line in the library.
@@ -595,8 +601,9 @@ TEST(PackageView, FittedDrawingShowsEveryLabelAndTheTitleWhole) {
   }
   PackageView* v = start.view;
   ASSERT_NE(v, nullptr);
-  // Main windows of these widths, then windows whose package pane is 370 px wide (as a larger
-  // system font leaves it at the first start) and 436 px (the first start's).
+  // Main windows of these widths, then windows whose package pane is 370 px and 436 px wide (as
+  // a larger system font and a desktop's screen left it beside the header before a first start
+  // made room for the drawing).
   for (int width : {1920, 1300, 1200, 1000, -370, -436}) {
     if (width > 0) {
       start.window->resize(width, 900);
@@ -611,10 +618,10 @@ TEST(PackageView, FittedDrawingShowsEveryLabelAndTheTitleWhole) {
     if (width < 0) {
       ASSERT_EQ(shown, -width);
     }
-    const bool firstStart = width == -436;
     SCOPED_TRACE(Fmt("window %d px, drawing %d px", start.window->width(), shown));
     for (int i = 0; i < DeviceCount(); ++i) {
       currentDevice = i;
+      const int least = v->LeastWidth();
       v->FitToWindow();
       const PackageLayout& l = v->Layout();
       SCOPED_TRACE(CurrentDevice()->deviceName + " " + CurrentDevice()->packageName + Fmt(" at row height %d", l.rowHeight()));
@@ -633,13 +640,14 @@ TEST(PackageView, FittedDrawingShowsEveryLabelAndTheTitleWhole) {
       EXPECT_GE(drawn.title[0].left(), 0);
       EXPECT_EQ(v->horizontalScrollBar()->value(), 0);
       if (right > shown) {
-        EXPECT_EQ(l.rowHeight(), PackageLayout::kMinFitRowHeight) << "reaches " << right << " px";
+        EXPECT_EQ(l.rowHeight(), l.LeastRowHeight()) << "reaches " << right << " px";
       }
       // What lies beyond the window is reached by scrolling.
       EXPECT_LE(right, v->horizontalScrollBar()->maximum() + shown);
-      // At the first start every part fits the window: nothing to scroll to.
-      if (firstStart) {
-        EXPECT_LE(right, shown);
+      // A window as wide as the room a first start makes for the drawing shows it whole: nothing
+      // to scroll to.
+      if (shown >= least) {
+        EXPECT_LE(right, shown) << "in a window wider than the least width " << least;
       }
     }
   }
