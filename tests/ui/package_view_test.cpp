@@ -1,7 +1,9 @@
 #include <gtest/gtest.h>
 
+#include <QDockWidget>
 #include <QFontDatabase>
 #include <QFontMetrics>
+#include <QGuiApplication>
 #include <QImage>
 #include <QPageLayout>
 #include <QPaintEngine>
@@ -11,6 +13,7 @@
 #include <QPrintPreviewDialog>
 #include <QPrintPreviewWidget>
 #include <QTimer>
+#include <QScreen>
 #include <QScrollBar>
 #include <QSettings>
 #include <QSignalSpy>
@@ -582,6 +585,15 @@ std::string DrawingFaults(const PackageLayout& l, const DrawnPackage& drawn) {
   return faults;
 }
 
+// The right edge of what a drawing drew: its title, labels, pins and pin numbers.
+double DrawnRight(const DrawnPackage& drawn) {
+  double right = 0;
+  for (const QRectF& title : drawn.title) right = std::max(right, title.right());
+  for (const DrawnPackage::Label& label : drawn.labels) right = std::max(right, label.box.right());
+  for (const DrawnPackage::Pin& pin : drawn.pins) right = std::max(right, std::max(pin.box.right(), pin.number.box.right()));
+  return right;
+}
+
 // Every pin name and the title drawn whole, for every device of the sample library, in package
 // windows of several widths. Each label piece, measured with the metrics of the painter that drew
 // it, lies in its pin's label box, and each box on the canvas; no two texts share a pixel and
@@ -629,14 +641,12 @@ TEST(PackageView, FittedDrawingShowsEveryLabelAndTheTitleWhole) {
       ASSERT_EQ(drawn.problem, "");
       ASSERT_EQ(drawn.title.size(), 1u) << "the title drawn in one piece";
       EXPECT_EQ(DrawingFaults(l, drawn), "");
-      double right = drawn.title[0].right();
       for (const DrawnPackage::Label& label : drawn.labels) {
         PkgRect room = l.PinTextRect(label.pin);
         EXPECT_TRUE(room.left >= 0 && room.top >= 0 && room.right <= v->widget()->width() && room.bottom <= v->widget()->height())
             << "pin " << label.pin << " beyond the canvas";
-        right = std::max(right, label.box.right());
       }
-      for (const DrawnPackage::Pin& pin : drawn.pins) right = std::max(right, std::max(pin.box.right(), pin.number.box.right()));
+      const double right = DrawnRight(drawn);
       EXPECT_GE(drawn.title[0].left(), 0);
       EXPECT_EQ(v->horizontalScrollBar()->value(), 0);
       if (right > shown) {
@@ -650,6 +660,48 @@ TEST(PackageView, FittedDrawingShowsEveryLabelAndTheTitleWhole) {
         EXPECT_LE(right, shown) << "in a window wider than the least width " << least;
       }
     }
+  }
+}
+
+// A first start shows the whole drawing of whichever part opens (title, pins and labels, with
+// nothing to scroll to sideways), beside the header and with the side panes as wide as they need
+// to be, the window inside the screen. No window on the plain offscreen screen (800 px square)
+// holds the largest parts' drawings: the test runs on the screens of a 1,024 x 768 desktop and
+// of a 1,600 x 1,000 laptop at scale 1.5 and with 120 dpi fonts (tests/ui/CMakeLists.txt).
+TEST(PackageView, FirstStartShowsEveryPartsWholeChip) {
+  const QScreen* screen = QGuiApplication::primaryScreen();
+  const QSize pixels = screen->size() * screen->devicePixelRatio();
+  if (pixels.width() < 1024 || pixels.height() < 768) GTEST_SKIP() << "a screen smaller than 1024 x 768";
+  LibraryFixture lib;
+  lib.CopySampleLibrary();
+  ASSERT_TRUE(lib.Scan().empty());
+  ShellDialogs dialogs;
+  dialogs.about = [](QWidget*) {};
+  for (int i = 0; i < DeviceCount(); ++i) {
+    {
+      QSettings s("Yvor Dozuvevuvorev", "Brenlo");
+      s.remove("PaneLayout");
+    }
+    currentDevice = i;
+    SCOPED_TRACE(CurrentDevice()->deviceName + " " + CurrentDevice()->packageName);
+    MainWindow window(dialogs);
+    window.show();
+    // The first tick opens the package window after the window has sized its panes, as it does
+    // 100 ms after the start, or (every other part) before.
+    if (i % 2) QApplication::processEvents();
+    window.FinishStartUp();
+    for (int k = 0; k < 3; ++k) QApplication::processEvents();
+    PackageView* v = window.FindPackageView();
+    ASSERT_NE(v, nullptr);
+    ASSERT_EQ(window.Documents()->GroupCount(), 2);
+    v->PinAt(QPoint(0, 0));  // the layout follows the device, as a paint does
+    const DrawnPackage drawn = RecordDrawing(v->Layout());
+    ASSERT_EQ(drawn.problem, "");
+    EXPECT_LE(DrawnRight(drawn), v->viewport()->width()) << "at row height " << v->Layout().rowHeight();
+    EXPECT_EQ(v->horizontalScrollBar()->value(), 0);
+    EXPECT_GE(window.findChild<QDockWidget*>("FileView")->width(), 150);
+    EXPECT_GE(window.findChild<QDockWidget*>("Properties")->width(), 260);
+    EXPECT_TRUE(screen->availableGeometry().contains(window.frameGeometry()));
   }
 }
 
