@@ -293,47 +293,54 @@ void MainWindow::MakeRoomForTheDrawing() {
   PackageView* view = FindPackageView();
   if (!roomForDrawingPending_ || !panesSized_ || !view || !view->isVisible()) return;
   roomForDrawingPending_ = false;
-  // Measured as laid out: the docks' and the groups' layouts may still wait to be applied.
+  MakeRoomForTheDrawing(0);
+}
+
+void MainWindow::MakeRoomForTheDrawing(int step) {
+  PackageView* view = FindPackageView();
+  if (!view) return;
+  // Each step measures what the one before laid out: the window's and the panes' new sizes reach
+  // the widgets only through the event loop.
   QApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
-  const int lacking = view->LeastWidth() - view->viewport()->width();
+  int lacking = view->LeastWidth() - view->viewport()->width();
   if (lacking <= 0) return;
-  int wanted = lacking - documents_->RoomBeside(view, kHeaderGroupWidth);
-  if (wanted > 0 && !isMaximized() && !isFullScreen()) {
-    // A window as wide as the screen's available area, less the frame the window manager adds.
-    const QRect avail = screen()->availableGeometry();
-    const int frame = frameGeometry().width() - geometry().width();
-    const int grow = std::clamp(avail.width() - frame - width(), 0, wanted);
-    if (grow > 0) {
-      resize(width() + grow, height());
-      move(avail.left() + (avail.width() - frameGeometry().width()) / 2, y());
-      FitIntoScreen();
-      restoredSize_ = size();
-      wanted -= grow;
-    }
+  if (step == 2) {
+    documents_->WidenGroupOf(view, lacking, 0);
+    return;
   }
-  if (wanted > 0) {
-    // Side panes no wider than they need to be, File View first.
-    QList<QDockWidget*> docks;
-    QList<int> widths;
-    for (const PaneRoom& pane : panes_) {
-      if (!pane.usable || wanted <= 0 || pane.dock->isFloating() || !pane.dock->isVisible()) continue;
-      const int give = std::clamp(pane.dock->width() - pane.usable, 0, wanted);
-      if (give == 0) continue;
-      docks << pane.dock;
-      widths << pane.dock->width() - give;
-      wanted -= give;
-    }
-    if (!docks.isEmpty()) resizeDocks(docks, widths, Qt::Horizontal);
+  lacking -= documents_->RoomBeside(view, kHeaderGroupWidth);
+  if (lacking > 0 && step == 0) WidenWindow(lacking);
+  if (lacking > 0 && step == 1) NarrowSidePanes(lacking);
+  QTimer::singleShot(0, this, [this, step] { MakeRoomForTheDrawing(step + 1); });
+}
+
+void MainWindow::WidenWindow(int pixels) {
+  if (isMaximized() || isFullScreen()) return;
+  // At most as wide as the screen's available area, less the frame the window manager adds.
+  const QRect avail = screen()->availableGeometry();
+  const int frame = frameGeometry().width() - geometry().width();
+  const int grow = std::clamp(avail.width() - frame - width(), 0, pixels);
+  if (grow == 0) return;
+  resize(width() + grow, height());
+  move(avail.left() + (avail.width() - frameGeometry().width()) / 2, y());
+  FitIntoScreen();
+  restoredSize_ = size();
+}
+
+void MainWindow::NarrowSidePanes(int pixels) {
+  // File View first. Both panes are given their widths: the dock layout would otherwise bring
+  // back the widths the first start asked for where the window has grown since.
+  QList<QDockWidget*> docks;
+  QList<int> widths;
+  for (PaneRoom& pane : panes_) {
+    if (!pane.usable || pane.dock->isFloating() || !pane.dock->isVisible()) continue;
+    const int give = std::clamp(pane.dock->width() - pane.usable, 0, pixels);
+    pixels -= give;
+    pane.wanted = pane.dock->width() - give;
+    docks << pane.dock;
+    widths << pane.wanted;
   }
-  // Once the window and the panes have their new sizes: the package window's group takes from
-  // the header's what it still lacks.
-  QTimer::singleShot(0, this, [this] {
-    PackageView* view = FindPackageView();
-    if (!view) return;
-    QApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
-    const int still = view->LeastWidth() - view->viewport()->width();
-    if (still > 0) documents_->WidenGroupOf(view, still, 0);
-  });
+  if (!docks.isEmpty()) resizeDocks(docks, widths, Qt::Horizontal);
 }
 
 int MainWindow::Across(QDockWidget* dock, QSize size) const {

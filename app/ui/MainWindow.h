@@ -123,6 +123,11 @@ class MainWindow : public QMainWindow {
   // screen allows, from side panes no wider than they need to be, and last from the rest of the
   // header's group.
   void MakeRoomForTheDrawing();
+  void MakeRoomForTheDrawing(int step);
+  // The window up to `pixels` wider, as far as the screen's available area allows.
+  void WidenWindow(int pixels);
+  // The side panes `pixels` narrower together, none below the width it needs.
+  void NarrowSidePanes(int pixels);
   // Gives each pane the size it had before the window squeezed it, as far as the window has room;
   // a side pane squeezed below the width its content needs (by a layout saved so) gets its
   // first-start width.

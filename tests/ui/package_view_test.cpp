@@ -690,7 +690,7 @@ TEST(PackageView, FirstStartShowsEveryPartsWholeChip) {
     // 100 ms after the start, or (every other part) before.
     if (i % 2) QApplication::processEvents();
     window.FinishStartUp();
-    for (int k = 0; k < 3; ++k) QApplication::processEvents();
+    for (int k = 0; k < 5; ++k) QApplication::processEvents();
     PackageView* v = window.FindPackageView();
     ASSERT_NE(v, nullptr);
     ASSERT_EQ(window.Documents()->GroupCount(), 2);
