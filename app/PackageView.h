@@ -107,8 +107,9 @@ class PackageLayout {
   // scale (screen or paper); the origin, the label extents and the table follow it.
   void SetCharWidth(int width);
   // The width of a piece of label text as the painter draws it in the label font of a row
-  // height (the font follows the row height and, on paper, the printing scale). Without one, a label is as wide as its characters at the character width; a font
-  // whose widest character sets that width draws most labels narrower than that.
+  // height (on paper, of the printing scale's). Without one, a label is as wide as its
+  // characters at the character width; a font whose widest character sets that width draws most
+  // labels narrower than that.
   // A label is measured again only when its names or the row height changed since it was last
   // measured, or after a new measure: give a new one whenever the widths it gives change.
   using TextMeasure = std::function<int(const std::string& text, int rowHeight)>;

@@ -92,10 +92,10 @@ int DocumentArea::RoomBeside(QWidget* doc, int othersLeast) const {
   return room;
 }
 
-int DocumentArea::WidenGroupOf(QWidget* doc, int pixels, int othersLeast) {
+void DocumentArea::WidenGroupOf(QWidget* doc, int pixels, int othersLeast) {
   const int k = GroupOf(doc);
   QList<int> sizes = splitter_->sizes();
-  if (k < 0 || pixels <= 0 || sizes.size() != static_cast<int>(groups_.size())) return 0;
+  if (k < 0 || pixels <= 0 || sizes.size() != static_cast<int>(groups_.size())) return;
   int given = 0;
   for (int other = static_cast<int>(sizes.size()) - 1; other >= 0 && given < pixels; --other) {
     if (other == k) continue;
@@ -106,7 +106,6 @@ int DocumentArea::WidenGroupOf(QWidget* doc, int pixels, int othersLeast) {
   }
   sizes[k] += given;
   if (given > 0) splitter_->setSizes(sizes);
-  return given;
 }
 
 void DocumentArea::Activate(QWidget* doc) {

@@ -621,7 +621,8 @@ int PackageView::LeastWidth() {
 
 bool PackageView::FitTitle(int room) {
   // A title longer than the chip is wide (a small package's) is narrowed down to the row height
-  // (but not below a line of 9 px) rather than shrinking the chip with it.
+  // (but not below the line of its font at the least readable size) rather than shrinking the
+  // chip with it.
   const int h = layout_.rowHeight(), least = std::max(h, layout_.Least().titleLine);
   for (int height = std::max(h * 3 / 2, least); height >= least; --height) {
     layout_.SetTitleHeight(height);
