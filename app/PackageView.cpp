@@ -71,7 +71,8 @@ int PackageLayout::LabelReach(int pin) const {
   if (measured_.size() <= static_cast<size_t>(pin)) measured_.resize(static_cast<size_t>(pin) + 1);
   MeasuredLabel& m = measured_[static_cast<size_t>(pin)];
   // The pieces are the names' own: names and row height as last measured give the same width.
-  const int rowHeight = LabelRowHeight();
+  // Paper's row height is never the screen's, so the row height tells the two fonts apart.
+  const int rowHeight = rowHeight_;
   if (m.rowHeight != rowHeight || m.names != p->functionNames) {
     // Measured piece by piece, as the label is drawn.
     int width = 0;
@@ -105,8 +106,19 @@ void PackageLayout::SetZoom(int level) {
   PlaceChip();
 }
 
+void PackageLayout::SetLeastSizes(const LeastSizes& least) {
+  if (least == least_) return;
+  least_ = least;
+  least_.rowHeight = std::clamp(least_.rowHeight, kMinFitRowHeight, RowHeightAt(kMaxZoom));
+  if (!printing_ && screenRowHeight_ < least_.rowHeight) {
+    SetRowHeight(least_.rowHeight);
+    return;
+  }
+  PlaceChip();
+}
+
 void PackageLayout::SetRowHeight(int height) {
-  height = std::clamp(height, kMinFitRowHeight, RowHeightAt(kMaxZoom));
+  height = std::clamp(height, least_.rowHeight, RowHeightAt(kMaxZoom));
   zoom_ = std::clamp((height - RowHeightAt(0)) / 3, 0, kMaxZoom);
   rowHeight_ = screenRowHeight_ = height;
   charWidth_ = screenCharWidth_ = rowHeight_ / 2;

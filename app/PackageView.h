@@ -66,13 +66,13 @@ class PackageLayout {
  public:
   static constexpr int kMaxZoom = 4;
   static constexpr int kDefaultZoom = 2;
-  // The smallest row height a view takes to fit a drawing into its width. Labels keep the font
-  // of a row height of 8 (7 px high), whose line still fits between the pins below it; the
-  // title and the rows of the pin table keep lines of 9 px (7 px letters).
+  // The smallest row height the drawing's geometry takes: below it the pins' gaps vanish. Where a
+  // font's line at its least readable size is taller than these rows' pitch, the view's least
+  // row height is larger (SetLeastSizes).
   static constexpr int kMinFitRowHeight = 7;
-  static constexpr int kMinLabelRowHeight = 8;
-  static constexpr int kMinTextLine = 9;
   static constexpr int RowHeightAt(int level) { return 3 * level + 12; }
+  // The distance from one pin to the next along a side: the room across a label.
+  static constexpr int PitchAt(int rowHeight) { return rowHeight * 13 / 10; }
   static constexpr int kPrintScale = 5;
   // The space between a pin's square and the first name of its label, on screen; on paper it
   // grows with the drawing.
@@ -107,8 +107,9 @@ class PackageLayout {
   // scale (screen or paper); the origin, the label extents and the table follow it.
   void SetCharWidth(int width);
   // The width of a piece of label text as the painter draws it in the label font of a row
-  // height. Without one, a label is as wide as its characters at the character width; a font
-  // whose widest character sets that width draws most labels narrower than that.
+  // height (on paper, of the printing scale's). Without one, a label is as wide as its
+  // characters at the character width; a font whose widest character sets that width draws most
+  // labels narrower than that.
   // A label is measured again only when its names or the row height changed since it was last
   // measured, or after a new measure: give a new one whenever the widths it gives change.
   using TextMeasure = std::function<int(const std::string& text, int rowHeight)>;
@@ -124,10 +125,23 @@ class PackageLayout {
   // How far a pin's label reaches from its square, the gap included (and its number, where it
   // stands between the two); 0 for a pin not drawn.
   int LabelReach(int pin) const;
-  // The row height whose label font the labels are drawn and measured in.
-  int LabelRowHeight() const { return std::max(rowHeight_, kMinLabelRowHeight * UnitScale()); }
-  // The height of a row of the pin table.
-  int TableRowHeight() const { return std::max(rowHeight_, kMinTextLine * UnitScale()); }
+  // What the fonts in use take at their least readable size, measured by the view on the device
+  // drawn on, in the current units: the smallest row height whose pitch holds a line of the label
+  // font (and of the pin numbers' font), and the lines of the table's and the title's fonts. No
+  // text is drawn smaller to fit: rows and lines make room for them instead.
+  struct LeastSizes {
+    int rowHeight = kMinFitRowHeight;
+    int tableLine = 9;
+    int titleLine = 9;
+    bool operator==(const LeastSizes&) const = default;
+  };
+  // A row height set since that is below the new least rises to it.
+  void SetLeastSizes(const LeastSizes& least);
+  const LeastSizes& Least() const { return least_; }
+  // The smallest row height a view fits the drawing to.
+  int LeastRowHeight() const { return least_.rowHeight; }
+  // The height of a row of the pin table: a row height, or the table font's least line.
+  int TableRowHeight() const { return std::max(rowHeight_, least_.tableLine); }
   // Screen units become this many units on paper: gaps and insets grow with the drawing.
   int UnitScale() const { return printing_ ? kPrintScale : 1; }
   int LabelGap() const { return kLabelGap * UnitScale(); }
@@ -135,7 +149,9 @@ class PackageLayout {
   // The height of the title's line (its font's ascent and descent): one and a half row
   // heights, or less where a view narrows the title to its window's width; on paper always the
   // full height. A new row height or zoom brings the full height back.
-  int TitleHeight() const { return titleHeight_ > 0 && !printing_ ? titleHeight_ : rowHeight_ * 3 / 2; }
+  int TitleHeight() const {
+    return titleHeight_ > 0 && !printing_ ? titleHeight_ : std::max(rowHeight_ * 3 / 2, least_.titleLine);
+  }
   void SetTitleHeight(int height);
   // The title's line starts a row height down; the chip and its top labels stand below it.
   int TitleBottom() const { return rowHeight_ + TitleHeight(); }
@@ -145,7 +161,7 @@ class PackageLayout {
   void BeginPrinting();
   void EndPrinting();
 
-  int Pitch() const { return rowHeight_ * 13 / 10; }
+  int Pitch() const { return PitchAt(rowHeight_); }
   int Gap() const { return static_cast<int>(static_cast<float>(Pitch()) * 0.15f); }
   int PinSize() const { return Pitch() - 2 * Gap(); }
   int BodyWidth() const;
@@ -194,6 +210,7 @@ class PackageLayout {
   int originX_ = 250, originY_ = 250;
   int leftReach_ = 0, topReach_ = 0;  // the longest labels' reach, as last measured
   int titleHeight_ = 0;  // 0: the full height
+  LeastSizes least_;
   bool numbersInSquares_ = true;
   int numberLength_ = 0, numberLine_ = 0;
   bool printing_ = false;

@@ -82,6 +82,32 @@ int DocumentArea::GroupOf(QWidget* doc) const {
   return -1;
 }
 
+int DocumentArea::RoomBeside(QWidget* doc, int othersLeast) const {
+  const int k = GroupOf(doc);
+  if (k < 0) return 0;
+  int room = 0;
+  for (size_t other = 0; other < groups_.size(); ++other)
+    if (static_cast<int>(other) != k)
+      room += std::max(0, groups_[other]->width() - std::max(othersLeast, groups_[other]->minimumSizeHint().width()));
+  return room;
+}
+
+void DocumentArea::WidenGroupOf(QWidget* doc, int pixels, int othersLeast) {
+  const int k = GroupOf(doc);
+  QList<int> sizes = splitter_->sizes();
+  if (k < 0 || pixels <= 0 || sizes.size() != static_cast<int>(groups_.size())) return;
+  int given = 0;
+  for (int other = static_cast<int>(sizes.size()) - 1; other >= 0 && given < pixels; --other) {
+    if (other == k) continue;
+    const int least = std::max(othersLeast, groups_[static_cast<size_t>(other)]->minimumSizeHint().width());
+    const int take = std::clamp(sizes[other] - least, 0, pixels - given);
+    sizes[other] -= take;
+    given += take;
+  }
+  sizes[k] += given;
+  if (given > 0) splitter_->setSizes(sizes);
+}
+
 void DocumentArea::Activate(QWidget* doc) {
   int k = GroupOf(doc);
   if (k < 0) return;

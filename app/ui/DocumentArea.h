@@ -30,6 +30,11 @@ class DocumentArea : public QWidget {
   int GroupCount() const { return static_cast<int>(groups_.size()); }
   // The group index of a document, -1 when it is not here.
   int GroupOf(QWidget* doc) const;
+  // Widens the document's group by up to `pixels`, taken from the other groups from the right,
+  // none of which becomes narrower than `othersLeast` (nor than its own least width).
+  void WidenGroupOf(QWidget* doc, int pixels, int othersLeast);
+  // What the other groups could give the document's group so.
+  int RoomBeside(QWidget* doc, int othersLeast) const;
 
  signals:
   void activeDocumentChanged(QWidget* doc);

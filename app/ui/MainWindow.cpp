@@ -199,6 +199,18 @@ MainWindow::~MainWindow() {
   if (ActiveGrid() == &gridModel_) SetActiveGrid(nullptr);
 }
 
+namespace {
+// Below these widths a side pane no longer shows what it is for: File View a project's names,
+// Properties an item's name beside its value.
+constexpr int kFileViewUsable = 150;
+constexpr int kPropertiesUsable = 260;
+constexpr int kFileViewWidth = 200;
+constexpr int kPropertiesWidth = 320;
+// The header's group keeps this much of its width at a first start before the window and the
+// side panes give the package window room; only what they can't give comes from below it.
+constexpr int kHeaderGroupWidth = 200;
+}  // namespace
+
 void MainWindow::BuildPanes() {
   // Project tree, left.
   auto* fileDock = new QDockWidget("File View", this);
@@ -264,47 +276,122 @@ void MainWindow::BuildPanes() {
   fileDock_ = fileDock;
   propDock_ = propDock;
   outDock_ = outDock;
+  panes_ = {{fileDock, kFileViewUsable, kFileViewWidth}, {propDock, kPropertiesUsable, kPropertiesWidth}, {outDock, 0, 0}};
+  for (const PaneRoom& pane : panes_) pane.dock->installEventFilter(this);
 }
-
-namespace {
-// Below these widths a side pane no longer shows what it is for: File View a project's names,
-// Properties an item's name beside its value.
-constexpr int kFileViewUsable = 150;
-constexpr int kPropertiesUsable = 260;
-constexpr int kFileViewWidth = 200;
-constexpr int kPropertiesWidth = 320;
-}  // namespace
 
 void MainWindow::SizePanesForFirstStart() {
   // Wide enough for the project's names on the left and for names and values on the right.
   resizeDocks({fileDock_, propDock_}, {kFileViewWidth, kPropertiesWidth}, Qt::Horizontal);
   resizeDocks({outDock_}, {140}, Qt::Vertical);
+  panesSized_ = true;
+  // Once the dock layout has taken those sizes (the package window may open later).
+  QTimer::singleShot(0, this, [this] { MakeRoomForTheDrawing(); });
 }
 
-void MainWindow::WidenSqueezedPanes() {
-  // A window grows by its documents' area alone, and a saved layout comes back as it was: a
-  // pane once squeezed would stay so. Only a pane left docked beside the documents is widened,
-  // and never at the cost of the documents' own least width (the dock layout keeps that).
+void MainWindow::MakeRoomForTheDrawing() {
+  PackageView* view = FindPackageView();
+  if (!roomForDrawingPending_ || !panesSized_ || !view || !view->isVisible()) return;
+  roomForDrawingPending_ = false;
+  MakeRoomForTheDrawing(0);
+}
+
+void MainWindow::MakeRoomForTheDrawing(int step) {
+  PackageView* view = FindPackageView();
+  if (!view) return;
+  // Each step measures what the one before laid out: the window's and the panes' new sizes reach
+  // the widgets only through the event loop.
+  QApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
+  int lacking = view->LeastWidth() - view->viewport()->width();
+  if (lacking <= 0) return;
+  if (step == 2) {
+    documents_->WidenGroupOf(view, lacking, 0);
+    return;
+  }
+  lacking -= documents_->RoomBeside(view, kHeaderGroupWidth);
+  if (lacking > 0 && step == 0) WidenWindow(lacking);
+  if (lacking > 0 && step == 1) NarrowSidePanes(lacking);
+  QTimer::singleShot(0, this, [this, step] { MakeRoomForTheDrawing(step + 1); });
+}
+
+void MainWindow::WidenWindow(int pixels) {
+  if (isMaximized() || isFullScreen()) return;
+  // At most as wide as the screen's available area, less the frame the window manager adds.
+  const QRect avail = screen()->availableGeometry();
+  const int frame = frameGeometry().width() - geometry().width();
+  const int grow = std::clamp(avail.width() - frame - width(), 0, pixels);
+  if (grow == 0) return;
+  resize(width() + grow, height());
+  move(avail.left() + (avail.width() - frameGeometry().width()) / 2, y());
+  FitIntoScreen();
+  restoredSize_ = size();
+}
+
+void MainWindow::NarrowSidePanes(int pixels) {
+  // File View first. Both panes are given their widths: the dock layout would otherwise bring
+  // back the widths the first start asked for where the window has grown since.
   QList<QDockWidget*> docks;
   QList<int> widths;
-  const std::pair<QDockWidget*, std::pair<int, int>> panes[] = {
-      {fileDock_, {kFileViewUsable, kFileViewWidth}}, {propDock_, {kPropertiesUsable, kPropertiesWidth}}};
-  for (const auto& [dock, want] : panes) {
-    const Qt::DockWidgetArea area = dockWidgetArea(dock);
-    if (!dock->isVisible() || dock->isFloating() || (area != Qt::LeftDockWidgetArea && area != Qt::RightDockWidgetArea))
-      continue;
-    if (dock->width() >= want.first) continue;
-    docks << dock;
-    widths << want.second;
+  for (PaneRoom& pane : panes_) {
+    if (!pane.usable || pane.dock->isFloating() || !pane.dock->isVisible()) continue;
+    const int give = std::clamp(pane.dock->width() - pane.usable, 0, pixels);
+    pixels -= give;
+    pane.wanted = pane.dock->width() - give;
+    docks << pane.dock;
+    widths << pane.wanted;
   }
   if (!docks.isEmpty()) resizeDocks(docks, widths, Qt::Horizontal);
 }
 
+int MainWindow::Across(QDockWidget* dock, QSize size) const {
+  const Qt::DockWidgetArea area = dockWidgetArea(dock);
+  return area == Qt::LeftDockWidgetArea || area == Qt::RightDockWidgetArea ? size.width() : size.height();
+}
+
+bool MainWindow::eventFilter(QObject* watched, QEvent* event) {
+  if (event->type() == QEvent::Resize) {
+    for (PaneRoom& pane : panes_) {
+      if (watched != pane.dock || pane.dock->isFloating()) continue;
+      const auto* e = static_cast<QResizeEvent*>(event);
+      // The dock layout sizes the panes before the window hears of its own new size: a pane
+      // resized while the window keeps its size was sized on purpose; one resized with the
+      // window was squeezed (or given room) by it, and keeps the size it had before.
+      if (size() == settledSize_)
+        pane.wanted = Across(pane.dock, e->size());
+      else if (pane.wanted < 0 && e->oldSize().isValid())
+        pane.wanted = Across(pane.dock, e->oldSize());
+    }
+  }
+  return QMainWindow::eventFilter(watched, event);
+}
+
+void MainWindow::GivePanesTheirRoomBack() {
+  // A window grows by its documents' area alone, and a saved layout comes back as it was: a pane
+  // once squeezed would stay so. Only a pane left docked is resized, and never at the cost of the
+  // documents' own least width (the dock layout keeps that).
+  QList<QDockWidget*> docks[2];
+  QList<int> sizes[2];
+  for (const PaneRoom& pane : panes_) {
+    const Qt::DockWidgetArea area = dockWidgetArea(pane.dock);
+    if (!pane.dock->isVisible() || pane.dock->isFloating() || area == Qt::NoDockWidgetArea) continue;
+    const bool side = area == Qt::LeftDockWidgetArea || area == Qt::RightDockWidgetArea;
+    int want = pane.wanted;
+    if (side && pane.usable && want < pane.usable) want = pane.firstStart;
+    if (want <= Across(pane.dock, pane.dock->size())) continue;
+    docks[side ? 0 : 1] << pane.dock;
+    sizes[side ? 0 : 1] << want;
+  }
+  if (!docks[0].isEmpty()) resizeDocks(docks[0], sizes[0], Qt::Horizontal);
+  if (!docks[1].isEmpty()) resizeDocks(docks[1], sizes[1], Qt::Vertical);
+}
+
 void MainWindow::resizeEvent(QResizeEvent* e) {
   QMainWindow::resizeEvent(e);
+  settledSize_ = size();
   // Once the dock layout has taken the new size.
-  if (isVisible() && e->oldSize().isValid() && e->size().width() > e->oldSize().width())
-    QTimer::singleShot(0, this, [this] { WidenSqueezedPanes(); });
+  if (isVisible() && e->oldSize().isValid() &&
+      (e->size().width() > e->oldSize().width() || e->size().height() > e->oldSize().height()))
+    QTimer::singleShot(0, this, [this] { GivePanesTheirRoomBack(); });
   FitWhileFraming();
 }
 
@@ -339,10 +426,11 @@ void MainWindow::showEvent(QShowEvent* e) {
     // more with it (a size set since by the program itself is left as it is).
     FitWhileFraming();
     // A layout saved with squeezed panes is not taken as it was.
-    if (!firstStart_) QTimer::singleShot(0, this, [this] { WidenSqueezedPanes(); });
+    if (!firstStart_) QTimer::singleShot(0, this, [this] { GivePanesTheirRoomBack(); });
   }
   if (!firstStart_) return;
   firstStart_ = false;
+  roomForDrawingPending_ = true;
   // The dock layout takes widths only once the window has its size on screen.
   QTimer::singleShot(0, this, [this] { SizePanesForFirstStart(); });
 }
@@ -512,6 +600,7 @@ void MainWindow::FinishStartUp() {
   startUpPending_ = false;
   // The header on the left, the package drawing in a second group on the right.
   shell_->FirstTimerTick();
+  QTimer::singleShot(0, this, [this] { MakeRoomForTheDrawing(); });
 }
 
 void MainWindow::SetCaptionText(const std::string& text) { caption_->SetFullText(ToQ(text)); }

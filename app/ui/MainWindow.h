@@ -9,6 +9,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "app/Shell.h"
 #include "app/ui/Look.h"
@@ -109,6 +110,7 @@ class MainWindow : public QMainWindow {
   void showEvent(QShowEvent* e) override;
   void resizeEvent(QResizeEvent* e) override;
   void moveEvent(QMoveEvent* e) override;
+  bool eventFilter(QObject* watched, QEvent* event) override;
 
  private:
   class Frame;
@@ -116,9 +118,23 @@ class MainWindow : public QMainWindow {
   void BuildPanes();
   void RestoreLayout();
   void SizePanesForFirstStart();
-  // Gives a side pane squeezed below the width its content needs (by a window once made tiny,
-  // or a layout saved so) its first-start width back, as far as the window has room.
-  void WidenSqueezedPanes();
+  // A first start gives the package window the room its drawing needs at its smallest size: from
+  // the header's group as far as that keeps a useful width, then from a window as wide as the
+  // screen allows, from side panes no wider than they need to be, and last from the rest of the
+  // header's group.
+  void MakeRoomForTheDrawing();
+  void MakeRoomForTheDrawing(int step);
+  // The window up to `pixels` wider, as far as the screen's available area allows.
+  void WidenWindow(int pixels);
+  // The side panes `pixels` narrower together, none below the width it needs.
+  void NarrowSidePanes(int pixels);
+  // Gives each pane the size it had before the window squeezed it, as far as the window has room;
+  // a side pane squeezed below the width its content needs (by a layout saved so) gets its
+  // first-start width.
+  void GivePanesTheirRoomBack();
+  // The size of a docked pane across its dock area: the width of a side pane, the height of the
+  // output pane.
+  int Across(QDockWidget* dock, QSize size) const;
   void SaveLayout();
   // Shrinks the window to the screen's available area and moves it inside.
   void FitIntoScreen();
@@ -164,6 +180,17 @@ class MainWindow : public QMainWindow {
   QDockWidget* fileDock_ = nullptr;
   QDockWidget* propDock_ = nullptr;
   QDockWidget* outDock_ = nullptr;
+  // Each pane's size across its dock area as last set while the window kept its size: by the
+  // engineer, a first start or a restored layout; -1 before it is known.
+  struct PaneRoom {
+    QDockWidget* dock = nullptr;
+    int usable = 0, firstStart = 0;  // widths of a side pane; 0 for the output pane
+    int wanted = -1;
+  };
+  std::vector<PaneRoom> panes_;
+  QSize settledSize_;  // the window's size the panes were last laid out for
+  bool roomForDrawingPending_ = false;  // a first start, until the package window has its room
+  bool panesSized_ = false;  // the first start's pane sizes are set
   int look_ = kDefaultApplicationLook;
   int treeRebuilds_ = 0;
   QString note_;

@@ -25,38 +25,68 @@
 namespace {
 QColor ToColour(PkgColour c) { return QColor(c.r, c.g, c.b); }
 
+// On screen no text is drawn smaller than this, nor any digit narrower; on paper both grow
+// with the drawing, which so keeps the screen's proportions.
+constexpr int kLeastTextPixels = 7;
+constexpr qreal kLeastDigitWidth = 3.5;
+
+QFontMetricsF MetricsOn(const QFont& font, QPaintDevice* device) {
+  return device ? QFontMetricsF(font, device) : QFontMetricsF(font);
+}
+
+// The height a line of the font takes on the device: no two lines may come closer than this.
+qreal LineOf(const QFont& font, QPaintDevice* device) {
+  const QFontMetricsF fm = MetricsOn(font, device);
+  return fm.ascent() + fm.descent();
+}
+
 QFont FixedFont(int pixelHeight) {
   QFont f = QFontDatabase::systemFont(QFontDatabase::FixedFont);
   f.setPixelSize(std::max(1, pixelHeight));
   return f;
 }
 
-QFont LabelFont(int rowHeight) {
-  // 7 x h tenths of a point at the screen's 96 dots per inch, on paper too, its characters
-  // nine tenths of a half row height wide: a fixed font's own characters are wider than that,
-  // and labels in them take a quarter more room than the drawing gives its pins' names.
-  QFont font = FixedFont(rowHeight * 7 * 4 / 30);
-  const qreal natural = QFontMetricsF(font).horizontalAdvance(QLatin1Char('0'));
-  const qreal wanted = rowHeight / 2 * 9 / 10.0;
-  const int stretch = natural > wanted && wanted > 0 ? std::max(50, static_cast<int>(100 * wanted / natural)) : 100;
-  if (stretch != 100) font.setStretch(stretch);
+// The labels' font of a row height, in the desktop's fixed font, whichever that is. Its size is
+// 7 x h tenths of a point at the screen's 96 dots per inch (on paper too), or less where a line
+// of it, as measured on the device, would be taller than the pitch: the next pin's label starts
+// a pitch further on. Fixed fonts differ a good deal there (a line of DejaVu Sans Mono is 1.16
+// times its size, of Noto Sans Mono 1.36, of Nimbus Mono PS up to 1.43). Never below the least
+// readable size: the view's least row height keeps the pitch at least as tall as that line.
+// Its characters are nine tenths of a half row height wide: a fixed font's own characters are
+// wider than that, and labels in them would take a quarter more room than the drawing gives its
+// pins' names. No digit is narrowed below the least readable width.
+QFont LabelFont(int rowHeight, int unit, QPaintDevice* device) {
+  const int least = kLeastTextPixels * unit;
+  const qreal room = PackageLayout::PitchAt(rowHeight);
+  int size = std::max(least, rowHeight * 7 * 4 / 30);
+  QFont font = FixedFont(size);
+  while (size > least && LineOf(font, device) > room) font.setPixelSize(--size);
+  const qreal natural = MetricsOn(font, device).horizontalAdvance(QLatin1Char('0'));
+  const qreal leastDigit = kLeastDigitWidth * unit;
+  const qreal wanted = std::max(rowHeight / 2 * 9 / 10.0, leastDigit);
+  if (natural <= wanted || natural <= 0) return font;
+  int stretch = std::max(50, static_cast<int>(100 * wanted / natural));
+  font.setStretch(stretch);
+  // The stretch is a whole percentage: a digit rounded below the least width gets one more.
+  while (stretch < 100 && MetricsOn(font, device).horizontalAdvance(QLatin1Char('0')) < leastDigit)
+    font.setStretch(++stretch);
   return font;
 }
 
-// The label font of one row height on devices of one resolution, with what has been measured
-// in it. A paint asks for the widths of every label piece, several times: found by integers,
-// as a font's key() (a string made of all its attributes) cost more than the measuring.
+// The label font of one row height and unit on devices of one resolution, with what has been
+// measured in it. A paint asks for the widths of every label piece, several times: found by
+// integers, as a font's key() (a string made of all its attributes) cost more than the measuring.
 class LabelMetrics {
  public:
-  LabelMetrics(int rowHeight, QPaintDevice* device)
-      : rowHeight_(rowHeight), devType_(DevType(device)), dpiX_(DpiX(device)), dpiY_(DpiY(device)),
-        font_(LabelFont(rowHeight)), metrics_(device ? QFontMetricsF(font_, device) : QFontMetricsF(font_)) {}
+  LabelMetrics(int rowHeight, int unit, QPaintDevice* device)
+      : rowHeight_(rowHeight), unit_(unit), devType_(DevType(device)), dpiX_(DpiX(device)), dpiY_(DpiY(device)),
+        font_(LabelFont(rowHeight, unit, device)), metrics_(MetricsOn(font_, device)) {}
 
   static int DevType(const QPaintDevice* device) { return device ? device->devType() : -1; }
   static int DpiX(const QPaintDevice* device) { return device ? device->logicalDpiX() : 0; }
   static int DpiY(const QPaintDevice* device) { return device ? device->logicalDpiY() : 0; }
-  bool Serves(int rowHeight, int devType, int dpiX, int dpiY) const {
-    return rowHeight == rowHeight_ && devType == devType_ && dpiX == dpiX_ && dpiY == dpiY_;
+  bool Serves(int rowHeight, int unit, int devType, int dpiX, int dpiY) const {
+    return rowHeight == rowHeight_ && unit == unit_ && devType == devType_ && dpiX == dpiX_ && dpiY == dpiY_;
   }
 
   const QFont& Font() const { return font_; }
@@ -84,7 +114,7 @@ class LabelMetrics {
   }
 
  private:
-  int rowHeight_, devType_, dpiX_, dpiY_;
+  int rowHeight_, unit_, devType_, dpiX_, dpiY_;
   QFont font_;
   QFontMetricsF metrics_;
   int charWidth_ = 0;
@@ -117,13 +147,17 @@ int CheckLabelFonts() {
 
 // The few row heights and devices in use (a window tries a dozen heights when it fits the
 // drawing, printing takes two more) are searched one by one.
-LabelMetrics& MetricsFor(int rowHeight, QPaintDevice* device) {
+LabelMetrics& MetricsFor(int rowHeight, int unit, QPaintDevice* device) {
   std::deque<LabelMetrics>& entries = Fonts().entries;
   const int type = LabelMetrics::DevType(device), dpiX = LabelMetrics::DpiX(device), dpiY = LabelMetrics::DpiY(device);
   for (LabelMetrics& m : entries)
-    if (m.Serves(rowHeight, type, dpiX, dpiY)) return m;
+    if (m.Serves(rowHeight, unit, type, dpiX, dpiY)) return m;
   if (entries.size() >= 64) entries.clear();
-  return entries.emplace_back(rowHeight, device);
+  return entries.emplace_back(rowHeight, unit, device);
+}
+
+LabelMetrics& LabelMetricsOf(const PackageLayout& layout, QPaintDevice* device) {
+  return MetricsFor(layout.rowHeight(), layout.UnitScale(), device);
 }
 
 // The font whose line (ascent and descent, as measured on the device) is at most `cell` pixels
@@ -154,16 +188,42 @@ QFont TableFont(int rowHeight, QPaintDevice* device) {
   return CellFont(QFontDatabase::systemFont(QFontDatabase::FixedFont), rowHeight, device);
 }
 
-QFont TitleFont(const PackageLayout& layout, QPaintDevice* device) {
+QFont TitleBaseFont() {
   QFont title = QApplication::font();
   title.setBold(true);
-  return CellFont(title, layout.TitleHeight(), device);
+  return title;
 }
 
-// On screen no text is drawn smaller than this, nor any digit narrower; on paper both grow
-// with the drawing, which so keeps the screen's proportions.
-constexpr int kLeastTextPixels = 7;
-constexpr qreal kLeastDigitWidth = 3.5;
+QFont TitleFont(const PackageLayout& layout, QPaintDevice* device) { return CellFont(TitleBaseFont(), layout.TitleHeight(), device); }
+
+// What the fonts in use take at their least readable size on a device, in units of `unit`
+// screen pixels: rows whose pitch holds a line of the fixed font (labels and pin numbers), and
+// the lines of the fixed font (the table's) and of the title's font. `fonts` is
+// CheckLabelFonts()'s answer of the caller. Asked at every layout sync: kept for the few devices.
+PackageLayout::LeastSizes LeastSizesOn(QPaintDevice* device, int unit, int fonts) {
+  struct Entry {
+    int devType, dpiY, unit, fonts;
+    QString title;
+    PackageLayout::LeastSizes least;
+  };
+  static std::deque<Entry> entries;
+  const int devType = LabelMetrics::DevType(device), dpiY = LabelMetrics::DpiY(device);
+  const QFont title = TitleBaseFont();
+  for (const Entry& e : entries)
+    if (e.devType == devType && e.dpiY == dpiY && e.unit == unit && e.fonts == fonts && e.title == title.family()) return e.least;
+  const int pixels = kLeastTextPixels * unit;
+  const qreal fixedLine = LineOf(FixedFont(pixels), device);
+  QFont leastTitle = title;
+  leastTitle.setPixelSize(pixels);
+  PackageLayout::LeastSizes least;
+  least.rowHeight = PackageLayout::kMinFitRowHeight;
+  while (PackageLayout::PitchAt(least.rowHeight) < fixedLine) ++least.rowHeight;
+  least.tableLine = static_cast<int>(std::ceil(fixedLine));
+  least.titleLine = static_cast<int>(std::ceil(LineOf(leastTitle, device)));
+  if (entries.size() >= 16) entries.clear();
+  entries.push_back({devType, dpiY, unit, fonts, title.family(), least});
+  return least;
+}
 
 // Pin numbers stand in their pin's box, two units in and four down where the box has the room;
 // a font of their line height whose widest number would reach past the box is narrowed, but
@@ -355,7 +415,7 @@ void DrawPackage(QPainter& p, const PackageLayout& layout, const QRect* area, bo
     if (numbers.inBox) p.drawText(QPointF(r.left + numbers.dx, r.top + numbers.dy + numberAscent), QString::number(n));
   }
 
-  LabelMetrics& labels = MetricsFor(layout.LabelRowHeight(), p.device());
+  LabelMetrics& labels = LabelMetricsOf(layout, p.device());
   p.setFont(labels.Font());
   const int labelAscent = p.fontMetrics().ascent();
   int lowest = 0;
@@ -524,12 +584,13 @@ void PackageView::FitToWindow() {
   // default size puts the chip and the right side's labels beyond the window. From the default
   // size down, the first row height at which everything up to the last label fits and the
   // title fits at no less than a row height (labels and title measured at each height, as they
-  // are drawn); the smallest when none does, and the window then scrolls to what lies beyond
-  // its edge.
+  // are drawn); the smallest the fonts allow when none does, and the window then scrolls to
+  // what lies beyond its edge.
   const int room = std::min(viewport()->width(), canvas_->width());
   const int before = layout_.rowHeight(), titleBefore = layout_.TitleHeight();
-  int chosen = PackageLayout::kMinFitRowHeight;
-  for (int h = PackageLayout::RowHeightAt(PackageLayout::kDefaultZoom); h >= PackageLayout::kMinFitRowHeight; --h) {
+  SyncLayout(canvas_);
+  int chosen = layout_.LeastRowHeight();
+  for (int h = PackageLayout::RowHeightAt(PackageLayout::kDefaultZoom); h >= layout_.LeastRowHeight(); --h) {
     layout_.SetRowHeight(h);
     SyncLayout(canvas_);
     if (layout_.DrawingRight() + layout_.charWidth() <= room && FitTitle(room)) {
@@ -543,10 +604,26 @@ void PackageView::FitToWindow() {
   if (layout_.rowHeight() != before || layout_.TitleHeight() != titleBefore) canvas_->update();
 }
 
+int PackageView::LeastWidth() {
+  if (!CurrentDevice()) return 0;
+  SyncLayout(canvas_);
+  const int rowHeight = layout_.rowHeight(), title = layout_.TitleHeight();
+  layout_.SetRowHeight(layout_.LeastRowHeight());
+  SyncLayout(canvas_);
+  // The title narrowed as far as the fit narrows it.
+  layout_.SetTitleHeight(std::max(layout_.rowHeight(), layout_.Least().titleLine));
+  const int width = std::max(layout_.DrawingRight(), TitleLeft(layout_) + TitleWidth(layout_, canvas_)) + layout_.charWidth();
+  layout_.SetRowHeight(rowHeight);
+  SyncLayout(canvas_);
+  layout_.SetTitleHeight(title);
+  return width;
+}
+
 bool PackageView::FitTitle(int room) {
   // A title longer than the chip is wide (a small package's) is narrowed down to the row height
-  // (but not below a line of 9 px) rather than shrinking the chip with it.
-  const int h = layout_.rowHeight(), least = std::max(h, PackageLayout::kMinTextLine);
+  // (but not below the line of its font at the least readable size) rather than shrinking the
+  // chip with it.
+  const int h = layout_.rowHeight(), least = std::max(h, layout_.Least().titleLine);
   for (int height = std::max(h * 3 / 2, least); height >= least; --height) {
     layout_.SetTitleHeight(height);
     if (TitleLeft(layout_) + TitleWidth(layout_, canvas_) + layout_.charWidth() <= room) return true;
@@ -572,13 +649,15 @@ void PackageView::SyncLayout(QPaintDevice* device) {
                       CheckLabelFonts()};
   if (on != measuredOn_) {
     measuredOn_ = on;
-    layout_.SetLabelMeasure(
-        [device](const std::string& text, int rowHeight) { return MetricsFor(rowHeight, device).Width(text); });
+    layout_.SetLabelMeasure([this, device](const std::string& text, int rowHeight) {
+      return MetricsFor(rowHeight, layout_.UnitScale(), device).Width(text);
+    });
   }
+  layout_.SetLeastSizes(LeastSizesOn(device, layout_.UnitScale(), on.fonts));
   layout_.Sync(CurrentDevice());
   const NumberStyle& numbers = PinNumberStyle(layout_, device, on.fonts);
   layout_.SetPinNumbersInSquares(numbers.inBox, numbers.length, numbers.line);
-  layout_.SetCharWidth(MetricsFor(layout_.LabelRowHeight(), device).CharWidth());
+  layout_.SetCharWidth(LabelMetricsOf(layout_, device).CharWidth());
 }
 
 int PackageView::PinAt(QPoint canvasPoint) {
@@ -621,7 +700,7 @@ QRect PackageView::DrawingBounds(QPaintDevice* device) const {
   };
   add(l.ChipRect());
   // Across its run a label is as thick as its font's line, which may be more than its pin's box.
-  const QFontMetricsF fm(MetricsFor(l.LabelRowHeight(), device).Font(), device);
+  const QFontMetricsF fm(LabelMetricsOf(l, device).Font(), device);
   const int thickness = static_cast<int>(std::ceil(fm.ascent() + fm.descent()));
   for (int n = 1; n <= d->pinCount; ++n) {
     PkgRect r = l.PinTextRect(n);

@@ -32,6 +32,9 @@ class PackageView : public QScrollArea {
   // zoom that fits the window's width, at every change of that width.
   bool Fitting() const { return fitting_; }
   void FitToWindow();
+  // The viewport width that shows the current device's drawing whole (title, pins and labels)
+  // at the smallest size the fonts allow: what a first start makes room for.
+  int LeastWidth();
   // The pin under a point of the drawing (1-based), 0 for none.
   int PinAt(QPoint canvasPoint);
   // Prints the chip drawing on the first page, fitted to its printable area, and the pin table

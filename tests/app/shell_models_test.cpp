@@ -400,9 +400,11 @@ TEST(PackageView, PaperKeepsTheScreensLabelGap) {
   }
 }
 
-// Below the row height of the smallest label font a fitted drawing draws its labels in that font:
-// the rows come closer, the labels stay as large. Paper does not follow the screen's size.
-TEST(PackageView, TheSmallestRowsKeepTheSmallestLabelFont) {
+// No text is drawn below its least readable size to fit: the view measures what its fonts take
+// there, and rows and lines make room for them. A row height below the least rises to it (one
+// set before the view measured too), table rows and the title's line are never shorter than the
+// fonts' least lines, and labels are measured in the font of the row height in force.
+TEST(PackageView, RowsAndLinesMakeRoomForTheLeastFonts) {
   DeviceFixture f(std::make_unique<CDev_Parent>(), "D", "DIP", {"P00/AN0", "VDD", "VSS", "P01"});
   PackageLayout v;
   std::vector<int> heights;
@@ -411,22 +413,38 @@ TEST(PackageView, TheSmallestRowsKeepTheSmallestLabelFont) {
     return static_cast<int>(text.size()) * rowHeight / 2;
   });
   v.Sync(&f.dev());
-  ASSERT_LT(PackageLayout::kMinFitRowHeight, PackageLayout::kMinLabelRowHeight);
   v.SetRowHeight(PackageLayout::kMinFitRowHeight);
-  EXPECT_EQ(v.rowHeight(), PackageLayout::kMinFitRowHeight);
-  EXPECT_EQ(v.LabelRowHeight(), PackageLayout::kMinLabelRowHeight);
+  EXPECT_EQ(v.rowHeight(), PackageLayout::kMinFitRowHeight) << "the geometry's least before a view measured";
+  v.SetLeastSizes({9, 11, 12});
+  EXPECT_EQ(v.rowHeight(), 9);
+  EXPECT_EQ(v.LeastRowHeight(), 9);
+  EXPECT_EQ(v.TableRowHeight(), 11);
+  EXPECT_EQ(v.TitleHeight(), 13) << "one and a half rows hold the title's least line";
+  v.SetRowHeight(PackageLayout::kMinFitRowHeight);
+  EXPECT_EQ(v.rowHeight(), 9);
+  EXPECT_EQ(v.Wheel(true, false, false, -120), false) << "no level below the least";
   heights.clear();
   v.LabelReach(1);
-  EXPECT_EQ(heights, std::vector<int>(3, PackageLayout::kMinLabelRowHeight));
-  EXPECT_EQ(v.TableRowHeight(), PackageLayout::kMinTextLine);
-  // Paper has the default zoom's units, whatever the screen shows.
-  v.BeginPrinting();
-  EXPECT_EQ(v.LabelRowHeight(), PackageLayout::RowHeightAt(PackageLayout::kDefaultZoom) * PackageLayout::kPrintScale);
-  v.EndPrinting();
-  EXPECT_EQ(v.LabelRowHeight(), PackageLayout::kMinLabelRowHeight);
+  EXPECT_EQ(heights, std::vector<int>(3, 9));
+  v.SetLeastSizes({9, 11, 15});
+  EXPECT_EQ(v.TitleHeight(), 15);
+  EXPECT_GE(v.ChipRect().top, v.TitleBottom());
+  // A least row height no row height reaches is cut to the largest zoom's.
+  v.SetLeastSizes({40, 11, 12});
+  EXPECT_EQ(v.rowHeight(), PackageLayout::RowHeightAt(PackageLayout::kMaxZoom));
+  // Larger rows take their own heights; paper has the default zoom's units, whatever the screen
+  // shows, and the least sizes the view measures on the printer.
+  v.SetLeastSizes({8, 10, 10});
   v.SetRowHeight(18);
-  EXPECT_EQ(v.LabelRowHeight(), 18);
   EXPECT_EQ(v.TableRowHeight(), 18);
+  EXPECT_EQ(v.TitleHeight(), 27);
+  v.BeginPrinting();
+  v.SetLeastSizes({8, 48, 50});
+  EXPECT_EQ(v.rowHeight(), PackageLayout::RowHeightAt(PackageLayout::kDefaultZoom) * PackageLayout::kPrintScale);
+  EXPECT_EQ(v.TableRowHeight(), 90);
+  v.EndPrinting();
+  v.SetLeastSizes({8, 10, 10});
+  EXPECT_EQ(v.rowHeight(), 18);
 }
 
 TEST(PackageView, GeometryHitTestingAndColours) {

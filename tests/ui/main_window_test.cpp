@@ -400,8 +400,11 @@ TEST(MainWindow, FirstStartFitsTheScreenWithReadablePanes) {
     EXPECT_NEAR(files->width(), 200, 20);
     EXPECT_NEAR(props->width(), 320, 20);
   } else {
-    // A small screen: the panes share what the documents leave, in the same proportion.
-    EXPECT_GE(files->width() + props->width(), room - 40);
+    // A small screen: the panes share what the documents leave, in the same proportion, and
+    // keep the widths they need; the package window takes what its drawing needs
+    // (PackageView.FirstStartShowsEveryPartsWholeChip).
+    EXPECT_GE(files->width(), 150);
+    EXPECT_GE(props->width(), 260);
     EXPECT_NEAR(props->width() * 200.0 / files->width(), 320, 40);
   }
   QTreeWidget* grid = f.window->Grid()->Tree();
@@ -468,6 +471,41 @@ TEST(MainWindow, SqueezedPanesWidenAgainAndAreNotRestoredSqueezed) {
   {
     QSettings s("Yvor Dozuvevuvorev", "Brenlo");
     s.remove("PaneLayout");
+  }
+}
+
+// A window made as small as it goes, or only lower, or only narrower, and then as large as before
+// shows its panes as before: the output pane as high, the side panes as wide, the documents as
+// large. So also after the engineer gave the panes other sizes.
+TEST(MainWindow, PanesComeBackAsTheyWereAfterTheWindowShrank) {
+  UiFixture f;
+  auto* files = f.window->findChild<QDockWidget*>("FileView");
+  auto* props = f.window->findChild<QDockWidget*>("Properties");
+  auto* output = f.window->findChild<QDockWidget*>("Output");
+  ASSERT_TRUE(files && props && output);
+  auto panes = [&] {
+    for (int i = 0; i < 3; ++i) QApplication::processEvents();
+    return Fmt("files %d wide, properties %d wide, output %d high, documents %dx%d", files->width(), props->width(),
+               output->height(), f.window->Documents()->width(), f.window->Documents()->height());
+  };
+  const QSize size = f.window->size();
+  for (bool engineers : {false, true}) {
+    if (engineers) {
+      f.window->resizeDocks({files, props}, {175, 290}, Qt::Horizontal);
+      f.window->resizeDocks({output}, {190}, Qt::Vertical);
+    }
+    const std::string before = panes();
+    SCOPED_TRACE(before);
+    if (engineers) {
+      ASSERT_EQ(output->height(), 190);
+    }
+    for (QSize smaller : {QSize(1, 1), QSize(size.width(), 1), QSize(1, size.height()), QSize(size.width() - 300, size.height() - 200)}) {
+      SCOPED_TRACE(Fmt("made %dx%d", smaller.width(), smaller.height()));
+      f.window->resize(smaller);
+      panes();
+      f.window->resize(size);
+      EXPECT_EQ(panes(), before);
+    }
   }
 }
 

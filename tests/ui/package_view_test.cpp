@@ -1,7 +1,9 @@
 #include <gtest/gtest.h>
 
+#include <QDockWidget>
 #include <QFontDatabase>
 #include <QFontMetrics>
+#include <QGuiApplication>
 #include <QImage>
 #include <QPageLayout>
 #include <QPaintEngine>
@@ -11,6 +13,7 @@
 #include <QPrintPreviewDialog>
 #include <QPrintPreviewWidget>
 #include <QTimer>
+#include <QScreen>
 #include <QScrollBar>
 #include <QSettings>
 #include <QSignalSpy>
@@ -31,11 +34,16 @@ QColor ToQColour(PkgColour c) { return QColor(c.r, c.g, c.b); }
 
 QPoint Centre(const PkgRect& r) { return QPoint((r.left + r.right) / 2, (r.top + r.bottom) / 2); }
 
+// Pixels of the colour, or of the colour at least half covering the white beneath it: text in
+// a light fixed font (Nimbus Mono PS's strokes are thinner than a pixel) covers few pixels whole.
 int CountPixels(const QImage& img, QColor c) {
+  auto halfway = [](int pixel, int ink) { return std::abs(pixel - ink) <= std::abs(255 - ink) / 2; };
   int n = 0;
   for (int y = 0; y < img.height(); ++y)
-    for (int x = 0; x < img.width(); ++x)
-      if (img.pixelColor(x, y) == c) ++n;
+    for (int x = 0; x < img.width(); ++x) {
+      const QColor p = img.pixelColor(x, y);
+      if (halfway(p.red(), c.red()) && halfway(p.green(), c.green()) && halfway(p.blue(), c.blue())) ++n;
+    }
   return n;
 }
 
@@ -577,14 +585,24 @@ std::string DrawingFaults(const PackageLayout& l, const DrawnPackage& drawn) {
   return faults;
 }
 
-// Every pin name and the title drawn whole, for every device of the sample library, in the
-// package window of a desktop's first start and of narrower and wider main windows. Each label
-// piece, measured with the metrics of the painter that drew it, lies in its pin's label box,
-// and each box on the canvas; no two texts share a pixel and every pin number lies inside its
-// pin's box. At a fitted size the title and every label lie inside the window, for every part
-// at the first start; where a window is too narrow for the drawing's smallest size, the drawing
-// takes that size and the window scrolls to the rest. Every text stays at least 7 px high and
-// every digit 3.5 px wide; a pin number its box can't hold so stands beside the box.
+// The right edge of what a drawing drew: its title, labels, pins and pin numbers.
+double DrawnRight(const DrawnPackage& drawn) {
+  double right = 0;
+  for (const QRectF& title : drawn.title) right = std::max(right, title.right());
+  for (const DrawnPackage::Label& label : drawn.labels) right = std::max(right, label.box.right());
+  for (const DrawnPackage::Pin& pin : drawn.pins) right = std::max(right, std::max(pin.box.right(), pin.number.box.right()));
+  return right;
+}
+
+// Every pin name and the title drawn whole, for every device of the sample library, in package
+// windows of several widths. Each label piece, measured with the metrics of the painter that drew
+// it, lies in its pin's label box, and each box on the canvas; no two texts share a pixel and
+// every pin number lies inside its pin's box. At a fitted size the title and every label lie
+// inside a window as wide as the drawing's least width (the room a first start makes); where a
+// window is too narrow for the drawing's smallest size, the drawing takes that size and the
+// window scrolls to the rest. Every text stays at least 7 px high and every digit 3.5 px wide; a
+// pin number its box can't hold so stands beside the box. In the desktop's fixed font, whichever
+// it is: the test runs under several (tests/ui/CMakeLists.txt).
 TEST(PackageView, FittedDrawingShowsEveryLabelAndTheTitleWhole) {
   FirstStart start;
   // Each factory part has its line in the library.
@@ -595,8 +613,9 @@ TEST(PackageView, FittedDrawingShowsEveryLabelAndTheTitleWhole) {
   }
   PackageView* v = start.view;
   ASSERT_NE(v, nullptr);
-  // Main windows of these widths, then windows whose package pane is 370 px wide (as a larger
-  // system font leaves it at the first start) and 436 px (the first start's).
+  // Main windows of these widths, then windows whose package pane is 370 px and 436 px wide (as
+  // a larger system font and a desktop's screen left it beside the header before a first start
+  // made room for the drawing).
   for (int width : {1920, 1300, 1200, 1000, -370, -436}) {
     if (width > 0) {
       start.window->resize(width, 900);
@@ -611,10 +630,10 @@ TEST(PackageView, FittedDrawingShowsEveryLabelAndTheTitleWhole) {
     if (width < 0) {
       ASSERT_EQ(shown, -width);
     }
-    const bool firstStart = width == -436;
     SCOPED_TRACE(Fmt("window %d px, drawing %d px", start.window->width(), shown));
     for (int i = 0; i < DeviceCount(); ++i) {
       currentDevice = i;
+      const int least = v->LeastWidth();
       v->FitToWindow();
       const PackageLayout& l = v->Layout();
       SCOPED_TRACE(CurrentDevice()->deviceName + " " + CurrentDevice()->packageName + Fmt(" at row height %d", l.rowHeight()));
@@ -622,26 +641,67 @@ TEST(PackageView, FittedDrawingShowsEveryLabelAndTheTitleWhole) {
       ASSERT_EQ(drawn.problem, "");
       ASSERT_EQ(drawn.title.size(), 1u) << "the title drawn in one piece";
       EXPECT_EQ(DrawingFaults(l, drawn), "");
-      double right = drawn.title[0].right();
       for (const DrawnPackage::Label& label : drawn.labels) {
         PkgRect room = l.PinTextRect(label.pin);
         EXPECT_TRUE(room.left >= 0 && room.top >= 0 && room.right <= v->widget()->width() && room.bottom <= v->widget()->height())
             << "pin " << label.pin << " beyond the canvas";
-        right = std::max(right, label.box.right());
       }
-      for (const DrawnPackage::Pin& pin : drawn.pins) right = std::max(right, std::max(pin.box.right(), pin.number.box.right()));
+      const double right = DrawnRight(drawn);
       EXPECT_GE(drawn.title[0].left(), 0);
       EXPECT_EQ(v->horizontalScrollBar()->value(), 0);
       if (right > shown) {
-        EXPECT_EQ(l.rowHeight(), PackageLayout::kMinFitRowHeight) << "reaches " << right << " px";
+        EXPECT_EQ(l.rowHeight(), l.LeastRowHeight()) << "reaches " << right << " px";
       }
       // What lies beyond the window is reached by scrolling.
       EXPECT_LE(right, v->horizontalScrollBar()->maximum() + shown);
-      // At the first start every part fits the window: nothing to scroll to.
-      if (firstStart) {
-        EXPECT_LE(right, shown);
+      // A window as wide as the room a first start makes for the drawing shows it whole: nothing
+      // to scroll to.
+      if (shown >= least) {
+        EXPECT_LE(right, shown) << "in a window wider than the least width " << least;
       }
     }
+  }
+}
+
+// A first start shows the whole drawing of whichever part opens (title, pins and labels, with
+// nothing to scroll to sideways), beside the header and with the side panes as wide as they need
+// to be, the window inside the screen. No window on the plain offscreen screen (800 px square)
+// holds the largest parts' drawings: the test runs on the screens of a 1,024 x 768 desktop and
+// of a 1,600 x 1,000 laptop at scale 1.5 and with 120 dpi fonts (tests/ui/CMakeLists.txt).
+TEST(PackageView, FirstStartShowsEveryPartsWholeChip) {
+  const QScreen* screen = QGuiApplication::primaryScreen();
+  const QSize pixels = screen->size() * screen->devicePixelRatio();
+  if (pixels.width() < 1024 || pixels.height() < 768) GTEST_SKIP() << "a screen smaller than 1024 x 768";
+  LibraryFixture lib;
+  lib.CopySampleLibrary();
+  ASSERT_TRUE(lib.Scan().empty());
+  ShellDialogs dialogs;
+  dialogs.about = [](QWidget*) {};
+  for (int i = 0; i < DeviceCount(); ++i) {
+    {
+      QSettings s("Yvor Dozuvevuvorev", "Brenlo");
+      s.remove("PaneLayout");
+    }
+    currentDevice = i;
+    SCOPED_TRACE(CurrentDevice()->deviceName + " " + CurrentDevice()->packageName);
+    MainWindow window(dialogs);
+    window.show();
+    // The first tick opens the package window after the window has sized its panes, as it does
+    // 100 ms after the start, or (every other part) before.
+    if (i % 2) QApplication::processEvents();
+    window.FinishStartUp();
+    for (int k = 0; k < 5; ++k) QApplication::processEvents();
+    PackageView* v = window.FindPackageView();
+    ASSERT_NE(v, nullptr);
+    ASSERT_EQ(window.Documents()->GroupCount(), 2);
+    v->PinAt(QPoint(0, 0));  // the layout follows the device, as a paint does
+    const DrawnPackage drawn = RecordDrawing(v->Layout());
+    ASSERT_EQ(drawn.problem, "");
+    EXPECT_LE(DrawnRight(drawn), v->viewport()->width()) << "at row height " << v->Layout().rowHeight();
+    EXPECT_EQ(v->horizontalScrollBar()->value(), 0);
+    EXPECT_GE(window.findChild<QDockWidget*>("FileView")->width(), 150);
+    EXPECT_GE(window.findChild<QDockWidget*>("Properties")->width(), 260);
+    EXPECT_TRUE(screen->availableGeometry().contains(window.frameGeometry()));
   }
 }
 
