@@ -13,15 +13,6 @@
 #include "platform/Text.h"
 
 namespace {
-// What may stand around a typed number: blanks and tabs, and the line end (LF, CR or both) that
-// a line copied elsewhere brings along when it is pasted.
-constexpr std::string_view kAroundNumber = " \t\r\n";
-
-std::string_view Trimmed(std::string_view text) {
-  const size_t first = text.find_first_not_of(kAroundNumber);
-  if (first == std::string_view::npos) return {};
-  return text.substr(first, text.find_last_not_of(kAroundNumber) - first + 1);
-}
 
 // Enough of a typed text to recognise it on one status line.
 constexpr size_t kShownTextMax = 40;
@@ -31,7 +22,7 @@ constexpr size_t kShownTextMax = 40;
 // made the text no number.
 std::string ShownText(const std::string& typed) {
   bool cut = false;
-  std::string text = VisibleText(Trimmed(typed), kShownTextMax, &cut);
+  std::string text = VisibleText(TrimmedBlanks(typed), kShownTextMax, &cut);
   return cut ? text + "..." : text;
 }
 
@@ -40,7 +31,7 @@ std::string ShownText(const std::string& typed) {
 // of it says what the item holds. `halfStep` is half a unit of the text's last written digit:
 // the most that rounding to the written decimals can move a value.
 bool ReadDecimal(const std::string& text, double& value, double& halfStep) {
-  const std::string t(Trimmed(text));
+  const std::string t(TrimmedBlanks(text));
   if (t.find_first_not_of("0123456789+-.eE") != std::string::npos) return false;
   if (t.find_first_of("0123456789") == std::string::npos || !ParseDouble(t, value)) return false;
   const size_t exponentAt = t.find_first_of("eE");
@@ -62,7 +53,7 @@ bool HasHexPrefix(std::string_view t) { return t.size() > 2 && t[0] == '0' && (t
 // instead: always "0x", and blanks after it where the digits are padded ("0x  FF"). `tooWide`
 // is set for a number beyond 32 bits, which no register item reads.
 bool ReadHexText(const std::string& text, bool shownByGrid, unsigned long long& value, bool& tooWide) {
-  std::string_view t = Trimmed(text);
+  std::string_view t = TrimmedBlanks(text);
   const bool hasPrefix = HasHexPrefix(t);
   if (shownByGrid && !hasPrefix) return false;
   if (hasPrefix) t.remove_prefix(2);
@@ -130,7 +121,7 @@ std::string HexText(unsigned long long value) { return Fmt("0x%02llX", value); }
 // A typed hex number as its item read it: "100" is told as "0x100", so that one who meant a
 // decimal 100 sees at once what was read.
 std::string HexAsRead(const std::string& typed) {
-  const std::string_view t = Trimmed(typed);
+  const std::string_view t = TrimmedBlanks(typed);
   return HasHexPrefix(t) ? std::string(t) : "0x" + std::string(t);
 }
 
@@ -182,8 +173,9 @@ PropertyEditResult EditProperty(CPropertyGrid& grid, CGridProperty* item, const 
                          : RefusedNumberMessage(name, typed, kept);
     return result;
   }
-  // The device reads the number alone, and the item never keeps a line end pasted with it.
-  if (held != Held::kOther) item->SetValue(Trimmed(typed));
+  // The device reads the number alone, and the item never keeps the blanks or a line end pasted
+  // with it (a line copied elsewhere brings its line end along).
+  if (held != Held::kOther) item->SetValue(TrimmedBlanks(typed));
   // Devices read a typed number from its start; a hex item's text is no decimal number, and
   // no bound a device meets on the way is its own.
   double typedLeading = 0;

@@ -274,6 +274,12 @@ std::string_view Utf8Head(std::string_view s, size_t maxBytes) {
   return s.substr(0, n);
 }
 
+std::string_view TrimmedBlanks(std::string_view s) {
+  const size_t first = s.find_first_not_of(" \t\r\n");
+  if (first == std::string_view::npos) return {};
+  return s.substr(first, s.find_last_not_of(" \t\r\n") - first + 1);
+}
+
 std::string OneLine(std::string_view s) {
   std::string r;
   r.reserve(s.size());

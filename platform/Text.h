@@ -50,6 +50,8 @@ void CopyField(char* dst, size_t dstSize, std::string_view src);
 std::string_view Utf8Head(std::string_view s, size_t maxBytes);
 // Removes every CR and LF: texts stored as one record must never end a line early.
 std::string OneLine(std::string_view s);
+// Without the blanks, tabs and line ends (LF, CR) around it.
+std::string_view TrimmedBlanks(std::string_view s);
 // The text as a message shows it, so that the eye sees every character it holds: a line end,
 // a tab or another control character, a blank other than the space and a character that shows
 // as nothing (U+200B, U+FEFF) are written as C escapes ("\n", "\r", "\t", "\x01", "\u00A0"),

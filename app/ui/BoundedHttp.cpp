@@ -31,13 +31,6 @@ constexpr int kHttpMaxMoves = 10;
 // A chunk's size line is a few characters; a longer one is no chunked framing.
 constexpr size_t kHttpMaxChunkLine = 1024;
 
-// Without the blanks and line ends around it.
-std::string_view HttpTrim(std::string_view s) {
-  const size_t first = s.find_first_not_of(" \t\r\n");
-  if (first == std::string_view::npos) return {};
-  return s.substr(first, s.find_last_not_of(" \t\r\n") - first + 1);
-}
-
 bool HttpIsDigit(char c) { return c >= '0' && c <= '9'; }
 
 // Reads one answer as its bytes come off the connection: undoes the framing and the content
@@ -112,7 +105,7 @@ class HttpAnswerReader {
     bool first = true;
     while (!rest.empty()) {
       const size_t nl = rest.find('\n');
-      const std::string_view line = HttpTrim(rest.substr(0, nl));
+      const std::string_view line = TrimmedBlanks(rest.substr(0, nl));
       rest.remove_prefix(nl == std::string_view::npos ? rest.size() : nl + 1);
       if (first) {
         first = false;
@@ -126,8 +119,8 @@ class HttpAnswerReader {
       }
       const size_t colon = line.find(':');
       if (colon == std::string_view::npos) continue;
-      const std::string name = ToLower(HttpTrim(line.substr(0, colon)));
-      const std::string_view value = HttpTrim(line.substr(colon + 1));
+      const std::string name = ToLower(TrimmedBlanks(line.substr(0, colon)));
+      const std::string_view value = TrimmedBlanks(line.substr(colon + 1));
       // A field given twice counts as one list, as HTTP reads it.
       auto add = [&](std::string& to) { to += (to.empty() ? "" : ",") + std::string(value); };
       if (name == "transfer-encoding") add(transfer);
@@ -174,7 +167,7 @@ class HttpAnswerReader {
     bool any = false;
     while (true) {
       const size_t comma = rest.find(',');
-      const std::string_view item = HttpTrim(rest.substr(0, comma));
+      const std::string_view item = TrimmedBlanks(rest.substr(0, comma));
       uint64_t value = 0;
       if (item.empty() || item.size() > 19 || !std::all_of(item.begin(), item.end(), HttpIsDigit))
         return Fail("the answer's length is not a number");
@@ -233,10 +226,10 @@ class HttpAnswerReader {
   }
 
   void EndChunkLine() {
-    std::string_view line = HttpTrim(line_);
+    std::string_view line = TrimmedBlanks(line_);
     switch (chunk_) {
       case Chunk::Size: {
-        line = HttpTrim(line.substr(0, line.find(';')));
+        line = TrimmedBlanks(line.substr(0, line.find(';')));
         uint64_t size = 0;
         bool valid = !line.empty();
         for (char c : line) {
