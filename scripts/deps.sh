@@ -3,7 +3,7 @@
 set -euo pipefail
 # The four fixed fonts are the desktops' common ones: the package drawing's tests run under each.
 pkgs=(locales build-essential cmake ninja-build qt6-base-dev zlib1g-dev libgl-dev libgtest-dev libgmock-dev libbenchmark-dev sdcc
-  clang libclang-rt-dev xvfb fonts-dejavu-core fonts-noto-mono fonts-liberation2 fonts-urw-base35)
+  libcurl4-openssl-dev libssl-dev clang libclang-rt-dev xvfb openbox fonts-dejavu-core fonts-noto-mono fonts-liberation2 fonts-urw-base35)
 missing=()
 for p in "${pkgs[@]}"; do
   dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")
