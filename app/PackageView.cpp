@@ -340,8 +340,31 @@ PinDialogModel::PinDialogModel(CDev_Parent& device, int pin) : device_(device), 
   }
 }
 
+static_assert(PinDialogModel::kCommentMax == kPinCommentMax);
+
+namespace {
+// The comment as OK stores it, before the pin's own rule (which then has nothing to cut).
+std::string StoredComment(const std::string& comment) {
+  const std::string line = BreaksAsBlanks(comment);
+  const size_t start = line.find_first_not_of(' ');
+  return start == std::string::npos ? std::string() : line.substr(start);
+}
+}  // namespace
+
+size_t PinDialogModel::StoredBytes(const std::string& comment) { return StoredComment(comment).size(); }
+
+std::string PinDialogModel::TooLongMessage(size_t bytes) {
+  return Fmt("The comment takes %zu bytes; a pin keeps at most %zu (a letter such as \"\xC3\xA9\" takes 2).", bytes,
+             kCommentMax);
+}
+
 bool PinDialogModel::Accept() {
-  if (comment.size() > kCommentMax) return false;
+  problem.clear();
+  const std::string stored = StoredComment(comment);
+  if (stored.size() > kCommentMax) {
+    problem = TooLongMessage(stored.size());
+    return false;
+  }
   pinStruct* p = device_.GetPin(pin_);
   if (!p) return true;
   p->selectedFunction = functionIndex - 1;
@@ -349,7 +372,6 @@ bool PinDialogModel::Accept() {
   p->pullUp = checkValue[0];
   p->openDrain = checkValue[1];
   p->debounce = checkValue[2];
-  size_t start = comment.find_first_not_of(" \t\r\n");
-  device_.SetPinComment(pin_, start == std::string::npos ? std::string() : comment.substr(start));
+  device_.SetPinComment(pin_, stored);
   return true;
 }

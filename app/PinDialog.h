@@ -9,7 +9,8 @@ class CDev_Parent;
 
 class PinDialogModel {
  public:
-  static constexpr size_t kCommentMax = 256;
+  // What the pin keeps of a comment, in bytes of UTF-8: the dialog takes no more.
+  static constexpr size_t kCommentMax = 127;
   static constexpr const char* kCheckTexts[3] = {"Pullup register", "Open drain", "Debounce"};
 
   PinDialogModel(CDev_Parent& device, int pin);
@@ -25,8 +26,15 @@ class PinDialogModel {
   std::string comment;
 
   // OK: writes selection, direction, flags and comment (leading blanks removed). False, and
-  // nothing written, when the comment is longer than the dialog takes.
+  // nothing written, when the comment is longer than the pin keeps; `problem` then says so.
   bool Accept();
+  std::string problem;
+
+  // The bytes a comment takes as the pin stores it: each line break and tab one blank, the
+  // blanks before it left out.
+  static size_t StoredBytes(const std::string& comment);
+  // "The comment takes <n> bytes; a pin keeps at most 127 (a letter such as "é" takes 2)."
+  static std::string TooLongMessage(size_t bytes);
 
  private:
   CDev_Parent& device_;

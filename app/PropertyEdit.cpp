@@ -14,6 +14,8 @@
 
 namespace {
 
+bool IsDigit(char c) { return c >= '0' && c <= '9'; }
+
 // Enough of a typed text to recognise it on one status line.
 constexpr size_t kShownTextMax = 40;
 
@@ -26,14 +28,43 @@ std::string ShownText(const std::string& typed) {
   return cut ? text + "..." : text;
 }
 
+// A number written with more digits than a number reader takes (a long run of digits, "1" and
+// 400 zeros): still a number, written shorter so that the device reads it, every digit above the
+// largest value a reader keeps (1e18) read as that value, as any number that large is. Empty
+// for a text that is no such run (with an exponent, say: "1e999" is no finite number).
+std::string ShorterDecimal(const std::string& t) {
+  double ignored;
+  if (t.empty() || ParseDouble(t, ignored)) return {};
+  size_t pos = 0;
+  std::string sign;
+  if (t[0] == '+' || t[0] == '-') sign = t.substr(pos++, 1);
+  while (pos < t.size() && t[pos] == '0') ++pos;
+  const size_t wholeAt = pos;
+  while (pos < t.size() && IsDigit(t[pos])) ++pos;
+  const std::string_view whole(t.data() + wholeAt, pos - wholeAt);
+  std::string_view fraction;
+  if (pos < t.size() && t[pos] == '.') {
+    const size_t fractionAt = ++pos;
+    while (pos < t.size() && IsDigit(t[pos])) ++pos;
+    fraction = std::string_view(t.data() + fractionAt, pos - fractionAt);
+  }
+  const bool digits = !whole.empty() || !fraction.empty() || (wholeAt > sign.size());
+  if (pos != t.size() || !digits) return {};
+  if (whole.size() > 18) return sign + "1e18";
+  return sign + (whole.empty() ? std::string("0") : std::string(whole)) + "." + std::string(fraction.substr(0, 24));
+}
+
 // A number written in decimals ("10", "-0.5", "1e9", " 524.288000 ", "8\r\n"), and nothing
 // else: a hex item's "0x1F" or "1F" is read by its item in another base, so no decimal reading
 // of it says what the item holds. `halfStep` is half a unit of the text's last written digit:
 // the most that rounding to the written decimals can move a value.
-bool ReadDecimal(const std::string& text, double& value, double& halfStep) {
+bool ReadDecimal(const std::string& text, double& value, double& halfStep, std::string* readable = nullptr) {
   const std::string t(TrimmedBlanks(text));
   if (t.find_first_not_of("0123456789+-.eE") != std::string::npos) return false;
-  if (t.find_first_of("0123456789") == std::string::npos || !ParseDouble(t, value)) return false;
+  if (t.find_first_of("0123456789") == std::string::npos) return false;
+  std::string shorter = ShorterDecimal(t);
+  if (!ParseDouble(shorter.empty() ? t : shorter, value)) return false;
+  if (readable) *readable = shorter.empty() ? t : shorter;
   const size_t exponentAt = t.find_first_of("eE");
   const std::string mantissa = t.substr(0, exponentAt);
   const size_t point = mantissa.find('.');
@@ -136,10 +167,46 @@ void TellHexEdit(const CGridProperty& item, const std::string& read, unsigned lo
   const std::string shown = OneLine(item.GetValue());
   const unsigned long long top = RegisterTop(item.GetName());
   if (top != 0 && number > top) {
-    result.message = CutNumberMessage(item.GetName(), read, HexText(top), shown);
+    result.message = CutNumberMessage(PlaceOf(item), read, HexText(top), shown);
     return;
   }
   result.message = ReplacedNumberMessage(PlaceOf(item), read, shown);
+}
+
+// A count item (a spin box) holds a whole number of its range, and the device reads it as one.
+// A number outside the range is set to its nearest bound, and a fraction to the nearest whole
+// number, before the device sees it, and either is told; a text that is no number is kept from
+// the device, as a number item keeps it. So it is on every part, whatever its device does with a
+// value it does not expect.
+PropertyEditResult EditCount(CPropertyGrid& grid, CDev_Parent& device, CGridProperty* item,
+                             const std::string& before) {
+  PropertyEditResult result;
+  const std::string typed = item->GetValue();
+  const std::string place = PlaceOf(*item);
+  double value, half;
+  std::string readable;
+  if (!ReadDecimal(typed, value, half, &readable)) {
+    item->SetValue(before);
+    result.refusedNumber = true;
+    result.message = RefusedNumberMessage(place, typed, OneLine(before));
+    return result;
+  }
+  const int lo = item->GetSpinMin(), hi = item->GetSpinMax();
+  const long long count = value > hi ? hi : value < lo ? lo : std::llround(value);
+  const std::string set = Fmt("%lld", count);
+  item->SetValue(set);
+  const uint64_t structure = grid.StructureVersion(), generation = grid.Generation();
+  device.OnPropertyChanged(item);
+  if (grid.StructureVersion() != structure || grid.Generation() != generation) return result;
+  const std::string shown = OneLine(item->GetValue());
+  if ((value > hi || value < lo) && shown == set) {
+    result.clampedNumber = true;
+    result.message = ClampedNumberMessage(place, typed, set, value > hi);
+  } else if (shown != set || static_cast<double>(count) != value) {
+    result.replacedNumber = true;
+    result.message = ReplacedNumberMessage(place, typed, shown);
+  }
+  return result;
 }
 }  // namespace
 
@@ -149,7 +216,20 @@ PropertyEditResult EditProperty(CPropertyGrid& grid, CGridProperty* item, const 
   if (!device || !item) return result;
   const std::string typed = item->GetValue();
   const std::string name = item->GetName();
+  // Every message names the item with its group: several units have items of the same name.
+  const std::string place = PlaceOf(*item);
   const uint64_t structure = grid.StructureVersion(), generation = grid.Generation();
+  if (item->HoldsOwnText() && item->OwnTextMost() > 0) {
+    const std::string line = BreaksAsBlanks(typed);
+    if (line.size() > item->OwnTextMost()) {
+      item->SetValue(before);
+      result.refusedText = true;
+      result.message = TooLongTextMessage(place, line.size(), item->OwnTextMost());
+      return result;
+    }
+    item->SetValue(line);
+  }
+  if (item->HasSpinControl()) return EditCount(grid, *device, item, before);
   // Devices read a typed number from its start, so "1.5ms" would set 1.5, "3,7" 3 and a hex
   // item's "12 h" 0x12 without a word; in any locale, a number item takes a text only when it
   // is wholly a number of the item's kind (blanks around it aside): decimals for an item shown
@@ -159,7 +239,10 @@ PropertyEditResult EditProperty(CPropertyGrid& grid, CGridProperty* item, const 
   double typedValue, typedHalf;
   unsigned long long typedHex = 0;
   bool hexTooWide = false;
-  const bool typedWhole = held == Held::kDecimal ? ReadDecimal(typed, typedValue, typedHalf)
+  // What the device reads of a decimal number: the text without the blanks around it, a long run
+  // of digits written shorter.
+  std::string readable;
+  const bool typedWhole = held == Held::kDecimal ? ReadDecimal(typed, typedValue, typedHalf, &readable)
                           : held == Held::kHex   ? ReadHexText(typed, false, typedHex, hexTooWide)
                                                  : true;
   if (!typedWhole || hexTooWide) {
@@ -169,17 +252,19 @@ PropertyEditResult EditProperty(CPropertyGrid& grid, CGridProperty* item, const 
     // No register item reads a number beyond 32 bits; it is still a number, and said to be too wide.
     const unsigned long long top = RegisterTop(name);
     result.message = typedWhole
-                         ? TooWideNumberMessage(name, HexAsRead(typed), HexText(top ? top : 0xFFFFFFFFULL), kept)
-                         : RefusedNumberMessage(name, typed, kept);
+                         ? TooWideNumberMessage(place, HexAsRead(typed), HexText(top ? top : 0xFFFFFFFFULL), kept)
+                         : RefusedNumberMessage(place, typed, kept);
     return result;
   }
   // The device reads the number alone, and the item never keeps the blanks or a line end pasted
   // with it (a line copied elsewhere brings its line end along).
-  if (held != Held::kOther) item->SetValue(TrimmedBlanks(typed));
+  if (held == Held::kHex) item->SetValue(TrimmedBlanks(typed));
+  if (held == Held::kDecimal) item->SetValue(readable);
+  const std::string& read = held == Held::kDecimal ? readable : typed;
   // Devices read a typed number from its start; a hex item's text is no decimal number, and
   // no bound a device meets on the way is its own.
   double typedLeading = 0;
-  const bool typedReads = held != Held::kHex && ParseLeadingDouble(typed, typedLeading);
+  const bool typedReads = held != Held::kHex && ParseLeadingDouble(read, typedLeading);
   TypedNumberWatch watch(typedReads ? typedLeading : std::numeric_limits<double>::quiet_NaN());
   device->OnPropertyChanged(item);
   // Items added, removed or renamed by the edit: the item may be gone, and there is nothing
@@ -194,11 +279,11 @@ PropertyEditResult EditProperty(CPropertyGrid& grid, CGridProperty* item, const 
   // Seen from here: the item showed a number, the text is none, and the refresh wrote the old
   // value back.
   double number;
-  const bool typedNumber = ParseDouble(typed, number);
+  const bool typedNumber = ParseDouble(read, number);
   const bool heldNumber = ParseLeadingDouble(before, number);
   if (!typedNumber && heldNumber && item->GetValue() == before) {
     result.refusedNumber = true;
-    result.message = RefusedNumberMessage(name, typed, WithoutFillingZeros(before));
+    result.message = RefusedNumberMessage(place, typed, WithoutFillingZeros(before));
     return result;
   }
   // A number out of the item's range is moved to its nearest bound, and the item shows that
@@ -209,7 +294,7 @@ PropertyEditResult EditProperty(CPropertyGrid& grid, CGridProperty* item, const 
   double shown;
   if (watch.Moved() && !near(typedLeading) && ParseLeadingDouble(item->GetValue(), shown) && near(shown)) {
     result.clampedNumber = true;
-    result.message = ClampedNumberMessage(name, typed, NumberText(bound), watch.Above());
+    result.message = ClampedNumberMessage(place, typed, NumberText(bound), watch.Above());
     return result;
   }
   // A device whose search finds the nearest value its registers can make (a timer's period, a
@@ -217,12 +302,12 @@ PropertyEditResult EditProperty(CPropertyGrid& grid, CGridProperty* item, const 
   // than the grid's decimals round away: a period typed 10.0001 and shown 10.000000 is the
   // value typed.
   double shownValue, shownHalf, heldValue, heldHalf;
-  if (ReadDecimal(typed, typedValue, typedHalf) && ReadDecimal(before, heldValue, heldHalf) &&
+  if (ReadDecimal(read, typedValue, typedHalf) && ReadDecimal(before, heldValue, heldHalf) &&
       ReadDecimal(item->GetValue(), shownValue, shownHalf)) {
     const double slack = shownHalf + 1e-9 * std::max(std::fabs(typedValue), std::fabs(shownValue));
     if (std::fabs(typedValue - shownValue) > slack) {
       result.replacedNumber = true;
-      result.message = ReplacedNumberMessage(PlaceOf(*item), typed, WithoutFillingZeros(item->GetValue()));
+      result.message = ReplacedNumberMessage(place, typed, WithoutFillingZeros(item->GetValue()));
     }
   }
   return result;
@@ -253,6 +338,11 @@ std::string CutNumberMessage(const std::string& itemName, const std::string& typ
 std::string TooWideNumberMessage(const std::string& itemName, const std::string& typed, const std::string& top,
                                  const std::string& kept) {
   return itemName + ": " + ShownText(typed) + " is above " + top + "; the value " + kept + " was kept.";
+}
+
+std::string TooLongTextMessage(const std::string& itemName, size_t bytes, size_t most) {
+  return Fmt("%s: the text takes %zu bytes, more than the %zu it keeps; the value was kept.", itemName.c_str(), bytes,
+             most);
 }
 
 std::string RefusedNumberMessage(const std::string& itemName, const std::string& typed, const std::string& kept) {

@@ -18,6 +18,9 @@ struct PropertyEditResult {
   // its registers make; for a hex item what its register's rule makes of it: the low bits, an
   // even address, 1 for 0) where no bound was told: the value set is told.
   bool replacedNumber = false;
+  // The item keeps the engineer's own words up to a size (a pin's comment) and the text is
+  // longer: the item kept its value and the device never saw the text.
+  bool refusedText = false;
   // What the status bar says about it; empty when the edit was taken as typed.
   std::string message;
 };
@@ -29,7 +32,15 @@ PropertyEditResult EditProperty(CPropertyGrid& grid, CGridProperty* item, const 
 
 // Every message below echoes the typed text without the blanks and line ends around it, a long
 // one cut, and with a line end, control or invisible character inside it written as an escape
-// ("1\n2", "19200\u00A0"): what made a text no number is always in sight.
+// ("1\n2", "19200\u{00A0}"): what made a text no number is always in sight.
+
+// Every message names the item after its group ("Timer0 Period (ms)"), as `itemName`: items of
+// several units share their names.
+
+// "<item>: the text takes <n> bytes, more than the <most> it keeps; the value was kept.": an
+// item of the engineer's own words that keeps at most `most` bytes (line breaks and tabs counted
+// as the blanks they become).
+std::string TooLongTextMessage(const std::string& itemName, size_t bytes, size_t most);
 
 // "<item>: "<text>" is not a number; the value <kept> was kept." (an empty text, or one of blanks
 // and line ends alone, is named so).
@@ -46,7 +57,7 @@ std::string CutNumberMessage(const std::string& itemName, const std::string& typ
 // reads.
 std::string TooWideNumberMessage(const std::string& itemName, const std::string& typed, const std::string& top,
                                  const std::string& kept);
-// "<group> <item>: <text> can't be reached; <value> was set.".
+// "<item>: <text> can't be reached; <value> was set.".
 std::string ReplacedNumberMessage(const std::string& itemName, const std::string& typed, const std::string& set);
 // A number as an item's range is told: at most six decimals, without trailing zeros ("16", "0.4").
 std::string NumberText(double value);

@@ -194,11 +194,15 @@ bool CDev_Parent::SetPinNames(int pin, std::string_view names) {
   return true;
 }
 
+std::string PinCommentAsKept(std::string_view text) {
+  // Cut where a character ends: the comment is shown and written as UTF-8.
+  return std::string(Utf8Head(BreaksAsBlanks(text), kPinCommentMax));
+}
+
 bool CDev_Parent::SetPinComment(int pin, std::string_view text) {
   pinStruct* p = GetPin(pin);
   if (!p) return false;
-  // Cut where a character ends: the comment is shown and written as UTF-8.
-  CopyField(p->comment, sizeof p->comment, Utf8Head(OneLine(text), sizeof p->comment - 1));
+  CopyField(p->comment, sizeof p->comment, PinCommentAsKept(text));
   return true;
 }
 
@@ -471,7 +475,7 @@ bool CDev_Parent::ReadPorts(const CDataReader* in) {
     pinStruct* p = GetPin(pin);
     if (!p) return;
     // Tag, three digits and a blank come before the comment.
-    if (line.size() > 8) CopyField(p->comment, sizeof p->comment, TextValue(line.substr(8)));
+    if (line.size() > 8) SetPinComment(pin, TextValue(line.substr(8)));
   });
   return true;
 }
@@ -609,7 +613,8 @@ bool CDev_Parent::BuildIoPortProperties(CPropertyGrid* grid) {
         if (PinHasFeature(i, PIN_OPEN_DRAIN)) AddEnableProperty("Open drain", pinGroup, p->openDrain);
         if (PinHasFeature(i, PIN_DEBOUNCE)) AddEnableProperty("Debounce", pinGroup, p->debounce);
         AddPinExtraItems(pinGroup, i);
-        pinGroup->AddSubItem(CGridProperty::MakeItem("Comment", p->comment, "User comment for this port"))->MarkOwnText();
+        pinGroup->AddSubItem(CGridProperty::MakeItem("Comment", p->comment, "User comment for this port"))
+            ->MarkOwnText(kPinCommentMax);
         lastPinGroup = pinGroup;
       }
       if (lastPinGroup) lastPinGroup->Expand(false);
@@ -652,7 +657,7 @@ bool CDev_Parent::StoreIoPortProperty(const CGridProperty* prop) {
     p->debounce = idx == 1;
   } else if (EqualsNoCase(n, "Comment")) {
     // An empty text keeps the comment: only the pin dialog clears it.
-    if (!prop->GetValue().empty()) CopyField(p->comment, sizeof p->comment, OneLine(prop->GetValue()));
+    if (!prop->GetValue().empty()) CopyField(p->comment, sizeof p->comment, PinCommentAsKept(prop->GetValue()));
   } else {
     return false;  // an item a device added to the pin group
   }

@@ -26,6 +26,14 @@ struct pinStruct {
   uint8_t debounce = 0;
 };
 
+// The most bytes of UTF-8 a pin's comment keeps.
+inline constexpr size_t kPinCommentMax = sizeof(pinStruct::comment) - 1;
+// A comment as a pin keeps it: on one line, each line break and tab a blank (BreaksAsBlanks),
+// and cut where a character ends when it is longer than kPinCommentMax bytes. Whoever takes a
+// comment from the engineer refuses a longer one and says so (the bytes counted on this text),
+// so a cut here only meets a text from elsewhere (a file edited by hand).
+std::string PinCommentAsKept(std::string_view text);
+
 // One interrupt vector; its position in the table is its vector number.
 struct vectorTbl {
   char routineName[32] = {};    // such as "INT_ADC()"; empty for a free number
@@ -88,6 +96,7 @@ class CDev_Parent {
   bool SetDeviceInfo(std::string_view name, std::string_view package, int count, std::string* problem = nullptr);
   bool LayoutPins();
   bool SetPinNames(int pin, std::string_view names);
+  // Stores PinCommentAsKept(text).
   bool SetPinComment(int pin, std::string_view text);
   pinStruct* GetPin(int pin);
   const pinStruct* GetPin(int pin) const;

@@ -43,9 +43,15 @@ class CGridProperty {
   bool IsAllowEdit() const { return allowEdit_; }
 
   // The value is the engineer's own words (a pin's comment): any text is taken as typed, and
-  // none is judged as a number, whatever it looks like.
-  void MarkOwnText() { ownText_ = true; }
+  // none is judged as a number, whatever it looks like. `mostBytes` (0: no limit) is what the
+  // record behind it keeps, in bytes of UTF-8 with line breaks and tabs as blanks: a longer text
+  // is refused, never cut.
+  void MarkOwnText(size_t mostBytes = 0) {
+    ownText_ = true;
+    ownTextMost_ = mostBytes;
+  }
   bool HoldsOwnText() const { return ownText_; }
+  size_t OwnTextMost() const { return ownTextMost_; }
 
   // Integer items with a spin box.
   void EnableSpinControl(bool enable, int minValue, int maxValue);
@@ -85,6 +91,7 @@ class CGridProperty {
   std::vector<std::string> options_;
   bool allowEdit_ = true;
   bool ownText_ = false;
+  size_t ownTextMost_ = 0;
   bool spin_ = false;
   int spinMin_ = 0;
   int spinMax_ = 0;

@@ -288,6 +288,17 @@ std::string OneLine(std::string_view s) {
   return r;
 }
 
+std::string BreaksAsBlanks(std::string_view s) {
+  std::string r;
+  r.reserve(s.size());
+  for (size_t i = 0; i < s.size(); ++i) {
+    const char c = s[i];
+    if (c == '\r' && i + 1 < s.size() && s[i + 1] == '\n') ++i;
+    r.push_back(c == '\r' || c == '\n' || c == '\t' ? ' ' : c);
+  }
+  return r;
+}
+
 namespace {
 
 // A character that shows as nothing, as a blank other than the space, or as a line break: C0
@@ -315,15 +326,14 @@ std::string VisibleText(std::string_view s, size_t maxBytes, bool* cut) {
     const size_t start = pos;
     const Utf8Unit unit = NextUtf8(s, pos);
     std::string piece;
-    if (unit.byte >= 0) piece = Fmt("\\x%02X", unit.byte);
+    if (unit.byte >= 0) piece = Fmt("\\x{%02X}", unit.byte);
     else if (unit.code == '\\') piece = "\\\\";
     else if (unit.code == '\n') piece = "\\n";
     else if (unit.code == '\r') piece = "\\r";
     else if (unit.code == '\t') piece = "\\t";
     else if (!ShowsUnseen(unit.code)) piece = s.substr(start, pos - start);
-    else if (unit.code < 0x80) piece = Fmt("\\x%02X", static_cast<unsigned>(unit.code));
-    else if (unit.code <= 0xFFFF) piece = Fmt("\\u%04X", static_cast<unsigned>(unit.code));
-    else piece = Fmt("\\U%08X", static_cast<unsigned>(unit.code));
+    else if (unit.code < 0x80) piece = Fmt("\\x{%02X}", static_cast<unsigned>(unit.code));
+    else piece = Fmt("\\u{%04X}", static_cast<unsigned>(unit.code));
     if (out.size() + piece.size() > maxBytes) {
       if (cut) *cut = true;
       return out;

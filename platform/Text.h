@@ -50,13 +50,18 @@ void CopyField(char* dst, size_t dstSize, std::string_view src);
 std::string_view Utf8Head(std::string_view s, size_t maxBytes);
 // Removes every CR and LF: texts stored as one record must never end a line early.
 std::string OneLine(std::string_view s);
+// The engineer's words on one line: each line break (CRLF, CR or LF) and each tab becomes one
+// blank, so that words pasted from several lines stay apart and a tab draws no gap of its own.
+std::string BreaksAsBlanks(std::string_view s);
 // Without the blanks, tabs and line ends (LF, CR) around it.
 std::string_view TrimmedBlanks(std::string_view s);
 // The text as a message shows it, so that the eye sees every character it holds: a line end,
 // a tab or another control character, a blank other than the space and a character that shows
-// as nothing (U+200B, U+FEFF) are written as C escapes ("\n", "\r", "\t", "\x01", "\u00A0"),
-// a backslash as "\\", a byte that is no UTF-8 as "\xHH". At most `maxBytes` bytes, never
-// ending inside a character or an escape; `cut` (when given) tells whether the text went on.
+// as nothing (U+200B, U+FEFF) are written as escapes ("\n", "\r", "\t", "\x{01}", "\u{00A0}",
+// "\u{1D173}"), a backslash as "\\", a byte that is no UTF-8 as "\x{HH}". The braces close every
+// numbered escape, so the characters after it never read as more of its digits ("\u{00A0}0x20" is
+// a no-break space before "0x20"). At most `maxBytes` bytes, never ending inside a character or an
+// escape; `cut` (when given) tells whether the text went on.
 std::string VisibleText(std::string_view s, size_t maxBytes, bool* cut = nullptr);
 
 // One target of ScanRecord. A target is written only when its own field read correctly.

@@ -9,28 +9,43 @@
 #include <QAbstractButton>
 #include <QLayout>
 #include <QLineEdit>
+#include <QPointer>
 #include <QPushButton>
 #include <QScreen>
 #include <QValidator>
 
 #include <algorithm>
+#include <functional>
 #include <vector>
 
 #include "app/ui/Utf8Text.h"
+#include "platform/Text.h"
 
 namespace {
 
-// The comment is kept as UTF-8 and the pin record counts its bytes: a text that would take more
-// bytes than the dialog takes cannot be typed, as a longer one cannot.
-class Utf8LengthValidator : public QValidator {
+QString BreaksAsBlanks(const QString& text) { return ToQ(::BreaksAsBlanks(FromQ(text))); }
+
+// The comment as the pin keeps it: line breaks and tabs are blanks from the moment they are
+// pasted (so the words on both sides stay apart, as the pin will keep them), and no text is
+// taken that would take more bytes than the pin keeps. A refused edit is told beside the field
+// (`tooLong` learns the bytes it would have taken), never dropped without a word.
+class CommentValidator : public QValidator {
  public:
-  Utf8LengthValidator(size_t most, QObject* parent) : QValidator(parent), most_(most) {}
-  State validate(QString& input, int&) const override {
-    return static_cast<size_t>(input.toUtf8().size()) <= most_ ? Acceptable : Invalid;
+  CommentValidator(std::function<void(size_t)> tooLong, QObject* parent)
+      : QValidator(parent), tooLong_(std::move(tooLong)) {}
+  State validate(QString& input, int& pos) const override {
+    if (input.contains(QChar('\r')) || input.contains(QChar('\n')) || input.contains(QChar('\t'))) {
+      pos = static_cast<int>(BreaksAsBlanks(input.left(pos)).size());
+      input = BreaksAsBlanks(input);
+    }
+    const size_t bytes = PinDialogModel::StoredBytes(FromQ(input));
+    if (bytes <= PinDialogModel::kCommentMax) return Acceptable;
+    tooLong_(bytes);
+    return Invalid;
   }
 
  private:
-  size_t most_;
+  std::function<void(size_t)> tooLong_;
 };
 }  // namespace
 
@@ -43,8 +58,17 @@ PinDialog::PinDialog(CDev_Parent& device, int pin, QWidget* parent) : QDialog(pa
   for (const auto& d : model_.directions) directions_->addItem(ToQ(d));
   directions_->setCurrentIndex(model_.directionIndex);
   comment_ = new QLineEdit(ToQ(model_.comment), this);
-  comment_->setMaxLength(static_cast<int>(PinDialogModel::kCommentMax));
-  comment_->setValidator(new Utf8LengthValidator(PinDialogModel::kCommentMax, comment_));
+  note_ = new QLabel(this);
+  note_->setWordWrap(true);
+  note_->hide();
+  QPointer<QLabel> note = note_;
+  comment_->setValidator(new CommentValidator(
+      [note](size_t bytes) {
+        if (note) ShowNote(note, PinDialogModel::TooLongMessage(bytes));
+      },
+      comment_));
+  // A change taken clears the note: it spoke of an edit that is not there.
+  connect(comment_, &QLineEdit::textChanged, note_, [this] { note_->hide(); });
   auto* grid = new QGridLayout(this);
   grid->addWidget(new QLabel("Function", this), 0, 0);
   grid->addWidget(functions_, 0, 1);
@@ -64,7 +88,8 @@ PinDialog::PinDialog(CDev_Parent& device, int pin, QWidget* parent) : QDialog(pa
   auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, this);
   connect(buttons, &QDialogButtonBox::accepted, this, &QDialog::accept);
   connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);
-  grid->addWidget(buttons, 4, 0, 1, 3);
+  grid->addWidget(note_, 4, 1, 1, 2);
+  grid->addWidget(buttons, 5, 0, 1, 3);
   // Tab follows the reading order: the lists on the left from the top, then the check boxes
   // beside them, then the comment under both and the buttons as the style lays them out.
   std::vector<QWidget*> order{functions_, directions_, checks_[0], checks_[1], checks_[2], comment_};
@@ -72,6 +97,11 @@ PinDialog::PinDialog(CDev_Parent& device, int pin, QWidget* parent) : QDialog(pa
   for (int i = 0; i < row->count(); ++i)
     if (auto* b = qobject_cast<QAbstractButton*>(row->itemAt(i)->widget())) order.push_back(b);
   for (size_t i = 1; i < order.size(); ++i) setTabOrder(order[i - 1], order[i]);
+}
+
+void PinDialog::ShowNote(QLabel* note, const std::string& text) {
+  note->setText(ToQ(text));
+  note->show();
 }
 
 void PinDialog::FitTitle(const QString& title) {
@@ -109,6 +139,9 @@ void PinDialog::accept() {
   model_.directionIndex = directions_->currentIndex();
   for (int k = 0; k < 3; ++k) model_.checkValue[k] = checks_[k]->isChecked();
   model_.comment = FromQ(comment_->text());
-  if (!model_.Accept()) return;
+  if (!model_.Accept()) {
+    ShowNote(note_, model_.problem);
+    return;
+  }
   QDialog::accept();
 }

@@ -7,6 +7,7 @@
 
 class QCheckBox;
 class QComboBox;
+class QLabel;
 class QLineEdit;
 
 class PinDialog : public QDialog {
@@ -17,6 +18,8 @@ class PinDialog : public QDialog {
   QComboBox* Directions() const { return directions_; }
   QCheckBox* Check(int k) const { return checks_[k]; }
   QLineEdit* Comment() const { return comment_; }
+  // What the dialog tells of a comment it did not take (hidden while there is nothing to tell).
+  QLabel* Note() const { return note_; }
   // OK: the controls into the model, the model into the pin record.
   void accept() override;
 
@@ -28,9 +31,11 @@ class PinDialog : public QDialog {
 
  private:
   void FitTitle(const QString& title);
+  static void ShowNote(QLabel* note, const std::string& text);
   PinDialogModel model_;
   QComboBox* functions_;
   QComboBox* directions_;
   QCheckBox* checks_[3];
   QLineEdit* comment_;
+  QLabel* note_;
 };

@@ -179,7 +179,7 @@ void CDev_Tavel09::StoreEdit(const std::string& G, CGridProperty* prop) {
       // Unlike the pin dialog, an emptied comment here clears the pin's comment.
       int pin = 0;
       if (ScanRecord(std::string_view(G).substr(1, 3), "%d", {pin}) == 1)
-        if (pinStruct* p = GetPin(pin)) CopyField(p->comment, sizeof p->comment, OneLine(V));
+        SetPinComment(pin, V);
     } else {
       StoreIoPortProperty(prop);
     }

@@ -68,7 +68,8 @@ TEST(PropertyEdit, ANonNumberKeepsTheValueAndIsReported) {
       if (typed.refused) {
         EXPECT_EQ(item->GetValue(), before);
         EXPECT_EQ(SectionsText(), code);
-        EXPECT_EQ(r.message, RefusedNumberMessage(t.path.back(), typed.text, WithoutFillingZeros(before)));
+        EXPECT_EQ(r.message, RefusedNumberMessage(t.path[t.path.size() - 2] + " " + t.path.back(), typed.text,
+                                                  WithoutFillingZeros(before)));
       } else {
         EXPECT_NE(item->GetValue(), before);
         // Taken, or set to the nearest bound of the item's range or the nearest value the device
@@ -87,20 +88,20 @@ TEST(PropertyEdit, ANumberOutOfRangeIsSetToTheBoundAndReported) {
     const char* shown;    // the value set
     const char* message;  // what the status bar says
   } cases[] = {
-      {"-5", "0.400000", "Ext. Freq. (MHz): -5 is below 0.4; 0.4 was set."},
-      {"20", "16.000000", "Ext. Freq. (MHz): 20 is above 16; 16 was set."},
+      {"-5", "0.400000", "System clock Ext. Freq. (MHz): -5 is below 0.4; 0.4 was set."},
+      {"20", "16.000000", "System clock Ext. Freq. (MHz): 20 is above 16; 16 was set."},
       {"99999999999999999999999", "16.000000",
-       "Ext. Freq. (MHz): 99999999999999999999999 is above 16; 16 was set."},
-      {"0", "0.400000", "Ext. Freq. (MHz): 0 is below 0.4; 0.4 was set."},
-      {"1e30", "16.000000", "Ext. Freq. (MHz): 1e30 is above 16; 16 was set."},
+       "System clock Ext. Freq. (MHz): 99999999999999999999999 is above 16; 16 was set."},
+      {"0", "0.400000", "System clock Ext. Freq. (MHz): 0 is below 0.4; 0.4 was set."},
+      {"1e30", "16.000000", "System clock Ext. Freq. (MHz): 1e30 is above 16; 16 was set."},
       // The text is echoed without the blanks around it.
-      {" 20\t ", "16.000000", "Ext. Freq. (MHz): 20 is above 16; 16 was set."},
+      {" 20\t ", "16.000000", "System clock Ext. Freq. (MHz): 20 is above 16; 16 was set."},
       {"16", "16.000000", ""},
       {"0.4", "0.400000", ""},  // the bound, though kept in single precision
       {"8", "8.000000", ""},
       // The kept value is told as the other messages tell a value: without the zeros that only fill
       // the grid's decimals.
-      {"1e999", "8.000000", "Ext. Freq. (MHz): \"1e999\" is not a number; the value 8 was kept."},
+      {"1e999", "8.000000", "System clock Ext. Freq. (MHz): \"1e999\" is not a number; the value 8 was kept."},
   };
   LibraryFixture lib;
   lib.CopySampleLibrary();
@@ -150,11 +151,11 @@ TEST(PropertyEdit, ANumberTheDeviceReplacesIsReported) {
            {"1", "1.000000", ""},
            {"1.0001", "1.000000", "Timer0 Period (ms): 1.0001 can't be reached; 1 was set."},
            {" 2 ", "2.000000", ""},
-           {"abc", "2.000000", "Period (ms): \"abc\" is not a number; the value 2 was kept."},
+           {"abc", "2.000000", "Timer0 Period (ms): \"abc\" is not a number; the value 2 was kept."},
            // The text is echoed without the blanks around it.
            {"10  ", "9.984000", "Timer0 Period (ms): 10 can't be reached; 9.984 was set."},
            {"\t 5 ", "4.992000", "Timer0 Period (ms): 5 can't be reached; 4.992 was set."},
-           {"  ab c ", "4.992000", "Period (ms): \"ab c\" is not a number; the value 4.992 was kept."},
+           {"  ab c ", "4.992000", "Timer0 Period (ms): \"ab c\" is not a number; the value 4.992 was kept."},
        }},
       {"Tavel10.h",
        {"UART interface", "UART0", "Baudrate"},
@@ -278,15 +279,19 @@ TEST(PropertyEdit, ARefusedTextShowsWhatMadeItNoNumber) {
       {"19\n200", R"(19\n200)"},
       {"19\r200", R"(19\r200)"},
       {"19\t200", R"(19\t200)"},
-      {"12\x01", R"(12\x01)"},
-      {"12\x7f", R"(12\x7F)"},
-      {"19200\u00a0", R"(19200\u00A0)"},  // a no-break space after the number
-      {"19\u200b200", R"(19\u200B200)"},  // a zero-width space inside it
-      {"\ufeff19200", R"(\uFEFF19200)"},  // a byte order mark before it
-      {"12\u0085", R"(12\u0085)"},        // a C1 control (next line)
-      {"12\u2028", R"(12\u2028)"},        // a line separator
-      {"1\U000E0031", R"(1\U000E0031)"},  // a tag character
-      {"12\xff", R"(12\xFF)"},            // no UTF-8
+      {"12\x01", R"(12\x{01})"},
+      {"12\x7f", R"(12\x{7F})"},
+      {"19200\u00a0", R"(19200\u{00A0})"},  // a no-break space after the number
+      {"19\u200b200", R"(19\u{200B}200)"},  // a zero-width space inside it
+      {"\ufeff19200", R"(\u{FEFF}19200)"},  // a byte order mark before it
+      {"12\u0085", R"(12\u{0085})"},        // a C1 control (next line)
+      {"12\u2028", R"(12\u{2028})"},        // a line separator
+      {"1\U000E0031", R"(1\u{E0031})"},     // a tag character
+      {"12\xff", R"(12\x{FF})"},            // no UTF-8
+      // Hex digits after an escape are not more of it.
+      {"\u00a00x20", R"(\u{00A0}0x20)"},
+      {"\x01" "2", R"(\x{01}2)"},
+      {"\xff" "AB", R"(\x{FF}AB)"},
       {"1\\n2", R"(1\\n2)"},             // typed as a backslash and an n
       {"  abc \r\n", "abc"},
       {"\r\n3,7\n", "3,7"},
@@ -311,13 +316,13 @@ TEST(PropertyEdit, ARefusedTextShowsWhatMadeItNoNumber) {
   ASSERT_TRUE(tavel.Start());
   TypeSteps(tavel, {"UART interface", "UART0", "Baudrate"},
             {
-                {"19\n200", "9615.384615", "Baudrate: \"19\\n200\" is not a number; the value 9615.384615 was kept."},
-                {"\r\n", "9615.384615", "Baudrate: a blank text is not a number; the value 9615.384615 was kept."},
+                {"19\n200", "9615.384615", "UART0 Baudrate: \"19\\n200\" is not a number; the value 9615.384615 was kept."},
+                {"\r\n", "9615.384615", "UART0 Baudrate: a blank text is not a number; the value 9615.384615 was kept."},
             });
   EditDriver cumbar(lib, "Cumbar04.h");
   ASSERT_TRUE(cumbar.Start());
   TypeSteps(cumbar, {"Watch-dog timer", "WDTR (8bit Hex)"},
-            {{"a\tb\n", "0xFF", "WDTR (8bit Hex): \"a\\tb\" is not a number; the value 0xFF was kept."}});
+            {{"a\tb\n", "0xFF", "Watch-dog timer WDTR (8bit Hex): \"a\\tb\" is not a number; the value 0xFF was kept."}});
 }
 
 // A line copied elsewhere and pasted brings its line end along (LF, CR or both, also before the
@@ -335,7 +340,7 @@ TEST(PropertyEdit, APastedLineIsTheNumberOnIt) {
       {"Tavel13.h", {"Timer/Capture/PWM", "Timer0", "Period (ms)"}, {"8", "8.000000", ""}},
       {"Cumbar04.h", {"Watch-dog timer", "WDTR (8bit Hex)"}, {"ab", "0xAB", ""}},
       {"Cumbar04.h", {"Watch-dog timer", "WDTR (8bit Hex)"},
-       {"100", "0x01", "WDTR (8bit Hex): 0x100 is above 0xFF; 0x01 was set."}},
+       {"100", "0x01", "Watch-dog timer WDTR (8bit Hex): 0x100 is above 0xFF; 0x01 was set."}},
   };
   for (const Target& t : targets) {
     SCOPED_TRACE(t.header);
@@ -368,16 +373,16 @@ TEST(PropertyEdit, APastedLineIsTheNumberOnIt) {
 TEST(PropertyEdit, TextAfterANumberAndADecimalCommaAreRefused) {
   const std::vector<std::string> path{"Timer/Capture/PWM", "Timer0", "Period (ms)"};
   const std::vector<Step> steps = {
-      {"1.5ms", "1.000000", "Period (ms): \"1.5ms\" is not a number; the value 1 was kept."},
-      {"3,7", "1.000000", "Period (ms): \"3,7\" is not a number; the value 1 was kept."},
-      {"2,5", "1.000000", "Period (ms): \"2,5\" is not a number; the value 1 was kept."},
+      {"1.5ms", "1.000000", "Timer0 Period (ms): \"1.5ms\" is not a number; the value 1 was kept."},
+      {"3,7", "1.000000", "Timer0 Period (ms): \"3,7\" is not a number; the value 1 was kept."},
+      {"2,5", "1.000000", "Timer0 Period (ms): \"2,5\" is not a number; the value 1 was kept."},
       {"1.5", "1.504000", "Timer0 Period (ms): 1.5 can't be reached; 1.504 was set."},
       {"1.5", "1.504000", "Timer0 Period (ms): 1.5 can't be reached; 1.504 was set."},
-      {"1.5ms", "1.504000", "Period (ms): \"1.5ms\" is not a number; the value 1.504 was kept."},
-      {"1.5ms", "1.504000", "Period (ms): \"1.5ms\" is not a number; the value 1.504 was kept."},
-      {"2.5 ms", "1.504000", "Period (ms): \"2.5 ms\" is not a number; the value 1.504 was kept."},
-      {"1,5", "1.504000", "Period (ms): \"1,5\" is not a number; the value 1.504 was kept."},
-      {"0x10", "1.504000", "Period (ms): \"0x10\" is not a number; the value 1.504 was kept."},
+      {"1.5ms", "1.504000", "Timer0 Period (ms): \"1.5ms\" is not a number; the value 1.504 was kept."},
+      {"1.5ms", "1.504000", "Timer0 Period (ms): \"1.5ms\" is not a number; the value 1.504 was kept."},
+      {"2.5 ms", "1.504000", "Timer0 Period (ms): \"2.5 ms\" is not a number; the value 1.504 was kept."},
+      {"1,5", "1.504000", "Timer0 Period (ms): \"1,5\" is not a number; the value 1.504 was kept."},
+      {"0x10", "1.504000", "Timer0 Period (ms): \"0x10\" is not a number; the value 1.504 was kept."},
       {" 2 ", "2.000000", ""},
       {"2.", "2.000000", ""},
       {"+.4e1", "4.000000", ""},
@@ -405,29 +410,29 @@ TEST(PropertyEdit, HexItemsTellACutAndRefuseTextsThatAreNoHexNumber) {
   ASSERT_TRUE(d.Start());
   TypeSteps(d, {"Watch-dog timer", "WDTR (8bit Hex)"},
             {
-                {"0x100", "0x01", "WDTR (8bit Hex): 0x100 is above 0xFF; 0x01 was set."},
+                {"0x100", "0x01", "Watch-dog timer WDTR (8bit Hex): 0x100 is above 0xFF; 0x01 was set."},
                 // Told as read, so that one who meant a decimal 100 sees that it was read as hex.
-                {"100", "0x01", "WDTR (8bit Hex): 0x100 is above 0xFF; 0x01 was set."},
-                {"1FF", "0xFF", "WDTR (8bit Hex): 0x1FF is above 0xFF; 0xFF was set."},
-                {"1FF", "0xFF", "WDTR (8bit Hex): 0x1FF is above 0xFF; 0xFF was set."},
-                {" 0X1FF\t", "0xFF", "WDTR (8bit Hex): 0X1FF is above 0xFF; 0xFF was set."},
+                {"100", "0x01", "Watch-dog timer WDTR (8bit Hex): 0x100 is above 0xFF; 0x01 was set."},
+                {"1FF", "0xFF", "Watch-dog timer WDTR (8bit Hex): 0x1FF is above 0xFF; 0xFF was set."},
+                {"1FF", "0xFF", "Watch-dog timer WDTR (8bit Hex): 0x1FF is above 0xFF; 0xFF was set."},
+                {" 0X1FF\t", "0xFF", "Watch-dog timer WDTR (8bit Hex): 0X1FF is above 0xFF; 0xFF was set."},
                 {"0", "0x01", "Watch-dog timer WDTR (8bit Hex): 0x0 can't be reached; 0x01 was set."},
                 {"7f", "0x7F", ""},
                 {" 0X80 ", "0x80", ""},
-                {"3,7", "0x80", "WDTR (8bit Hex): \"3,7\" is not a number; the value 0x80 was kept."},
-                {"12 h", "0x80", "WDTR (8bit Hex): \"12 h\" is not a number; the value 0x80 was kept."},
-                {"-1", "0x80", "WDTR (8bit Hex): \"-1\" is not a number; the value 0x80 was kept."},
-                {"0x", "0x80", "WDTR (8bit Hex): \"0x\" is not a number; the value 0x80 was kept."},
-                {"", "0x80", "WDTR (8bit Hex): an empty text is not a number; the value 0x80 was kept."},
-                {"FFFFFFFFFF", "0x80", "WDTR (8bit Hex): 0xFFFFFFFFFF is above 0xFF; the value 0x80 was kept."},
+                {"3,7", "0x80", "Watch-dog timer WDTR (8bit Hex): \"3,7\" is not a number; the value 0x80 was kept."},
+                {"12 h", "0x80", "Watch-dog timer WDTR (8bit Hex): \"12 h\" is not a number; the value 0x80 was kept."},
+                {"-1", "0x80", "Watch-dog timer WDTR (8bit Hex): \"-1\" is not a number; the value 0x80 was kept."},
+                {"0x", "0x80", "Watch-dog timer WDTR (8bit Hex): \"0x\" is not a number; the value 0x80 was kept."},
+                {"", "0x80", "Watch-dog timer WDTR (8bit Hex): an empty text is not a number; the value 0x80 was kept."},
+                {"FFFFFFFFFF", "0x80", "Watch-dog timer WDTR (8bit Hex): 0xFFFFFFFFFF is above 0xFF; the value 0x80 was kept."},
             });
   d.Apply({{"I2C interface", "Use or not"}, "Use"});
   TypeSteps(d, {"I2C interface", "Address 0 (even only)"},
             {
-                {"FFFF", "0xFE", "Address 0 (even only): 0xFFFF is above 0xFF; 0xFE was set."},
-                {"abc", "0xBC", "Address 0 (even only): 0xabc is above 0xFF; 0xBC was set."},
-                {"1e9", "0xE8", "Address 0 (even only): 0x1e9 is above 0xFF; 0xE8 was set."},
-                {"3,7", "0xE8", "Address 0 (even only): \"3,7\" is not a number; the value 0xE8 was kept."},
+                {"FFFF", "0xFE", "I2C interface Address 0 (even only): 0xFFFF is above 0xFF; 0xFE was set."},
+                {"abc", "0xBC", "I2C interface Address 0 (even only): 0xabc is above 0xFF; 0xBC was set."},
+                {"1e9", "0xE8", "I2C interface Address 0 (even only): 0x1e9 is above 0xFF; 0xE8 was set."},
+                {"3,7", "0xE8", "I2C interface Address 0 (even only): \"3,7\" is not a number; the value 0xE8 was kept."},
                 {"13", "0x12", "I2C interface Address 0 (even only): 0x13 can't be reached; 0x12 was set."},
                 {" 0x15 ", "0x14", "I2C interface Address 0 (even only): 0x15 can't be reached; 0x14 was set."},
                 {"A0", "0xA0", ""},
@@ -443,13 +448,13 @@ TEST(PropertyEdit, HexItemsOfOtherWidthsTellTheirOwnBound) {
       {"Ebrel03.h",
        {"Watch timer", "WTR (7bit Hex)"},
        {
-           {"80", "0x01", "WTR (7bit Hex): 0x80 is above 0x7F; 0x01 was set."},
+           {"80", "0x01", "Watch timer WTR (7bit Hex): 0x80 is above 0x7F; 0x01 was set."},
            {"7F", "0x7F", ""},
        }},
       {"Kestan01.h",
        {"Line I/F", "Tx time A (12bit)"},
        {
-           {"1FFF", "0xFFF", "Tx time A (12bit): 0x1FFF is above 0xFFF; 0xFFF was set."},
+           {"1FFF", "0xFFF", "Line I/F Tx time A (12bit): 0x1FFF is above 0xFFF; 0xFFF was set."},
            {"123", "0x123", ""},
        }},
   };
@@ -462,6 +467,75 @@ TEST(PropertyEdit, HexItemsOfOtherWidthsTellTheirOwnBound) {
     d.SwitchEverythingOn();
     TypeSteps(d, t.path, t.steps);
   }
+}
+
+// A run of digits longer than a number reader takes is still a number, above (or below) every
+// range: it is set as a number that large is, and told so, never called no number.
+TEST(PropertyEdit, ALongRunOfDigitsIsANumberOutOfRange) {
+  const std::string nines(400, '9'), shown = std::string(40, '9') + "...";
+  const std::string negative = "-" + nines, tiny = "0." + std::string(400, '0') + "1";
+  LibraryFixture lib;
+  lib.CopySampleLibrary();
+  EditDriver d(lib, "Tavel10.h");
+  ASSERT_TRUE(d.Start());
+  const std::string periodTold = "Timer0 Period (ms): " + shown + " can't be reached; 524.288 was set.";
+  TypeSteps(d, {"Timer/Capture/PWM", "Timer0", "Period (ms)"},
+            {
+                {"1e9", "524.288000", "Timer0 Period (ms): 1e9 can't be reached; 524.288 was set."},
+                {"2", "2.000000", ""},
+                {nines.c_str(), "524.288000", periodTold.c_str()},
+            });
+  d.Apply({{"System clock", "Clock source"}, "External"});
+  const std::string above = "System clock Ext. Freq. (MHz): " + shown + " is above 16; 16 was set.";
+  const std::string below = "System clock Ext. Freq. (MHz): -" + std::string(39, '9') + "... is below 0.4; 0.4 was set.";
+  const std::string small = "System clock Ext. Freq. (MHz): 0." + std::string(38, '0') + "... is below 0.4; 0.4 was set.";
+  TypeSteps(d, {"System clock", "Ext. Freq. (MHz)"},
+            {
+                {nines.c_str(), "16.000000", above.c_str()},
+                {negative.c_str(), "0.400000", below.c_str()},
+                {("00" + std::string(300, '0') + "8").c_str(), "8.000000", ""},
+                {tiny.c_str(), "0.400000", small.c_str()},
+            });
+}
+
+// A pin's comment in the grid is the engineer's own words: line breaks and tabs are blanks, and
+// a text longer than the pin keeps is refused and told, never cut.
+TEST(PropertyEdit, APinCommentLongerThanThePinKeepsIsRefusedAndTold) {
+  LibraryFixture lib;
+  lib.CopySampleLibrary();
+  EditDriver d(lib, "Kestan03.h");
+  ASSERT_TRUE(d.Start());
+  std::vector<std::string> path;
+  for (const auto& p : EditableItems(d.grid()))
+    if (p.back() == "Comment" && path.empty()) path = p;
+  ASSERT_FALSE(path.empty());
+  const std::string place = path[path.size() - 2] + " Comment";
+  std::string e90;
+  for (int i = 0; i < 90; ++i) e90 += "\xC3\xA9";
+  const std::string kept127 = std::string(125, 'k') + "\xC3\xA9";
+  const struct {
+    std::string typed, shown, message;
+  } cases[] = {
+      {"LED red\nP1", "LED red P1", ""},
+      {"a\r\nb\tc\rd", "a b c d", ""},
+      {kept127, kept127, ""},
+      {std::string(330, 'x'), kept127, TooLongTextMessage(place, 330, 127)},
+      {std::string(128, 'x'), kept127, TooLongTextMessage(place, 128, 127)},
+      {e90, kept127, TooLongTextMessage(place, 180, 127)},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.typed);
+    CGridProperty* item = FindItem(d.grid(), path);
+    ASSERT_NE(item, nullptr);
+    const std::string before = item->GetValue();
+    item->SetValue(c.typed);
+    const PropertyEditResult r = EditProperty(d.grid(), item, before);
+    EXPECT_EQ(FindItem(d.grid(), path)->GetValue(), c.shown);
+    EXPECT_EQ(r.message, c.message);
+    EXPECT_EQ(r.refusedText, !c.message.empty());
+  }
+  EXPECT_EQ(TooLongTextMessage("#5 : P04 Comment", 330, 127),
+            "#5 : P04 Comment: the text takes 330 bytes, more than the 127 it keeps; the value was kept.");
 }
 
 // Every editable number item of every part, with texts a user types: a unit after the number, a
@@ -565,5 +639,67 @@ TEST_P(TypedTextSweep, EveryNumberItemSetsTheNumberTypedOrTells) {
 }
 
 INSTANTIATE_FACTORY_ROWS(TypedTextSweep);
+
+}  // namespace
+
+namespace {
+
+// Every count item (a spin box) of every part: a number above or below its range is set to the
+// nearest bound and told, as a number item tells it, whatever the device does with it; a number
+// in the range is taken without a word; a fraction is set to the nearest whole number and told;
+// a text that is no number is kept from the device and told.
+class CountItemSweep : public FactoryRowSweep {};
+
+TEST_P(CountItemSweep, EveryCountItemTakesTheNumberTypedOrTells) {
+  EditDriver d(lib, header);
+  int items = 0;
+  for (bool everythingOn : {false, true}) {
+    ASSERT_TRUE(d.Start());
+    if (everythingOn) d.SwitchEverythingOn();
+    for (const std::vector<std::string>& path : EditableItems(d.grid())) {
+      const CGridProperty* first = FindItem(d.grid(), path);
+      if (!first->HasSpinControl()) continue;  // typed into whether or not its text is editable
+      ++items;
+      const int lo = first->GetSpinMin(), hi = first->GetSpinMax();
+      const std::string place = path[path.size() - 2] + " " + path.back();
+      const std::string top = std::to_string(hi), bottom = std::to_string(lo);
+      const std::string above = std::to_string(static_cast<long long>(hi) + 3);
+      const std::string below = std::to_string(static_cast<long long>(lo) - 2);
+      const std::string inside = std::to_string(hi - 1 >= lo ? hi - 1 : lo);
+      const std::string digits(400, '9');
+      const struct {
+        std::string typed, shown, message;
+      } cases[] = {
+          {above, top, ClampedNumberMessage(place, above, top, true)},
+          {below, bottom, ClampedNumberMessage(place, below, bottom, false)},
+          {" " + above + "\r\n", top, ClampedNumberMessage(place, above, top, true)},
+          {digits, top, ClampedNumberMessage(place, digits, top, true)},
+          {"-" + digits, bottom, ClampedNumberMessage(place, "-" + digits, bottom, false)},
+          {inside, inside, ""},
+          {inside + ".4", inside, ReplacedNumberMessage(place, inside + ".4", inside)},
+          {"abc", inside, RefusedNumberMessage(place, "abc", inside)},
+          {"", inside, RefusedNumberMessage(place, "", inside)},
+          {bottom, bottom, ""},
+      };
+      for (const auto& c : cases) {
+        const std::string what = DescribeAction({path, c.typed});
+        CGridProperty* item = FindItem(d.grid(), path);
+        ASSERT_NE(item, nullptr) << what;
+        if (!item->IsVisible() || !item->IsEnabled()) break;  // an earlier value hid it
+        const std::string before = item->GetValue();
+        item->SetValue(c.typed);
+        const PropertyEditResult r = EditProperty(d.grid(), item, before);
+        item = FindItem(d.grid(), path);
+        ASSERT_NE(item, nullptr) << what;
+        EXPECT_EQ(item->GetValue(), c.shown) << what;
+        EXPECT_EQ(r.message, c.message) << what;
+      }
+    }
+  }
+  SetActiveGrid(nullptr);
+  if (items == 0) GTEST_SKIP() << "no count item";
+}
+
+INSTANTIATE_FACTORY_ROWS(CountItemSweep);
 
 }  // namespace

@@ -310,7 +310,7 @@ TEST(Road, ARefusedNumberIsToldInTheStatusBar) {
     f.Edit({"UART interface", "UART0", "Baudrate"}, typed);
     EXPECT_EQ(baud->GetValue(), kept);
     EXPECT_EQ(row->text(1).toStdString(), kept);
-    EXPECT_EQ(bar->currentMessage().toStdString(), RefusedNumberMessage("Baudrate", typed, kept));
+    EXPECT_EQ(bar->currentMessage().toStdString(), RefusedNumberMessage("UART0 Baudrate", typed, kept));
   }
   const QString note = bar->currentMessage();
   QStatusTipEvent tip("New or load a project");
@@ -347,9 +347,9 @@ TEST(Road, AClampedNumberIsToldInTheStatusBar) {
     const char* shown;
     const char* told;
   } cases[] = {
-      {"-5", "0.400000", "Ext. Freq. (MHz): -5 is below 0.4; 0.4 was set."},
-      {"20", "16.000000", "Ext. Freq. (MHz): 20 is above 16; 16 was set."},
-      {"99999999999999999999999", "16.000000", "Ext. Freq. (MHz): 99999999999999999999999 is above 16; 16 was set."},
+      {"-5", "0.400000", "System clock Ext. Freq. (MHz): -5 is below 0.4; 0.4 was set."},
+      {"20", "16.000000", "System clock Ext. Freq. (MHz): 20 is above 16; 16 was set."},
+      {"99999999999999999999999", "16.000000", "System clock Ext. Freq. (MHz): 99999999999999999999999 is above 16; 16 was set."},
       {"12", "12.000000", "Ready"},
   };
   for (const Case& c : cases) {
@@ -408,22 +408,22 @@ TEST(Road, TextsThatAreNotWhollyANumberAndHexCutsAreTold) {
       {"Tavel13",
        {
            {{"Timer/Capture/PWM", "Timer0", "Period (ms)"}, "1.5ms", "1.000000",
-            "Period (ms): \"1.5ms\" is not a number; the value 1 was kept."},
+            "Timer0 Period (ms): \"1.5ms\" is not a number; the value 1 was kept."},
            {{"Timer/Capture/PWM", "Timer0", "Period (ms)"}, "3,7", "1.000000",
-            "Period (ms): \"3,7\" is not a number; the value 1 was kept."},
+            "Timer0 Period (ms): \"3,7\" is not a number; the value 1 was kept."},
            {{"Timer/Capture/PWM", "Timer0", "Period (ms)"}, "1.5", "1.504000",
             "Timer0 Period (ms): 1.5 can't be reached; 1.504 was set."},
            {{"Timer/Capture/PWM", "Timer0", "Period (ms)"}, "1.5ms", "1.504000",
-            "Period (ms): \"1.5ms\" is not a number; the value 1.504 was kept."},
+            "Timer0 Period (ms): \"1.5ms\" is not a number; the value 1.504 was kept."},
        }},
       {"Cumbar04",
        {
            {{"Watch-dog timer", "WDTR (8bit Hex)"}, "0x100", "0x01",
-            "WDTR (8bit Hex): 0x100 is above 0xFF; 0x01 was set."},
-           {{"Watch-dog timer", "WDTR (8bit Hex)"}, "1FF", "0xFF", "WDTR (8bit Hex): 0x1FF is above 0xFF; 0xFF was set."},
-           {{"Watch-dog timer", "WDTR (8bit Hex)"}, "1FF", "0xFF", "WDTR (8bit Hex): 0x1FF is above 0xFF; 0xFF was set."},
+            "Watch-dog timer WDTR (8bit Hex): 0x100 is above 0xFF; 0x01 was set."},
+           {{"Watch-dog timer", "WDTR (8bit Hex)"}, "1FF", "0xFF", "Watch-dog timer WDTR (8bit Hex): 0x1FF is above 0xFF; 0xFF was set."},
+           {{"Watch-dog timer", "WDTR (8bit Hex)"}, "1FF", "0xFF", "Watch-dog timer WDTR (8bit Hex): 0x1FF is above 0xFF; 0xFF was set."},
            {{"Watch-dog timer", "WDTR (8bit Hex)"}, "3,7", "0xFF",
-            "WDTR (8bit Hex): \"3,7\" is not a number; the value 0xFF was kept."},
+            "Watch-dog timer WDTR (8bit Hex): \"3,7\" is not a number; the value 0xFF was kept."},
        }},
   };
   for (const Part& p : parts) {
