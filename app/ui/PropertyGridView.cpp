@@ -20,6 +20,7 @@
 
 #include <algorithm>
 #include <functional>
+#include <optional>
 
 #include "platform/Text.h"
 #include "app/ui/Utf8Text.h"
@@ -70,6 +71,43 @@ class OptionEditor : public QComboBox {
   bool stepping_ = false;
 };
 
+// The editor of a count item: the arrows and keys step within the item's range, and any text
+// may be typed or pasted. The text goes to the edit path as typed, which sets a number outside
+// the range to its bound and tells it, and tells a text that is no number; the spin box's own
+// checks would refuse the keys or bring the old value back without a word.
+class CountEditor : public QSpinBox {
+ public:
+  explicit CountEditor(QWidget* parent) : QSpinBox(parent) {
+    connect(lineEdit(), &QLineEdit::textEdited, this, [this](const QString& text) { typed_ = text; });
+  }
+  // What the engineer typed, or the value the arrows reached.
+  QString Text() const { return typed_ ? *typed_ : QString::number(value()); }
+  void stepBy(int steps) override {
+    // Stepping starts from the number typed, where it is one.
+    bool ok = false;
+    const int from = typed_ ? typed_->trimmed().toInt(&ok) : 0;
+    if (ok) setValue(std::clamp(from, minimum(), maximum()));
+    typed_.reset();
+    QSpinBox::stepBy(steps);
+  }
+
+ protected:
+  // A typed number outside the range steps to the range's nearer end.
+  StepEnabled stepEnabled() const override {
+    return typed_ ? StepUpEnabled | StepDownEnabled : QSpinBox::stepEnabled();
+  }
+  QValidator::State validate(QString&, int&) const override { return QValidator::Acceptable; }
+  int valueFromText(const QString& text) const override {
+    bool ok = false;
+    const int v = text.trimmed().toInt(&ok);
+    return ok ? std::clamp(v, minimum(), maximum()) : value();
+  }
+  void fixup(QString&) const override {}
+
+ private:
+  std::optional<QString> typed_;
+};
+
 // Chooses the editor by what the item offers: its options, a spin range, or plain text.
 class GridDelegate : public QStyledItemDelegate {
  public:
@@ -95,7 +133,7 @@ class GridDelegate : public QStyledItemDelegate {
       return combo;
     }
     if (p->HasSpinControl()) {
-      auto* spin = new QSpinBox(parent);
+      auto* spin = new CountEditor(parent);
       spin->setRange(p->GetSpinMin(), p->GetSpinMax());
       return spin;
     }
@@ -123,6 +161,7 @@ class GridDelegate : public QStyledItemDelegate {
     if (!p) return;
     QString text;
     if (auto* combo = qobject_cast<QComboBox*>(editor)) text = combo->currentText();
+    else if (auto* count = dynamic_cast<CountEditor*>(editor)) text = count->Text();
     else if (auto* spin = qobject_cast<QSpinBox*>(editor)) text = QString::number(spin->value());
     else if (auto* line = qobject_cast<QLineEdit*>(editor)) text = line->text();
     view_->QueueEdit(p, text);

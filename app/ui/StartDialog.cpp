@@ -11,6 +11,7 @@
 #include <QPushButton>
 #include <QSignalBlocker>
 
+#include <algorithm>
 #include <iterator>
 
 #include "app/ui/ElidedLabel.h"
@@ -142,6 +143,19 @@ StartDialog::StartDialog(StartDialogModel& model, QWidget* parent) : QDialog(par
     After();
   });
   Show();
+  // The three ways into a project stand as one column of equal buttons: each frame's left
+  // column as wide as the widest of them (the Load column holds the version and the program's
+  // line too, so this waits for their texts), the fields beside them taking what is left.
+  int column = 0;
+  for (QGridLayout* g : {lg, ng, pg})
+    for (int row = 0; row < g->rowCount(); ++row)
+      if (QLayoutItem* item = g->itemAtPosition(row, 0)) column = std::max(column, item->sizeHint().width());
+  lg->setColumnMinimumWidth(0, column);
+  ng->setColumnMinimumWidth(0, column);
+  pg->setColumnMinimumWidth(0, column);
+  lg->setColumnStretch(1, 1);
+  ng->setColumnStretch(2, 1);
+  pg->setColumnStretch(1, 1);
   // A new user starts at the name of a first project; with projects, at their list. (By the
   // focus chain alone the first enabled control at a first start would be "Cancel".)
   (model_.projects.empty() ? static_cast<QWidget*>(projectName) : projects)->setFocus();

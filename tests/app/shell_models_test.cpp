@@ -567,11 +567,18 @@ TEST(PinDialog, VisibilityAndOk) {
   EXPECT_EQ(port->direction, 1);
   EXPECT_EQ(port->debounce, 0);
   EXPECT_EQ(port->openDrain, 1);
-  EXPECT_STREQ(port->comment, "led \t");
+  EXPECT_STREQ(port->comment, "led  ");  // the tab a blank, as the pin keeps it
 
+  // Longer than the pin keeps, counted as it keeps it: refused and told, nothing written.
   PinDialogModel longComment(f.dev(), 4);
-  longComment.comment = std::string(257, 'x');
+  longComment.comment = std::string(128, 'x');
   EXPECT_FALSE(longComment.Accept());
+  EXPECT_EQ(longComment.problem, PinDialogModel::TooLongMessage(128));
+  EXPECT_STREQ(f.dev().GetPin(4)->comment, "");
+  longComment.comment = "   " + std::string(127, 'x');
+  EXPECT_TRUE(longComment.Accept());
+  EXPECT_EQ(longComment.problem, "");
+  EXPECT_EQ(std::string(f.dev().GetPin(4)->comment), std::string(127, 'x'));
   PinDialogModel invalid(f.dev(), 99);
   EXPECT_EQ(invalid.title, "Pin99 : ");
 }
@@ -588,6 +595,20 @@ TEST(PinDialog, OpensOnAnyStoredSelection) {
     EXPECT_TRUE(d.Accept());
     EXPECT_EQ(f.dev().GetPin(1)->selectedFunction, -1);
   }
+}
+
+// A comment from a file the pin could not keep whole (one edited by hand) is cut where a letter
+// ends, and its tabs are blanks, as every comment the pin keeps.
+TEST(PinDialog, AStoredCommentIsCutBetweenLettersAndHasNoTabs) {
+  std::string e100;
+  for (int i = 0; i < 100; ++i) e100 += "\xC3\xA9";
+  const std::string text = "PCOM001 " + e100 + "\nPCOM004 a\tb\n";
+  DeviceFixture f(std::make_unique<CDev_Parent>(), "D", "DIP", {"P00/AN0/INT0", "VDD", "VSS", "P01"});
+  CDataReader in = CDataReader::FromText(text);
+  ASSERT_TRUE(f.dev().ReadPorts(&in));
+  EXPECT_EQ(std::string(f.dev().GetPin(1)->comment), e100.substr(0, 126));
+  EXPECT_STREQ(f.dev().GetPin(4)->comment, "a b");
+  EXPECT_EQ(PinCommentAsKept("x\r\ny\rz\n\tw"), "x y z  w");
 }
 
 }  // namespace

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <QCheckBox>
+#include <QClipboard>
 #include <QComboBox>
 #include <QDialogButtonBox>
 #include <QKeyEvent>
@@ -135,6 +136,35 @@ TEST(StartDialog, ShowsTheModelAndForwardsClicks) {
   EXPECT_TRUE(model.done);
   EXPECT_EQ(dlg.result(), QDialog::Accepted);
   EXPECT_GE(currentDevice, 0);
+}
+
+// The three ways into a project stand as one column of equal buttons, whatever the texts beside
+// them, with or without projects.
+TEST(StartDialog, TheThreeProjectButtonsAreEquallyWide) {
+  LibraryFixture lib;
+  lib.CopySampleLibrary();
+  lib.Scan();
+  for (bool projects : {false, true}) {
+    fs::remove_all(GetProjectFolder());
+    if (projects) {
+      fs::create_directories(GetProjectFolder());
+      std::ofstream(ProjectPath("A project with a rather long name indeed", ".QGX")) << ProjectFileText({"Tavel01", "SOP", 28});
+    }
+    StartDialogModel model;
+    model.Init();
+    StartDialog dlg(model);
+    dlg.show();
+    QApplication::processEvents();
+    for (int width : {0, 900}) {
+      if (width) dlg.resize(width, dlg.height());
+      QApplication::processEvents();
+      SCOPED_TRACE(width);
+      EXPECT_EQ(dlg.newButton->mapTo(&dlg, QPoint(0, 0)).x(), dlg.lastButton->mapTo(&dlg, QPoint(0, 0)).x());
+      EXPECT_EQ(dlg.newButton->width(), dlg.lastButton->width());
+      EXPECT_EQ(dlg.newButton->width(), dlg.loadButton->width());
+    }
+  }
+  fs::remove_all(GetProjectFolder());
 }
 
 TEST(StartDialog, CancelAndEscapeEndWithoutADevice) {
@@ -553,6 +583,121 @@ TEST(PinDialog, LongUtf8CommentIsCutBetweenLetters) {
   const std::string stored = f.dev().GetPin(2)->comment;
   EXPECT_EQ(stored.size(), 126u);
   EXPECT_EQ(QString::fromUtf8(stored), letters.left(63));
+}
+
+// A comment pasted into the dialog and then OK, on every part's pin 1 and on Kestan03's pin 5:
+// whatever the pin cannot keep whole (counted in its bytes of UTF-8) is refused and told beside
+// the field, and the comment the pin had stays; what it can keep is kept whole.
+TEST(PinDialog, ACommentIsKeptWholeOrRefusedAndTold) {
+  LibraryFixture lib;
+  lib.CopySampleLibrary();
+  ASSERT_TRUE(lib.Scan().empty());
+  QString e90, e63;
+  for (int i = 0; i < 90; ++i) e90 += QChar(0xE9);  // "é", two bytes each
+  for (int i = 0; i < 63; ++i) e63 += QChar(0xE9);
+  const QString ascii330(330, 'c'), ascii128(128, 'b'), ascii200(200, 'd'), ascii127(127, 'a');
+  const struct {
+    QString comment;
+    bool kept;
+    size_t bytes;
+  } cases[] = {{ascii330, false, 330}, {ascii128, false, 128}, {ascii200, false, 200}, {e90, false, 180},
+               {ascii127, true, 127},  {e63 + "x", true, 127}, {"  " + e63 + "x", true, 127}};
+  int parts = 0;
+  for (int i = 0; i < DeviceCount(); ++i) {
+    CDev_Parent& d = *deviceTable[static_cast<size_t>(i)];
+    std::vector<int> pins{1};
+    if (EqualsNoCase(d.headerName, "Kestan03.h")) pins.push_back(5);
+    ++parts;
+    for (int pin : pins) {
+      SCOPED_TRACE(d.headerName + " pin " + std::to_string(pin));
+      ASSERT_TRUE(d.SetPinComment(pin, "old"));
+      for (const auto& c : cases) {
+        SCOPED_TRACE(c.comment.size());
+        for (bool paste : {true, false}) {
+          PinDialog dlg(d, pin);
+          dlg.Comment()->selectAll();
+          if (paste) {
+            QApplication::clipboard()->setText(c.comment);
+            QTest::keyClick(dlg.Comment(), Qt::Key_V, Qt::ControlModifier);
+          } else {
+            dlg.Comment()->setText(c.comment);  // as a program (or an input method) sets it
+          }
+          const std::string told = PinDialogModel::TooLongMessage(c.bytes);
+          if (!c.kept && paste) {
+            // A refused paste leaves the field as it was, and says why.
+            EXPECT_EQ(dlg.Comment()->text(), "old");
+            EXPECT_FALSE(dlg.Note()->isHidden());
+            EXPECT_EQ(dlg.Note()->text().toStdString(), told);
+          }
+          dlg.accept();
+          if (c.kept) {
+            EXPECT_EQ(dlg.result(), QDialog::Accepted);
+            EXPECT_EQ(QString::fromUtf8(d.GetPin(pin)->comment), c.comment.trimmed());
+            EXPECT_TRUE(dlg.Note()->isHidden());
+            // Opened again, the whole comment shows.
+            PinDialog again(d, pin);
+            EXPECT_EQ(again.Comment()->text(), c.comment.trimmed());
+            d.SetPinComment(pin, "old");
+          } else if (!paste) {
+            // A text set otherwise is refused on OK, and the dialog stays open saying why.
+            EXPECT_NE(dlg.result(), QDialog::Accepted);
+            EXPECT_FALSE(dlg.Note()->isHidden());
+            EXPECT_EQ(dlg.Note()->text().toStdString(), told);
+          }
+          EXPECT_STREQ(d.GetPin(pin)->comment, "old");
+        }
+      }
+      d.SetPinComment(pin, "");
+    }
+  }
+  EXPECT_GT(parts, 70);
+  EXPECT_EQ(PinDialogModel::TooLongMessage(180),
+            "The comment takes 180 bytes; a pin keeps at most 127 (a letter such as \"\xC3\xA9\" takes 2).");
+}
+
+// Typing stops at the last letter the pin keeps whole, and says why.
+TEST(PinDialog, TypingStopsAtWhatThePinKeepsAndSaysWhy) {
+  UiFixture f(false);
+  PinDialog dlg(f.dev(), 2);
+  dlg.Comment()->clear();
+  TypeText(dlg.Comment(), QString(126, 'a'));
+  EXPECT_TRUE(dlg.Note()->isHidden());
+  TypeText(dlg.Comment(), QString(QChar(0xE9)));  // two bytes: one too many
+  EXPECT_EQ(dlg.Comment()->text(), QString(126, 'a'));
+  EXPECT_EQ(dlg.Note()->text().toStdString(), PinDialogModel::TooLongMessage(128));
+  EXPECT_FALSE(dlg.Note()->isHidden());
+  TypeText(dlg.Comment(), "z");
+  EXPECT_EQ(dlg.Comment()->text(), QString(126, 'a') + "z");
+  EXPECT_TRUE(dlg.Note()->isHidden());
+  dlg.accept();
+  EXPECT_EQ(std::string(f.dev().GetPin(2)->comment), std::string(126, 'a') + "z");
+}
+
+// Line breaks and tabs pasted into a comment become blanks, in the field and in the pin: the
+// words on both sides stay apart, and the pin table draws no tab's gap.
+TEST(PinDialog, PastedLineBreaksAndTabsAreBlanks) {
+  UiFixture f(false);
+  const struct {
+    const char* pasted;
+    const char* kept;
+  } cases[] = {{"LED red\nP1", "LED red P1"},
+               {"LED red\r\nP1", "LED red P1"},
+               {"LED red\rP1", "LED red P1"},
+               {"LED\tred", "LED red"},
+               {"\nLED\n", "LED "}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(testing::PrintToString(std::string(c.pasted)));
+    PinDialog dlg(f.dev(), 2);
+    dlg.Comment()->selectAll();
+    QApplication::clipboard()->setText(QString::fromUtf8(c.pasted));
+    QTest::keyClick(dlg.Comment(), Qt::Key_V, Qt::ControlModifier);
+    dlg.accept();
+    ASSERT_EQ(dlg.result(), QDialog::Accepted);
+    EXPECT_STREQ(f.dev().GetPin(2)->comment, c.kept);
+  }
+  // The pin keeps them as blanks however they come.
+  f.dev().SetPinComment(2, "a\r\nb\tc\rd\ne");
+  EXPECT_STREQ(f.dev().GetPin(2)->comment, "a b c d e");
 }
 
 TEST(AboutDialog, VersionAndDate) {

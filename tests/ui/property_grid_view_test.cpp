@@ -2,6 +2,7 @@
 
 #include <QAbstractItemDelegate>
 #include <QApplication>
+#include <QClipboard>
 #include <QComboBox>
 #include <QLineEdit>
 #include <QPointer>
@@ -11,6 +12,8 @@
 #include <QTest>
 #include <QStyledItemDelegate>
 #include <QTreeWidget>
+
+#include <tuple>
 
 #include "app/ui/PropertyGridView.h"
 
@@ -303,6 +306,55 @@ TEST(PropertyGridView, WhatOnlyTheEditorShowsChangesNoRow) {
   EXPECT_EQ(spin->maximum(), 50);
   emit f.view.Tree()->itemDelegate()->closeEditor(spin, QAbstractItemDelegate::RevertModelCache);
   QApplication::processEvents();
+}
+
+// A count item's spin box takes any text typed or pasted and hands it on as it stands, when
+// Enter commits it or the focus leaves: the edit path sets a number outside the range to its
+// bound and says so, which the spin box's own checks did without a word (or refused the keys).
+// The arrows still step within the range, from the number typed.
+TEST(PropertyGridView, CountEditorHandsOnWhatIsTypedOrPasted) {
+  const struct {
+    const char* text;
+    bool paste;
+    const char* handed;
+  } cases[] = {{"300", false, "300"},  {"0", false, "0"},     {"-4", false, "-4"},   {"12", true, "12"},
+               {"12\n", true, "12\n"}, {"abc", false, "abc"}, {"7.5", false, "7.5"}, {"11", false, "11"}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.text);
+    GridFixture f;
+    QSignalSpy spy(&f.view, &PropertyGridView::propertyEdited);
+    auto* spin = qobject_cast<QSpinBox*>(f.OpenEditor(f.count));
+    ASSERT_NE(spin, nullptr);
+    QLineEdit* line = spin->findChild<QLineEdit*>();
+    ASSERT_NE(line, nullptr);
+    line->selectAll();
+    if (c.paste) {
+      QApplication::clipboard()->setText(c.text);
+      QTest::keyClick(line, Qt::Key_V, Qt::ControlModifier);
+    } else {
+      QTest::keyClicks(line, c.text);
+    }
+    EXPECT_EQ(line->text(), c.text);
+    QTest::keyClick(spin, Qt::Key_Return);
+    for (int turn = 0; turn < 3; ++turn) QApplication::processEvents();
+    ASSERT_EQ(spy.count(), 1);
+    EXPECT_EQ(f.count->GetValue(), c.handed);
+  }
+  // The arrows: up from a typed 300 stops at the top, down from a typed 0 at the bottom.
+  for (const auto& [typed, key, value] : {std::tuple{"300", Qt::Key_Up, "255"}, std::tuple{"0", Qt::Key_Down, "1"},
+                                          std::tuple{"40", Qt::Key_Up, "41"}}) {
+    SCOPED_TRACE(typed);
+    GridFixture f;
+    auto* spin = qobject_cast<QSpinBox*>(f.OpenEditor(f.count));
+    ASSERT_NE(spin, nullptr);
+    QLineEdit* line = spin->findChild<QLineEdit*>();
+    line->selectAll();
+    QTest::keyClicks(line, typed);
+    QTest::keyClick(spin, key);
+    QTest::keyClick(spin, Qt::Key_Return);
+    for (int turn = 0; turn < 3; ++turn) QApplication::processEvents();
+    EXPECT_EQ(f.count->GetValue(), value);
+  }
 }
 
 TEST(PropertyGridView, RebuildKeepsTheSelectedItem) {

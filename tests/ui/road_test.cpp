@@ -18,6 +18,7 @@
 #include <QTimer>
 
 #include <filesystem>
+#include <functional>
 
 #include "app/PropertyEdit.h"
 #include "app/Shell.h"
@@ -484,6 +485,60 @@ TEST(Road, APastedLineInTheGridEditorSetsTheNumberOnIt) {
     for (int turn = 0; turn < 3; ++turn) QApplication::processEvents();
     EXPECT_EQ(baud->GetValue(), c.shown);
     EXPECT_EQ(grid->RowOf(baud)->text(1).toStdString(), c.shown);
+    EXPECT_EQ(bar->currentMessage().toStdString(), c.told);
+  }
+}
+
+// A count item (a spin box) takes what is typed or pasted into its editor: a number above or
+// below its range is set to the bound and the status bar tells it as it tells a number item's.
+TEST(Road, ACountTypedIntoItsSpinBoxIsSetOrTold) {
+  RoadFixture f;
+  SetStartDialogRunner([](StartDialogModel& m) { NewProject(m, "Kestan03", "Demo"); });
+  ASSERT_TRUE(Shell::StartUp());
+  f.Open();
+  QStatusBar* bar = f.window->statusBar();
+  PropertyGridView* grid = f.window->Grid();
+  CGridProperty* bits = nullptr;
+  std::function<void(CGridProperty*)> find = [&](CGridProperty* p) {
+    if (!bits && p->GetName() == "Data bit count" && p->HasSpinControl()) bits = p;
+    for (int i = 0; i < p->GetSubItemsCount(); ++i) find(p->GetSubItem(i));
+  };
+  for (int i = 0; i < f.window->GridModel()->GetPropertyCount(); ++i) find(f.window->GridModel()->GetProperty(i));
+  ASSERT_NE(bits, nullptr);
+  const std::string place = bits->GetParent()->GetName() + " Data bit count";
+  const struct {
+    const char* text;
+    bool paste;
+    const char* shown;
+    std::string told;
+  } cases[] = {
+      {"12", false, "9", place + ": 12 is above 9; 9 was set."},
+      {"3", false, "5", place + ": 3 is below 5; 5 was set."},
+      {"7", false, "7", "Ready"},
+      {"12", true, "9", place + ": 12 is above 9; 9 was set."},
+      {"x", false, "9", place + ": \"x\" is not a number; the value 9 was kept."},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.text);
+    QTreeWidgetItem* row = grid->RowOf(bits);
+    ASSERT_NE(row, nullptr);
+    grid->Tree()->scrollToItem(row);
+    grid->Tree()->setCurrentItem(row, 1);
+    grid->Tree()->editItem(row, 1);
+    QWidget* editor = grid->Tree()->indexWidget(grid->Tree()->currentIndex());
+    ASSERT_NE(editor, nullptr);
+    QLineEdit* line = editor->findChild<QLineEdit*>();
+    ASSERT_NE(line, nullptr);
+    line->selectAll();
+    if (c.paste) {
+      QApplication::clipboard()->setText(c.text);
+      QTest::keyClick(line, Qt::Key_V, Qt::ControlModifier);
+    } else {
+      QTest::keyClicks(line, c.text);
+    }
+    QTest::keyClick(editor, Qt::Key_Return);
+    for (int turn = 0; turn < 3; ++turn) QApplication::processEvents();
+    EXPECT_EQ(bits->GetValue(), c.shown);
     EXPECT_EQ(bar->currentMessage().toStdString(), c.told);
   }
 }
