@@ -197,8 +197,10 @@ PropertyEditResult EditCount(CPropertyGrid& grid, CDev_Parent& device, CGridProp
   item->SetValue(set);
   const uint64_t structure = grid.StructureVersion(), generation = grid.Generation();
   device.OnPropertyChanged(item);
-  if (grid.StructureVersion() != structure || grid.Generation() != generation) return result;
-  const std::string shown = OneLine(item->GetValue());
+  // Items added, removed or renamed by the edit: the item may be gone, and the device was given
+  // the number set here.
+  const bool rebuilt = grid.StructureVersion() != structure || grid.Generation() != generation;
+  const std::string shown = rebuilt ? set : OneLine(item->GetValue());
   if ((value > hi || value < lo) && shown == set) {
     result.clampedNumber = true;
     result.message = ClampedNumberMessage(place, typed, set, value > hi);
