@@ -141,11 +141,7 @@ Held HeldBy(const CGridProperty& item, const std::string& shown) {
   return ReadDecimal(shown, value, halfStep) ? Held::kDecimal : Held::kOther;
 }
 
-// An item as a replaced value names it: with its group, as items of several units share names.
-std::string PlaceOf(const CGridProperty& item) {
-  const CGridProperty* group = item.GetParent();
-  return group && !group->GetName().empty() ? group->GetName() + " " + item.GetName() : item.GetName();
-}
+std::string PlaceOf(const CGridProperty& item) { return ItemPlace(item); }
 
 std::string HexText(unsigned long long value) { return Fmt("0x%02llX", value); }
 
@@ -211,6 +207,11 @@ PropertyEditResult EditCount(CPropertyGrid& grid, CDev_Parent& device, CGridProp
   return result;
 }
 }  // namespace
+
+std::string ItemPlace(const CGridProperty& item) {
+  const CGridProperty* group = item.GetParent();
+  return group && !group->GetName().empty() ? group->GetName() + " " + item.GetName() : item.GetName();
+}
 
 PropertyEditResult EditProperty(CPropertyGrid& grid, CGridProperty* item, const std::string& before) {
   PropertyEditResult result;

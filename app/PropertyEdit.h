@@ -36,6 +36,7 @@ PropertyEditResult EditProperty(CPropertyGrid& grid, CGridProperty* item, const 
 
 // Every message names the item after its group ("Timer0 Period (ms)"), as `itemName`: items of
 // several units share their names.
+std::string ItemPlace(const CGridProperty& item);
 
 // "<item>: the text takes <n> bytes, more than the <most> it keeps; the value was kept.": an
 // item of the engineer's own words that keeps at most `most` bytes (line breaks and tabs counted

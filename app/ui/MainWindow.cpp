@@ -268,6 +268,7 @@ void MainWindow::BuildPanes() {
     PropertyEditResult r = EditProperty(gridModel_, item, FromQ(before));
     if (!r.message.empty()) ShowNote(ToQ(r.message));
   });
+  connect(gridView_, &PropertyGridView::textRefused, this, [this](const QString& message) { ShowNote(message); });
   pl->addWidget(propertyKind_);
   pl->addWidget(bar);
   pl->addWidget(gridView_, 1);

@@ -12,42 +12,12 @@
 #include <QPointer>
 #include <QPushButton>
 #include <QScreen>
-#include <QValidator>
 
 #include <algorithm>
-#include <functional>
 #include <vector>
 
+#include "app/ui/KeptTextValidator.h"
 #include "app/ui/Utf8Text.h"
-#include "platform/Text.h"
-
-namespace {
-
-QString BreaksAsBlanks(const QString& text) { return ToQ(::BreaksAsBlanks(FromQ(text))); }
-
-// The comment as the pin keeps it: line breaks and tabs are blanks from the moment they are
-// pasted (so the words on both sides stay apart, as the pin will keep them), and no text is
-// taken that would take more bytes than the pin keeps. A refused edit is told beside the field
-// (`tooLong` learns the bytes it would have taken), never dropped without a word.
-class CommentValidator : public QValidator {
- public:
-  CommentValidator(std::function<void(size_t)> tooLong, QObject* parent)
-      : QValidator(parent), tooLong_(std::move(tooLong)) {}
-  State validate(QString& input, int& pos) const override {
-    if (input.contains(QChar('\r')) || input.contains(QChar('\n')) || input.contains(QChar('\t'))) {
-      pos = static_cast<int>(BreaksAsBlanks(input.left(pos)).size());
-      input = BreaksAsBlanks(input);
-    }
-    const size_t bytes = PinDialogModel::StoredBytes(FromQ(input));
-    if (bytes <= PinDialogModel::kCommentMax) return Acceptable;
-    tooLong_(bytes);
-    return Invalid;
-  }
-
- private:
-  std::function<void(size_t)> tooLong_;
-};
-}  // namespace
 
 PinDialog::PinDialog(CDev_Parent& device, int pin, QWidget* parent) : QDialog(parent), model_(device, pin) {
   FitTitle(ToQ(model_.title));
@@ -62,7 +32,10 @@ PinDialog::PinDialog(CDev_Parent& device, int pin, QWidget* parent) : QDialog(pa
   note_->setWordWrap(true);
   note_->hide();
   QPointer<QLabel> note = note_;
-  comment_->setValidator(new CommentValidator(
+  // The comment as the pin keeps it: no text is taken that would take more bytes than the pin
+  // keeps, and a refused edit is told beside the field, never dropped without a word.
+  comment_->setValidator(new KeptTextValidator(
+      PinDialogModel::kCommentMax, &PinDialogModel::StoredBytes,
       [note](size_t bytes) {
         if (note) ShowNote(note, PinDialogModel::TooLongMessage(bytes));
       },

@@ -22,8 +22,10 @@
 #include <functional>
 #include <optional>
 
-#include "platform/Text.h"
+#include "app/PropertyEdit.h"
+#include "app/ui/KeptTextValidator.h"
 #include "app/ui/Utf8Text.h"
+#include "platform/Text.h"
 
 namespace {
 constexpr int kItemRole = Qt::UserRole + 1;
@@ -137,7 +139,21 @@ class GridDelegate : public QStyledItemDelegate {
       spin->setRange(p->GetSpinMin(), p->GetSpinMax());
       return spin;
     }
-    return new QLineEdit(parent);
+    auto* line = new QLineEdit(parent);
+    if (p->HoldsOwnText() && p->OwnTextMost() > 0) {
+      // The field takes no more than the item keeps, and the status bar says why a key or a
+      // paste was not taken.
+      const std::string place = ItemPlace(*p);
+      const size_t most = p->OwnTextMost();
+      QPointer<PropertyGridView> view = view_;
+      line->setValidator(new KeptTextValidator(
+          most, [](const std::string& text) { return text.size(); },
+          [view, place, most](size_t bytes) {
+            if (view) emit view->textRefused(ToQ(TooLongTextMessage(place, bytes, most)));
+          },
+          line));
+    }
+    return line;
   }
 
   void setEditorData(QWidget* editor, const QModelIndex& index) const override {

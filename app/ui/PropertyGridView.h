@@ -62,6 +62,9 @@ class PropertyGridView : public QWidget {
   // The engineer changed this item's value; the model already holds the new text, `before` is
   // the value it replaced.
   void propertyEdited(CGridProperty* item, const QString& before);
+  // An editor did not take a key or a paste, and `message` says why (the text would be longer
+  // than the item keeps).
+  void textRefused(const QString& message);
 
  protected:
   bool eventFilter(QObject* watched, QEvent* event) override;

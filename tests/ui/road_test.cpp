@@ -543,6 +543,56 @@ TEST(Road, ACountTypedIntoItsSpinBoxIsSetOrTold) {
   }
 }
 
+// A pin's comment edited in the grid: the field takes no more than the pin keeps and the status
+// bar says why a paste was not taken; pasted line breaks are blanks.
+TEST(Road, APinCommentInTheGridTakesNoMoreThanThePinKeeps) {
+  RoadFixture f;
+  SetStartDialogRunner([](StartDialogModel& m) { NewProject(m, "Kestan03", "Demo"); });
+  ASSERT_TRUE(Shell::StartUp());
+  f.Open();
+  QStatusBar* bar = f.window->statusBar();
+  PropertyGridView* grid = f.window->Grid();
+  CGridProperty* comment = nullptr;
+  std::function<void(CGridProperty*)> find = [&](CGridProperty* p) {
+    if (!comment && p->GetName() == "Comment" && p->GetParent() && p->GetParent()->GetName().rfind("#5 ", 0) == 0)
+      comment = p;
+    for (int i = 0; i < p->GetSubItemsCount(); ++i) find(p->GetSubItem(i));
+  };
+  for (int i = 0; i < f.window->GridModel()->GetPropertyCount(); ++i) find(f.window->GridModel()->GetProperty(i));
+  ASSERT_NE(comment, nullptr);
+  const std::string place = comment->GetParent()->GetName() + " Comment";
+  QString e90;
+  for (int i = 0; i < 90; ++i) e90 += QChar(0xE9);
+  const struct {
+    QString pasted;
+    std::string kept, told;
+  } cases[] = {
+      {"LED red\nP1", "LED red P1", "Ready"},
+      {QString(330, 'x'), "LED red P1", TooLongTextMessage(place, 330, 127)},
+      {e90, "LED red P1", TooLongTextMessage(place, 180, 127)},
+      {QString(127, 'k'), std::string(127, 'k'), "Ready"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.pasted.size());
+    QTreeWidgetItem* row = grid->RowOf(comment);
+    ASSERT_NE(row, nullptr);
+    grid->Tree()->setCurrentItem(row, 1);
+    grid->Tree()->editItem(row, 1);
+    auto* line = qobject_cast<QLineEdit*>(grid->Tree()->indexWidget(grid->Tree()->currentIndex()));
+    ASSERT_NE(line, nullptr);
+    line->selectAll();
+    QApplication::clipboard()->setText(c.pasted);
+    QTest::keyClick(line, Qt::Key_V, Qt::ControlModifier);
+    const std::string toldAtOnce = bar->currentMessage().toStdString();
+    QTest::keyClick(line, Qt::Key_Return);
+    for (int turn = 0; turn < 3; ++turn) QApplication::processEvents();
+    EXPECT_EQ(comment->GetValue(), c.kept);
+    EXPECT_EQ(std::string(CurrentDevice()->GetPin(5)->comment), c.kept);
+    // A refused paste is told at once; the edit taken then clears the note.
+    EXPECT_EQ(c.told == "Ready" ? bar->currentMessage().toStdString() : toldAtOnce, c.told);
+  }
+}
+
 // Where the chip and its labels end on the right, and whether that lies inside the view's window.
 bool DrawingFitsTheView(PackageView* v) {
   v->Render();  // brings the layout to the current device
