@@ -224,8 +224,8 @@ std::string FailureText(CURLcode rc) {
     case CURLE_RECV_ERROR: return "the answer broke off or is badly framed";
     case CURLE_WEIRD_SERVER_REPLY:
     case CURLE_UNSUPPORTED_PROTOCOL: return "the server's answer is not HTTP";
-    case CURLE_RECURSIVE_API_CALL:
-    case CURLE_OUT_OF_MEMORY: return "no memory for the download";
+    // Also libcurl's word for a field of the head longer than it reads.
+    case CURLE_OUT_OF_MEMORY: return "the answer's head is too long to read, or no memory was left";
     default: return "the download failed (libcurl " + std::to_string(static_cast<int>(rc)) + ")";
   }
 }
