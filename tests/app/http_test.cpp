@@ -583,8 +583,9 @@ TEST_F(CurlHttp, APlainAddressGoesThroughTheWebProxy) {
   EXPECT_NE(proxy.Request().find("\r\nHost: updates.example\r\n"), std::string::npos) << proxy.Request();
 }
 
-// An https address: the answer arrives whole up to the server's secure close; a certificate the
-// program does not trust fails; a move from https to a plain address is not followed.
+// An https address: the answer arrives whole up to the server's secure close, also through a
+// proxy's tunnel; a certificate the program does not trust fails; a move from https to a plain
+// address is not followed.
 TEST_F(CurlHttp, SecureAnswersAreCheckedAndStaySecure) {
   const CurlHttpOptions trusting{StandInCertificateFile()};
   const std::string log = LogText(200000);
@@ -604,6 +605,20 @@ TEST_F(CurlHttp, SecureAnswersAreCheckedAndStaySecure) {
   EXPECT_FALSE(r.ok);
   EXPECT_EQ(r.error, "the server's certificate is not trusted");
   EXPECT_FALSE(answered);
+
+  // Through the web proxy https_proxy names: a tunnel, with TLS to the end (here the proxy itself).
+  StandInServer tunnel([&](StandInServer& s) {
+    if (s.Send("HTTP/1.1 200 Connection established\r\n\r\n"))
+      SendSecurely(s, "HTTP/1.1 200 OK\r\nContent-Length: " + std::to_string(log.size()) + "\r\n\r\n" + log);
+  });
+  {
+    const ScopedProxyEnvironment through("", tunnel.Base());
+    r = CurlHttpGet("https://localhost:9/en/logs/hqxFileLog.csv", kUpdateLogMaxBytes, 5000, trusting);
+  }
+  tunnel.Wait();
+  EXPECT_TRUE(r.ok) << r.error;
+  EXPECT_TRUE(r.body == log) << r.body.size() << " bytes";
+  EXPECT_EQ(tunnel.Request().substr(0, tunnel.Request().find("\r\n")), "CONNECT localhost:9 HTTP/1.1");
 
   StandInServer down(
       [&](StandInServer& s) {
