@@ -1,5 +1,6 @@
-// The program's HTTP GET, on libcurl: the framing, the content codings, TLS and the web proxy are
-// libcurl's; this side only sets the bound, the time and where an answer may move to.
+// The program's HTTP GET: the protocol, TLS and the web proxy are libcurl's, the inflating of
+// gzip and deflate bodies zlib's; this side sets the bound, the time and where an answer may move
+// to, and checks a coded body reaches its end.
 #pragma once
 
 #include <cstddef>
