@@ -1,18 +1,22 @@
 #include "app/ui/QtHost.h"
 
 #include <QApplication>
+#include <QCoreApplication>
 #include <QDesktopServices>
 #include <QDir>
+#include <QEventLoop>
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QMessageBox>
+#include <QMetaObject>
 #include <QThread>
 #include <QUrl>
 
 #include <ctime>
 #include <string>
+#include <thread>
 
-#include "app/ui/BoundedHttp.h"
+#include "platform/CurlHttp.h"
 #include "app/ui/Utf8Text.h"
 
 namespace {
@@ -77,7 +81,28 @@ bool QtHost::OpenWithDesktop(std::string_view target) {
 }
 
 HttpResult QtHost::HttpGet(std::string_view url, size_t maxBytes, int timeoutMs) {
-  return BoundedHttpGet(url, maxBytes, timeoutMs);
+  const std::string address(url);
+  QCoreApplication* app = QCoreApplication::instance();
+  if (!app) return CurlHttpGet(address, maxBytes, timeoutMs);
+  // The download blocks a thread of its own; this one keeps painting the windows meanwhile. The
+  // engineer's input waits, so nothing the engineer does runs inside the download.
+  HttpResult result;
+  QEventLoop loop;
+  bool done = false;
+  std::thread worker([&] {
+    result = CurlHttpGet(address, maxBytes, timeoutMs);
+    // Queued to this thread: delivered only by the loop below, so the quit is never lost.
+    QMetaObject::invokeMethod(
+        &loop,
+        [&] {
+          done = true;
+          loop.quit();
+        },
+        Qt::QueuedConnection);
+  });
+  while (!done) loop.exec(QEventLoop::ExcludeUserInputEvents);
+  worker.join();
+  return result;
 }
 
 void QtHost::Beep() { QApplication::beep(); }

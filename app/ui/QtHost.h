@@ -15,7 +15,7 @@ class QtHost : public IHost {
   bool AskYesNo(std::string_view text, MsgIcon icon, YesNoDefault preset = YesNoDefault::Yes) override;
   std::optional<std::string> AskSaveFile(const SaveDialogRequest& request) override;
   bool OpenWithDesktop(std::string_view target) override;
-  // Without Qt's network module every request fails with an error text.
+  // On a worker thread, while the windows stay painted.
   HttpResult HttpGet(std::string_view url, size_t maxBytes, int timeoutMs) override;
   void Beep() override;
   std::time_t Now() override;
