@@ -254,8 +254,8 @@ TEST(Road, LongProjectNamesKeepTheWindowAndThePanes) {
   f.window->show();
   f.window->StartUp();
   f.window->FinishStartUp();
-  // The panes take their first widths once the window is up.
-  for (int i = 0; i < 3; ++i) QApplication::processEvents();
+  // The panes take their first widths once the window is up, and the package window its room.
+  for (int i = 0; i < 8; ++i) QApplication::processEvents();
   const QRect avail = f.window->screen()->availableGeometry();
   auto* files = f.window->findChild<QDockWidget*>("FileView");
   auto* props = f.window->findChild<QDockWidget*>("Properties");
