@@ -318,7 +318,6 @@ void MainWindow::MakeRoomForTheDrawing(int step) {
   const QSize least = view->LeastSize();
   int across = least.width() - view->viewport()->width();
   const int down = least.height() - view->viewport()->height();
-  if (qEnvironmentVariableIsSet("DBG_FIT")) qWarning("step %d across %d down %d win %d view %dx%d least %dx%d room %d files %d props %d", step, across, down, width(), view->viewport()->width(), view->viewport()->height(), least.width(), least.height(), documents_->RoomBeside(view, kHeaderGroupWidth), fileDock_->width(), propDock_->width());
   if (across <= 0 && down <= 0) return;
   switch (step) {
     case 0:

@@ -16,8 +16,6 @@
 #include <QScreen>
 #include <QScrollBar>
 #include <QSettings>
-#include <QStatusBar>
-#include <QMenuBar>
 #include <QSignalSpy>
 #include <QTest>
 
@@ -766,6 +764,59 @@ TEST(PackageView, FirstStartShowsEveryPartsWholeChip) {
     EXPECT_EQ(outOfReach, "");
   }
   std::printf("out of reach on this screen: %s\n", outOfReach.empty() ? "none" : outOfReach.c_str());
+}
+
+// Zooming out always comes back to the fitted whole chip: it is a step of its own between the
+// zoom levels it lies between, or below the smallest, and there the drawing follows the window
+// again. Zooming in and out runs through the levels and the fitted size in order, both ways.
+TEST(PackageView, ZoomingOutComesBackToTheWholeChip) {
+  FirstStart start;
+  PackageView* v = start.view;
+  ASSERT_NE(v, nullptr);
+  const int levels[] = {12, 15, 18, 21, 24};
+  bool belowLevels = false, betweenLevels = false;
+  for (int i = 0; i < DeviceCount(); ++i) {
+    currentDevice = i;
+    for (int width : {1000, 1440}) {
+      start.window->resize(width, 900);
+      QApplication::processEvents();
+      v->FitToWindow();
+      const int fitted = v->Layout().rowHeight();
+      while (v->Wheel(Qt::ControlModifier, 120)) {
+      }
+      ASSERT_FALSE(v->Fitting());
+      SCOPED_TRACE(CurrentDevice()->deviceName + Fmt(" in %d px, fitted at %d", width, fitted));
+      std::set<int> steps(std::begin(levels), std::end(levels));
+      steps.insert(fitted);
+      belowLevels = belowLevels || fitted < levels[0];
+      betweenLevels = betweenLevels || !std::count(std::begin(levels), std::end(levels), fitted);
+      // Out from the largest level, step by step, to the smallest step.
+      for (auto it = std::next(steps.rbegin()); it != steps.rend(); ++it) {
+        ASSERT_TRUE(v->Wheel(Qt::ControlModifier, -120));
+        EXPECT_EQ(v->Layout().rowHeight(), *it);
+        EXPECT_EQ(v->Fitting(), *it == fitted);
+      }
+      EXPECT_FALSE(v->Wheel(Qt::ControlModifier, -120));
+      // And back in to the fitted size.
+      for (auto it = std::next(steps.begin()); v->Layout().rowHeight() != fitted && it != steps.end(); ++it) {
+        ASSERT_TRUE(v->Wheel(Qt::ControlModifier, 120));
+        EXPECT_EQ(v->Layout().rowHeight(), *it);
+      }
+      EXPECT_TRUE(v->Fitting());
+    }
+    if (belowLevels && betweenLevels) break;
+  }
+  EXPECT_TRUE(belowLevels) << "no part fitted below the smallest level";
+  EXPECT_TRUE(betweenLevels) << "no part fitted between two levels";
+  // Fitted again, the drawing follows the window's width.
+  const int fittedThere = v->Layout().rowHeight();
+  start.window->resize(start.window->width() == 1000 ? 1440 : 1000, 900);
+  QApplication::processEvents();
+  EXPECT_TRUE(v->Fitting());
+  const int followed = v->Layout().rowHeight();
+  v->FitToWindow();
+  EXPECT_EQ(followed, v->Layout().rowHeight());
+  EXPECT_NE(followed, fittedThere) << "the other width fits the same size: the test shows nothing";
 }
 
 // The drawing is fitted with the fonts in use: when the application's font changes (a larger or
