@@ -118,10 +118,11 @@ class MainWindow : public QMainWindow {
   void BuildPanes();
   void RestoreLayout();
   void SizePanesForFirstStart();
-  // A first start gives the package window the room its drawing needs at its smallest size: from
-  // the header's group as far as that keeps a useful width, then from a window as wide as the
-  // screen allows, from side panes no wider than they need to be, and last from the rest of the
-  // header's group.
+  // A start or an opened project gives the package window the room its drawing needs at its
+  // smallest size, across and down: across from the header's group as far as that keeps a useful
+  // width, then from a window as wide as the screen allows, the rest of the header's group, and
+  // last from side panes no wider than they need to be; down from a window as tall as the screen
+  // allows, then from the output pane down to its least. A pane the engineer sized gives nothing.
   void MakeRoomForTheDrawing();
   void MakeRoomForTheDrawing(int step);
   // The window up to `wider` wider and `taller` taller, as far as the screen's available area
