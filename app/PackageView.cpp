@@ -1,6 +1,7 @@
 #include "app/PackageView.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstring>
 
 #include "app/PinDialog.h"
@@ -96,6 +97,12 @@ int PackageLayout::SideLabelReach(int side) const {
     if (p && static_cast<int>(p->side) == side) reach = std::max(reach, LabelReach(pin));
   }
   return reach;
+}
+
+int PackageLayout::LeastTextSize() const {
+  if (printing_) return kLeastDevicePixels * kPrintScale;
+  // A hair below a whole unit counts as it: 7 / 1.75 is 4, not 5.
+  return std::max(1, static_cast<int>(std::ceil(kLeastDevicePixels / pixelRatio_ - 1e-6)));
 }
 
 void PackageLayout::SetZoom(int level) {

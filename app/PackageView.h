@@ -66,10 +66,12 @@ class PackageLayout {
  public:
   static constexpr int kMaxZoom = 4;
   static constexpr int kDefaultZoom = 2;
-  // The smallest row height the drawing's geometry takes: below it the pins' gaps vanish. Where a
-  // font's line at its least readable size is taller than these rows' pitch, the view's least
-  // row height is larger (SetLeastSizes).
-  static constexpr int kMinFitRowHeight = 7;
+  // The smallest row height the drawing's geometry takes: below it the pins' gaps vanish (a
+  // pitch of 7 keeps one unit between two squares, one of 6 none). Where a font's line at its
+  // least readable size is taller than these rows' pitch, the view's least row height is larger
+  // (SetLeastSizes): on an unscaled screen the 7 pixel floor always makes it 7 or more; a
+  // screen scaled up reaches this one.
+  static constexpr int kMinFitRowHeight = 6;
   static constexpr int RowHeightAt(int level) { return 3 * level + 12; }
   // The distance from one pin to the next along a side: the room across a label.
   static constexpr int PitchAt(int rowHeight) { return rowHeight * 13 / 10; }
@@ -144,6 +146,14 @@ class PackageLayout {
   int TableRowHeight() const { return std::max(rowHeight_, least_.tableLine); }
   // Screen units become this many units on paper: gaps and insets grow with the drawing.
   int UnitScale() const { return printing_ ? kPrintScale : 1; }
+  // No text is drawn smaller than 7 device pixels on screen, nor a digit narrower than half
+  // that. The drawing's units are the window's: on a screen scaled by `ratio` (1.5 at 150 %) a
+  // device pixel is 1/ratio of a unit. On paper the least size grows with the drawing.
+  static constexpr int kLeastDevicePixels = 7;
+  void SetPixelRatio(double ratio) { pixelRatio_ = ratio > 0 ? ratio : 1; }
+  double PixelRatio() const { return pixelRatio_; }
+  // The least text size in the current units, whole units (a font's pixel size) rounded up.
+  int LeastTextSize() const;
   int LabelGap() const { return kLabelGap * UnitScale(); }
 
   // The height of the title's line (its font's ascent and descent): one and a half row
@@ -214,4 +224,5 @@ class PackageLayout {
   bool numbersInSquares_ = true;
   int numberLength_ = 0, numberLine_ = 0;
   bool printing_ = false;
+  double pixelRatio_ = 1;
 };

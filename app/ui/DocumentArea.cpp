@@ -92,6 +92,14 @@ int DocumentArea::RoomBeside(QWidget* doc, int othersLeast) const {
   return room;
 }
 
+int DocumentArea::OthersWidth(QWidget* doc) const {
+  const int k = GroupOf(doc);
+  int width = 0;
+  for (size_t other = 0; other < groups_.size(); ++other)
+    if (static_cast<int>(other) != k) width += groups_[other]->width();
+  return width;
+}
+
 void DocumentArea::WidenGroupOf(QWidget* doc, int pixels, int othersLeast) {
   const int k = GroupOf(doc);
   QList<int> sizes = splitter_->sizes();

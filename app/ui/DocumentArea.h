@@ -35,6 +35,8 @@ class DocumentArea : public QWidget {
   void WidenGroupOf(QWidget* doc, int pixels, int othersLeast);
   // What the other groups could give the document's group so.
   int RoomBeside(QWidget* doc, int othersLeast) const;
+  // The widths of the groups beside the document's, together.
+  int OthersWidth(QWidget* doc) const;
 
  signals:
   void activeDocumentChanged(QWidget* doc);

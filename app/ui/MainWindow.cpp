@@ -233,6 +233,9 @@ void MainWindow::BuildPanes() {
   warnings_ = new QListWidget(outputTabs_);
   notConnected_ = new QListWidget(outputTabs_);
   for (QListWidget* l : {warnings_, notConnected_}) {
+    // Two lines are enough to see that there are warnings: a first start may lower the pane so
+    // far to show a tall chip whole.
+    l->setMinimumHeight(2 * l->fontMetrics().lineSpacing() + 2 * l->frameWidth());
     l->setContextMenuPolicy(Qt::CustomContextMenu);
     connect(l, &QWidget::customContextMenuRequested, this, [this, l](const QPoint& p) { ShowOutputContextMenu(l, p); });
   }
@@ -281,10 +284,19 @@ void MainWindow::BuildPanes() {
   for (const PaneRoom& pane : panes_) pane.dock->installEventFilter(this);
 }
 
+void MainWindow::SizeDocks(const QList<QDockWidget*>& docks, const QList<int>& sizes, Qt::Orientation across) {
+  // The dock layout applies sizes when it next lays out: done here, so that the panes' resizes
+  // are known to be the program's own, not the engineer's.
+  sizingPanes_ = true;
+  resizeDocks(docks, sizes, across);
+  QApplication::sendPostedEvents(this, QEvent::LayoutRequest);
+  sizingPanes_ = false;
+}
+
 void MainWindow::SizePanesForFirstStart() {
   // Wide enough for the project's names on the left and for names and values on the right.
-  resizeDocks({fileDock_, propDock_}, {kFileViewWidth, kPropertiesWidth}, Qt::Horizontal);
-  resizeDocks({outDock_}, {140}, Qt::Vertical);
+  SizeDocks({fileDock_, propDock_}, {kFileViewWidth, kPropertiesWidth}, Qt::Horizontal);
+  SizeDocks({outDock_}, {140}, Qt::Vertical);
   panesSized_ = true;
   // Once the dock layout has taken those sizes (the package window may open later).
   QTimer::singleShot(0, this, [this] { MakeRoomForTheDrawing(); });
@@ -294,6 +306,7 @@ void MainWindow::MakeRoomForTheDrawing() {
   PackageView* view = FindPackageView();
   if (!roomForDrawingPending_ || !panesSized_ || !view || !view->isVisible()) return;
   roomForDrawingPending_ = false;
+  roomMade_ = true;
   MakeRoomForTheDrawing(0);
 }
 
@@ -303,45 +316,79 @@ void MainWindow::MakeRoomForTheDrawing(int step) {
   // Each step measures what the one before laid out: the window's and the panes' new sizes reach
   // the widgets only through the event loop.
   QApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
-  int lacking = view->LeastWidth() - view->viewport()->width();
-  if (lacking <= 0) return;
-  if (step == 2) {
-    documents_->WidenGroupOf(view, lacking, 0);
-    return;
+  const QSize least = view->LeastSize();
+  int across = least.width() - view->viewport()->width();
+  const int down = least.height() - view->viewport()->height();
+  if (across <= 0 && down <= 0) return;
+  switch (step) {
+    case 0:
+      // A header's group already below its useful width gets it back from the window as well.
+      headerBeforeGrowth_ = documents_->OthersWidth(view);
+      across -= headerBeforeGrowth_ < kHeaderGroupWidth ? headerBeforeGrowth_ - kHeaderGroupWidth
+                                                        : documents_->RoomBeside(view, kHeaderGroupWidth);
+      GrowWindow(std::max(0, across), std::max(0, down));
+      break;
+    case 1:
+      if (down > 0) ShortenOutputPane(down);
+      // The groups share what the window grew by: the header's share goes back to the drawing.
+      if (across > 0) documents_->WidenGroupOf(view, across, std::min(kHeaderGroupWidth, headerBeforeGrowth_));
+      QApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
+      across = view->LeastSize().width() - view->viewport()->width();
+      if (across > 0) documents_->WidenGroupOf(view, across, 0);
+      break;
+    case 2:
+      if (across > 0) NarrowSidePanes(across);
+      break;
+    default:
+      // What the side panes gave went to both groups.
+      if (across > 0) documents_->WidenGroupOf(view, across, 0);
+      return;
   }
-  lacking -= documents_->RoomBeside(view, kHeaderGroupWidth);
-  if (lacking > 0 && step == 0) WidenWindow(lacking);
-  if (lacking > 0 && step == 1) NarrowSidePanes(lacking);
   QTimer::singleShot(0, this, [this, step] { MakeRoomForTheDrawing(step + 1); });
 }
 
-void MainWindow::WidenWindow(int pixels) {
-  if (isMaximized() || isFullScreen()) return;
-  // At most as wide as the screen's available area, less the frame the window manager adds.
+void MainWindow::GrowWindow(int wider, int taller) {
+  if (isMaximized() || isFullScreen() || (wider <= 0 && taller <= 0)) return;
+  // At most as large as the screen's available area, less the frame the window manager adds.
   const QRect avail = screen()->availableGeometry();
-  const int frame = frameGeometry().width() - geometry().width();
-  const int grow = std::clamp(avail.width() - frame - width(), 0, pixels);
-  if (grow == 0) return;
-  resize(width() + grow, height());
-  move(avail.left() + (avail.width() - frameGeometry().width()) / 2, y());
+  const QSize frame = frameGeometry().size() - geometry().size();
+  const int growX = std::clamp(avail.width() - frame.width() - width(), 0, std::max(0, wider));
+  const int growY = std::clamp(avail.height() - frame.height() - height(), 0, std::max(0, taller));
+  if (growX == 0 && growY == 0) return;
+  const QSize grown = size() + QSize(growX, growY);
+  resize(grown);
+  // Centred where it grew; the frame's size is the one it had.
+  QPoint at = pos();
+  if (growX > 0) at.setX(avail.left() + (avail.width() - grown.width() - frame.width()) / 2);
+  if (growY > 0) at.setY(avail.top() + (avail.height() - grown.height() - frame.height()) / 2);
+  move(at);
   FitIntoScreen();
   restoredSize_ = size();
 }
 
+void MainWindow::ShortenOutputPane(int pixels) {
+  if (outDock_->isFloating() || !outDock_->isVisible() || dockWidgetArea(outDock_) != Qt::BottomDockWidgetArea) return;
+  for (const PaneRoom& pane : panes_)
+    if (pane.dock == outDock_ && pane.engineers) return;
+  const int least = std::max(outDock_->minimumSizeHint().height(), outDock_->minimumHeight());
+  const int give = std::clamp(outDock_->height() - least, 0, pixels);
+  if (give > 0) SizeDocks({outDock_}, {outDock_->height() - give}, Qt::Vertical);
+}
+
 void MainWindow::NarrowSidePanes(int pixels) {
-  // File View first. Both panes are given their widths: the dock layout would otherwise bring
-  // back the widths the first start asked for where the window has grown since.
+  // File View first; a pane the engineer sized keeps its width. Both panes are given their
+  // widths: the dock layout would otherwise bring back the widths the first start asked for
+  // where the window has grown since.
   QList<QDockWidget*> docks;
   QList<int> widths;
   for (PaneRoom& pane : panes_) {
     if (!pane.usable || pane.dock->isFloating() || !pane.dock->isVisible()) continue;
-    const int give = std::clamp(pane.dock->width() - pane.usable, 0, pixels);
+    const int give = pane.engineers ? 0 : std::clamp(pane.dock->width() - pane.usable, 0, pixels);
     pixels -= give;
-    pane.wanted = pane.dock->width() - give;
     docks << pane.dock;
-    widths << pane.wanted;
+    widths << pane.dock->width() - give;
   }
-  if (!docks.isEmpty()) resizeDocks(docks, widths, Qt::Horizontal);
+  if (!docks.isEmpty()) SizeDocks(docks, widths, Qt::Horizontal);
 }
 
 int MainWindow::Across(QDockWidget* dock, QSize size) const {
@@ -357,9 +404,16 @@ bool MainWindow::eventFilter(QObject* watched, QEvent* event) {
       // The dock layout sizes the panes before the window hears of its own new size: a pane
       // resized while the window keeps its size was sized on purpose; one resized with the
       // window was squeezed (or given room) by it, and keeps the size it had before.
-      if (size() == settledSize_)
-        pane.wanted = Across(pane.dock, e->size());
-      else if (pane.wanted < 0 && e->oldSize().isValid())
+      // Until the window has laid out what it was shown with, the sizes are a saved layout's or
+      // the dock layout's own; the program's later steps never change what the engineer chose.
+      if (size() == settledSize_) {
+        if (!sizingPanes_ && panesSettled_) {
+          pane.wanted = Across(pane.dock, e->size());
+          pane.engineers = true;
+        } else if (!pane.engineers) {
+          pane.wanted = Across(pane.dock, e->size());
+        }
+      } else if (pane.wanted < 0 && e->oldSize().isValid())
         pane.wanted = Across(pane.dock, e->oldSize());
     }
   }
@@ -377,13 +431,14 @@ void MainWindow::GivePanesTheirRoomBack() {
     if (!pane.dock->isVisible() || pane.dock->isFloating() || area == Qt::NoDockWidgetArea) continue;
     const bool side = area == Qt::LeftDockWidgetArea || area == Qt::RightDockWidgetArea;
     int want = pane.wanted;
-    if (side && pane.usable && want < pane.usable) want = pane.firstStart;
+    // Only a pane the engineer sized keeps a width too narrow for its content.
+    if (side && pane.usable && want < pane.usable && !pane.engineers) want = pane.firstStart;
     if (want <= Across(pane.dock, pane.dock->size())) continue;
     docks[side ? 0 : 1] << pane.dock;
     sizes[side ? 0 : 1] << want;
   }
-  if (!docks[0].isEmpty()) resizeDocks(docks[0], sizes[0], Qt::Horizontal);
-  if (!docks[1].isEmpty()) resizeDocks(docks[1], sizes[1], Qt::Vertical);
+  if (!docks[0].isEmpty()) SizeDocks(docks[0], sizes[0], Qt::Horizontal);
+  if (!docks[1].isEmpty()) SizeDocks(docks[1], sizes[1], Qt::Vertical);
 }
 
 void MainWindow::resizeEvent(QResizeEvent* e) {
@@ -414,7 +469,10 @@ void MainWindow::FitWhileFraming() {
   QTimer::singleShot(0, this, [this] {
     if (size() != restoredSize_) return;
     FitIntoScreen();
+    const bool shrank = size() != restoredSize_;
     restoredSize_ = size();
+    // A frame known only now took some of the room the package window was given.
+    if (shrank && roomMade_) QTimer::singleShot(0, this, [this] { MakeRoomForTheDrawing(1); });
   });
 }
 
@@ -428,7 +486,11 @@ void MainWindow::showEvent(QShowEvent* e) {
     FitWhileFraming();
     // A layout saved with squeezed panes is not taken as it was.
     if (!firstStart_) QTimer::singleShot(0, this, [this] { GivePanesTheirRoomBack(); });
+    // Pane sizes that come after the show's own layout are the engineer's.
+    QTimer::singleShot(0, this, [this] { panesSettled_ = true; });
   }
+  // Without a first start's sizes to wait for, the package window may get its room at once.
+  if (!firstStart_) panesSized_ = true;
   if (!firstStart_) return;
   firstStart_ = false;
   roomForDrawingPending_ = true;
@@ -552,6 +614,17 @@ void MainWindow::RestoreLayout() {
   FitIntoScreen();
   restoredSize_ = size();
   firstStart_ = !panes;
+  // The sizes the engineer gave panes, which the layout may hold squeezed by a smaller window.
+  if (panes)
+    for (const QString& entry : s.value("PaneLayout/Sized").toStringList()) {
+      const QString name = entry.section('=', 0, 0);
+      const int wanted = entry.section('=', 1).toInt();
+      for (PaneRoom& pane : panes_)
+        if (pane.dock->objectName() == name && wanted > 0) {
+          pane.wanted = wanted;
+          pane.engineers = true;
+        }
+    }
 }
 
 void MainWindow::FitIntoScreen() {
@@ -573,6 +646,10 @@ void MainWindow::SaveLayout() {
   QSettings s = Profile();
   s.setValue("PaneLayout/Geometry", saveGeometry());
   s.setValue("PaneLayout/State", saveState());
+  QStringList sized;
+  for (const PaneRoom& pane : panes_)
+    if (pane.engineers && pane.wanted > 0) sized << pane.dock->objectName() + '=' + QString::number(pane.wanted);
+  s.setValue("PaneLayout/Sized", sized);
 }
 
 void MainWindow::closeEvent(QCloseEvent* e) {
@@ -601,6 +678,7 @@ void MainWindow::FinishStartUp() {
   startUpPending_ = false;
   // The header on the left, the package drawing in a second group on the right.
   shell_->FirstTimerTick();
+  roomForDrawingPending_ = true;
   QTimer::singleShot(0, this, [this] { MakeRoomForTheDrawing(); });
 }
 
@@ -755,7 +833,12 @@ void MainWindow::CloseGeneratedFileView(const std::string& fileName) {
 
 // ---- Commands ---------------------------------------------------------------------------
 
-void MainWindow::OnNewOrLoadProject() { shell_->OnNewOrLoadProject(); }
+void MainWindow::OnNewOrLoadProject() {
+  // Another project's chip may need more room than the last one's: it gets it as at a start.
+  if (!shell_->OnNewOrLoadProject()) return;
+  roomForDrawingPending_ = true;
+  QTimer::singleShot(0, this, [this] { MakeRoomForTheDrawing(); });
+}
 
 void MainWindow::OnSingleMultiFiles() {
   shell_->OnSingleMultiFiles();

@@ -118,16 +118,24 @@ class MainWindow : public QMainWindow {
   void BuildPanes();
   void RestoreLayout();
   void SizePanesForFirstStart();
-  // A first start gives the package window the room its drawing needs at its smallest size: from
-  // the header's group as far as that keeps a useful width, then from a window as wide as the
-  // screen allows, from side panes no wider than they need to be, and last from the rest of the
-  // header's group.
+  // A start or an opened project gives the package window the room its drawing needs at its
+  // smallest size, across and down: across from the header's group as far as that keeps a useful
+  // width, then from a window as wide as the screen allows, the rest of the header's group, and
+  // last from side panes no wider than they need to be; down from a window as tall as the screen
+  // allows, then from the output pane down to its least. A pane the engineer sized gives nothing.
   void MakeRoomForTheDrawing();
   void MakeRoomForTheDrawing(int step);
-  // The window up to `pixels` wider, as far as the screen's available area allows.
-  void WidenWindow(int pixels);
-  // The side panes `pixels` narrower together, none below the width it needs.
+  // The window up to `wider` wider and `taller` taller, as far as the screen's available area
+  // allows.
+  void GrowWindow(int wider, int taller);
+  // The output pane up to `pixels` lower, not below its least height nor when the engineer
+  // sized it.
+  void ShortenOutputPane(int pixels);
+  // The side panes `pixels` narrower together, none below the width it needs and none the
+  // engineer sized.
   void NarrowSidePanes(int pixels);
+  // Sizes panes as the program's own step (resizeDocks, applied at once).
+  void SizeDocks(const QList<QDockWidget*>& docks, const QList<int>& sizes, Qt::Orientation across);
   // Gives each pane the size it had before the window squeezed it, as far as the window has room;
   // a side pane squeezed below the width its content needs (by a layout saved so) gets its
   // first-start width.
@@ -186,11 +194,16 @@ class MainWindow : public QMainWindow {
     QDockWidget* dock = nullptr;
     int usable = 0, firstStart = 0;  // widths of a side pane; 0 for the output pane
     int wanted = -1;
+    bool engineers = false;  // `wanted` is a size the engineer gave it
   };
   std::vector<PaneRoom> panes_;
   QSize settledSize_;  // the window's size the panes were last laid out for
   bool roomForDrawingPending_ = false;  // a first start, until the package window has its room
   bool panesSized_ = false;  // the first start's pane sizes are set
+  bool sizingPanes_ = false;  // the program itself is sizing panes
+  int headerBeforeGrowth_ = 0;  // the other groups' width before the window grew for the drawing
+  bool roomMade_ = false;  // the package window has been given room once
+  bool panesSettled_ = false;  // the window has laid out the panes it was shown with
   int look_ = kDefaultApplicationLook;
   int treeRebuilds_ = 0;
   QString note_;

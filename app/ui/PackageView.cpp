@@ -25,10 +25,8 @@
 namespace {
 QColor ToColour(PkgColour c) { return QColor(c.r, c.g, c.b); }
 
-// On screen no text is drawn smaller than this, nor any digit narrower; on paper both grow
-// with the drawing, which so keeps the screen's proportions.
-constexpr int kLeastTextPixels = 7;
-constexpr qreal kLeastDigitWidth = 3.5;
+// No digit is drawn narrower than half the least text size (PackageLayout::LeastTextSize).
+qreal LeastDigitWidth(int leastText) { return leastText / 2.0; }
 
 QFontMetricsF MetricsOn(const QFont& font, QPaintDevice* device) {
   return device ? QFontMetricsF(font, device) : QFontMetricsF(font);
@@ -51,18 +49,17 @@ QFont FixedFont(int pixelHeight) {
 // of it, as measured on the device, would be taller than the pitch: the next pin's label starts
 // a pitch further on. Fixed fonts differ a good deal there (a line of DejaVu Sans Mono is 1.16
 // times its size, of Noto Sans Mono 1.36, of Nimbus Mono PS up to 1.43). Never below the least
-// readable size: the view's least row height keeps the pitch at least as tall as that line.
-// Its characters are nine tenths of a half row height wide: a fixed font's own characters are
-// wider than that, and labels in them would take a quarter more room than the drawing gives its
-// pins' names. No digit is narrowed below the least readable width.
-QFont LabelFont(int rowHeight, int unit, QPaintDevice* device) {
-  const int least = kLeastTextPixels * unit;
+// readable size `least`: the view's least row height keeps the pitch at least as tall as that
+// line. Its characters are nine tenths of a half row height wide: a fixed font's own characters
+// are wider than that, and labels in them would take a quarter more room than the drawing gives
+// its pins' names. No digit is narrowed below the least readable width.
+QFont LabelFont(int rowHeight, int least, QPaintDevice* device) {
   const qreal room = PackageLayout::PitchAt(rowHeight);
   int size = std::max(least, rowHeight * 7 * 4 / 30);
   QFont font = FixedFont(size);
   while (size > least && LineOf(font, device) > room) font.setPixelSize(--size);
   const qreal natural = MetricsOn(font, device).horizontalAdvance(QLatin1Char('0'));
-  const qreal leastDigit = kLeastDigitWidth * unit;
+  const qreal leastDigit = LeastDigitWidth(least);
   const qreal wanted = std::max(rowHeight / 2 * 9 / 10.0, leastDigit);
   if (natural <= wanted || natural <= 0) return font;
   int stretch = std::max(50, static_cast<int>(100 * wanted / natural));
@@ -73,20 +70,20 @@ QFont LabelFont(int rowHeight, int unit, QPaintDevice* device) {
   return font;
 }
 
-// The label font of one row height and unit on devices of one resolution, with what has been
+// The label font of one row height and least text size on devices of one resolution, with what has been
 // measured in it. A paint asks for the widths of every label piece, several times: found by
 // integers, as a font's key() (a string made of all its attributes) cost more than the measuring.
 class LabelMetrics {
  public:
-  LabelMetrics(int rowHeight, int unit, QPaintDevice* device)
-      : rowHeight_(rowHeight), unit_(unit), devType_(DevType(device)), dpiX_(DpiX(device)), dpiY_(DpiY(device)),
-        font_(LabelFont(rowHeight, unit, device)), metrics_(MetricsOn(font_, device)) {}
+  LabelMetrics(int rowHeight, int least, QPaintDevice* device)
+      : rowHeight_(rowHeight), least_(least), devType_(DevType(device)), dpiX_(DpiX(device)), dpiY_(DpiY(device)),
+        font_(LabelFont(rowHeight, least, device)), metrics_(MetricsOn(font_, device)) {}
 
   static int DevType(const QPaintDevice* device) { return device ? device->devType() : -1; }
   static int DpiX(const QPaintDevice* device) { return device ? device->logicalDpiX() : 0; }
   static int DpiY(const QPaintDevice* device) { return device ? device->logicalDpiY() : 0; }
-  bool Serves(int rowHeight, int unit, int devType, int dpiX, int dpiY) const {
-    return rowHeight == rowHeight_ && unit == unit_ && devType == devType_ && dpiX == dpiX_ && dpiY == dpiY_;
+  bool Serves(int rowHeight, int least, int devType, int dpiX, int dpiY) const {
+    return rowHeight == rowHeight_ && least == least_ && devType == devType_ && dpiX == dpiX_ && dpiY == dpiY_;
   }
 
   const QFont& Font() const { return font_; }
@@ -114,7 +111,7 @@ class LabelMetrics {
   }
 
  private:
-  int rowHeight_, unit_, devType_, dpiX_, dpiY_;
+  int rowHeight_, least_, devType_, dpiX_, dpiY_;
   QFont font_;
   QFontMetricsF metrics_;
   int charWidth_ = 0;
@@ -147,17 +144,17 @@ int CheckLabelFonts() {
 
 // The few row heights and devices in use (a window tries a dozen heights when it fits the
 // drawing, printing takes two more) are searched one by one.
-LabelMetrics& MetricsFor(int rowHeight, int unit, QPaintDevice* device) {
+LabelMetrics& MetricsFor(int rowHeight, int least, QPaintDevice* device) {
   std::deque<LabelMetrics>& entries = Fonts().entries;
   const int type = LabelMetrics::DevType(device), dpiX = LabelMetrics::DpiX(device), dpiY = LabelMetrics::DpiY(device);
   for (LabelMetrics& m : entries)
-    if (m.Serves(rowHeight, unit, type, dpiX, dpiY)) return m;
+    if (m.Serves(rowHeight, least, type, dpiX, dpiY)) return m;
   if (entries.size() >= 64) entries.clear();
-  return entries.emplace_back(rowHeight, unit, device);
+  return entries.emplace_back(rowHeight, least, device);
 }
 
 LabelMetrics& LabelMetricsOf(const PackageLayout& layout, QPaintDevice* device) {
-  return MetricsFor(layout.rowHeight(), layout.UnitScale(), device);
+  return MetricsFor(layout.rowHeight(), layout.LeastTextSize(), device);
 }
 
 // The font whose line (ascent and descent, as measured on the device) is at most `cell` pixels
@@ -196,33 +193,32 @@ QFont TitleBaseFont() {
 
 QFont TitleFont(const PackageLayout& layout, QPaintDevice* device) { return CellFont(TitleBaseFont(), layout.TitleHeight(), device); }
 
-// What the fonts in use take at their least readable size on a device, in units of `unit`
-// screen pixels: rows whose pitch holds a line of the fixed font (labels and pin numbers), and
+// What the fonts in use take at their least readable size `least` on a device: rows whose pitch holds a line of the fixed font (labels and pin numbers), and
 // the lines of the fixed font (the table's) and of the title's font. `fonts` is
 // CheckLabelFonts()'s answer of the caller. Asked at every layout sync: kept for the few devices.
-PackageLayout::LeastSizes LeastSizesOn(QPaintDevice* device, int unit, int fonts) {
+PackageLayout::LeastSizes LeastSizesOn(QPaintDevice* device, int least, int fonts) {
   struct Entry {
-    int devType, dpiY, unit, fonts;
+    int devType, dpiY, least, fonts;
     QString title;
-    PackageLayout::LeastSizes least;
+    PackageLayout::LeastSizes sizes;
   };
   static std::deque<Entry> entries;
   const int devType = LabelMetrics::DevType(device), dpiY = LabelMetrics::DpiY(device);
   const QFont title = TitleBaseFont();
   for (const Entry& e : entries)
-    if (e.devType == devType && e.dpiY == dpiY && e.unit == unit && e.fonts == fonts && e.title == title.family()) return e.least;
-  const int pixels = kLeastTextPixels * unit;
+    if (e.devType == devType && e.dpiY == dpiY && e.least == least && e.fonts == fonts && e.title == title.family()) return e.sizes;
+  const int pixels = least;
   const qreal fixedLine = LineOf(FixedFont(pixels), device);
   QFont leastTitle = title;
   leastTitle.setPixelSize(pixels);
-  PackageLayout::LeastSizes least;
-  least.rowHeight = PackageLayout::kMinFitRowHeight;
-  while (PackageLayout::PitchAt(least.rowHeight) < fixedLine) ++least.rowHeight;
-  least.tableLine = static_cast<int>(std::ceil(fixedLine));
-  least.titleLine = static_cast<int>(std::ceil(LineOf(leastTitle, device)));
+  PackageLayout::LeastSizes sizes;
+  sizes.rowHeight = PackageLayout::kMinFitRowHeight;
+  while (PackageLayout::PitchAt(sizes.rowHeight) < fixedLine) ++sizes.rowHeight;
+  sizes.tableLine = static_cast<int>(std::ceil(fixedLine));
+  sizes.titleLine = static_cast<int>(std::ceil(LineOf(leastTitle, device)));
   if (entries.size() >= 16) entries.clear();
-  entries.push_back({devType, dpiY, unit, fonts, title.family(), least});
-  return least;
+  entries.push_back({devType, dpiY, least, fonts, title.family(), sizes});
+  return sizes;
 }
 
 // Pin numbers stand in their pin's box, two units in and four down where the box has the room;
@@ -239,7 +235,7 @@ struct NumberStyle {
 NumberStyle MakeNumberStyle(const PackageLayout& layout, QPaintDevice* device) {
   NumberStyle style;
   const int cell = layout.rowHeight() * 6 / 10, size = layout.PinSize(), unit = layout.UnitScale();
-  const int leastPixels = kLeastTextPixels * unit;
+  const int leastPixels = layout.LeastTextSize();
   style.font = CellFont(QFontDatabase::systemFont(QFontDatabase::FixedFont), std::min(cell, size - 1), device);
   if (style.font.pixelSize() < leastPixels) style.font.setPixelSize(leastPixels);
   const QFontMetricsF fm = device ? QFontMetricsF(style.font, device) : QFontMetricsF(style.font);
@@ -253,7 +249,7 @@ NumberStyle MakeNumberStyle(const PackageLayout& layout, QPaintDevice* device) {
   if (style.dy + line > size) style.dy = std::max(1, static_cast<int>(std::floor(size - line)));
   const qreal room = size - style.dx;
   const bool fitsDown = style.dy + line <= size;
-  const bool fitsAcross = widest <= room || (room > 0 && room / digits >= kLeastDigitWidth * unit);
+  const bool fitsAcross = widest <= room || (room > 0 && room / digits >= LeastDigitWidth(leastPixels));
   if (fitsDown && fitsAcross) {
     if (widest > room) style.font.setStretch(std::max(1, static_cast<int>(100 * room / widest)));
     return style;
@@ -271,19 +267,20 @@ NumberStyle MakeNumberStyle(const PackageLayout& layout, QPaintDevice* device) {
 // answer of the caller.
 const NumberStyle& PinNumberStyle(const PackageLayout& layout, QPaintDevice* device, int fonts) {
   struct Entry {
-    int rowHeight, pinSize, unit, pins, devType, dpiY, fonts;
+    int rowHeight, pinSize, unit, least, pins, devType, dpiY, fonts;
     NumberStyle style;
   };
   static std::deque<Entry> entries;
   const int rowHeight = layout.rowHeight(), pinSize = layout.PinSize(), unit = layout.UnitScale();
+  const int least = layout.LeastTextSize();
   const int pins = layout.device() ? layout.device()->pinCount : 0;
   const int devType = LabelMetrics::DevType(device), dpiY = LabelMetrics::DpiY(device);
   for (const Entry& e : entries)
-    if (e.rowHeight == rowHeight && e.pinSize == pinSize && e.unit == unit && e.pins == pins && e.devType == devType &&
+    if (e.rowHeight == rowHeight && e.pinSize == pinSize && e.unit == unit && e.least == least && e.pins == pins && e.devType == devType &&
         e.dpiY == dpiY && e.fonts == fonts)
       return e.style;
   if (entries.size() >= 64) entries.clear();
-  entries.push_back({rowHeight, pinSize, unit, pins, devType, dpiY, fonts, MakeNumberStyle(layout, device)});
+  entries.push_back({rowHeight, pinSize, unit, least, pins, devType, dpiY, fonts, MakeNumberStyle(layout, device)});
   return entries.back().style;
 }
 
@@ -565,12 +562,28 @@ bool PackageView::Wheel(Qt::KeyboardModifiers mods, int delta) {
   bool ctrl = mods & Qt::ControlModifier;
   bool shift = mods & Qt::ShiftModifier;
   bool other = mods & ~(Qt::ControlModifier | Qt::ShiftModifier | Qt::KeypadModifier);
-  bool changed = layout_.Wheel(ctrl, shift, other, delta);
-  if (changed) {
-    fitting_ = false;
-    canvas_->update();
+  const bool zooms = ctrl && !shift && !other && delta != 0;
+  if (!zooms || !CurrentDevice()) return layout_.Wheel(ctrl, shift, other, delta) && (canvas_->update(), true);
+  // The fitted size (the whole chip in the window) is one of the steps, between the levels it
+  // lies between or below the smallest: zooming out always comes back to it, and there the
+  // drawing follows the window again.
+  const int before = layout_.rowHeight();
+  const int fitted = FittedRowHeight();
+  const bool towardsFit = delta < 0 ? fitted < before : fitted > before;
+  if (!layout_.Wheel(ctrl, shift, other, delta)) {
+    if (!towardsFit) return false;
+  } else {
+    const int level = layout_.rowHeight();
+    fitting_ = towardsFit && (delta < 0 ? fitted >= level : fitted <= level);
+    if (!fitting_) {
+      canvas_->update();
+      return true;
+    }
   }
-  return changed;
+  fitting_ = true;
+  FitToWindow();
+  canvas_->update();
+  return true;
 }
 
 void PackageView::resizeEvent(QResizeEvent* e) {
@@ -580,32 +593,48 @@ void PackageView::resizeEvent(QResizeEvent* e) {
 
 void PackageView::FitToWindow() {
   if (!CurrentDevice()) return;
+  const int before = layout_.rowHeight(), titleBefore = layout_.TitleHeight();
+  layout_.SetRowHeight(FittedRowHeight());
+  SyncLayout(canvas_);
+  FitTitle(std::min(viewport()->width(), canvas_->width()));
+  if (layout_.rowHeight() != before || layout_.TitleHeight() != titleBefore) canvas_->update();
+}
+
+bool PackageView::FitsRoom(QSize room) {
+  return layout_.DrawingRight() + layout_.charWidth() <= room.width() && DrawingBottom() <= room.height() &&
+         FitTitle(room.width());
+}
+
+int PackageView::DrawingBottom() const { return DrawingBounds(canvas_).bottom() + 1 + layout_.LabelGap(); }
+
+int PackageView::FittedRowHeight() {
+  if (!CurrentDevice()) return layout_.rowHeight();
   // A device's longest pin names decide where its chip stands: with long names on the left, the
-  // default size puts the chip and the right side's labels beyond the window. From the default
-  // size down, the first row height at which everything up to the last label fits and the
-  // title fits at no less than a row height (labels and title measured at each height, as they
-  // are drawn); the smallest the fonts allow when none does, and the window then scrolls to
-  // what lies beyond its edge.
-  const int room = std::min(viewport()->width(), canvas_->width());
+  // default size puts the chip and the right side's labels beyond the window, and a tall chip
+  // reaches below it. From the default size down, the first row height at which everything up
+  // to the last label fits across and down and the title fits at no less than a row height
+  // (labels and title measured at each height, as they are drawn); the smallest the fonts allow
+  // when none does, and the window then scrolls to what lies beyond its edges.
+  const QSize room = viewport()->size().boundedTo(canvas_->size());
   const int before = layout_.rowHeight(), titleBefore = layout_.TitleHeight();
   SyncLayout(canvas_);
   int chosen = layout_.LeastRowHeight();
   for (int h = PackageLayout::RowHeightAt(PackageLayout::kDefaultZoom); h >= layout_.LeastRowHeight(); --h) {
     layout_.SetRowHeight(h);
     SyncLayout(canvas_);
-    if (layout_.DrawingRight() + layout_.charWidth() <= room && FitTitle(room)) {
+    if (FitsRoom(room)) {
       chosen = h;
       break;
     }
   }
-  layout_.SetRowHeight(chosen);
+  layout_.SetRowHeight(before);
   SyncLayout(canvas_);
-  FitTitle(room);
-  if (layout_.rowHeight() != before || layout_.TitleHeight() != titleBefore) canvas_->update();
+  layout_.SetTitleHeight(titleBefore);
+  return chosen;
 }
 
-int PackageView::LeastWidth() {
-  if (!CurrentDevice()) return 0;
+QSize PackageView::LeastSize() {
+  if (!CurrentDevice()) return QSize(0, 0);
   SyncLayout(canvas_);
   const int rowHeight = layout_.rowHeight(), title = layout_.TitleHeight();
   layout_.SetRowHeight(layout_.LeastRowHeight());
@@ -613,10 +642,11 @@ int PackageView::LeastWidth() {
   // The title narrowed as far as the fit narrows it.
   layout_.SetTitleHeight(std::max(layout_.rowHeight(), layout_.Least().titleLine));
   const int width = std::max(layout_.DrawingRight(), TitleLeft(layout_) + TitleWidth(layout_, canvas_)) + layout_.charWidth();
+  const int height = DrawingBottom();
   layout_.SetRowHeight(rowHeight);
   SyncLayout(canvas_);
   layout_.SetTitleHeight(title);
-  return width;
+  return QSize(width, height);
 }
 
 bool PackageView::FitTitle(int room) {
@@ -645,15 +675,17 @@ void PackageView::wheelEvent(QWheelEvent* e) {
 
 void PackageView::SyncLayout(QPaintDevice* device) {
   // A new measure only for another device or font: the layout keeps its labels' widths until then.
+  // The canvas tells the screen's scale, and so what a device pixel is in the drawing's units.
+  if (device == canvas_) layout_.SetPixelRatio(canvas_->devicePixelRatioF());
   const MeasuredOn on{device, LabelMetrics::DevType(device), LabelMetrics::DpiX(device), LabelMetrics::DpiY(device),
-                      CheckLabelFonts()};
+                      CheckLabelFonts(), layout_.LeastTextSize()};
   if (on != measuredOn_) {
     measuredOn_ = on;
     layout_.SetLabelMeasure([this, device](const std::string& text, int rowHeight) {
-      return MetricsFor(rowHeight, layout_.UnitScale(), device).Width(text);
+      return MetricsFor(rowHeight, layout_.LeastTextSize(), device).Width(text);
     });
   }
-  layout_.SetLeastSizes(LeastSizesOn(device, layout_.UnitScale(), on.fonts));
+  layout_.SetLeastSizes(LeastSizesOn(device, layout_.LeastTextSize(), on.fonts));
   layout_.Sync(CurrentDevice());
   const NumberStyle& numbers = PinNumberStyle(layout_, device, on.fonts);
   layout_.SetPinNumbersInSquares(numbers.inBox, numbers.length, numbers.line);

@@ -26,15 +26,18 @@ class PackageView : public QScrollArea {
   PackageLayout& Layout() { return layout_; }
   int ZoomLevel() const { return layout_.zoom(); }
   // The wheel as the view takes it; true when the zoom changed. A zoom of the engineer's own
-  // ends the fitting to the window.
+  // ends the fitting to the window; zooming back to the fitted size (a step of its own) resumes it.
   bool Wheel(Qt::KeyboardModifiers mods, int delta);
   // Until the engineer zooms, the chip and its labels take the largest size up to the default
-  // zoom that fits the window's width, at every change of that width.
+  // zoom that fits the window across and down, at every change of its size.
   bool Fitting() const { return fitting_; }
   void FitToWindow();
-  // The viewport width that shows the current device's drawing whole (title, pins and labels)
-  // at the smallest size the fonts allow: what a first start makes room for.
-  int LeastWidth();
+  // The row height FitToWindow chooses for the window as it is.
+  int FittedRowHeight();
+  // The viewport size that shows the current device's drawing whole (title, pins, numbers and
+  // labels) at the smallest size the fonts allow: what a first start makes room for.
+  QSize LeastSize();
+  int LeastWidth() { return LeastSize().width(); }
   // The pin under a point of the drawing (1-based), 0 for none.
   int PinAt(QPoint canvasPoint);
   // Prints the chip drawing on the first page, fitted to its printable area, and the pin table
@@ -70,13 +73,18 @@ class PackageView : public QScrollArea {
   // The device and fonts the layout's label measure was made for.
   struct MeasuredOn {
     QPaintDevice* device = nullptr;
-    int devType = 0, dpiX = 0, dpiY = 0, fonts = 0;
+    int devType = 0, dpiX = 0, dpiY = 0, fonts = 0, least = 0;
     bool operator==(const MeasuredOn&) const = default;
   };
   MeasuredOn measuredOn_;
   // The largest title height from one and a half row heights down to one (a line of 9 px at
   // least) at which the title fits `room`; false (and the smallest kept) when none does.
   bool FitTitle(int room);
+  // Whether the drawing at the layout's row height fits a viewport of `room`, the title narrowed
+  // as far as it goes.
+  bool FitsRoom(QSize room);
+  // Below the lowest text or box of the chip drawing, with a label gap's margin.
+  int DrawingBottom() const;
   QWidget* canvas_;
   int paints_ = 0;
   bool fitting_ = true;

@@ -431,7 +431,8 @@ PaneWidths PanesOf(MainWindow& w) {
 
 // A window made as small as it goes and then large again gives its side panes back the room they
 // need: File View shows the project's names, Properties names and values. A layout saved with
-// squeezed panes is not taken as it was; one saved with usable panes is.
+// squeezed panes is not taken as it was; one saved with the widths the engineer gave is, however
+// narrow.
 TEST(MainWindow, SqueezedPanesWidenAgainAndAreNotRestoredSqueezed) {
   {
     QSettings s("Yvor Dozuvevuvorev", "Brenlo");
@@ -458,16 +459,19 @@ TEST(MainWindow, SqueezedPanesWidenAgainAndAreNotRestoredSqueezed) {
     EXPECT_GE(opened.files, 150);
     EXPECT_GE(opened.properties, 260);
     EXPECT_GE(opened.valueColumn, 100);
-    // Panes the engineer set to other usable widths are kept as they were.
+    // Panes the engineer set to other widths are kept as they were, also narrower than they
+    // need, and also when the window squeezed them before it closed.
     f.window->resizeDocks({f.window->findChild<QDockWidget*>("FileView"), f.window->findChild<QDockWidget*>("Properties")},
-                          {170, 290}, Qt::Horizontal);
+                          {170, 165}, Qt::Horizontal);
+    PanesOf(*f.window);
+    f.window->resize(300, 300);
     PanesOf(*f.window);
     f.window->close();
   }
   UiFixture f;
   const PaneWidths kept = PanesOf(*f.window);
   EXPECT_NEAR(kept.files, 170, 6);
-  EXPECT_NEAR(kept.properties, 290, 6);
+  EXPECT_NEAR(kept.properties, 165, 6);
   {
     QSettings s("Yvor Dozuvevuvorev", "Brenlo");
     s.remove("PaneLayout");
@@ -489,15 +493,21 @@ TEST(MainWindow, PanesComeBackAsTheyWereAfterTheWindowShrank) {
                output->height(), f.window->Documents()->width(), f.window->Documents()->height());
   };
   const QSize size = f.window->size();
-  for (bool engineers : {false, true}) {
-    if (engineers) {
-      f.window->resizeDocks({files, props}, {175, 290}, Qt::Horizontal);
-      f.window->resizeDocks({output}, {190}, Qt::Vertical);
+  // The first start's sizes, then sizes of the engineer's: wider, and narrower than the panes'
+  // first-start widths (a pane the engineer narrowed keeps that width too).
+  struct Sizes {
+    int files, properties, output;
+  };
+  for (Sizes engineers : {Sizes{0, 0, 0}, Sizes{175, 290, 190}, Sizes{120, 165, 90}}) {
+    if (engineers.files) {
+      f.window->resizeDocks({files, props}, {engineers.files, engineers.properties}, Qt::Horizontal);
+      f.window->resizeDocks({output}, {engineers.output}, Qt::Vertical);
     }
     const std::string before = panes();
     SCOPED_TRACE(before);
-    if (engineers) {
-      ASSERT_EQ(output->height(), 190);
+    if (engineers.files) {
+      ASSERT_EQ(output->height(), engineers.output);
+      ASSERT_NEAR(props->width(), engineers.properties, 2);
     }
     for (QSize smaller : {QSize(1, 1), QSize(size.width(), 1), QSize(1, size.height()), QSize(size.width() - 300, size.height() - 200)}) {
       SCOPED_TRACE(Fmt("made %dx%d", smaller.width(), smaller.height()));

@@ -300,12 +300,13 @@ std::string NumbersAwayFromTheirPins(const PackageLayout& layout, const DrawnPac
 }
 
 // Texts drawn below the least readable size on screen, described (at most a few); empty when
-// none is: every text at least 7 px high, every digit at least 3.5 px wide.
-std::string UnreadableTexts(const std::vector<Drawn>& texts) {
+// none is: every text at least 7 device pixels high, every digit at least 3.5 wide. `least` is
+// those 7 pixels in the drawing's units (less on a screen scaled up).
+std::string UnreadableTexts(const std::vector<Drawn>& texts, double least = 7) {
   std::string found;
   int count = 0;
   for (const Drawn& d : texts) {
-    if (d.pixelSize >= 7 && (d.narrowestDigit == 0 || d.narrowestDigit >= 3.5 - 1e-6)) continue;
+    if (d.pixelSize >= least - 1e-6 && (d.narrowestDigit == 0 || d.narrowestDigit >= least / 2 - 1e-6)) continue;
     if (++count <= 4)
       found += Fmt("\"%s\" %d px high, digits %.2f px wide; ", d.text.toStdString().c_str(), d.pixelSize, d.narrowestDigit);
   }
@@ -580,7 +581,7 @@ std::string DrawingFaults(const PackageLayout& l, const DrawnPackage& drawn) {
     if (!outside.empty()) faults += outside + "; ";
   }
   faults += NumbersAwayFromTheirPins(l, drawn);
-  const std::string small = UnreadableTexts(drawn.textsDrawn);
+  const std::string small = UnreadableTexts(drawn.textsDrawn, 7 / qApp->devicePixelRatio());
   if (!small.empty()) faults += "too small: " + small;
   return faults;
 }
@@ -592,6 +593,15 @@ double DrawnRight(const DrawnPackage& drawn) {
   for (const DrawnPackage::Label& label : drawn.labels) right = std::max(right, label.box.right());
   for (const DrawnPackage::Pin& pin : drawn.pins) right = std::max(right, std::max(pin.box.right(), pin.number.box.right()));
   return right;
+}
+
+// The bottom edge of the same: everything above the pin table.
+double DrawnBottom(const DrawnPackage& drawn) {
+  double bottom = 0;
+  for (const QRectF& title : drawn.title) bottom = std::max(bottom, title.bottom());
+  for (const DrawnPackage::Label& label : drawn.labels) bottom = std::max(bottom, label.box.bottom());
+  for (const DrawnPackage::Pin& pin : drawn.pins) bottom = std::max(bottom, std::max(pin.box.bottom(), pin.number.box.bottom()));
+  return bottom;
 }
 
 // Every pin name and the title drawn whole, for every device of the sample library, in package
@@ -663,20 +673,41 @@ TEST(PackageView, FittedDrawingShowsEveryLabelAndTheTitleWhole) {
   }
 }
 
-// A first start shows the whole drawing of whichever part opens (title, pins and labels, with
-// nothing to scroll to sideways), beside the header and with the side panes as wide as they need
-// to be, the window inside the screen. No window on the plain offscreen screen (800 px square)
-// holds the largest parts' drawings: the test runs on the screens of a 1,024 x 768 desktop and
-// of a 1,600 x 1,000 laptop at scale 1.5 and with 120 dpi fonts (tests/ui/CMakeLists.txt).
+// Lets a window take what the window manager and its own steps do with it: done when its frame
+// and its package window have kept their sizes for a while (at most two seconds).
+void WaitUntilSettled(MainWindow& window) {
+  auto state = [&window] {
+    PackageView* v = window.FindPackageView();
+    return std::make_pair(window.frameGeometry(), v ? v->viewport()->size() : QSize());
+  };
+  auto last = state();
+  for (int same = 0, k = 0; same < 5 && k < 100; ++k) {
+    QTest::qWait(window.windowHandle() && QGuiApplication::platformName() == "offscreen" ? 0 : 20);
+    const auto now = state();
+    same = now == last ? same + 1 : 0;
+    last = now;
+  }
+}
+
+// A first start shows the whole drawing of whichever part opens (title, pins, numbers and labels,
+// with nothing to scroll to either way), beside the header and with the side panes as wide as
+// they need to be, the window and its frame inside the screen's available area, no text below 7
+// device pixels. No window on the plain offscreen screen (800 px square) holds the largest parts'
+// drawings: the test runs on the screens of a 1,024 x 768 desktop, of a 1,600 x 1,000 laptop and
+// a 1,366 x 768 one at scale 1.5, and with 120 dpi fonts; offscreen and under a real window
+// manager, whose frame takes room (tests/ui/CMakeLists.txt).
 TEST(PackageView, FirstStartShowsEveryPartsWholeChip) {
   const QScreen* screen = QGuiApplication::primaryScreen();
   const QSize pixels = screen->size() * screen->devicePixelRatio();
   if (pixels.width() < 1024 || pixels.height() < 768) GTEST_SKIP() << "a screen smaller than 1024 x 768";
+  // 1,024 x 768 with 120 dpi fonts leaves 819 px across in the window's units: out of reach.
+  if (screen->size().width() < 1000 && screen->logicalDotsPerInchY() > 100) GTEST_SKIP() << "larger fonts than the screen holds";
   LibraryFixture lib;
   lib.CopySampleLibrary();
   ASSERT_TRUE(lib.Scan().empty());
   ShellDialogs dialogs;
   dialogs.about = [](QWidget*) {};
+  std::string outOfReach;
   for (int i = 0; i < DeviceCount(); ++i) {
     {
       QSettings s("Yvor Dozuvevuvorev", "Brenlo");
@@ -686,23 +717,106 @@ TEST(PackageView, FirstStartShowsEveryPartsWholeChip) {
     SCOPED_TRACE(CurrentDevice()->deviceName + " " + CurrentDevice()->packageName);
     MainWindow window(dialogs);
     window.show();
+    // Under a window manager the window is framed and placed a moment after it shows.
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
     // The first tick opens the package window after the window has sized its panes, as it does
     // 100 ms after the start, or (every other part) before.
     if (i % 2) QApplication::processEvents();
     window.FinishStartUp();
-    for (int k = 0; k < 5; ++k) QApplication::processEvents();
+    WaitUntilSettled(window);
     PackageView* v = window.FindPackageView();
     ASSERT_NE(v, nullptr);
     ASSERT_EQ(window.Documents()->GroupCount(), 2);
     v->PinAt(QPoint(0, 0));  // the layout follows the device, as a paint does
-    const DrawnPackage drawn = RecordDrawing(v->Layout());
+    const PackageLayout& l = v->Layout();
+    const DrawnPackage drawn = RecordDrawing(l);
     ASSERT_EQ(drawn.problem, "");
-    EXPECT_LE(DrawnRight(drawn), v->viewport()->width()) << "at row height " << v->Layout().rowHeight();
+    const QSize shown = v->viewport()->size();
+    SCOPED_TRACE(Fmt("row height %d, package window %dx%d", l.rowHeight(), shown.width(), shown.height()));
+    EXPECT_EQ(DrawingFaults(l, drawn), "");
     EXPECT_EQ(v->horizontalScrollBar()->value(), 0);
+    EXPECT_EQ(v->verticalScrollBar()->value(), 0);
     EXPECT_GE(window.findChild<QDockWidget*>("FileView")->width(), 150);
     EXPECT_GE(window.findChild<QDockWidget*>("Properties")->width(), 260);
-    EXPECT_TRUE(screen->availableGeometry().contains(window.frameGeometry()));
+    const QRect frame = window.frameGeometry(), avail = screen->availableGeometry();
+    EXPECT_TRUE(avail.contains(frame)) << Fmt("frame %d,%d %dx%d, available %d,%d %dx%d", frame.x(), frame.y(), frame.width(),
+                                              frame.height(), avail.x(), avail.y(), avail.width(), avail.height());
+    const double right = DrawnRight(drawn), bottom = DrawnBottom(drawn);
+    if (right <= shown.width() && bottom <= shown.height()) continue;
+    // Out of reach only at the least size the 7 device pixels allow, with all the room taken that
+    // the window could give: as large as the screen, the output pane at its least, the header's
+    // group at its least.
+    outOfReach += CurrentDevice()->deviceName + " ";
+    EXPECT_EQ(l.rowHeight(), l.LeastRowHeight()) << Fmt("reaches %.0f x %.0f", right, bottom);
+    if (bottom > shown.height()) {
+      QDockWidget* output = window.findChild<QDockWidget*>("Output");
+      EXPECT_EQ(output->height(), output->minimumSizeHint().height());
+      EXPECT_GE(frame.height(), avail.height() - 2);
+    }
+    if (right > shown.width()) {
+      EXPECT_GE(frame.width(), avail.width() - 2);
+      QWidget* header = window.Documents()->Documents()[0]->parentWidget()->parentWidget();
+      EXPECT_LE(header->width(), header->minimumSizeHint().width() + 2);
+    }
   }
+  // A screen of at least 1,024 x 667 in the window's units holds every part's whole chip.
+  if (screen->availableGeometry().height() >= 600) {
+    EXPECT_EQ(outOfReach, "");
+  }
+  std::printf("out of reach on this screen: %s\n", outOfReach.empty() ? "none" : outOfReach.c_str());
+}
+
+// Zooming out always comes back to the fitted whole chip: it is a step of its own between the
+// zoom levels it lies between, or below the smallest, and there the drawing follows the window
+// again. Zooming in and out runs through the levels and the fitted size in order, both ways.
+TEST(PackageView, ZoomingOutComesBackToTheWholeChip) {
+  FirstStart start;
+  PackageView* v = start.view;
+  ASSERT_NE(v, nullptr);
+  const int levels[] = {12, 15, 18, 21, 24};
+  bool belowLevels = false, betweenLevels = false;
+  for (int i = 0; i < DeviceCount(); ++i) {
+    currentDevice = i;
+    for (int width : {1000, 1440}) {
+      start.window->resize(width, 900);
+      QApplication::processEvents();
+      v->FitToWindow();
+      const int fitted = v->Layout().rowHeight();
+      while (v->Wheel(Qt::ControlModifier, 120)) {
+      }
+      ASSERT_FALSE(v->Fitting());
+      SCOPED_TRACE(CurrentDevice()->deviceName + Fmt(" in %d px, fitted at %d", width, fitted));
+      std::set<int> steps(std::begin(levels), std::end(levels));
+      steps.insert(fitted);
+      belowLevels = belowLevels || fitted < levels[0];
+      betweenLevels = betweenLevels || !std::count(std::begin(levels), std::end(levels), fitted);
+      // Out from the largest level, step by step, to the smallest step.
+      for (auto it = std::next(steps.rbegin()); it != steps.rend(); ++it) {
+        ASSERT_TRUE(v->Wheel(Qt::ControlModifier, -120));
+        EXPECT_EQ(v->Layout().rowHeight(), *it);
+        EXPECT_EQ(v->Fitting(), *it == fitted);
+      }
+      EXPECT_FALSE(v->Wheel(Qt::ControlModifier, -120));
+      // And back in to the fitted size.
+      for (auto it = std::next(steps.begin()); v->Layout().rowHeight() != fitted && it != steps.end(); ++it) {
+        ASSERT_TRUE(v->Wheel(Qt::ControlModifier, 120));
+        EXPECT_EQ(v->Layout().rowHeight(), *it);
+      }
+      EXPECT_TRUE(v->Fitting());
+    }
+    if (belowLevels && betweenLevels) break;
+  }
+  EXPECT_TRUE(belowLevels) << "no part fitted below the smallest level";
+  EXPECT_TRUE(betweenLevels) << "no part fitted between two levels";
+  // Fitted again, the drawing follows the window's width.
+  const int fittedThere = v->Layout().rowHeight();
+  start.window->resize(start.window->width() == 1000 ? 1440 : 1000, 900);
+  QApplication::processEvents();
+  EXPECT_TRUE(v->Fitting());
+  const int followed = v->Layout().rowHeight();
+  v->FitToWindow();
+  EXPECT_EQ(followed, v->Layout().rowHeight());
+  EXPECT_NE(followed, fittedThere) << "the other width fits the same size: the test shows nothing";
 }
 
 // The drawing is fitted with the fonts in use: when the application's font changes (a larger or

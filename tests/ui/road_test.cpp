@@ -243,6 +243,50 @@ TEST(Road, EnterInTheNameFieldMakesTheNewProjectFromTheMenu) {
 // A long project name shows shortened in the caption line and in full as its tool tip. The
 // window never grows past the screen for it, and the panes keep the widths they had, through a
 // long name and back to a shorter one.
+// Another project's chip gets the room its drawing needs, as at a start: from the header's group
+// (and the window), never from a pane the engineer sized. The part chosen needs more than half of
+// the documents' width, which the two groups share when a project opens, and less than all of it.
+TEST(Road, AnotherProjectMakesRoomForItsChipButNotFromThePanesTheEngineerSized) {
+  RoadFixture f;
+  ASSERT_TRUE(Shell::StartUp());
+  f.Open();
+  for (int i = 0; i < 8; ++i) QApplication::processEvents();
+  auto* props = f.window->findChild<QDockWidget*>("Properties");
+  ASSERT_NE(props, nullptr);
+  f.window->resizeDocks({props}, {415}, Qt::Horizontal);  // the engineer's width
+  for (int i = 0; i < 3; ++i) QApplication::processEvents();
+  ASSERT_NEAR(props->width(), 415, 2);
+  PackageView* v = f.window->FindPackageView();
+  ASSERT_NE(v, nullptr);
+  const int docs = f.window->Documents()->width();
+  QWidget* header = f.window->Documents()->Documents()[0]->parentWidget()->parentWidget();
+  const int most = docs - header->minimumSizeHint().width() - 20;
+  const int opened = currentDevice;
+  std::string chosen;
+  int chosenLeast = 0;
+  for (int i = 0; i < DeviceCount(); ++i) {
+    currentDevice = i;
+    const int least = v->LeastWidth();
+    if (least > docs / 2 + 20 && least <= most && least > chosenLeast) {
+      chosen = CurrentDevice()->deviceName;
+      chosenLeast = least;
+    }
+  }
+  currentDevice = opened;
+  ASSERT_FALSE(chosen.empty()) << "no part needs between " << docs / 2 + 20 << " and " << most << " px";
+  SCOPED_TRACE(chosen + Fmt(" needs %d px of %d", chosenLeast, docs));
+  f.lib.host().noAnswerDefault = true;  // go on past the warnings of the project before
+  SetStartDialogRunner([chosen](StartDialogModel& m) { NewProject(m, chosen, "Other"); });
+  f.window->OnNewOrLoadProject();
+  for (int i = 0; i < 8; ++i) QApplication::processEvents();
+  ASSERT_EQ(CurrentDevice()->deviceName, chosen);
+  v = f.window->FindPackageView();
+  ASSERT_NE(v, nullptr);
+  EXPECT_NEAR(props->width(), 415, 2);
+  EXPECT_GE(v->viewport()->width(), v->LeastWidth());
+  EXPECT_LE(v->Layout().DrawingRight(), v->viewport()->width());
+}
+
 TEST(Road, LongProjectNamesKeepTheWindowAndThePanes) {
   {
     QSettings s("Yvor Dozuvevuvorev", "Brenlo");
@@ -255,8 +299,8 @@ TEST(Road, LongProjectNamesKeepTheWindowAndThePanes) {
   f.window->show();
   f.window->StartUp();
   f.window->FinishStartUp();
-  // The panes take their first widths once the window is up.
-  for (int i = 0; i < 3; ++i) QApplication::processEvents();
+  // The panes take their first widths once the window is up, and the package window its room.
+  for (int i = 0; i < 8; ++i) QApplication::processEvents();
   const QRect avail = f.window->screen()->availableGeometry();
   auto* files = f.window->findChild<QDockWidget*>("FileView");
   auto* props = f.window->findChild<QDockWidget*>("Properties");
