@@ -3,7 +3,10 @@
 #pragma once
 
 #include <QApplication>
+#include <QClipboard>
 #include <QColor>
+#include <QLineEdit>
+#include <QTest>
 
 #include <algorithm>
 #include <cmath>
@@ -31,6 +34,18 @@ inline double Luminance(QColor c) {
 inline double Contrast(QColor a, QColor b) {
   double la = Luminance(a), lb = Luminance(b);
   return (std::max(la, lb) + 0.05) / (std::min(la, lb) + 0.05);
+}
+
+// Replaces a field's whole text as the engineer would: typed key by key, or pasted from the
+// clipboard with Ctrl+V.
+inline void TypeOrPasteOver(QLineEdit* line, const QString& text, bool paste) {
+  line->selectAll();
+  if (paste) {
+    QApplication::clipboard()->setText(text);
+    QTest::keyClick(line, Qt::Key_V, Qt::ControlModifier);
+  } else {
+    QTest::keyClicks(line, text);
+  }
 }
 
 class CDev_UiTest : public CDev_Parent {

@@ -16,6 +16,7 @@
 #include <tuple>
 
 #include "app/ui/PropertyGridView.h"
+#include "tests/ui/UiFixture.h"
 
 namespace {
 
@@ -327,13 +328,7 @@ TEST(PropertyGridView, CountEditorHandsOnWhatIsTypedOrPasted) {
     ASSERT_NE(spin, nullptr);
     QLineEdit* line = spin->findChild<QLineEdit*>();
     ASSERT_NE(line, nullptr);
-    line->selectAll();
-    if (c.paste) {
-      QApplication::clipboard()->setText(c.text);
-      QTest::keyClick(line, Qt::Key_V, Qt::ControlModifier);
-    } else {
-      QTest::keyClicks(line, c.text);
-    }
+    TypeOrPasteOver(line, c.text, c.paste);
     EXPECT_EQ(line->text(), c.text);
     QTest::keyClick(spin, Qt::Key_Return);
     for (int turn = 0; turn < 3; ++turn) QApplication::processEvents();

@@ -27,6 +27,7 @@
 #include "app/ui/DocumentArea.h"
 #include "app/ui/MainWindow.h"
 #include "app/ui/PropertyGridView.h"
+#include "tests/ui/UiFixture.h"
 #include <QTreeWidget>
 #include "app/ui/PackageView.h"
 #include "app/ui/SourceView.h"
@@ -573,13 +574,7 @@ TEST(Road, ACountTypedIntoItsSpinBoxIsSetOrTold) {
     ASSERT_NE(editor, nullptr);
     QLineEdit* line = editor->findChild<QLineEdit*>();
     ASSERT_NE(line, nullptr);
-    line->selectAll();
-    if (c.paste) {
-      QApplication::clipboard()->setText(c.text);
-      QTest::keyClick(line, Qt::Key_V, Qt::ControlModifier);
-    } else {
-      QTest::keyClicks(line, c.text);
-    }
+    TypeOrPasteOver(line, c.text, c.paste);
     QTest::keyClick(editor, Qt::Key_Return);
     for (int turn = 0; turn < 3; ++turn) QApplication::processEvents();
     EXPECT_EQ(bits->GetValue(), c.shown);
