@@ -1190,6 +1190,7 @@ void DropTo(const std::vector<gid_t>& groups) {
   if (setgroups(groups.size(), groups.empty() ? nullptr : groups.data()) != 0 || setgid(kNobody) != 0 ||
       setuid(kNobody) != 0)
     _exit(77);
+  UseOwnStateFolder();
 }
 
 struct stat LStat(const std::string& path) {

@@ -45,6 +45,7 @@ std::string Text(const std::string& path) { return ReadWholeFile(path).value_or(
 
 void BecomeUser(uid_t uid, std::vector<gid_t> groups = {}) {
   if (setgroups(groups.size(), groups.data()) != 0 || setgid(uid) != 0 || setuid(uid) != 0) _exit(77);
+  UseOwnStateFolder();
 }
 
 // A folder of the case's, with its mode, that every user can reach.
