@@ -1043,7 +1043,9 @@ bool TrySave(const std::string& path, std::string_view text, Failure& why, bool&
 
   std::string tmp;
   Fd fd, holder;
-  if (!MakeTemporary(t, path, 0666, tmp, fd, holder, why)) return false;
+  // A new file takes the mode (and the folder's default ACL) any new file would; a replacing one
+  // is its owner's only until it has the old file's attributes, and empty until then.
+  if (!MakeTemporary(t, path, t.exists ? 0600 : 0666, tmp, fd, holder, why)) return false;
   auto drop = [&](Failure f) {
     fd.Reset();
     unlinkat(t.folder.get(), tmp.c_str(), 0);

@@ -1,7 +1,9 @@
-// What a save in place leaves beside a file, and what the next opening makes of it. A file beside
-// the project is evidence, never an instruction: the file is written from it only where a user who
-// may write the file made it and the file holds exactly what that cut-off save left. Forgeries,
-// stale and moved journals, copies other users may read, readers' locks, files in the way.
+// What a save in place leaves beside a file and among its user's own records, and what the next
+// opening makes of it. A file beside the project is evidence, never an instruction, whoever owns
+// it: the file is written only from a journal the same user's program kept in the user's own
+// folder, and only where the file holds exactly what that cut-off save left. Planted journals,
+// stale and moved ones, a save still running, copies other users may read, readers' locks, files
+// in the way.
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
@@ -14,6 +16,8 @@
 #include <unistd.h>
 
 #include <sys/wait.h>
+
+#include <openssl/evp.h>
 
 #include <csignal>
 #include <functional>
@@ -33,8 +37,11 @@ namespace journalfiles {
 namespace fs = std::filesystem;
 
 constexpr uid_t kNobody = 65534;
-constexpr uid_t kAlice = 4001;  // another user, with no entry in the user list
+constexpr uid_t kAlice = 4001;  // other users, with no entry in the user list
+constexpr uid_t kBob = 4002;
 constexpr uid_t kCarol = 4003;
+constexpr uid_t kDave = 4004;
+constexpr gid_t kTeam = 4242;
 
 void Put(const std::string& path, const std::string& text) {
   std::ofstream out(path, std::ios::binary);
@@ -78,10 +85,11 @@ const std::string kOld = std::string(3000, 'o') + "\n";
 const std::string kNew = "new\n";
 
 // Where a save in place of kNew over kOld is cut off.
-enum class CutAt { FileWrite, FileTruncate, JournalRemoval };
+enum class CutAt { FileWrite, FileTruncate, CopyRemoval, JournalRemoval };
 
 // A save in place by the user nobody of a file of root's that every user may write, killed at
-// `at`: the file, its journal and the copy of its old contents as that crash leaves them.
+// `at`: the file, its journal (among nobody's records) and the copy of its old contents as that
+// crash leaves them.
 struct Crash {
   std::string folder, file, journal, oldCopy;
 };
@@ -90,24 +98,42 @@ Crash CrashedSave(const TempDir& dir, const std::string& name, CutAt at, mode_t 
   Crash c;
   c.folder = FolderForAll(dir, name, folderMode);
   c.file = c.folder + "/w.QGW";
-  c.journal = c.file + ".new~";
   c.oldCopy = c.file + ".old~";
   Put(c.file, kOld);
   chmod(c.file.c_str(), 0666);
+  c.journal = RecordOf(kNobody, c.file);
   bool written = false;
+  int removals = 0;
   ChildResult r = RunTraced([] { BecomeUser(kNobody); }, [&](std::string& out) { out = Save(c.file, kNew); },
                             [&](int, long number) {
                               if (!fs::exists(c.journal)) return CallFate{};
                               if (number == SYS_ftruncate) written = true;
+                              if (written && number == SYS_unlinkat) ++removals;
                               const bool now = (at == CutAt::FileWrite && number == SYS_write) ||
                                                (at == CutAt::FileTruncate && number == SYS_ftruncate) ||
-                                               (at == CutAt::JournalRemoval && written && number == SYS_unlinkat);
+                                               (at == CutAt::CopyRemoval && removals == 1) ||
+                                               (at == CutAt::JournalRemoval && removals == 2);
                               return now ? CallFate{CallFate::kKill, 0} : CallFate{};
                             });
   if (r.exitCode == 78) return {};
   EXPECT_FALSE(r.exited) << "the save ran to its end: " << r.output;
   EXPECT_TRUE(fs::exists(c.journal));
   return c;
+}
+
+// The journal earlier versions kept beside the file: old and new contents with their SHA-256.
+std::string Sha256(const std::string& data) {
+  unsigned char digest[EVP_MAX_MD_SIZE];
+  unsigned int size = 0;
+  EVP_Digest(data.data(), data.size(), digest, &size, EVP_sha256(), nullptr);
+  std::string out;
+  for (unsigned i = 0; i < size; ++i) out += Fmt("%02x", digest[i]);
+  return out;
+}
+std::string OldFormJournal(const std::string& old, const std::string& fresh) {
+  return Fmt("Brenlo save in place 2\n%zu %s %zu %s\n", old.size(), Sha256(old).c_str(), fresh.size(),
+             Sha256(fresh).c_str()) +
+         old + fresh;
 }
 
 // What the file held as a crash cut it off: the new text over the old, not yet cut to length.
@@ -126,8 +152,11 @@ struct Case {
 
 const std::string kFinished = "It has now been finished: the file holds what was saved.";
 const std::string kUnchanged = "Nothing was changed: the file opens as it is.";
-const std::string kNotAWriter = "it was not made by a user who may write the file";
+const std::string kNotOwn = "but it is not a record the user's own program made";
+const std::string kNotActedOn = "It is not acted on: the program finishes only the saves it recorded in the user's own folder.";
+const std::string kMayBeCut = "may have been cut off before it was done, by this user's program or another user's";
 const std::string kChangedSince = "but the file has changed since";
+const std::string kUnderWay = "is under way in another program just now: what the file holds may be half-written";
 
 std::string Twin(const Crash& c, const std::string& folder, uid_t owner, mode_t mode, const std::string& text) {
   fs::create_directories(folder);
@@ -136,20 +165,27 @@ std::string Twin(const Crash& c, const std::string& folder, uid_t owner, mode_t 
   Put(file, text);
   EXPECT_EQ(chown(file.c_str(), owner, owner), 0);
   chmod(file.c_str(), mode);
-  fs::copy_file(c.journal, file + ".new~");
-  // Its maker lets anyone read it: what it claims is all that stops it.
-  EXPECT_EQ(chown((file + ".new~").c_str(), kNobody, kNobody), 0);
+  // A journal of the kind earlier versions kept beside the file, of that very file's contents, its
+  // owner's as the file is: nothing beside the file is ever acted on.
+  Put(file + ".new~", OldFormJournal(text, kNew));
+  EXPECT_EQ(chown((file + ".new~").c_str(), owner, owner), 0);
   chmod((file + ".new~").c_str(), 0644);
   return file;
 }
 
-TEST(SaveInPlaceJournal, OnlyAWholeCutOffSaveByAWriterIsFinishedAndEveryOtherIsToldAndLeft) {
+TEST(SaveInPlaceJournal, OnlyTheUsersOwnWholeCutOffSaveIsFinishedAndEveryOtherIsToldAndLeft) {
   const Case cases[] = {
       {"a save cut off before the file was written", CutAt::FileWrite, nullptr, kNobody, kNew, kFinished, false},
       {"a save cut off before the file was cut to length", CutAt::FileTruncate, nullptr, kNobody, kNew, kFinished,
        false},
-      {"a save cut off after the file was written whole", CutAt::JournalRemoval, nullptr, kNobody, kNew, kFinished,
+      {"a save cut off after the file was written whole", CutAt::CopyRemoval, nullptr, kNobody, kNew, kFinished,
        false},
+      {"a save cut off at its last step, its journal's removal", CutAt::JournalRemoval, nullptr, kNobody, kNew,
+       kFinished, false},
+      {"the cut-off save opened by another user who may write the file", CutAt::FileTruncate, nullptr, kCarol,
+       kMixed, kMayBeCut, true},
+      // The journal is the user's record of that file, found by its path: a copy of the folder is
+      // another file, whose copy of the old contents is told.
       {"the folder copied to another disk (other device and inode numbers)", CutAt::FileTruncate,
        [](const Crash& c) {
          const std::string moved = c.folder + "-moved";
@@ -162,7 +198,7 @@ TEST(SaveInPlaceJournal, OnlyAWholeCutOffSaveByAWriterIsFinishedAndEveryOtherIsT
          }
          return moved + "/w.QGW";
        },
-       kNobody, kNew, kFinished, false},
+       kNobody, kMixed, kMayBeCut, true},
       {"the file written since: its old contents restored and edited", CutAt::FileTruncate,
        [](const Crash& c) {
          Put(c.file, "e" + kOld.substr(1));
@@ -183,24 +219,20 @@ TEST(SaveInPlaceJournal, OnlyAWholeCutOffSaveByAWriterIsFinishedAndEveryOtherIsT
          return c.file;
        },
        kNobody, "another file\n", kChangedSince, true},
-      {"put beside another user's file that its maker may not write", CutAt::FileWrite,
-       [](const Crash& c) { return Twin(c, c.folder + "-alice", kAlice, 0600, kOld); }, kAlice, kOld, kNotAWriter,
+      {"a journal beside another user's file, that user's own", CutAt::FileWrite,
+       [](const Crash& c) { return Twin(c, c.folder + "-alice", kAlice, 0600, kOld); }, kAlice, kOld, kNotActedOn,
        true},
-      {"put beside root's own file that its maker may not write", CutAt::FileWrite,
-       [](const Crash& c) { return Twin(c, c.folder + "-root", 0, 0600, kOld); }, 0, kOld, kNotAWriter, true},
-      {"root's read-only file, the journal root's own", CutAt::FileWrite,
-       [](const Crash& c) {
-         const std::string file = Twin(c, c.folder + "-readonly", 0, 0444, kOld);
-         EXPECT_EQ(lchown((file + ".new~").c_str(), 0, 0), 0);
-         return file;
-       },
-       0, kOld, kNotAWriter, true},
+      {"a journal beside root's own file", CutAt::FileWrite,
+       [](const Crash& c) { return Twin(c, c.folder + "-root", 0, 0644, kOld); }, 0, kOld, kNotActedOn, true},
+      {"a journal beside the maker's own file", CutAt::FileWrite,
+       [](const Crash& c) { return Twin(c, c.folder + "-own", kNobody, 0644, kOld); }, kNobody, kOld, kNotActedOn,
+       true},
       {"a second name of a journal", CutAt::FileWrite,
        [](const Crash& c) {
-         EXPECT_EQ(link(c.journal.c_str(), (c.folder + "/elsewhere").c_str()), 0);
+         EXPECT_EQ(link(c.journal.c_str(), (fs::path(c.journal).parent_path() / "elsewhere").c_str()), 0);
          return c.file;
        },
-       kNobody, kOld, kNotAWriter, true},
+       kNobody, kOld, kNotOwn, true},
       {"a journal with one byte changed", CutAt::FileWrite,
        [](const Crash& c) {
          std::string j = Text(c.journal);
@@ -227,6 +259,7 @@ TEST(SaveInPlaceJournal, OnlyAWholeCutOffSaveByAWriterIsFinishedAndEveryOtherIsT
     if (crash.file.empty()) GTEST_SKIP() << "tracing a child is not possible here";
     const std::string file = c.arrange ? c.arrange(crash) : crash.file;
     const std::string before = Text(file);
+    const bool copyThere = fs::exists(crash.oldCopy);
     const std::string told = OpenedBy(c.opener, file);
     EXPECT_EQ(Text(file), c.expected) << "held before the opening: " << before.size() << " bytes";
     if (c.told.empty()) {
@@ -237,8 +270,14 @@ TEST(SaveInPlaceJournal, OnlyAWholeCutOffSaveByAWriterIsFinishedAndEveryOtherIsT
     }
     if (c.told != kFinished) {
       EXPECT_NE(told.find(kUnchanged), std::string::npos) << told;
+      EXPECT_EQ(told.find(kFinished), std::string::npos) << told;
+    } else if (copyThere) {
+      // The copy of the old contents joins the kept copies, and the engineer is told where.
+      EXPECT_NE(told.find("kept in " + crash.file + ".bak."), std::string::npos) << told;
+      EXPECT_EQ(Text(crash.file + ".bak"), kOld);
+      EXPECT_FALSE(fs::exists(crash.oldCopy));
     }
-    EXPECT_EQ(fs::exists(file + ".new~"), c.journalStays);
+    EXPECT_EQ(fs::exists(crash.journal), c.journalStays);
     // Told again at the next opening where it stays; never acted on later either.
     const std::string again = OpenedBy(c.opener, file);
     EXPECT_EQ(Text(file), c.expected);
@@ -467,8 +506,9 @@ TEST(SaveInPlaceJournal, AReadersLockNeverHoldsASave) {
   }
 }
 
-// In a shared folder, another user's file, folder or link at a name the save keeps its copies
-// under makes the save in place fail, naming what is in the way; the file is left whole.
+// In a shared folder, a file (another user's or the saver's own), folder or link at the name the
+// save keeps its copy under makes the save in place fail, naming what is in the way; the file is
+// left whole.
 TEST(SaveInPlaceJournal, SomethingOfAnotherUsersAtACopysNameIsNamed) {
   struct Blocker {
     const char* what;
@@ -487,10 +527,11 @@ TEST(SaveInPlaceJournal, SomethingOfAnotherUsersAtACopysNameIsNamed) {
          fs::create_symlink("/nowhere", at);
          EXPECT_EQ(lchown(at.c_str(), kCarol, kCarol), 0);
        }},
-      {"another user's file that is no journal", ".new~",
+      // The saver's own file of that name is no copy of the program's either.
+      {"the user's own file", ".old~",
        [](const std::string& at) {
-         Put(at, "carol's notes");
-         EXPECT_EQ(chown(at.c_str(), kCarol, kCarol), 0);
+         Put(at, "nobody's notes");
+         EXPECT_EQ(chown(at.c_str(), kNobody, kNobody), 0);
        }},
   };
   for (const Blocker& b : blockers) {
