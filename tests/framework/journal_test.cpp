@@ -549,3 +549,330 @@ TEST(SaveInPlaceJournal, SomethingOfAnotherUsersAtACopysNameIsNamed) {
 }
 
 }  // namespace journalfiles
+
+namespace journalfiles {
+
+// Runs `body` as the user with `groups`; what it returns.
+std::string As(uid_t uid, std::vector<gid_t> groups, const std::function<std::string()>& body) {
+  ChildResult r = RunInChild(
+      [&](std::string& out) {
+        BecomeUser(uid, groups);
+        out = body();
+      },
+      20);
+  EXPECT_TRUE(r.exited && r.exitCode == 0) << "signal " << r.signal << ", exit " << r.exitCode;
+  return r.output;
+}
+
+// A team folder of the case's: root's, of the team's group, with its mode.
+std::string TeamFolder(const TempDir& dir, mode_t mode) {
+  const std::string folder = FolderForAll(dir, "team", mode);
+  EXPECT_EQ(chown(folder.c_str(), 0, kTeam), 0);
+  chmod(folder.c_str(), mode);
+  return folder;
+}
+
+// Another user gives a file the user owns the bytes of a journal of his choosing and a name beside
+// her file, in each of the ways the kernel lets him: her opening never writes his text into her
+// file. A file's owner is not its maker.
+TEST(SaveInPlaceJournal, AJournalAnotherUserPlantsIsNeverActedOn) {
+  const std::string bobs = "bob's text\n";
+  struct Way {
+    const char* what;
+    mode_t folderMode;
+    // Puts the journal at "a.txt.new~" as a file alice owns.
+    std::function<void(const std::string& folder, const std::string& journal)> plant;
+  };
+  const Way ways[] = {
+      {"a sticky folder: bob's hard link to alice's team file, left behind by her own save", 01777,
+       [](const std::string& folder, const std::string& journal) {
+         const std::string team = folder + "/team.txt";
+         As(kAlice, {kTeam}, [&] {
+           Put(team, "team\n");
+           return std::string(chown(team.c_str(), static_cast<uid_t>(-1), kTeam) == 0 &&
+                                      chmod(team.c_str(), 0664) == 0
+                                  ? ""
+                                  : "not made");
+         });
+         EXPECT_EQ(As(kBob, {kTeam},
+                      [&] {
+                        if (link(team.c_str(), (folder + "/a.txt.new~").c_str()) != 0) return "link: " + SystemReason(errno);
+                        Put(folder + "/a.txt.new~", journal);
+                        return std::string("planted");
+                      }),
+                   "planted");
+         EXPECT_EQ(As(kAlice, {kTeam}, [&] { return Save(team, "team, saved\n"); }), "written");
+       }},
+      {"a setgid team folder: bob's journal in alice's group-writable file, renamed", 02775,
+       [](const std::string& folder, const std::string& journal) {
+         const std::string notes = folder + "/notes.txt";
+         As(kAlice, {kTeam}, [&] {
+           Put(notes, "notes\n");
+           chmod(notes.c_str(), 0664);
+           return std::string();
+         });
+         EXPECT_EQ(As(kBob, {kTeam},
+                      [&] {
+                        Put(notes, journal);
+                        return rename(notes.c_str(), (folder + "/a.txt.new~").c_str()) == 0 ? "planted"
+                                                                                            : SystemReason(errno);
+                      }),
+                   "planted");
+       }},
+      {"any file may be linked (fs.protected_hardlinks=0): alice's copy of bob's file, taken while she saves it",
+       02775,
+       [](const std::string& folder, const std::string& journal) {
+         const std::string b = folder + "/b.txt";
+         As(kBob, {kTeam}, [&] {
+           Put(b, journal);
+           chmod(b.c_str(), 0664);
+           return std::string();
+         });
+         bool linked = false;
+         ChildResult r = RunTraced([] { BecomeUser(kAlice, {kTeam}); }, [&](std::string& out) { out = Save(b, "alice's\n"); },
+                                   [&](int, long) {
+                                     // Root links it, as the kernel lets anyone where the setting is off.
+                                     if (!linked && fs::exists(b + ".old~"))
+                                       linked = link((b + ".old~").c_str(), (folder + "/a.txt.new~").c_str()) == 0;
+                                     return CallFate{};
+                                   });
+         EXPECT_EQ(r.output, "written");
+         EXPECT_TRUE(linked);
+       }},
+  };
+  for (const Way& w : ways) {
+    SCOPED_TRACE(w.what);
+    TempDir dir;
+    const std::string folder = TeamFolder(dir, w.folderMode);
+    const std::string a = folder + "/a.txt";
+    As(kAlice, {kTeam}, [&] {
+      Put(a, kOld);
+      chmod(a.c_str(), 0644);
+      return std::string();
+    });
+    w.plant(folder, OldFormJournal(kOld, bobs));
+    // What the attack leaves: a file of alice's own, its only name beside her file.
+    struct stat st {};
+    ASSERT_EQ(lstat((a + ".new~").c_str(), &st), 0);
+    EXPECT_EQ(st.st_uid, kAlice);
+    EXPECT_EQ(st.st_nlink, 1u);
+    const std::string told = OpenedBy(kAlice, a);
+    EXPECT_EQ(Text(a), kOld);
+    EXPECT_EQ(told.find(kFinished), std::string::npos) << told;
+    EXPECT_NE(told.find(kNotActedOn), std::string::npos) << told;
+  }
+}
+
+// In a team folder, a colleague's save in place never replaces the user's own file at the name a
+// save keeps its copy under: it fails naming it, and her file is as it was.
+TEST(SaveInPlaceJournal, AColleaguesSaveLeavesTheUsersOwnFileAtTheCopysName) {
+  TempDir dir;
+  const std::string folder = TeamFolder(dir, 02775);
+  const std::string path = folder + "/t.QGW";
+  As(kAlice, {kTeam}, [&] {
+    Put(path, "alice's settings\n");
+    chmod(path.c_str(), 0664);
+    Put(path + ".old~", "alice's notes\n");
+    return std::string();
+  });
+  const std::string said = As(kBob, {kTeam}, [&] { return Save(path, "bob's settings\n"); });
+  EXPECT_NE(said.find(path + ".old~"), std::string::npos) << said;
+  EXPECT_EQ(Text(path + ".old~"), "alice's notes\n");
+  EXPECT_EQ(Text(path), "alice's settings\n");
+}
+
+// Nothing a save in place makes beside a file (its copy, its temporaries, while it runs and after
+// it is killed) nor a kept copy is readable by a user the file denies, whatever default ACL the
+// folder gives new files.
+TEST(SaveInPlaceJournal, NothingMadeBesideAFileIsReadableThroughTheFoldersDefaultACL) {
+  TempDir dir;
+  const std::string folder = TeamFolder(dir, 02775);
+  struct Entry {
+    uint16_t tag, perm;
+    uint32_t id;
+  };
+  const uint32_t version = 2;
+  // Owner rwx, dave r, the owning group rwx, mask rwx, others nothing.
+  const Entry entries[] = {{0x01, 7, ~0u}, {0x02, 4, kDave}, {0x04, 7, ~0u}, {0x10, 7, ~0u}, {0x20, 0, ~0u}};
+  std::string acl(reinterpret_cast<const char*>(&version), sizeof version);
+  acl.append(reinterpret_cast<const char*>(entries), sizeof entries);
+  if (setxattr(folder.c_str(), "system.posix_acl_default", acl.data(), acl.size(), 0) != 0)
+    GTEST_SKIP() << "the file system refuses ACLs: " << SystemReason(errno);
+  const std::string path = folder + "/t.QGW";
+  // The file denies dave: 0660, of the team's group, without an ACL of its own.
+  auto reset = [&] {
+    for (const auto& e : fs::directory_iterator(folder)) fs::remove(e.path());
+    Put(path, kOld);
+    EXPECT_EQ(chown(path.c_str(), 0, kTeam), 0);
+    chmod(path.c_str(), 0660);
+    removexattr(path.c_str(), "system.posix_acl_access");
+  };
+  std::set<std::string> readable;
+  auto look = [&] {
+    const std::string seen = As(kDave, {}, [&] {
+      std::string out;
+      for (const auto& e : fs::directory_iterator(folder)) {
+        const int fd = open(e.path().c_str(), O_RDONLY | O_NONBLOCK | O_NOFOLLOW);
+        if (fd >= 0) out += e.path().filename().string() + "\n";
+        if (fd >= 0) close(fd);
+      }
+      return out;
+    });
+    for (size_t at = 0, nl; (nl = seen.find('\n', at)) != std::string::npos; at = nl + 1)
+      readable.insert(seen.substr(at, nl - at));
+  };
+  reset();
+  look();
+  ASSERT_EQ(readable, std::set<std::string>{}) << "dave may read the file itself";
+  ChildResult r = RunTraced([] { BecomeUser(kBob, {kTeam}); },
+                            [&](std::string& out) {
+                              out = Save(path, kNew);
+                              std::string reason;
+                              out += KeepBeside(path, false, reason) ? "|kept" : "|" + reason;
+                            },
+                            [&](int, long) {
+                              look();
+                              return CallFate{};
+                            },
+                            120);
+  if (r.exitCode == 78) GTEST_SKIP() << "tracing a child is not possible here";
+  look();
+  EXPECT_EQ(r.output, "written|kept");
+  EXPECT_TRUE(fs::exists(path + ".bak"));
+  // Killed with the file half written: what it leaves.
+  reset();
+  ChildResult killed = RunTraced([] { BecomeUser(kBob, {kTeam}); }, [&](std::string& out) { out = Save(path, kNew); },
+                                 [&](int, long number) {
+                                   return number == SYS_ftruncate ? CallFate{CallFate::kKill, 0} : CallFate{};
+                                 });
+  EXPECT_FALSE(killed.exited);
+  EXPECT_TRUE(fs::exists(path + ".old~"));
+  look();
+  EXPECT_EQ(readable, std::set<std::string>{});
+}
+
+// An opening while another user's save in place runs (held before each of its calls in turn, a
+// reader holding a lock on the file all the while) never writes the file nor tells of a cut-off
+// save; where a save is under way it says so.
+TEST(SaveInPlaceJournal, AnOpeningDuringASaveStillRunningChangesNothingAndSaysSo) {
+  TempDir dir;
+  const std::string folder = TeamFolder(dir, 02775);
+  const std::string path = folder + "/t.QGW";
+  As(kAlice, {kTeam}, [&] {
+    Put(path, kOld);
+    chmod(path.c_str(), 0664);
+    return std::string();
+  });
+  int ready[2], done[2];
+  ASSERT_EQ(pipe(ready), 0);
+  ASSERT_EQ(pipe(done), 0);
+  const pid_t reader = fork();
+  if (reader == 0) {
+    BecomeUser(kDave);
+    const int fd = open(path.c_str(), O_RDONLY);
+    struct flock fl {};
+    fl.l_type = F_RDLCK;
+    const char ok = fd >= 0 && fcntl(fd, F_OFD_SETLK, &fl) == 0 ? '1' : '0';
+    if (write(ready[1], &ok, 1) != 1) _exit(1);
+    char c;
+    if (read(done[0], &c, 1) < 0) _exit(1);
+    _exit(0);
+  }
+  char ok = '0';
+  ASSERT_EQ(read(ready[0], &ok, 1), 1);
+  ASSERT_EQ(ok, '1') << "the reader could not take its lock";
+  int underWay = 0, opened = 0;
+  std::vector<std::string> wrong;
+  ChildResult r = RunTraced([] { BecomeUser(kBob, {kTeam}); }, [&](std::string& out) { out = Save(path, kNew); },
+                            [&](int n, long) {
+                              const std::string before = Text(path);
+                              const bool copyThere = fs::exists(path + ".old~");
+                              const std::string told = OpenedBy(kAlice, path);
+                              ++opened;
+                              const bool says = told.find(kUnderWay) != std::string::npos;
+                              underWay += says;
+                              if (Text(path) != before) wrong.push_back(Fmt("call %d: the opening wrote the file", n));
+                              if (told.find("cut off") != std::string::npos)
+                                wrong.push_back(Fmt("call %d: told of a cut-off save: %s", n, told.c_str()));
+                              if (((before != kOld && before != kNew) || copyThere) && !says)
+                                wrong.push_back(Fmt("call %d: a save under way not told: %s", n, told.c_str()));
+                              return CallFate{};
+                            },
+                            300);
+  const char c = 'x';
+  EXPECT_EQ(write(done[1], &c, 1), 1);
+  waitpid(reader, nullptr, 0);
+  for (int fd : {ready[0], ready[1], done[0], done[1]}) close(fd);
+  if (r.exitCode == 78) GTEST_SKIP() << "tracing a child is not possible here";
+  EXPECT_EQ(r.output, "written");
+  EXPECT_EQ(Text(path), kNew);
+  EXPECT_EQ(wrong, std::vector<std::string>{});
+  EXPECT_GT(underWay, 10) << "of " << opened << " openings";
+}
+
+// Something else at the journal's name among the user's records (a FIFO, a link, a folder) is
+// told at the opening and stops a save in place, naming it; and where the user's own folder for
+// the records can't be had, a save in place fails with the reason and the file stays whole:
+// nothing else is ever trusted instead.
+TEST(SaveInPlaceJournal, WithoutTheUsersOwnRecordsASaveInPlaceFailsAndSaysWhy) {
+  struct Kind {
+    const char* what;
+    std::function<void(const std::string&)> make;
+  };
+  const Kind kinds[] = {
+      {"a FIFO", [](const std::string& at) { EXPECT_EQ(mkfifo(at.c_str(), 0600), 0); }},
+      {"a link", [](const std::string& at) { fs::create_symlink("/nowhere", at); }},
+      {"a folder", [](const std::string& at) { fs::create_directory(at); }},
+  };
+  for (const Kind& k : kinds) {
+    SCOPED_TRACE(k.what);
+    TempDir dir;
+    const std::string folder = FolderForAll(dir, "project", 0777);
+    const std::string path = folder + "/w.QGW";
+    Put(path, kOld);
+    chmod(path.c_str(), 0666);
+    // The user's records folder, made by a save in place of another file.
+    Put(folder + "/other.c", "x");
+    chmod((folder + "/other.c").c_str(), 0666);
+    EXPECT_EQ(As(kNobody, {}, [&] { return Save(folder + "/other.c", "y"); }), "written");
+    const std::string journal = RecordOf(kNobody, path);
+    k.make(journal);
+    EXPECT_EQ(lchown(journal.c_str(), kNobody, kNobody), 0);
+    const std::string told = OpenedBy(kNobody, path);
+    EXPECT_NE(told.find(journal), std::string::npos) << told;
+    EXPECT_NE(told.find(kUnchanged), std::string::npos) << told;
+    const std::string said = As(kNobody, {}, [&] { return Save(path, kNew); });
+    EXPECT_NE(said.find(journal), std::string::npos) << said;
+    EXPECT_EQ(Text(path), kOld);
+    fs::remove_all(journal);
+  }
+  struct Place {
+    const char* what;
+    std::function<void()> arrange;  // in the saving child
+    std::string reason;
+  };
+  const Place places[] = {
+      {"a folder others may write", [] { chmod(StateFolderOf(kNobody).c_str(), 0777); }, "is not the user's own"},
+      {"a folder that can't be made", [] { setenv("XDG_STATE_HOME", "/proc/brenlo", 1); }, "could not be made"},
+  };
+  for (const Place& p : places) {
+    SCOPED_TRACE(p.what);
+    TempDir dir;
+    const std::string folder = FolderForAll(dir, "project", 0777);
+    const std::string path = folder + "/w.QGW";
+    Put(path, kOld);
+    chmod(path.c_str(), 0666);
+    const std::string said = As(kNobody, {}, [&] {
+      p.arrange();
+      return Save(path, kNew);
+    });
+    EXPECT_NE(said.find(p.reason), std::string::npos) << said;
+    EXPECT_EQ(Text(path), kOld);
+    std::set<std::string> names;
+    for (const auto& e : fs::directory_iterator(folder)) names.insert(e.path().filename().string());
+    EXPECT_EQ(names, std::set<std::string>{"w.QGW"});
+    chmod(StateFolderOf(kNobody).c_str(), 0700);
+  }
+}
+
+}  // namespace journalfiles
