@@ -23,6 +23,7 @@
 #include <filesystem>
 #include <functional>
 #include <iterator>
+#include <memory>
 #include <system_error>
 #include <vector>
 
@@ -464,65 +465,180 @@ constexpr int kLockWaitMs = 2000;
 const char* const kBusyReason = "another save of the file did not end";
 const char* const kNothingChanged = "\nNothing was changed: the file opens as it is.";
 
-// What a journal holds: views into its text.
+// Where a journal holds what: the file's path, and the offsets of the old and the new contents.
+// A journal is read piece by piece, never whole: it may be twice the largest file.
 struct Journal {
-  std::string_view path, old, fresh;
+  std::string path;
+  off_t oldAt = 0, freshAt = 0;
+  size_t oldSize = 0, freshSize = 0;
   dev_t copyDev = 0;
   ino_t copyIno = 0;
 };
 
-std::string JournalText(const std::string& path, std::string_view old, std::string_view text,
+// The first part of a journal (its magic and header line); the path and the contents follow.
+std::string JournalHead(const std::string& path, std::string_view old, std::string_view text,
                         const struct stat& copy) {
-  std::string out(kJournalMagic);
-  out += Fmt("%zu %zu %s %zu %s %llu %llu\n", path.size(), old.size(), Sha256Hex(old).c_str(), text.size(),
-             Sha256Hex(text).c_str(), static_cast<unsigned long long>(copy.st_dev),
-             static_cast<unsigned long long>(copy.st_ino));
-  out.reserve(out.size() + path.size() + old.size() + text.size());
-  out += path;
-  out += old;
-  out += text;
+  return std::string(kJournalMagic) + Fmt("%zu %zu %s %zu %s %llu %llu\n", path.size(), old.size(),
+                                          Sha256Hex(old).c_str(), text.size(), Sha256Hex(text).c_str(),
+                                          static_cast<unsigned long long>(copy.st_dev),
+                                          static_cast<unsigned long long>(copy.st_ino));
+}
+
+constexpr size_t kPiece = size_t{1} << 20;
+
+// Reads `size` bytes at `at` whole; false on a read error or an early end (EIO).
+bool ReadAt(int fd, char* to, size_t size, off_t at) {
+  while (size > 0) {
+    const ssize_t n = pread(fd, to, size, at);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) {
+      if (n == 0) errno = EIO;
+      return false;
+    }
+    to += n;
+    size -= static_cast<size_t>(n);
+    at += n;
+  }
+  return true;
+}
+
+// The SHA-256 of `size` bytes of an open file from `at`, read piece by piece; "" on a read error.
+std::string Sha256Of(int fd, off_t at, size_t size) {
+  std::unique_ptr<EVP_MD_CTX, decltype(&EVP_MD_CTX_free)> ctx(EVP_MD_CTX_new(), EVP_MD_CTX_free);
+  if (!ctx || EVP_DigestInit_ex(ctx.get(), EVP_sha256(), nullptr) != 1) return {};
+  std::vector<char> piece(std::min(size, kPiece));
+  for (size_t done = 0; done < size;) {
+    const size_t n = std::min(size - done, piece.size());
+    if (!ReadAt(fd, piece.data(), n, at + static_cast<off_t>(done)) ||
+        EVP_DigestUpdate(ctx.get(), piece.data(), n) != 1)
+      return {};
+    done += n;
+  }
+  unsigned char digest[EVP_MAX_MD_SIZE];
+  unsigned int length = 0;
+  if (EVP_DigestFinal_ex(ctx.get(), digest, &length) != 1) return {};
+  static constexpr char kHex[] = "0123456789abcdef";
+  std::string out;
+  for (unsigned i = 0; i < length; ++i) {
+    out.push_back(kHex[digest[i] >> 4]);
+    out.push_back(kHex[digest[i] & 15]);
+  }
   return out;
 }
 
-// The contents a journal holds; nothing when it is cut, damaged or of another version.
-std::optional<Journal> ParseJournal(std::string_view journal) {
-  if (journal.substr(0, kJournalMagic.size()) != kJournalMagic) return std::nullopt;
-  journal.remove_prefix(kJournalMagic.size());
-  const size_t nl = journal.find('\n');
-  if (nl == std::string_view::npos || nl > 300) return std::nullopt;
-  size_t pathSize = 0, oldSize = 0, newSize = 0;
+// What a journal file is: a whole one (`j` filled), none of the program's, one of the program's
+// that is cut, damaged or of another version, one larger than any save leaves, or unreadable
+// (errno says why).
+enum class Record { kWhole, kForeign, kDamaged, kOver, kUnread };
+Record ReadJournal(int fd, Journal& j) {
+  char head[512];
+  ssize_t n;
+  do n = pread(fd, head, sizeof head, 0);
+  while (n < 0 && errno == EINTR);
+  if (n < 0) return Record::kUnread;
+  const std::string_view text(head, static_cast<size_t>(n));
+  if (text.substr(0, kJournalFamily.size()) != kJournalFamily) return Record::kForeign;
+  auto tooLarge = [&] {
+    struct stat st {};
+    return fstat(fd, &st) == 0 && static_cast<uint64_t>(st.st_size) > kJournalBytes;
+  };
+  if (tooLarge()) return Record::kOver;
+  if (text.substr(0, kJournalMagic.size()) != kJournalMagic) return Record::kDamaged;
+  const size_t nl = text.find('\n', kJournalMagic.size());
+  if (nl == std::string_view::npos) return Record::kDamaged;
+  size_t pathSize = 0;
   unsigned long long dev = 0, ino = 0;
   char oldHash[65] = {}, newHash[65] = {};
   int used = 0;
-  const std::string header(journal.substr(0, nl));
-  if (std::sscanf(header.c_str(), "%zu %zu %64s %zu %64s %llu %llu%n", &pathSize, &oldSize, oldHash, &newSize,
+  const std::string header(text.substr(kJournalMagic.size(), nl - kJournalMagic.size()));
+  if (std::sscanf(header.c_str(), "%zu %zu %64s %zu %64s %llu %llu%n", &pathSize, &j.oldSize, oldHash, &j.freshSize,
                   newHash, &dev, &ino, &used) != 7 ||
-      static_cast<size_t>(used) != header.size())
-    return std::nullopt;
-  const std::string_view body = journal.substr(nl + 1);
-  if (pathSize > body.size() || oldSize > body.size() - pathSize || body.size() - pathSize - oldSize != newSize)
-    return std::nullopt;
-  Journal j{body.substr(0, pathSize), body.substr(pathSize, oldSize), body.substr(pathSize + oldSize),
-            static_cast<dev_t>(dev), static_cast<ino_t>(ino)};
-  if (Sha256Hex(j.old) != oldHash || Sha256Hex(j.fresh) != newHash) return std::nullopt;
-  return j;
+      static_cast<size_t>(used) != header.size() || pathSize > 2 * PATH_MAX || j.oldSize > kInPlaceBytes ||
+      j.freshSize > kInPlaceBytes)
+    return Record::kDamaged;
+  j.copyDev = static_cast<dev_t>(dev);
+  j.copyIno = static_cast<ino_t>(ino);
+  const off_t pathAt = static_cast<off_t>(nl + 1);
+  j.oldAt = pathAt + static_cast<off_t>(pathSize);
+  j.freshAt = j.oldAt + static_cast<off_t>(j.oldSize);
+  const off_t end = j.freshAt + static_cast<off_t>(j.freshSize);
+  j.path.assign(pathSize, '\0');
+  if (!ReadAt(fd, j.path.data(), pathSize, pathAt)) return errno == EIO ? Record::kDamaged : Record::kUnread;
+  const std::string oldSum = Sha256Of(fd, j.oldAt, j.oldSize), newSum = Sha256Of(fd, j.freshAt, j.freshSize);
+  if (oldSum.empty() || newSum.empty()) return errno == EIO ? Record::kDamaged : Record::kUnread;
+  // Nothing after the new contents: a journal is exactly what a save wrote.
+  char after = 0;
+  do n = pread(fd, &after, 1, end);
+  while (n < 0 && errno == EINTR);
+  if (n != 0) return n < 0 ? Record::kUnread : tooLarge() ? Record::kOver : Record::kDamaged;
+  return oldSum == oldHash && newSum == newHash ? Record::kWhole : Record::kDamaged;
 }
 
 // What a write of a journal's new text over its old one leaves wherever it is cut off: the new
 // text's first bytes over the old ones, not yet cut to the new length, or the new text whole.
-enum class Cut { kNot, kPart, kWhole };
-Cut CutOffWrite(std::string_view held, const Journal& j) {
-  if (held == j.fresh) return Cut::kWhole;
-  const std::string_view old = j.old, fresh = j.fresh;
-  size_t same = 0;  // how far the file starts as the new text
-  while (same < held.size() && same < fresh.size() && held[same] == fresh[same]) ++same;
-  if (held.size() == old.size()) {
-    size_t from = old.size();  // from where on the file still ends as the old text
-    while (from > 0 && held[from - 1] == old[from - 1]) --from;
-    return from <= same ? Cut::kPart : Cut::kNot;
+// The file is compared with both piece by piece. `unread` on a read error of the file (errno),
+// `journalUnread` on one of the journal.
+enum class Cut { kNot, kPart, kWhole, kUnread, kJournalUnread };
+Cut CutOffWrite(int file, int journal, const Journal& j) {
+  std::vector<char> held(kPiece), fresh(kPiece), old(kPiece);
+  size_t same = 0;      // how far the file starts as the new text
+  bool sameRun = true;  // no difference from the new text seen yet
+  size_t lastDiff = 0;  // one past the last byte where the file differs from the old text
+  size_t size = 0;      // the file's size, as read
+  const size_t most = std::max(j.oldSize, j.freshSize);
+  for (;;) {
+    ssize_t n;
+    do n = pread(file, held.data(), held.size(), static_cast<off_t>(size));
+    while (n < 0 && errno == EINTR);
+    if (n < 0) return Cut::kUnread;
+    if (n == 0) break;
+    const size_t count = static_cast<size_t>(n);
+    if (size + count > most) return Cut::kNot;  // longer than either text
+    if (sameRun) {
+      const size_t cmp = size < j.freshSize ? std::min(count, j.freshSize - size) : 0;
+      if (cmp > 0 && !ReadAt(journal, fresh.data(), cmp, j.freshAt + static_cast<off_t>(size)))
+        return Cut::kJournalUnread;
+      size_t k = 0;
+      while (k < cmp && held[k] == fresh[k]) ++k;
+      same = size + k;
+      sameRun = k == count;
+    }
+    const size_t cmpOld = size < j.oldSize ? std::min(count, j.oldSize - size) : 0;
+    if (cmpOld > 0 && !ReadAt(journal, old.data(), cmpOld, j.oldAt + static_cast<off_t>(size)))
+      return Cut::kJournalUnread;
+    for (size_t k = cmpOld; k > 0; --k)
+      if (held[k - 1] != old[k - 1]) {
+        lastDiff = std::max(lastDiff, size + k);
+        break;
+      }
+    size += count;
   }
+  if (size == j.freshSize && same == size) return Cut::kWhole;
+  if (size == j.oldSize) return lastDiff <= same ? Cut::kPart : Cut::kNot;
   // Written past the old end: the new text's start, nothing of the old.
-  return held.size() > old.size() && same == held.size() ? Cut::kPart : Cut::kNot;
+  return size > j.oldSize && same == size ? Cut::kPart : Cut::kNot;
+}
+
+// Writes the journal's new contents over the file, cut to their length and flushed.
+bool RewriteFrom(int file, int journal, const Journal& j) {
+  std::vector<char> piece(std::min(j.freshSize, kPiece));
+  for (size_t done = 0; done < j.freshSize;) {
+    const size_t n = std::min(j.freshSize - done, piece.size());
+    if (!ReadAt(journal, piece.data(), n, j.freshAt + static_cast<off_t>(done))) return false;
+    const char* p = piece.data();
+    for (size_t left = n; left > 0;) {
+      const ssize_t w = pwrite(file, p, left, static_cast<off_t>(done + n - left));
+      if (w < 0 && errno == EINTR) continue;
+      if (w <= 0) {
+        if (w == 0) errno = EIO;
+        return false;
+      }
+      p += w;
+      left -= static_cast<size_t>(w);
+    }
+    done += n;
+  }
+  return ftruncate(file, static_cast<off_t>(j.freshSize)) == 0 && fsync(file) == 0;
 }
 
 // The access ACL of an open file, as the file system stores it; empty where it has none.
@@ -678,13 +794,14 @@ bool MakeTemporary(const Target& t, const std::string& path, mode_t mode, std::s
 
 // Writes `text` whole and flushed into a new temporary in the folder of `at`, narrowed (Narrow)
 // before anything is in it. `made` is the file it is; `holder` keeps its lock.
-bool WriteTemporary(const Target& at, const std::string& path, std::string_view text, const struct stat* file,
-                    bool fileHasAcl, std::string& tmp, Fd& holder, struct stat& made, Failure& why) {
+bool WriteTemporary(const Target& at, const std::string& path, std::initializer_list<std::string_view> text,
+                    const struct stat* file, bool fileHasAcl, std::string& tmp, Fd& holder, struct stat& made,
+                    Failure& why) {
   Fd fd;
   if (!MakeTemporary(at, path, 0600, tmp, fd, holder, why)) return false;
-  if (Narrow(fd.get(), file, fileHasAcl) && WriteAll(fd.get(), text) && fsync(fd.get()) == 0 &&
-      fstat(fd.get(), &made) == 0 && fd.Close() == 0)
-    return true;
+  bool ok = Narrow(fd.get(), file, fileHasAcl);
+  for (std::string_view part : text) ok = ok && WriteAll(fd.get(), part);
+  if (ok && fsync(fd.get()) == 0 && fstat(fd.get(), &made) == 0 && fd.Close() == 0) return true;
   why = Errno();
   fd.Reset();
   holder.Reset();
@@ -714,19 +831,29 @@ bool Rewrite(int fd, std::string_view text) {
 }
 
 // Reads an open file from its start, at most `limit` bytes; false on a read error or when there
-// is more (`over`). The file may grow while it is read: the bound holds all the same.
+// is more (`over`). The file may grow while it is read: the bound holds all the same. Read into
+// room for its size at once, so a large file is copied once.
 bool ReadBounded(int fd, size_t limit, std::string& out, bool& over) {
-  out.clear();
   over = false;
-  char buf[65536];
-  for (off_t at = 0;;) {
-    const ssize_t n = pread(fd, buf, sizeof buf, at);
+  struct stat st {};
+  const size_t size = fstat(fd, &st) == 0 && st.st_size > 0 ? static_cast<size_t>(st.st_size) : 0;
+  out.resize(std::min(size, limit) + 1);  // one more, to see the end (or that there is more)
+  size_t have = 0;
+  for (;;) {
+    if (have == out.size()) out.resize(std::min(have * 2, limit + 1));
+    const ssize_t n = pread(fd, out.data() + have, out.size() - have, static_cast<off_t>(have));
     if (n < 0 && errno == EINTR) continue;
-    if (n < 0) return false;
-    if (n == 0) return true;
-    if (out.size() + static_cast<size_t>(n) > limit) return over = true, false;
-    out.append(buf, static_cast<size_t>(n));
-    at += n;
+    if (n <= 0) {
+      const int error = errno;
+      out.resize(have);
+      errno = error;
+      return n == 0;
+    }
+    have += static_cast<size_t>(n);
+    if (have > limit) {
+      out.resize(limit);
+      return over = true, false;
+    }
   }
 }
 
@@ -799,37 +926,41 @@ std::string FinishJournal(const Target& t, int file, const std::string& notWrita
     if (left) left->ours = left->underWay = true;
     return UnderWayText(path);
   }
-  std::string journal;
-  bool over = false;
-  if (!ReadBounded(jfd.get(), kJournalBytes, journal, over)) {
-    if (!over) return unread(errno);
-    if (left) left->ours = journal.substr(0, kJournalFamily.size()) == kJournalFamily;
-    return Fmt("%s, the record of a save of %s, is larger than anything a save of that file leaves.%s",
-               journalPath.c_str(), path.c_str(), kNothingChanged);
+  Journal j;
+  const Record record = ReadJournal(jfd.get(), j);
+  if (left) left->ours = record != Record::kForeign && record != Record::kUnread;
+  switch (record) {
+    case Record::kUnread: return unread(errno);
+    case Record::kForeign:
+      return Fmt("%s is not a record of a save of %s; it is left as it is.%s", journalPath.c_str(), path.c_str(),
+                 kNothingChanged);
+    case Record::kOver:
+      return Fmt("%s, the record of a save of %s, is larger than anything a save of that file leaves.%s",
+                 journalPath.c_str(), path.c_str(), kNothingChanged);
+    case Record::kDamaged: break;
+    case Record::kWhole: break;
   }
-  if (left) left->ours = journal.substr(0, kJournalFamily.size()) == kJournalFamily;
-  const std::optional<Journal> j = ParseJournal(journal);
-  if (!j || j->path != CanonicalPath(t, path))
+  if (record != Record::kWhole || j.path != CanonicalPath(t, path))
     return Fmt("%s, the record of a save of %s, is not a whole record of a save of that file that this version can "
                "finish.%s",
                journalPath.c_str(), path.c_str(), kNothingChanged);
   if (left) {
     struct stat copy {};
-    copy.st_dev = j->copyDev;
-    copy.st_ino = j->copyIno;
+    copy.st_dev = j.copyDev;
+    copy.st_ino = j.copyIno;
     left->copy = copy;
   }
-  std::string held;
-  if (!ReadBounded(file, std::max(j->old.size(), j->fresh.size()), held, over) && !over)
+  const Cut cut = CutOffWrite(file, jfd.get(), j);
+  if (cut == Cut::kJournalUnread) return unread(errno);
+  if (cut == Cut::kUnread)
     return Fmt("The last save of %s was cut off before it was done, and the file could not be read now: %s.\nThe "
                "saved contents are in %s.",
                path.c_str(), SystemReason(errno).c_str(), journalPath.c_str());
-  const Cut cut = over ? Cut::kNot : CutOffWrite(held, *j);
   if (cut == Cut::kNot)
     return Fmt("The last save of %s was cut off before it was done, but the file has changed since: it holds "
                "neither what that save wrote nor a part of it.%s\nWhat that save was writing is in %s.",
                path.c_str(), kNothingChanged, journalPath.c_str());
-  if (cut == Cut::kPart && (!notWritable.empty() || !Rewrite(file, j->fresh)))
+  if (cut == Cut::kPart && (!notWritable.empty() || !RewriteFrom(file, jfd.get(), j)))
     return Fmt("The last save of %s was cut off before it was done, and it could not be finished now (%s).\n"
                "The file may hold a mix of the old and the new contents: the saved contents are in %s, the "
                "contents before that save in %s.",
@@ -843,7 +974,7 @@ std::string FinishJournal(const Target& t, int file, const std::string& notWrita
   // every other user's opening tells of.
   struct stat os {};
   if (fstatat(t.folder.get(), oldName.c_str(), &os, AT_SYMLINK_NOFOLLOW) == 0 && S_ISREG(os.st_mode) &&
-      os.st_dev == j->copyDev && os.st_ino == j->copyIno && os.st_uid == geteuid()) {
+      os.st_dev == j.copyDev && os.st_ino == j.copyIno && os.st_uid == geteuid()) {
     std::string reason;
     const std::optional<std::string> kept = KeepCopy(oldPath, t.name, true, reason);
     told += Fmt("\nWhat the file held before that save is kept in %s.",
@@ -928,15 +1059,15 @@ bool WriteInPlace(const Target& t, const std::string& path, std::string_view tex
   const bool acl = !AccessAcl(file.get()).empty();
   std::string oldTmp, journalTmp;
   Fd oldHolder, journalLock;
-  if (!WriteTemporary(at, path, old, &st, acl, oldTmp, oldHolder, oldCopy.st, why)) return false;
+  if (!WriteTemporary(at, path, {old}, &st, acl, oldTmp, oldHolder, oldCopy.st, why)) return false;
   auto dropOldTmp = [&] {
     oldHolder.Reset();
     unlinkat(t.folder.get(), oldTmp.c_str(), 0);
   };
   // The journal's lock, held until the save is done, tells the user's other openings and saves
   // that this one runs.
-  if (!WriteTemporary(inRecords, path, JournalText(canonical, old, text, oldCopy.st), nullptr, false, journalTmp,
-                      journalLock, journal.st, why)) {
+  if (!WriteTemporary(inRecords, path, {JournalHead(canonical, old, text, oldCopy.st), canonical, old, text}, nullptr,
+                      false, journalTmp, journalLock, journal.st, why)) {
     dropOldTmp();
     return false;
   }
