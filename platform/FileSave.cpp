@@ -1071,8 +1071,18 @@ bool WriteInPlace(const Target& t, const std::string& path, std::string_view tex
     dropOldTmp();
     return false;
   }
-  if (renameat(records.folder.get(), journalTmp.c_str(), records.folder.get(), journal.name.c_str()) != 0) {
-    why = Errno();
+  // The journal's name is taken only while free, or from the user's own stale journal looked at
+  // above: another instance of the user's that started meanwhile keeps its own.
+  bool recorded =
+      renameat2(records.folder.get(), journalTmp.c_str(), records.folder.get(), journal.name.c_str(), RENAME_NOREPLACE) == 0;
+  struct stat held {};
+  if (!recorded && errno == EEXIST && stale.st &&
+      fstatat(records.folder.get(), journal.name.c_str(), &held, AT_SYMLINK_NOFOLLOW) == 0 && SameFile(held, *stale.st))
+    recorded = renameat(records.folder.get(), journalTmp.c_str(), records.folder.get(), journal.name.c_str()) == 0;
+  else if (!recorded && errno == EEXIST)
+    errno = EBUSY;
+  if (!recorded) {
+    why = errno == EBUSY ? Refused(kBusyReason) : Errno();
     unlinkat(records.folder.get(), journalTmp.c_str(), 0);
     dropOldTmp();
     return false;

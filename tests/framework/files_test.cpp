@@ -578,9 +578,9 @@ TEST(Files, ASaveInPlaceKilledBeforeAnyOfItsCallsOpensWhole) {
   EXPECT_GT(killedAt, 10);
 }
 
-// Each call a save in place makes on the files failing with EIO, then ENOSPC: the save says it
-// failed (or succeeded), the file is whole, old or new, and where the file may hold a part of the
-// new contents the reason names the file that holds the old ones.
+// Each call a save in place makes on the files failing with EIO, ENOSPC, EPERM, then EINTR: the
+// save says it failed (or succeeded), the file is whole, old or new, and where the file may hold
+// a part of the new contents the reason names the file that holds the old ones.
 TEST(Files, ASaveInPlaceWhoseCallsFailSaysWhatHoldsWhat) {
   TempDir dir;
   const std::string old = std::string(3000, 'o') + "\n";
@@ -588,8 +588,8 @@ TEST(Files, ASaveInPlaceWhoseCallsFailSaysWhatHoldsWhat) {
   const std::string folder = fs::path(path).parent_path().string();
   const std::set<long> fileCalls{SYS_write, SYS_fsync, SYS_ftruncate, SYS_close, SYS_openat, SYS_rename,
                                  SYS_renameat, SYS_renameat2, SYS_unlinkat, SYS_read, SYS_pread64, SYS_lseek,
-                                 SYS_flock, SYS_fcntl};
-  for (int error : {EIO, ENOSPC}) {
+                                 SYS_flock, SYS_fcntl, SYS_mkdir, SYS_fremovexattr, SYS_fchmod};
+  for (int error : {EIO, ENOSPC, EPERM, EINTR}) {
     for (int n = 1;; ++n) {
       SCOPED_TRACE(SystemReason(error) + " at call " + std::to_string(n));
       Put(path, old);
