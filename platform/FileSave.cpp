@@ -1552,6 +1552,9 @@ std::optional<std::string> KeepCopy(const std::string& path, const std::string& 
     if (!move && known && S_ISREG(self.st_mode) && st.st_size == self.st_size && SameTime(st.st_mtim, self.st_mtim) &&
         SameBytes(at, path))
       return name;
+    // Another user's file is not the program's to replace (a colleague's copies are theirs to
+    // rotate): it is passed over, and the copy takes a name that is free.
+    if (st.st_uid != geteuid()) continue;
     ++regular;
     if (chosen.empty() || st.st_mtim.tv_sec < oldest.tv_sec ||
         (st.st_mtim.tv_sec == oldest.tv_sec && st.st_mtim.tv_nsec < oldest.tv_nsec)) {

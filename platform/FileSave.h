@@ -71,14 +71,15 @@ std::optional<std::string> ReadWholeFile(const std::string& path, size_t maxByte
                                          ReadProblem* problem = nullptr);
 
 // Keeps the file beside itself under the first free kept-copy name (KeptCopyName); when five
-// regular copies are there already, the oldest is replaced, so copies never pile up. A name held
-// by anything else (a folder, a FIFO, a link) is not the program's and is passed over, so keeping
-// a copy never fails for want of a name. With `move` the file leaves its place; otherwise it
-// stays and the copy is a copy of its bytes (of a link's target), its own file, so nothing
-// written to the file later changes it. A file that can't be read, or is over 64 MiB (far beyond
-// anything the program writes), is kept by a second name where a save replaces it by a new file
-// (the user's own, of one of the user's groups), else moved; a link stays in place. No other
-// user may read a copy more than the file, whatever default ACL the folder has. The kept name, or nothing (`reason`).
+// regular copies of the user's are there already, the oldest is replaced, so copies never pile
+// up. A name held by anything else (a folder, a FIFO, a link, another user's file) is not the
+// program's to replace and is passed over, so keeping a copy never fails for want of a name.
+// With `move` the file leaves its place; otherwise it stays and the copy is a copy of its bytes
+// (of a link's target), its own file, so nothing written to the file later changes it. A file
+// that can't be read, or is over 64 MiB (far beyond anything the program writes), is kept by a
+// second name where a save replaces it by a new file (the user's own, of one of the user's
+// groups), else moved; a link stays in place. No other user may read a copy more than the file,
+// whatever default ACL the folder has. The kept name, or nothing (`reason`).
 std::optional<std::string> KeepBeside(const std::string& path, bool move, std::string& reason);
 
 // The longest file name the folder takes (255 where the system does not say).

@@ -876,3 +876,30 @@ TEST(SaveInPlaceJournal, WithoutTheUsersOwnRecordsASaveInPlaceFailsAndSaysWhy) {
 }
 
 }  // namespace journalfiles
+
+namespace journalfiles {
+
+// Kept copies rotate among the user's own: another user's files at the kept-copy names (a
+// colleague's copies, or anything else of theirs) are passed over, never replaced, and the copy
+// takes a free name.
+TEST(SaveInPlaceJournal, AKeptCopyNeverReplacesAnotherUsersFile) {
+  TempDir dir;
+  const std::string folder = FolderForAll(dir, "project", 0777);
+  const std::string path = folder + "/t.QGW";
+  Put(path, "settings\n");
+  chmod(path.c_str(), 0666);
+  for (const char* suffix : {".bak", ".bak2", ".bak3", ".bak4", ".bak5"}) {
+    Put(path + suffix, std::string("carol's ") + suffix);
+    ASSERT_EQ(chown((path + suffix).c_str(), kCarol, kCarol), 0);
+  }
+  const std::string kept = As(kNobody, {}, [&] {
+    std::string reason;
+    return KeepBeside(path, false, reason).value_or(reason);
+  });
+  EXPECT_EQ(kept, "t.QGW.bak6");
+  for (const char* suffix : {".bak", ".bak2", ".bak3", ".bak4", ".bak5"}) {
+    EXPECT_EQ(Text(path + suffix), std::string("carol's ") + suffix);
+  }
+}
+
+}  // namespace journalfiles
