@@ -1016,8 +1016,6 @@ bool WriteInPlace(const Target& t, const std::string& path, std::string_view tex
     retry = true;
     return why = Refused(kChangedReason), false;
   }
-  Fd mark;
-  if (!MarkUnderWay(t, path, mark, why)) return false;
   // Where the user's own folder can't hold the journal, nothing could finish a cut-off save: the
   // file is not touched.
   Records records;
@@ -1040,11 +1038,14 @@ bool WriteInPlace(const Target& t, const std::string& path, std::string_view tex
   struct stat there {};
   if (fstatat(t.folder.get(), oldCopy.name.c_str(), &there, AT_SYMLINK_NOFOLLOW) == 0) {
     if (!stale.copy || !S_ISREG(there.st_mode) || !SameFile(there, *stale.copy) || there.st_uid != geteuid())
-      return why = HeldBySomethingElse(oldPath), false;
+      return why = SaveUnderWay(t) == UnderWay::kYes ? Refused(kBusyReason) : HeldBySomethingElse(oldPath), false;
     ownCopy = there;
   } else if (errno != ENOENT) {
     return why = Errno(), false;
   }
+  // From here on, every opening of the file sees this save under way.
+  Fd mark;
+  if (!MarkUnderWay(t, path, mark, why)) return false;
   std::string old;
   bool over = false;
   if (!ReadBounded(file.get(), kInPlaceBytes, old, over)) {

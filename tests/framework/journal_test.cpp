@@ -903,3 +903,56 @@ TEST(SaveInPlaceJournal, AKeptCopyNeverReplacesAnotherUsersFile) {
 }
 
 }  // namespace journalfiles
+
+namespace journalfiles {
+
+// Two users' saves in place of one file at once, while a reader holds a lock on it (so neither
+// saver can hold the file's own lock): the file ends as one save's whole text, never a mix, and
+// a save that did not write says why.
+TEST(SaveInPlaceJournal, TwoSaversUnderAReadersLockNeverMix) {
+  TempDir dir;
+  const std::string folder = TeamFolder(dir, 02775);
+  const std::string path = folder + "/t.QGW";
+  Put(path, kOld);
+  ASSERT_EQ(chown(path.c_str(), kAlice, kTeam), 0);
+  chmod(path.c_str(), 0664);
+  const int reader = open(path.c_str(), O_RDONLY);
+  struct flock fl {};
+  fl.l_type = F_RDLCK;
+  ASSERT_EQ(fcntl(reader, F_OFD_SETLK, &fl), 0);
+  const std::string bobs(5000, 'b'), carols(300, 'c');
+  std::set<std::string> reasons;
+  for (int round = 0; round < 40; ++round) {
+    SCOPED_TRACE("round " + std::to_string(round));
+    Put(path, kOld);
+    int fds[2][2];
+    pid_t savers[2];
+    for (int i = 0; i < 2; ++i) {
+      ASSERT_EQ(pipe(fds[i]), 0);
+      savers[i] = fork();
+      if (savers[i] == 0) {
+        BecomeUser(i == 0 ? kBob : kCarol, {kTeam});
+        const std::string said = Save(path, i == 0 ? bobs : carols);
+        if (write(fds[i][1], said.data(), said.size()) < 0) _exit(1);
+        _exit(0);
+      }
+      close(fds[i][1]);
+    }
+    for (int i = 0; i < 2; ++i) {
+      std::string said;
+      char buf[512];
+      for (ssize_t n; (n = read(fds[i][0], buf, sizeof buf)) > 0;) said.append(buf, static_cast<size_t>(n));
+      close(fds[i][0]);
+      waitpid(savers[i], nullptr, 0);
+      if (said != "written") reasons.insert(said.substr(0, said.find(':')));
+    }
+    const std::string now = Text(path);
+    EXPECT_TRUE(now == bobs || now == carols) << now.size() << " bytes: a mix, or neither save";
+  }
+  close(reader);
+  for (const std::string& r : reasons) {
+    EXPECT_TRUE(r == "another save of the file did not end" || r.find(".old~") != std::string::npos) << r;
+  }
+}
+
+}  // namespace journalfiles
