@@ -1264,6 +1264,14 @@ std::string FinishInterruptedSave(const std::string& path, const std::function<v
   };
   Records records;
   const bool haveRecords = OpenRecords(false, records, why);
+  if (!haveRecords && !records.where.empty() && why.error != ENOENT) {
+    // Where a journal of the user's could be, nothing may go unsaid.
+    const std::string said = Fmt("The program's own records of saves in place could not be looked at (%s), so a "
+                                 "save of %s cut off before it was done can't be finished now.%s",
+                                 why.Reason().c_str(), path.c_str(), kNothingChanged);
+    if (tell) tell(said);
+    return said;
+  }
   const std::string journalName = haveRecords ? JournalName(CanonicalPath(t, path)) : "";
   struct stat st {};
   const bool journal = haveRecords && there(records.folder.get(), journalName, st);
@@ -1285,9 +1293,16 @@ std::string FinishInterruptedSave(const std::string& path, const std::function<v
     if (!file) {
       notWritable = SystemReason(errno);
       file.Reset(openat(t.folder.get(), t.name.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC));
-      if (!file) return "";  // the opening tells why the file can't be read
     }
-    if (fstat(file.get(), &st) != 0 || !S_ISREG(st.st_mode)) return "";
+    if (!file || fstat(file.get(), &st) != 0 || !S_ISREG(st.st_mode)) {
+      const std::string said =
+          Fmt("The last save of %s may have been cut off, and the file could not be looked at now: %s.%s\nWhat "
+              "that save was writing is in %s.",
+              path.c_str(), file && fstat(file.get(), &st) == 0 ? kNotRegularReason : SystemReason(errno).c_str(),
+              kNothingChanged, (fs::path(records.where) / journalName).c_str());
+      if (tell) tell(said);
+      return said;
+    }
     if (notWritable.empty() && !TakeTurn(file.get(), why)) notWritable = why.Reason();
     Left left;
     said = FinishJournal(t, file.get(), notWritable, path, records, journalName, &left, [&](const std::string& text) {

@@ -956,3 +956,54 @@ TEST(SaveInPlaceJournal, TwoSaversUnderAReadersLockNeverMix) {
 }
 
 }  // namespace journalfiles
+
+namespace journalfiles {
+
+// Each call of the opening that finishes a cut-off save failing in turn with EIO: the
+// file holds what the crash left or what was saved, never anything else; what the opening could
+// not finish it says, and the next opening finishes it. (Where the walk to the file fails, the
+// reading of the file that follows tells why: the faults begin once the file is found, at the
+// first look at the link naming its folder.)
+TEST(SaveInPlaceJournal, AFinishingWhoseCallsFailIsToldAndFinishedLater) {
+  int found = 0;
+  {
+    TempDir dir;
+    const Crash c = CrashedSave(dir, "project", CutAt::FileTruncate);
+    if (c.file.empty()) GTEST_SKIP() << "tracing a child is not possible here";
+    RunTraced([] { BecomeUser(kNobody); }, [&](std::string&) { FinishInterruptedSave(c.file); },
+              [&](int i, long number) {
+                if (!found && number == SYS_readlinkat) found = i;
+                return CallFate{};
+              });
+    ASSERT_GT(found, 0);
+  }
+  for (int error : {EIO}) {
+    for (int n = found;; ++n) {
+      SCOPED_TRACE(SystemReason(error) + " at call " + std::to_string(n));
+      TempDir dir;
+      const Crash c = CrashedSave(dir, "project", CutAt::FileTruncate);
+      if (c.file.empty()) GTEST_SKIP() << "tracing a child is not possible here";
+      bool failed = false;
+      long failedCall = 0;
+      ChildResult r = RunTraced([] { BecomeUser(kNobody); }, [&](std::string& out) { out = FinishInterruptedSave(c.file); },
+                                [&](int i, long number) {
+                                  if (i < n || failed) return CallFate{};
+                                  failed = true;
+                                  failedCall = number;
+                                  return CallFate{CallFate::kFail, error};
+                                });
+      ASSERT_TRUE(r.exited) << "signal " << r.signal;
+      if (!failed) break;
+      const std::string now = Text(c.file);
+      EXPECT_TRUE(now == kMixed || now == kNew) << now.size() << " bytes";
+      if (now != kNew) {
+        EXPECT_NE(r.output, "") << "left cut off and told nothing; failed call " << failedCall;
+      }
+      const std::string next = OpenedBy(kNobody, c.file);
+      EXPECT_EQ(Text(c.file), kNew) << next;
+      ASSERT_LT(n, 500);
+    }
+  }
+}
+
+}  // namespace journalfiles
