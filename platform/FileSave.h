@@ -33,13 +33,16 @@ std::string SystemReason(int error);
 // permission bits, less set-user-id and set-group-id, plus its owner's read and write. Where the
 // process can't give a new file those (a user saving a colleague's file by its group or an ACL),
 // the file itself is written in place, one save of a file at a time (a process that may only
-// read the file never holds it up): the old contents are kept beside it as "<name>.old~" and both
-// old and new ones in "<name>.new~", its journal (each readable by no one the file isn't readable
-// by, and by its maker only where the file has an ACL), both flushed before the file is touched
-// and removed once the new contents are on the disk and the file is still the one at the name; a
-// crash in between is put right by FinishInterruptedSave. Something at those names the save may
-// not replace makes it fail naming it. A failed save in place names the file holding the old
-// contents. A
+// read the file never holds it up): the old contents are kept beside it as "<name>.old~" (no more
+// readable or writable by anyone than the file, its ACL included, whatever default ACL the folder
+// has; so is every file a save makes beside a file), and the old and new ones in a journal in
+// the user's own folder for the program's records ($XDG_STATE_HOME/brenlo, else
+// ~/.local/state/brenlo, made the user's only), both flushed before the file is touched and
+// removed once the new contents are on the disk and the file is still the one at the name; a
+// crash in between is put right by FinishInterruptedSave at the user's next opening. Where that
+// folder can't be made or is not the user's own, the file is not written and the reason says
+// so. Only the program's own copy is replaced at the copy's name: anything else there makes the
+// save fail naming it. A failed save in place names the file holding the old contents. A
 // file the user may write in a folder the user may not is refused naming the folder; a file
 // replaced by another program meanwhile is tried again, then refused with the program's own
 // words. Leftover temporaries of killed saves in the folder (regular files of the program's own
@@ -49,13 +52,17 @@ extern const char* const kReadOnlyReason;
 extern const char* const kNotRegularReason;
 bool WriteFileAtomically(const std::string& path, std::string_view text, std::string* reason = nullptr);
 // Finishes a save in place of the file that was cut off (the program killed, the machine
-// stopped): where "<name>.new~" is a whole journal of the program's, made by a user who may write
-// the file, and the file holds what that save left when it was cut off, the new contents are
-// written into it and the journal goes. Anything else beside the file is left as it is. What
-// the engineer is to be told (which file holds what, or what was found and left), or "" when
-// nothing is beside the file; `tell` gets the same text before the journal goes, so an opening
-// cut off in between leaves it to the next one to tell.
+// stopped): where the user's own records hold a whole journal of a save of the file by the
+// user's program, and the file holds what that save left when it was cut off, the new contents
+// are written into it, the copy of the old contents joins the kept copies and the journal goes.
+// Nothing beside the file is ever acted on, whoever owns it: a copy of the old contents left
+// there (by another user's save, say) is told, naming the file that may be cut off and where its
+// old contents are. A save still running is told as such, never taken for a cut-off one. What the
+// engineer is to be told, or "" when there is nothing to tell; `tell` gets the same text before
+// the journal goes, so an opening cut off in between leaves it to the next one to tell.
 std::string FinishInterruptedSave(const std::string& path, const std::function<void(const std::string&)>& tell = {});
+// Where the user's own record of a save in place of the file is kept while it runs, or "".
+std::string SaveRecordPath(const std::string& path);
 // Copies the rest of one open file to another; false (errno says why) when a read or write fails.
 bool CopyContents(int from, int to);
 // Reads a whole file; nothing when it cannot be opened or read (`problem` says why). A file over
@@ -64,14 +71,15 @@ std::optional<std::string> ReadWholeFile(const std::string& path, size_t maxByte
                                          ReadProblem* problem = nullptr);
 
 // Keeps the file beside itself under the first free kept-copy name (KeptCopyName); when five
-// regular copies are there already, the oldest is replaced, so copies never pile up. A name held
-// by anything else (a folder, a FIFO, a link) is not the program's and is passed over, so keeping
-// a copy never fails for want of a name. With `move` the file leaves its place; otherwise it
-// stays and the copy is a copy of its bytes (of a link's target), its own file, so nothing
-// written to the file later changes it. A file that can't be read, or is over 64 MiB (far beyond
-// anything the program writes), is kept by a second name where a save replaces it by a new file
-// (the user's own, of one of the user's groups), else moved; a link stays in place. No other
-// user may read a copy more than the file. The kept name, or nothing (`reason`).
+// regular copies of the user's are there already, the oldest is replaced, so copies never pile
+// up. A name held by anything else (a folder, a FIFO, a link, another user's file) is not the
+// program's to replace and is passed over, so keeping a copy never fails for want of a name.
+// With `move` the file leaves its place; otherwise it stays and the copy is a copy of its bytes
+// (of a link's target), its own file, so nothing written to the file later changes it. A file
+// that can't be read, or is over 64 MiB (far beyond anything the program writes), is kept by a
+// second name where a save replaces it by a new file (the user's own, of one of the user's
+// groups), else moved; a link stays in place. No other user may read a copy more than the file,
+// whatever default ACL the folder has. The kept name, or nothing (`reason`).
 std::optional<std::string> KeepBeside(const std::string& path, bool move, std::string& reason);
 
 // The longest file name the folder takes (255 where the system does not say).

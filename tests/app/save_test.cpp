@@ -1190,6 +1190,7 @@ void DropTo(const std::vector<gid_t>& groups) {
   if (setgroups(groups.size(), groups.empty() ? nullptr : groups.data()) != 0 || setgid(kNobody) != 0 ||
       setuid(kNobody) != 0)
     _exit(77);
+  UseOwnStateFolder();
 }
 
 struct stat LStat(const std::string& path) {
@@ -1275,9 +1276,10 @@ TEST_F(SaveFlows, ADamagedFileKeptAtTheOpeningStaysWhenTheSaveGoesInPlace) {
 }
 
 // A save in place cut off by a crash, and the opening that follows. Once the journal of the new
-// contents is whole, the opening finishes the write, whether or not the file was touched yet, and
-// tells the engineer which file holds what; killed before that, the file still holds its old
-// contents whole and nothing is claimed. Either way the project opens with whole contents, and
+// contents is whole (among the user's own records), the opening finishes the write, whether or
+// not the file was touched yet, and tells the engineer which file holds what (the copy of the old
+// contents joins the kept copies); killed before that, the file still holds its old contents
+// whole and nothing is claimed. Either way the project opens with whole contents, and
 // the next save leaves nothing of the crashed one's beside the file. The user's own file of group
 // root in her own folder, saved and opened as that user.
 TEST_F(SaveFlows, ASaveInPlaceCutOffByACrashIsFinishedAndToldAtTheNextOpening) {
@@ -1293,7 +1295,7 @@ TEST_F(SaveFlows, ASaveInPlaceCutOffByACrashIsFinishedAndToldAtTheNextOpening) {
       {"killed with the file written, before it is cut to length", At::FileTruncate, true},
   };
   const std::string oldComment = "old contents, longer than the new ones";
-  const std::string qgw = P("t6.QGW"), journal = P("t6.QGW.new~"), oldCopy = P("t6.QGW.old~");
+  const std::string qgw = P("t6.QGW"), oldCopy = P("t6.QGW.old~"), kept = P("t6.QGW.bak");
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
     fs::remove_all(folder);
@@ -1311,6 +1313,8 @@ TEST_F(SaveFlows, ASaveInPlaceCutOffByACrashIsFinishedAndToldAtTheNextOpening) {
     ASSERT_EQ(chown(qgw.c_str(), kNobody, 0), 0);
     ASSERT_EQ(chmod(qgw.c_str(), 0664), 0);
     const struct stat before = LStat(qgw);
+    const std::string journal = RecordOf(kNobody, qgw);
+    ASSERT_NE(journal, "");
 
     std::string atKill;
     ChildResult r = RunTraced([] { DropTo({}); },
@@ -1323,7 +1327,7 @@ TEST_F(SaveFlows, ASaveInPlaceCutOffByACrashIsFinishedAndToldAtTheNextOpening) {
                                 bool now = false;
                                 switch (c.at) {
                                   case At::JournalRename:
-                                    now = oldThere && !journalThere &&
+                                    now = !oldThere && !journalThere &&
                                           (number == SYS_rename || number == SYS_renameat || number == SYS_renameat2);
                                     break;
                                   case At::FileWrite: now = journalThere && number == SYS_write; break;
@@ -1360,7 +1364,8 @@ TEST_F(SaveFlows, ASaveInPlaceCutOffByACrashIsFinishedAndToldAtTheNextOpening) {
           shell.CreateFrame();
           out = Comment() + "|" + JoinedWithIcons(host().messages) + "|";
           out += fs::exists(journal) ? "journal left|" : "no journal|";
-          out += ReadWholeFile(oldCopy) == old ? "old copy|" : "no old copy|";
+          out += fs::exists(oldCopy) ? "copy left|" : "";
+          out += ReadWholeFile(kept) == old ? "old copy|" : "no old copy|";
           CurrentDevice()->SetPinComment(1, "after");
           out += shell.Shutdown() ? "saved" : Joined(host().questions);
         },
@@ -1371,17 +1376,18 @@ TEST_F(SaveFlows, ASaveInPlaceCutOffByACrashIsFinishedAndToldAtTheNextOpening) {
       EXPECT_EQ(next.output, "new|W:The last save of " + qgw +
                                  " was cut off before it was done (the program stopped during it). It has now been "
                                  "finished: the file holds what was saved.\nWhat the file held before that save is "
-                                 "kept in " + oldCopy + ".|no journal|old copy|saved");
+                                 "kept in " + kept + ".|no journal|old copy|saved");
     } else {
-      // The copy of the old contents the killed save made is there, but nothing is claimed.
-      EXPECT_EQ(next.output, oldComment + "||no journal|old copy|saved");
+      // Nothing is claimed.
+      EXPECT_EQ(next.output, oldComment + "||no journal|no old copy|saved");
     }
     const struct stat after = LStat(qgw);
     EXPECT_EQ(after.st_ino, before.st_ino) << "every save went in place";
     EXPECT_EQ(after.st_gid, 0u);
     EXPECT_NE(Text("t6.QGW").find("PCOM001 after\n"), std::string::npos);
     for (const std::string& e : Entries(folder))
-      EXPECT_TRUE(e == "t6.QGX" || e == "t6.QGW" || e.rfind(".~brenlo", 0) == 0) << e << " left beside the file";
+      EXPECT_TRUE(e == "t6.QGX" || e == "t6.QGW" || (c.finished && e == "t6.QGW.bak") || e.rfind(".~brenlo", 0) == 0)
+          << e << " left beside the file";
   }
 }
 

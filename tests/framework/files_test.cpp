@@ -520,6 +520,7 @@ std::map<std::string, std::string> Others(const std::string& folder, const std::
 
 void AsNobody() {
   if (setgroups(0, nullptr) != 0 || setgid(kNobody) != 0 || setuid(kNobody) != 0) _exit(77);
+  UseOwnStateFolder();
 }
 
 // A save in place killed before any one of its system calls, in turn, leaves what the next open
@@ -537,6 +538,7 @@ TEST(Files, ASaveInPlaceKilledBeforeAnyOfItsCallsOpensWhole) {
     Put(path, old);
     for (const std::string& e : Names(folder))
       if (e != "shared.c") fs::remove(folder + "/" + e);
+    fs::remove_all(StateFolderOf(kNobody));
     ChildResult r = RunTraced(AsNobody, [&](std::string& out) { out = Save(path, fresh); },
                               [&](int i, long) { return i == n ? CallFate{CallFate::kKill, 0} : CallFate{}; });
     if (r.exitCode == 78) GTEST_SKIP() << "tracing a child is not possible here";
@@ -547,17 +549,25 @@ TEST(Files, ASaveInPlaceKilledBeforeAnyOfItsCallsOpensWhole) {
       break;
     }
     killedAt = n;
+    // Whatever the killed save left of its own (its journal, the copy of the old contents, up to
+    // the last step) is told at the next opening.
+    const bool copyLeft = fs::exists(folder + "/shared.c.old~");
+    const bool left = copyLeft || fs::exists(RecordOf(kNobody, path));
     ChildResult next = RunInChild([&](std::string& out) { out = FinishInterruptedSave(path); }, 10, true);
     const std::string now = ReadWholeFile(path).value_or("<unreadable>");
     EXPECT_TRUE(now == old || now == fresh) << now.size() << " bytes: a mix";
-    if (now != old && !next.output.empty()) {
-      EXPECT_NE(next.output.find(path), std::string::npos) << next.output;
-      EXPECT_NE(next.output.find("shared.c.old~"), std::string::npos) << next.output;
+    if (left) {
+      EXPECT_NE(next.output.find(path), std::string::npos) << "told nothing: " << next.output;
     }
-    // At most the copy of the old contents stays, whole; nothing else the save made.
+    if (now != old && copyLeft) {
+      EXPECT_NE(next.output.find("held before that save is kept in " + path + ".bak"), std::string::npos)
+          << next.output;
+    }
+    // At most the copy of the old contents stays, whole, among the kept copies; nothing else the
+    // save made.
     for (const auto& [name, text] : Others(folder, "shared.c")) {
       if (name.rfind(".~brenlo", 0) == 0) continue;  // a killed save's temporary: the sweep's
-      EXPECT_EQ(name, "shared.c.old~");
+      EXPECT_EQ(name, "shared.c.bak");
       EXPECT_EQ(text, old);
     }
     ChildResult again = RunInChild([&](std::string& out) { out = Save(path, "again\n"); }, 10, true);
@@ -568,9 +578,9 @@ TEST(Files, ASaveInPlaceKilledBeforeAnyOfItsCallsOpensWhole) {
   EXPECT_GT(killedAt, 10);
 }
 
-// Each call a save in place makes on the files failing with EIO, then ENOSPC: the save says it
-// failed (or succeeded), the file is whole, old or new, and where the file may hold a part of the
-// new contents the reason names the file that holds the old ones.
+// Each call a save in place makes on the files failing with EIO, ENOSPC, EPERM, then EINTR: the
+// save says it failed (or succeeded), the file is whole, old or new, and where the file may hold
+// a part of the new contents the reason names the file that holds the old ones.
 TEST(Files, ASaveInPlaceWhoseCallsFailSaysWhatHoldsWhat) {
   TempDir dir;
   const std::string old = std::string(3000, 'o') + "\n";
@@ -578,13 +588,14 @@ TEST(Files, ASaveInPlaceWhoseCallsFailSaysWhatHoldsWhat) {
   const std::string folder = fs::path(path).parent_path().string();
   const std::set<long> fileCalls{SYS_write, SYS_fsync, SYS_ftruncate, SYS_close, SYS_openat, SYS_rename,
                                  SYS_renameat, SYS_renameat2, SYS_unlinkat, SYS_read, SYS_pread64, SYS_lseek,
-                                 SYS_flock, SYS_fcntl};
-  for (int error : {EIO, ENOSPC}) {
+                                 SYS_flock, SYS_fcntl, SYS_mkdir, SYS_fremovexattr, SYS_fchmod};
+  for (int error : {EIO, ENOSPC, EPERM, EINTR}) {
     for (int n = 1;; ++n) {
       SCOPED_TRACE(SystemReason(error) + " at call " + std::to_string(n));
       Put(path, old);
       for (const std::string& e : Names(folder))
         if (e != "shared.c") fs::remove(folder + "/" + e);
+      fs::remove_all(StateFolderOf(kNobody));
       bool failed = false;
       ChildResult r = RunTraced(AsNobody, [&](std::string& out) { out = Save(path, "new\n"); },
                                 [&](int i, long number) {
@@ -600,7 +611,7 @@ TEST(Files, ASaveInPlaceWhoseCallsFailSaysWhatHoldsWhat) {
         EXPECT_EQ(now, "new\n");
       } else {
         EXPECT_NE(r.output, "") << "a failure without a reason";
-        if (now != old) {
+        if (now != old && now != "new\n") {
           EXPECT_NE(r.output.find("shared.c."), std::string::npos) << r.output;
         }
         RunInChild([&](std::string&) { FinishInterruptedSave(path); }, 10, true);

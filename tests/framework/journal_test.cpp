@@ -1,7 +1,9 @@
-// What a save in place leaves beside a file, and what the next opening makes of it. A file beside
-// the project is evidence, never an instruction: the file is written from it only where a user who
-// may write the file made it and the file holds exactly what that cut-off save left. Forgeries,
-// stale and moved journals, copies other users may read, readers' locks, files in the way.
+// What a save in place leaves beside a file and among its user's own records, and what the next
+// opening makes of it. A file beside the project is evidence, never an instruction, whoever owns
+// it: the file is written only from a journal the same user's program kept in the user's own
+// folder, and only where the file holds exactly what that cut-off save left. Planted journals,
+// stale and moved ones, a save still running, copies other users may read, readers' locks, files
+// in the way.
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
@@ -14,6 +16,8 @@
 #include <unistd.h>
 
 #include <sys/wait.h>
+
+#include <openssl/evp.h>
 
 #include <csignal>
 #include <functional>
@@ -33,8 +37,11 @@ namespace journalfiles {
 namespace fs = std::filesystem;
 
 constexpr uid_t kNobody = 65534;
-constexpr uid_t kAlice = 4001;  // another user, with no entry in the user list
+constexpr uid_t kAlice = 4001;  // other users, with no entry in the user list
+constexpr uid_t kBob = 4002;
 constexpr uid_t kCarol = 4003;
+constexpr uid_t kDave = 4004;
+constexpr gid_t kTeam = 4242;
 
 void Put(const std::string& path, const std::string& text) {
   std::ofstream out(path, std::ios::binary);
@@ -45,6 +52,7 @@ std::string Text(const std::string& path) { return ReadWholeFile(path).value_or(
 
 void BecomeUser(uid_t uid, std::vector<gid_t> groups = {}) {
   if (setgroups(groups.size(), groups.data()) != 0 || setgid(uid) != 0 || setuid(uid) != 0) _exit(77);
+  UseOwnStateFolder();
 }
 
 // A folder of the case's, with its mode, that every user can reach.
@@ -77,10 +85,11 @@ const std::string kOld = std::string(3000, 'o') + "\n";
 const std::string kNew = "new\n";
 
 // Where a save in place of kNew over kOld is cut off.
-enum class CutAt { FileWrite, FileTruncate, JournalRemoval };
+enum class CutAt { FileWrite, FileTruncate, CopyRemoval, JournalRemoval };
 
 // A save in place by the user nobody of a file of root's that every user may write, killed at
-// `at`: the file, its journal and the copy of its old contents as that crash leaves them.
+// `at`: the file, its journal (among nobody's records) and the copy of its old contents as that
+// crash leaves them.
 struct Crash {
   std::string folder, file, journal, oldCopy;
 };
@@ -89,24 +98,42 @@ Crash CrashedSave(const TempDir& dir, const std::string& name, CutAt at, mode_t 
   Crash c;
   c.folder = FolderForAll(dir, name, folderMode);
   c.file = c.folder + "/w.QGW";
-  c.journal = c.file + ".new~";
   c.oldCopy = c.file + ".old~";
   Put(c.file, kOld);
   chmod(c.file.c_str(), 0666);
+  c.journal = RecordOf(kNobody, c.file);
   bool written = false;
+  int removals = 0;
   ChildResult r = RunTraced([] { BecomeUser(kNobody); }, [&](std::string& out) { out = Save(c.file, kNew); },
                             [&](int, long number) {
                               if (!fs::exists(c.journal)) return CallFate{};
                               if (number == SYS_ftruncate) written = true;
+                              if (written && number == SYS_unlinkat) ++removals;
                               const bool now = (at == CutAt::FileWrite && number == SYS_write) ||
                                                (at == CutAt::FileTruncate && number == SYS_ftruncate) ||
-                                               (at == CutAt::JournalRemoval && written && number == SYS_unlinkat);
+                                               (at == CutAt::CopyRemoval && removals == 1) ||
+                                               (at == CutAt::JournalRemoval && removals == 2);
                               return now ? CallFate{CallFate::kKill, 0} : CallFate{};
                             });
   if (r.exitCode == 78) return {};
   EXPECT_FALSE(r.exited) << "the save ran to its end: " << r.output;
   EXPECT_TRUE(fs::exists(c.journal));
   return c;
+}
+
+// The journal earlier versions kept beside the file: old and new contents with their SHA-256.
+std::string Sha256(const std::string& data) {
+  unsigned char digest[EVP_MAX_MD_SIZE];
+  unsigned int size = 0;
+  EVP_Digest(data.data(), data.size(), digest, &size, EVP_sha256(), nullptr);
+  std::string out;
+  for (unsigned i = 0; i < size; ++i) out += Fmt("%02x", digest[i]);
+  return out;
+}
+std::string OldFormJournal(const std::string& old, const std::string& fresh) {
+  return Fmt("Brenlo save in place 2\n%zu %s %zu %s\n", old.size(), Sha256(old).c_str(), fresh.size(),
+             Sha256(fresh).c_str()) +
+         old + fresh;
 }
 
 // What the file held as a crash cut it off: the new text over the old, not yet cut to length.
@@ -125,8 +152,11 @@ struct Case {
 
 const std::string kFinished = "It has now been finished: the file holds what was saved.";
 const std::string kUnchanged = "Nothing was changed: the file opens as it is.";
-const std::string kNotAWriter = "it was not made by a user who may write the file";
+const std::string kNotOwn = "but it is not a record the user's own program made";
+const std::string kNotActedOn = "It is not acted on: the program finishes only the saves it recorded in the user's own folder.";
+const std::string kMayBeCut = "may have been cut off before it was done, by this user's program or another user's";
 const std::string kChangedSince = "but the file has changed since";
+const std::string kUnderWay = "is under way in another program just now: what the file holds may be half-written";
 
 std::string Twin(const Crash& c, const std::string& folder, uid_t owner, mode_t mode, const std::string& text) {
   fs::create_directories(folder);
@@ -135,20 +165,27 @@ std::string Twin(const Crash& c, const std::string& folder, uid_t owner, mode_t 
   Put(file, text);
   EXPECT_EQ(chown(file.c_str(), owner, owner), 0);
   chmod(file.c_str(), mode);
-  fs::copy_file(c.journal, file + ".new~");
-  // Its maker lets anyone read it: what it claims is all that stops it.
-  EXPECT_EQ(chown((file + ".new~").c_str(), kNobody, kNobody), 0);
+  // A journal of the kind earlier versions kept beside the file, of that very file's contents, its
+  // owner's as the file is: nothing beside the file is ever acted on.
+  Put(file + ".new~", OldFormJournal(text, kNew));
+  EXPECT_EQ(chown((file + ".new~").c_str(), owner, owner), 0);
   chmod((file + ".new~").c_str(), 0644);
   return file;
 }
 
-TEST(SaveInPlaceJournal, OnlyAWholeCutOffSaveByAWriterIsFinishedAndEveryOtherIsToldAndLeft) {
+TEST(SaveInPlaceJournal, OnlyTheUsersOwnWholeCutOffSaveIsFinishedAndEveryOtherIsToldAndLeft) {
   const Case cases[] = {
       {"a save cut off before the file was written", CutAt::FileWrite, nullptr, kNobody, kNew, kFinished, false},
       {"a save cut off before the file was cut to length", CutAt::FileTruncate, nullptr, kNobody, kNew, kFinished,
        false},
-      {"a save cut off after the file was written whole", CutAt::JournalRemoval, nullptr, kNobody, kNew, kFinished,
+      {"a save cut off after the file was written whole", CutAt::CopyRemoval, nullptr, kNobody, kNew, kFinished,
        false},
+      {"a save cut off at its last step, its journal's removal", CutAt::JournalRemoval, nullptr, kNobody, kNew,
+       kFinished, false},
+      {"the cut-off save opened by another user who may write the file", CutAt::FileTruncate, nullptr, kCarol,
+       kMixed, kMayBeCut, true},
+      // The journal is the user's record of that file, found by its path: a copy of the folder is
+      // another file, whose copy of the old contents is told.
       {"the folder copied to another disk (other device and inode numbers)", CutAt::FileTruncate,
        [](const Crash& c) {
          const std::string moved = c.folder + "-moved";
@@ -161,7 +198,7 @@ TEST(SaveInPlaceJournal, OnlyAWholeCutOffSaveByAWriterIsFinishedAndEveryOtherIsT
          }
          return moved + "/w.QGW";
        },
-       kNobody, kNew, kFinished, false},
+       kNobody, kMixed, kMayBeCut, true},
       {"the file written since: its old contents restored and edited", CutAt::FileTruncate,
        [](const Crash& c) {
          Put(c.file, "e" + kOld.substr(1));
@@ -182,24 +219,20 @@ TEST(SaveInPlaceJournal, OnlyAWholeCutOffSaveByAWriterIsFinishedAndEveryOtherIsT
          return c.file;
        },
        kNobody, "another file\n", kChangedSince, true},
-      {"put beside another user's file that its maker may not write", CutAt::FileWrite,
-       [](const Crash& c) { return Twin(c, c.folder + "-alice", kAlice, 0600, kOld); }, kAlice, kOld, kNotAWriter,
+      {"a journal beside another user's file, that user's own", CutAt::FileWrite,
+       [](const Crash& c) { return Twin(c, c.folder + "-alice", kAlice, 0600, kOld); }, kAlice, kOld, kNotActedOn,
        true},
-      {"put beside root's own file that its maker may not write", CutAt::FileWrite,
-       [](const Crash& c) { return Twin(c, c.folder + "-root", 0, 0600, kOld); }, 0, kOld, kNotAWriter, true},
-      {"root's read-only file, the journal root's own", CutAt::FileWrite,
-       [](const Crash& c) {
-         const std::string file = Twin(c, c.folder + "-readonly", 0, 0444, kOld);
-         EXPECT_EQ(lchown((file + ".new~").c_str(), 0, 0), 0);
-         return file;
-       },
-       0, kOld, kNotAWriter, true},
+      {"a journal beside root's own file", CutAt::FileWrite,
+       [](const Crash& c) { return Twin(c, c.folder + "-root", 0, 0644, kOld); }, 0, kOld, kNotActedOn, true},
+      {"a journal beside the maker's own file", CutAt::FileWrite,
+       [](const Crash& c) { return Twin(c, c.folder + "-own", kNobody, 0644, kOld); }, kNobody, kOld, kNotActedOn,
+       true},
       {"a second name of a journal", CutAt::FileWrite,
        [](const Crash& c) {
-         EXPECT_EQ(link(c.journal.c_str(), (c.folder + "/elsewhere").c_str()), 0);
+         EXPECT_EQ(link(c.journal.c_str(), (fs::path(c.journal).parent_path() / "elsewhere").c_str()), 0);
          return c.file;
        },
-       kNobody, kOld, kNotAWriter, true},
+       kNobody, kOld, kNotOwn, true},
       {"a journal with one byte changed", CutAt::FileWrite,
        [](const Crash& c) {
          std::string j = Text(c.journal);
@@ -226,6 +259,7 @@ TEST(SaveInPlaceJournal, OnlyAWholeCutOffSaveByAWriterIsFinishedAndEveryOtherIsT
     if (crash.file.empty()) GTEST_SKIP() << "tracing a child is not possible here";
     const std::string file = c.arrange ? c.arrange(crash) : crash.file;
     const std::string before = Text(file);
+    const bool copyThere = fs::exists(crash.oldCopy);
     const std::string told = OpenedBy(c.opener, file);
     EXPECT_EQ(Text(file), c.expected) << "held before the opening: " << before.size() << " bytes";
     if (c.told.empty()) {
@@ -236,8 +270,14 @@ TEST(SaveInPlaceJournal, OnlyAWholeCutOffSaveByAWriterIsFinishedAndEveryOtherIsT
     }
     if (c.told != kFinished) {
       EXPECT_NE(told.find(kUnchanged), std::string::npos) << told;
+      EXPECT_EQ(told.find(kFinished), std::string::npos) << told;
+    } else if (copyThere) {
+      // The copy of the old contents joins the kept copies, and the engineer is told where.
+      EXPECT_NE(told.find("kept in " + crash.file + ".bak."), std::string::npos) << told;
+      EXPECT_EQ(Text(crash.file + ".bak"), kOld);
+      EXPECT_FALSE(fs::exists(crash.oldCopy));
     }
-    EXPECT_EQ(fs::exists(file + ".new~"), c.journalStays);
+    EXPECT_EQ(fs::exists(crash.journal), c.journalStays);
     // Told again at the next opening where it stays; never acted on later either.
     const std::string again = OpenedBy(c.opener, file);
     EXPECT_EQ(Text(file), c.expected);
@@ -466,8 +506,9 @@ TEST(SaveInPlaceJournal, AReadersLockNeverHoldsASave) {
   }
 }
 
-// In a shared folder, another user's file, folder or link at a name the save keeps its copies
-// under makes the save in place fail, naming what is in the way; the file is left whole.
+// In a shared folder, a file (another user's or the saver's own), folder or link at the name the
+// save keeps its copy under makes the save in place fail, naming what is in the way; the file is
+// left whole.
 TEST(SaveInPlaceJournal, SomethingOfAnotherUsersAtACopysNameIsNamed) {
   struct Blocker {
     const char* what;
@@ -486,10 +527,11 @@ TEST(SaveInPlaceJournal, SomethingOfAnotherUsersAtACopysNameIsNamed) {
          fs::create_symlink("/nowhere", at);
          EXPECT_EQ(lchown(at.c_str(), kCarol, kCarol), 0);
        }},
-      {"another user's file that is no journal", ".new~",
+      // The saver's own file of that name is no copy of the program's either.
+      {"the user's own file", ".old~",
        [](const std::string& at) {
-         Put(at, "carol's notes");
-         EXPECT_EQ(chown(at.c_str(), kCarol, kCarol), 0);
+         Put(at, "nobody's notes");
+         EXPECT_EQ(chown(at.c_str(), kNobody, kNobody), 0);
        }},
   };
   for (const Blocker& b : blockers) {
@@ -503,6 +545,464 @@ TEST(SaveInPlaceJournal, SomethingOfAnotherUsersAtACopysNameIsNamed) {
     ChildResult r = RunInChild([&](std::string& out) { out = Save(path, "mine\n"); }, 20, true);
     EXPECT_NE(r.output.find(path + b.suffix), std::string::npos) << r.output;
     EXPECT_EQ(Text(path), "theirs\n");
+  }
+}
+
+}  // namespace journalfiles
+
+namespace journalfiles {
+
+// Runs `body` as the user with `groups`; what it returns.
+std::string As(uid_t uid, std::vector<gid_t> groups, const std::function<std::string()>& body) {
+  ChildResult r = RunInChild(
+      [&](std::string& out) {
+        BecomeUser(uid, groups);
+        out = body();
+      },
+      20);
+  EXPECT_TRUE(r.exited && r.exitCode == 0) << "signal " << r.signal << ", exit " << r.exitCode;
+  return r.output;
+}
+
+// A team folder of the case's: root's, of the team's group, with its mode.
+std::string TeamFolder(const TempDir& dir, mode_t mode) {
+  const std::string folder = FolderForAll(dir, "team", mode);
+  EXPECT_EQ(chown(folder.c_str(), 0, kTeam), 0);
+  chmod(folder.c_str(), mode);
+  return folder;
+}
+
+// Another user gives a file the user owns the bytes of a journal of his choosing and a name beside
+// her file, in each of the ways the kernel lets him: her opening never writes his text into her
+// file. A file's owner is not its maker.
+TEST(SaveInPlaceJournal, AJournalAnotherUserPlantsIsNeverActedOn) {
+  const std::string bobs = "bob's text\n";
+  struct Way {
+    const char* what;
+    mode_t folderMode;
+    // Puts the journal at "a.txt.new~" as a file alice owns.
+    std::function<void(const std::string& folder, const std::string& journal)> plant;
+  };
+  const Way ways[] = {
+      {"a sticky folder: bob's hard link to alice's team file, left behind by her own save", 01777,
+       [](const std::string& folder, const std::string& journal) {
+         const std::string team = folder + "/team.txt";
+         As(kAlice, {kTeam}, [&] {
+           Put(team, "team\n");
+           return std::string(chown(team.c_str(), static_cast<uid_t>(-1), kTeam) == 0 &&
+                                      chmod(team.c_str(), 0664) == 0
+                                  ? ""
+                                  : "not made");
+         });
+         EXPECT_EQ(As(kBob, {kTeam},
+                      [&] {
+                        if (link(team.c_str(), (folder + "/a.txt.new~").c_str()) != 0) return "link: " + SystemReason(errno);
+                        Put(folder + "/a.txt.new~", journal);
+                        return std::string("planted");
+                      }),
+                   "planted");
+         EXPECT_EQ(As(kAlice, {kTeam}, [&] { return Save(team, "team, saved\n"); }), "written");
+       }},
+      {"a setgid team folder: bob's journal in alice's group-writable file, renamed", 02775,
+       [](const std::string& folder, const std::string& journal) {
+         const std::string notes = folder + "/notes.txt";
+         As(kAlice, {kTeam}, [&] {
+           Put(notes, "notes\n");
+           chmod(notes.c_str(), 0664);
+           return std::string();
+         });
+         EXPECT_EQ(As(kBob, {kTeam},
+                      [&] {
+                        Put(notes, journal);
+                        return rename(notes.c_str(), (folder + "/a.txt.new~").c_str()) == 0 ? "planted"
+                                                                                            : SystemReason(errno);
+                      }),
+                   "planted");
+       }},
+      {"any file may be linked (fs.protected_hardlinks=0): alice's copy of bob's file, taken while she saves it",
+       02775,
+       [](const std::string& folder, const std::string& journal) {
+         const std::string b = folder + "/b.txt";
+         As(kBob, {kTeam}, [&] {
+           Put(b, journal);
+           chmod(b.c_str(), 0664);
+           return std::string();
+         });
+         bool linked = false;
+         ChildResult r = RunTraced([] { BecomeUser(kAlice, {kTeam}); }, [&](std::string& out) { out = Save(b, "alice's\n"); },
+                                   [&](int, long) {
+                                     // Root links it, as the kernel lets anyone where the setting is off.
+                                     if (!linked && fs::exists(b + ".old~"))
+                                       linked = link((b + ".old~").c_str(), (folder + "/a.txt.new~").c_str()) == 0;
+                                     return CallFate{};
+                                   });
+         EXPECT_EQ(r.output, "written");
+         EXPECT_TRUE(linked);
+       }},
+  };
+  for (const Way& w : ways) {
+    SCOPED_TRACE(w.what);
+    TempDir dir;
+    const std::string folder = TeamFolder(dir, w.folderMode);
+    const std::string a = folder + "/a.txt";
+    As(kAlice, {kTeam}, [&] {
+      Put(a, kOld);
+      chmod(a.c_str(), 0644);
+      return std::string();
+    });
+    w.plant(folder, OldFormJournal(kOld, bobs));
+    // What the attack leaves: a file of alice's own, its only name beside her file.
+    struct stat st {};
+    ASSERT_EQ(lstat((a + ".new~").c_str(), &st), 0);
+    EXPECT_EQ(st.st_uid, kAlice);
+    EXPECT_EQ(st.st_nlink, 1u);
+    const std::string told = OpenedBy(kAlice, a);
+    EXPECT_EQ(Text(a), kOld);
+    EXPECT_EQ(told.find(kFinished), std::string::npos) << told;
+    EXPECT_NE(told.find(kNotActedOn), std::string::npos) << told;
+  }
+}
+
+// In a team folder, a colleague's save in place never replaces the user's own file at the name a
+// save keeps its copy under: it fails naming it, and her file is as it was.
+TEST(SaveInPlaceJournal, AColleaguesSaveLeavesTheUsersOwnFileAtTheCopysName) {
+  TempDir dir;
+  const std::string folder = TeamFolder(dir, 02775);
+  const std::string path = folder + "/t.QGW";
+  As(kAlice, {kTeam}, [&] {
+    Put(path, "alice's settings\n");
+    chmod(path.c_str(), 0664);
+    Put(path + ".old~", "alice's notes\n");
+    return std::string();
+  });
+  const std::string said = As(kBob, {kTeam}, [&] { return Save(path, "bob's settings\n"); });
+  EXPECT_NE(said.find(path + ".old~"), std::string::npos) << said;
+  EXPECT_EQ(Text(path + ".old~"), "alice's notes\n");
+  EXPECT_EQ(Text(path), "alice's settings\n");
+}
+
+// Nothing a save in place makes beside a file (its copy, its temporaries, while it runs and after
+// it is killed) nor a kept copy is readable by a user the file denies, whatever default ACL the
+// folder gives new files.
+TEST(SaveInPlaceJournal, NothingMadeBesideAFileIsReadableThroughTheFoldersDefaultACL) {
+  TempDir dir;
+  const std::string folder = TeamFolder(dir, 02775);
+  struct Entry {
+    uint16_t tag, perm;
+    uint32_t id;
+  };
+  const uint32_t version = 2;
+  // Owner rwx, dave r, the owning group rwx, mask rwx, others nothing.
+  const Entry entries[] = {{0x01, 7, ~0u}, {0x02, 4, kDave}, {0x04, 7, ~0u}, {0x10, 7, ~0u}, {0x20, 0, ~0u}};
+  std::string acl(reinterpret_cast<const char*>(&version), sizeof version);
+  acl.append(reinterpret_cast<const char*>(entries), sizeof entries);
+  if (setxattr(folder.c_str(), "system.posix_acl_default", acl.data(), acl.size(), 0) != 0)
+    GTEST_SKIP() << "the file system refuses ACLs: " << SystemReason(errno);
+  const std::string path = folder + "/t.QGW";
+  // The file denies dave: 0660, of the team's group, without an ACL of its own.
+  auto reset = [&] {
+    for (const auto& e : fs::directory_iterator(folder)) fs::remove(e.path());
+    Put(path, kOld);
+    EXPECT_EQ(chown(path.c_str(), 0, kTeam), 0);
+    chmod(path.c_str(), 0660);
+    removexattr(path.c_str(), "system.posix_acl_access");
+  };
+  std::set<std::string> readable;
+  auto look = [&] {
+    const std::string seen = As(kDave, {}, [&] {
+      std::string out;
+      for (const auto& e : fs::directory_iterator(folder)) {
+        const int fd = open(e.path().c_str(), O_RDONLY | O_NONBLOCK | O_NOFOLLOW);
+        if (fd >= 0) out += e.path().filename().string() + "\n";
+        if (fd >= 0) close(fd);
+      }
+      return out;
+    });
+    for (size_t at = 0, nl; (nl = seen.find('\n', at)) != std::string::npos; at = nl + 1)
+      readable.insert(seen.substr(at, nl - at));
+  };
+  reset();
+  look();
+  ASSERT_EQ(readable, std::set<std::string>{}) << "dave may read the file itself";
+  ChildResult r = RunTraced([] { BecomeUser(kBob, {kTeam}); },
+                            [&](std::string& out) {
+                              out = Save(path, kNew);
+                              std::string reason;
+                              out += KeepBeside(path, false, reason) ? "|kept" : "|" + reason;
+                            },
+                            [&](int, long) {
+                              look();
+                              return CallFate{};
+                            },
+                            120);
+  if (r.exitCode == 78) GTEST_SKIP() << "tracing a child is not possible here";
+  look();
+  EXPECT_EQ(r.output, "written|kept");
+  EXPECT_TRUE(fs::exists(path + ".bak"));
+  // Killed with the file half written: what it leaves.
+  reset();
+  ChildResult killed = RunTraced([] { BecomeUser(kBob, {kTeam}); }, [&](std::string& out) { out = Save(path, kNew); },
+                                 [&](int, long number) {
+                                   return number == SYS_ftruncate ? CallFate{CallFate::kKill, 0} : CallFate{};
+                                 });
+  EXPECT_FALSE(killed.exited);
+  EXPECT_TRUE(fs::exists(path + ".old~"));
+  look();
+  EXPECT_EQ(readable, std::set<std::string>{});
+}
+
+// An opening while another user's save in place runs (held before each of its calls in turn, a
+// reader holding a lock on the file all the while) never writes the file nor tells of a cut-off
+// save; where a save is under way it says so.
+TEST(SaveInPlaceJournal, AnOpeningDuringASaveStillRunningChangesNothingAndSaysSo) {
+  TempDir dir;
+  const std::string folder = TeamFolder(dir, 02775);
+  const std::string path = folder + "/t.QGW";
+  As(kAlice, {kTeam}, [&] {
+    Put(path, kOld);
+    chmod(path.c_str(), 0664);
+    return std::string();
+  });
+  int ready[2], done[2];
+  ASSERT_EQ(pipe(ready), 0);
+  ASSERT_EQ(pipe(done), 0);
+  const pid_t reader = fork();
+  if (reader == 0) {
+    BecomeUser(kDave);
+    const int fd = open(path.c_str(), O_RDONLY);
+    struct flock fl {};
+    fl.l_type = F_RDLCK;
+    const char ok = fd >= 0 && fcntl(fd, F_OFD_SETLK, &fl) == 0 ? '1' : '0';
+    if (write(ready[1], &ok, 1) != 1) _exit(1);
+    char c;
+    if (read(done[0], &c, 1) < 0) _exit(1);
+    _exit(0);
+  }
+  char ok = '0';
+  ASSERT_EQ(read(ready[0], &ok, 1), 1);
+  ASSERT_EQ(ok, '1') << "the reader could not take its lock";
+  int underWay = 0, opened = 0;
+  std::vector<std::string> wrong;
+  ChildResult r = RunTraced([] { BecomeUser(kBob, {kTeam}); }, [&](std::string& out) { out = Save(path, kNew); },
+                            [&](int n, long) {
+                              const std::string before = Text(path);
+                              const bool copyThere = fs::exists(path + ".old~");
+                              const std::string told = OpenedBy(kAlice, path);
+                              ++opened;
+                              const bool says = told.find(kUnderWay) != std::string::npos;
+                              underWay += says;
+                              if (Text(path) != before) wrong.push_back(Fmt("call %d: the opening wrote the file", n));
+                              if (told.find("cut off") != std::string::npos)
+                                wrong.push_back(Fmt("call %d: told of a cut-off save: %s", n, told.c_str()));
+                              if (((before != kOld && before != kNew) || copyThere) && !says)
+                                wrong.push_back(Fmt("call %d: a save under way not told: %s", n, told.c_str()));
+                              return CallFate{};
+                            },
+                            300);
+  const char c = 'x';
+  EXPECT_EQ(write(done[1], &c, 1), 1);
+  waitpid(reader, nullptr, 0);
+  for (int fd : {ready[0], ready[1], done[0], done[1]}) close(fd);
+  if (r.exitCode == 78) GTEST_SKIP() << "tracing a child is not possible here";
+  EXPECT_EQ(r.output, "written");
+  EXPECT_EQ(Text(path), kNew);
+  EXPECT_EQ(wrong, std::vector<std::string>{});
+  EXPECT_GT(underWay, 10) << "of " << opened << " openings";
+}
+
+// Something else at the journal's name among the user's records (a FIFO, a link, a folder) is
+// told at the opening and stops a save in place, naming it; and where the user's own folder for
+// the records can't be had, a save in place fails with the reason and the file stays whole:
+// nothing else is ever trusted instead.
+TEST(SaveInPlaceJournal, WithoutTheUsersOwnRecordsASaveInPlaceFailsAndSaysWhy) {
+  struct Kind {
+    const char* what;
+    std::function<void(const std::string&)> make;
+  };
+  const Kind kinds[] = {
+      {"a FIFO", [](const std::string& at) { EXPECT_EQ(mkfifo(at.c_str(), 0600), 0); }},
+      {"a link", [](const std::string& at) { fs::create_symlink("/nowhere", at); }},
+      {"a folder", [](const std::string& at) { fs::create_directory(at); }},
+  };
+  for (const Kind& k : kinds) {
+    SCOPED_TRACE(k.what);
+    TempDir dir;
+    const std::string folder = FolderForAll(dir, "project", 0777);
+    const std::string path = folder + "/w.QGW";
+    Put(path, kOld);
+    chmod(path.c_str(), 0666);
+    // The user's records folder, made by a save in place of another file.
+    Put(folder + "/other.c", "x");
+    chmod((folder + "/other.c").c_str(), 0666);
+    EXPECT_EQ(As(kNobody, {}, [&] { return Save(folder + "/other.c", "y"); }), "written");
+    const std::string journal = RecordOf(kNobody, path);
+    k.make(journal);
+    EXPECT_EQ(lchown(journal.c_str(), kNobody, kNobody), 0);
+    const std::string told = OpenedBy(kNobody, path);
+    EXPECT_NE(told.find(journal), std::string::npos) << told;
+    EXPECT_NE(told.find(kUnchanged), std::string::npos) << told;
+    const std::string said = As(kNobody, {}, [&] { return Save(path, kNew); });
+    EXPECT_NE(said.find(journal), std::string::npos) << said;
+    EXPECT_EQ(Text(path), kOld);
+    fs::remove_all(journal);
+  }
+  struct Place {
+    const char* what;
+    std::function<void()> arrange;  // in the saving child
+    std::string reason;
+  };
+  const Place places[] = {
+      {"a folder others may write", [] { chmod(StateFolderOf(kNobody).c_str(), 0777); }, "is not the user's own"},
+      {"a folder that can't be made", [] { setenv("XDG_STATE_HOME", "/proc/brenlo", 1); }, "could not be made"},
+  };
+  for (const Place& p : places) {
+    SCOPED_TRACE(p.what);
+    TempDir dir;
+    const std::string folder = FolderForAll(dir, "project", 0777);
+    const std::string path = folder + "/w.QGW";
+    Put(path, kOld);
+    chmod(path.c_str(), 0666);
+    const std::string said = As(kNobody, {}, [&] {
+      p.arrange();
+      return Save(path, kNew);
+    });
+    EXPECT_NE(said.find(p.reason), std::string::npos) << said;
+    EXPECT_EQ(Text(path), kOld);
+    std::set<std::string> names;
+    for (const auto& e : fs::directory_iterator(folder)) names.insert(e.path().filename().string());
+    EXPECT_EQ(names, std::set<std::string>{"w.QGW"});
+    chmod(StateFolderOf(kNobody).c_str(), 0700);
+  }
+}
+
+}  // namespace journalfiles
+
+namespace journalfiles {
+
+// Kept copies rotate among the user's own: another user's files at the kept-copy names (a
+// colleague's copies, or anything else of theirs) are passed over, never replaced, and the copy
+// takes a free name.
+TEST(SaveInPlaceJournal, AKeptCopyNeverReplacesAnotherUsersFile) {
+  TempDir dir;
+  const std::string folder = FolderForAll(dir, "project", 0777);
+  const std::string path = folder + "/t.QGW";
+  Put(path, "settings\n");
+  chmod(path.c_str(), 0666);
+  for (const char* suffix : {".bak", ".bak2", ".bak3", ".bak4", ".bak5"}) {
+    Put(path + suffix, std::string("carol's ") + suffix);
+    ASSERT_EQ(chown((path + suffix).c_str(), kCarol, kCarol), 0);
+  }
+  const std::string kept = As(kNobody, {}, [&] {
+    std::string reason;
+    return KeepBeside(path, false, reason).value_or(reason);
+  });
+  EXPECT_EQ(kept, "t.QGW.bak6");
+  for (const char* suffix : {".bak", ".bak2", ".bak3", ".bak4", ".bak5"}) {
+    EXPECT_EQ(Text(path + suffix), std::string("carol's ") + suffix);
+  }
+}
+
+}  // namespace journalfiles
+
+namespace journalfiles {
+
+// Two users' saves in place of one file at once, while a reader holds a lock on it (so neither
+// saver can hold the file's own lock): the file ends as one save's whole text, never a mix, and
+// a save that did not write says why.
+TEST(SaveInPlaceJournal, TwoSaversUnderAReadersLockNeverMix) {
+  TempDir dir;
+  const std::string folder = TeamFolder(dir, 02775);
+  const std::string path = folder + "/t.QGW";
+  Put(path, kOld);
+  ASSERT_EQ(chown(path.c_str(), kAlice, kTeam), 0);
+  chmod(path.c_str(), 0664);
+  const int reader = open(path.c_str(), O_RDONLY);
+  struct flock fl {};
+  fl.l_type = F_RDLCK;
+  ASSERT_EQ(fcntl(reader, F_OFD_SETLK, &fl), 0);
+  const std::string bobs(5000, 'b'), carols(300, 'c');
+  std::set<std::string> reasons;
+  for (int round = 0; round < 40; ++round) {
+    SCOPED_TRACE("round " + std::to_string(round));
+    Put(path, kOld);
+    int fds[2][2];
+    pid_t savers[2];
+    for (int i = 0; i < 2; ++i) {
+      ASSERT_EQ(pipe(fds[i]), 0);
+      savers[i] = fork();
+      if (savers[i] == 0) {
+        BecomeUser(i == 0 ? kBob : kCarol, {kTeam});
+        const std::string said = Save(path, i == 0 ? bobs : carols);
+        if (write(fds[i][1], said.data(), said.size()) < 0) _exit(1);
+        _exit(0);
+      }
+      close(fds[i][1]);
+    }
+    for (int i = 0; i < 2; ++i) {
+      std::string said;
+      char buf[512];
+      for (ssize_t n; (n = read(fds[i][0], buf, sizeof buf)) > 0;) said.append(buf, static_cast<size_t>(n));
+      close(fds[i][0]);
+      waitpid(savers[i], nullptr, 0);
+      if (said != "written") reasons.insert(said.substr(0, said.find(':')));
+    }
+    const std::string now = Text(path);
+    EXPECT_TRUE(now == bobs || now == carols) << now.size() << " bytes: a mix, or neither save";
+  }
+  close(reader);
+  for (const std::string& r : reasons) {
+    EXPECT_TRUE(r == "another save of the file did not end" || r.find(".old~") != std::string::npos) << r;
+  }
+}
+
+}  // namespace journalfiles
+
+namespace journalfiles {
+
+// Each call of the opening that finishes a cut-off save failing in turn with EIO: the
+// file holds what the crash left or what was saved, never anything else; what the opening could
+// not finish it says, and the next opening finishes it. (Where the walk to the file fails, the
+// reading of the file that follows tells why: the faults begin once the file is found, at the
+// first look at the link naming its folder.)
+TEST(SaveInPlaceJournal, AFinishingWhoseCallsFailIsToldAndFinishedLater) {
+  int found = 0;
+  {
+    TempDir dir;
+    const Crash c = CrashedSave(dir, "project", CutAt::FileTruncate);
+    if (c.file.empty()) GTEST_SKIP() << "tracing a child is not possible here";
+    RunTraced([] { BecomeUser(kNobody); }, [&](std::string&) { FinishInterruptedSave(c.file); },
+              [&](int i, long number) {
+                if (!found && number == SYS_readlinkat) found = i;
+                return CallFate{};
+              });
+    ASSERT_GT(found, 0);
+  }
+  for (int error : {EIO}) {
+    for (int n = found;; ++n) {
+      SCOPED_TRACE(SystemReason(error) + " at call " + std::to_string(n));
+      TempDir dir;
+      const Crash c = CrashedSave(dir, "project", CutAt::FileTruncate);
+      if (c.file.empty()) GTEST_SKIP() << "tracing a child is not possible here";
+      bool failed = false;
+      long failedCall = 0;
+      ChildResult r = RunTraced([] { BecomeUser(kNobody); }, [&](std::string& out) { out = FinishInterruptedSave(c.file); },
+                                [&](int i, long number) {
+                                  if (i < n || failed) return CallFate{};
+                                  failed = true;
+                                  failedCall = number;
+                                  return CallFate{CallFate::kFail, error};
+                                });
+      ASSERT_TRUE(r.exited) << "signal " << r.signal;
+      if (!failed) break;
+      const std::string now = Text(c.file);
+      EXPECT_TRUE(now == kMixed || now == kNew) << now.size() << " bytes";
+      if (now != kNew) {
+        EXPECT_NE(r.output, "") << "left cut off and told nothing; failed call " << failedCall;
+      }
+      const std::string next = OpenedBy(kNobody, c.file);
+      EXPECT_EQ(Text(c.file), kNew) << next;
+      ASSERT_LT(n, 500);
+    }
   }
 }
 

@@ -1,14 +1,18 @@
 #include "tests/support/ChildProcess.h"
 
+#include "platform/FileSave.h"
+
 #include <grp.h>
 #include <signal.h>
 #include <sys/ptrace.h>
+#include <sys/stat.h>
 #include <sys/syscall.h>
 #include <sys/user.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdlib>
 #include <filesystem>
 
 namespace fs = std::filesystem;
@@ -58,6 +62,7 @@ ChildResult RunInChild(const std::function<void(std::string& out)>& body, int se
   if (pid == 0) {
     close(fds[0]);
     if (asNobody && (setgroups(0, nullptr) != 0 || setgid(65534) != 0 || setuid(65534) != 0)) _exit(77);
+    if (asNobody) UseOwnStateFolder();
     alarm(static_cast<unsigned>(seconds));
     std::string out;
     body(out);
@@ -90,6 +95,7 @@ ChildResult RunTraced(const std::function<void()>& prepare, const std::function<
   if (pid == 0) {
     close(fds[0]);
     if (prepare) prepare();
+    UseOwnStateFolder();
     alarm(static_cast<unsigned>(seconds));
     if (ptrace(PTRACE_TRACEME, 0, nullptr, nullptr) != 0) _exit(78);
     raise(SIGSTOP);
@@ -172,4 +178,42 @@ void OpenToEveryone(const std::string& path) {
     fs::permissions(p, fs::perms::others_exec | fs::perms::others_read | fs::perms::group_exec |
                            fs::perms::group_read, fs::perm_options::add, ec);
   }
+}
+
+namespace {
+constexpr const char* kStateBase = "BRENLO_TEST_STATE_BASE";
+}  // namespace
+
+void UseOwnStateFolder() {
+  const char* base = getenv(kStateBase);
+  if (!base) return;
+  setenv("XDG_STATE_HOME", (fs::path(base) / std::to_string(geteuid())).c_str(), 1);
+}
+
+std::string MakeStateFolders() {
+  std::error_code ec;
+  std::string base = (fs::temp_directory_path(ec) / "brenlo-state.XXXXXX").string();
+  if (!mkdtemp(base.data())) return "";
+  // Every user a test becomes makes its own folder in it, as in /tmp.
+  chmod(base.c_str(), 01777);
+  setenv(kStateBase, base.c_str(), 1);
+  UseOwnStateFolder();
+  return base;
+}
+
+std::string StateFolderOf(uid_t uid) {
+  const char* base = getenv(kStateBase);
+  return base ? (fs::path(base) / std::to_string(uid) / "brenlo").string() : "";
+}
+
+std::string RecordOf(uid_t uid, const std::string& path) {
+  const char* base = getenv(kStateBase);
+  if (!base) return "";
+  const char* was = getenv("XDG_STATE_HOME");
+  const std::string kept = was ? was : "";
+  setenv("XDG_STATE_HOME", (fs::path(base) / std::to_string(uid)).c_str(), 1);
+  const std::string record = SaveRecordPath(path);
+  if (was) setenv("XDG_STATE_HOME", kept.c_str(), 1);
+  else unsetenv("XDG_STATE_HOME");
+  return record;
 }

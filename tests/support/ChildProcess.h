@@ -3,6 +3,8 @@
 // killed in the middle of a write.
 #pragma once
 
+#include <sys/types.h>
+
 #include <functional>
 #include <string>
 
@@ -37,3 +39,15 @@ ChildResult RunTraced(const std::function<void()>& prepare, const std::function<
 // every user (the child that dropped
 // its privileges has to find its way to the test's files).
 void OpenToEveryone(const std::string& path);
+
+// Points the program's own records (a save in place keeps its journal there) at a folder of the
+// process's current user below the one the test run made for every user, as each user has a
+// state folder of their own on a real machine. Called after a child becomes another user.
+void UseOwnStateFolder();
+// Makes the test run's folder for every user's records and points this process at its own one.
+// The folder made, which the caller removes at the end.
+std::string MakeStateFolders();
+// The folder of the user's own records of the program's, and where the user's record of a save in
+// place of `path` goes (empty without the run's folder).
+std::string StateFolderOf(uid_t uid);
+std::string RecordOf(uid_t uid, const std::string& path);

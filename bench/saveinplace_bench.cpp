@@ -1,0 +1,62 @@
+// The opening that finishes the largest cut-off save in place: a 64 MiB file whose journal holds
+// 64 MiB of old and 64 MiB of new contents. Reading, hashing and comparing them all, and writing
+// the new contents, keeps the opening within a few seconds.
+#include <benchmark/benchmark.h>
+
+#include <sys/stat.h>
+
+#include <openssl/evp.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <string>
+
+#include "platform/FileSave.h"
+#include "platform/Text.h"
+#include "tests/support/DeviceFixture.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+std::string Sha256(const std::string& data) {
+  unsigned char digest[EVP_MAX_MD_SIZE];
+  unsigned int size = 0;
+  EVP_Digest(data.data(), data.size(), digest, &size, EVP_sha256(), nullptr);
+  std::string out;
+  for (unsigned i = 0; i < size; ++i) out += Fmt("%02x", digest[i]);
+  return out;
+}
+
+void Put(const std::string& path, const std::string& text) {
+  std::ofstream out(path, std::ios::binary | std::ios::trunc);
+  out << text;
+}
+
+void BM_FinishLargestCutOffSave(benchmark::State& state) {
+  TempDir dir;
+  const std::string records = dir.File("state");
+  fs::create_directory(records);
+  setenv("XDG_STATE_HOME", records.c_str(), 1);
+  mkdir((records + "/brenlo").c_str(), 0700);
+  const std::string path = fs::canonical(dir.path()).string() + "/w.QGW";
+  const std::string old(size_t{64} << 20, 'o'), fresh(size_t{64} << 20, 'n');
+  Put(path, old);
+  const std::string journal = SaveRecordPath(path);
+  const std::string text = Fmt("Brenlo save in place 3\n%zu %zu %s %zu %s 0 0\n", path.size(), old.size(),
+                               Sha256(old).c_str(), fresh.size(), Sha256(fresh).c_str()) +
+                           path + old + fresh;
+  for (auto _ : state) {
+    state.PauseTiming();
+    Put(path, old);
+    Put(journal, text);
+    chmod(journal.c_str(), 0600);
+    state.ResumeTiming();
+    const std::string told = FinishInterruptedSave(path);
+    if (told.find("has now been finished") == std::string::npos) state.SkipWithError(told.c_str());
+  }
+}
+BENCHMARK(BM_FinishLargestCutOffSave)->Unit(benchmark::kMillisecond)->Iterations(3);
+
+}  // namespace
