@@ -707,7 +707,6 @@ TEST(PackageView, FirstStartShowsEveryPartsWholeChip) {
   ASSERT_TRUE(lib.Scan().empty());
   ShellDialogs dialogs;
   dialogs.about = [](QWidget*) {};
-  std::string outOfReach;
   for (int i = 0; i < DeviceCount(); ++i) {
     {
       QSettings s("Yvor Dozuvevuvorev", "Brenlo");
@@ -741,29 +740,22 @@ TEST(PackageView, FirstStartShowsEveryPartsWholeChip) {
     const QRect frame = window.frameGeometry(), avail = screen->availableGeometry();
     EXPECT_TRUE(avail.contains(frame)) << Fmt("frame %d,%d %dx%d, available %d,%d %dx%d", frame.x(), frame.y(), frame.width(),
                                               frame.height(), avail.x(), avail.y(), avail.width(), avail.height());
+    // Nothing to scroll to either way: the window, the output pane and the package window's tab
+    // make the room before any text goes below the floor.
     const double right = DrawnRight(drawn), bottom = DrawnBottom(drawn);
-    if (right <= shown.width() && bottom <= shown.height()) continue;
-    // Out of reach only at the least size the 7 device pixels allow, with all the room taken that
-    // the window could give: as large as the screen, the output pane at its least, the header's
-    // group at its least.
-    outOfReach += CurrentDevice()->deviceName + " ";
-    EXPECT_EQ(l.rowHeight(), l.LeastRowHeight()) << Fmt("reaches %.0f x %.0f", right, bottom);
-    if (bottom > shown.height()) {
-      QDockWidget* output = window.findChild<QDockWidget*>("Output");
-      EXPECT_EQ(output->height(), output->minimumSizeHint().height());
-      EXPECT_GE(frame.height(), avail.height() - 2);
+    EXPECT_LE(right, shown.width());
+    EXPECT_LE(bottom, shown.height());
+    // Only as much as the drawing needs: the tab goes only where the chip does not fit beside it,
+    // and the output pane, lowered from its first-start height, keeps what the drawing leaves.
+    const int spare = shown.height() - v->LeastSize().height();
+    const int tab = window.Documents()->HiddenTabHeight(v);
+    if (tab > 0) {
+      EXPECT_LT(spare, tab) << "the tab taken without need";
     }
-    if (right > shown.width()) {
-      EXPECT_GE(frame.width(), avail.width() - 2);
-      QWidget* header = window.Documents()->Documents()[0]->parentWidget()->parentWidget();
-      EXPECT_LE(header->width(), header->minimumSizeHint().width() + 2);
+    if (window.findChild<QDockWidget*>("Output")->height() < 140) {
+      EXPECT_LE(spare, 1) << "the output pane lowered further than the drawing needs";
     }
   }
-  // A screen of at least 1,024 x 667 in the window's units holds every part's whole chip.
-  if (screen->availableGeometry().height() >= 600) {
-    EXPECT_EQ(outOfReach, "");
-  }
-  std::printf("out of reach on this screen: %s\n", outOfReach.empty() ? "none" : outOfReach.c_str());
 }
 
 // Zooming out always comes back to the fitted whole chip: it is a step of its own between the
