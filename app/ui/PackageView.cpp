@@ -655,14 +655,18 @@ bool PackageView::FitTitle(QSize room) {
   // (but not below the line of its font at the least readable size) rather than shrinking the
   // chip with it. The chip stands below the title: a chip that fits the window's height only
   // with the title at a smaller size gets the title at that size.
+  // A chip too tall for the window at any title size keeps the largest title that fits across.
   const int h = layout_.rowHeight(), least = std::max(h, layout_.Least().titleLine);
+  int across = least;
+  bool acrossFound = false;
   for (int height = std::max(h * 3 / 2, least); height >= least; --height) {
     layout_.SetTitleHeight(height);
-    if (TitleLeft(layout_) + TitleWidth(layout_, canvas_) + layout_.charWidth() <= room.width() &&
-        DrawingBottom() <= room.height())
-      return true;
+    if (TitleLeft(layout_) + TitleWidth(layout_, canvas_) + layout_.charWidth() > room.width()) continue;
+    if (DrawingBottom() <= room.height()) return true;
+    if (!acrossFound) across = height;
+    acrossFound = true;
   }
-  layout_.SetTitleHeight(least);
+  layout_.SetTitleHeight(across);
   return false;
 }
 

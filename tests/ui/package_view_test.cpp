@@ -758,6 +758,52 @@ TEST(PackageView, FirstStartShowsEveryPartsWholeChip) {
   }
 }
 
+// On a screen too short for the tallest chip beside the output pane's lines and the package
+// window's tab, a first start takes them for it; a window grown later gives both back, the output
+// pane its first-start height, as far as the chip stays whole. The engineer may enlarge the pane
+// at any time. Runs on the 1,366 x 768 laptop screen at scale 1.5 (tests/ui/CMakeLists.txt).
+TEST(PackageView, RoomTakenForATallChipComesBackAsTheWindowGrows) {
+  if (QGuiApplication::primaryScreen()->availableGeometry().height() >= 600) GTEST_SKIP() << "a screen tall enough for every chip";
+  LibraryFixture lib;
+  lib.CopySampleLibrary();
+  ASSERT_TRUE(lib.Scan().empty());
+  {
+    QSettings s("Yvor Dozuvevuvorev", "Brenlo");
+    s.remove("PaneLayout");
+  }
+  currentDevice = -1;
+  for (int i = 0; i < DeviceCount(); ++i)
+    if (deviceTable[static_cast<size_t>(i)]->deviceName == "Tavel10") currentDevice = i;
+  ASSERT_GE(currentDevice, 0);
+  ShellDialogs dialogs;
+  dialogs.about = [](QWidget*) {};
+  MainWindow window(dialogs);
+  window.show();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+  window.FinishStartUp();
+  WaitUntilSettled(window);
+  PackageView* v = window.FindPackageView();
+  ASSERT_NE(v, nullptr);
+  auto* output = window.findChild<QDockWidget*>("Output");
+  EXPECT_GT(window.Documents()->HiddenTabHeight(v), 0) << "the tab is taken";
+  EXPECT_LT(output->height(), 140) << "the output pane is lowered";
+  EXPECT_LE(v->LeastSize().height(), v->viewport()->height());
+
+  window.resize(window.width(), window.height() + 400);
+  WaitUntilSettled(window);
+  QApplication::processEvents();
+  EXPECT_EQ(output->height(), 140);
+  EXPECT_EQ(window.Documents()->HiddenTabHeight(v), 0) << "the tab comes back";
+  EXPECT_LE(v->LeastSize().height(), v->viewport()->height());
+
+  // Lowered again, the pane is the engineer's to enlarge.
+  window.resize(window.width(), window.height() - 400);
+  WaitUntilSettled(window);
+  window.resizeDocks({output}, {160}, Qt::Vertical);
+  QApplication::processEvents();
+  EXPECT_GE(output->height(), 150);
+}
+
 // Zooming out always comes back to the fitted whole chip: it is a step of its own between the
 // zoom levels it lies between, or below the smallest, and there the drawing follows the window
 // again. Zooming in and out runs through the levels and the fitted size in order, both ways.
