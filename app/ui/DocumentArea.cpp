@@ -100,6 +100,28 @@ int DocumentArea::OthersWidth(QWidget* doc) const {
   return width;
 }
 
+bool DocumentArea::TakeWholeGroup(QWidget* doc) {
+  const int k = GroupOf(doc);
+  if (k < 0) return false;
+  QTabWidget* g = groups_[static_cast<size_t>(k)];
+  if (g->count() != 1 || g->tabBarAutoHide()) return false;
+  // The tab comes back with a second document, whose tab the engineer needs to switch between them.
+  g->setTabBarAutoHide(true);
+  return true;
+}
+
+int DocumentArea::HiddenTabHeight(QWidget* doc) const {
+  const int k = GroupOf(doc);
+  if (k < 0) return 0;
+  const QTabWidget* g = groups_[static_cast<size_t>(k)];
+  return g->tabBarAutoHide() && g->count() == 1 ? g->tabBar()->sizeHint().height() : 0;
+}
+
+void DocumentArea::GiveTabBack(QWidget* doc) {
+  const int k = GroupOf(doc);
+  if (k >= 0) groups_[static_cast<size_t>(k)]->setTabBarAutoHide(false);
+}
+
 void DocumentArea::WidenGroupOf(QWidget* doc, int pixels, int othersLeast) {
   const int k = GroupOf(doc);
   QList<int> sizes = splitter_->sizes();

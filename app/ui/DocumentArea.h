@@ -37,6 +37,12 @@ class DocumentArea : public QWidget {
   int RoomBeside(QWidget* doc, int othersLeast) const;
   // The widths of the groups beside the document's, together.
   int OthersWidth(QWidget* doc) const;
+  // Lets a document alone in its group take the group's whole height, its tab left out until
+  // another document joins the group; false when it shares its group or does so already.
+  bool TakeWholeGroup(QWidget* doc);
+  // The height the document's tab would take back from it (0 when it shows), and giving it back.
+  int HiddenTabHeight(QWidget* doc) const;
+  void GiveTabBack(QWidget* doc);
 
  signals:
   void activeDocumentChanged(QWidget* doc);

@@ -233,12 +233,12 @@ void MainWindow::BuildPanes() {
   warnings_ = new QListWidget(outputTabs_);
   notConnected_ = new QListWidget(outputTabs_);
   for (QListWidget* l : {warnings_, notConnected_}) {
-    // Two lines are enough to see that there are warnings: a first start may lower the pane so
-    // far to show a tall chip whole.
-    l->setMinimumHeight(2 * l->fontMetrics().lineSpacing() + 2 * l->frameWidth());
     l->setContextMenuPolicy(Qt::CustomContextMenu);
     connect(l, &QWidget::customContextMenuRequested, this, [this, l](const QPoint& p) { ShowOutputContextMenu(l, p); });
   }
+  // Two lines are enough to see that there are warnings: a first start may lower the pane so far
+  // to show a tall chip whole (and further where it must, ShortenOutputPane).
+  for (QListWidget* l : {warnings_, notConnected_}) l->setMinimumHeight(OutputListHeight(2));
   outputTabs_->addTab(warnings_, "Warning");
   outputTabs_->addTab(notConnected_, "N.C");
   outDock->setWidget(outputTabs_);
@@ -318,8 +318,12 @@ void MainWindow::MakeRoomForTheDrawing(int step) {
   QApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
   const QSize least = view->LeastSize();
   int across = least.width() - view->viewport()->width();
-  const int down = least.height() - view->viewport()->height();
-  if (across <= 0 && down <= 0) return;
+  int down = least.height() - view->viewport()->height();
+  if (across <= 0 && down <= 0) {
+    // A step measured before the window had its last size may have lowered the pane too far.
+    GiveOutputPaneItsLinesBack(view);
+    return;
+  }
   switch (step) {
     case 0:
       // A header's group already below its useful width gets it back from the window as well.
@@ -329,6 +333,12 @@ void MainWindow::MakeRoomForTheDrawing(int step) {
       GrowWindow(std::max(0, across), std::max(0, down));
       break;
     case 1:
+      // Down, the package window first takes its group's whole height (its tab goes while it is
+      // the group's only document), then the output pane's lines.
+      if (down > 0 && documents_->TakeWholeGroup(view)) {
+        QApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
+        down = view->LeastSize().height() - view->viewport()->height();
+      }
       if (down > 0) ShortenOutputPane(down);
       // The groups share what the window grew by: the header's share goes back to the drawing.
       if (across > 0) documents_->WidenGroupOf(view, across, std::min(kHeaderGroupWidth, headerBeforeGrowth_));
@@ -342,6 +352,7 @@ void MainWindow::MakeRoomForTheDrawing(int step) {
     default:
       // What the side panes gave went to both groups.
       if (across > 0) documents_->WidenGroupOf(view, across, 0);
+      GiveOutputPaneItsLinesBack(view);
       return;
   }
   QTimer::singleShot(0, this, [this, step] { MakeRoomForTheDrawing(step + 1); });
@@ -370,9 +381,50 @@ void MainWindow::ShortenOutputPane(int pixels) {
   if (outDock_->isFloating() || !outDock_->isVisible() || dockWidgetArea(outDock_) != Qt::BottomDockWidgetArea) return;
   for (const PaneRoom& pane : panes_)
     if (pane.dock == outDock_ && pane.engineers) return;
-  const int least = std::max(outDock_->minimumSizeHint().height(), outDock_->minimumHeight());
-  const int give = std::clamp(outDock_->height() - least, 0, pixels);
-  if (give > 0) SizeDocks({outDock_}, {outDock_->height() - give}, Qt::Vertical);
+  auto least = [this] {
+    QApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
+    return std::max(outDock_->minimumSizeHint().height(), outDock_->minimumHeight());
+  };
+  int floor = least();
+  // Where two lines of its lists are not room enough, one line is; where that is not either, the
+  // pane collapses to its title, and the engineer who wants its lines drags its edge up. The
+  // drawing's text stays readable.
+  if (outDock_->height() - floor < pixels && warnings_->minimumHeight() > OutputListHeight(1)) {
+    for (QListWidget* l : {warnings_, notConnected_}) l->setMinimumHeight(OutputListHeight(1));
+    floor = least();
+  }
+  if (outDock_->height() - floor < pixels && outputTabs_->minimumHeight() != 1) {
+    outputTabs_->setMinimumHeight(1);
+    floor = least();
+    pixels = outDock_->height() - floor;
+  }
+  const int give = std::clamp(outDock_->height() - floor, 0, pixels);
+  if (give <= 0) return;
+  if (outputBeforeRoom_ == 0) outputBeforeRoom_ = outDock_->height();
+  SizeDocks({outDock_}, {outDock_->height() - give}, Qt::Vertical);
+}
+
+void MainWindow::GiveOutputPaneItsLinesBack(PackageView* view) {
+  if (outputBeforeRoom_ <= outDock_->height() || outDock_->isFloating() || !outDock_->isVisible()) return;
+  for (const PaneRoom& pane : panes_)
+    if (pane.dock == outDock_ && pane.engineers) return;
+  // A window manager may size the window only after the pane was lowered for the window's old
+  // size: what the drawing does not need goes back to the pane.
+  QApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
+  const int spare = view->viewport()->height() - view->LeastSize().height();
+  const int back = std::min(spare, outputBeforeRoom_ - outDock_->height());
+  if (back <= 0) return;
+  const int height = outDock_->height() + back;
+  if (height == outputBeforeRoom_) {
+    outputBeforeRoom_ = 0;
+    outputTabs_->setMinimumHeight(0);
+    for (QListWidget* l : {warnings_, notConnected_}) l->setMinimumHeight(OutputListHeight(2));
+  }
+  SizeDocks({outDock_}, {height}, Qt::Vertical);
+}
+
+int MainWindow::OutputListHeight(int lines) const {
+  return lines * warnings_->fontMetrics().lineSpacing() + 2 * warnings_->frameWidth();
 }
 
 void MainWindow::NarrowSidePanes(int pixels) {
@@ -439,6 +491,14 @@ void MainWindow::GivePanesTheirRoomBack() {
   }
   if (!docks[0].isEmpty()) SizeDocks(docks[0], sizes[0], Qt::Horizontal);
   if (!docks[1].isEmpty()) SizeDocks(docks[1], sizes[1], Qt::Vertical);
+  // The output pane's lines and the package window's tab, taken for a tall chip, come back (in
+  // that order) as far as the window holds them besides the whole chip.
+  if (PackageView* view = FindPackageView(); view && view->isVisible()) {
+    GiveOutputPaneItsLinesBack(view);
+    QApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
+    const int tab = documents_->HiddenTabHeight(view);
+    if (tab > 0 && view->LeastSize().height() <= view->viewport()->height() - tab) documents_->GiveTabBack(view);
+  }
 }
 
 void MainWindow::resizeEvent(QResizeEvent* e) {

@@ -122,15 +122,22 @@ class MainWindow : public QMainWindow {
   // smallest size, across and down: across from the header's group as far as that keeps a useful
   // width, then from a window as wide as the screen allows, the rest of the header's group, and
   // last from side panes no wider than they need to be; down from a window as tall as the screen
-  // allows, then from the output pane down to its least. A pane the engineer sized gives nothing.
+  // allows, then from the package window's tab (while it is alone in its group), then from the
+  // output pane down to two lines of its lists and, where that is not enough, one line or its
+  // title alone. A pane the engineer sized gives nothing.
   void MakeRoomForTheDrawing();
   void MakeRoomForTheDrawing(int step);
   // The window up to `wider` wider and `taller` taller, as far as the screen's available area
   // allows.
   void GrowWindow(int wider, int taller);
-  // The output pane up to `pixels` lower, not below its least height nor when the engineer
-  // sized it.
+  // The output pane up to `pixels` lower, not below two lines of its lists unless one line or,
+  // failing that, its title alone makes the room; not when the engineer sized it.
   void ShortenOutputPane(int pixels);
+  // Back to the output pane, up to the height it had before it was lowered for the drawing,
+  // what the drawing does not need of the package window's height.
+  void GiveOutputPaneItsLinesBack(PackageView* view);
+  // The height of an output list that shows `lines` lines.
+  int OutputListHeight(int lines) const;
   // The side panes `pixels` narrower together, none below the width it needs and none the
   // engineer sized.
   void NarrowSidePanes(int pixels);
@@ -203,6 +210,7 @@ class MainWindow : public QMainWindow {
   bool sizingPanes_ = false;  // the program itself is sizing panes
   int headerBeforeGrowth_ = 0;  // the other groups' width before the window grew for the drawing
   bool roomMade_ = false;  // the package window has been given room once
+  int outputBeforeRoom_ = 0;  // the output pane's height before it was lowered for the drawing; 0: not lowered
   bool panesSettled_ = false;  // the window has laid out the panes it was shown with
   int look_ = kDefaultApplicationLook;
   int treeRebuilds_ = 0;

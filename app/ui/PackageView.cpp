@@ -596,16 +596,17 @@ void PackageView::FitToWindow() {
   const int before = layout_.rowHeight(), titleBefore = layout_.TitleHeight();
   layout_.SetRowHeight(FittedRowHeight());
   SyncLayout(canvas_);
-  FitTitle(std::min(viewport()->width(), canvas_->width()));
+  FitTitle(viewport()->size().boundedTo(canvas_->size()));
   if (layout_.rowHeight() != before || layout_.TitleHeight() != titleBefore) canvas_->update();
 }
 
 bool PackageView::FitsRoom(QSize room) {
-  return layout_.DrawingRight() + layout_.charWidth() <= room.width() && DrawingBottom() <= room.height() &&
-         FitTitle(room.width());
+  return layout_.DrawingRight() + layout_.charWidth() <= room.width() && FitTitle(room);
 }
 
-int PackageView::DrawingBottom() const { return DrawingBounds(canvas_).bottom() + 1 + layout_.LabelGap(); }
+// The drawing's last row of pixels is all the room it needs down: a margin below the lowest label
+// would cost the tallest chips a whole line of a small screen's height.
+int PackageView::DrawingBottom() const { return DrawingBounds(canvas_).bottom() + 1; }
 
 int PackageView::FittedRowHeight() {
   if (!CurrentDevice()) return layout_.rowHeight();
@@ -649,16 +650,23 @@ QSize PackageView::LeastSize() {
   return QSize(width, height);
 }
 
-bool PackageView::FitTitle(int room) {
+bool PackageView::FitTitle(QSize room) {
   // A title longer than the chip is wide (a small package's) is narrowed down to the row height
   // (but not below the line of its font at the least readable size) rather than shrinking the
-  // chip with it.
+  // chip with it. The chip stands below the title: a chip that fits the window's height only
+  // with the title at a smaller size gets the title at that size.
+  // A chip too tall for the window at any title size keeps the largest title that fits across.
   const int h = layout_.rowHeight(), least = std::max(h, layout_.Least().titleLine);
+  int across = least;
+  bool acrossFound = false;
   for (int height = std::max(h * 3 / 2, least); height >= least; --height) {
     layout_.SetTitleHeight(height);
-    if (TitleLeft(layout_) + TitleWidth(layout_, canvas_) + layout_.charWidth() <= room) return true;
+    if (TitleLeft(layout_) + TitleWidth(layout_, canvas_) + layout_.charWidth() > room.width()) continue;
+    if (DrawingBottom() <= room.height()) return true;
+    if (!acrossFound) across = height;
+    acrossFound = true;
   }
-  layout_.SetTitleHeight(least);
+  layout_.SetTitleHeight(across);
   return false;
 }
 

@@ -77,13 +77,14 @@ class PackageView : public QScrollArea {
     bool operator==(const MeasuredOn&) const = default;
   };
   MeasuredOn measuredOn_;
-  // The largest title height from one and a half row heights down to one (a line of 9 px at
-  // least) at which the title fits `room`; false (and the smallest kept) when none does.
-  bool FitTitle(int room);
+  // The largest title height from one and a half row heights down to one (a line of the least
+  // readable size at least) at which the title fits across `room` and the drawing below it fits
+  // down; false (and the smallest kept) when none does.
+  bool FitTitle(QSize room);
   // Whether the drawing at the layout's row height fits a viewport of `room`, the title narrowed
   // as far as it goes.
   bool FitsRoom(QSize room);
-  // Below the lowest text or box of the chip drawing, with a label gap's margin.
+  // Just below the lowest text or box of the chip drawing.
   int DrawingBottom() const;
   QWidget* canvas_;
   int paints_ = 0;

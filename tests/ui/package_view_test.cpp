@@ -707,7 +707,6 @@ TEST(PackageView, FirstStartShowsEveryPartsWholeChip) {
   ASSERT_TRUE(lib.Scan().empty());
   ShellDialogs dialogs;
   dialogs.about = [](QWidget*) {};
-  std::string outOfReach;
   for (int i = 0; i < DeviceCount(); ++i) {
     {
       QSettings s("Yvor Dozuvevuvorev", "Brenlo");
@@ -741,29 +740,68 @@ TEST(PackageView, FirstStartShowsEveryPartsWholeChip) {
     const QRect frame = window.frameGeometry(), avail = screen->availableGeometry();
     EXPECT_TRUE(avail.contains(frame)) << Fmt("frame %d,%d %dx%d, available %d,%d %dx%d", frame.x(), frame.y(), frame.width(),
                                               frame.height(), avail.x(), avail.y(), avail.width(), avail.height());
+    // Nothing to scroll to either way: the window, the output pane and the package window's tab
+    // make the room before any text goes below the floor.
     const double right = DrawnRight(drawn), bottom = DrawnBottom(drawn);
-    if (right <= shown.width() && bottom <= shown.height()) continue;
-    // Out of reach only at the least size the 7 device pixels allow, with all the room taken that
-    // the window could give: as large as the screen, the output pane at its least, the header's
-    // group at its least.
-    outOfReach += CurrentDevice()->deviceName + " ";
-    EXPECT_EQ(l.rowHeight(), l.LeastRowHeight()) << Fmt("reaches %.0f x %.0f", right, bottom);
-    if (bottom > shown.height()) {
-      QDockWidget* output = window.findChild<QDockWidget*>("Output");
-      EXPECT_EQ(output->height(), output->minimumSizeHint().height());
-      EXPECT_GE(frame.height(), avail.height() - 2);
+    EXPECT_LE(right, shown.width());
+    EXPECT_LE(bottom, shown.height());
+    // Only as much as the drawing needs: the tab goes only where the chip does not fit beside it,
+    // and the output pane, lowered from its first-start height, keeps what the drawing leaves.
+    const int spare = shown.height() - v->LeastSize().height();
+    const int tab = window.Documents()->HiddenTabHeight(v);
+    if (tab > 0) {
+      EXPECT_LT(spare, tab) << "the tab taken without need";
     }
-    if (right > shown.width()) {
-      EXPECT_GE(frame.width(), avail.width() - 2);
-      QWidget* header = window.Documents()->Documents()[0]->parentWidget()->parentWidget();
-      EXPECT_LE(header->width(), header->minimumSizeHint().width() + 2);
+    if (window.findChild<QDockWidget*>("Output")->height() < 140) {
+      EXPECT_LE(spare, 1) << "the output pane lowered further than the drawing needs";
     }
   }
-  // A screen of at least 1,024 x 667 in the window's units holds every part's whole chip.
-  if (screen->availableGeometry().height() >= 600) {
-    EXPECT_EQ(outOfReach, "");
+}
+
+// On a screen too short for the tallest chip beside the output pane's lines and the package
+// window's tab, a first start takes them for it; a window grown later gives both back, the output
+// pane its first-start height, as far as the chip stays whole. The engineer may enlarge the pane
+// at any time. Runs on the 1,366 x 768 laptop screen at scale 1.5 (tests/ui/CMakeLists.txt).
+TEST(PackageView, RoomTakenForATallChipComesBackAsTheWindowGrows) {
+  if (QGuiApplication::primaryScreen()->availableGeometry().height() >= 600) GTEST_SKIP() << "a screen tall enough for every chip";
+  LibraryFixture lib;
+  lib.CopySampleLibrary();
+  ASSERT_TRUE(lib.Scan().empty());
+  {
+    QSettings s("Yvor Dozuvevuvorev", "Brenlo");
+    s.remove("PaneLayout");
   }
-  std::printf("out of reach on this screen: %s\n", outOfReach.empty() ? "none" : outOfReach.c_str());
+  currentDevice = -1;
+  for (int i = 0; i < DeviceCount(); ++i)
+    if (deviceTable[static_cast<size_t>(i)]->deviceName == "Tavel10") currentDevice = i;
+  ASSERT_GE(currentDevice, 0);
+  ShellDialogs dialogs;
+  dialogs.about = [](QWidget*) {};
+  MainWindow window(dialogs);
+  window.show();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+  window.FinishStartUp();
+  WaitUntilSettled(window);
+  PackageView* v = window.FindPackageView();
+  ASSERT_NE(v, nullptr);
+  auto* output = window.findChild<QDockWidget*>("Output");
+  EXPECT_GT(window.Documents()->HiddenTabHeight(v), 0) << "the tab is taken";
+  EXPECT_LT(output->height(), 140) << "the output pane is lowered";
+  EXPECT_LE(v->LeastSize().height(), v->viewport()->height());
+
+  window.resize(window.width(), window.height() + 400);
+  WaitUntilSettled(window);
+  QApplication::processEvents();
+  EXPECT_EQ(output->height(), 140);
+  EXPECT_EQ(window.Documents()->HiddenTabHeight(v), 0) << "the tab comes back";
+  EXPECT_LE(v->LeastSize().height(), v->viewport()->height());
+
+  // Lowered again, the pane is the engineer's to enlarge.
+  window.resize(window.width(), window.height() - 400);
+  WaitUntilSettled(window);
+  window.resizeDocks({output}, {160}, Qt::Vertical);
+  QApplication::processEvents();
+  EXPECT_GE(output->height(), 150);
 }
 
 // Zooming out always comes back to the fitted whole chip: it is a step of its own between the
