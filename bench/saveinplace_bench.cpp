@@ -5,7 +5,6 @@
 
 #include <sys/stat.h>
 
-#include <openssl/evp.h>
 
 #include <cstdlib>
 #include <filesystem>
@@ -20,14 +19,6 @@ namespace {
 
 namespace fs = std::filesystem;
 
-std::string Sha256(const std::string& data) {
-  unsigned char digest[EVP_MAX_MD_SIZE];
-  unsigned int size = 0;
-  EVP_Digest(data.data(), data.size(), digest, &size, EVP_sha256(), nullptr);
-  std::string out;
-  for (unsigned i = 0; i < size; ++i) out += Fmt("%02x", digest[i]);
-  return out;
-}
 
 void Put(const std::string& path, const std::string& text) {
   std::ofstream out(path, std::ios::binary | std::ios::trunc);
@@ -45,7 +36,7 @@ void BM_FinishLargestCutOffSave(benchmark::State& state) {
   Put(path, old);
   const std::string journal = SaveRecordPath(path);
   const std::string text = Fmt("Brenlo save in place 3\n%zu %zu %s %zu %s 0 0\n", path.size(), old.size(),
-                               Sha256(old).c_str(), fresh.size(), Sha256(fresh).c_str()) +
+                               Sha256Hex(old).c_str(), fresh.size(), Sha256Hex(fresh).c_str()) +
                            path + old + fresh;
   for (auto _ : state) {
     state.PauseTiming();

@@ -360,12 +360,7 @@ bool CarryOver(const OldFile& old, const struct stat& was, int tmp) {
   return fchmod(tmp, (was.st_mode & 01777) | S_IRUSR | S_IWUSR) == 0;
 }
 
-// SHA-256, for names that must not meet and for telling a whole record from a cut one. Empty
-// only where the library could not get memory: such a hash matches nothing.
-std::string Sha256Hex(std::string_view data) {
-  unsigned char digest[EVP_MAX_MD_SIZE];
-  unsigned int size = 0;
-  if (EVP_Digest(data.data(), data.size(), digest, &size, EVP_sha256(), nullptr) != 1) return {};
+std::string DigestHex(const unsigned char* digest, unsigned size) {
   static constexpr char kHex[] = "0123456789abcdef";
   std::string out;
   for (unsigned i = 0; i < size; ++i) {
@@ -517,13 +512,7 @@ std::string Sha256Of(int fd, off_t at, size_t size) {
   unsigned char digest[EVP_MAX_MD_SIZE];
   unsigned int length = 0;
   if (EVP_DigestFinal_ex(ctx.get(), digest, &length) != 1) return {};
-  static constexpr char kHex[] = "0123456789abcdef";
-  std::string out;
-  for (unsigned i = 0; i < length; ++i) {
-    out.push_back(kHex[digest[i] >> 4]);
-    out.push_back(kHex[digest[i] & 15]);
-  }
-  return out;
+  return DigestHex(digest, length);
 }
 
 // What a journal file is: a whole one (`j` filled), none of the program's, one of the program's
@@ -1237,6 +1226,13 @@ bool TrySave(const std::string& path, std::string_view text, Failure& why, bool&
 }
 
 }  // namespace
+
+std::string Sha256Hex(std::string_view data) {
+  unsigned char digest[EVP_MAX_MD_SIZE];
+  unsigned int size = 0;
+  if (EVP_Digest(data.data(), data.size(), digest, &size, EVP_sha256(), nullptr) != 1) return {};
+  return DigestHex(digest, size);
+}
 
 const char* const kReadOnlyReason = "read-only file";
 const char* const kNotRegularReason = "not a regular file";

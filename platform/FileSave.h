@@ -63,6 +63,9 @@ bool WriteFileAtomically(const std::string& path, std::string_view text, std::st
 std::string FinishInterruptedSave(const std::string& path, const std::function<void(const std::string&)>& tell = {});
 // Where the user's own record of a save in place of the file is kept while it runs, or "".
 std::string SaveRecordPath(const std::string& path);
+// SHA-256 in lower-case hex, for names that must not meet and for telling a whole record from a
+// cut one. Empty only where the library could not get memory: such a hash matches nothing.
+std::string Sha256Hex(std::string_view data);
 // Copies the rest of one open file to another; false (errno says why) when a read or write fails.
 bool CopyContents(int from, int to);
 // Reads a whole file; nothing when it cannot be opened or read (`problem` says why). A file over

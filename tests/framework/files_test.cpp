@@ -31,6 +31,7 @@
 #include "platform/Text.h"
 #include "tests/support/ChildProcess.h"
 #include "tests/support/DeviceFixture.h"
+#include "tests/support/PosixAcl.h"
 
 namespace savefiles {
 
@@ -261,15 +262,7 @@ TEST(Files, AUsersOwnWriteOnlyFileIsSaved) {
 
 // A POSIX ACL as Linux stores it: the extended attribute "system.posix_acl_access".
 std::string AclGrantingNobody() {
-  struct Entry {
-    uint16_t tag, perm;
-    uint32_t id;
-  };
-  const uint32_t version = 2;
-  const Entry entries[] = {{0x01, 6, ~0u}, {0x02, 6, kNobody}, {0x04, 4, ~0u}, {0x10, 6, ~0u}, {0x20, 4, ~0u}};
-  std::string out(reinterpret_cast<const char*>(&version), sizeof version);
-  out.append(reinterpret_cast<const char*>(entries), sizeof entries);
-  return out;
+  return PosixAclBytes({{0x01, 6, ~0u}, {0x02, 6, kNobody}, {0x04, 4, ~0u}, {0x10, 6, ~0u}, {0x20, 4, ~0u}});
 }
 
 std::string Attr(const std::string& path, const char* name) {

@@ -17,7 +17,6 @@
 
 #include <sys/wait.h>
 
-#include <openssl/evp.h>
 
 #include <csignal>
 #include <functional>
@@ -31,6 +30,7 @@
 #include "platform/Text.h"
 #include "tests/support/ChildProcess.h"
 #include "tests/support/DeviceFixture.h"
+#include "tests/support/PosixAcl.h"
 
 namespace journalfiles {
 
@@ -122,17 +122,9 @@ Crash CrashedSave(const TempDir& dir, const std::string& name, CutAt at, mode_t 
 }
 
 // The journal earlier versions kept beside the file: old and new contents with their SHA-256.
-std::string Sha256(const std::string& data) {
-  unsigned char digest[EVP_MAX_MD_SIZE];
-  unsigned int size = 0;
-  EVP_Digest(data.data(), data.size(), digest, &size, EVP_sha256(), nullptr);
-  std::string out;
-  for (unsigned i = 0; i < size; ++i) out += Fmt("%02x", digest[i]);
-  return out;
-}
 std::string OldFormJournal(const std::string& old, const std::string& fresh) {
-  return Fmt("Brenlo save in place 2\n%zu %s %zu %s\n", old.size(), Sha256(old).c_str(), fresh.size(),
-             Sha256(fresh).c_str()) +
+  return Fmt("Brenlo save in place 2\n%zu %s %zu %s\n", old.size(), Sha256Hex(old).c_str(), fresh.size(),
+             Sha256Hex(fresh).c_str()) +
          old + fresh;
 }
 
@@ -384,14 +376,8 @@ TEST(SaveInPlaceJournal, CopiesOfAFileWithAnACLAreTheirMakersOnly) {
   const gid_t team = 4242;
   ASSERT_EQ(chown(path.c_str(), 0, team), 0);
   // Owner rw, the user nobody rw, the owning group nothing, mask rw, others nothing.
-  struct Entry {
-    uint16_t tag, perm;
-    uint32_t id;
-  };
-  const uint32_t version = 2;
-  const Entry entries[] = {{0x01, 6, ~0u}, {0x02, 6, kNobody}, {0x04, 0, ~0u}, {0x10, 6, ~0u}, {0x20, 0, ~0u}};
-  std::string acl(reinterpret_cast<const char*>(&version), sizeof version);
-  acl.append(reinterpret_cast<const char*>(entries), sizeof entries);
+  const std::string acl =
+      PosixAclBytes({{0x01, 6, ~0u}, {0x02, 6, kNobody}, {0x04, 0, ~0u}, {0x10, 6, ~0u}, {0x20, 0, ~0u}});
   if (setxattr(path.c_str(), "system.posix_acl_access", acl.data(), acl.size(), 0) != 0)
     GTEST_SKIP() << "the file system refuses ACLs: " << SystemReason(errno);
   std::vector<std::string> wide;
@@ -687,15 +673,9 @@ TEST(SaveInPlaceJournal, AColleaguesSaveLeavesTheUsersOwnFileAtTheCopysName) {
 TEST(SaveInPlaceJournal, NothingMadeBesideAFileIsReadableThroughTheFoldersDefaultACL) {
   TempDir dir;
   const std::string folder = TeamFolder(dir, 02775);
-  struct Entry {
-    uint16_t tag, perm;
-    uint32_t id;
-  };
-  const uint32_t version = 2;
   // Owner rwx, dave r, the owning group rwx, mask rwx, others nothing.
-  const Entry entries[] = {{0x01, 7, ~0u}, {0x02, 4, kDave}, {0x04, 7, ~0u}, {0x10, 7, ~0u}, {0x20, 0, ~0u}};
-  std::string acl(reinterpret_cast<const char*>(&version), sizeof version);
-  acl.append(reinterpret_cast<const char*>(entries), sizeof entries);
+  const std::string acl =
+      PosixAclBytes({{0x01, 7, ~0u}, {0x02, 4, kDave}, {0x04, 7, ~0u}, {0x10, 7, ~0u}, {0x20, 0, ~0u}});
   if (setxattr(folder.c_str(), "system.posix_acl_default", acl.data(), acl.size(), 0) != 0)
     GTEST_SKIP() << "the file system refuses ACLs: " << SystemReason(errno);
   const std::string path = folder + "/t.QGW";
