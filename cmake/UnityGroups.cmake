@@ -14,6 +14,8 @@
 #   brenlo_unity_batches(WRAPPED <target>...)  Each source is compiled inside a namespace of its
 #       own, after the headers it includes, so whatever it declares stays its own. Used for tests
 #       and benchmarks, whose sources only define tests and their helpers.
+#   BATCHES <n> with either: at least n batches, for a target of few, slow sources whose single
+#       batch would otherwise be compiled alone on one core at the end of the build.
 #
 # Either way a name that a header of this tree declares counts as that header's: sources including
 # the same header share it, but two headers (or a header and a source) declaring the same name in
@@ -344,13 +346,13 @@ function(brenlo_unity_batches)
   if(NOT BRENLO_UNITY)
     return()
   endif()
-  cmake_parse_arguments(PARSE_ARGV 0 arg "WRAPPED" "" "")
+  cmake_parse_arguments(PARSE_ARGV 0 arg "WRAPPED" "BATCHES" "")
   foreach(target IN LISTS arg_UNPARSED_ARGUMENTS)
-    _brenlo_batch_target(${target} ${arg_WRAPPED})
+    _brenlo_batch_target(${target} "${arg_WRAPPED}" "${arg_BATCHES}")
   endforeach()
 endfunction()
 
-function(_brenlo_batch_target target wrapped)
+function(_brenlo_batch_target target wrapped batches)
   set(arg_WRAPPED ${wrapped})
   get_target_property(sources ${target} SOURCES)
   get_target_property(source_dir ${target} SOURCE_DIR)
@@ -459,6 +461,16 @@ function(_brenlo_batch_target target wrapped)
     endforeach()
     list(REMOVE_ITEM clashes_${origin} "${origin}")
   endforeach()
+
+  # A target asked for at least so many batches (a few slow sources that would otherwise be
+  # compiled one after another on one core) takes fewer sources in each.
+  if(batches)
+    list(LENGTH batched n)
+    math(EXPR limit "(${n} + ${batches} - 1) / ${batches}")
+    if(limit LESS BRENLO_UNITY_BATCH)
+      set(BRENLO_UNITY_BATCH ${limit})
+    endif()
+  endif()
 
   # Each source goes to the smallest batch with room that holds nothing it clashes with; those
   # with the most clashes are placed first, so the batches they need fill up with the rest.
