@@ -121,6 +121,46 @@ Crash CrashedSave(const TempDir& dir, const std::string& name, CutAt at, mode_t 
   return c;
 }
 
+// A reader in a process of its own: as `uid` it opens the file for reading only, takes a lock
+// with `take` and holds it until released (or this object goes).
+class ReaderHoldingALock {
+ public:
+  ReaderHoldingALock(uid_t uid, const std::string& path, const std::function<bool(int)>& take) {
+    if (pipe(ready_) != 0 || pipe(done_) != 0) return;
+    pid_ = fork();
+    if (pid_ == 0) {
+      BecomeUser(uid);
+      const int fd = open(path.c_str(), O_RDONLY);
+      const char ok = fd >= 0 && take(fd) ? '1' : '0';
+      if (write(ready_[1], &ok, 1) != 1) _exit(1);
+      char c;
+      if (read(done_[0], &c, 1) < 0) _exit(1);
+      _exit(0);
+    }
+    char ok = '0';
+    holds_ = pid_ > 0 && read(ready_[0], &ok, 1) == 1 && ok == '1';
+  }
+  ~ReaderHoldingALock() { Release(); }
+  bool Holds() const { return holds_; }
+  void Release() {
+    if (pid_ > 0) {
+      const char c = 'x';
+      EXPECT_EQ(write(done_[1], &c, 1), 1);
+      waitpid(pid_, nullptr, 0);
+      pid_ = -1;
+    }
+    for (int& fd : {std::ref(ready_[0]), std::ref(ready_[1]), std::ref(done_[0]), std::ref(done_[1])}) {
+      if (fd >= 0) close(fd);
+      fd = -1;
+    }
+  }
+
+ private:
+  int ready_[2] = {-1, -1}, done_[2] = {-1, -1};
+  pid_t pid_ = -1;
+  bool holds_ = false;
+};
+
 // The journal earlier versions kept beside the file: old and new contents with their SHA-256.
 std::string OldFormJournal(const std::string& old, const std::string& fresh) {
   return Fmt("Brenlo save in place 2\n%zu %s %zu %s\n", old.size(), Sha256Hex(old).c_str(), fresh.size(),
@@ -465,28 +505,10 @@ TEST(SaveInPlaceJournal, AReadersLockNeverHoldsASave) {
     SCOPED_TRACE(l.what);
     Put(path, "theirs\n");
     chmod(path.c_str(), 0666);
-    // The reader: a process of its own, which opened the file for reading only.
-    int ready[2], done[2];
-    ASSERT_EQ(pipe(ready), 0);
-    ASSERT_EQ(pipe(done), 0);
-    const pid_t reader = fork();
-    if (reader == 0) {
-      BecomeUser(kCarol);
-      const int fd = open(path.c_str(), O_RDONLY);
-      const char ok = fd >= 0 && l.take(fd) ? '1' : '0';
-      if (write(ready[1], &ok, 1) != 1) _exit(1);
-      char c;
-      if (read(done[0], &c, 1) < 0) _exit(1);
-      _exit(0);
-    }
-    char ok = '0';
-    ASSERT_EQ(read(ready[0], &ok, 1), 1);
-    ASSERT_EQ(ok, '1') << "the reader could not take its lock";
+    ReaderHoldingALock reader(kCarol, path, l.take);
+    ASSERT_TRUE(reader.Holds()) << "the reader could not take its lock";
     ChildResult r = RunInChild([&](std::string& out) { out = Save(path, "mine\n"); }, 30, true);
-    const char c = 'x';
-    EXPECT_EQ(write(done[1], &c, 1), 1);
-    waitpid(reader, nullptr, 0);
-    for (int fd : {ready[0], ready[1], done[0], done[1]}) close(fd);
+    reader.Release();
     EXPECT_EQ(r.output, "written");
     EXPECT_EQ(Text(path), "mine\n");
   }
@@ -743,24 +765,12 @@ TEST(SaveInPlaceJournal, AnOpeningDuringASaveStillRunningChangesNothingAndSaysSo
     chmod(path.c_str(), 0664);
     return std::string();
   });
-  int ready[2], done[2];
-  ASSERT_EQ(pipe(ready), 0);
-  ASSERT_EQ(pipe(done), 0);
-  const pid_t reader = fork();
-  if (reader == 0) {
-    BecomeUser(kDave);
-    const int fd = open(path.c_str(), O_RDONLY);
+  ReaderHoldingALock reader(kDave, path, [](int fd) {
     struct flock fl {};
     fl.l_type = F_RDLCK;
-    const char ok = fd >= 0 && fcntl(fd, F_OFD_SETLK, &fl) == 0 ? '1' : '0';
-    if (write(ready[1], &ok, 1) != 1) _exit(1);
-    char c;
-    if (read(done[0], &c, 1) < 0) _exit(1);
-    _exit(0);
-  }
-  char ok = '0';
-  ASSERT_EQ(read(ready[0], &ok, 1), 1);
-  ASSERT_EQ(ok, '1') << "the reader could not take its lock";
+    return fcntl(fd, F_OFD_SETLK, &fl) == 0;
+  });
+  ASSERT_TRUE(reader.Holds()) << "the reader could not take its lock";
   int underWay = 0, opened = 0;
   std::vector<std::string> wrong;
   ChildResult r = RunTraced([] { BecomeUser(kBob, {kTeam}); }, [&](std::string& out) { out = Save(path, kNew); },
@@ -779,10 +789,7 @@ TEST(SaveInPlaceJournal, AnOpeningDuringASaveStillRunningChangesNothingAndSaysSo
                               return CallFate{};
                             },
                             300);
-  const char c = 'x';
-  EXPECT_EQ(write(done[1], &c, 1), 1);
-  waitpid(reader, nullptr, 0);
-  for (int fd : {ready[0], ready[1], done[0], done[1]}) close(fd);
+  reader.Release();
   if (r.exitCode == 78) GTEST_SKIP() << "tracing a child is not possible here";
   EXPECT_EQ(r.output, "written");
   EXPECT_EQ(Text(path), kNew);
