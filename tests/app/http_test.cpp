@@ -7,9 +7,11 @@
 
 #include <arpa/inet.h>
 #include <fcntl.h>
+#include <net/if.h>
 #include <netinet/in.h>
 #include <poll.h>
 #include <sched.h>
+#include <sys/ioctl.h>
 #include <sys/mount.h>
 #include <sys/resource.h>
 #include <sys/socket.h>
@@ -438,8 +440,8 @@ TEST_F(CurlHttp, EndlessHeadsAreGivenUpWithinTheLimits) {
 
 // A name server that never answers: the whole exchange, the lookup included, ends at the time limit
 // and not when the system's resolver gives up (10 s here). The lookup is made to hang in a child
-// with a mount namespace of its own, whose resolv.conf names a loopback address where a socket
-// takes the questions and never answers.
+// with a network and mount namespace of its own, whose resolv.conf names the loopback, where a
+// socket takes the questions and never answers.
 TEST_F(CurlHttp, ANameLookupThatNeverAnswersEndsAtTheLimit) {
   constexpr int kLimitMs = 500;
   if (geteuid() != 0) GTEST_SKIP() << "a mount namespace of its own needs root";
@@ -453,19 +455,25 @@ TEST_F(CurlHttp, ANameLookupThatNeverAnswersEndsAtTheLimit) {
       (void)!write(out[1], text.data(), text.size());
       _exit(code);
     };
-    // A loopback address of its own, so that no name server of the machine is in the way.
+    // A network of its own, where only the loopback exists (so nothing can leave the machine and
+    // no name server of the machine is in the way), and files of its own at the system's names.
+    if (unshare(CLONE_NEWNS | CLONE_NEWNET) != 0 || mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0)
+      tell("SKIP no namespaces of its own: " + std::string(strerror(errno)), 0);
+    ifreq lo{};
+    std::strncpy(lo.ifr_name, "lo", IFNAMSIZ - 1);
     const int udp = socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, 0);
+    if (udp < 0 || ioctl(udp, SIOCGIFFLAGS, &lo) != 0 || (lo.ifr_flags |= IFF_UP, ioctl(udp, SIOCSIFFLAGS, &lo)) != 0)
+      tell("SKIP no loopback: " + std::string(strerror(errno)), 0);
+    // The name server: takes the questions and never answers.
     sockaddr_in a{};
     a.sin_family = AF_INET;
     a.sin_port = htons(53);
-    inet_pton(AF_INET, "127.83.0.53", &a.sin_addr);
-    if (udp < 0 || bind(udp, reinterpret_cast<sockaddr*>(&a), sizeof a) != 0)
-      tell("SKIP no name server stand-in at 127.83.0.53:53: " + std::string(strerror(errno)), 0);
+    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    if (bind(udp, reinterpret_cast<sockaddr*>(&a), sizeof a) != 0)
+      tell("SKIP no name server stand-in: " + std::string(strerror(errno)), 0);
     const std::string resolv = folder.File("resolv.conf"), nss = folder.File("nsswitch.conf");
-    std::ofstream(resolv) << "nameserver 127.83.0.53\noptions timeout:5 attempts:2\n";
+    std::ofstream(resolv) << "nameserver 127.0.0.1\noptions timeout:5 attempts:2\n";
     std::ofstream(nss) << "hosts: dns\n";
-    if (unshare(CLONE_NEWNS) != 0 || mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0)
-      tell("SKIP no mount namespace of its own: " + std::string(strerror(errno)), 0);
     if (mount(resolv.c_str(), "/etc/resolv.conf", nullptr, MS_BIND, nullptr) != 0 ||
         mount(nss.c_str(), "/etc/nsswitch.conf", nullptr, MS_BIND, nullptr) != 0)
       tell("SKIP resolv.conf not replaced: " + std::string(strerror(errno)), 0);
