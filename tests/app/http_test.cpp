@@ -462,8 +462,9 @@ TEST_F(CurlHttp, ANameLookupThatNeverAnswersEndsAtTheLimit) {
     ifreq lo{};
     std::strncpy(lo.ifr_name, "lo", IFNAMSIZ - 1);
     const int udp = socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, 0);
-    if (udp < 0 || ioctl(udp, SIOCGIFFLAGS, &lo) != 0 || (lo.ifr_flags |= IFF_UP, ioctl(udp, SIOCSIFFLAGS, &lo)) != 0)
-      tell("SKIP no loopback: " + std::string(strerror(errno)), 0);
+    if (udp < 0 || ioctl(udp, SIOCGIFFLAGS, &lo) != 0) tell("SKIP no loopback: " + std::string(strerror(errno)), 0);
+    lo.ifr_flags = static_cast<short>(lo.ifr_flags | IFF_UP);
+    if (ioctl(udp, SIOCSIFFLAGS, &lo) != 0) tell("SKIP no loopback: " + std::string(strerror(errno)), 0);
     // The name server: takes the questions and never answers.
     sockaddr_in a{};
     a.sin_family = AF_INET;

@@ -12,6 +12,7 @@
 #include <unistd.h>
 
 #include <QApplication>
+#include <QDockWidget>
 #include <QListWidget>
 #include <QMessageBox>
 #include <QTimer>
