@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "platform/Text.h"
 
@@ -123,15 +124,23 @@ class BodyReader {
 
 bool IsMove(long status) { return status == 301 || status == 302 || status == 303 || status == 307 || status == 308; }
 
-// The answer's content coding, from all its Content-Encoding fields.
-Coding CodingOf(CURL* curl, std::string& named) {
-  named.clear();
+// All the values of the answer's fields of one name, in the order sent.
+void FieldValues(CURL* curl, const char* name, std::vector<std::string_view>& values) {
+  values.clear();
   for (size_t i = 0;; ++i) {
     curl_header* field = nullptr;
-    if (curl_easy_header(curl, "Content-Encoding", i, CURLH_HEADER, -1, &field) != CURLHE_OK) break;
-    named += (named.empty() ? "" : ",") + std::string(TrimmedBlanks(field->value));
+    if (curl_easy_header(curl, name, i, CURLH_HEADER, -1, &field) != CURLHE_OK) break;
+    values.push_back(TrimmedBlanks(field->value));
     if (i + 1 >= field->amount) break;
   }
+}
+
+// The answer's content coding, from all its Content-Encoding fields.
+Coding CodingOf(CURL* curl, std::string& named) {
+  std::vector<std::string_view> values;
+  FieldValues(curl, "Content-Encoding", values);
+  named.clear();
+  for (std::string_view v : values) named += (named.empty() ? "" : ",") + std::string(v);
   const std::string coding = ToLower(named);
   if (coding.empty() || coding == "identity") return Coding::Identity;
   if (coding == "gzip" || coding == "x-gzip") return Coding::Gzip;
@@ -139,15 +148,43 @@ Coding CodingOf(CURL* curl, std::string& named) {
   return Coding::Unknown;
 }
 
+// Why the answer's framing can't be trusted, or empty. Where the answer's end is told twice, or in
+// a way this side and another reader of the same bytes may take differently, its body is not
+// taken; over TLS an answer must tell its end itself, because libcurl does not show whether the
+// connection's close was TLS's own close or a cut by anyone on the path.
+std::string FramingFault(CURL* curl, bool secure, bool bodyTaken) {
+  std::vector<std::string_view> lengths, codings;
+  FieldValues(curl, "Content-Length", lengths);
+  FieldValues(curl, "Transfer-Encoding", codings);
+  if (lengths.size() > 1) return "the answer tells its length more than once";
+  if (lengths.size() == 1) {
+    const std::string_view v = lengths[0];
+    // At most 18 digits: any such number fits the 63 bits libcurl counts in.
+    if (v.empty() || v.size() > 18 || !std::all_of(v.begin(), v.end(), [](char c) { return c >= '0' && c <= '9'; }))
+      return "the answer's length is not one plain number";
+  }
+  if (codings.size() > 1 || (codings.size() == 1 && ToLower(codings[0]) != "chunked"))
+    return "the answer's transfer coding is not chunked alone";
+  long version = CURL_HTTP_VERSION_NONE;
+  curl_easy_getinfo(curl, CURLINFO_HTTP_VERSION, &version);
+  // HTTP/2 and later frame every body themselves.
+  const bool framesItself = version != CURL_HTTP_VERSION_1_0 && version != CURL_HTTP_VERSION_1_1;
+  if (secure && bodyTaken && !framesItself && lengths.empty() && codings.empty())
+    return "the answer over https tells neither its length nor its chunks, so a cut can't be told from its end";
+  return {};
+}
+
 // What one request and its answer leave behind besides libcurl's own result.
 struct Exchange {
-  explicit Exchange(CURL* c, size_t maxBytes) : curl(c), bound(maxBytes), reader(maxBytes) {}
+  explicit Exchange(CURL* c, size_t maxBytes, bool overTls) : curl(c), bound(maxBytes), secure(overTls), reader(maxBytes) {}
   CURL* curl;
   size_t bound;
+  bool secure;
   size_t headBytes = 0;       // of the head being read (a proxy's, an interim one, or the answer's)
   bool tooLarge = false;
   bool toldByStatus = false;  // stopped at the end of a head whose status says all
   std::string unknownCoding;  // set when the answer came in a coding not asked for
+  std::string badFraming;     // set when the answer's end can't be trusted
   BodyReader reader;
 };
 
@@ -166,6 +203,10 @@ size_t OnHeadLine(char* data, size_t size, size_t count, void* user) {
   curl_easy_getinfo(x.curl, CURLINFO_RESPONSE_CODE, &status);
   // 0: a proxy's answer to the tunnel request; 1xx: an interim answer, the real one follows.
   if (status < 200) return n;
+  // Checked before any body is read: a badly framed answer could also take the next one's place
+  // on a connection used again.
+  x.badFraming = FramingFault(x.curl, x.secure, status == 200);
+  if (!x.badFraming.empty()) return 0;
   // libcurl tells where a move goes once its answer is whole; its body is counted and dropped.
   if (IsMove(status)) return n;
   if (status != 200) {
@@ -257,7 +298,7 @@ HttpResult CurlHttpGet(std::string_view url, size_t maxBytes, int timeoutMs, con
         return result;
       }
     }
-    Exchange x(curl.get(), maxBytes);
+    Exchange x(curl.get(), maxBytes, scheme == "https");
     CURL* c = curl.get();
     curl_easy_setopt(c, CURLOPT_URL, address.c_str());
     // Moves are followed here, where each is checked before any request goes to it.
@@ -268,6 +309,10 @@ HttpResult CurlHttpGet(std::string_view url, size_t maxBytes, int timeoutMs, con
     curl_easy_setopt(c, CURLOPT_HTTP_CONTENT_DECODING, 0L);
     curl_easy_setopt(c, CURLOPT_USERAGENT, "Brenlo");
     curl_easy_setopt(c, CURLOPT_NOSIGNAL, 1L);
+    // A name lookup runs on a thread of libcurl's that nothing can stop; at the deadline it is
+    // left to end alone (its end is the system resolver's own give-up), so the cleanup does not
+    // wait for the name servers.
+    curl_easy_setopt(c, CURLOPT_QUICK_EXIT, 1L);
     curl_easy_setopt(c, CURLOPT_TIMEOUT_MS, remainingMs);
     curl_easy_setopt(c, CURLOPT_HEADERFUNCTION, OnHeadLine);
     curl_easy_setopt(c, CURLOPT_HEADERDATA, &x);
@@ -287,6 +332,10 @@ HttpResult CurlHttpGet(std::string_view url, size_t maxBytes, int timeoutMs, con
     }
     if (rc == CURLE_OPERATION_TIMEDOUT) {
       result.error = timedOut;
+      return result;
+    }
+    if (!x.badFraming.empty()) {
+      result.error = x.badFraming;
       return result;
     }
     if (!x.unknownCoding.empty()) {

@@ -39,6 +39,7 @@
 #include <QVBoxLayout>
 
 #include <algorithm>
+#include <cstdio>
 #include <filesystem>
 
 #ifdef Q_OS_LINUX
@@ -48,6 +49,7 @@
 
 #include "app/Caption.h"
 #include "app/Generate.h"
+#include "app/Project.h"
 #include "app/PropertyEdit.h"
 #include "app/ui/DocumentArea.h"
 #include "app/ui/ElidedLabel.h"
@@ -725,6 +727,27 @@ void MainWindow::closeEvent(QCloseEvent* e) {
     SaveLayout();
   }
   QMainWindow::closeEvent(e);
+}
+
+bool MainWindow::SaveAsTheDesktopEnds() {
+  const std::string failure = SaveOpenProject();
+  if (failure.empty()) return true;
+  const std::string told = failure + "\nThe settings of this project are not saved.";
+  std::fprintf(stderr, "Brenlo: %s\n", told.c_str());
+  std::fflush(stderr);
+  for (const QString& line : ToQ(told).split('\n', Qt::SkipEmptyParts)) warnings_->addItem(line);
+  outputTabs_->setCurrentWidget(warnings_);
+  outDock_->show();
+  return false;
+}
+
+void MainWindow::CloseAsTheDesktopEnds() {
+  if (!closing_) {
+    closing_ = true;
+    SaveAsTheDesktopEnds();
+    SaveLayout();
+  }
+  close();
 }
 
 // ---- Start-up -------------------------------------------------------------------------

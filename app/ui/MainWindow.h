@@ -52,6 +52,13 @@ class MainWindow : public QMainWindow {
   bool StartUpPending() const { return startUpPending_; }
   void FinishStartUp();
 
+  // The desktop ends the program (a signal, the end of the session): the working data is saved
+  // as closing saves it. No one may be there to answer, so a failed save is told in the output
+  // pane and on stderr, never asked about. False when the save failed.
+  bool SaveAsTheDesktopEnds();
+  // Saves so, then closes without a question.
+  void CloseAsTheDesktopEnds();
+
   // ---- What the shell's flows ask of the window ---------------------------------------
   void RepaintViews();
   void ShowOutput(const std::vector<std::string>& lines);

@@ -1,5 +1,6 @@
 #include "app/ui/QtHost.h"
 
+#include <QAbstractEventDispatcher>
 #include <QApplication>
 #include <QCoreApplication>
 #include <QDesktopServices>
@@ -8,10 +9,10 @@
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QMessageBox>
-#include <QMetaObject>
 #include <QThread>
 #include <QUrl>
 
+#include <atomic>
 #include <ctime>
 #include <string>
 #include <thread>
@@ -82,25 +83,21 @@ bool QtHost::OpenWithDesktop(std::string_view target) {
 
 HttpResult QtHost::HttpGet(std::string_view url, size_t maxBytes, int timeoutMs) {
   const std::string address(url);
-  QCoreApplication* app = QCoreApplication::instance();
-  if (!app) return CurlHttpGet(address, maxBytes, timeoutMs);
+  if (!QCoreApplication::instance()) return CurlHttpGet(address, maxBytes, timeoutMs);
   // The download blocks a thread of its own; this one keeps painting the windows meanwhile. The
-  // engineer's input waits, so nothing the engineer does runs inside the download.
+  // engineer's input waits, so nothing the engineer does runs inside the download. The wait asks
+  // the event dispatcher itself, which sleeps until an event or the worker's wake-up comes: an
+  // event loop would return at once, over and over, once the application is told to quit.
   HttpResult result;
-  QEventLoop loop;
-  bool done = false;
+  std::atomic<bool> done{false};
+  QAbstractEventDispatcher* dispatcher = QAbstractEventDispatcher::instance(QThread::currentThread());
   std::thread worker([&] {
     result = CurlHttpGet(address, maxBytes, timeoutMs);
-    // Queued to this thread: delivered only by the loop below, so the quit is never lost.
-    QMetaObject::invokeMethod(
-        &loop,
-        [&] {
-          done = true;
-          loop.quit();
-        },
-        Qt::QueuedConnection);
+    done = true;
+    // A wake-up before the dispatcher sleeps is kept: its next sleep ends at once.
+    if (dispatcher) dispatcher->wakeUp();
   });
-  while (!done) loop.exec(QEventLoop::ExcludeUserInputEvents);
+  while (dispatcher && !done) dispatcher->processEvents(QEventLoop::WaitForMoreEvents | QEventLoop::ExcludeUserInputEvents);
   worker.join();
   return result;
 }

@@ -8,6 +8,7 @@
 #include "app/Library.h"
 #include "app/Shell.h"
 #include "app/ui/AboutDialog.h"
+#include "app/ui/DesktopEnd.h"
 #include "app/ui/Look.h"
 #include "app/ui/MainWindow.h"
 #include "app/ui/PinDialog.h"
@@ -56,6 +57,7 @@ int main(int argc, char** argv) {
   {
     MainWindow window(dialogs);
     host.SetParentWindow(&window);
+    EndWithTheDesktop(window);
     window.show();
     window.StartUp();
     rc = QApplication::exec();

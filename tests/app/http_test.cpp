@@ -5,12 +5,25 @@
 // badly coded) is never taken as whole; an untrusted certificate fails.
 #include <gtest/gtest.h>
 
+#include <arpa/inet.h>
+#include <fcntl.h>
+#include <net/if.h>
+#include <netinet/in.h>
+#include <poll.h>
+#include <sched.h>
+#include <sys/ioctl.h>
+#include <sys/mount.h>
 #include <sys/resource.h>
+#include <sys/socket.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <chrono>
 #include <cstdint>
+#include <cerrno>
 #include <cstdio>
+#include <cstring>
+#include <fstream>
 #include <memory>
 #include <optional>
 #include <string>
@@ -22,6 +35,7 @@
 #include "app/UpdateCheck.h"
 #include "platform/CurlHttp.h"
 #include "platform/ScriptedHost.h"
+#include "tests/support/DeviceFixture.h"
 #include "tests/support/HttpStandIn.h"
 
 namespace {
@@ -184,6 +198,12 @@ long long MillisecondsOf(Fn&& fn) {
   return std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - start).count();
 }
 
+
+std::string Hex(size_t n) {
+  char text[24];
+  snprintf(text, sizeof text, "%zx", n);
+  return text;
+}
 
 // `text` as one gzip member, compressed by zlib.
 std::string Gzip(std::string_view text) {
@@ -418,6 +438,70 @@ TEST_F(CurlHttp, EndlessHeadsAreGivenUpWithinTheLimits) {
   }
 }
 
+// A name server that never answers: the whole exchange, the lookup included, ends at the time limit
+// and not when the system's resolver gives up (10 s here). The lookup is made to hang in a child
+// with a network and mount namespace of its own, whose resolv.conf names the loopback, where a
+// socket takes the questions and never answers.
+TEST_F(CurlHttp, ANameLookupThatNeverAnswersEndsAtTheLimit) {
+  constexpr int kLimitMs = 500;
+  if (geteuid() != 0) GTEST_SKIP() << "a mount namespace of its own needs root";
+  int out[2];
+  ASSERT_EQ(pipe2(out, O_CLOEXEC), 0);
+  const TempDir folder;
+  const pid_t child = fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) {
+    auto tell = [&](const std::string& text, int code) {
+      (void)!write(out[1], text.data(), text.size());
+      _exit(code);
+    };
+    // A network of its own, where only the loopback exists (so nothing can leave the machine and
+    // no name server of the machine is in the way), and files of its own at the system's names.
+    if (unshare(CLONE_NEWNS | CLONE_NEWNET) != 0 || mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0)
+      tell("SKIP no namespaces of its own: " + std::string(strerror(errno)), 0);
+    ifreq lo{};
+    std::strncpy(lo.ifr_name, "lo", IFNAMSIZ - 1);
+    const int udp = socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, 0);
+    if (udp < 0 || ioctl(udp, SIOCGIFFLAGS, &lo) != 0) tell("SKIP no loopback: " + std::string(strerror(errno)), 0);
+    lo.ifr_flags = static_cast<short>(lo.ifr_flags | IFF_UP);
+    if (ioctl(udp, SIOCSIFFLAGS, &lo) != 0) tell("SKIP no loopback: " + std::string(strerror(errno)), 0);
+    // The name server: takes the questions and never answers.
+    sockaddr_in a{};
+    a.sin_family = AF_INET;
+    a.sin_port = htons(53);
+    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    if (bind(udp, reinterpret_cast<sockaddr*>(&a), sizeof a) != 0)
+      tell("SKIP no name server stand-in: " + std::string(strerror(errno)), 0);
+    const std::string resolv = folder.File("resolv.conf"), nss = folder.File("nsswitch.conf");
+    std::ofstream(resolv) << "nameserver 127.0.0.1\noptions timeout:5 attempts:2\n";
+    std::ofstream(nss) << "hosts: dns\n";
+    if (mount(resolv.c_str(), "/etc/resolv.conf", nullptr, MS_BIND, nullptr) != 0 ||
+        mount(nss.c_str(), "/etc/nsswitch.conf", nullptr, MS_BIND, nullptr) != 0)
+      tell("SKIP resolv.conf not replaced: " + std::string(strerror(errno)), 0);
+    HttpResult r;
+    const long long ms =
+        MillisecondsOf([&] { r = CurlHttpGet("http://updates.example/en/logs/hqxFileLog.csv", kUpdateLogMaxBytes, kLimitMs); });
+    tell(std::to_string(ms) + " " + (r.ok ? "ok" : r.error), 0);
+  }
+  close(out[1]);
+  std::string told;
+  char buf[512];
+  for (pollfd p{out[0], POLLIN, 0}; poll(&p, 1, 60000) == 1;) {
+    const ssize_t n = read(out[0], buf, sizeof buf);
+    if (n <= 0) break;
+    told.append(buf, static_cast<size_t>(n));
+  }
+  close(out[0]);
+  int status = 0;
+  waitpid(child, &status, 0);
+  if (told.rfind("SKIP ", 0) == 0) GTEST_SKIP() << told.substr(5);
+  ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << told;
+  const long long ms = std::stoll(told);
+  EXPECT_EQ(told.substr(told.find(' ') + 1), "no whole answer within 1 s");
+  // Generous: the limit is what matters, not how soon within it.
+  EXPECT_LT(ms, kLimitMs + 1000) << "the lookup held the exchange past its limit";
+}
+
 // A move to another address is followed; one to an address the program does not fetch, a move
 // from https down to http and an eleventh move are not.
 TEST_F(CurlHttp, MovesAreFollowedWhileTheyStaySafe) {
@@ -565,6 +649,68 @@ TEST_F(CurlHttp, DamagedAnswersAreNeverTakenWhole) {
   }
 }
 
+// Answers whose end is told twice, or in a way two readers of the same bytes may take differently,
+// and answers over TLS whose end is only the connection's close: each is refused as damaged
+// (no body, not taken for a too large one, so the update check stays silent), before its body.
+TEST_F(CurlHttp, BadlyFramedAnswersAreRefused) {
+  const CurlHttpOptions trusting{StandInCertificateFile()};
+  const std::string twice = "the answer tells its length more than once";
+  const std::string notPlain = "the answer's length is not one plain number";
+  const std::string notChunked = "the answer's transfer coding is not chunked alone";
+  const std::string toTheClose =
+      "the answer over https tells neither its length nor its chunks, so a cut can't be told from its end";
+  struct Case {
+    const char* what;
+    std::string answer;
+    StandInServer::Kind kind;
+    SecureEnd end;
+    std::string error;
+  } cases[] = {
+      {"two lengths", "HTTP/1.1 200 OK\r\nContent-Length: 5\r\nContent-Length: 3\r\n\r\nhello",
+       StandInServer::Kind::Plain, SecureEnd::TlsClose, twice},
+      {"two equal lengths", "HTTP/1.1 200 OK\r\nContent-Length: 5\r\nContent-Length: 5\r\n\r\nhello",
+       StandInServer::Kind::Plain, SecureEnd::TlsClose, twice},
+      {"two lengths in one field", "HTTP/1.1 200 OK\r\nContent-Length: 5, 3\r\n\r\nhello",
+       StandInServer::Kind::Plain, SecureEnd::TlsClose, notPlain},
+      {"an overlong length", "HTTP/1.1 200 OK\r\nContent-Length: 99999999999999999999999\r\n\r\nhello",
+       StandInServer::Kind::Plain, SecureEnd::TlsClose, notPlain},
+      {"a signed length", "HTTP/1.1 200 OK\r\nContent-Length: +5\r\n\r\nhello", StandInServer::Kind::Plain,
+       SecureEnd::TlsClose, notPlain},
+      {"chunked twice",
+       "HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked\r\nTransfer-Encoding: chunked\r\n\r\n"
+       "5\r\nhello\r\n0\r\n\r\n",
+       StandInServer::Kind::Plain, SecureEnd::TlsClose, notChunked},
+      {"gzip, chunked",
+       "HTTP/1.1 200 OK\r\nTransfer-Encoding: gzip, chunked\r\n\r\n5\r\nhello\r\n0\r\n\r\n",
+       StandInServer::Kind::Plain, SecureEnd::TlsClose, notChunked},
+      {"a move with two lengths",
+       "HTTP/1.1 302 Found\r\nLocation: /elsewhere\r\nContent-Length: 0\r\nContent-Length: 40\r\n\r\n",
+       StandInServer::Kind::Plain, SecureEnd::TlsClose, twice},
+      {"https to a bare close", "HTTP/1.1 200 OK\r\nConnection: close\r\n\r\nhel", StandInServer::Kind::Secure,
+       SecureEnd::BareClose, toTheClose},
+      {"https to the TLS close", "HTTP/1.1 200 OK\r\nConnection: close\r\n\r\nhello",
+       StandInServer::Kind::Secure, SecureEnd::TlsClose, toTheClose},
+      {"https, HTTP/1.0 to the close", "HTTP/1.0 200 OK\r\n\r\nhello", StandInServer::Kind::Secure,
+       SecureEnd::TlsClose, toTheClose},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    StandInServer server(
+        [&](StandInServer& s) {
+          if (c.kind == StandInServer::Kind::Secure) SendSecurely(s, c.answer, c.end);
+          else s.Send(c.answer);
+        },
+        c.kind);
+    const HttpResult r = CurlHttpGet(server.Url(), kUpdateLogMaxBytes, 5000, trusting);
+    server.Wait();
+    EXPECT_FALSE(r.ok) << r.body;
+    EXPECT_FALSE(r.tooLarge);
+    EXPECT_EQ(r.error, c.error);
+    EXPECT_TRUE(r.body.empty()) << r.body.size() << " bytes";
+  }
+  std::remove(trusting.caFile.c_str());
+}
+
 // A plain address goes through the web proxy the environment names, named whole in the request
 // line; the proxy's answer is the answer.
 TEST_F(CurlHttp, APlainAddressGoesThroughTheWebProxy) {
@@ -583,18 +729,27 @@ TEST_F(CurlHttp, APlainAddressGoesThroughTheWebProxy) {
   EXPECT_NE(proxy.Request().find("\r\nHost: updates.example\r\n"), std::string::npos) << proxy.Request();
 }
 
-// An https address: the answer arrives whole up to the server's secure close, also through a
+// An https address: the answer arrives whole, with its length or in chunks, also through a
 // proxy's tunnel; a certificate the program does not trust fails; a move from https to a plain
 // address is not followed.
 TEST_F(CurlHttp, SecureAnswersAreCheckedAndStaySecure) {
   const CurlHttpOptions trusting{StandInCertificateFile()};
   const std::string log = LogText(200000);
-  StandInServer whole([&](StandInServer& s) { SendSecurely(s, "HTTP/1.1 200 OK\r\nConnection: close\r\n\r\n" + log); },
-                      StandInServer::Kind::Secure);
-  // Shorter than the stand-in waits for the client's close: the answer ends at the TLS close.
-  HttpResult r = CurlHttpGet(whole.Url(), kUpdateLogMaxBytes, 5000, trusting);
-  EXPECT_TRUE(r.ok) << r.error;
-  EXPECT_TRUE(r.body == log) << r.body.size() << " bytes";
+  HttpResult r;
+  for (Framing framing : {Framing::Length, Framing::Chunked}) {
+    StandInServer whole(
+        [&](StandInServer& s) {
+          std::string answer = "HTTP/1.1 200 OK\r\n";
+          if (framing == Framing::Length) answer += "Content-Length: " + std::to_string(log.size()) + "\r\n\r\n" + log;
+          else answer += "Transfer-Encoding: chunked\r\n\r\n" + Hex(log.size()) + "\r\n" + log + "\r\n0\r\n\r\n";
+          SendSecurely(s, answer);
+        },
+        StandInServer::Kind::Secure);
+    // Shorter than the stand-in waits for the client's close: the answer ends where it says.
+    r = CurlHttpGet(whole.Url(), kUpdateLogMaxBytes, 5000, trusting);
+    EXPECT_TRUE(r.ok) << r.error;
+    EXPECT_TRUE(r.body == log) << r.body.size() << " bytes";
+  }
 
   // The system's store does not hold the stand-in's certificate.
   bool answered = true;

@@ -122,7 +122,7 @@ std::string StandInCertificateFile() {
   return path.string();
 }
 
-bool SendSecurely(StandInServer& s, std::string_view answer) {
+bool SendSecurely(StandInServer& s, std::string_view answer, SecureEnd end) {
   std::unique_ptr<SSL_CTX, SslFree> ctx(SSL_CTX_new(TLS_server_method()));
   std::unique_ptr<BIO, SslFree> certBio(BIO_new_mem_buf(kStandInCertificate, -1));
   std::unique_ptr<BIO, SslFree> keyBio(BIO_new_mem_buf(kStandInKey, -1));
@@ -148,6 +148,10 @@ bool SendSecurely(StandInServer& s, std::string_view answer) {
     request.append(buf, static_cast<size_t>(n));
   }
   bool sent = answer.empty() || SSL_write(tls.get(), answer.data(), static_cast<int>(answer.size())) > 0;
+  if (end == SecureEnd::BareClose) {
+    ERR_clear_error();
+    return sent;
+  }
   SSL_shutdown(tls.get());
   for (pollfd p{s.Fd(), POLLIN, 0}; poll(&p, 1, 10000) == 1 && recv(s.Fd(), buf, 1, 0) > 0;) {
   }

@@ -61,10 +61,14 @@ extern const char kStandInCertificate[];
 // A file holding it, for a client told to trust it.
 std::string StandInCertificateFile();
 
-// Answers over TLS on a secure stand-in's connection, then ends it as some secure servers do: the
-// TLS close, while the connection stays open until the client closes its end. False when the
-// client gave up before the answer (a certificate it does not trust).
-bool SendSecurely(StandInServer& s, std::string_view answer);
+// How a secure stand-in ends its answer: as some secure servers do, with the TLS close while the
+// connection stays open until the client closes its end; or as anyone on the path could cut it,
+// with the bare connection's close and no TLS close.
+enum class SecureEnd { TlsClose, BareClose };
+
+// Answers over TLS on a secure stand-in's connection, then ends it as told. False when the client
+// gave up before the answer (a certificate it does not trust).
+bool SendSecurely(StandInServer& s, std::string_view answer, SecureEnd end = SecureEnd::TlsClose);
 
 // The variables that name a web proxy, cleared (or set) while it lives, so that no proxy of the
 // machine running the tests comes between a test and its stand-in.
