@@ -764,9 +764,11 @@ std::optional<std::string> KeepCopy(const std::string& path, const std::string& 
       oldest = st.st_mtim;
     }
   }
+  // Every name looked at is held by something not the user's to replace (another user can fill
+  // them all): the copy takes a name of its own, so keeping it never fails for want of a name.
   if (chosen.empty()) {
-    reason = SystemReason(EEXIST);
-    return std::nullopt;
+    chosen = NameBeside(file, ".bak~" + RandomPart(), limit);
+    free = true;
   }
   const std::string target = (fs::path(folder) / chosen).string();
   if (!move) {

@@ -379,6 +379,47 @@ TEST(SaveInPlaceJournal, AFinishingKilledBeforeAnyOfItsCallsIsFinishedByTheNextO
     EXPECT_TRUE(toldBefore || told.find(kFinished) != std::string::npos || (now == kNew && told.empty()))
         << "told to nobody: " << told;
     EXPECT_FALSE(fs::exists(c.journal));
+    EXPECT_FALSE(fs::exists(c.oldCopy));
+    ASSERT_LT(n, 500) << "the opening never ended";
+  }
+  EXPECT_GT(killedAt, 5);
+}
+
+// The opening that retires a cut-off save that had not changed the file, itself killed before any
+// one of its calls in turn: the file is never written, and the engineer is told, then or at the
+// next opening, where the text that save was writing is kept.
+TEST(SaveInPlaceJournal, ARetiringKilledBeforeAnyOfItsCallsNeverWritesAndKeepsTheText) {
+  int killedAt = 0;
+  for (int n = 1;; ++n) {
+    SCOPED_TRACE("killed before call " + std::to_string(n));
+    TempDir dir;
+    const Crash c = CrashedSave(dir, "project", CutAt::FileWrite);
+    if (c.file.empty()) GTEST_SKIP() << "tracing a child is not possible here";
+    const std::string shown = c.folder + "/shown";
+    ChildResult r = RunTraced([] { BecomeUser(kNobody); },
+                              [&](std::string& out) {
+                                out = FinishInterruptedSave(c.file, [&](const std::string& text) {
+                                  const int fd = open(shown.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+                                  if (fd >= 0 && write(fd, text.data(), text.size()) == ssize_t(text.size()))
+                                    fsync(fd);
+                                  if (fd >= 0) close(fd);
+                                });
+                              },
+                              [&](int i, long) { return i == n ? CallFate{CallFate::kKill, 0} : CallFate{}; });
+    if (r.exited) {
+      EXPECT_NE(r.output.find(kNotChangedYet), std::string::npos) << r.output;
+      EXPECT_EQ(Text(KeptText(r.output)), kNew) << r.output;
+      break;
+    }
+    killedAt = n;
+    EXPECT_EQ(Text(c.file), kOld);
+    const std::string before = fs::exists(shown) ? Text(shown) : "";
+    const std::string told = OpenedBy(kNobody, c.file);
+    EXPECT_EQ(Text(c.file), kOld);
+    const std::string where = KeptText(before.find(kNotChangedYet) != std::string::npos ? before : told);
+    EXPECT_EQ(Text(where), kNew) << "before: " << before << "\nthen: " << told;
+    EXPECT_FALSE(fs::exists(c.journal));
+    EXPECT_FALSE(fs::exists(c.oldCopy));
     ASSERT_LT(n, 500) << "the opening never ended";
   }
   EXPECT_GT(killedAt, 5);
@@ -790,6 +831,26 @@ TEST(SaveInPlaceJournal, ASaveMeetingItsMakersLeftoverJournalStillKeepsACopy) {
     const std::string told = OpenedBy(kCarol, c.file);
     for (const std::string& copy : copies) EXPECT_NE(told.find(copy), std::string::npos) << told;
   }
+}
+
+// Every kept-copy name held by another user's files: the finishing still puts the save's copy of
+// the old contents among the kept copies, under a name of its own, and leaves nothing beside the
+// file that makes a later opening tell of a cut-off save.
+TEST(SaveInPlaceJournal, KeptCopyNamesAllHeldNeverLeaveTheCopyBehind) {
+  TempDir dir;
+  const Crash c = CrashedSave(dir, "project", CutAt::FileTruncate);
+  if (c.file.empty()) GTEST_SKIP() << "tracing a child is not possible here";
+  for (int n = 1; n <= 1000; ++n) {
+    const std::string at = c.file + (n == 1 ? std::string(".bak") : Fmt(".bak%d", n));
+    Put(at, "carol's\n");
+    ASSERT_EQ(chown(at.c_str(), kCarol, kCarol), 0);
+  }
+  const std::string told = OpenedBy(kNobody, c.file);
+  EXPECT_NE(told.find(kFinished), std::string::npos) << told;
+  EXPECT_EQ(Text(c.file), kNew);
+  EXPECT_FALSE(fs::exists(c.oldCopy));
+  EXPECT_EQ(OpenedBy(kCarol, c.file), "");
+  EXPECT_EQ(OpenedBy(kNobody, c.file), "");
 }
 
 // A transient error at the opening's first look at the path says that the file may hold a mix.
