@@ -401,7 +401,10 @@ bool TakeTurn(int fd, Failure& why, bool* held = nullptr) {
   whole.l_whence = SEEK_SET;
   if (held) *held = false;
   for (int waited = 0;; waited += 20) {
-    if (fcntl(fd, F_OFD_SETLK, &whole) == 0) return held && (*held = true), true;
+    if (fcntl(fd, F_OFD_SETLK, &whole) == 0) {
+      if (held) *held = true;
+      return true;
+    }
     if (errno == ENOLCK || errno == EOPNOTSUPP || errno == EINVAL || errno == EBADF) return true;
     if (errno != EAGAIN && errno != EACCES && errno != EINTR) return why = Errno(), false;
     struct flock seen = whole;

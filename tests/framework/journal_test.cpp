@@ -641,7 +641,7 @@ TEST(SaveInPlaceJournal, NothingAtACopysNameHoldsUpASave) {
 // among its maker's records failing in turn: a save that says it is done leaves nothing that makes
 // a later opening tell of a cut-off save; one that left something says what.
 TEST(SaveInPlaceJournal, ASaveThatSaysDoneLeavesNothingThatCriesCutOff) {
-  for (int error : {EIO, EINTR, EPERM}) {
+  for (int error : {EIO, ENOSPC, EINTR, EPERM}) {
     for (int k = 1;; ++k) {
       SCOPED_TRACE(SystemReason(error) + ", look or removal " + std::to_string(k));
       TempDir dir;
