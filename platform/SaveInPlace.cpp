@@ -471,6 +471,15 @@ std::vector<Copy> CopiesBeside(const Target& t) {
   return out;
 }
 
+// What is at a copy's name, locked for as long as the result is held, where no save holds it (a
+// killed save's copy, anything put there): a running save keeps its copy locked from the moment
+// it is made. Nothing where it is held, or can't be opened to be locked (a link, say).
+Fd LockWhatIsThere(const Target& t, const std::string& name) {
+  Fd fd(openat(t.folder.get(), name.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC));
+  if (fd && flock(fd.get(), LOCK_EX | LOCK_NB) == 0) return fd;
+  return Fd();
+}
+
 // Whose a file is, as the engineer is told it.
 std::string OwnerText(uid_t uid) {
   if (uid == geteuid()) return "this user's";
@@ -740,11 +749,15 @@ bool WriteInPlace(const Target& t, const std::string& path, std::string_view tex
   // The copy's name: "<name>.old~" while it is free. Anything else there (another user's file,
   // say) is passed over for a name of the copy's own, which the journal records: nothing put
   // beside the file holds the save up. Only where the file's turn could not be had (a reader holds
-  // a lock on it) does "<name>.old~", taken only while free, keep two saves apart.
+  // a lock on it) does "<name>.old~" keep two saves apart, as the turn's stand-in: taken while
+  // free, or, where something no save holds is there, locked for the length of the save; a copy a
+  // running save holds there makes this one wait.
   std::string copyName = NameBeside(t.name, kOldSuffix, NAME_MAX);
   struct stat there {};
+  Fd standIn;
   if (fstatat(t.folder.get(), copyName.c_str(), &there, AT_SYMLINK_NOFOLLOW) == 0 || errno != ENOENT) {
-    if (!turn) {
+    if (!turn) standIn = LockWhatIsThere(t, copyName);
+    if (!turn && !standIn) {
       dropOldTmp();
       const std::string copyPath = (fs::path(folder) / copyName).string();
       return why = SaveUnderWay(t) == UnderWay::kYes ? Refused(kBusyReason) : HeldBySomethingElse(copyPath), false;

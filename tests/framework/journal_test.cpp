@@ -22,6 +22,7 @@
 #include <functional>
 #include <filesystem>
 #include <fstream>
+#include <optional>
 #include <set>
 #include <string>
 #include <vector>
@@ -609,8 +610,12 @@ TEST(SaveInPlaceJournal, NothingAtACopysNameHoldsUpASave) {
          EXPECT_EQ(chown(at.c_str(), kNobody, kNobody), 0);
        }},
   };
+  for (const bool readerLocks : {false, true})
   for (const Blocker& b : blockers) {
-    SCOPED_TRACE(b.what);
+    // Under a reader's lock on the file, the thing at the copy's name stands in for the file's
+    // turn, locked: a link can't be, so a save then waits for its turn there.
+    if (readerLocks && std::string(b.what) == "another user's link") continue;
+    SCOPED_TRACE(std::string(b.what) + (readerLocks ? ", a reader holding a lock on the file" : ""));
     TempDir dir;
     const std::string folder = FolderForAll(dir, "shared", 01777);
     const std::string path = folder + "/t.QGW";
@@ -619,7 +624,17 @@ TEST(SaveInPlaceJournal, NothingAtACopysNameHoldsUpASave) {
     b.make(path + ".old~");
     struct stat before {};
     ASSERT_EQ(lstat((path + ".old~").c_str(), &before), 0);
+    std::optional<ReaderHoldingALock> reader;
+    if (readerLocks) {
+      reader.emplace(kDave, path, [](int fd) {
+        struct flock fl {};
+        fl.l_type = F_RDLCK;
+        return fcntl(fd, F_OFD_SETLK, &fl) == 0;
+      });
+      ASSERT_TRUE(reader->Holds());
+    }
     EXPECT_EQ(As(kNobody, {}, [&] { return Save(path, "mine\n"); }), "written");
+    reader.reset();
     EXPECT_EQ(Text(path), "mine\n");
     struct stat after {};
     ASSERT_EQ(lstat((path + ".old~").c_str(), &after), 0);
@@ -1208,8 +1223,9 @@ TEST(SaveInPlaceJournal, AKeptCopyNeverReplacesAnotherUsersFile) {
 namespace journalfiles {
 
 // Two users' saves in place of one file at once, while a reader holds a lock on it (so neither
-// saver can hold the file's own lock): the file ends as one save's whole text, never a mix, and
-// a save that did not write says why.
+// saver can hold the file's own lock), with and without a file of another user's at the copy's
+// name: the file ends as one save's whole text, never a mix, and a save that did not write says
+// why.
 TEST(SaveInPlaceJournal, TwoSaversUnderAReadersLockNeverMix) {
   TempDir dir;
   const std::string folder = TeamFolder(dir, 02775);
@@ -1226,6 +1242,14 @@ TEST(SaveInPlaceJournal, TwoSaversUnderAReadersLockNeverMix) {
   for (int round = 0; round < 40; ++round) {
     SCOPED_TRACE("round " + std::to_string(round));
     Put(path, kOld);
+    // Every other round, a file dave left at the copy's name, which no save holds.
+    if (round % 2 == 1) {
+      Put(path + ".old~", "dave's\n");
+      ASSERT_EQ(chown((path + ".old~").c_str(), kDave, kDave), 0);
+      chmod((path + ".old~").c_str(), 0644);
+    } else {
+      fs::remove(path + ".old~");
+    }
     int fds[2][2];
     pid_t savers[2];
     for (int i = 0; i < 2; ++i) {
