@@ -2,8 +2,6 @@
 
 #include <dirent.h>
 #include <fcntl.h>
-#include <grp.h>
-#include <pwd.h>
 #include <sys/file.h>
 #include <sys/random.h>
 #include <sys/stat.h>
@@ -21,9 +19,7 @@
 #include <cstring>
 #include <deque>
 #include <filesystem>
-#include <functional>
 #include <iterator>
-#include <memory>
 #include <system_error>
 #include <vector>
 
@@ -120,7 +116,6 @@ std::string LimitText(size_t bytes) {
 }
 
 const char* const kSharedLinkReason = "a link of another user in a shared folder";
-
 const char* const kChangedReason = "replaced by another program during the save";
 // As many links in a row as the kernel follows (MAXSYMLINKS).
 constexpr int kMaxLinks = 40;

@@ -42,7 +42,10 @@ namespace fs = std::filesystem;
 // contents with their sizes and SHA-256 hashes. Both are flushed before the file is touched. The
 // journal is named by the file's device and inode numbers, so every name of the file (hard links,
 // a bind mount, a moved or renamed folder) finds it; and it is bound to contents: only where the
-// file holds a true mix of exactly that save is anything written from it. Only such a journal is
+// file holds a true mix of exactly that save is anything written from it. Whatever is beside the
+// file is evidence, whoever owns it: another user can give a file the user owns bytes of his
+// choosing and a name there (a hard link left by the user's own atomic save, a rename in a team
+// folder), so a file's owner is not its maker. Only such a journal is
 // ever acted on, and only once: its maker's first look at it finishes the save, or retires the
 // journal with her text kept among her records and named to her. A file holding the old contents
 // whole was not changed by the save and is never written from it. A save still running holds its
