@@ -586,7 +586,8 @@ TEST(Files, ASaveInPlaceWhoseCallsFailSaysWhatHoldsWhat) {
   const std::string folder = fs::path(path).parent_path().string();
   const std::set<long> fileCalls{SYS_write, SYS_fsync, SYS_ftruncate, SYS_close, SYS_openat, SYS_rename,
                                  SYS_renameat, SYS_renameat2, SYS_unlinkat, SYS_read, SYS_pread64, SYS_lseek,
-                                 SYS_flock, SYS_fcntl, SYS_mkdir, SYS_fremovexattr, SYS_fchmod, SYS_newfstatat};
+                                 SYS_flock, SYS_fcntl, SYS_mkdir, SYS_fremovexattr, SYS_fchmod, SYS_newfstatat,
+                                 SYS_statx};
   for (int error : {EIO, ENOSPC, EPERM, EINTR}) {
     for (int n = 1;; ++n) {
       SCOPED_TRACE(SystemReason(error) + " at call " + std::to_string(n));

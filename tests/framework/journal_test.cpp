@@ -669,7 +669,8 @@ TEST(SaveInPlaceJournal, ASaveThatSaysDoneLeavesNothingThatCriesCutOff) {
       ChildResult r = RunTraced([] { BecomeUser(kNobody); }, [&](std::string& out) { out = Save(path, kNew); },
                                 [&](int, long number) {
                                   if (number == SYS_ftruncate) written = true;
-                                  if (!written || failed || (number != SYS_newfstatat && number != SYS_unlinkat))
+                                  if (!written || failed ||
+                                      (number != SYS_newfstatat && number != SYS_statx && number != SYS_unlinkat))
                                     return CallFate{};
                                   if (++seen < k) return CallFate{};
                                   failed = true;
@@ -876,7 +877,7 @@ TEST(SaveInPlaceJournal, AnErrorAtTheFirstLookStillTellsOfAPossibleMix) {
   bool failed = false;
   ChildResult r = RunTraced([] { BecomeUser(kNobody); }, [&](std::string& out) { out = FinishInterruptedSave(c.file); },
                             [&](int, long number) {
-                              if (failed || number != SYS_newfstatat) return CallFate{};
+                              if (failed || (number != SYS_newfstatat && number != SYS_statx)) return CallFate{};
                               failed = true;
                               return CallFate{CallFate::kFail, EIO};
                             });
