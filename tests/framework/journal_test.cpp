@@ -797,17 +797,33 @@ TEST(SaveInPlaceJournal, EveryNameOfTheFileFindsItsCutOffSave) {
   }
 }
 
-// The maker's own journal damaged (one byte short): she is told, as every other user is, that the
-// file may hold a mix and where its old contents are.
+// The maker's own journal damaged (one byte short), or a read of it failing: she is told, as every
+// other user is, that the file may hold a mix and where its old contents are.
 TEST(SaveInPlaceJournal, ADamagedJournalOfTheMakersStillTellsWhereTheOldContentsAre) {
-  TempDir dir;
-  const Crash c = CrashedSave(dir, "project", CutAt::FileTruncate);
-  if (c.file.empty()) GTEST_SKIP() << "tracing a child is not possible here";
-  ASSERT_EQ(truncate(c.journal.c_str(), static_cast<off_t>(fs::file_size(c.journal) - 1)), 0);
-  const std::string told = OpenedBy(kNobody, c.file);
-  EXPECT_NE(told.find(kMayHoldAMix), std::string::npos) << told;
-  EXPECT_NE(told.find(c.oldCopy), std::string::npos) << told;
-  EXPECT_EQ(Text(c.file), kMixed);
+  for (const bool shortened : {true, false}) {
+    SCOPED_TRACE(shortened ? "one byte short" : "a read of it failing");
+    TempDir dir;
+    const Crash c = CrashedSave(dir, "project", CutAt::FileTruncate);
+    if (c.file.empty()) GTEST_SKIP() << "tracing a child is not possible here";
+    std::string told;
+    if (shortened) {
+      ASSERT_EQ(truncate(c.journal.c_str(), static_cast<off_t>(fs::file_size(c.journal) - 1)), 0);
+      told = OpenedBy(kNobody, c.file);
+    } else {
+      bool failed = false;
+      ChildResult r = RunTraced([] { BecomeUser(kNobody); }, [&](std::string& out) { out = FinishInterruptedSave(c.file); },
+                                [&](int, long number) {
+                                  if (failed || number != SYS_pread64) return CallFate{};
+                                  failed = true;
+                                  return CallFate{CallFate::kFail, EIO};
+                                });
+      ASSERT_TRUE(r.exited && failed);
+      told = r.output;
+    }
+    EXPECT_NE(told.find(kMayHoldAMix), std::string::npos) << told;
+    EXPECT_NE(told.find(c.oldCopy), std::string::npos) << told;
+    EXPECT_EQ(Text(c.file), kMixed);
+  }
 }
 
 // A save in place of a file its maker has a leftover journal for (a save of hers cut off, the
