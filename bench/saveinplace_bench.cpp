@@ -33,14 +33,21 @@ void BM_FinishLargestCutOffSave(benchmark::State& state) {
   mkdir((records + "/brenlo").c_str(), 0700);
   const std::string path = fs::canonical(dir.path()).string() + "/w.QGW";
   const std::string old(size_t{64} << 20, 'o'), fresh(size_t{64} << 20, 'n');
+  // What the save left when it was cut off half-way through writing the new contents.
+  const std::string mixed = fresh.substr(0, fresh.size() / 2) + old.substr(fresh.size() / 2);
   Put(path, old);
   const std::string journal = SaveRecordPath(path);
-  const std::string text = Fmt("Brenlo save in place 3\n%zu %zu %s %zu %s 0 0\n", path.size(), old.size(),
-                               Sha256Hex(old).c_str(), fresh.size(), Sha256Hex(fresh).c_str()) +
-                           path + old + fresh;
+  struct stat st {};
+  stat(path.c_str(), &st);
+  const std::string copy = "w.QGW.old~";
+  const std::string text =
+      Fmt("Brenlo save in place 4\n%zu %zu %zu %s %zu %s %llu %llu 0 0\n", path.size(), copy.size(), old.size(),
+          Sha256Hex(old).c_str(), fresh.size(), Sha256Hex(fresh).c_str(), (unsigned long long)st.st_dev,
+          (unsigned long long)st.st_ino) +
+      path + copy + old + fresh;
   for (auto _ : state) {
     state.PauseTiming();
-    Put(path, old);
+    Put(path, mixed);
     Put(journal, text);
     chmod(journal.c_str(), 0600);
     state.ResumeTiming();

@@ -2,8 +2,6 @@
 
 #include <dirent.h>
 #include <fcntl.h>
-#include <grp.h>
-#include <pwd.h>
 #include <sys/file.h>
 #include <sys/random.h>
 #include <sys/stat.h>
@@ -21,19 +19,18 @@
 #include <cstring>
 #include <deque>
 #include <filesystem>
-#include <functional>
 #include <iterator>
-#include <memory>
 #include <system_error>
 #include <vector>
 
+#include "platform/SaveParts.h"
 #include "platform/Text.h"
 
 namespace fs = std::filesystem;
 
 std::string SystemReason(int error) { return std::generic_category().message(error); }
 
-namespace {
+namespace savepart {
 
 // The temporary file of a save: a short name of its own, so that any target name the file system
 // takes can be saved, with a random part, so that saves of other instances never meet in one
@@ -71,37 +68,6 @@ bool IsTempName(std::string_view name) {
   if (middle.size() == 16 && all([](char c) { return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f'); })) return true;
   return middle.size() <= 10 && all([](char c) { return c >= '0' && c <= '9'; });
 }
-
-// A descriptor closed with the object.
-class Fd {
- public:
-  explicit Fd(int fd = -1) : fd_(fd) {}
-  Fd(Fd&& o) noexcept : fd_(o.Release()) {}
-  Fd& operator=(Fd&& o) noexcept {
-    if (this != &o) Reset(o.Release());
-    return *this;
-  }
-  Fd(const Fd&) = delete;
-  Fd& operator=(const Fd&) = delete;
-  ~Fd() { Reset(); }
-  int get() const { return fd_; }
-  explicit operator bool() const { return fd_ >= 0; }
-  int Release() {
-    int fd = fd_;
-    fd_ = -1;
-    return fd;
-  }
-  void Reset(int fd = -1) {
-    if (fd_ >= 0) close(fd_);
-    fd_ = fd;
-  }
-  // Closes now, for the close's own error (a network file system may report a failed write
-  // only there).
-  int Close() { return fd_ < 0 ? 0 : close(Release()); }
-
- private:
-  int fd_;
-};
 
 // Removes what saves that never finished left in the folder: no save holds them, and they are
 // not new. Only a regular file is opened: its type and age are read from the folder first.
@@ -153,23 +119,6 @@ const char* const kSharedLinkReason = "a link of another user in a shared folder
 const char* const kChangedReason = "replaced by another program during the save";
 // As many links in a row as the kernel follows (MAXSYMLINKS).
 constexpr int kMaxLinks = 40;
-
-// Why a step failed: the system's error, or the program's own reason.
-struct Failure {
-  int error = 0;
-  std::string text;
-  std::string Reason() const { return text.empty() ? SystemReason(error) : text; }
-};
-Failure Errno() { return Failure{errno, {}}; }
-Failure Refused(const char* why) { return Failure{0, why}; }
-
-// The file a save writes: a folder held open and the name in it.
-struct Target {
-  Fd folder;
-  std::string name;
-  bool exists = false;
-  struct stat st {};  // when it exists: the regular file found
-};
 
 bool ReadLinkWhole(int folder, const char* name, size_t hint, std::string& to, int& error);
 
@@ -427,209 +376,6 @@ Failure ChangedOr(const Target& t, bool& retry) {
   return Failure{error, {}};
 }
 
-// A save in place keeps a whole copy of the old contents beside the file while it runs,
-// "<name>.old~" (for the engineer, and for every other user's opening to point at), and its
-// journal in the user's own folder for the program's records ($XDG_STATE_HOME/brenlo, else
-// ~/.local/state/brenlo; the user's, and writable by no one else): the file's path, the old and
-// the new contents with their sizes and SHA-256 hashes, and which file the copy is. Both are
-// flushed before the file is touched. Only such a journal is ever acted on. Whatever is beside
-// the file is evidence, whoever owns it: another user can give a file the user owns bytes of
-// his choosing and a name there (a hard link left by the user's own atomic save, a rename in a
-// team folder), so a file's owner is not its maker. A journal is bound to contents, never to a
-// file's device and inode numbers: its maker's next opening finishes the save only where the
-// file holds exactly what a write of it leaves when it is cut off (the new text over the old
-// from the start, or the new text whole). While a save runs, the saver holds a read lock on a
-// byte of the folder picked by the file's name (no one can take a write lock on a folder, so no
-// one can keep a save from taking it) and a lock on its journal: an opening that finds either
-// tells of a save under way, never of one cut off.
-constexpr std::string_view kOldSuffix = ".old~";
-// Where earlier versions kept their journals, beside the file: evidence only, told and left.
-constexpr std::string_view kNewSuffix = ".new~";
-constexpr std::string_view kJournalMagic = "Brenlo save in place 3\n";
-// What every version's journal starts with (the first was tied to device and inode numbers, the
-// second lay beside the file; neither is ever acted on).
-constexpr std::string_view kJournalFamily = "Brenlo save in place ";
-constexpr std::string_view kJournalSuffix = ".journal";
-// The largest file written in place, and so the largest journal read: far beyond anything the
-// program writes.
-constexpr size_t kInPlaceBytes = size_t{64} << 20;
-constexpr size_t kJournalBytes = 2 * kInPlaceBytes + 2 * PATH_MAX + 512;
-// How long a save waits for another save of the same file to end. A save takes milliseconds,
-// and the window waits with it.
-constexpr int kLockWaitMs = 2000;
-const char* const kBusyReason = "another save of the file did not end";
-const char* const kNothingChanged = "\nNothing was changed: the file opens as it is.";
-
-// Where a journal holds what: the file's path, and the offsets of the old and the new contents.
-// A journal is read piece by piece, never whole: it may be twice the largest file.
-struct Journal {
-  std::string path;
-  off_t oldAt = 0, freshAt = 0;
-  size_t oldSize = 0, freshSize = 0;
-  dev_t copyDev = 0;
-  ino_t copyIno = 0;
-};
-
-// The first part of a journal (its magic and header line); the path and the contents follow.
-std::string JournalHead(const std::string& path, std::string_view old, std::string_view text,
-                        const struct stat& copy) {
-  return std::string(kJournalMagic) + Fmt("%zu %zu %s %zu %s %llu %llu\n", path.size(), old.size(),
-                                          Sha256Hex(old).c_str(), text.size(), Sha256Hex(text).c_str(),
-                                          static_cast<unsigned long long>(copy.st_dev),
-                                          static_cast<unsigned long long>(copy.st_ino));
-}
-
-constexpr size_t kPiece = size_t{1} << 20;
-
-// Reads `size` bytes at `at` whole; false on a read error or an early end (EIO).
-bool ReadAt(int fd, char* to, size_t size, off_t at) {
-  while (size > 0) {
-    const ssize_t n = pread(fd, to, size, at);
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) {
-      if (n == 0) errno = EIO;
-      return false;
-    }
-    to += n;
-    size -= static_cast<size_t>(n);
-    at += n;
-  }
-  return true;
-}
-
-// The SHA-256 of `size` bytes of an open file from `at`, read piece by piece; "" on a read error.
-std::string Sha256Of(int fd, off_t at, size_t size) {
-  std::unique_ptr<EVP_MD_CTX, decltype(&EVP_MD_CTX_free)> ctx(EVP_MD_CTX_new(), EVP_MD_CTX_free);
-  if (!ctx || EVP_DigestInit_ex(ctx.get(), EVP_sha256(), nullptr) != 1) return {};
-  std::vector<char> piece(std::min(size, kPiece));
-  for (size_t done = 0; done < size;) {
-    const size_t n = std::min(size - done, piece.size());
-    if (!ReadAt(fd, piece.data(), n, at + static_cast<off_t>(done)) ||
-        EVP_DigestUpdate(ctx.get(), piece.data(), n) != 1)
-      return {};
-    done += n;
-  }
-  unsigned char digest[EVP_MAX_MD_SIZE];
-  unsigned int length = 0;
-  if (EVP_DigestFinal_ex(ctx.get(), digest, &length) != 1) return {};
-  return DigestHex(digest, length);
-}
-
-// What a journal file is: a whole one (`j` filled), none of the program's, one of the program's
-// that is cut, damaged or of another version, one larger than any save leaves, or unreadable
-// (errno says why).
-enum class Record { kWhole, kForeign, kDamaged, kOver, kUnread };
-Record ReadJournal(int fd, Journal& j) {
-  char head[512];
-  ssize_t n;
-  do n = pread(fd, head, sizeof head, 0);
-  while (n < 0 && errno == EINTR);
-  if (n < 0) return Record::kUnread;
-  const std::string_view text(head, static_cast<size_t>(n));
-  if (text.substr(0, kJournalFamily.size()) != kJournalFamily) return Record::kForeign;
-  auto tooLarge = [&] {
-    struct stat st {};
-    return fstat(fd, &st) == 0 && static_cast<uint64_t>(st.st_size) > kJournalBytes;
-  };
-  if (tooLarge()) return Record::kOver;
-  if (text.substr(0, kJournalMagic.size()) != kJournalMagic) return Record::kDamaged;
-  const size_t nl = text.find('\n', kJournalMagic.size());
-  if (nl == std::string_view::npos) return Record::kDamaged;
-  size_t pathSize = 0;
-  unsigned long long dev = 0, ino = 0;
-  char oldHash[65] = {}, newHash[65] = {};
-  int used = 0;
-  const std::string header(text.substr(kJournalMagic.size(), nl - kJournalMagic.size()));
-  if (std::sscanf(header.c_str(), "%zu %zu %64s %zu %64s %llu %llu%n", &pathSize, &j.oldSize, oldHash, &j.freshSize,
-                  newHash, &dev, &ino, &used) != 7 ||
-      static_cast<size_t>(used) != header.size() || pathSize > 2 * PATH_MAX || j.oldSize > kInPlaceBytes ||
-      j.freshSize > kInPlaceBytes)
-    return Record::kDamaged;
-  j.copyDev = static_cast<dev_t>(dev);
-  j.copyIno = static_cast<ino_t>(ino);
-  const off_t pathAt = static_cast<off_t>(nl + 1);
-  j.oldAt = pathAt + static_cast<off_t>(pathSize);
-  j.freshAt = j.oldAt + static_cast<off_t>(j.oldSize);
-  const off_t end = j.freshAt + static_cast<off_t>(j.freshSize);
-  j.path.assign(pathSize, '\0');
-  if (!ReadAt(fd, j.path.data(), pathSize, pathAt)) return errno == EIO ? Record::kDamaged : Record::kUnread;
-  const std::string oldSum = Sha256Of(fd, j.oldAt, j.oldSize), newSum = Sha256Of(fd, j.freshAt, j.freshSize);
-  if (oldSum.empty() || newSum.empty()) return errno == EIO ? Record::kDamaged : Record::kUnread;
-  // Nothing after the new contents: a journal is exactly what a save wrote.
-  char after = 0;
-  do n = pread(fd, &after, 1, end);
-  while (n < 0 && errno == EINTR);
-  if (n != 0) return n < 0 ? Record::kUnread : tooLarge() ? Record::kOver : Record::kDamaged;
-  return oldSum == oldHash && newSum == newHash ? Record::kWhole : Record::kDamaged;
-}
-
-// What a write of a journal's new text over its old one leaves wherever it is cut off: the new
-// text's first bytes over the old ones, not yet cut to the new length, or the new text whole.
-// The file is compared with both piece by piece. `unread` on a read error of the file (errno),
-// `journalUnread` on one of the journal.
-enum class Cut { kNot, kPart, kWhole, kUnread, kJournalUnread };
-Cut CutOffWrite(int file, int journal, const Journal& j) {
-  std::vector<char> held(kPiece), fresh(kPiece), old(kPiece);
-  size_t same = 0;      // how far the file starts as the new text
-  bool sameRun = true;  // no difference from the new text seen yet
-  size_t lastDiff = 0;  // one past the last byte where the file differs from the old text
-  size_t size = 0;      // the file's size, as read
-  const size_t most = std::max(j.oldSize, j.freshSize);
-  for (;;) {
-    ssize_t n;
-    do n = pread(file, held.data(), held.size(), static_cast<off_t>(size));
-    while (n < 0 && errno == EINTR);
-    if (n < 0) return Cut::kUnread;
-    if (n == 0) break;
-    const size_t count = static_cast<size_t>(n);
-    if (size + count > most) return Cut::kNot;  // longer than either text
-    if (sameRun) {
-      const size_t cmp = size < j.freshSize ? std::min(count, j.freshSize - size) : 0;
-      if (cmp > 0 && !ReadAt(journal, fresh.data(), cmp, j.freshAt + static_cast<off_t>(size)))
-        return Cut::kJournalUnread;
-      size_t k = 0;
-      while (k < cmp && held[k] == fresh[k]) ++k;
-      same = size + k;
-      sameRun = k == count;
-    }
-    const size_t cmpOld = size < j.oldSize ? std::min(count, j.oldSize - size) : 0;
-    if (cmpOld > 0 && !ReadAt(journal, old.data(), cmpOld, j.oldAt + static_cast<off_t>(size)))
-      return Cut::kJournalUnread;
-    for (size_t k = cmpOld; k > 0; --k)
-      if (held[k - 1] != old[k - 1]) {
-        lastDiff = std::max(lastDiff, size + k);
-        break;
-      }
-    size += count;
-  }
-  if (size == j.freshSize && same == size) return Cut::kWhole;
-  if (size == j.oldSize) return lastDiff <= same ? Cut::kPart : Cut::kNot;
-  // Written past the old end: the new text's start, nothing of the old.
-  return size > j.oldSize && same == size ? Cut::kPart : Cut::kNot;
-}
-
-// Writes the journal's new contents over the file, cut to their length and flushed.
-bool RewriteFrom(int file, int journal, const Journal& j) {
-  std::vector<char> piece(std::min(j.freshSize, kPiece));
-  for (size_t done = 0; done < j.freshSize;) {
-    const size_t n = std::min(j.freshSize - done, piece.size());
-    if (!ReadAt(journal, piece.data(), n, j.freshAt + static_cast<off_t>(done))) return false;
-    const char* p = piece.data();
-    for (size_t left = n; left > 0;) {
-      const ssize_t w = pwrite(file, p, left, static_cast<off_t>(done + n - left));
-      if (w < 0 && errno == EINTR) continue;
-      if (w <= 0) {
-        if (w == 0) errno = EIO;
-        return false;
-      }
-      p += w;
-      left -= static_cast<size_t>(w);
-    }
-    done += n;
-  }
-  return ftruncate(file, static_cast<off_t>(j.freshSize)) == 0 && fsync(file) == 0;
-}
-
 // The access ACL of an open file, as the file system stores it; empty where it has none.
 std::string AccessAcl(int fd) {
   for (int tries = 0; tries < 8; ++tries) {
@@ -641,113 +387,6 @@ std::string AccessAcl(int fd) {
     if (errno != ERANGE) return {};
   }
   return {};
-}
-
-// The user's own folder for the program's records, held open, and its path for messages.
-struct Records {
-  Fd folder;
-  std::string where;
-};
-
-// Where the user's own records go: $XDG_STATE_HOME/brenlo, else ~/.local/state/brenlo (a
-// XDG_STATE_HOME that is no absolute path is passed over, as the XDG rules say); "" where the
-// user has no home folder.
-std::string RecordsPath() {
-  const char* state = getenv("XDG_STATE_HOME");
-  if (state && state[0] == '/') return (fs::path(state) / "brenlo").string();
-  std::string home;
-  if (const char* h = getenv("HOME"); h && h[0] == '/') {
-    home = h;
-  } else {
-    struct passwd pw {}, *found = nullptr;
-    std::vector<char> buf(16384);
-    if (getpwuid_r(geteuid(), &pw, buf.data(), buf.size(), &found) == 0 && found && found->pw_dir) home = found->pw_dir;
-  }
-  if (home.empty() || home[0] != '/') return {};
-  return (fs::path(home) / ".local" / "state" / "brenlo").string();
-}
-
-std::string RecordsText(const std::string& where) {
-  return Fmt("the folder %s, where the program keeps its records of saves in place,", where.c_str());
-}
-
-// Opens the user's own folder for the program's records, first making it and the folders on the
-// way to it (each the user's only) where `make` says so. It must be a folder of the user's that
-// no one else may write (an ACL included: the mode's group bits are then its mask); otherwise
-// nothing in it could be taken for the user's own, and it is not used.
-bool OpenRecords(bool make, Records& r, Failure& why) {
-  r.where = RecordsPath();
-  if (r.where.empty()) return why = Refused("the user has no home folder for the program's records of saves in place"), false;
-  if (make) {
-    for (size_t at = r.where.find('/', 1);; at = r.where.find('/', at + 1)) {
-      const std::string part = r.where.substr(0, at);
-      if (mkdir(part.c_str(), 0700) != 0 && errno != EEXIST)
-        return why = Failure{errno, Fmt("%s: %s could not be made", SystemReason(errno).c_str(),
-                                        RecordsText(r.where).c_str())},
-               false;
-      if (at == std::string::npos) break;
-    }
-  }
-  r.folder.Reset(open(r.where.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
-  if (!r.folder)
-    return why = Failure{errno, Fmt("%s: %s could not be opened", SystemReason(errno).c_str(),
-                                    RecordsText(r.where).c_str())},
-           false;
-  struct stat st {};
-  if (fstat(r.folder.get(), &st) != 0) return why = Errno(), false;
-  if (st.st_uid != geteuid() || (st.st_mode & (S_IWGRP | S_IWOTH)) != 0)
-    return why = Failure{0, Fmt("%s is not the user's own: it must belong to the user and be writable by no one "
-                                "else",
-                                RecordsText(r.where).c_str())},
-           false;
-  return true;
-}
-
-// The file's path as the system sees it (its folder's, then its name): one file, one journal.
-std::string CanonicalPath(const Target& t, const std::string& path) {
-  return (fs::path(FolderPath(t, path)) / t.name).string();
-}
-
-std::string JournalName(const std::string& canonical) { return Sha256Hex(canonical) + std::string(kJournalSuffix); }
-
-// The byte of the folder whose lock marks a save in place of the file under way.
-struct flock MarkOf(const std::string& name, short type) {
-  struct flock range {};
-  range.l_type = type;
-  range.l_whence = SEEK_SET;
-  range.l_start = static_cast<off_t>(std::strtoull(Sha256Hex(name).substr(0, 15).c_str(), nullptr, 16));
-  range.l_len = 1;
-  return range;
-}
-
-// Marks a save in place of the target as under way for as long as `mark` stays open. A file
-// system without locks is written all the same.
-bool MarkUnderWay(const Target& t, const std::string& path, Fd& mark, Failure& why) {
-  mark.Reset(openat(t.folder.get(), ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC));
-  if (!mark)
-    return why = Failure{errno, Fmt("%s: the folder %s may not be read, so a save in place there could not be told "
-                                    "from a cut-off one",
-                                    SystemReason(errno).c_str(), FolderPath(t, path).c_str())},
-           false;
-  struct flock range = MarkOf(t.name, F_RDLCK);
-  if (fcntl(mark.get(), F_OFD_SETLK, &range) == 0) return true;
-  if (errno == ENOLCK || errno == EOPNOTSUPP || errno == EINVAL) return true;
-  return why = Errno(), false;
-}
-
-enum class UnderWay { kNo, kYes, kUnknown };
-UnderWay SaveUnderWay(const Target& t) {
-  Fd folder(openat(t.folder.get(), ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC));
-  if (!folder) return UnderWay::kUnknown;
-  struct flock probe = MarkOf(t.name, F_WRLCK);
-  if (fcntl(folder.get(), F_OFD_GETLK, &probe) != 0) return UnderWay::kUnknown;
-  return probe.l_type == F_UNLCK ? UnderWay::kNo : UnderWay::kYes;
-}
-
-std::string UnderWayText(const std::string& path) {
-  return Fmt("A save of %s is under way in another program just now: what the file holds may be half-written.%s\n"
-             "Open it again once that save is done.",
-             path.c_str(), kNothingChanged);
 }
 
 // Gives a file the program makes beside a file no more than the file gives: the ACL a folder's
@@ -799,364 +438,6 @@ bool WriteTemporary(const Target& at, const std::string& path, std::initializer_
 }
 
 bool SameFile(const struct stat& a, const struct stat& b) { return a.st_dev == b.st_dev && a.st_ino == b.st_ino; }
-
-// A file the program put beside the target (or among its records) under `name`, by what it is.
-struct Beside {
-  std::string name;
-  struct stat st {};
-  bool made = false;
-};
-
-// Removes a file the program put beside the target, if the name still holds that very file.
-bool RemoveBeside(const Target& t, const Beside& b) {
-  struct stat now {};
-  if (!b.made || fstatat(t.folder.get(), b.name.c_str(), &now, AT_SYMLINK_NOFOLLOW) != 0) return true;
-  return !SameFile(now, b.st) || unlinkat(t.folder.get(), b.name.c_str(), 0) == 0 || errno == ENOENT;
-}
-
-bool Rewrite(int fd, std::string_view text) {
-  return lseek(fd, 0, SEEK_SET) == 0 && WriteAll(fd, text) && ftruncate(fd, static_cast<off_t>(text.size())) == 0 &&
-         fsync(fd) == 0;
-}
-
-// Reads an open file from its start, at most `limit` bytes; false on a read error or when there
-// is more (`over`). The file may grow while it is read: the bound holds all the same. Read into
-// room for its size at once, so a large file is copied once.
-bool ReadBounded(int fd, size_t limit, std::string& out, bool& over) {
-  over = false;
-  struct stat st {};
-  const size_t size = fstat(fd, &st) == 0 && st.st_size > 0 ? static_cast<size_t>(st.st_size) : 0;
-  out.resize(std::min(size, limit) + 1);  // one more, to see the end (or that there is more)
-  size_t have = 0;
-  for (;;) {
-    if (have == out.size()) out.resize(std::min(have * 2, limit + 1));
-    const ssize_t n = pread(fd, out.data() + have, out.size() - have, static_cast<off_t>(have));
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) {
-      const int error = errno;
-      out.resize(have);
-      errno = error;
-      return n == 0;
-    }
-    have += static_cast<size_t>(n);
-    if (have > limit) {
-      out.resize(limit);
-      return over = true, false;
-    }
-  }
-}
-
-// Takes the file's turn for a save in place: a write lock on the whole file, which only a
-// process that opened it for writing can hold. A process that may only read the file can hold
-// no more than a read lock; such a lock is no save's, so it is not waited for (the save goes on,
-// and the name of the copy of the old contents, taken only while free, still keeps two saves
-// apart). Another save's lock is waited for a little while. A file system without locks is
-// written all the same.
-bool TakeTurn(int fd, Failure& why) {
-  struct flock whole {};
-  whole.l_type = F_WRLCK;
-  whole.l_whence = SEEK_SET;
-  for (int waited = 0;; waited += 20) {
-    if (fcntl(fd, F_OFD_SETLK, &whole) == 0) return true;
-    if (errno == ENOLCK || errno == EOPNOTSUPP || errno == EINVAL || errno == EBADF) return true;
-    if (errno != EAGAIN && errno != EACCES && errno != EINTR) return why = Errno(), false;
-    struct flock seen = whole;
-    if (fcntl(fd, F_OFD_GETLK, &seen) == 0 && seen.l_type == F_RDLCK) return true;
-    if (waited >= kLockWaitMs) return why = Refused(kBusyReason), false;
-    usleep(20000);
-  }
-}
-
-std::optional<std::string> KeepCopy(const std::string& path, const std::string& namesOf, bool move,
-                                    std::string& reason);
-
-// What a cut-off save in place may have left among the user's records, looked at with the file
-// open (for writing too, its turn taken, unless `notWritable` says why not): the user's own
-// journal of that file is finished and goes, the copy of the old contents joining the kept
-// copies; anything else is left as it is and told. `left` says what stays at the journal's
-// name (a save in place replaces the user's own journal, and nothing else). What the engineer
-// is to be told, or "".
-struct Left {
-  std::optional<struct stat> st;
-  bool ours = false;      // the user's own journal
-  bool underWay = false;  // held by a save still running
-  std::optional<struct stat> copy;  // the copy of the old contents it names
-};
-std::string FinishJournal(const Target& t, int file, const std::string& notWritable, const std::string& path,
-                          const Records& records, const std::string& journalName, Left* left,
-                          const std::function<void(const std::string&)>& tell = {}) {
-  const std::string oldName = NameBeside(t.name, kOldSuffix, NAME_MAX);
-  const std::string folder = FolderPath(t, path);
-  const std::string journalPath = (fs::path(records.where) / journalName).string();
-  const std::string oldPath = (fs::path(folder) / oldName).string();
-  auto unread = [&](int error) {
-    return Fmt("The last save of %s may have been cut off, and what it left in %s could not be read: %s.%s",
-               path.c_str(), journalPath.c_str(), SystemReason(error).c_str(), kNothingChanged);
-  };
-  struct stat js {};
-  if (fstatat(records.folder.get(), journalName.c_str(), &js, AT_SYMLINK_NOFOLLOW) != 0)
-    return errno == ENOENT ? "" : unread(errno);
-  if (left) left->st = js;
-  if (!S_ISREG(js.st_mode))
-    return Fmt("%s, where the program keeps its record of a save in place of %s, holds something that is no such "
-               "record (a folder, a link or a special file); it is left as it is.%s",
-               journalPath.c_str(), path.c_str(), kNothingChanged);
-  Fd jfd(openat(records.folder.get(), journalName.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC));
-  if (!jfd) return errno == ENOENT ? "" : unread(errno);
-  struct stat opened {};
-  if (fstat(jfd.get(), &opened) != 0) return unread(errno);
-  if (!SameFile(opened, js)) return "";  // replaced meanwhile: what is there now is looked at next time
-  if (opened.st_uid != geteuid() || opened.st_nlink != 1 || (opened.st_mode & (S_IWGRP | S_IWOTH)) != 0)
-    return Fmt("%s claims to hold a save of %s that was cut off, but it is not a record the user's own program "
-               "made.%s",
-               journalPath.c_str(), path.c_str(), kNothingChanged);
-  // A save that still runs holds its journal's lock: it is no cut-off one.
-  if (flock(jfd.get(), LOCK_EX | LOCK_NB) != 0 && errno == EWOULDBLOCK) {
-    if (left) left->ours = left->underWay = true;
-    return UnderWayText(path);
-  }
-  Journal j;
-  const Record record = ReadJournal(jfd.get(), j);
-  if (left) left->ours = record != Record::kForeign && record != Record::kUnread;
-  switch (record) {
-    case Record::kUnread: return unread(errno);
-    case Record::kForeign:
-      return Fmt("%s is not a record of a save of %s; it is left as it is.%s", journalPath.c_str(), path.c_str(),
-                 kNothingChanged);
-    case Record::kOver:
-      return Fmt("%s, the record of a save of %s, is larger than anything a save of that file leaves.%s",
-                 journalPath.c_str(), path.c_str(), kNothingChanged);
-    case Record::kDamaged: break;
-    case Record::kWhole: break;
-  }
-  if (record != Record::kWhole || j.path != CanonicalPath(t, path))
-    return Fmt("%s, the record of a save of %s, is not a whole record of a save of that file that this version can "
-               "finish.%s",
-               journalPath.c_str(), path.c_str(), kNothingChanged);
-  if (left) {
-    struct stat copy {};
-    copy.st_dev = j.copyDev;
-    copy.st_ino = j.copyIno;
-    left->copy = copy;
-  }
-  const Cut cut = CutOffWrite(file, jfd.get(), j);
-  if (cut == Cut::kJournalUnread) return unread(errno);
-  if (cut == Cut::kUnread)
-    return Fmt("The last save of %s was cut off before it was done, and the file could not be read now: %s.\nThe "
-               "saved contents are in %s.",
-               path.c_str(), SystemReason(errno).c_str(), journalPath.c_str());
-  if (cut == Cut::kNot)
-    return Fmt("The last save of %s was cut off before it was done, but the file has changed since: it holds "
-               "neither what that save wrote nor a part of it.%s\nWhat that save was writing is in %s.",
-               path.c_str(), kNothingChanged, journalPath.c_str());
-  if (cut == Cut::kPart && (!notWritable.empty() || !RewriteFrom(file, jfd.get(), j)))
-    return Fmt("The last save of %s was cut off before it was done, and it could not be finished now (%s).\n"
-               "The file may hold a mix of the old and the new contents: the saved contents are in %s, the "
-               "contents before that save in %s.",
-               path.c_str(), notWritable.empty() ? SystemReason(errno).c_str() : notWritable.c_str(),
-               journalPath.c_str(), oldPath.c_str());
-  std::string told = Fmt("The last save of %s was cut off before it was done (the program stopped during it). It "
-                         "has now been finished: the file holds what was saved.",
-                         path.c_str());
-  // The save's own copy of the old contents joins the kept copies: "<name>.old~" is there only
-  // while a save runs, or after one cut off that its maker has not finished yet, which is what
-  // every other user's opening tells of.
-  struct stat os {};
-  if (fstatat(t.folder.get(), oldName.c_str(), &os, AT_SYMLINK_NOFOLLOW) == 0 && S_ISREG(os.st_mode) &&
-      os.st_dev == j.copyDev && os.st_ino == j.copyIno && os.st_uid == geteuid()) {
-    std::string reason;
-    const std::optional<std::string> kept = KeepCopy(oldPath, t.name, true, reason);
-    told += Fmt("\nWhat the file held before that save is kept in %s.",
-                kept ? (fs::path(folder) / *kept).c_str() : oldPath.c_str());
-  }
-  // The engineer is told before the journal goes: an opening cut off in between tells it again.
-  if (tell) tell(told);
-  if (unlinkat(records.folder.get(), journalName.c_str(), 0) != 0 && errno != ENOENT)
-    told += Fmt("\n%s could not be removed: %s.", journalPath.c_str(), SystemReason(errno).c_str());
-  else if (left)
-    *left = Left{};
-  SyncFolder(records.folder.get());
-  SyncFolder(t.folder.get());
-  return told;
-}
-
-// Why a name the save keeps a file under holds something it may not replace.
-Failure HeldBySomethingElse(const std::string& at) {
-  return Failure{0, Fmt("%s, which the save keeps beside the file, is held by something else", at.c_str())};
-}
-
-// A save of a file whose owner, group or attributes the process can't give a new file: the
-// file itself is written, so it stays its owner's with all it had. Saves in place of one file
-// take turns (the file's write lock, held from reading the old contents until the new ones are
-// on the disk, and the name of the copy of the old contents, taken only while free). The copy
-// "<name>.old~" and the journal among the user's records are both flushed before the file is
-// touched; once the file holds the new contents on the disk and is still the file at the name,
-// the copy goes and then the journal, so that a save cut off at any point leaves its maker's
-// next opening a journal to finish from. A write that fails puts the old contents back; where
-// even that fails, the engineer is told which file holds what, and the next opening finishes
-// the write from the journal.
-bool WriteInPlace(const Target& t, const std::string& path, std::string_view text, Failure& why, bool& retry) {
-  Fd file(openat(t.folder.get(), t.name.c_str(), O_RDWR | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC));
-  if (!file) return why = ChangedOr(t, retry), false;
-  if (!TakeTurn(file.get(), why)) return false;
-  struct stat st {};
-  if (fstat(file.get(), &st) != 0) return why = Errno(), false;
-  if (!S_ISREG(st.st_mode) || !SameFile(st, t.st) || !StillThere(t)) {
-    retry = true;
-    return why = Refused(kChangedReason), false;
-  }
-  // Where the user's own folder can't hold the journal, nothing could finish a cut-off save: the
-  // file is not touched.
-  Records records;
-  if (!OpenRecords(true, records, why)) return false;
-  RemoveLeftovers(records.folder.get());
-  const std::string canonical = CanonicalPath(t, path);
-  Beside oldCopy{NameBeside(t.name, kOldSuffix, NAME_MAX)}, journal{JournalName(canonical)};
-  const std::string folder = FolderPath(t, path);
-  const std::string oldPath = (fs::path(folder) / oldCopy.name).string();
-  Left stale;
-  FinishJournal(t, file.get(), "", path, records, journal.name, &stale);
-  if (stale.underWay) return why = Refused(kBusyReason), false;
-  if (stale.st && !stale.ours)
-    return why = Failure{0, Fmt("%s, where the save keeps its record of the write, is held by something else",
-                                (fs::path(records.where) / journal.name).c_str())},
-           false;
-  // Only the program's own copy is replaced at the copy's name: the one the user's own cut-off
-  // save left (its journal names it). Anything else there, the user's own file included, stays.
-  std::optional<struct stat> ownCopy;
-  struct stat there {};
-  if (fstatat(t.folder.get(), oldCopy.name.c_str(), &there, AT_SYMLINK_NOFOLLOW) == 0) {
-    if (!stale.copy || !S_ISREG(there.st_mode) || !SameFile(there, *stale.copy) || there.st_uid != geteuid())
-      return why = SaveUnderWay(t) == UnderWay::kYes ? Refused(kBusyReason) : HeldBySomethingElse(oldPath), false;
-    ownCopy = there;
-  } else if (errno != ENOENT) {
-    return why = Errno(), false;
-  }
-  // From here on, every opening of the file sees this save under way.
-  Fd mark;
-  if (!MarkUnderWay(t, path, mark, why)) return false;
-  std::string old;
-  bool over = false;
-  if (!ReadBounded(file.get(), kInPlaceBytes, old, over)) {
-    if (!over) return why = Errno(), false;
-    return why = Failure{0, Fmt("the file is %s, far beyond anything the program writes, and is not written in place",
-                                LimitText(kInPlaceBytes).c_str())},
-           false;
-  }
-  if (fstat(file.get(), &st) != 0) return why = Errno(), false;
-  Target at{Fd(dup(t.folder.get())), t.name, true, st};
-  Target inRecords{Fd(dup(records.folder.get())), journal.name, false, {}};
-  const bool acl = !AccessAcl(file.get()).empty();
-  std::string oldTmp, journalTmp;
-  Fd oldHolder, journalLock;
-  if (!WriteTemporary(at, path, {old}, &st, acl, oldTmp, oldHolder, oldCopy.st, why)) return false;
-  auto dropOldTmp = [&] {
-    oldHolder.Reset();
-    unlinkat(t.folder.get(), oldTmp.c_str(), 0);
-  };
-  // The journal's lock, held until the save is done, tells the user's other openings and saves
-  // that this one runs.
-  if (!WriteTemporary(inRecords, path, {JournalHead(canonical, old, text, oldCopy.st), canonical, old, text}, nullptr,
-                      false, journalTmp, journalLock, journal.st, why)) {
-    dropOldTmp();
-    return false;
-  }
-  // The journal's name is taken only while free, or from the user's own stale journal looked at
-  // above: another instance of the user's that started meanwhile keeps its own.
-  bool recorded =
-      renameat2(records.folder.get(), journalTmp.c_str(), records.folder.get(), journal.name.c_str(), RENAME_NOREPLACE) == 0;
-  struct stat held {};
-  if (!recorded && errno == EEXIST && stale.st &&
-      fstatat(records.folder.get(), journal.name.c_str(), &held, AT_SYMLINK_NOFOLLOW) == 0 && SameFile(held, *stale.st))
-    recorded = renameat(records.folder.get(), journalTmp.c_str(), records.folder.get(), journal.name.c_str()) == 0;
-  else if (!recorded && errno == EEXIST)
-    errno = EBUSY;
-  if (!recorded) {
-    why = errno == EBUSY ? Refused(kBusyReason) : Errno();
-    unlinkat(records.folder.get(), journalTmp.c_str(), 0);
-    dropOldTmp();
-    return false;
-  }
-  journal.made = true;
-  SyncFolder(records.folder.get());
-  auto dropJournal = [&] {
-    RemoveBeside(inRecords, journal);
-    SyncFolder(records.folder.get());
-  };
-  bool named = false;
-  if (ownCopy) {
-    struct stat now {};
-    if (fstatat(t.folder.get(), oldCopy.name.c_str(), &now, AT_SYMLINK_NOFOLLOW) == 0 && SameFile(now, *ownCopy))
-      named = renameat(t.folder.get(), oldTmp.c_str(), t.folder.get(), oldCopy.name.c_str()) == 0;
-    else
-      errno = EEXIST;  // something else took the name meanwhile
-  } else {
-    named = renameat2(t.folder.get(), oldTmp.c_str(), t.folder.get(), oldCopy.name.c_str(), RENAME_NOREPLACE) == 0;
-  }
-  if (!named) {
-    why = Errno();
-    if (errno == EEXIST) {
-      why = Refused(kBusyReason);  // another save took the name meanwhile
-    } else if (errno == EPERM || errno == EACCES || errno == EISDIR || errno == ENOTEMPTY) {
-      why.text = Fmt("%s: %s, which the save keeps beside the file, is held by something else that can't be replaced",
-                     SystemReason(errno).c_str(), oldPath.c_str());
-    }
-    dropOldTmp();
-    dropJournal();
-    return false;
-  }
-  oldCopy.made = true;
-  SyncFolder(t.folder.get());
-  if (!Rewrite(file.get(), text)) {
-    why = Errno();
-    // The old contents go back; where even that fails, both copies stay and the engineer is told.
-    if (Rewrite(file.get(), old)) {
-      RemoveBeside(t, oldCopy);
-      SyncFolder(t.folder.get());
-      dropJournal();
-    } else {
-      why.text = Fmt("%s; the file may hold part of the new contents: its old contents are kept in %s",
-                     why.Reason().c_str(), oldPath.c_str());
-    }
-    return false;
-  }
-  // Set-user-id and set-group-id go with the old contents (the kernel drops them on a write by
-  // another user already; this is for root).
-  if (t.st.st_mode & (S_ISUID | S_ISGID)) fchmod(file.get(), t.st.st_mode & 01777);
-  // The turn is held until the copies are gone: a second save must not take them for a crash's.
-  Fd turnHolder(dup(file.get()));
-  if (file.Close() != 0) {
-    why = Errno();
-    why.text = Fmt("%s (on closing the file); the old contents are kept in %s", why.Reason().c_str(), oldPath.c_str());
-    return false;
-  }
-  // Another program may have put a file of its own at the name meanwhile: the text went into the
-  // file that was there, which no name holds now. The save is tried again on the file there now.
-  if (!StillThere(at)) {
-    RemoveBeside(t, oldCopy);
-    dropJournal();
-    retry = true;
-    return why = Refused(kChangedReason), false;
-  }
-  if (!RemoveBeside(t, oldCopy)) {
-    why = Errno();
-    why.text = Fmt("the file is saved, but the copy %s beside it could not be removed: %s", oldPath.c_str(),
-                   why.Reason().c_str());
-    return false;
-  }
-  SyncFolder(t.folder.get());
-  // Last, the journal: cut off before this, the save is finished (and told) at its maker's next
-  // opening. One left behind would take the file's old contents, were they ever put back, for a
-  // cut-off save of these.
-  if (!RemoveBeside(inRecords, journal)) {
-    why = Errno();
-    why.text = Fmt("the file is saved, but the record of the save %s could not be removed: %s",
-                   (fs::path(records.where) / journal.name).c_str(), why.Reason().c_str());
-    return false;
-  }
-  SyncFolder(records.folder.get());
-  return true;
-}
 
 // One try at a save; `retry` when the file was replaced by someone else in the middle.
 bool TrySave(const std::string& path, std::string_view text, Failure& why, bool& retry) {
@@ -1225,9 +506,10 @@ bool TrySave(const std::string& path, std::string_view text, Failure& why, bool&
   return true;
 }
 
-}  // namespace
+}  // namespace savepart
 
 std::string Sha256Hex(std::string_view data) {
+  using namespace savepart;
   unsigned char digest[EVP_MAX_MD_SIZE];
   unsigned int size = 0;
   if (EVP_Digest(data.data(), data.size(), digest, &size, EVP_sha256(), nullptr) != 1) return {};
@@ -1238,6 +520,7 @@ const char* const kReadOnlyReason = "read-only file";
 const char* const kNotRegularReason = "not a regular file";
 
 bool CopyContents(int from, int to) {
+  using namespace savepart;
   char buf[65536];
   for (;;) {
     ssize_t n = read(from, buf, sizeof buf);
@@ -1248,107 +531,8 @@ bool CopyContents(int from, int to) {
   }
 }
 
-std::string FinishInterruptedSave(const std::string& path, const std::function<void(const std::string&)>& tell) {
-  Target t;
-  Failure why;
-  if (path.empty() || !FindTarget(path, t, why) || !t.exists) return "";
-  const std::string folder = FolderPath(t, path);
-  const std::string oldName = NameBeside(t.name, kOldSuffix, NAME_MAX);
-  const std::string newName = NameBeside(t.name, kNewSuffix, NAME_MAX);
-  auto there = [](int at, const std::string& name, struct stat& st) {
-    return fstatat(at, name.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0 || errno != ENOENT;
-  };
-  Records records;
-  const bool haveRecords = OpenRecords(false, records, why);
-  if (!haveRecords && !records.where.empty() && why.error != ENOENT) {
-    // Where a journal of the user's could be, nothing may go unsaid.
-    const std::string said = Fmt("The program's own records of saves in place could not be looked at (%s), so a "
-                                 "save of %s cut off before it was done can't be finished now.%s",
-                                 why.Reason().c_str(), path.c_str(), kNothingChanged);
-    if (tell) tell(said);
-    return said;
-  }
-  const std::string journalName = haveRecords ? JournalName(CanonicalPath(t, path)) : "";
-  struct stat st {};
-  const bool journal = haveRecords && there(records.folder.get(), journalName, st);
-  const bool oldThere = there(t.folder.get(), oldName, st), newThere = there(t.folder.get(), newName, st);
-  if (!journal && !oldThere && !newThere) return "";
-  // A save still running is no cut-off one: what the file holds is told to be in the middle of it.
-  const UnderWay underWay = SaveUnderWay(t);
-  if (underWay == UnderWay::kYes) {
-    const std::string said = UnderWayText(path);
-    if (tell) tell(said);
-    return said;
-  }
-  std::string said;
-  bool told = false;
-  if (journal) {
-    // Where the user may only read the file, the journal is still looked at and told.
-    std::string notWritable;
-    Fd file(openat(t.folder.get(), t.name.c_str(), O_RDWR | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC));
-    if (!file) {
-      notWritable = SystemReason(errno);
-      file.Reset(openat(t.folder.get(), t.name.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC));
-    }
-    if (!file || fstat(file.get(), &st) != 0 || !S_ISREG(st.st_mode)) {
-      const std::string said =
-          Fmt("The last save of %s may have been cut off, and the file could not be looked at now: %s.%s\nWhat "
-              "that save was writing is in %s.",
-              path.c_str(), file && fstat(file.get(), &st) == 0 ? kNotRegularReason : SystemReason(errno).c_str(),
-              kNothingChanged, (fs::path(records.where) / journalName).c_str());
-      if (tell) tell(said);
-      return said;
-    }
-    if (notWritable.empty() && !TakeTurn(file.get(), why)) notWritable = why.Reason();
-    Left left;
-    said = FinishJournal(t, file.get(), notWritable, path, records, journalName, &left, [&](const std::string& text) {
-      told = true;
-      if (tell) tell(text);
-    });
-    if (left.underWay) {
-      if (tell) tell(said);
-      return said;
-    }
-  }
-  // What is beside the file is evidence only: told where it names the file, never acted on.
-  std::string more;
-  if (said.empty() && fstatat(t.folder.get(), oldName.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0 && S_ISREG(st.st_mode)) {
-    const std::string oldPath = (fs::path(folder) / oldName).string();
-    more = underWay == UnderWay::kNo
-               ? Fmt("The last save of %s may have been cut off before it was done, by this user's program or "
-                     "another user's: the file may hold a mix of the old and the new contents. What it held before "
-                     "that save is in %s.%s",
-                     path.c_str(), oldPath.c_str(), kNothingChanged)
-               : Fmt("A save of %s may still be under way, or may have been cut off before it was done: the file "
-                     "may hold a mix of the old and the new contents. What it held before that save is in %s.%s",
-                     path.c_str(), oldPath.c_str(), kNothingChanged);
-  }
-  if (fstatat(t.folder.get(), newName.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0 && S_ISREG(st.st_mode)) {
-    Fd other(openat(t.folder.get(), newName.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC));
-    std::string head(kJournalFamily.size(), '\0');
-    if (other && pread(other.get(), head.data(), head.size(), 0) == static_cast<ssize_t>(head.size()) &&
-        head == kJournalFamily)
-      more += Fmt("%s%s beside %s claims to hold a save of that file that was cut off. It is not acted on: the "
-                  "program finishes only the saves it recorded in the user's own folder.%s",
-                  more.empty() ? "" : "\n\n", (fs::path(folder) / newName).c_str(), path.c_str(), kNothingChanged);
-  }
-  if (told) {
-    if (!more.empty() && tell) tell(more);
-  } else if (tell && (!said.empty() || !more.empty())) {
-    tell(said.empty() || more.empty() ? said + more : said + "\n\n" + more);
-  }
-  return said.empty() || more.empty() ? said + more : said + "\n\n" + more;
-}
-
-std::string SaveRecordPath(const std::string& path) {
-  Target t;
-  Failure why;
-  const std::string where = RecordsPath();
-  if (path.empty() || where.empty() || !FindTarget(path, t, why)) return "";
-  return (fs::path(where) / JournalName(CanonicalPath(t, path))).string();
-}
-
 bool WriteFileAtomically(const std::string& path, std::string_view text, std::string* reason) {
+  using namespace savepart;
   Failure why{ENOENT, {}};
   if (!path.empty()) {
     // A file replaced by another program between the checks and the rename is looked at again.
@@ -1361,6 +545,7 @@ bool WriteFileAtomically(const std::string& path, std::string_view text, std::st
 }
 
 std::optional<std::string> ReadWholeFile(const std::string& path, size_t maxBytes, ReadProblem* problem) {
+  using namespace savepart;
   auto fail = [&](bool missing, std::string why) -> std::optional<std::string> {
     if (problem) {
       problem->missing = missing;
@@ -1413,7 +598,7 @@ long NameLimit(const std::string& folder) {
   return limit > 0 ? limit : 255;
 }
 
-namespace {
+namespace savepart {
 
 // The name of the n-th kept copy of `file`: "<file>.bak", "<file>.bak2", ... (a long name cut and
 // marked with its SHA-256, NameBeside), so two projects' kept copies never meet.
@@ -1516,7 +701,7 @@ bool CopyBeside(const std::string& from, const std::string& target, std::string&
   return ok;
 }
 
-}  // namespace
+}  // namespace savepart
 
 constexpr int kKeptCopies = 5;
 // How many names are looked at, at most, before the oldest regular copy is taken anyway.
@@ -1525,7 +710,7 @@ constexpr int kKeptNamesLooked = 1000;
 // huge (or sparse) file in a project's place is never copied byte by byte.
 constexpr uint64_t kKeptCopyBytes = uint64_t{64} << 20;
 
-namespace {
+namespace savepart {
 
 // Keeps the file at `path` as a kept copy of the file named `namesOf` in the same folder (KeepBeside).
 std::optional<std::string> KeepCopy(const std::string& path, const std::string& namesOf, bool move,
@@ -1574,9 +759,11 @@ std::optional<std::string> KeepCopy(const std::string& path, const std::string& 
       oldest = st.st_mtim;
     }
   }
+  // Every name looked at is held by something not the user's to replace (another user can fill
+  // them all): the copy takes a name of its own, so keeping it never fails for want of a name.
   if (chosen.empty()) {
-    reason = SystemReason(EEXIST);
-    return std::nullopt;
+    chosen = NameBeside(file, ".bak~" + RandomPart(), limit);
+    free = true;
   }
   const std::string target = (fs::path(folder) / chosen).string();
   if (!move) {
@@ -1608,8 +795,9 @@ std::optional<std::string> KeepCopy(const std::string& path, const std::string& 
   return std::nullopt;
 }
 
-}  // namespace
+}  // namespace savepart
 
 std::optional<std::string> KeepBeside(const std::string& path, bool move, std::string& reason) {
+  using namespace savepart;
   return KeepCopy(path, fs::path(path).filename().string(), move, reason);
 }

@@ -1,5 +1,6 @@
 // The program's files on the host: reading a file whole, saving one (the path walk, the atomic
-// replace, the save in place, the sweep of leftovers) and keeping a copy of one beside it.
+// replace, the sweep of leftovers) and keeping a copy of one beside it. The save in place and
+// the finishing of one cut off: SaveInPlace.h.
 #pragma once
 
 #include <sys/types.h>
@@ -32,37 +33,14 @@ std::string SystemReason(int error);
 // kernel follows. A replaced file keeps its owner, group, ACL and extended attributes and its
 // permission bits, less set-user-id and set-group-id, plus its owner's read and write. Where the
 // process can't give a new file those (a user saving a colleague's file by its group or an ACL),
-// the file itself is written in place, one save of a file at a time (a process that may only
-// read the file never holds it up): the old contents are kept beside it as "<name>.old~" (no more
-// readable or writable by anyone than the file, its ACL included, whatever default ACL the folder
-// has; so is every file a save makes beside a file), and the old and new ones in a journal in
-// the user's own folder for the program's records ($XDG_STATE_HOME/brenlo, else
-// ~/.local/state/brenlo, made the user's only), both flushed before the file is touched and
-// removed once the new contents are on the disk and the file is still the one at the name; a
-// crash in between is put right by FinishInterruptedSave at the user's next opening. Where that
-// folder can't be made or is not the user's own, the file is not written and the reason says
-// so. Only the program's own copy is replaced at the copy's name: anything else there makes the
-// save fail naming it. A failed save in place names the file holding the old contents. A
-// file the user may write in a folder the user may not is refused naming the folder; a file
-// replaced by another program meanwhile is tried again, then refused with the program's own
-// words. Leftover temporaries of killed saves in the folder (regular files of the program's own
-// name forms, old and unlocked) are removed.
+// the file itself is written in place (SaveInPlace.h). A file the user may write in a folder the
+// user may not is refused naming the folder; a file replaced by another program meanwhile is
+// tried again, then refused with the program's own words. Leftover temporaries of killed saves in
+// the folder (regular files of the program's own name forms, old and unlocked) are removed.
 extern const char* const kReadOnlyReason;
 // Why a FIFO, device, socket or folder is neither read nor replaced as a file.
 extern const char* const kNotRegularReason;
 bool WriteFileAtomically(const std::string& path, std::string_view text, std::string* reason = nullptr);
-// Finishes a save in place of the file that was cut off (the program killed, the machine
-// stopped): where the user's own records hold a whole journal of a save of the file by the
-// user's program, and the file holds what that save left when it was cut off, the new contents
-// are written into it, the copy of the old contents joins the kept copies and the journal goes.
-// Nothing beside the file is ever acted on, whoever owns it: a copy of the old contents left
-// there (by another user's save, say) is told, naming the file that may be cut off and where its
-// old contents are. A save still running is told as such, never taken for a cut-off one. What the
-// engineer is to be told, or "" when there is nothing to tell; `tell` gets the same text before
-// the journal goes, so an opening cut off in between leaves it to the next one to tell.
-std::string FinishInterruptedSave(const std::string& path, const std::function<void(const std::string&)>& tell = {});
-// Where the user's own record of a save in place of the file is kept while it runs, or "".
-std::string SaveRecordPath(const std::string& path);
 // SHA-256 in lower-case hex, for names that must not meet and for telling a whole record from a
 // cut one. Empty only where the library could not get memory: such a hash matches nothing.
 std::string Sha256Hex(std::string_view data);
@@ -87,3 +65,5 @@ std::optional<std::string> KeepBeside(const std::string& path, bool move, std::s
 
 // The longest file name the folder takes (255 where the system does not say).
 long NameLimit(const std::string& folder);
+
+#include "platform/SaveInPlace.h"

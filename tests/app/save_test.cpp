@@ -1276,10 +1276,11 @@ TEST_F(SaveFlows, ADamagedFileKeptAtTheOpeningStaysWhenTheSaveGoesInPlace) {
 }
 
 // A save in place cut off by a crash, and the opening that follows. Once the journal of the new
-// contents is whole (among the user's own records), the opening finishes the write, whether or
-// not the file was touched yet, and tells the engineer which file holds what (the copy of the old
-// contents joins the kept copies); killed before that, the file still holds its old contents
-// whole and nothing is claimed. Either way the project opens with whole contents, and
+// contents is whole (among the user's own records), the opening finishes a write that had begun
+// and tells the engineer which file holds what (the copy of the old contents joins the kept
+// copies); one that had not touched the file yet leaves it as it is, and the engineer is told
+// where the text that save was writing is kept; killed before the journal was whole, the file
+// still holds its old contents whole and nothing is claimed. Either way the project opens with whole contents, and
 // the next save leaves nothing of the crashed one's beside the file. The user's own file of group
 // root in her own folder, saved and opened as that user.
 TEST_F(SaveFlows, ASaveInPlaceCutOffByACrashIsFinishedAndToldAtTheNextOpening) {
@@ -1372,7 +1373,20 @@ TEST_F(SaveFlows, ASaveInPlaceCutOffByACrashIsFinishedAndToldAtTheNextOpening) {
         10, true);
     ASSERT_TRUE(next.exited) << "signal " << next.signal;
     ASSERT_EQ(next.exitCode, 0) << "the child could not drop its privileges";
-    if (c.finished) {
+    if (c.at == At::FileWrite) {
+      // The file still held its old contents whole: never written from the journal, which retires;
+      // what the save was writing is kept among the user's records, where she is told.
+      const std::string mark = "What that save was writing is in ";
+      const size_t at = next.output.find(mark);
+      ASSERT_NE(at, std::string::npos) << next.output;
+      const std::string unsaved = next.output.substr(at + mark.size(), next.output.find(".\n", at) - at - mark.size());
+      EXPECT_EQ(next.output, oldComment + "|W:The last save of " + qgw +
+                                 " was cut off before it had changed the file: the file holds what it held before "
+                                 "that save, and is not written from it.\nNothing was changed: the file opens as it "
+                                 "is.\n" + mark + unsaved + ".\nWhat the file held before that save is kept in " +
+                                 kept + ".|no journal|old copy|saved");
+      EXPECT_NE(ReadWholeFile(unsaved).value_or("").find("PCOM001 new\n"), std::string::npos);
+    } else if (c.finished) {
       EXPECT_EQ(next.output, "new|W:The last save of " + qgw +
                                  " was cut off before it was done (the program stopped during it). It has now been "
                                  "finished: the file holds what was saved.\nWhat the file held before that save is "

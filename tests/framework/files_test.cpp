@@ -543,16 +543,21 @@ TEST(Files, ASaveInPlaceKilledBeforeAnyOfItsCallsOpensWhole) {
     }
     killedAt = n;
     // Whatever the killed save left of its own (its journal, the copy of the old contents, up to
-    // the last step) is told at the next opening.
+    // the last step) is told at the next opening, unless the file holds the new text whole: then
+    // there is nothing to tell, and what the save left is put away.
     const bool copyLeft = fs::exists(folder + "/shared.c.old~");
     const bool left = copyLeft || fs::exists(RecordOf(kNobody, path));
+    const std::string before = ReadWholeFile(path).value_or("<unreadable>");
     ChildResult next = RunInChild([&](std::string& out) { out = FinishInterruptedSave(path); }, 10, true);
     const std::string now = ReadWholeFile(path).value_or("<unreadable>");
     EXPECT_TRUE(now == old || now == fresh) << now.size() << " bytes: a mix";
-    if (left) {
+    if (left && before != fresh) {
       EXPECT_NE(next.output.find(path), std::string::npos) << "told nothing: " << next.output;
     }
-    if (now != old && copyLeft) {
+    if (before == fresh) {
+      EXPECT_EQ(next.output, "");
+    }
+    if (before != old && before != fresh && copyLeft) {
       EXPECT_NE(next.output.find("held before that save is kept in " + path + ".bak"), std::string::npos)
           << next.output;
     }
@@ -581,7 +586,8 @@ TEST(Files, ASaveInPlaceWhoseCallsFailSaysWhatHoldsWhat) {
   const std::string folder = fs::path(path).parent_path().string();
   const std::set<long> fileCalls{SYS_write, SYS_fsync, SYS_ftruncate, SYS_close, SYS_openat, SYS_rename,
                                  SYS_renameat, SYS_renameat2, SYS_unlinkat, SYS_read, SYS_pread64, SYS_lseek,
-                                 SYS_flock, SYS_fcntl, SYS_mkdir, SYS_fremovexattr, SYS_fchmod};
+                                 SYS_flock, SYS_fcntl, SYS_mkdir, SYS_fremovexattr, SYS_fchmod, SYS_newfstatat,
+                                 SYS_statx};
   for (int error : {EIO, ENOSPC, EPERM, EINTR}) {
     for (int n = 1;; ++n) {
       SCOPED_TRACE(SystemReason(error) + " at call " + std::to_string(n));

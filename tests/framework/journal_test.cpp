@@ -22,6 +22,7 @@
 #include <functional>
 #include <filesystem>
 #include <fstream>
+#include <optional>
 #include <set>
 #include <string>
 #include <vector>
@@ -189,6 +190,19 @@ const std::string kNotActedOn = "It is not acted on: the program finishes only t
 const std::string kMayBeCut = "may have been cut off before it was done, by this user's program or another user's";
 const std::string kChangedSince = "but the file has changed since";
 const std::string kUnderWay = "is under way in another program just now: what the file holds may be half-written";
+const std::string kNotChangedYet = "was cut off before it had changed the file";
+const std::string kMayHoldAMix = "the file may hold a mix of the old and the new contents";
+
+// Where a message says what a retired save was writing is kept.
+std::string KeptText(const std::string& told) {
+  const std::string mark = "What that save was writing is in ";
+  const size_t at = told.find(mark);
+  if (at == std::string::npos) return "";
+  const size_t end = told.find(".\n", at);
+  std::string path = told.substr(at + mark.size(), end == std::string::npos ? std::string::npos : end - at - mark.size());
+  if (!path.empty() && path.back() == '.') path.pop_back();
+  return path;
+}
 
 std::string Twin(const Crash& c, const std::string& folder, uid_t owner, mode_t mode, const std::string& text) {
   fs::create_directories(folder);
@@ -207,13 +221,14 @@ std::string Twin(const Crash& c, const std::string& folder, uid_t owner, mode_t 
 
 TEST(SaveInPlaceJournal, OnlyTheUsersOwnWholeCutOffSaveIsFinishedAndEveryOtherIsToldAndLeft) {
   const Case cases[] = {
-      {"a save cut off before the file was written", CutAt::FileWrite, nullptr, kNobody, kNew, kFinished, false},
+      // The old contents whole: the save had not changed the file, which is never written from it.
+      {"a save cut off before the file was written", CutAt::FileWrite, nullptr, kNobody, kOld, kNotChangedYet, false},
       {"a save cut off before the file was cut to length", CutAt::FileTruncate, nullptr, kNobody, kNew, kFinished,
        false},
-      {"a save cut off after the file was written whole", CutAt::CopyRemoval, nullptr, kNobody, kNew, kFinished,
+      // The new text whole: nothing to finish or tell; what the save left is put away.
+      {"a save cut off after the file was written whole", CutAt::CopyRemoval, nullptr, kNobody, kNew, "", false},
+      {"a save cut off at its last step, its journal's removal", CutAt::JournalRemoval, nullptr, kNobody, kNew, "",
        false},
-      {"a save cut off at its last step, its journal's removal", CutAt::JournalRemoval, nullptr, kNobody, kNew,
-       kFinished, false},
       {"the cut-off save opened by another user who may write the file", CutAt::FileTruncate, nullptr, kCarol,
        kMixed, kMayBeCut, true},
       // The journal is the user's record of that file, found by its path: a copy of the folder is
@@ -236,13 +251,15 @@ TEST(SaveInPlaceJournal, OnlyTheUsersOwnWholeCutOffSaveIsFinishedAndEveryOtherIs
          Put(c.file, "e" + kOld.substr(1));
          return c.file;
        },
-       kNobody, "e" + kOld.substr(1), kChangedSince, true},
+       kNobody, "e" + kOld.substr(1), kChangedSince, false},
       {"the file written since: its old contents restored as they were", CutAt::FileTruncate,
        [](const Crash& c) {
          Put(c.file, kOld + "edited\n");
          return c.file;
        },
-       kNobody, kOld + "edited\n", kChangedSince, true},
+       kNobody, kOld + "edited\n", kChangedSince, false},
+      // Another file: the journal is the first one's, found by the file itself; the copy beside the
+      // name is told, with whose it is.
       {"another file put at the name since", CutAt::FileWrite,
        [](const Crash& c) {
          fs::remove(c.file);
@@ -250,7 +267,7 @@ TEST(SaveInPlaceJournal, OnlyTheUsersOwnWholeCutOffSaveIsFinishedAndEveryOtherIs
          chmod(c.file.c_str(), 0666);
          return c.file;
        },
-       kNobody, "another file\n", kChangedSince, true},
+       kNobody, "another file\n", kMayBeCut, true},
       {"a journal beside another user's file, that user's own", CutAt::FileWrite,
        [](const Crash& c) { return Twin(c, c.folder + "-alice", kAlice, 0600, kOld); }, kAlice, kOld, kNotActedOn,
        true},
@@ -300,12 +317,19 @@ TEST(SaveInPlaceJournal, OnlyTheUsersOwnWholeCutOffSaveIsFinishedAndEveryOtherIs
       EXPECT_NE(told.find(c.told), std::string::npos) << told;
       EXPECT_NE(told.find(file), std::string::npos) << "names the file: " << told;
     }
-    if (c.told != kFinished) {
+    if (!c.told.empty() && c.told != kFinished) {
       EXPECT_NE(told.find(kUnchanged), std::string::npos) << told;
       EXPECT_EQ(told.find(kFinished), std::string::npos) << told;
-    } else if (copyThere) {
+    }
+    if (!c.journalStays && !c.told.empty() && c.told != kFinished) {
+      // Retired: what the save was writing is kept among the maker's records, where she is told.
+      EXPECT_EQ(Text(KeptText(told)), kNew) << told;
+    }
+    if (!c.journalStays && copyThere) {
       // The copy of the old contents joins the kept copies, and the engineer is told where.
-      EXPECT_NE(told.find("kept in " + crash.file + ".bak."), std::string::npos) << told;
+      if (!c.told.empty()) {
+        EXPECT_NE(told.find("kept in " + crash.file + ".bak."), std::string::npos) << told;
+      }
       EXPECT_EQ(Text(crash.file + ".bak"), kOld);
       EXPECT_FALSE(fs::exists(crash.oldCopy));
     }
@@ -352,8 +376,51 @@ TEST(SaveInPlaceJournal, AFinishingKilledBeforeAnyOfItsCallsIsFinishedByTheNextO
     const bool toldBefore = Text(shown).find(kFinished) != std::string::npos;
     const std::string told = OpenedBy(kNobody, c.file);
     EXPECT_EQ(Text(c.file), kNew);
-    EXPECT_TRUE(toldBefore || told.find(kFinished) != std::string::npos) << "told to nobody: " << told;
+    // Killed once the file held what was saved, and before telling: there is nothing left to tell.
+    EXPECT_TRUE(toldBefore || told.find(kFinished) != std::string::npos || (now == kNew && told.empty()))
+        << "told to nobody: " << told;
     EXPECT_FALSE(fs::exists(c.journal));
+    EXPECT_FALSE(fs::exists(c.oldCopy));
+    ASSERT_LT(n, 500) << "the opening never ended";
+  }
+  EXPECT_GT(killedAt, 5);
+}
+
+// The opening that retires a cut-off save that had not changed the file, itself killed before any
+// one of its calls in turn: the file is never written, and the engineer is told, then or at the
+// next opening, where the text that save was writing is kept.
+TEST(SaveInPlaceJournal, ARetiringKilledBeforeAnyOfItsCallsNeverWritesAndKeepsTheText) {
+  int killedAt = 0;
+  for (int n = 1;; ++n) {
+    SCOPED_TRACE("killed before call " + std::to_string(n));
+    TempDir dir;
+    const Crash c = CrashedSave(dir, "project", CutAt::FileWrite);
+    if (c.file.empty()) GTEST_SKIP() << "tracing a child is not possible here";
+    const std::string shown = c.folder + "/shown";
+    ChildResult r = RunTraced([] { BecomeUser(kNobody); },
+                              [&](std::string& out) {
+                                out = FinishInterruptedSave(c.file, [&](const std::string& text) {
+                                  const int fd = open(shown.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+                                  if (fd >= 0 && write(fd, text.data(), text.size()) == ssize_t(text.size()))
+                                    fsync(fd);
+                                  if (fd >= 0) close(fd);
+                                });
+                              },
+                              [&](int i, long) { return i == n ? CallFate{CallFate::kKill, 0} : CallFate{}; });
+    if (r.exited) {
+      EXPECT_NE(r.output.find(kNotChangedYet), std::string::npos) << r.output;
+      EXPECT_EQ(Text(KeptText(r.output)), kNew) << r.output;
+      break;
+    }
+    killedAt = n;
+    EXPECT_EQ(Text(c.file), kOld);
+    const std::string before = fs::exists(shown) ? Text(shown) : "";
+    const std::string told = OpenedBy(kNobody, c.file);
+    EXPECT_EQ(Text(c.file), kOld);
+    const std::string where = KeptText(before.find(kNotChangedYet) != std::string::npos ? before : told);
+    EXPECT_EQ(Text(where), kNew) << "before: " << before << "\nthen: " << told;
+    EXPECT_FALSE(fs::exists(c.journal));
+    EXPECT_FALSE(fs::exists(c.oldCopy));
     ASSERT_LT(n, 500) << "the opening never ended";
   }
   EXPECT_GT(killedAt, 5);
@@ -514,46 +581,326 @@ TEST(SaveInPlaceJournal, AReadersLockNeverHoldsASave) {
   }
 }
 
-// In a shared folder, a file (another user's or the saver's own), folder or link at the name the
-// save keeps its copy under makes the save in place fail, naming what is in the way; the file is
-// left whole.
-TEST(SaveInPlaceJournal, SomethingOfAnotherUsersAtACopysNameIsNamed) {
+std::string As(uid_t uid, std::vector<gid_t> groups, const std::function<std::string()>& body);
+
+// In a shared folder, nothing at the name a save keeps its copy under (another user's file, a
+// folder, another user's link, the saver's own file) holds a save in place up or is replaced: the
+// copy takes a name of its own, and once the save is done nothing of it is left beside the file.
+// Another user's opening names the planted file only with whose it is, never as the old contents.
+TEST(SaveInPlaceJournal, NothingAtACopysNameHoldsUpASave) {
   struct Blocker {
     const char* what;
-    const char* suffix;
     std::function<void(const std::string&)> make;
   };
   const Blocker blockers[] = {
-      {"another user's file", ".old~",
+      {"another user's file",
        [](const std::string& at) {
-         Put(at, "carol's");
-         EXPECT_EQ(chown(at.c_str(), kCarol, kCarol), 0);
+         Put(at, "dave's");
+         EXPECT_EQ(chown(at.c_str(), kDave, kDave), 0);
        }},
-      {"a folder", ".old~", [](const std::string& at) { fs::create_directory(at); }},
-      {"another user's link", ".old~",
+      {"a folder", [](const std::string& at) { fs::create_directory(at); }},
+      {"another user's link",
        [](const std::string& at) {
          fs::create_symlink("/nowhere", at);
-         EXPECT_EQ(lchown(at.c_str(), kCarol, kCarol), 0);
+         EXPECT_EQ(lchown(at.c_str(), kDave, kDave), 0);
        }},
-      // The saver's own file of that name is no copy of the program's either.
-      {"the user's own file", ".old~",
+      {"the user's own file",
        [](const std::string& at) {
          Put(at, "nobody's notes");
          EXPECT_EQ(chown(at.c_str(), kNobody, kNobody), 0);
        }},
   };
+  for (const bool readerLocks : {false, true})
   for (const Blocker& b : blockers) {
-    SCOPED_TRACE(b.what);
+    // Under a reader's lock on the file, the thing at the copy's name stands in for the file's
+    // turn, locked: a link can't be, so a save then waits for its turn there.
+    if (readerLocks && std::string(b.what) == "another user's link") continue;
+    SCOPED_TRACE(std::string(b.what) + (readerLocks ? ", a reader holding a lock on the file" : ""));
     TempDir dir;
     const std::string folder = FolderForAll(dir, "shared", 01777);
     const std::string path = folder + "/t.QGW";
     Put(path, "theirs\n");
     chmod(path.c_str(), 0666);
-    b.make(path + b.suffix);
-    ChildResult r = RunInChild([&](std::string& out) { out = Save(path, "mine\n"); }, 20, true);
-    EXPECT_NE(r.output.find(path + b.suffix), std::string::npos) << r.output;
-    EXPECT_EQ(Text(path), "theirs\n");
+    b.make(path + ".old~");
+    struct stat before {};
+    ASSERT_EQ(lstat((path + ".old~").c_str(), &before), 0);
+    std::optional<ReaderHoldingALock> reader;
+    if (readerLocks) {
+      reader.emplace(kDave, path, [](int fd) {
+        struct flock fl {};
+        fl.l_type = F_RDLCK;
+        return fcntl(fd, F_OFD_SETLK, &fl) == 0;
+      });
+      ASSERT_TRUE(reader->Holds());
+    }
+    EXPECT_EQ(As(kNobody, {}, [&] { return Save(path, "mine\n"); }), "written");
+    reader.reset();
+    EXPECT_EQ(Text(path), "mine\n");
+    struct stat after {};
+    ASSERT_EQ(lstat((path + ".old~").c_str(), &after), 0);
+    EXPECT_EQ(after.st_ino, before.st_ino) << "replaced";
+    std::set<std::string> names;
+    for (const auto& e : fs::directory_iterator(folder)) names.insert(e.path().filename().string());
+    EXPECT_EQ(names, (std::set<std::string>{"t.QGW", "t.QGW.old~"}));
+    for (uid_t opener : {kNobody, kCarol}) {
+      const std::string told = OpenedBy(opener, path);
+      if (told.find(path + ".old~") != std::string::npos) {
+        EXPECT_NE(told.find(path + ".old~ ("), std::string::npos) << "whose it is: " << told;
+        EXPECT_EQ(told.find("What it held before that save is in"), std::string::npos) << told;
+      }
+    }
   }
+}
+
+// After the file is written, each look at and removal of what the save left beside the file and
+// among its maker's records failing in turn: a save that says it is done leaves nothing that makes
+// a later opening tell of a cut-off save; one that left something says what.
+TEST(SaveInPlaceJournal, ASaveThatSaysDoneLeavesNothingThatCriesCutOff) {
+  for (int error : {EIO, ENOSPC, EINTR, EPERM}) {
+    for (int k = 1;; ++k) {
+      SCOPED_TRACE(SystemReason(error) + ", look or removal " + std::to_string(k));
+      TempDir dir;
+      const std::string folder = FolderForAll(dir, "project", 0777);
+      const std::string path = folder + "/w.QGW";
+      Put(path, kOld);
+      chmod(path.c_str(), 0666);
+      bool written = false, failed = false;
+      int seen = 0;
+      ChildResult r = RunTraced([] { BecomeUser(kNobody); }, [&](std::string& out) { out = Save(path, kNew); },
+                                [&](int, long number) {
+                                  if (number == SYS_ftruncate) written = true;
+                                  if (!written || failed ||
+                                      (number != SYS_newfstatat && number != SYS_statx && number != SYS_unlinkat))
+                                    return CallFate{};
+                                  if (++seen < k) return CallFate{};
+                                  failed = true;
+                                  return CallFate{CallFate::kFail, error};
+                                });
+      if (r.exitCode == 78) GTEST_SKIP() << "tracing a child is not possible here";
+      ASSERT_TRUE(r.exited) << "signal " << r.signal;
+      if (!failed) break;
+      EXPECT_EQ(Text(path), kNew);
+      const std::string told = OpenedBy(kNobody, path);
+      const std::string others = OpenedBy(kCarol, path);
+      if (r.output == "written") {
+        EXPECT_EQ(told.find("cut off"), std::string::npos) << told;
+        EXPECT_EQ(others.find("cut off"), std::string::npos) << others;
+      } else {
+        EXPECT_NE(r.output.find("could not be removed"), std::string::npos) << r.output;
+        EXPECT_EQ(told.find("was cut off"), std::string::npos) << "the file holds what was saved: " << told;
+      }
+      ASSERT_LT(k, 50);
+    }
+  }
+}
+
+// A journal is acted on at most once: whatever its maker's first opening after the cut finds, a
+// later opening never writes from it, whatever the file holds by then (the old contents put back,
+// a restore from the copy the program pointed to). What the save was writing stays hers to take.
+TEST(SaveInPlaceJournal, AJournalIsActedOnAtMostOnce) {
+  struct Case {
+    const char* what;
+    CutAt at;
+    std::function<void(const Crash&)> first;  // before the first opening
+    std::string toldFirst;
+    std::function<void(const Crash&)> later;  // between the first opening and the second
+  };
+  const Case cases[] = {
+      {"a colleague saves since, then puts the old contents back", CutAt::FileWrite,
+       [](const Crash& c) { Put(c.file, "bob's\n"); }, kChangedSince, [](const Crash& c) { Put(c.file, kOld); }},
+      {"the old contents restored from the copy, before any opening", CutAt::FileTruncate,
+       [](const Crash& c) { Put(c.file, Text(c.oldCopy)); }, kNotChangedYet, [](const Crash&) {}},
+      {"the old contents restored from the kept copy after the finishing", CutAt::FileTruncate, [](const Crash&) {},
+       kFinished, [](const Crash& c) { Put(c.file, Text(c.file + ".bak")); }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    TempDir dir;
+    const Crash crash = CrashedSave(dir, "project", c.at);
+    if (crash.file.empty()) GTEST_SKIP() << "tracing a child is not possible here";
+    c.first(crash);
+    const std::string told = OpenedBy(kNobody, crash.file);
+    EXPECT_NE(told.find(c.toldFirst), std::string::npos) << told;
+    if (c.toldFirst != kFinished) {
+      EXPECT_EQ(Text(KeptText(told)), kNew) << "her text, where she is told: " << told;
+    }
+    c.later(crash);
+    const std::string held = Text(crash.file);
+    const std::string again = OpenedBy(kNobody, crash.file);
+    EXPECT_EQ(Text(crash.file), held) << "written from a journal looked at already";
+    EXPECT_EQ(again, "");
+    EXPECT_FALSE(fs::exists(crash.journal));
+  }
+}
+
+// Whether the maker's own save still runs is told by her journal alone: a read lock another user
+// (who may only read the folder) holds on the folder never holds off her finishing, though other
+// users may be told a save may be under way.
+TEST(SaveInPlaceJournal, AnotherUsersLockOnTheFolderNeverHoldsOffTheFinishing) {
+  TempDir dir;
+  const Crash c = CrashedSave(dir, "project", CutAt::FileTruncate);
+  if (c.file.empty()) GTEST_SKIP() << "tracing a child is not possible here";
+  ReaderHoldingALock reader(kDave, c.folder, [](int fd) {
+    struct flock fl {};
+    fl.l_type = F_RDLCK;
+    return fcntl(fd, F_OFD_SETLK, &fl) == 0;
+  });
+  ASSERT_TRUE(reader.Holds()) << "the reader could not take its lock";
+  const std::string told = OpenedBy(kNobody, c.file);
+  EXPECT_NE(told.find(kFinished), std::string::npos) << told;
+  EXPECT_EQ(Text(c.file), kNew);
+}
+
+// A cut-off save is found by the file itself: opened by another of its names (a hard link in
+// another folder, its folder renamed), its maker finishes it, and a save through that name is
+// never undone by a later opening of the first.
+TEST(SaveInPlaceJournal, EveryNameOfTheFileFindsItsCutOffSave) {
+  struct Name {
+    const char* what;
+    std::function<std::string(const Crash&)> make;  // the other name
+    bool firstStays;                                // the first name still names the file
+  };
+  const Name names[] = {
+      {"a hard link in another folder",
+       [](const Crash& c) {
+         const std::string elsewhere = c.folder + "-elsewhere";
+         fs::create_directories(elsewhere);
+         OpenToEveryone(elsewhere);
+         chmod(elsewhere.c_str(), 0777);
+         const std::string other = elsewhere + "/linked.QGW";
+         EXPECT_EQ(link(c.file.c_str(), other.c_str()), 0);
+         return other;
+       },
+       true},
+      {"its folder renamed",
+       [](const Crash& c) {
+         const std::string moved = c.folder + "-renamed";
+         EXPECT_EQ(rename(c.folder.c_str(), moved.c_str()), 0);
+         return moved + "/w.QGW";
+       },
+       false},
+  };
+  for (const Name& n : names) {
+    SCOPED_TRACE(n.what);
+    TempDir dir;
+    const Crash c = CrashedSave(dir, "project", CutAt::FileTruncate);
+    if (c.file.empty()) GTEST_SKIP() << "tracing a child is not possible here";
+    const std::string other = n.make(c);
+    const std::string told = OpenedBy(kNobody, other);
+    EXPECT_NE(told.find(kFinished), std::string::npos) << told;
+    EXPECT_EQ(Text(other), kNew);
+    EXPECT_EQ(As(kNobody, {}, [&] { return Save(other, "later\n"); }), "written");
+    if (n.firstStays) {
+      EXPECT_EQ(OpenedBy(kNobody, c.file), "");
+      EXPECT_EQ(Text(c.file), "later\n");
+    }
+  }
+}
+
+// The maker's own journal damaged (one byte short), or a read of it failing: she is told, as every
+// other user is, that the file may hold a mix and where its old contents are.
+TEST(SaveInPlaceJournal, ADamagedJournalOfTheMakersStillTellsWhereTheOldContentsAre) {
+  for (const bool shortened : {true, false}) {
+    SCOPED_TRACE(shortened ? "one byte short" : "a read of it failing");
+    TempDir dir;
+    const Crash c = CrashedSave(dir, "project", CutAt::FileTruncate);
+    if (c.file.empty()) GTEST_SKIP() << "tracing a child is not possible here";
+    std::string told;
+    if (shortened) {
+      ASSERT_EQ(truncate(c.journal.c_str(), static_cast<off_t>(fs::file_size(c.journal) - 1)), 0);
+      told = OpenedBy(kNobody, c.file);
+    } else {
+      bool failed = false;
+      ChildResult r = RunTraced([] { BecomeUser(kNobody); }, [&](std::string& out) { out = FinishInterruptedSave(c.file); },
+                                [&](int, long number) {
+                                  if (failed || number != SYS_pread64) return CallFate{};
+                                  failed = true;
+                                  return CallFate{CallFate::kFail, EIO};
+                                });
+      ASSERT_TRUE(r.exited && failed);
+      told = r.output;
+    }
+    EXPECT_NE(told.find(kMayHoldAMix), std::string::npos) << told;
+    EXPECT_NE(told.find(c.oldCopy), std::string::npos) << told;
+    EXPECT_EQ(Text(c.file), kMixed);
+  }
+}
+
+// A save in place of a file its maker has a leftover journal for (a save of hers cut off, the
+// file made anew at its path since, or the same file saved again before any opening) keeps the old
+// contents beside the file before it touches it, so every other user's opening names them.
+TEST(SaveInPlaceJournal, ASaveMeetingItsMakersLeftoverJournalStillKeepsACopy) {
+  struct Case {
+    const char* what;
+    std::function<void(const Crash&)> arrange;
+  };
+  const Case cases[] = {
+      {"the file made anew at its path",
+       [](const Crash& c) {
+         fs::remove(c.file);
+         Put(c.file, kOld);
+         chmod(c.file.c_str(), 0666);
+       }},
+      {"the same file, before any opening", [](const Crash&) {}},
+  };
+  for (const Case& k : cases) {
+    SCOPED_TRACE(k.what);
+    TempDir dir;
+    const Crash c = CrashedSave(dir, "project", CutAt::FileTruncate);
+    if (c.file.empty()) GTEST_SKIP() << "tracing a child is not possible here";
+    k.arrange(c);
+    const std::string held = Text(c.file);
+    ChildResult r = RunTraced([] { BecomeUser(kNobody); }, [&](std::string& out) { out = Save(c.file, "third\n"); },
+                              [&](int, long number) {
+                                return number == SYS_ftruncate ? CallFate{CallFate::kKill, 0} : CallFate{};
+                              });
+    ASSERT_FALSE(r.exited) << r.output;
+    std::vector<std::string> copies;
+    for (const auto& e : fs::directory_iterator(c.folder))
+      if (e.path().filename().string().rfind("w.QGW.old~", 0) == 0 && Text(e.path().string()) == held)
+        copies.push_back(e.path().string());
+    ASSERT_FALSE(copies.empty()) << "the old contents kept beside the file";
+    const std::string told = OpenedBy(kCarol, c.file);
+    for (const std::string& copy : copies) EXPECT_NE(told.find(copy), std::string::npos) << told;
+  }
+}
+
+// Every kept-copy name held by another user's files: the finishing still puts the save's copy of
+// the old contents among the kept copies, under a name of its own, and leaves nothing beside the
+// file that makes a later opening tell of a cut-off save.
+TEST(SaveInPlaceJournal, KeptCopyNamesAllHeldNeverLeaveTheCopyBehind) {
+  TempDir dir;
+  const Crash c = CrashedSave(dir, "project", CutAt::FileTruncate);
+  if (c.file.empty()) GTEST_SKIP() << "tracing a child is not possible here";
+  for (int n = 1; n <= 1000; ++n) {
+    const std::string at = c.file + (n == 1 ? std::string(".bak") : Fmt(".bak%d", n));
+    Put(at, "carol's\n");
+    ASSERT_EQ(chown(at.c_str(), kCarol, kCarol), 0);
+  }
+  const std::string told = OpenedBy(kNobody, c.file);
+  EXPECT_NE(told.find(kFinished), std::string::npos) << told;
+  EXPECT_EQ(Text(c.file), kNew);
+  EXPECT_FALSE(fs::exists(c.oldCopy));
+  EXPECT_EQ(OpenedBy(kCarol, c.file), "");
+  EXPECT_EQ(OpenedBy(kNobody, c.file), "");
+}
+
+// A transient error at the opening's first look at the path says that the file may hold a mix.
+TEST(SaveInPlaceJournal, AnErrorAtTheFirstLookStillTellsOfAPossibleMix) {
+  TempDir dir;
+  const Crash c = CrashedSave(dir, "project", CutAt::FileTruncate);
+  if (c.file.empty()) GTEST_SKIP() << "tracing a child is not possible here";
+  bool failed = false;
+  ChildResult r = RunTraced([] { BecomeUser(kNobody); }, [&](std::string& out) { out = FinishInterruptedSave(c.file); },
+                            [&](int, long number) {
+                              if (failed || (number != SYS_newfstatat && number != SYS_statx)) return CallFate{};
+                              failed = true;
+                              return CallFate{CallFate::kFail, EIO};
+                            });
+  ASSERT_TRUE(r.exited);
+  ASSERT_TRUE(failed);
+  EXPECT_NE(r.output.find(kMayHoldAMix), std::string::npos) << r.output;
+  EXPECT_NE(r.output.find(c.file), std::string::npos) << r.output;
 }
 
 }  // namespace journalfiles
@@ -672,7 +1019,7 @@ TEST(SaveInPlaceJournal, AJournalAnotherUserPlantsIsNeverActedOn) {
 }
 
 // In a team folder, a colleague's save in place never replaces the user's own file at the name a
-// save keeps its copy under: it fails naming it, and her file is as it was.
+// save keeps its copy under, nor fails because of it: her file is as it was.
 TEST(SaveInPlaceJournal, AColleaguesSaveLeavesTheUsersOwnFileAtTheCopysName) {
   TempDir dir;
   const std::string folder = TeamFolder(dir, 02775);
@@ -683,10 +1030,9 @@ TEST(SaveInPlaceJournal, AColleaguesSaveLeavesTheUsersOwnFileAtTheCopysName) {
     Put(path + ".old~", "alice's notes\n");
     return std::string();
   });
-  const std::string said = As(kBob, {kTeam}, [&] { return Save(path, "bob's settings\n"); });
-  EXPECT_NE(said.find(path + ".old~"), std::string::npos) << said;
+  EXPECT_EQ(As(kBob, {kTeam}, [&] { return Save(path, "bob's settings\n"); }), "written");
   EXPECT_EQ(Text(path + ".old~"), "alice's notes\n");
-  EXPECT_EQ(Text(path), "alice's settings\n");
+  EXPECT_EQ(Text(path), "bob's settings\n");
 }
 
 // Nothing a save in place makes beside a file (its copy, its temporaries, while it runs and after
@@ -894,8 +1240,9 @@ TEST(SaveInPlaceJournal, AKeptCopyNeverReplacesAnotherUsersFile) {
 namespace journalfiles {
 
 // Two users' saves in place of one file at once, while a reader holds a lock on it (so neither
-// saver can hold the file's own lock): the file ends as one save's whole text, never a mix, and
-// a save that did not write says why.
+// saver can hold the file's own lock), with and without a file of another user's at the copy's
+// name: the file ends as one save's whole text, never a mix, and a save that did not write says
+// why.
 TEST(SaveInPlaceJournal, TwoSaversUnderAReadersLockNeverMix) {
   TempDir dir;
   const std::string folder = TeamFolder(dir, 02775);
@@ -912,6 +1259,14 @@ TEST(SaveInPlaceJournal, TwoSaversUnderAReadersLockNeverMix) {
   for (int round = 0; round < 40; ++round) {
     SCOPED_TRACE("round " + std::to_string(round));
     Put(path, kOld);
+    // Every other round, a file dave left at the copy's name, which no save holds.
+    if (round % 2 == 1) {
+      Put(path + ".old~", "dave's\n");
+      ASSERT_EQ(chown((path + ".old~").c_str(), kDave, kDave), 0);
+      chmod((path + ".old~").c_str(), 0644);
+    } else {
+      fs::remove(path + ".old~");
+    }
     int fds[2][2];
     pid_t savers[2];
     for (int i = 0; i < 2; ++i) {
