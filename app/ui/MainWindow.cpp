@@ -453,12 +453,22 @@ bool MainWindow::eventFilter(QObject* watched, QEvent* event) {
     for (PaneRoom& pane : panes_) {
       if (watched != pane.dock || pane.dock->isFloating()) continue;
       const auto* e = static_cast<QResizeEvent*>(event);
+      // Only a pane's size across its dock area is its own: a side pane grows taller and lower
+      // with the output pane.
+      if (e->oldSize().isValid() && Across(pane.dock, e->size()) == Across(pane.dock, e->oldSize())) continue;
       // The dock layout sizes the panes before the window hears of its own new size: a pane
       // resized while the window keeps its size was sized on purpose; one resized with the
-      // window was squeezed (or given room) by it, and keeps the size it had before.
+      // window was squeezed (or given room) by it, and keeps the size it had before. So was one
+      // made smaller while the documents had less than their least room: the layout took it
+      // for them (a window opened in the documents' area asks for more).
       // Until the window has laid out what it was shown with, the sizes are a saved layout's or
       // the dock layout's own; the program's later steps never change what the engineer chose.
-      if (size() == settledSize_) {
+      const QSize documents = centralWidget()->size();
+      const QSize documentsLeast = centralWidget()->minimumSizeHint().expandedTo(centralWidget()->minimumSize());
+      const bool forTheDocuments = e->oldSize().isValid() &&
+                                   Across(pane.dock, e->size()) < Across(pane.dock, e->oldSize()) &&
+                                   Across(pane.dock, documents) <= Across(pane.dock, documentsLeast);
+      if (size() == settledSize_ && (sizingPanes_ || !forTheDocuments)) {
         if (!sizingPanes_ && panesSettled_) {
           pane.wanted = Across(pane.dock, e->size());
           pane.engineers = true;

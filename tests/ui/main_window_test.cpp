@@ -405,7 +405,7 @@ TEST(MainWindow, FirstStartFitsTheScreenWithReadablePanes) {
     // (PackageView.FirstStartShowsEveryPartsWholeChip).
     EXPECT_GE(files->width(), 150);
     EXPECT_GE(props->width(), 260);
-    EXPECT_NEAR(props->width() * 200.0 / files->width(), 320, 40);
+    EXPECT_NEAR(props->width() * 200.0 / files->width(), 320, 40) << files->width() << " " << props->width() << " window " << f.window->width();
   }
   QTreeWidget* grid = f.window->Grid()->Tree();
   EXPECT_GE(grid->viewport()->width() - grid->columnWidth(0), 100);  // the value column shows

@@ -731,7 +731,14 @@ TEST(PackageView, FirstStartShowsEveryPartsWholeChip) {
     const DrawnPackage drawn = RecordDrawing(l);
     ASSERT_EQ(drawn.problem, "");
     const QSize shown = v->viewport()->size();
-    SCOPED_TRACE(Fmt("row height %d, package window %dx%d", l.rowHeight(), shown.width(), shown.height()));
+    SCOPED_TRACE(Fmt("row height %d, package window %dx%d, least %dx%d; File View %d, Properties %d, Output %d; window %dx%d",
+                     l.rowHeight(), shown.width(), shown.height(), v->LeastSize().width(), v->LeastSize().height(),
+                     window.findChild<QDockWidget*>("FileView")->width(), window.findChild<QDockWidget*>("Properties")->width(),
+                     window.findChild<QDockWidget*>("Output")->height(), window.width(), window.height()));
+    std::string groupsSeen;
+    for (QTabWidget* g : window.Documents()->findChildren<QTabWidget*>()) groupsSeen += Fmt(" group %d min %d;", g->width(), g->minimumSizeHint().width());
+    SCOPED_TRACE(groupsSeen + Fmt(" vbar %d", v->verticalScrollBar()->width()));
+    SCOPED_TRACE(Fmt("bars %d %d tab %d canvas %dx%d", v->horizontalScrollBar()->isVisible(), v->verticalScrollBar()->isVisible(), window.Documents()->HiddenTabHeight(v), v->widget()->width(), v->widget()->height()));
     EXPECT_EQ(DrawingFaults(l, drawn), "");
     EXPECT_EQ(v->horizontalScrollBar()->value(), 0);
     EXPECT_EQ(v->verticalScrollBar()->value(), 0);
