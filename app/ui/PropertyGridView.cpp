@@ -25,6 +25,7 @@
 #include "app/PropertyEdit.h"
 #include "app/ui/KeptTextValidator.h"
 #include "app/ui/Utf8Text.h"
+#include "framework/Device.h"
 #include "platform/Text.h"
 
 namespace {
@@ -147,7 +148,7 @@ class GridDelegate : public QStyledItemDelegate {
       const size_t most = p->OwnTextMost();
       QPointer<PropertyGridView> view = view_;
       line->setValidator(new KeptTextValidator(
-          most, [](const std::string& text) { return text.size(); },
+          most, [](const std::string& text) { return PinCommentOnOneLine(text).size(); },
           [view, place, most](size_t bytes) {
             if (view) emit view->textRefused(ToQ(TooLongTextMessage(place, bytes, most)));
           },

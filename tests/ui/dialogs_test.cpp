@@ -673,31 +673,44 @@ TEST(PinDialog, TypingStopsAtWhatThePinKeepsAndSaysWhy) {
   EXPECT_EQ(std::string(f.dev().GetPin(2)->comment), std::string(126, 'a') + "z");
 }
 
-// Line breaks and tabs pasted into a comment become blanks, in the field and in the pin: the
-// words on both sides stay apart, and the pin table draws no tab's gap.
+// Line breaks, tabs and other control characters pasted into a comment become blanks, in the
+// field and in the pin: the words on both sides stay apart, nothing after a NUL is lost, and the
+// pin table draws no tab's gap. Ctrl+Z takes every paste back, one with line breaks included.
 TEST(PinDialog, PastedLineBreaksAndTabsAreBlanks) {
   UiFixture f(false);
   const struct {
-    const char* pasted;
+    std::string pasted;
     const char* kept;
   } cases[] = {{"LED red\nP1", "LED red P1"},
                {"LED red\r\nP1", "LED red P1"},
                {"LED red\rP1", "LED red P1"},
                {"LED\tred", "LED red"},
-               {"\nLED\n", "LED "}};
+               {"\nLED\n", "LED "},
+               {std::string("LED\0red", 7), "LED red"},
+               {"LED\vred\fP1\x01x", "LED red P1 x"},
+               {"LED\xE2\x80\xA8red\xC2\x85P1", "LED red P1"},
+               {"plain", "plain"}};
   for (const auto& c : cases) {
-    SCOPED_TRACE(testing::PrintToString(std::string(c.pasted)));
+    SCOPED_TRACE(testing::PrintToString(c.pasted));
+    f.dev().SetPinComment(2, "old words");
     PinDialog dlg(f.dev(), 2);
     dlg.Comment()->selectAll();
-    QApplication::clipboard()->setText(QString::fromUtf8(c.pasted));
+    QApplication::clipboard()->setText(QString::fromUtf8(c.pasted.data(), static_cast<qsizetype>(c.pasted.size())));
     QTest::keyClick(dlg.Comment(), Qt::Key_V, Qt::ControlModifier);
+    QApplication::processEvents();
+    EXPECT_EQ(dlg.Comment()->text().trimmed().toStdString(), std::string(c.kept).substr(0, std::string(c.kept).find_last_not_of(' ') + 1));
+    EXPECT_TRUE(dlg.Comment()->isUndoAvailable());
+    QTest::keyClick(dlg.Comment(), Qt::Key_Z, Qt::ControlModifier);
+    EXPECT_EQ(dlg.Comment()->text(), "old words");
+    dlg.Comment()->redo();
     dlg.accept();
     ASSERT_EQ(dlg.result(), QDialog::Accepted);
     EXPECT_STREQ(f.dev().GetPin(2)->comment, c.kept);
   }
   // The pin keeps them as blanks however they come.
-  f.dev().SetPinComment(2, "a\r\nb\tc\rd\ne");
-  EXPECT_STREQ(f.dev().GetPin(2)->comment, "a b c d e");
+  const char stored[] = "a\r\nb\tc\rd\ne\0f\x7Fg";
+  f.dev().SetPinComment(2, std::string(stored, sizeof stored - 1));
+  EXPECT_STREQ(f.dev().GetPin(2)->comment, "a b c d e f g");
 }
 
 TEST(AboutDialog, VersionAndDate) {

@@ -703,6 +703,26 @@ TEST(MainWindow, GridCommentsAreUtf8) {
   EXPECT_EQ(f.window->Grid()->RowOf(item)->text(1), QString::fromUtf8(comment));
 }
 
+// The grid's Comment row keeps a comment as the pin dialog does: blanks before it go, a control
+// character is a blank, and nothing after it is lost.
+TEST(MainWindow, GridCommentsFollowThePinsRule) {
+  UiFixture f;
+  for (const auto& [typed, kept] : {std::pair<std::string, std::string>{"  LED red ", "LED red "},
+                                    {std::string("LED\0red\x01P1", 10), "LED red P1"},
+                                    {"\tLED\xC2\x85red", "LED red"}}) {
+    SCOPED_TRACE(testing::PrintToString(typed));
+    CGridProperty* item = f.window->GridModel()->FindPath({"I/O ports", "P0 :", "#2   : P00/T0", "Comment"});
+    ASSERT_NE(item, nullptr);
+    f.window->Grid()->QueueEdit(item, QString::fromUtf8(typed.data(), static_cast<qsizetype>(typed.size())));
+    QApplication::processEvents();
+    EXPECT_EQ(std::string(f.dev().GetPin(2)->comment), kept);
+    PinDialogModel model(f.dev(), 2);
+    model.comment = typed;
+    ASSERT_TRUE(model.Accept());
+    EXPECT_EQ(std::string(f.dev().GetPin(2)->comment), kept);
+  }
+}
+
 QAction* MenuAction(MainWindow& w, const QString& text) {
   for (QAction* a : w.findChildren<QAction*>())
     if (a->text() == text) return a;

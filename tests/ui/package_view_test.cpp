@@ -5,6 +5,9 @@
 #include <QFontMetrics>
 #include <QGuiApplication>
 #include <QImage>
+#include <QLineEdit>
+#include <QStatusBar>
+#include <QTreeWidget>
 #include <QPageLayout>
 #include <QPaintEngine>
 #include <QPrintEngine>
@@ -23,6 +26,8 @@
 #include <set>
 
 #include "app/DeviceFactory.h"
+#include "app/PropertyEdit.h"
+#include "app/ui/PropertyGridView.h"
 #include "app/ui/DocumentArea.h"
 #include "app/ui/PackageView.h"
 #include "tests/support/LibraryFixture.h"
@@ -1191,3 +1196,57 @@ TEST(PackageView, PrintPreviewShowsThePrintedPages) {
 }
 
 }  // namespace
+
+// A value emptied in its editor and taken with Enter is told in the status bar, as any other text
+// an item does not take, and the item shows its value again: a count item of a real device and a
+// pin's comment (which only the pin dialog clears).
+TEST(MainWindow, EmptiedValueIsToldAndTheValueKept) {
+  FirstStart start;
+  MainWindow& w = *start.window;
+  auto find = [&](auto&& self, CGridProperty* p, bool spin) -> CGridProperty* {
+    if (!p->IsGroup() && (spin ? p->HasSpinControl() : p->GetName() == "Comment")) return p;
+    for (int k = 0; k < p->GetSubItemsCount(); ++k)
+      if (CGridProperty* found = self(self, p->GetSubItem(k), spin)) return found;
+    return nullptr;
+  };
+  auto first = [&](bool spin) -> CGridProperty* {
+    for (int k = 0; k < w.GridModel()->GetPropertyCount(); ++k)
+      if (CGridProperty* found = find(find, w.GridModel()->GetProperty(k), spin)) return found;
+    return nullptr;
+  };
+  for (int i = 0; i < DeviceCount() && !first(true); ++i) {
+    currentDevice = i;
+    w.GridModel()->RemoveAll();
+    CurrentDevice()->LoadDeviceIntoGrid(w.GridModel());
+    w.Grid()->Sync();
+  }
+  for (bool spin : {true, false}) {
+    CGridProperty* item = first(spin);
+    ASSERT_NE(item, nullptr);
+    if (!spin) {
+      CurrentDevice()->SetPinComment(1, "kept words");
+      RefreshAll();
+      item = first(spin);
+    }
+    const std::string before = item->GetValue();
+    SCOPED_TRACE(item->GetName() + " " + before);
+    ASSERT_FALSE(before.empty());
+    w.ShowNote("An earlier word");
+    QTreeWidget* tree = w.Grid()->Tree();
+    tree->setCurrentItem(w.Grid()->RowOf(item), 1);
+    tree->editItem(w.Grid()->RowOf(item), 1);
+    QWidget* editor = tree->indexWidget(tree->currentIndex());
+    ASSERT_NE(editor, nullptr);
+    auto* line = qobject_cast<QLineEdit*>(editor);
+    if (!line) line = editor->findChild<QLineEdit*>();
+    ASSERT_NE(line, nullptr);
+    line->selectAll();
+    QTest::keyClick(line, Qt::Key_Delete);
+    QTest::keyClick(editor, Qt::Key_Return);
+    for (int turn = 0; turn < 3; ++turn) QApplication::processEvents();
+    item = first(spin);
+    EXPECT_EQ(item->GetValue(), before);
+    EXPECT_EQ(w.statusBar()->currentMessage().toStdString(),
+              spin ? RefusedNumberMessage(ItemPlace(*item), "", before) : ItemPlace(*item) + " is empty; " + before + " was kept.");
+  }
+}

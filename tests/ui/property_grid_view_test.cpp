@@ -352,6 +352,29 @@ TEST(PropertyGridView, CountEditorHandsOnWhatIsTypedOrPasted) {
   }
 }
 
+// A value emptied in its editor and taken with Enter reaches the edit path as the empty text it
+// is, which tells why the item keeps its value; the editor never brings the old text back
+// without a word.
+TEST(PropertyGridView, EmptiedValueReachesTheEditAsAnEmptyText) {
+  for (CGridProperty* GridFixture::*item : {&GridFixture::count, &GridFixture::name}) {
+    GridFixture f;
+    SCOPED_TRACE((f.*item)->GetName());
+    QSignalSpy spy(&f.view, &PropertyGridView::propertyEdited);
+    QWidget* editor = f.OpenEditor(f.*item);
+    ASSERT_NE(editor, nullptr);
+    auto* line = qobject_cast<QLineEdit*>(editor);
+    if (!line) line = editor->findChild<QLineEdit*>();
+    ASSERT_NE(line, nullptr);
+    line->selectAll();
+    QTest::keyClick(line, Qt::Key_Backspace);
+    EXPECT_EQ(line->text(), "");
+    QTest::keyClick(editor, Qt::Key_Return);
+    for (int turn = 0; turn < 3; ++turn) QApplication::processEvents();
+    ASSERT_EQ(spy.count(), 1);
+    EXPECT_EQ((f.*item)->GetValue(), "");
+  }
+}
+
 TEST(PropertyGridView, RebuildKeepsTheSelectedItem) {
   GridFixture f;
   f.view.Tree()->setCurrentItem(f.view.RowOf(f.count));
