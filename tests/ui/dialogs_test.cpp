@@ -655,6 +655,37 @@ TEST(PinDialog, ACommentIsKeptWholeOrRefusedAndTold) {
             "The comment takes 180 bytes; a pin keeps at most 127 (a letter such as \"\xC3\xA9\" takes 2).");
 }
 
+// The note that says why a comment was refused shows whole, between the field and the buttons,
+// and the dialog that grows for it stays inside the screen's available area, also opened near
+// its bottom edge (as a double click on a low pin opens it).
+TEST(PinDialog, TheRefusalNoteShowsWholeInsideTheScreen) {
+  UiFixture f(false);
+  const QRect avail = QGuiApplication::primaryScreen()->availableGeometry();
+  for (bool low : {false, true}) {
+    SCOPED_TRACE(low ? "near the bottom" : "in the middle");
+    PinDialog dlg(f.dev(), 2);
+    dlg.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&dlg));
+    dlg.move(avail.left() + 20, low ? avail.bottom() - dlg.frameGeometry().height() : avail.top() + 100);
+    QApplication::processEvents();
+    dlg.Comment()->selectAll();
+    QApplication::clipboard()->setText(QString(300, 'x'));
+    QTest::keyClick(dlg.Comment(), Qt::Key_V, Qt::ControlModifier);
+    QApplication::processEvents();
+    QLabel* note = dlg.Note();
+    ASSERT_TRUE(note->isVisible());
+    EXPECT_GE(note->height(), note->heightForWidth(note->width())) << "the note's last line cut";
+    const QRect noteAt(note->mapTo(&dlg, QPoint(0, 0)), note->size());
+    const QRect fieldAt(dlg.Comment()->mapTo(&dlg, QPoint(0, 0)), dlg.Comment()->size());
+    auto* buttons = dlg.findChild<QDialogButtonBox*>();
+    const QRect buttonsAt(buttons->mapTo(&dlg, QPoint(0, 0)), buttons->size());
+    EXPECT_FALSE(noteAt.intersects(fieldAt)) << "under the field";
+    EXPECT_FALSE(noteAt.intersects(buttonsAt)) << "under the buttons";
+    EXPECT_LE(buttonsAt.bottom(), dlg.rect().bottom());
+    EXPECT_TRUE(avail.contains(dlg.frameGeometry()));
+  }
+}
+
 // Typing stops at the last letter the pin keeps whole, and says why.
 TEST(PinDialog, TypingStopsAtWhatThePinKeepsAndSaysWhy) {
   UiFixture f(false);
