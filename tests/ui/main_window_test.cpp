@@ -723,6 +723,24 @@ TEST(MainWindow, GridCommentsFollowThePinsRule) {
   }
 }
 
+// However high the output pane is, its lists show whole lines: no line shows cut in half at the
+// pane's edge.
+TEST(MainWindow, OutputListsShowWholeLines) {
+  UiFixture f;
+  f.window->ShowOutput({"> one", "> two", "> three", "> four", "> five", "> six", "", "// Warning count = 6"});
+  auto* output = f.window->findChild<QDockWidget*>("Output");
+  QListWidget* list = f.window->WarningList();
+  for (int height : {97, 110, 123, 131, 150}) {
+    SCOPED_TRACE(height);
+    f.window->resizeDocks({output}, {height}, Qt::Vertical);
+    QApplication::processEvents();
+    const int line = list->sizeHintForRow(0);
+    ASSERT_GT(line, 0);
+    EXPECT_EQ(list->viewport()->height() % line, 0) << "viewport " << list->viewport()->height() << ", line " << line;
+    EXPECT_GE(list->viewport()->height(), line);
+  }
+}
+
 QAction* MenuAction(MainWindow& w, const QString& text) {
   for (QAction* a : w.findChildren<QAction*>())
     if (a->text() == text) return a;

@@ -15,6 +15,8 @@
 #include <QPrinter>
 #include <QPrintPreviewDialog>
 #include <QPrintPreviewWidget>
+#include <QTabBar>
+#include <QTabWidget>
 #include <QTimer>
 #include <QScreen>
 #include <QScrollBar>
@@ -740,10 +742,7 @@ TEST(PackageView, FirstStartShowsEveryPartsWholeChip) {
                      l.rowHeight(), shown.width(), shown.height(), v->LeastSize().width(), v->LeastSize().height(),
                      window.findChild<QDockWidget*>("FileView")->width(), window.findChild<QDockWidget*>("Properties")->width(),
                      window.findChild<QDockWidget*>("Output")->height(), window.width(), window.height()));
-    std::string groupsSeen;
-    for (QTabWidget* g : window.Documents()->findChildren<QTabWidget*>()) groupsSeen += Fmt(" group %d min %d;", g->width(), g->minimumSizeHint().width());
-    SCOPED_TRACE(groupsSeen + Fmt(" vbar %d", v->verticalScrollBar()->width()));
-    SCOPED_TRACE(Fmt("bars %d %d tab %d canvas %dx%d", v->horizontalScrollBar()->isVisible(), v->verticalScrollBar()->isVisible(), window.Documents()->HiddenTabHeight(v), v->widget()->width(), v->widget()->height()));
+    SCOPED_TRACE(Fmt("scroll bars %d %d", v->horizontalScrollBar()->isVisible(), v->verticalScrollBar()->isVisible()));
     EXPECT_EQ(DrawingFaults(l, drawn), "");
     EXPECT_EQ(v->horizontalScrollBar()->value(), 0);
     EXPECT_EQ(v->verticalScrollBar()->value(), 0);
@@ -767,6 +766,13 @@ TEST(PackageView, FirstStartShowsEveryPartsWholeChip) {
     if (window.findChild<QDockWidget*>("Output")->height() < 140) {
       EXPECT_LE(spare, 1) << "the output pane lowered further than the drawing needs";
     }
+    // The output pane, lowered as far as it goes, still shows its tabs whole.
+    auto* output = window.findChild<QDockWidget*>("Output");
+    auto* tabs = output->findChild<QTabWidget*>();
+    const QRect tabBar(tabs->tabBar()->mapTo(output, QPoint(0, 0)), tabs->tabBar()->size());
+    EXPECT_TRUE(tabs->tabBar()->isVisible() && output->rect().contains(tabBar) &&
+                tabs->tabBar()->height() >= tabs->tabBar()->sizeHint().height())
+        << "the output pane's tabs cut: " << tabBar.height() << " of " << tabs->tabBar()->sizeHint().height() << " px shown";
   }
 }
 
@@ -800,11 +806,24 @@ TEST(PackageView, RoomTakenForATallChipComesBackAsTheWindowGrows) {
   EXPECT_GT(window.Documents()->HiddenTabHeight(v), 0) << "the tab is taken";
   EXPECT_LT(output->height(), 140) << "the output pane is lowered";
   EXPECT_LE(v->LeastSize().height(), v->viewport()->height());
+  // Lowered as far as its title, the pane still shows its tabs whole, and its title tells of
+  // the warnings its lists can't show.
+  auto* tabs = output->findChild<QTabWidget*>();
+  ASSERT_NE(tabs, nullptr);
+  const QRect tabBar(tabs->tabBar()->mapTo(output, QPoint(0, 0)), tabs->tabBar()->size());
+  EXPECT_TRUE(tabs->tabBar()->isVisible());
+  EXPECT_TRUE(output->rect().contains(tabBar)) << "the tabs cut";
+  EXPECT_GE(tabs->tabBar()->height(), tabs->tabBar()->sizeHint().height()) << "the tabs cut";
+  window.ShowOutput({"> Timer 0 : Select pin function as T0", "> UART : Select pin function as TXD", "", "// Warning count = 2"});
+  if (window.WarningList()->height() < window.WarningList()->fontMetrics().lineSpacing()) {
+    EXPECT_EQ(output->windowTitle(), "Output (2 warnings)");
+  }
 
   window.resize(window.width(), window.height() + 400);
   WaitUntilSettled(window);
   QApplication::processEvents();
   EXPECT_EQ(output->height(), 140);
+  EXPECT_EQ(output->windowTitle(), "Output");
   EXPECT_EQ(window.Documents()->HiddenTabHeight(v), 0) << "the tab comes back";
   EXPECT_LE(v->LeastSize().height(), v->viewport()->height());
 
