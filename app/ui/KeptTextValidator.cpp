@@ -17,7 +17,8 @@ KeptTextValidator::KeptTextValidator(size_t most, std::function<size_t(const std
 
 QValidator::State KeptTextValidator::validate(QString& input, int& pos) const {
   const QString oneLine = ToQ(BreaksAsBlanks(FromQ(input)));
-  if (oneLine != input && field_) {
+  // (A check of the text as it stands, not an edit, takes the in-place way below.)
+  if (oneLine != input && field_ && input != shown_) {
     // A text changed in place here would leave the field without its undo steps. The edit is
     // refused as it came (the field goes back to what it showed, undo steps kept) and made again
     // with blanks, through the field's own insert: the piece it put in place of the selection.
