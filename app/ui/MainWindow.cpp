@@ -452,17 +452,23 @@ void MainWindow::GiveOutputPaneItsLinesBack(PackageView* view) {
   const int height = outDock_->height() + back;
   if (height == outputBeforeRoom_) {
     outputBeforeRoom_ = 0;
+    UnfoldOutputPane();
+  }
+  SizeDocks({outDock_}, {height}, Qt::Vertical);
+}
+
+void MainWindow::UnfoldOutputPane() {
+  if (outputFolded_) {
     outputFolded_ = false;
     if (QWidget* bar = outDock_->titleBarWidget()) {
       outDock_->setTitleBarWidget(nullptr);
       bar->deleteLater();
     }
     foldedTitle_->hide();
-    outputTabs_->setMinimumHeight(0);
-    for (QListWidget* l : {warnings_, notConnected_}) l->setMinimumHeight(OutputListHeight(2));
-    UpdateOutputTitle();
   }
-  SizeDocks({outDock_}, {height}, Qt::Vertical);
+  outputTabs_->setMinimumHeight(0);
+  for (QListWidget* l : {warnings_, notConnected_}) l->setMinimumHeight(OutputListHeight(2));
+  UpdateOutputTitle();
 }
 
 void MainWindow::UpdateOutputTitle() {
@@ -522,6 +528,9 @@ bool MainWindow::eventFilter(QObject* watched, QEvent* event) {
         if (!sizingPanes_ && panesSettled_) {
           pane.wanted = Across(pane.dock, e->size());
           pane.engineers = true;
+          // The engineer who drags the folded output pane open gets its title and lines back.
+          if (pane.dock == outDock_ && outputFolded_ && e->size().height() > e->oldSize().height())
+            QTimer::singleShot(0, this, [this] { UnfoldOutputPane(); });
         } else if (!pane.engineers) {
           pane.wanted = Across(pane.dock, e->size());
         }

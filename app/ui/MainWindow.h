@@ -138,6 +138,8 @@ class MainWindow : public QMainWindow {
   void GiveOutputPaneItsLinesBack(PackageView* view);
   // The height of an output list that shows `lines` lines.
   int OutputListHeight(int lines) const;
+  // The output pane's title above its tabs again, and its lists' least height.
+  void UnfoldOutputPane();
   // "Output", or while the pane is folded to its title and tabs, the warnings it holds.
   void UpdateOutputTitle();
   // The side panes `pixels` narrower together, none below the width it needs and none the
