@@ -351,11 +351,7 @@ static_assert(PinDialogModel::kCommentMax == kPinCommentMax);
 
 namespace {
 // The comment as OK stores it, before the pin's own rule (which then has nothing to cut).
-std::string StoredComment(const std::string& comment) {
-  const std::string line = BreaksAsBlanks(comment);
-  const size_t start = line.find_first_not_of(' ');
-  return start == std::string::npos ? std::string() : line.substr(start);
-}
+std::string StoredComment(const std::string& comment) { return PinCommentOnOneLine(comment); }
 }  // namespace
 
 size_t PinDialogModel::StoredBytes(const std::string& comment) { return StoredComment(comment).size(); }

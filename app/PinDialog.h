@@ -30,8 +30,7 @@ class PinDialogModel {
   bool Accept();
   std::string problem;
 
-  // The bytes a comment takes as the pin stores it: each line break and tab one blank, the
-  // blanks before it left out.
+  // The bytes a comment takes as the pin stores it (PinCommentOnOneLine).
   static size_t StoredBytes(const std::string& comment);
   // "The comment takes <n> bytes; a pin keeps at most 127 (a letter such as "é" takes 2)."
   static std::string TooLongMessage(size_t bytes);

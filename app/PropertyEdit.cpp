@@ -222,8 +222,16 @@ PropertyEditResult EditProperty(CPropertyGrid& grid, CGridProperty* item, const 
   // Every message names the item with its group: several units have items of the same name.
   const std::string place = PlaceOf(*item);
   const uint64_t structure = grid.StructureVersion(), generation = grid.Generation();
+  // An emptied comment is no text to take: the item keeps what it held and says so, as a number
+  // item does for an empty text (a comment is cleared in the pin dialog).
+  if (item->HoldsOwnText() && TrimmedBlanks(typed).empty() && !TrimmedBlanks(before).empty()) {
+    item->SetValue(before);
+    result.refusedText = true;
+    result.message = EmptyTextMessage(place, OneLine(before));
+    return result;
+  }
   if (item->HoldsOwnText() && item->OwnTextMost() > 0) {
-    const std::string line = BreaksAsBlanks(typed);
+    const std::string line = PinCommentOnOneLine(typed);
     if (line.size() > item->OwnTextMost()) {
       item->SetValue(before);
       result.refusedText = true;
@@ -346,6 +354,10 @@ std::string TooWideNumberMessage(const std::string& itemName, const std::string&
 std::string TooLongTextMessage(const std::string& itemName, size_t bytes, size_t most) {
   return Fmt("%s: the text takes %zu bytes, more than the %zu it keeps; the value was kept.", itemName.c_str(), bytes,
              most);
+}
+
+std::string EmptyTextMessage(const std::string& itemName, const std::string& kept) {
+  return itemName + " is empty; " + kept + " was kept.";
 }
 
 std::string RefusedNumberMessage(const std::string& itemName, const std::string& typed, const std::string& kept) {

@@ -19,7 +19,7 @@ struct PropertyEditResult {
   // even address, 1 for 0) where no bound was told: the value set is told.
   bool replacedNumber = false;
   // The item keeps the engineer's own words up to a size (a pin's comment) and the text is
-  // longer: the item kept its value and the device never saw the text.
+  // longer, or empty: the item kept its value and the device never saw the text.
   bool refusedText = false;
   // What the status bar says about it; empty when the edit was taken as typed.
   std::string message;
@@ -42,6 +42,9 @@ std::string ItemPlace(const CGridProperty& item);
 // item of the engineer's own words that keeps at most `most` bytes (line breaks and tabs counted
 // as the blanks they become).
 std::string TooLongTextMessage(const std::string& itemName, size_t bytes, size_t most);
+
+// "<item> is empty; <kept> was kept.": the engineer's words emptied.
+std::string EmptyTextMessage(const std::string& itemName, const std::string& kept);
 
 // "<item>: "<text>" is not a number; the value <kept> was kept." (an empty text, or one of blanks
 // and line ends alone, is named so).

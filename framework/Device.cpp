@@ -194,9 +194,15 @@ bool CDev_Parent::SetPinNames(int pin, std::string_view names) {
   return true;
 }
 
+std::string PinCommentOnOneLine(std::string_view text) {
+  std::string line = BreaksAsBlanks(text);
+  line.erase(0, std::min(line.find_first_not_of(' '), line.size()));
+  return line;
+}
+
 std::string PinCommentAsKept(std::string_view text) {
   // Cut where a character ends: the comment is shown and written as UTF-8.
-  return std::string(Utf8Head(BreaksAsBlanks(text), kPinCommentMax));
+  return std::string(Utf8Head(PinCommentOnOneLine(text), kPinCommentMax));
 }
 
 bool CDev_Parent::SetPinComment(int pin, std::string_view text) {
@@ -475,7 +481,11 @@ bool CDev_Parent::ReadPorts(const CDataReader* in) {
     pinStruct* p = GetPin(pin);
     if (!p) return;
     // Tag, three digits and a blank come before the comment.
-    if (line.size() > 8) SetPinComment(pin, TextValue(line.substr(8)));
+    if (line.size() <= 8) return;
+    const std::string text = TextValue(line.substr(8));
+    // More than the pin keeps was lost: the file was not made by this program as it is.
+    if (PinCommentOnOneLine(text).size() > kPinCommentMax) TellTextNotTakenWhole(line.substr(8));
+    SetPinComment(pin, text);
   });
   return true;
 }

@@ -28,10 +28,14 @@ struct pinStruct {
 
 // The most bytes of UTF-8 a pin's comment keeps.
 inline constexpr size_t kPinCommentMax = sizeof(pinStruct::comment) - 1;
-// A comment as a pin keeps it: on one line, each line break and tab a blank (BreaksAsBlanks),
-// and cut where a character ends when it is longer than kPinCommentMax bytes. Whoever takes a
-// comment from the engineer refuses a longer one and says so (the bytes counted on this text),
-// so a cut here only meets a text from elsewhere (a file edited by hand).
+// A comment as a pin keeps it, whichever way it comes (the pin dialog, the grid, the working
+// data file): on one line, each line break, tab and other control character a blank
+// (BreaksAsBlanks), without the blanks before it.
+std::string PinCommentOnOneLine(std::string_view text);
+// PinCommentOnOneLine, cut where a character ends when it is longer than kPinCommentMax bytes.
+// Whoever takes a comment from the engineer refuses a longer one and says so (the bytes counted
+// on PinCommentOnOneLine), and the file's reader counts a longer one as a record it could not
+// read whole, so a cut here is never silent.
 std::string PinCommentAsKept(std::string_view text);
 
 // One interrupt vector; its position in the table is its vector number.

@@ -44,7 +44,8 @@ class CGridProperty {
 
   // The value is the engineer's own words (a pin's comment): any text is taken as typed, and
   // none is judged as a number, whatever it looks like. `mostBytes` (0: no limit) is what the
-  // record behind it keeps, in bytes of UTF-8 with line breaks and tabs as blanks: a longer text
+  // record behind it keeps, in bytes of UTF-8 on one line as a pin keeps a comment (line breaks,
+  // tabs and other control characters as blanks, the blanks before it left out): a longer text
   // is refused, never cut.
   void MarkOwnText(size_t mostBytes = 0) {
     ownText_ = true;

@@ -292,9 +292,21 @@ std::string BreaksAsBlanks(std::string_view s) {
   std::string r;
   r.reserve(s.size());
   for (size_t i = 0; i < s.size(); ++i) {
-    const char c = s[i];
+    const auto c = static_cast<unsigned char>(s[i]);
     if (c == '\r' && i + 1 < s.size() && s[i + 1] == '\n') ++i;
-    r.push_back(c == '\r' || c == '\n' || c == '\t' ? ' ' : c);
+    if (c < 0x20 || c == 0x7F) {
+      r.push_back(' ');
+    } else if (c == 0xC2 && i + 1 < s.size() && static_cast<unsigned char>(s[i + 1]) >= 0x80 &&
+               static_cast<unsigned char>(s[i + 1]) <= 0x9F) {
+      r.push_back(' ');  // U+0080..U+009F, NEL among them
+      ++i;
+    } else if (c == 0xE2 && i + 2 < s.size() && static_cast<unsigned char>(s[i + 1]) == 0x80 &&
+               (static_cast<unsigned char>(s[i + 2]) == 0xA8 || static_cast<unsigned char>(s[i + 2]) == 0xA9)) {
+      r.push_back(' ');  // U+2028, U+2029
+      i += 2;
+    } else {
+      r.push_back(static_cast<char>(c));
+    }
   }
   return r;
 }
@@ -466,6 +478,10 @@ int ScanFields(std::string_view t, const char* format, std::initializer_list<Sca
 }  // namespace
 
 ScanListener* ListenToScans(ScanListener* listener) { return std::exchange(t_scanListener, listener); }
+
+void TellTextNotTakenWhole(std::string_view text) {
+  if (t_scanListener) t_scanListener->FieldsUnread(text);
+}
 
 int ScanRecord(std::string_view t, const char* format, std::initializer_list<ScanTarget> targets) {
   bool whole = false, inPart = false;

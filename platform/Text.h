@@ -50,8 +50,10 @@ void CopyField(char* dst, size_t dstSize, std::string_view src);
 std::string_view Utf8Head(std::string_view s, size_t maxBytes);
 // Removes every CR and LF: texts stored as one record must never end a line early.
 std::string OneLine(std::string_view s);
-// The engineer's words on one line: each line break (CRLF, CR or LF) and each tab becomes one
-// blank, so that words pasted from several lines stay apart and a tab draws no gap of its own.
+// The engineer's words on one line: each line break (CRLF, CR, LF, U+2028, U+2029, U+0085), tab
+// and other control character (NUL, U+0001..U+001F, DEL, U+0080..U+009F) becomes one blank, so
+// that words pasted from several lines stay apart, a tab draws no gap of its own, and no byte
+// ends or splits the text where it is kept as a C string or a record line.
 std::string BreaksAsBlanks(std::string_view s);
 // Without the blanks, tabs and line ends (LF, CR) around it.
 std::string_view TrimmedBlanks(std::string_view s);
@@ -99,6 +101,9 @@ class ScanListener {
 };
 // Makes `listener` (nullptr: none) the thread's listener; returns the one it replaces.
 ScanListener* ListenToScans(ScanListener* listener);
+// Tells the thread's listener (if any) that a record's text was not taken whole: it is longer
+// than what the record keeps.
+void TellTextNotTakenWhole(std::string_view text);
 
 // A safe subset of sscanf for record lines and typed values. Conversions: %d %i %u %x %X %ld
 // %lf %f %g %e %s and %%; a blank in the format skips any blanks.

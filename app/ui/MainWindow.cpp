@@ -31,6 +31,7 @@
 #include <QStatusBar>
 #include <QStyle>
 #include <QStyleFactory>
+#include <QTabBar>
 #include <QTabWidget>
 #include <QThreadPool>
 #include <QTimer>
@@ -126,6 +127,27 @@ bool ShareFillsWithOnePoolThread() {
 #endif
   return true;
 }
+
+// An output list shows whole lines: what its height leaves below the last whole line stays
+// empty, so no line shows cut in half at the pane's edge.
+class OutputList : public QListWidget {
+ public:
+  using QListWidget::QListWidget;
+
+ protected:
+  void resizeEvent(QResizeEvent* e) override {
+    QListWidget::resizeEvent(e);
+    ShowWholeLines();
+  }
+
+ private:
+  void ShowWholeLines() {
+    const int line = count() > 0 ? std::max(1, sizeHintForRow(0)) : fontMetrics().lineSpacing();
+    const int room = viewport()->height() + viewportMargins().bottom();
+    const int spare = room >= line ? room % line : 0;
+    if (spare != viewportMargins().bottom()) setViewportMargins(0, 0, 0, spare);
+  }
+};
 
 }  // namespace
 
@@ -232,8 +254,8 @@ void MainWindow::BuildPanes() {
   outputTabs_ = new QTabWidget(outDock);
   outputTabs_->setTabPosition(QTabWidget::South);
   outputTabs_->setDocumentMode(true);
-  warnings_ = new QListWidget(outputTabs_);
-  notConnected_ = new QListWidget(outputTabs_);
+  warnings_ = new OutputList(outputTabs_);
+  notConnected_ = new OutputList(outputTabs_);
   for (QListWidget* l : {warnings_, notConnected_}) {
     l->setContextMenuPolicy(Qt::CustomContextMenu);
     connect(l, &QWidget::customContextMenuRequested, this, [this, l](const QPoint& p) { ShowOutputContextMenu(l, p); });
@@ -243,6 +265,11 @@ void MainWindow::BuildPanes() {
   for (QListWidget* l : {warnings_, notConnected_}) l->setMinimumHeight(OutputListHeight(2));
   outputTabs_->addTab(warnings_, "Warning");
   outputTabs_->addTab(notConnected_, "N.C");
+  // The pane's title beside its tabs while it is folded to them.
+  foldedTitle_ = new QLabel("Output", outputTabs_);
+  foldedTitle_->setContentsMargins(8, 0, 8, 0);
+  outputTabs_->setCornerWidget(foldedTitle_, Qt::BottomRightCorner);
+  foldedTitle_->hide();
   outDock->setWidget(outputTabs_);
   addDockWidget(Qt::BottomDockWidgetArea, outDock);
 
@@ -319,8 +346,8 @@ void MainWindow::MakeRoomForTheDrawing(int step) {
   // the widgets only through the event loop.
   QApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
   const QSize least = view->LeastSize();
-  int across = least.width() - view->viewport()->width();
-  int down = least.height() - view->viewport()->height();
+  int across = least.width() - view->Room().width();
+  int down = least.height() - view->Room().height();
   if (across <= 0 && down <= 0) {
     // A step measured before the window had its last size may have lowered the pane too far.
     GiveOutputPaneItsLinesBack(view);
@@ -339,13 +366,13 @@ void MainWindow::MakeRoomForTheDrawing(int step) {
       // the group's only document), then the output pane's lines.
       if (down > 0 && documents_->TakeWholeGroup(view)) {
         QApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
-        down = view->LeastSize().height() - view->viewport()->height();
+        down = view->LeastSize().height() - view->Room().height();
       }
       if (down > 0) ShortenOutputPane(down);
       // The groups share what the window grew by: the header's share goes back to the drawing.
       if (across > 0) documents_->WidenGroupOf(view, across, std::min(kHeaderGroupWidth, headerBeforeGrowth_));
       QApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
-      across = view->LeastSize().width() - view->viewport()->width();
+      across = view->LeastSize().width() - view->Room().width();
       if (across > 0) documents_->WidenGroupOf(view, across, 0);
       break;
     case 2:
@@ -395,8 +422,16 @@ void MainWindow::ShortenOutputPane(int pixels) {
     for (QListWidget* l : {warnings_, notConnected_}) l->setMinimumHeight(OutputListHeight(1));
     floor = least();
   }
-  if (outDock_->height() - floor < pixels && outputTabs_->minimumHeight() != 1) {
-    outputTabs_->setMinimumHeight(1);
+  if (outDock_->height() - floor < pixels && !outputFolded_) {
+    // Folded to its title and its tabs (whole, so the engineer sees what the pane holds); its
+    // title then counts the warnings the lists can't show.
+    outputFolded_ = true;
+    // Its title moves onto the row of its tabs: a line more for the drawing.
+    outDock_->setTitleBarWidget(new QWidget(outDock_));
+    foldedTitle_->show();
+    for (QListWidget* l : {warnings_, notConnected_}) l->setMinimumHeight(0);
+    outputTabs_->setMinimumHeight(outputTabs_->tabBar()->sizeHint().height());
+    UpdateOutputTitle();
     floor = least();
     pixels = outDock_->height() - floor;
   }
@@ -413,16 +448,37 @@ void MainWindow::GiveOutputPaneItsLinesBack(PackageView* view) {
   // A window manager may size the window only after the pane was lowered for the window's old
   // size: what the drawing does not need goes back to the pane.
   QApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
-  const int spare = view->viewport()->height() - view->LeastSize().height();
+  const int spare = view->Room().height() - view->LeastSize().height();
   const int back = std::min(spare, outputBeforeRoom_ - outDock_->height());
   if (back <= 0) return;
   const int height = outDock_->height() + back;
   if (height == outputBeforeRoom_) {
     outputBeforeRoom_ = 0;
-    outputTabs_->setMinimumHeight(0);
-    for (QListWidget* l : {warnings_, notConnected_}) l->setMinimumHeight(OutputListHeight(2));
+    UnfoldOutputPane();
   }
   SizeDocks({outDock_}, {height}, Qt::Vertical);
+}
+
+void MainWindow::UnfoldOutputPane() {
+  if (outputFolded_) {
+    outputFolded_ = false;
+    if (QWidget* bar = outDock_->titleBarWidget()) {
+      outDock_->setTitleBarWidget(nullptr);
+      bar->deleteLater();
+    }
+    foldedTitle_->hide();
+  }
+  outputTabs_->setMinimumHeight(0);
+  for (QListWidget* l : {warnings_, notConnected_}) l->setMinimumHeight(OutputListHeight(2));
+  UpdateOutputTitle();
+}
+
+void MainWindow::UpdateOutputTitle() {
+  const QString title = outputFolded_ && shownWarnings_ > 0
+                            ? QString("Output (%1 warning%2)").arg(shownWarnings_).arg(shownWarnings_ == 1 ? "" : "s")
+                            : QString("Output");
+  if (outDock_->windowTitle() != title) outDock_->setWindowTitle(title);
+  if (foldedTitle_->text() != title) foldedTitle_->setText(title);
 }
 
 int MainWindow::OutputListHeight(int lines) const {
@@ -455,15 +511,28 @@ bool MainWindow::eventFilter(QObject* watched, QEvent* event) {
     for (PaneRoom& pane : panes_) {
       if (watched != pane.dock || pane.dock->isFloating()) continue;
       const auto* e = static_cast<QResizeEvent*>(event);
+      // Only a pane's size across its dock area is its own: a side pane grows taller and lower
+      // with the output pane.
+      if (e->oldSize().isValid() && Across(pane.dock, e->size()) == Across(pane.dock, e->oldSize())) continue;
       // The dock layout sizes the panes before the window hears of its own new size: a pane
       // resized while the window keeps its size was sized on purpose; one resized with the
-      // window was squeezed (or given room) by it, and keeps the size it had before.
+      // window was squeezed (or given room) by it, and keeps the size it had before. So was one
+      // made smaller while the documents had less than their least room: the layout took it
+      // for them (a window opened in the documents' area asks for more).
       // Until the window has laid out what it was shown with, the sizes are a saved layout's or
       // the dock layout's own; the program's later steps never change what the engineer chose.
-      if (size() == settledSize_) {
+      const QSize documents = centralWidget()->size();
+      const QSize documentsLeast = centralWidget()->minimumSizeHint().expandedTo(centralWidget()->minimumSize());
+      const bool forTheDocuments = e->oldSize().isValid() &&
+                                   Across(pane.dock, e->size()) < Across(pane.dock, e->oldSize()) &&
+                                   Across(pane.dock, documents) <= Across(pane.dock, documentsLeast);
+      if (size() == settledSize_ && (sizingPanes_ || !forTheDocuments)) {
         if (!sizingPanes_ && panesSettled_) {
           pane.wanted = Across(pane.dock, e->size());
           pane.engineers = true;
+          // The engineer who drags the folded output pane open gets its title and lines back.
+          if (pane.dock == outDock_ && outputFolded_ && e->size().height() > e->oldSize().height())
+            QTimer::singleShot(0, this, [this] { UnfoldOutputPane(); });
         } else if (!pane.engineers) {
           pane.wanted = Across(pane.dock, e->size());
         }
@@ -499,7 +568,7 @@ void MainWindow::GivePanesTheirRoomBack() {
     GiveOutputPaneItsLinesBack(view);
     QApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
     const int tab = documents_->HiddenTabHeight(view);
-    if (tab > 0 && view->LeastSize().height() <= view->viewport()->height() - tab) documents_->GiveTabBack(view);
+    if (tab > 0 && view->LeastSize().height() <= view->Room().height() - tab) documents_->GiveTabBack(view);
   }
 }
 
@@ -798,6 +867,9 @@ void MainWindow::ShowOutput(const std::vector<std::string>& lines) {
   }
   while (warnings_->count() > count) delete warnings_->takeItem(warnings_->count() - 1);
   for (int i = warnings_->count(); i < count; ++i) warnings_->addItem(ToQ(lines[static_cast<size_t>(i)]));
+  shownWarnings_ = static_cast<int>(
+      std::count_if(lines.begin(), lines.end(), [](const std::string& line) { return line.rfind("> ", 0) == 0; }));
+  UpdateOutputTitle();
 }
 
 void MainWindow::FillFileView(const TreeItem& root) {

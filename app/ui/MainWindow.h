@@ -145,6 +145,10 @@ class MainWindow : public QMainWindow {
   void GiveOutputPaneItsLinesBack(PackageView* view);
   // The height of an output list that shows `lines` lines.
   int OutputListHeight(int lines) const;
+  // The output pane's title above its tabs again, and its lists' least height.
+  void UnfoldOutputPane();
+  // "Output", or while the pane is folded to its title and tabs, the warnings it holds.
+  void UpdateOutputTitle();
   // The side panes `pixels` narrower together, none below the width it needs and none the
   // engineer sized.
   void NarrowSidePanes(int pixels);
@@ -218,6 +222,9 @@ class MainWindow : public QMainWindow {
   int headerBeforeGrowth_ = 0;  // the other groups' width before the window grew for the drawing
   bool roomMade_ = false;  // the package window has been given room once
   int outputBeforeRoom_ = 0;  // the output pane's height before it was lowered for the drawing; 0: not lowered
+  bool outputFolded_ = false;  // the output pane shows its title and tabs alone, on one row
+  QLabel* foldedTitle_ = nullptr;
+  int shownWarnings_ = 0;  // warnings in the output list
   bool panesSettled_ = false;  // the window has laid out the panes it was shown with
   int look_ = kDefaultApplicationLook;
   int treeRebuilds_ = 0;

@@ -550,6 +550,8 @@ class PackageCanvas : public QWidget {
 
 PackageView::PackageView(QWidget* parent) : QScrollArea(parent) {
   canvas_ = new PackageCanvas(this);
+  // The tab group around the window draws its frame: a second one would take the drawing's room.
+  setFrameShape(QFrame::NoFrame);
   layout_.Sync(CurrentDevice());
   // The scroll range is set once, from the row height the window opens with.
   canvas_->resize(layout_.ScrollWidth(), layout_.ScrollHeight());
@@ -576,6 +578,7 @@ bool PackageView::Wheel(Qt::KeyboardModifiers mods, int delta) {
     const int level = layout_.rowHeight();
     fitting_ = towardsFit && (delta < 0 ? fitted >= level : fitted <= level);
     if (!fitting_) {
+      ShowScrollBars(true);
       canvas_->update();
       return true;
     }
@@ -591,8 +594,19 @@ void PackageView::resizeEvent(QResizeEvent* e) {
   if (fitting_) FitToWindow();
 }
 
+void PackageView::ShowScrollBars(bool shown) {
+  const Qt::ScrollBarPolicy policy = shown ? Qt::ScrollBarAsNeeded : Qt::ScrollBarAlwaysOff;
+  if (horizontalScrollBarPolicy() == policy && verticalScrollBarPolicy() == policy) return;
+  setHorizontalScrollBarPolicy(policy);
+  setVerticalScrollBarPolicy(policy);
+  if (!shown) ensureVisible(0, 0, 0, 0);
+}
+
 void PackageView::FitToWindow() {
   if (!CurrentDevice()) return;
+  // The viewport takes the bars' room before the drawing is fitted to it.
+  const QSize least = LeastSize(), room = Room();
+  ShowScrollBars(least.width() > room.width() || least.height() > room.height());
   const int before = layout_.rowHeight(), titleBefore = layout_.TitleHeight();
   layout_.SetRowHeight(FittedRowHeight());
   SyncLayout(canvas_);

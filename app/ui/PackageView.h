@@ -37,6 +37,10 @@ class PackageView : public QScrollArea {
   // The viewport size that shows the current device's drawing whole (title, pins, numbers and
   // labels) at the smallest size the fonts allow: what a first start makes room for.
   QSize LeastSize();
+  // The room the drawing has: the viewport as it is without scroll bars. While the fitted chip
+  // shows whole there is nothing to scroll to, and the bars give their room to the drawing; where
+  // it does not fit, the drawing is at its smallest and both bars are there.
+  QSize Room() const { return contentsRect().size(); }
   int LeastWidth() { return LeastSize().width(); }
   // The pin under a point of the drawing (1-based), 0 for none.
   int PinAt(QPoint canvasPoint);
@@ -84,6 +88,9 @@ class PackageView : public QScrollArea {
   // Whether the drawing at the layout's row height fits a viewport of `room`, the title narrowed
   // as far as it goes.
   bool FitsRoom(QSize room);
+  // Scroll bars while the engineer's own zoom is on, or where the fitted chip does not show
+  // whole without them.
+  void ShowScrollBars(bool shown);
   // Just below the lowest text or box of the chip drawing.
   int DrawingBottom() const;
   QWidget* canvas_;

@@ -31,13 +31,13 @@ PinDialog::PinDialog(CDev_Parent& device, int pin, QWidget* parent) : QDialog(pa
   note_ = new QLabel(this);
   note_->setWordWrap(true);
   note_->hide();
-  QPointer<QLabel> note = note_;
+  QPointer<PinDialog> self = this;
   // The comment as the pin keeps it: no text is taken that would take more bytes than the pin
   // keeps, and a refused edit is told beside the field, never dropped without a word.
   comment_->setValidator(new KeptTextValidator(
       PinDialogModel::kCommentMax, &PinDialogModel::StoredBytes,
-      [note](size_t bytes) {
-        if (note) ShowNote(note, PinDialogModel::TooLongMessage(bytes));
+      [self](size_t bytes) {
+        if (self) self->ShowNote(PinDialogModel::TooLongMessage(bytes));
       },
       comment_));
   // A change taken clears the note: it spoke of an edit that is not there.
@@ -72,9 +72,32 @@ PinDialog::PinDialog(CDev_Parent& device, int pin, QWidget* parent) : QDialog(pa
   for (size_t i = 1; i < order.size(); ++i) setTabOrder(order[i - 1], order[i]);
 }
 
-void PinDialog::ShowNote(QLabel* note, const std::string& text) {
-  note->setText(ToQ(text));
-  note->show();
+void PinDialog::ShowNote(const std::string& text) {
+  note_->setText(ToQ(text));
+  note_->show();
+  FitNote();
+}
+
+void PinDialog::FitNote() {
+  // A wrapped note needs the height its lines take at the width it is given, which the dialog's
+  // least size does not know: the dialog grows by what the note needs, and moves up where it
+  // would reach below the screen's available area.
+  if (!isVisible()) return;
+  QLayout* grid = layout();
+  grid->activate();
+  const int needed = grid->hasHeightForWidth() ? grid->totalHeightForWidth(width()) : grid->totalSizeHint().height();
+  if (needed > height()) {
+    setMinimumHeight(needed);
+    resize(width(), needed);
+  }
+  const QScreen* shown = screen();
+  if (!shown) return;
+  const QRect avail = shown->availableGeometry();
+  const QRect frame = frameGeometry();
+  QPoint at = frame.topLeft();
+  at.setY(std::max(avail.top(), std::min(frame.top(), avail.bottom() + 1 - frame.height())));
+  at.setX(std::max(avail.left(), std::min(frame.left(), avail.right() + 1 - frame.width())));
+  if (at != frame.topLeft()) move(at);
 }
 
 void PinDialog::FitTitle(const QString& title) {
@@ -113,7 +136,7 @@ void PinDialog::accept() {
   for (int k = 0; k < 3; ++k) model_.checkValue[k] = checks_[k]->isChecked();
   model_.comment = FromQ(comment_->text());
   if (!model_.Accept()) {
-    ShowNote(note_, model_.problem);
+    ShowNote(model_.problem);
     return;
   }
   QDialog::accept();

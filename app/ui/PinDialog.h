@@ -31,7 +31,9 @@ class PinDialog : public QDialog {
 
  private:
   void FitTitle(const QString& title);
-  static void ShowNote(QLabel* note, const std::string& text);
+  // Shows the note whole: the dialog grows for its lines and stays inside the screen.
+  void ShowNote(const std::string& text);
+  void FitNote();
   PinDialogModel model_;
   QComboBox* functions_;
   QComboBox* directions_;

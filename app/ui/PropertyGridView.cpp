@@ -25,6 +25,7 @@
 #include "app/PropertyEdit.h"
 #include "app/ui/KeptTextValidator.h"
 #include "app/ui/Utf8Text.h"
+#include "framework/Device.h"
 #include "platform/Text.h"
 
 namespace {
@@ -147,7 +148,7 @@ class GridDelegate : public QStyledItemDelegate {
       const size_t most = p->OwnTextMost();
       QPointer<PropertyGridView> view = view_;
       line->setValidator(new KeptTextValidator(
-          most, [](const std::string& text) { return text.size(); },
+          most, [](const std::string& text) { return PinCommentOnOneLine(text).size(); },
           [view, place, most](size_t bytes) {
             if (view) emit view->textRefused(ToQ(TooLongTextMessage(place, bytes, most)));
           },
@@ -315,8 +316,10 @@ PropertyGridView::PropertyGridView(QWidget* parent) : QWidget(parent) {
   tree_->setHeaderHidden(true);
   tree_->setAlternatingRowColors(true);
   tree_->setUniformRowHeights(true);
+  // A printable key on a value row opens its editor with that key typed (the view hands the key
+  // on to the editor, the field's text selected), as property grids do; the arrows still browse.
   tree_->setEditTriggers(QAbstractItemView::DoubleClicked | QAbstractItemView::SelectedClicked |
-                         QAbstractItemView::EditKeyPressed);
+                         QAbstractItemView::EditKeyPressed | QAbstractItemView::AnyKeyPressed);
   tree_->header()->setSectionResizeMode(0, QHeaderView::Interactive);
   tree_->header()->setStretchLastSection(true);
   tree_->setColumnWidth(0, 170);
@@ -362,6 +365,15 @@ bool PropertyGridView::eventFilter(QObject* watched, QEvent* event) {
     // the selection instead would leave the engineer on another row.
     const bool alt = static_cast<QKeyEvent*>(event)->modifiers() & Qt::AltModifier;
     if (alt && (key == Qt::Key_Down || key == Qt::Key_Up) && OpenCurrentList()) return true;
+    // A key that types goes to the value, whichever column is current; on a group row it still
+    // finds a row by its name.
+    const QString text = static_cast<QKeyEvent*>(event)->text();
+    const Qt::KeyboardModifiers mods = static_cast<QKeyEvent*>(event)->modifiers();
+    if (!text.isEmpty() && text.at(0).isPrint() && !(mods & (Qt::ControlModifier | Qt::AltModifier | Qt::MetaModifier))) {
+      QTreeWidgetItem* row = tree_->currentItem();
+      CGridProperty* p = ItemOf(row);
+      if (p && !p->IsGroup() && p->IsEnabled() && tree_->currentColumn() != 1) tree_->setCurrentItem(row, 1);
+    }
   }
   return QWidget::eventFilter(watched, event);
 }

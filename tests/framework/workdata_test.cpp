@@ -689,7 +689,9 @@ TEST(WorkData, CountsWhatADamagedFileLost) {
       {"every record spoiled once", ReplacedOnce(ReplacedOnce(saved, "CLK 0 0", "CLK a 0"), "B_isSingle 1", "B_isSingle ?"),
        2},
       {"a first-match record twice", saved + "CLK 1 1 1.0\n", 1},
-      {"a comment longer than a comment is kept", saved + "PCOM002 " + std::string(600, 'x') + "\n", 0},
+      {"a comment longer than a comment is kept", saved + "PCOM002 " + std::string(600, 'x') + "\n", 1},
+      {"a comment as long as a comment is kept", saved + "PCOM002 " + std::string(127, 'x') + "\n", 0},
+      {"a comment kept whole once on one line", saved + "PCOM002 " + std::string(126, 'x') + "\r\t\n", 0},
       {"a line longer than any record", saved + "PCOM002 " + std::string(CDataReader::kMaxFile / 2, 'x') + "\n", 1},
   };
   for (const Case& c : cases) {

@@ -655,6 +655,37 @@ TEST(PinDialog, ACommentIsKeptWholeOrRefusedAndTold) {
             "The comment takes 180 bytes; a pin keeps at most 127 (a letter such as \"\xC3\xA9\" takes 2).");
 }
 
+// The note that says why a comment was refused shows whole, between the field and the buttons,
+// and the dialog that grows for it stays inside the screen's available area, also opened near
+// its bottom edge (as a double click on a low pin opens it).
+TEST(PinDialog, TheRefusalNoteShowsWholeInsideTheScreen) {
+  UiFixture f(false);
+  const QRect avail = QGuiApplication::primaryScreen()->availableGeometry();
+  for (bool low : {false, true}) {
+    SCOPED_TRACE(low ? "near the bottom" : "in the middle");
+    PinDialog dlg(f.dev(), 2);
+    dlg.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&dlg));
+    dlg.move(avail.left() + 20, low ? avail.bottom() - dlg.frameGeometry().height() : avail.top() + 100);
+    QApplication::processEvents();
+    dlg.Comment()->selectAll();
+    QApplication::clipboard()->setText(QString(300, 'x'));
+    QTest::keyClick(dlg.Comment(), Qt::Key_V, Qt::ControlModifier);
+    QApplication::processEvents();
+    QLabel* note = dlg.Note();
+    ASSERT_TRUE(note->isVisible());
+    EXPECT_GE(note->height(), note->heightForWidth(note->width())) << "the note's last line cut";
+    const QRect noteAt(note->mapTo(&dlg, QPoint(0, 0)), note->size());
+    const QRect fieldAt(dlg.Comment()->mapTo(&dlg, QPoint(0, 0)), dlg.Comment()->size());
+    auto* buttons = dlg.findChild<QDialogButtonBox*>();
+    const QRect buttonsAt(buttons->mapTo(&dlg, QPoint(0, 0)), buttons->size());
+    EXPECT_FALSE(noteAt.intersects(fieldAt)) << "under the field";
+    EXPECT_FALSE(noteAt.intersects(buttonsAt)) << "under the buttons";
+    EXPECT_LE(buttonsAt.bottom(), dlg.rect().bottom());
+    EXPECT_TRUE(avail.contains(dlg.frameGeometry()));
+  }
+}
+
 // Typing stops at the last letter the pin keeps whole, and says why.
 TEST(PinDialog, TypingStopsAtWhatThePinKeepsAndSaysWhy) {
   UiFixture f(false);
@@ -673,31 +704,44 @@ TEST(PinDialog, TypingStopsAtWhatThePinKeepsAndSaysWhy) {
   EXPECT_EQ(std::string(f.dev().GetPin(2)->comment), std::string(126, 'a') + "z");
 }
 
-// Line breaks and tabs pasted into a comment become blanks, in the field and in the pin: the
-// words on both sides stay apart, and the pin table draws no tab's gap.
+// Line breaks, tabs and other control characters pasted into a comment become blanks, in the
+// field and in the pin: the words on both sides stay apart, nothing after a NUL is lost, and the
+// pin table draws no tab's gap. Ctrl+Z takes every paste back, one with line breaks included.
 TEST(PinDialog, PastedLineBreaksAndTabsAreBlanks) {
   UiFixture f(false);
   const struct {
-    const char* pasted;
+    std::string pasted;
     const char* kept;
   } cases[] = {{"LED red\nP1", "LED red P1"},
                {"LED red\r\nP1", "LED red P1"},
                {"LED red\rP1", "LED red P1"},
                {"LED\tred", "LED red"},
-               {"\nLED\n", "LED "}};
+               {"\nLED\n", "LED "},
+               {std::string("LED\0red", 7), "LED red"},
+               {"LED\vred\fP1\x01x", "LED red P1 x"},
+               {"LED\xE2\x80\xA8red\xC2\x85P1", "LED red P1"},
+               {"plain", "plain"}};
   for (const auto& c : cases) {
-    SCOPED_TRACE(testing::PrintToString(std::string(c.pasted)));
+    SCOPED_TRACE(testing::PrintToString(c.pasted));
+    f.dev().SetPinComment(2, "old words");
     PinDialog dlg(f.dev(), 2);
     dlg.Comment()->selectAll();
-    QApplication::clipboard()->setText(QString::fromUtf8(c.pasted));
+    QApplication::clipboard()->setText(QString::fromUtf8(c.pasted.data(), static_cast<qsizetype>(c.pasted.size())));
     QTest::keyClick(dlg.Comment(), Qt::Key_V, Qt::ControlModifier);
+    QApplication::processEvents();
+    EXPECT_EQ(dlg.Comment()->text().trimmed().toStdString(), std::string(c.kept).substr(0, std::string(c.kept).find_last_not_of(' ') + 1));
+    EXPECT_TRUE(dlg.Comment()->isUndoAvailable());
+    QTest::keyClick(dlg.Comment(), Qt::Key_Z, Qt::ControlModifier);
+    EXPECT_EQ(dlg.Comment()->text(), "old words");
+    dlg.Comment()->redo();
     dlg.accept();
     ASSERT_EQ(dlg.result(), QDialog::Accepted);
     EXPECT_STREQ(f.dev().GetPin(2)->comment, c.kept);
   }
   // The pin keeps them as blanks however they come.
-  f.dev().SetPinComment(2, "a\r\nb\tc\rd\ne");
-  EXPECT_STREQ(f.dev().GetPin(2)->comment, "a b c d e");
+  const char stored[] = "a\r\nb\tc\rd\ne\0f\x7Fg";
+  f.dev().SetPinComment(2, std::string(stored, sizeof stored - 1));
+  EXPECT_STREQ(f.dev().GetPin(2)->comment, "a b c d e f g");
 }
 
 TEST(AboutDialog, VersionAndDate) {

@@ -405,7 +405,7 @@ TEST(MainWindow, FirstStartFitsTheScreenWithReadablePanes) {
     // (PackageView.FirstStartShowsEveryPartsWholeChip).
     EXPECT_GE(files->width(), 150);
     EXPECT_GE(props->width(), 260);
-    EXPECT_NEAR(props->width() * 200.0 / files->width(), 320, 40);
+    EXPECT_NEAR(props->width() * 200.0 / files->width(), 320, 40) << files->width() << " " << props->width() << " window " << f.window->width();
   }
   QTreeWidget* grid = f.window->Grid()->Tree();
   EXPECT_GE(grid->viewport()->width() - grid->columnWidth(0), 100);  // the value column shows
@@ -701,6 +701,44 @@ TEST(MainWindow, GridCommentsAreUtf8) {
   ASSERT_NE(item, nullptr);
   EXPECT_EQ(item->GetValue(), comment);
   EXPECT_EQ(f.window->Grid()->RowOf(item)->text(1), QString::fromUtf8(comment));
+}
+
+// The grid's Comment row keeps a comment as the pin dialog does: blanks before it go, a control
+// character is a blank, and nothing after it is lost.
+TEST(MainWindow, GridCommentsFollowThePinsRule) {
+  UiFixture f;
+  for (const auto& [typed, kept] : {std::pair<std::string, std::string>{"  LED red ", "LED red "},
+                                    {std::string("LED\0red\x01P1", 10), "LED red P1"},
+                                    {"\tLED\xC2\x85red", "LED red"}}) {
+    SCOPED_TRACE(testing::PrintToString(typed));
+    CGridProperty* item = f.window->GridModel()->FindPath({"I/O ports", "P0 :", "#2   : P00/T0", "Comment"});
+    ASSERT_NE(item, nullptr);
+    f.window->Grid()->QueueEdit(item, QString::fromUtf8(typed.data(), static_cast<qsizetype>(typed.size())));
+    QApplication::processEvents();
+    EXPECT_EQ(std::string(f.dev().GetPin(2)->comment), kept);
+    PinDialogModel model(f.dev(), 2);
+    model.comment = typed;
+    ASSERT_TRUE(model.Accept());
+    EXPECT_EQ(std::string(f.dev().GetPin(2)->comment), kept);
+  }
+}
+
+// However high the output pane is, its lists show whole lines: no line shows cut in half at the
+// pane's edge.
+TEST(MainWindow, OutputListsShowWholeLines) {
+  UiFixture f;
+  f.window->ShowOutput({"> one", "> two", "> three", "> four", "> five", "> six", "", "// Warning count = 6"});
+  auto* output = f.window->findChild<QDockWidget*>("Output");
+  QListWidget* list = f.window->WarningList();
+  for (int height : {97, 110, 123, 131, 150}) {
+    SCOPED_TRACE(height);
+    f.window->resizeDocks({output}, {height}, Qt::Vertical);
+    QApplication::processEvents();
+    const int line = list->sizeHintForRow(0);
+    ASSERT_GT(line, 0);
+    EXPECT_EQ(list->viewport()->height() % line, 0) << "viewport " << list->viewport()->height() << ", line " << line;
+    EXPECT_GE(list->viewport()->height(), line);
+  }
 }
 
 QAction* MenuAction(MainWindow& w, const QString& text) {

@@ -5,6 +5,9 @@
 #include <QFontMetrics>
 #include <QGuiApplication>
 #include <QImage>
+#include <QLineEdit>
+#include <QStatusBar>
+#include <QTreeWidget>
 #include <QPageLayout>
 #include <QPaintEngine>
 #include <QPrintEngine>
@@ -12,6 +15,8 @@
 #include <QPrinter>
 #include <QPrintPreviewDialog>
 #include <QPrintPreviewWidget>
+#include <QTabBar>
+#include <QTabWidget>
 #include <QTimer>
 #include <QScreen>
 #include <QScrollBar>
@@ -23,6 +28,8 @@
 #include <set>
 
 #include "app/DeviceFactory.h"
+#include "app/PropertyEdit.h"
+#include "app/ui/PropertyGridView.h"
 #include "app/ui/DocumentArea.h"
 #include "app/ui/PackageView.h"
 #include "tests/support/LibraryFixture.h"
@@ -731,7 +738,11 @@ TEST(PackageView, FirstStartShowsEveryPartsWholeChip) {
     const DrawnPackage drawn = RecordDrawing(l);
     ASSERT_EQ(drawn.problem, "");
     const QSize shown = v->viewport()->size();
-    SCOPED_TRACE(Fmt("row height %d, package window %dx%d", l.rowHeight(), shown.width(), shown.height()));
+    SCOPED_TRACE(Fmt("row height %d, package window %dx%d, least %dx%d; File View %d, Properties %d, Output %d; window %dx%d",
+                     l.rowHeight(), shown.width(), shown.height(), v->LeastSize().width(), v->LeastSize().height(),
+                     window.findChild<QDockWidget*>("FileView")->width(), window.findChild<QDockWidget*>("Properties")->width(),
+                     window.findChild<QDockWidget*>("Output")->height(), window.width(), window.height()));
+    SCOPED_TRACE(Fmt("scroll bars %d %d", v->horizontalScrollBar()->isVisible(), v->verticalScrollBar()->isVisible()));
     EXPECT_EQ(DrawingFaults(l, drawn), "");
     EXPECT_EQ(v->horizontalScrollBar()->value(), 0);
     EXPECT_EQ(v->verticalScrollBar()->value(), 0);
@@ -755,6 +766,13 @@ TEST(PackageView, FirstStartShowsEveryPartsWholeChip) {
     if (window.findChild<QDockWidget*>("Output")->height() < 140) {
       EXPECT_LE(spare, 1) << "the output pane lowered further than the drawing needs";
     }
+    // The output pane, lowered as far as it goes, still shows its tabs whole.
+    auto* output = window.findChild<QDockWidget*>("Output");
+    auto* tabs = output->findChild<QTabWidget*>();
+    const QRect tabBar(tabs->tabBar()->mapTo(output, QPoint(0, 0)), tabs->tabBar()->size());
+    EXPECT_TRUE(tabs->tabBar()->isVisible() && output->rect().contains(tabBar) &&
+                tabs->tabBar()->height() >= tabs->tabBar()->sizeHint().height())
+        << "the output pane's tabs cut: " << tabBar.height() << " of " << tabs->tabBar()->sizeHint().height() << " px shown";
   }
 }
 
@@ -788,11 +806,24 @@ TEST(PackageView, RoomTakenForATallChipComesBackAsTheWindowGrows) {
   EXPECT_GT(window.Documents()->HiddenTabHeight(v), 0) << "the tab is taken";
   EXPECT_LT(output->height(), 140) << "the output pane is lowered";
   EXPECT_LE(v->LeastSize().height(), v->viewport()->height());
+  // Lowered as far as its title, the pane still shows its tabs whole, and its title tells of
+  // the warnings its lists can't show.
+  auto* tabs = output->findChild<QTabWidget*>();
+  ASSERT_NE(tabs, nullptr);
+  const QRect tabBar(tabs->tabBar()->mapTo(output, QPoint(0, 0)), tabs->tabBar()->size());
+  EXPECT_TRUE(tabs->tabBar()->isVisible());
+  EXPECT_TRUE(output->rect().contains(tabBar)) << "the tabs cut";
+  EXPECT_GE(tabs->tabBar()->height(), tabs->tabBar()->sizeHint().height()) << "the tabs cut";
+  window.ShowOutput({"> Timer 0 : Select pin function as T0", "> UART : Select pin function as TXD", "", "// Warning count = 2"});
+  if (window.WarningList()->height() < window.WarningList()->fontMetrics().lineSpacing()) {
+    EXPECT_EQ(output->windowTitle(), "Output (2 warnings)");
+  }
 
   window.resize(window.width(), window.height() + 400);
   WaitUntilSettled(window);
   QApplication::processEvents();
   EXPECT_EQ(output->height(), 140);
+  EXPECT_EQ(output->windowTitle(), "Output");
   EXPECT_EQ(window.Documents()->HiddenTabHeight(v), 0) << "the tab comes back";
   EXPECT_LE(v->LeastSize().height(), v->viewport()->height());
 
@@ -1184,3 +1215,57 @@ TEST(PackageView, PrintPreviewShowsThePrintedPages) {
 }
 
 }  // namespace
+
+// A value emptied in its editor and taken with Enter is told in the status bar, as any other text
+// an item does not take, and the item shows its value again: a count item of a real device and a
+// pin's comment (which only the pin dialog clears).
+TEST(MainWindow, EmptiedValueIsToldAndTheValueKept) {
+  FirstStart start;
+  MainWindow& w = *start.window;
+  auto find = [&](auto&& self, CGridProperty* p, bool spin) -> CGridProperty* {
+    if (!p->IsGroup() && (spin ? p->HasSpinControl() : p->GetName() == "Comment")) return p;
+    for (int k = 0; k < p->GetSubItemsCount(); ++k)
+      if (CGridProperty* found = self(self, p->GetSubItem(k), spin)) return found;
+    return nullptr;
+  };
+  auto first = [&](bool spin) -> CGridProperty* {
+    for (int k = 0; k < w.GridModel()->GetPropertyCount(); ++k)
+      if (CGridProperty* found = find(find, w.GridModel()->GetProperty(k), spin)) return found;
+    return nullptr;
+  };
+  for (int i = 0; i < DeviceCount() && !first(true); ++i) {
+    currentDevice = i;
+    w.GridModel()->RemoveAll();
+    CurrentDevice()->LoadDeviceIntoGrid(w.GridModel());
+    w.Grid()->Sync();
+  }
+  for (bool spin : {true, false}) {
+    CGridProperty* item = first(spin);
+    ASSERT_NE(item, nullptr);
+    if (!spin) {
+      CurrentDevice()->SetPinComment(1, "kept words");
+      RefreshAll();
+      item = first(spin);
+    }
+    const std::string before = item->GetValue();
+    SCOPED_TRACE(item->GetName() + " " + before);
+    ASSERT_FALSE(before.empty());
+    w.ShowNote("An earlier word");
+    QTreeWidget* tree = w.Grid()->Tree();
+    tree->setCurrentItem(w.Grid()->RowOf(item), 1);
+    tree->editItem(w.Grid()->RowOf(item), 1);
+    QWidget* editor = tree->indexWidget(tree->currentIndex());
+    ASSERT_NE(editor, nullptr);
+    auto* line = qobject_cast<QLineEdit*>(editor);
+    if (!line) line = editor->findChild<QLineEdit*>();
+    ASSERT_NE(line, nullptr);
+    line->selectAll();
+    QTest::keyClick(line, Qt::Key_Delete);
+    QTest::keyClick(editor, Qt::Key_Return);
+    for (int turn = 0; turn < 3; ++turn) QApplication::processEvents();
+    item = first(spin);
+    EXPECT_EQ(item->GetValue(), before);
+    EXPECT_EQ(w.statusBar()->currentMessage().toStdString(),
+              spin ? RefusedNumberMessage(ItemPlace(*item), "", before) : ItemPlace(*item) + " is empty; " + before + " was kept.");
+  }
+}

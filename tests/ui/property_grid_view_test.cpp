@@ -352,6 +352,29 @@ TEST(PropertyGridView, CountEditorHandsOnWhatIsTypedOrPasted) {
   }
 }
 
+// A value emptied in its editor and taken with Enter reaches the edit path as the empty text it
+// is, which tells why the item keeps its value; the editor never brings the old text back
+// without a word.
+TEST(PropertyGridView, EmptiedValueReachesTheEditAsAnEmptyText) {
+  for (CGridProperty* GridFixture::*item : {&GridFixture::count, &GridFixture::name}) {
+    GridFixture f;
+    SCOPED_TRACE((f.*item)->GetName());
+    QSignalSpy spy(&f.view, &PropertyGridView::propertyEdited);
+    QWidget* editor = f.OpenEditor(f.*item);
+    ASSERT_NE(editor, nullptr);
+    auto* line = qobject_cast<QLineEdit*>(editor);
+    if (!line) line = editor->findChild<QLineEdit*>();
+    ASSERT_NE(line, nullptr);
+    line->selectAll();
+    QTest::keyClick(line, Qt::Key_Backspace);
+    EXPECT_EQ(line->text(), "");
+    QTest::keyClick(editor, Qt::Key_Return);
+    for (int turn = 0; turn < 3; ++turn) QApplication::processEvents();
+    ASSERT_EQ(spy.count(), 1);
+    EXPECT_EQ((f.*item)->GetValue(), "");
+  }
+}
+
 TEST(PropertyGridView, RebuildKeepsTheSelectedItem) {
   GridFixture f;
   f.view.Tree()->setCurrentItem(f.view.RowOf(f.count));
@@ -570,6 +593,53 @@ TEST(PropertyGridView, AltDownOnASelectedOptionRowOpensTheList) {
   tree->setCurrentItem(f.view.RowOf(f.name), 1);
   QTest::keyClick(tree, Qt::Key_Down, Qt::AltModifier);
   EXPECT_EQ(tree->indexWidget(f.view.Tree()->model()->index(1, 1, tree->model()->index(0, 0))), nullptr);
+  EXPECT_EQ(f.name->GetValue(), "T0");
+}
+
+// A printable key on a selected value row opens its editor with that key typed, from either
+// column, and the keys after it go on into the editor; Enter takes the text. A list row finds
+// the option the key begins. The arrows still move between rows, and a group row has no value.
+TEST(PropertyGridView, TypingOnASelectedValueRowStartsItsEditor) {
+  const struct {
+    CGridProperty* GridFixture::*item;
+    const char* typed;
+    const char* value;
+  } cases[] = {{&GridFixture::name, "4800", "4800"}, {&GridFixture::count, "42", "42"}, {&GridFixture::mode, "c", "Counter"}};
+  for (const auto& c : cases) {
+    for (int column : {0, 1}) {
+      SCOPED_TRACE(std::string(c.typed) + " column " + std::to_string(column));
+      GridFixture f;
+      QTreeWidget* tree = f.view.Tree();
+      tree->setFocus();
+      tree->setCurrentItem(f.view.RowOf(f.*c.item), column);
+      const QString typed = c.typed;
+      QTest::keyClick(tree, typed.at(0).toLatin1());
+      QWidget* editor = tree->indexWidget(tree->currentIndex());
+      ASSERT_NE(editor, nullptr) << "no editor opened";
+      EXPECT_EQ(tree->currentItem(), f.view.RowOf(f.*c.item));
+      QWidget* keys = editor->focusProxy() ? editor->focusProxy() : editor;
+      for (qsizetype i = 1; i < typed.size(); ++i) QTest::keyClick(keys, typed.at(i).toLatin1());
+      if (auto* line = qobject_cast<QLineEdit*>(keys)) {
+        EXPECT_EQ(line->text(), typed);
+      }
+      if (auto* combo = qobject_cast<QComboBox*>(editor)) {
+        EXPECT_EQ(combo->currentText(), c.value);
+      }
+      QTest::keyClick(keys, Qt::Key_Return);
+      for (int turn = 0; turn < 3; ++turn) QApplication::processEvents();
+      EXPECT_EQ((f.*c.item)->GetValue(), c.value);
+    }
+  }
+  GridFixture f;
+  QTreeWidget* tree = f.view.Tree();
+  tree->setFocus();
+  tree->setCurrentItem(f.view.RowOf(f.mode), 1);
+  QTest::keyClick(tree, Qt::Key_Down);
+  EXPECT_EQ(tree->currentItem(), f.view.RowOf(f.name));
+  EXPECT_EQ(tree->indexWidget(tree->currentIndex()), nullptr);
+  tree->setCurrentItem(f.view.RowOf(f.timer), 0);
+  QTest::keyClick(tree, 'a');
+  EXPECT_EQ(tree->indexWidget(tree->currentIndex()), nullptr);
   EXPECT_EQ(f.name->GetValue(), "T0");
 }
 

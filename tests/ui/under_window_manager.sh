@@ -1,7 +1,9 @@
 #!/usr/bin/env bash
 # Runs a command on a virtual X display of the given size with a real window manager: windows get
 # the frame and placement a desktop gives them, which Qt's offscreen platform leaves out.
-#   under_window_manager.sh WIDTHxHEIGHT COMMAND [ARGS...]
+#   under_window_manager.sh WIDTHxHEIGHT[,SIDE=PIXELS...] COMMAND [ARGS...]
+# Each SIDE=PIXELS (SIDE one of top, bottom, left, right) keeps that much of the screen's edge
+# for a panel, as a desktop's panel does: the window manager leaves it out of the available area.
 # Xvfb takes a free display number itself; openbox tells when it has taken the display. Both are
 # ended when the command ends, however it ends; nothing waits longer than the bounds below.
 set -u
@@ -9,7 +11,9 @@ if [ $# -lt 2 ]; then
   echo "usage: $0 WIDTHxHEIGHT COMMAND [ARGS...]" >&2
   exit 2
 fi
-size=$1
+size=${1%%,*}
+panels=""
+[ "$1" != "$size" ] && panels=${1#*,}
 shift
 for tool in Xvfb openbox timeout; do
   command -v "$tool" >/dev/null || { echo "$tool is missing (scripts/deps.sh installs it)" >&2; exit 1; }
@@ -40,6 +44,22 @@ if [ ! -s "$work/display" ]; then
   exit 1
 fi
 export DISPLAY=":$(tr -d '[:space:]' <"$work/display")"
+
+# The panels as openbox margins, in its own configuration otherwise as installed.
+if [ -n "$panels" ]; then
+  mkdir -p "$work/openbox"
+  rc=/etc/xdg/openbox/rc.xml
+  if [ -r "$rc" ]; then cp "$rc" "$work/openbox/rc.xml"; else
+    printf '<openbox_config xmlns="http://openbox.org/3.4/rc">\n<margins>\n<top>0</top>\n<bottom>0</bottom>\n<left>0</left>\n<right>0</right>\n</margins>\n</openbox_config>\n' >"$work/openbox/rc.xml"
+  fi
+  IFS=, read -r -a sides <<<"$panels"
+  for side in "${sides[@]}"; do
+    name=${side%%=*}
+    pixels=${side#*=}
+    case "$name" in top | bottom | left | right) ;; *) echo "unknown panel side: $name" >&2; exit 2 ;; esac
+    sed -i "/<margins>/,/<\/margins>/s|<$name>[0-9]*</$name>|<$name>$pixels</$name>|" "$work/openbox/rc.xml"
+  done
+fi
 
 # openbox runs its start-up command once it manages the screen; its own configuration only (no
 # session, no autostart of a desktop).
