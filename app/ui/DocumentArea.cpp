@@ -9,6 +9,26 @@
 
 #include <algorithm>
 
+namespace {
+// Qt gives a tab bar the least width of both its scroll buttons and some room between them,
+// however few its tabs: a group holding the header alone kept more width than its one tab takes,
+// width the package drawing beside it needs on a small screen. A bar asks for no more than its
+// tabs take whole; tabs that don't fit scroll as before.
+class GroupTabBar : public QTabBar {
+ public:
+  using QTabBar::QTabBar;
+  QSize minimumSizeHint() const override {
+    const QSize least = QTabBar::minimumSizeHint();
+    return QSize(std::min(least.width(), sizeHint().width()), least.height());
+  }
+};
+
+class Group : public QTabWidget {
+ public:
+  explicit Group(QWidget* parent) : QTabWidget(parent) { setTabBar(new GroupTabBar(this)); }
+};
+}  // namespace
+
 DocumentArea::DocumentArea(QWidget* parent) : QWidget(parent) {
   splitter_ = new QSplitter(Qt::Horizontal, this);
   splitter_->setChildrenCollapsible(false);
@@ -28,7 +48,7 @@ DocumentArea::DocumentArea(QWidget* parent) : QWidget(parent) {
 }
 
 QTabWidget* DocumentArea::NewGroup() {
-  auto* g = new QTabWidget(splitter_);
+  QTabWidget* g = new Group(splitter_);
   g->setDocumentMode(true);
   g->setTabsClosable(true);
   g->setMovable(true);

@@ -14,7 +14,11 @@
 #include <QSettings>
 #include <QStatusBar>
 #include <QStatusTipEvent>
+#include <QStyle>
+#include <QStyleOption>
+#include <QTabBar>
 #include <QTabWidget>
+#include <QToolButton>
 #include <QTreeWidget>
 
 #include "app/ui/DocumentArea.h"
@@ -287,6 +291,35 @@ std::vector<int> GroupWidths(DocumentArea* area) {
     if (w && area->GroupOf(doc) == static_cast<int>(out.size())) out.push_back(w->width());
   }
   return out;
+}
+
+// A group holding one short file name narrows to what its tab takes whole, its tab still whole:
+// the width goes to the document beside it (a first start gives it to the package drawing). Qt
+// would keep room for scroll buttons its one tab doesn't need. Tabs that don't fit still scroll.
+TEST(MainWindow, ATabGroupNarrowsToWhatItsTabTakes) {
+  DocumentArea area;
+  area.AddDocument(new QWidget, "Tavel13.h");
+  area.AddDocument(new QWidget, "Package");
+  ASSERT_TRUE(area.NewVerticalGroup());
+  area.resize(600, 300);
+  area.show();
+  QApplication::processEvents();
+  QWidget* header = area.Documents().front();
+  auto* group = qobject_cast<QTabWidget*>(header->parentWidget()->parentWidget());
+  ASSERT_NE(group, nullptr);
+  area.WidenGroupOf(area.Documents().back(), 600, 0);
+  QApplication::processEvents();
+  QTabBar* bar = group->tabBar();
+  // What the style adds around a group's tabs and page.
+  const QStyleOptionTabWidgetFrame around;
+  const int frame = group->style()->sizeFromContents(QStyle::CT_TabWidget, &around, QSize(0, 0), group).width();
+  EXPECT_EQ(group->width(), group->minimumSizeHint().width());
+  EXPECT_LE(group->width(), bar->tabRect(0).width() + frame) << "room kept beside a tab of " << bar->tabRect(0).width() << " px";
+  EXPECT_TRUE(QRect(QPoint(0, 0), bar->size()).contains(bar->tabRect(0))) << "the tab cut";
+  for (QToolButton* b : bar->findChildren<QToolButton*>()) EXPECT_FALSE(b->isVisible()) << "scroll buttons shown";
+  // Many tabs: the group's least width is still that of the scroll buttons, not of its tabs.
+  for (int i = 0; i < 12; ++i) group->addTab(new QWidget, QString("Generated%1.c").arg(i));
+  EXPECT_LT(group->minimumSizeHint().width(), bar->sizeHint().width());
 }
 
 // Every project switch closes the windows and opens the header and the drawing in two groups

@@ -701,14 +701,18 @@ void WaitUntilSettled(MainWindow& window) {
 // they need to be, the window and its frame inside the screen's available area, no text below 7
 // device pixels. No window on the plain offscreen screen (800 px square) holds the largest parts'
 // drawings: the test runs on the screens of a 1,024 x 768 desktop, of a 1,600 x 1,000 laptop and
-// a 1,366 x 768 one at scale 1.5, and with 120 dpi fonts; offscreen and under a real window
-// manager, whose frame takes room (tests/ui/CMakeLists.txt).
+// a 1,366 x 768 one at scale 1.5 (with panels at the bottom or at the left and top), and with
+// 120 dpi fonts; offscreen and under a real window manager, whose frame takes room
+// (tests/ui/CMakeLists.txt). On a screen too narrow for the widest chips at the floor beside the
+// panes, a chip that does not fit opens at the floor with scroll bars and nothing else cut.
 TEST(PackageView, FirstStartShowsEveryPartsWholeChip) {
   const QScreen* screen = QGuiApplication::primaryScreen();
   const QSize pixels = screen->size() * screen->devicePixelRatio();
-  if (pixels.width() < 1024 || pixels.height() < 768) GTEST_SKIP() << "a screen smaller than 1024 x 768";
-  // 1,024 x 768 with 120 dpi fonts leaves 819 px across in the window's units: out of reach.
-  if (screen->size().width() < 1000 && screen->logicalDotsPerInchY() > 100) GTEST_SKIP() << "larger fonts than the screen holds";
+  if (pixels.width() < 1024) GTEST_SKIP() << "a screen narrower than 1024 px";
+  // The widest chips at the floor take some 320 px across; with the side panes at their usable
+  // widths, the header's group at its least and the frames, some 860 px in the window's units.
+  // 1,024 x 768 at scale 1.5 leaves 683 of them, with 120 dpi fonts 819: out of reach.
+  const bool outOfReach = screen->size().width() < 850;
   LibraryFixture lib;
   lib.CopySampleLibrary();
   ASSERT_TRUE(lib.Scan().empty());
@@ -746,16 +750,32 @@ TEST(PackageView, FirstStartShowsEveryPartsWholeChip) {
     EXPECT_EQ(DrawingFaults(l, drawn), "");
     EXPECT_EQ(v->horizontalScrollBar()->value(), 0);
     EXPECT_EQ(v->verticalScrollBar()->value(), 0);
-    EXPECT_GE(window.findChild<QDockWidget*>("FileView")->width(), 150);
-    EXPECT_GE(window.findChild<QDockWidget*>("Properties")->width(), 260);
+    const int fileView = window.findChild<QDockWidget*>("FileView")->width();
+    const int properties = window.findChild<QDockWidget*>("Properties")->width();
+    EXPECT_GE(fileView, 150);
+    EXPECT_GE(properties, 260);
     const QRect frame = window.frameGeometry(), avail = screen->availableGeometry();
     EXPECT_TRUE(avail.contains(frame)) << Fmt("frame %d,%d %dx%d, available %d,%d %dx%d", frame.x(), frame.y(), frame.width(),
                                               frame.height(), avail.x(), avail.y(), avail.width(), avail.height());
-    // Nothing to scroll to either way: the window, the output pane and the package window's tab
-    // make the room before any text goes below the floor.
     const double right = DrawnRight(drawn), bottom = DrawnBottom(drawn);
-    EXPECT_LE(right, shown.width());
-    EXPECT_LE(bottom, shown.height());
+    if (outOfReach && (right > shown.width() || bottom > shown.height())) {
+      // Every pane beside it gave what it could, the chip went down to the floor, and what lies
+      // beyond the package window is reached by scrolling.
+      EXPECT_EQ(l.rowHeight(), l.LeastRowHeight());
+      EXPECT_EQ(fileView, 150);
+      EXPECT_EQ(properties, 260);
+      for (QTabWidget* group : window.Documents()->findChildren<QTabWidget*>())
+        if (group->indexOf(v) < 0) {
+          EXPECT_EQ(group->width(), group->minimumSizeHint().width()) << "the header's group kept room";
+        }
+      EXPECT_LE(right, v->horizontalScrollBar()->maximum() + shown.width());
+      EXPECT_LE(bottom, v->verticalScrollBar()->maximum() + shown.height());
+    } else {
+      // Nothing to scroll to either way: the window, the output pane and the package window's tab
+      // make the room before any text goes below the floor.
+      EXPECT_LE(right, shown.width());
+      EXPECT_LE(bottom, shown.height());
+    }
     // Only as much as the drawing needs: the tab goes only where the chip does not fit beside it,
     // and the output pane, lowered from its first-start height, keeps what the drawing leaves.
     const int spare = shown.height() - v->LeastSize().height();
