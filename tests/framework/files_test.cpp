@@ -622,12 +622,18 @@ TEST(Files, ASaveInPlaceWhoseCallsFailSaysWhatHoldsWhat) {
   }
 }
 
-// The system call a process is blocked in (its number), or -1 where it is not in one or has
-// ended.
-long BlockedIn(pid_t pid) {
-  std::ifstream in("/proc/" + std::to_string(pid) + "/syscall");
+// Whether a process that makes no other call that sleeps is asleep in one: the call it is in,
+// where the system shows it (not to a tracer without the right to trace it), else its state.
+bool Sleeping(pid_t pid) {
+  const std::string proc = "/proc/" + std::to_string(pid);
+  std::ifstream in(proc + "/syscall");
   long number = -1;
-  return in >> number ? number : -1;
+  if (in >> number) return number == SYS_clock_nanosleep || number == SYS_nanosleep;
+  std::ifstream stat(proc + "/stat");
+  std::string line;
+  std::getline(stat, line);
+  const size_t end = line.rfind(')');
+  return end != std::string::npos && line.compare(end, 3, ") S") == 0;
 }
 
 // Two saves in place of one file take turns: one held before it cuts the file to its length
@@ -655,12 +661,12 @@ TEST(Files, SavesInPlaceOfOneFileTakeTurns) {
                               }
                               close(fds[1]);
                               otherSays = fds[0];
-                              // The other save starts now. Once it sleeps, it has found the file
-                              // held and waits for its turn: it is stopped there until this save
-                              // is done, so however slow the machine, its wait never runs out.
+                              // The other save starts now. Once it sleeps (a save sleeps only while
+                              // it waits for its turn), it has found the file held: it is stopped
+                              // there until this save is done, so its wait never runs out however
+                              // slow the machine.
                               for (int tries = 0; tries < 60000 && !waited; ++tries) {
-                                const long in = BlockedIn(other);
-                                if (in == SYS_clock_nanosleep || in == SYS_nanosleep) {
+                                if (Sleeping(other)) {
                                   waited = kill(other, SIGSTOP) == 0;
                                 } else if (waitpid(other, nullptr, WNOHANG) != 0) {
                                   break;  // it ended without waiting: told below
