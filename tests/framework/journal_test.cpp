@@ -1307,6 +1307,10 @@ namespace journalfiles {
 // reading of the file that follows tells why: the faults begin once the file is found, at the
 // first look at the link naming its folder.)
 TEST(SaveInPlaceJournal, AFinishingWhoseCallsFailIsToldAndFinishedLater) {
+  // The allocator's calls are not the opening's: none fails with EIO, and brk has no error return
+  // at all (an error number in its place reads as a heap that grew). Whether they come, and
+  // where, depends on the heap the child was forked with.
+  const std::set<long> kMemoryCalls{SYS_brk, SYS_mmap, SYS_munmap, SYS_mremap, SYS_mprotect, SYS_madvise};
   int found = 0;
   {
     TempDir dir;
@@ -1329,12 +1333,12 @@ TEST(SaveInPlaceJournal, AFinishingWhoseCallsFailIsToldAndFinishedLater) {
       long failedCall = 0;
       ChildResult r = RunTraced([] { BecomeUser(kNobody); }, [&](std::string& out) { out = FinishInterruptedSave(c.file); },
                                 [&](int i, long number) {
-                                  if (i < n || failed) return CallFate{};
+                                  if (i < n || failed || kMemoryCalls.count(number)) return CallFate{};
                                   failed = true;
                                   failedCall = number;
                                   return CallFate{CallFate::kFail, error};
                                 });
-      ASSERT_TRUE(r.exited) << "signal " << r.signal;
+      ASSERT_TRUE(r.exited) << "signal " << r.signal << " failed call " << failedCall;
       if (!failed) break;
       const std::string now = Text(c.file);
       EXPECT_TRUE(now == kMixed || now == kNew) << now.size() << " bytes";
