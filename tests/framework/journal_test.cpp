@@ -343,6 +343,20 @@ TEST(SaveInPlaceJournal, OnlyTheUsersOwnWholeCutOffSaveIsFinishedAndEveryOtherIs
   }
 }
 
+// An opening by nobody, killed before its call n; its message box is the file `shown`, which
+// keeps whatever reached it before the kill.
+ChildResult OpenedByNobodyKilledBeforeCall(int n, const std::string& file, const std::string& shown) {
+  return RunTraced([] { BecomeUser(kNobody); },
+                   [&](std::string& out) {
+                     out = FinishInterruptedSave(file, [&](const std::string& text) {
+                       const int fd = open(shown.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+                       if (fd >= 0 && write(fd, text.data(), text.size()) == ssize_t(text.size())) fsync(fd);
+                       if (fd >= 0) close(fd);
+                     });
+                   },
+                   [&](int i, long) { return i == n ? CallFate{CallFate::kKill, 0} : CallFate{}; });
+}
+
 // The opening that finishes a cut-off save, itself killed before any one of its calls in turn:
 // the engineer was told, or the opening after it finishes the save and tells; the file ends
 // whole with what was saved.
@@ -353,18 +367,8 @@ TEST(SaveInPlaceJournal, AFinishingKilledBeforeAnyOfItsCallsIsFinishedByTheNextO
     TempDir dir;
     const Crash c = CrashedSave(dir, "project", CutAt::FileTruncate);
     if (c.file.empty()) GTEST_SKIP() << "tracing a child is not possible here";
-    // The engineer's message box: whatever reached it before the kill.
     const std::string shown = c.folder + "/shown";
-    ChildResult r = RunTraced([] { BecomeUser(kNobody); },
-                              [&](std::string& out) {
-                                out = FinishInterruptedSave(c.file, [&](const std::string& text) {
-                                  const int fd = open(shown.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-                                  if (fd >= 0 && write(fd, text.data(), text.size()) == ssize_t(text.size()))
-                                    fsync(fd);
-                                  if (fd >= 0) close(fd);
-                                });
-                              },
-                              [&](int i, long) { return i == n ? CallFate{CallFate::kKill, 0} : CallFate{}; });
+    ChildResult r = OpenedByNobodyKilledBeforeCall(n, c.file, shown);
     if (r.exited) {
       EXPECT_NE(r.output.find(kFinished), std::string::npos) << r.output;
       EXPECT_EQ(Text(shown), r.output);
@@ -397,16 +401,7 @@ TEST(SaveInPlaceJournal, ARetiringKilledBeforeAnyOfItsCallsNeverWritesAndKeepsTh
     const Crash c = CrashedSave(dir, "project", CutAt::FileWrite);
     if (c.file.empty()) GTEST_SKIP() << "tracing a child is not possible here";
     const std::string shown = c.folder + "/shown";
-    ChildResult r = RunTraced([] { BecomeUser(kNobody); },
-                              [&](std::string& out) {
-                                out = FinishInterruptedSave(c.file, [&](const std::string& text) {
-                                  const int fd = open(shown.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-                                  if (fd >= 0 && write(fd, text.data(), text.size()) == ssize_t(text.size()))
-                                    fsync(fd);
-                                  if (fd >= 0) close(fd);
-                                });
-                              },
-                              [&](int i, long) { return i == n ? CallFate{CallFate::kKill, 0} : CallFate{}; });
+    ChildResult r = OpenedByNobodyKilledBeforeCall(n, c.file, shown);
     if (r.exited) {
       EXPECT_NE(r.output.find(kNotChangedYet), std::string::npos) << r.output;
       EXPECT_EQ(Text(KeptText(r.output)), kNew) << r.output;
