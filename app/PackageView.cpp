@@ -349,12 +349,7 @@ PinDialogModel::PinDialogModel(CDev_Parent& device, int pin) : device_(device), 
 
 static_assert(PinDialogModel::kCommentMax == kPinCommentMax);
 
-namespace {
-// The comment as OK stores it, before the pin's own rule (which then has nothing to cut).
-std::string StoredComment(const std::string& comment) { return PinCommentOnOneLine(comment); }
-}  // namespace
-
-size_t PinDialogModel::StoredBytes(const std::string& comment) { return StoredComment(comment).size(); }
+size_t PinDialogModel::StoredBytes(const std::string& comment) { return PinCommentOnOneLine(comment).size(); }
 
 std::string PinDialogModel::TooLongMessage(size_t bytes) {
   return Fmt("The comment takes %zu bytes; a pin keeps at most %zu (a letter such as \"\xC3\xA9\" takes 2).", bytes,
@@ -363,7 +358,8 @@ std::string PinDialogModel::TooLongMessage(size_t bytes) {
 
 bool PinDialogModel::Accept() {
   problem.clear();
-  const std::string stored = StoredComment(comment);
+  // The comment as OK stores it, before the pin's own rule (which then has nothing to cut).
+  const std::string stored = PinCommentOnOneLine(comment);
   if (stored.size() > kCommentMax) {
     problem = TooLongMessage(stored.size());
     return false;

@@ -21,6 +21,7 @@
 #include "framework/Paths.h"
 #include "framework/WorkData.h"
 #include "platform/FileSave.h"
+#include "platform/SaveInPlace.h"
 #include "platform/Host.h"
 #include "platform/Text.h"
 

@@ -12,6 +12,7 @@
 #include <string>
 
 #include "platform/FileSave.h"
+#include "platform/SaveInPlace.h"
 #include "platform/Text.h"
 #include "tests/support/DeviceFixture.h"
 

@@ -6,7 +6,6 @@
 #include <sys/types.h>
 
 #include <cstdint>
-#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -65,5 +64,3 @@ std::optional<std::string> KeepBeside(const std::string& path, bool move, std::s
 
 // The longest file name the folder takes (255 where the system does not say).
 long NameLimit(const std::string& folder);
-
-#include "platform/SaveInPlace.h"

@@ -28,6 +28,7 @@
 
 #include "framework/WorkData.h"
 #include "platform/FileSave.h"
+#include "platform/SaveInPlace.h"
 #include "platform/Text.h"
 #include "tests/support/ChildProcess.h"
 #include "tests/support/DeviceFixture.h"

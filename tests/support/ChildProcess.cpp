@@ -1,6 +1,7 @@
 #include "tests/support/ChildProcess.h"
 
 #include "platform/FileSave.h"
+#include "platform/SaveInPlace.h"
 
 #include <grp.h>
 #include <signal.h>
