@@ -56,6 +56,9 @@ class ChildProgram {
       dup2(err[1], 2);
       putenv(const_cast<char*>(variable.c_str()));
       if (question) putenv(const_cast<char*>(asking.c_str()));
+      // The child is one test of its own, whatever share of the suite this run took.
+      unsetenv("GTEST_SHARD_INDEX");
+      unsetenv("GTEST_TOTAL_SHARDS");
       execv(argv[0], argv.data());
       _exit(127);
     }
