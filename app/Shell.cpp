@@ -16,6 +16,7 @@
 #include "framework/Refresh.h"
 #include "framework/Source.h"
 #include "platform/Host.h"
+#include "platform/SaveInPlace.h"
 
 namespace fs = std::filesystem;
 
@@ -54,6 +55,8 @@ void Shell::InstallHooks() {
 }
 
 bool Shell::StartUp() {
+  // Cut-off saves of files removed or replaced since are told once, and never linger.
+  RetireCutOffSavesOfFilesGone([](const std::string& told) { Host().ShowMessage(told, MsgIcon::Warning); });
   ScanDeviceLibrary();
   if (CheckForUpdate()) return false;
   return RunStartDialog();

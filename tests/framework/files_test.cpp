@@ -566,6 +566,7 @@ TEST(Files, ASaveInPlaceKilledBeforeAnyOfItsCallsOpensWhole) {
     // save made.
     for (const auto& [name, text] : Others(folder, "shared.c")) {
       if (name.rfind(".~brenlo", 0) == 0) continue;  // a killed save's temporary: the sweep's
+      if (name == "shared.c.lock~") continue;         // a killed save's turn: the next writer's to take up
       EXPECT_EQ(name, "shared.c.bak");
       EXPECT_EQ(text, old);
     }

@@ -71,11 +71,11 @@ std::string Save(const std::string& path, const std::string& text) {
   return WriteFileAtomically(path, text, &reason) ? "written" : reason;
 }
 
-// What the opening of `path` tells, as the user `uid`.
-std::string OpenedBy(uid_t uid, const std::string& path) {
+// What the opening of `path` tells, as the user `uid` in `groups`.
+std::string OpenedBy(uid_t uid, const std::string& path, std::vector<gid_t> groups = {}) {
   ChildResult r = RunInChild(
       [&](std::string& out) {
-        if (uid != 0) BecomeUser(uid);
+        if (uid != 0) BecomeUser(uid, groups);
         out = FinishInterruptedSave(path);
       },
       20);
@@ -190,6 +190,7 @@ const std::string kNotOwn = "but it is not a record the user's own program made"
 const std::string kNotActedOn = "It is not acted on: the program finishes only the saves it recorded in the user's own folder.";
 const std::string kMayBeCut = "may have been cut off before it was done, by this user's program or another user's";
 const std::string kChangedSince = "but the file has changed since";
+const std::string kReplacedSince = "and the file has been replaced since";
 const std::string kUnderWay = "is under way in another program just now: what the file holds may be half-written";
 const std::string kNotChangedYet = "was cut off before it had changed the file";
 const std::string kMayHoldAMix = "the file may hold a mix of the old and the new contents";
@@ -259,16 +260,17 @@ TEST(SaveInPlaceJournal, OnlyTheUsersOwnWholeCutOffSaveIsFinishedAndEveryOtherIs
          return c.file;
        },
        kNobody, kOld + "edited\n", kChangedSince, false},
-      // Another file: the journal is the first one's, found by the file itself; the copy beside the
-      // name is told, with whose it is.
+      // Another file at the name (the first one kept elsewhere, so it can't hand its numbers on):
+      // the journal of the save through that name retires, her text kept, and nothing of it is
+      // told again.
       {"another file put at the name since", CutAt::FileWrite,
        [](const Crash& c) {
-         fs::remove(c.file);
+         fs::rename(c.file, c.folder + ".first");
          Put(c.file, "another file\n");
          chmod(c.file.c_str(), 0666);
          return c.file;
        },
-       kNobody, "another file\n", kMayBeCut, true},
+       kNobody, "another file\n", kReplacedSince, false},
       {"a journal beside another user's file, that user's own", CutAt::FileWrite,
        [](const Crash& c) { return Twin(c, c.folder + "-alice", kAlice, 0600, kOld); }, kAlice, kOld, kNotActedOn,
        true},
@@ -793,11 +795,11 @@ TEST(SaveInPlaceJournal, EveryNameOfTheFileFindsItsCutOffSave) {
   }
 }
 
-// The maker's own journal damaged (one byte short), or a read of it failing: she is told, as every
+// The maker's own journal damaged (one byte short), or every read of it failing: she is told, as every
 // other user is, that the file may hold a mix and where its old contents are.
 TEST(SaveInPlaceJournal, ADamagedJournalOfTheMakersStillTellsWhereTheOldContentsAre) {
   for (const bool shortened : {true, false}) {
-    SCOPED_TRACE(shortened ? "one byte short" : "a read of it failing");
+    SCOPED_TRACE(shortened ? "one byte short" : "every read of it failing");
     TempDir dir;
     const Crash c = CrashedSave(dir, "project", CutAt::FileTruncate);
     if (c.file.empty()) GTEST_SKIP() << "tracing a child is not possible here";
@@ -809,7 +811,7 @@ TEST(SaveInPlaceJournal, ADamagedJournalOfTheMakersStillTellsWhereTheOldContents
       bool failed = false;
       ChildResult r = RunTraced([] { BecomeUser(kNobody); }, [&](std::string& out) { out = FinishInterruptedSave(c.file); },
                                 [&](int, long number) {
-                                  if (failed || number != SYS_pread64) return CallFate{};
+                                  if (number != SYS_pread64) return CallFate{};
                                   failed = true;
                                   return CallFate{CallFate::kFail, EIO};
                                 });
@@ -1095,9 +1097,9 @@ TEST(SaveInPlaceJournal, NothingMadeBesideAFileIsReadableThroughTheFoldersDefaul
   EXPECT_EQ(readable, std::set<std::string>{});
 }
 
-// An opening while another user's save in place runs (held before each of its calls in turn, a
-// reader holding a lock on the file all the while) never writes the file nor tells of a cut-off
-// save; where a save is under way it says so.
+// An opening by the file's owner, of the team that writes it, while another user's save in place
+// runs (held before each of its calls in turn, a reader holding a lock on the file all the while)
+// never writes the file nor tells of a cut-off save; where a save is under way it says so.
 TEST(SaveInPlaceJournal, AnOpeningDuringASaveStillRunningChangesNothingAndSaysSo) {
   TempDir dir;
   const std::string folder = TeamFolder(dir, 02775);
@@ -1119,7 +1121,7 @@ TEST(SaveInPlaceJournal, AnOpeningDuringASaveStillRunningChangesNothingAndSaysSo
                             [&](int n, long) {
                               const std::string before = Text(path);
                               const bool copyThere = fs::exists(path + ".old~");
-                              const std::string told = OpenedBy(kAlice, path);
+                              const std::string told = OpenedBy(kAlice, path, {kTeam});
                               ++opened;
                               const bool says = told.find(kUnderWay) != std::string::npos;
                               underWay += says;
@@ -1181,7 +1183,12 @@ TEST(SaveInPlaceJournal, WithoutTheUsersOwnRecordsASaveInPlaceFailsAndSaysWhy) {
     std::string reason;
   };
   const Place places[] = {
-      {"a folder others may write", [] { chmod(StateFolderOf(kNobody).c_str(), 0777); }, "is not the user's own"},
+      {"a folder others may write",
+       [] {
+         fs::create_directories(StateFolderOf(kNobody));
+         chmod(StateFolderOf(kNobody).c_str(), 0777);
+       },
+       "is not the user's own"},
       {"a folder that can't be made", [] { setenv("XDG_STATE_HOME", "/proc/brenlo", 1); }, "could not be made"},
   };
   for (const Place& p : places) {

@@ -202,6 +202,34 @@ std::string MakeStateFolders() {
   return base;
 }
 
+namespace {
+std::optional<std::string> Env(const char* name) {
+  const char* v = getenv(name);
+  return v ? std::optional<std::string>(v) : std::nullopt;
+}
+void SetEnv(const char* name, const std::optional<std::string>& value) {
+  if (value) setenv(name, value->c_str(), 1);
+  else unsetenv(name);
+}
+}  // namespace
+
+StateFoldersAt::StateFoldersAt(std::string base)
+    : base_(std::move(base)), baseWas_(Env(kStateBase)), stateWas_(Env("XDG_STATE_HOME")) {
+  std::error_code ec;
+  fs::create_directories(base_, ec);
+  // Every user a test becomes makes its own folder in it, as in /tmp.
+  chmod(base_.c_str(), 01777);
+  setenv(kStateBase, base_.c_str(), 1);
+  UseOwnStateFolder();
+}
+
+StateFoldersAt::~StateFoldersAt() {
+  SetEnv(kStateBase, baseWas_);
+  SetEnv("XDG_STATE_HOME", stateWas_);
+  std::error_code ec;
+  fs::remove_all(base_, ec);
+}
+
 std::string StateFolderOf(uid_t uid) {
   const char* base = getenv(kStateBase);
   return base ? (fs::path(base) / std::to_string(uid) / "brenlo").string() : "";

@@ -6,6 +6,7 @@
 #include <sys/types.h>
 
 #include <functional>
+#include <optional>
 #include <string>
 
 struct ChildResult {
@@ -50,4 +51,17 @@ std::string MakeStateFolders();
 // The folder of the user's own records of the program's, and where the user's record of a save in
 // place of `path` goes (empty without the run's folder).
 std::string StateFolderOf(uid_t uid);
+// Makes `base` the run's folder for every user's records while the object lives (made, and
+// removed with the object), then the one before it again.
+class StateFoldersAt {
+ public:
+  explicit StateFoldersAt(std::string base);
+  ~StateFoldersAt();
+  StateFoldersAt(const StateFoldersAt&) = delete;
+  StateFoldersAt& operator=(const StateFoldersAt&) = delete;
+
+ private:
+  std::string base_;
+  std::optional<std::string> baseWas_, stateWas_;
+};
 std::string RecordOf(uid_t uid, const std::string& path);
