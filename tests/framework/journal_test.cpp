@@ -96,17 +96,13 @@ struct Crash {
   std::string folder, file, journal, oldCopy;
 };
 
-Crash CrashedSave(const TempDir& dir, const std::string& name, CutAt at, mode_t folderMode = 0777) {
-  Crash c;
-  c.folder = FolderForAll(dir, name, folderMode);
-  c.file = c.folder + "/w.QGW";
-  c.oldCopy = c.file + ".old~";
-  Put(c.file, kOld);
-  chmod(c.file.c_str(), 0666);
-  c.journal = RecordOf(kNobody, c.file);
+// `uid`'s save in place of kNew over the file of `c`, killed at `at`; `c.journal` is where it
+// leaves its journal. Empty where tracing is not possible.
+Crash CutOff(Crash c, uid_t uid, std::vector<gid_t> groups, CutAt at) {
+  c.journal = RecordOf(uid, c.file);
   bool written = false;
   int removals = 0;
-  ChildResult r = RunTraced([] { BecomeUser(kNobody); }, [&](std::string& out) { out = Save(c.file, kNew); },
+  ChildResult r = RunTraced([&] { BecomeUser(uid, groups); }, [&](std::string& out) { out = Save(c.file, kNew); },
                             [&](int, long number) {
                               if (!fs::exists(c.journal)) return CallFate{};
                               if (number == SYS_ftruncate) written = true;
@@ -121,6 +117,16 @@ Crash CrashedSave(const TempDir& dir, const std::string& name, CutAt at, mode_t 
   EXPECT_FALSE(r.exited) << "the save ran to its end: " << r.output;
   EXPECT_TRUE(fs::exists(c.journal));
   return c;
+}
+
+Crash CrashedSave(const TempDir& dir, const std::string& name, CutAt at, mode_t folderMode = 0777) {
+  Crash c;
+  c.folder = FolderForAll(dir, name, folderMode);
+  c.file = c.folder + "/w.QGW";
+  c.oldCopy = c.file + ".old~";
+  Put(c.file, kOld);
+  chmod(c.file.c_str(), 0666);
+  return CutOff(c, kNobody, {}, at);
 }
 
 // A reader in a process of its own: as `uid` it opens the file for reading only, takes a lock
@@ -833,9 +839,9 @@ TEST(SaveInPlaceJournal, ASaveMeetingItsMakersLeftoverJournalStillKeepsACopy) {
     std::function<void(const Crash&)> arrange;
   };
   const Case cases[] = {
-      {"the file made anew at its path",
+      {"the file made anew at its path (the first kept elsewhere, so it can't hand on its numbers)",
        [](const Crash& c) {
-         fs::remove(c.file);
+         fs::rename(c.file, c.folder + ".first");
          Put(c.file, kOld);
          chmod(c.file.c_str(), 0666);
        }},
@@ -1351,6 +1357,444 @@ TEST(SaveInPlaceJournal, AFinishingWhoseCallsFailIsToldAndFinishedLater) {
       const std::string next = OpenedBy(kNobody, c.file);
       EXPECT_EQ(Text(c.file), kNew) << next;
       ASSERT_LT(n, 500);
+    }
+  }
+}
+
+}  // namespace journalfiles
+
+// ---- The team of the issue: bob's file, alice and carol in his group, dave who may only read ----
+
+namespace journalfiles {
+
+// Bob's file, of the team's group and writable by it, in the team's setgid folder (2775): carol
+// and alice write it in place; dave may only read it, and may not write the folder.
+Crash TeamFile(const TempDir& dir) {
+  Crash c;
+  c.folder = TeamFolder(dir, 02775);
+  c.file = c.folder + "/x.txt";
+  c.oldCopy = c.file + ".old~";
+  Put(c.file, kOld);
+  EXPECT_EQ(chown(c.file.c_str(), kBob, kTeam), 0);
+  chmod(c.file.c_str(), 0664);
+  return c;
+}
+
+// The groups a user of the team's tests has: the team's, but for dave.
+std::vector<gid_t> GroupsOf(uid_t uid) { return uid == kDave ? std::vector<gid_t>{} : std::vector<gid_t>{kTeam}; }
+
+// Alice's save in place of bob's file, cut off at `at`.
+Crash TeamCrash(const TempDir& dir, CutAt at) { return CutOff(TeamFile(dir), kAlice, {kTeam}, at); }
+
+bool ReadLockOn(int fd, int command) {
+  struct flock whole {};
+  whole.l_type = F_RDLCK;
+  return fcntl(fd, command, &whole) == 0;
+}
+
+// The locks dave, who may only read, can take: on the file, or on its folder.
+struct ReadersLock {
+  const char* what;
+  bool onFolder;
+  std::function<bool(int)> take;
+};
+const ReadersLock kReadersLocks[] = {
+    {"no reader's lock", false, nullptr},
+    {"dave's read lock on the file", false, [](int fd) { return ReadLockOn(fd, F_OFD_SETLK); }},
+    {"dave's process-wide read lock on the file", false, [](int fd) { return ReadLockOn(fd, F_SETLK); }},
+    {"dave's shared flock on the file", false, [](int fd) { return flock(fd, LOCK_SH | LOCK_NB) == 0; }},
+    {"dave's read lock on the whole folder", true, [](int fd) { return ReadLockOn(fd, F_OFD_SETLK); }},
+};
+
+// Whatever a reader locks, the finishing of a cut-off save and a save take one and the same turn
+// as another user's save: alice's writer, held part-way through its write of the file (before it
+// cuts the file to length) while carol's save starts, holds carol off until it is done; carol
+// then writes, and the file ends with carol's whole text. Both are told they are done.
+TEST(SaveInPlaceTurn, EveryWriterTakesTheSameTurnWhateverAReaderLocks) {
+  const std::string carols = "carol's\n";
+  for (const bool finishing : {true, false})
+    for (const ReadersLock& l : kReadersLocks) {
+      SCOPED_TRACE(std::string(finishing ? "alice's finishing of her cut-off save, " : "alice's save, ") + l.what);
+      TempDir dir;
+      const Crash c = finishing ? TeamCrash(dir, CutAt::FileTruncate) : TeamFile(dir);
+      if (c.file.empty()) GTEST_SKIP() << "tracing a child is not possible here";
+      std::optional<ReaderHoldingALock> reader;
+      if (l.take) {
+        reader.emplace(kDave, l.onFolder ? c.folder : c.file, l.take);
+        ASSERT_TRUE(reader->Holds()) << "dave could not take his lock";
+      }
+      std::optional<HeldAtItsWait> carol;
+      ChildResult r = RunTraced([] { BecomeUser(kAlice, {kTeam}); },
+                                [&](std::string& out) { out = finishing ? FinishInterruptedSave(c.file) : Save(c.file, kNew); },
+                                [&](int, long number) {
+                                  if (number == SYS_ftruncate && !carol) carol.emplace([&] {
+                                    BecomeUser(kCarol, {kTeam});
+                                    return Save(c.file, carols);
+                                  });
+                                  return CallFate{};
+                                });
+      if (r.exitCode == 78) GTEST_SKIP() << "tracing a child is not possible here";
+      ASSERT_TRUE(carol) << "alice never wrote the file: " << r.output;
+      const bool waited = carol->Waited();
+      const std::string said = carol->Finish();
+      EXPECT_TRUE(waited) << "carol's save never waited for alice's turn: " << said;
+      if (finishing) {
+        EXPECT_NE(r.output.find(kFinished), std::string::npos) << r.output;
+      } else {
+        EXPECT_EQ(r.output, "written");
+      }
+      EXPECT_EQ(said, "written");
+      EXPECT_EQ(Text(c.file), carols) << "a mix, or bytes nobody wrote";
+      // Nothing of either turn is left beside the file.
+      std::set<std::string> names;
+      for (const auto& e : fs::directory_iterator(c.folder)) names.insert(e.path().filename().string());
+      names.erase("x.txt.bak");
+      EXPECT_EQ(names, std::set<std::string>{"x.txt"});
+    }
+}
+
+// A save that meets an earlier cut-off save's journal retires it first; each call of that
+// retiring failing in turn (a full or failing disk; from the save's first lock to its own copy
+// made): her earlier text is never given up, it is kept among her records or still in its
+// journal, and a save that could not keep it fails and names where it is. A save that says it
+// saved has its own text at the name.
+TEST(SaveInPlaceJournal, ASaveNeverGivesUpTheTextOfAnEarlierCutOffSave) {
+  const std::set<long> fileCalls{SYS_write, SYS_fsync, SYS_close, SYS_openat, SYS_renameat, SYS_renameat2,
+                                 SYS_unlinkat, SYS_read, SYS_pread64, SYS_newfstatat, SYS_statx, SYS_linkat,
+                                 SYS_fchmod, SYS_fchown, SYS_fremovexattr, SYS_getdents64};
+  int failures = 0;
+  for (int n = 1;; ++n) {
+    SCOPED_TRACE("the save's call " + std::to_string(n) + " failing");
+    TempDir dir;
+    const Crash c = CrashedSave(dir, "project", CutAt::FileWrite);
+    if (c.file.empty()) GTEST_SKIP() << "tracing a child is not possible here";
+    bool failed = false, turn = false, copyGone = false, copyAgain = false;
+    int seen = 0;
+    long failedCall = 0;
+    ChildResult r = RunTraced([] { BecomeUser(kNobody); }, [&](std::string& out) { out = Save(c.file, "third\n"); },
+                              [&](int, long number) {
+                                turn = turn || number == SYS_flock;
+                                copyGone = copyGone || (turn && !fs::exists(c.oldCopy));
+                                copyAgain = copyAgain || (copyGone && fs::exists(c.oldCopy));
+                                if (failed || !turn || copyAgain || !fileCalls.count(number) || ++seen < n)
+                                  return CallFate{};
+                                failed = true;
+                                failedCall = number;
+                                return CallFate{CallFate::kFail, n % 2 ? EIO : ENOSPC};
+                              });
+    ASSERT_TRUE(r.exited) << "signal " << r.signal;
+    if (!failed) break;
+    ++failures;
+    // Her earlier text: kept whole among her records, or still the text of that save's journal.
+    bool kept = false;
+    for (const auto& e : fs::directory_iterator(StateFolderOf(kNobody))) {
+      const std::string name = e.path().filename().string(), text = Text(e.path().string());
+      const bool journal = name.size() > 8 && name.compare(name.size() - 8, 8, ".journal") == 0;
+      kept = kept || (!journal && text == kNew) ||
+             (journal && text.size() > kNew.size() && text.compare(text.size() - kNew.size(), kNew.size(), kNew) == 0);
+    }
+    EXPECT_TRUE(kept) << "the text of the earlier save is lost; the save said: " << r.output;
+    if (r.output == "written") {
+      EXPECT_EQ(Text(c.file), "third\n");
+    }
+    // Her text not put among her records (the only rename of the retiring's own) fails the save,
+    // which says where it is.
+    if (failedCall == SYS_renameat) {
+      EXPECT_NE(r.output.find(c.journal), std::string::npos) << "where her text is: " << r.output;
+      EXPECT_EQ(Text(c.file), kOld);
+    }
+    ASSERT_LT(n, 500);
+  }
+  EXPECT_GT(failures, 15);
+}
+
+// A journal whose file is no longer at the name its save went through (its owner saved the file
+// as usual, a new file in its place; the file removed; its folder removed) lingers nowhere: the
+// maker's next look at that name, or at the latest her next start, retires it, her text kept
+// where she is told, and from then on nobody is told of a cut-off save of that file.
+TEST(SaveInPlaceJournal, AJournalOfAFileReplacedOrGoneRetiresAndIsToldOnce) {
+  struct Case {
+    const char* what;
+    std::function<void(const Crash&)> arrange;
+    bool atStart;      // found at her next start, else at her next look at the name
+    std::string told;  // a part of what she is told
+  };
+  const std::string kGone = "and the file is no longer there";
+  const Case cases[] = {
+      {"its owner saves it as usual, looked at through the name",
+       [](const Crash& c) { EXPECT_EQ(Save(c.file, "root's\n"), "written"); }, false, kReplacedSince},
+      {"its owner saves it as usual, found at her start",
+       [](const Crash& c) { EXPECT_EQ(Save(c.file, "root's\n"), "written"); }, true, kReplacedSince},
+      {"the file removed, looked at through the name", [](const Crash& c) { fs::remove(c.file); }, false, kGone},
+      {"the file removed, found at her start", [](const Crash& c) { fs::remove(c.file); }, true, kGone},
+      {"its folder removed, found at her start", [](const Crash& c) { fs::remove_all(c.folder); }, true, kGone},
+  };
+  for (const Case& k : cases) {
+    SCOPED_TRACE(k.what);
+    TempDir dir;
+    const Crash c = CrashedSave(dir, "project", CutAt::FileTruncate);
+    if (c.file.empty()) GTEST_SKIP() << "tracing a child is not possible here";
+    k.arrange(c);
+    const std::string held = fs::exists(c.file) ? Text(c.file) : "";
+    const std::string told =
+        k.atStart ? As(kNobody, {}, [] { return RetireCutOffSavesOfFilesGone(); }) : OpenedBy(kNobody, c.file);
+    EXPECT_NE(told.find(k.told), std::string::npos) << told;
+    EXPECT_NE(told.find(c.file), std::string::npos) << "names the file: " << told;
+    EXPECT_EQ(Text(KeptText(told)), kNew) << "her text, where she is told: " << told;
+    EXPECT_FALSE(fs::exists(c.journal));
+    if (fs::exists(c.file)) {
+      EXPECT_EQ(Text(c.file), held) << "never written from it";
+    }
+    // Told once: nobody's look at the file, nor her next start, tells of it again.
+    EXPECT_EQ(As(kNobody, {}, [] { return RetireCutOffSavesOfFilesGone(); }), "");
+    for (uid_t opener : {kNobody, kCarol}) {
+      EXPECT_EQ(OpenedBy(opener, c.file), "");
+    }
+  }
+}
+
+// The start's retiring of a journal whose file its owner has saved since as usual, itself killed
+// before any one of its calls in turn: the file is never written, her text is never given up, and
+// she is told where it is, then or at the next start.
+TEST(SaveInPlaceJournal, AStartsRetiringKilledBeforeAnyOfItsCallsKeepsTheText) {
+  int killedAt = 0;
+  for (int n = 1;; ++n) {
+    SCOPED_TRACE("killed before call " + std::to_string(n));
+    TempDir dir;
+    const Crash c = CrashedSave(dir, "project", CutAt::FileTruncate);
+    if (c.file.empty()) GTEST_SKIP() << "tracing a child is not possible here";
+    EXPECT_EQ(Save(c.file, "root's\n"), "written");
+    const std::string shown = c.folder + "/shown";
+    ChildResult r = RunTraced([] { BecomeUser(kNobody); },
+                              [&](std::string& out) {
+                                out = RetireCutOffSavesOfFilesGone([&](const std::string& text) { Put(shown, text); });
+                              },
+                              [&](int i, long) { return i == n ? CallFate{CallFate::kKill, 0} : CallFate{}; });
+    if (r.exited) {
+      EXPECT_NE(r.output.find(kReplacedSince), std::string::npos) << r.output;
+      EXPECT_EQ(Text(KeptText(r.output)), kNew) << r.output;
+      break;
+    }
+    killedAt = n;
+    EXPECT_EQ(Text(c.file), "root's\n");
+    const std::string before = fs::exists(shown) ? Text(shown) : "";
+    const std::string told = As(kNobody, {}, [] { return RetireCutOffSavesOfFilesGone(); });
+    EXPECT_EQ(Text(c.file), "root's\n");
+    const std::string where = KeptText(before.find(kReplacedSince) != std::string::npos ? before : told);
+    EXPECT_EQ(Text(where), kNew) << "before: " << before << "\nthen: " << told;
+    EXPECT_FALSE(fs::exists(c.journal));
+    EXPECT_FALSE(fs::exists(c.oldCopy));
+    ASSERT_LT(n, 500) << "the start never ended";
+  }
+  EXPECT_GT(killedAt, 5);
+}
+
+// No lock is held while the engineer reads what an opening tells: while alice reads of her
+// finished or retired save, carol's save of the file and a save of alice's own (another instance
+// of hers) both go through. The journal, left until she has read it, is never acted on again.
+TEST(SaveInPlaceJournal, NoLockIsHeldWhileTheEngineerReadsTheMessage) {
+  struct Case {
+    const char* what;
+    CutAt at;
+    std::string told;
+  };
+  const Case cases[] = {
+      {"a finishing", CutAt::FileTruncate, kFinished},
+      {"a retiring", CutAt::FileWrite, kNotChangedYet},
+  };
+  for (const Case& k : cases) {
+    SCOPED_TRACE(k.what);
+    TempDir dir;
+    const Crash c = TeamCrash(dir, k.at);
+    if (c.file.empty()) GTEST_SKIP() << "tracing a child is not possible here";
+    // Alice's opening, in a child of its own, stops while she reads its message.
+    int reading[2], read[2], says[2];
+    ASSERT_EQ(pipe(reading), 0);
+    ASSERT_EQ(pipe(read), 0);
+    ASSERT_EQ(pipe(says), 0);
+    const pid_t alice = fork();
+    if (alice == 0) {
+      BecomeUser(kAlice, {kTeam});
+      const std::string told = FinishInterruptedSave(c.file, [&](const std::string&) {
+        char b = 'r';
+        if (write(reading[1], &b, 1) != 1 || ::read(read[0], &b, 1) != 1) _exit(3);
+      });
+      if (write(says[1], told.data(), told.size()) < 0) _exit(4);
+      _exit(0);
+    }
+    for (int fd : {reading[1], read[0], says[1]}) close(fd);
+    std::string carols, hers;
+    char b = 0;
+    const bool stopped = ::read(reading[0], &b, 1) == 1;
+    if (stopped) {
+      carols = As(kCarol, {kTeam}, [&] { return Save(c.file, "carol's\n"); });
+      hers = As(kAlice, {kTeam}, [&] { return Save(c.file, "alice's, again\n"); });
+      b = 'd';
+      EXPECT_EQ(write(read[1], &b, 1), 1);
+    }
+    ChildResult opening;
+    char buf[4096];
+    for (ssize_t n; (n = ::read(says[0], buf, sizeof buf)) > 0;) opening.output.append(buf, static_cast<size_t>(n));
+    for (int fd : {reading[0], read[1], says[0]}) close(fd);
+    waitpid(alice, nullptr, 0);
+    ASSERT_TRUE(stopped) << "the opening told nothing: " << opening.output;
+    EXPECT_NE(opening.output.find(k.told), std::string::npos) << opening.output;
+    EXPECT_EQ(carols, "written") << "carol's save while alice reads";
+    EXPECT_EQ(hers, "written") << "alice's own save while she reads";
+    EXPECT_EQ(Text(c.file), "alice's, again\n");
+    EXPECT_FALSE(fs::exists(c.journal));
+    EXPECT_EQ(OpenedBy(kAlice, c.file, {kTeam}), "");
+    EXPECT_EQ(Text(c.file), "alice's, again\n");
+  }
+}
+
+// Another save (the file's owner's, a new file renamed over the name, which takes no turn) lands
+// at each call of alice's finishing in turn: she is told her save was finished only where her
+// text was at the name when the other save came; otherwise she is told where her text is kept.
+TEST(SaveInPlaceJournal, AFinishingThatAnotherSaveOvertakesKeepsHerText) {
+  int landed = 0;
+  for (int n = 1;; ++n) {
+    SCOPED_TRACE("the other save lands before call " + std::to_string(n));
+    TempDir dir;
+    const Crash c = CrashedSave(dir, "project", CutAt::FileTruncate);
+    if (c.file.empty()) GTEST_SKIP() << "tracing a child is not possible here";
+    bool done = false, wasHers = false;
+    ChildResult r = RunTraced([] { BecomeUser(kNobody); }, [&](std::string& out) { out = FinishInterruptedSave(c.file); },
+                              [&](int i, long) {
+                                if (i != n) return CallFate{};
+                                wasHers = Text(c.file) == kNew;
+                                Put(c.folder + "/root's", "root's\n");
+                                chmod((c.folder + "/root's").c_str(), 0666);
+                                rename((c.folder + "/root's").c_str(), c.file.c_str());
+                                done = true;
+                                return CallFate{};
+                              });
+    ASSERT_TRUE(r.exited) << "signal " << r.signal;
+    if (!done) break;
+    ++landed;
+    EXPECT_EQ(Text(c.file), "root's\n");
+    if (r.output.find(kFinished) != std::string::npos) {
+      EXPECT_TRUE(wasHers) << "told finished, and her text is in no file: " << r.output;
+    } else if (!wasHers) {
+      const std::string after = r.output + OpenedBy(kNobody, c.file);
+      EXPECT_EQ(Text(KeptText(after)), kNew) << "her text, where she is told: " << after;
+    }
+    ASSERT_LT(n, 500);
+  }
+  EXPECT_GT(landed, 20);
+}
+
+// A file beside bob's that alice is told holds the old contents is hers, or says whose it is:
+// where her finishing can't be done (bob made the file read-only to her) or goes ahead (bob
+// holds a write lock on it), and bob has put a file of his at her copy's name, his file is never
+// named as the old contents without his name.
+TEST(SaveInPlaceJournal, AFileNamedAsTheOldContentsSaysWhoseItIs) {
+  struct Case {
+    const char* what;
+    std::function<void(const Crash&)> arrange;
+  };
+  const Case cases[] = {
+      {"bob made the file read-only to her", [](const Crash& c) { chmod(c.file.c_str(), 0644); }},
+      {"bob holds a write lock on the file", [](const Crash&) {}},
+  };
+  for (const Case& k : cases) {
+    SCOPED_TRACE(k.what);
+    TempDir dir;
+    const Crash c = TeamCrash(dir, CutAt::FileTruncate);
+    if (c.file.empty()) GTEST_SKIP() << "tracing a child is not possible here";
+    EXPECT_EQ(As(kBob, {kTeam},
+                 [&] {
+                   Put(c.folder + "/bob's", "bob's notes\n");
+                   return rename((c.folder + "/bob's").c_str(), c.oldCopy.c_str()) == 0 ? "planted"
+                                                                                         : SystemReason(errno);
+                 }),
+              "planted");
+    k.arrange(c);
+    const int lockFd = open(c.file.c_str(), O_RDWR);
+    struct flock whole {};
+    whole.l_type = F_WRLCK;
+    if (std::string(k.what).find("lock") != std::string::npos) {
+      ASSERT_EQ(fcntl(lockFd, F_OFD_SETLK, &whole), 0);
+    }
+    const std::string told = OpenedBy(kAlice, c.file, {kTeam});
+    close(lockFd);
+    EXPECT_NE(told, "");
+    for (size_t at = told.find(c.oldCopy); at != std::string::npos; at = told.find(c.oldCopy, at + 1)) {
+      const size_t after = at + c.oldCopy.size(), close = told.find(')', after);
+      EXPECT_TRUE(told.compare(after, 2, " (") == 0 && close != std::string::npos &&
+                  told.compare(close - 7, 7, "'s file") == 0 && told.compare(after, 14, " (this user's ") != 0)
+          << "bob's file named without whose it is: " << told;
+    }
+  }
+}
+
+// With every kept-copy name taken by bob's files, keeping alice's file again and again (the same
+// file, or one that changes between keeps) adds one copy of hers beside it at most, holding the
+// newest bytes.
+TEST(SaveInPlaceJournal, KeptCopiesGrowByOneAtMostWhateverOthersPlant) {
+  for (const bool changes : {false, true}) {
+    SCOPED_TRACE(changes ? "a file that changes between keeps" : "the same file kept again and again");
+    TempDir dir;
+    const std::string folder = FolderForAll(dir, "project", 0777);
+    const std::string path = folder + "/t.QGW";
+    Put(path, "settings 0\n");
+    chmod(path.c_str(), 0666);
+    for (int n = 1; n <= 1000; ++n) {
+      const std::string at = path + (n == 1 ? std::string(".bak") : Fmt(".bak%d", n));
+      Put(at, "bob's\n");
+      ASSERT_EQ(chown(at.c_str(), kBob, kBob), 0);
+    }
+    for (int keep = 1; keep <= 12; ++keep) {
+      if (changes) Put(path, Fmt("settings %d\n", keep));
+      const std::string kept = As(kNobody, {}, [&] {
+        std::string reason;
+        return KeepBeside(path, false, reason).value_or("failed: " + reason);
+      });
+      EXPECT_EQ(kept.rfind("t.QGW.bak~", 0), 0u) << kept;
+      EXPECT_EQ(Text(folder + "/" + kept), Text(path));
+    }
+    std::vector<std::string> spare;
+    for (const auto& e : fs::directory_iterator(folder))
+      if (e.path().filename().string().rfind("t.QGW.bak~", 0) == 0) spare.push_back(e.path().filename().string());
+    EXPECT_EQ(spare.size(), 1u);
+  }
+}
+
+// Thousands of files planted beside a file at the names a save in place gives its copy: every
+// opening's message names a few of them, with whose they are, and counts the rest.
+TEST(SaveInPlaceJournal, AMessageNamesAFewFilesAndCountsTheRest) {
+  TempDir dir;
+  const Crash c = TeamFile(dir);
+  for (int n = 0; n < 5000; ++n) {
+    const std::string at = c.oldCopy + Fmt("%016x", static_cast<unsigned>(n * 7919 + 1));
+    Put(at, "bob's\n");
+    ASSERT_EQ(chown(at.c_str(), kBob, kTeam), 0);
+  }
+  for (uid_t opener : {kAlice, kDave}) {
+    SCOPED_TRACE(opener == kAlice ? "alice" : "dave");
+    const std::string told = OpenedBy(opener, c.file, GroupsOf(opener));
+    EXPECT_LT(told.size(), 2000u) << told.substr(0, 2000);
+    EXPECT_NE(told.find("one of 4997 more"), std::string::npos) << told.substr(0, 2000);
+    EXPECT_NE(told.find(" (user 4002's file)"), std::string::npos) << told.substr(0, 2000);
+  }
+}
+
+// A read lock dave takes on the folder (anyone who may read it can) or on the file never makes an
+// opening say that a save is under way: beside what carol's cut-off save left, everyone but its
+// maker is told only that a save may be under way or may have been cut off.
+TEST(SaveInPlaceJournal, WhatAnyoneMayLockIsToldOnlyAsMayBe) {
+  for (const ReadersLock& l : kReadersLocks) {
+    if (!l.take) continue;
+    SCOPED_TRACE(l.what);
+    TempDir dir;
+    const Crash c = CutOff(TeamFile(dir), kCarol, {kTeam}, CutAt::FileTruncate);
+    if (c.file.empty()) GTEST_SKIP() << "tracing a child is not possible here";
+    ReaderHoldingALock reader(kDave, l.onFolder ? c.folder : c.file, l.take);
+    ASSERT_TRUE(reader.Holds()) << "dave could not take his lock";
+    for (uid_t opener : {kAlice, kDave}) {
+      const std::string told = OpenedBy(opener, c.file, GroupsOf(opener));
+      EXPECT_EQ(told.find(kUnderWay), std::string::npos) << told;
+      EXPECT_NE(told.find("may have been cut off"), std::string::npos) << told;
     }
   }
 }
