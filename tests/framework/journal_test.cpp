@@ -169,6 +169,13 @@ class ReaderHoldingALock {
   bool holds_ = false;
 };
 
+// A read lock on the whole of an open file, as anyone who may read it can take.
+bool ReadLockOn(int fd, int command) {
+  struct flock whole {};
+  whole.l_type = F_RDLCK;
+  return fcntl(fd, command, &whole) == 0;
+}
+
 // The journal earlier versions kept beside the file: old and new contents with their SHA-256.
 std::string OldFormJournal(const std::string& old, const std::string& fresh) {
   return Fmt("Brenlo save in place 2\n%zu %s %zu %s\n", old.size(), Sha256Hex(old).c_str(), fresh.size(),
@@ -616,9 +623,6 @@ TEST(SaveInPlaceJournal, NothingAtACopysNameHoldsUpASave) {
   };
   for (const bool readerLocks : {false, true})
   for (const Blocker& b : blockers) {
-    // Under a reader's lock on the file, the thing at the copy's name stands in for the file's
-    // turn, locked: a link can't be, so a save then waits for its turn there.
-    if (readerLocks && std::string(b.what) == "another user's link") continue;
     SCOPED_TRACE(std::string(b.what) + (readerLocks ? ", a reader holding a lock on the file" : ""));
     TempDir dir;
     const std::string folder = FolderForAll(dir, "shared", 01777);
@@ -1248,9 +1252,9 @@ TEST(SaveInPlaceJournal, AKeptCopyNeverReplacesAnotherUsersFile) {
 
 namespace journalfiles {
 
-// Two users' saves in place of one file at once, while a reader holds a lock on it (so neither
-// saver can hold the file's own lock), with and without a file of another user's at the copy's
-// name: the file ends as one save's whole text, never a mix, and a save that did not write says
+// Two users' saves in place of one file at once, while a reader holds a lock on it, with and
+// without files of another user's at the copy's name and at the turn's (which he holds a lock
+// on): the file ends as one save's whole text, never a mix, and a save that did not write says
 // why.
 TEST(SaveInPlaceJournal, TwoSaversUnderAReadersLockNeverMix) {
   TempDir dir;
@@ -1268,13 +1272,21 @@ TEST(SaveInPlaceJournal, TwoSaversUnderAReadersLockNeverMix) {
   for (int round = 0; round < 40; ++round) {
     SCOPED_TRACE("round " + std::to_string(round));
     Put(path, kOld);
-    // Every other round, a file dave left at the copy's name, which no save holds.
+    // Every other round, files dave left at the copy's name and at the turn's, his lock on the
+    // latter: both savers take names of their own.
+    std::optional<ReaderHoldingALock> daves;
+    for (const char* suffix : {".old~", ".lock~"}) {
+      if (round % 2 == 1) {
+        Put(path + suffix, "dave's\n");
+        ASSERT_EQ(chown((path + suffix).c_str(), kDave, kDave), 0);
+        chmod((path + suffix).c_str(), 0644);
+      } else {
+        fs::remove(path + suffix);
+      }
+    }
     if (round % 2 == 1) {
-      Put(path + ".old~", "dave's\n");
-      ASSERT_EQ(chown((path + ".old~").c_str(), kDave, kDave), 0);
-      chmod((path + ".old~").c_str(), 0644);
-    } else {
-      fs::remove(path + ".old~");
+      daves.emplace(kDave, path + ".lock~", [](int fd) { return ReadLockOn(fd, F_OFD_SETLK); });
+      ASSERT_TRUE(daves->Holds());
     }
     int fds[2][2];
     pid_t savers[2];
@@ -1302,7 +1314,7 @@ TEST(SaveInPlaceJournal, TwoSaversUnderAReadersLockNeverMix) {
   }
   close(reader);
   for (const std::string& r : reasons) {
-    EXPECT_TRUE(r == "another save of the file did not end" || r.find(".old~") != std::string::npos) << r;
+    EXPECT_EQ(r, "another save of the file did not end");
   }
 }
 
@@ -1385,12 +1397,6 @@ std::vector<gid_t> GroupsOf(uid_t uid) { return uid == kDave ? std::vector<gid_t
 
 // Alice's save in place of bob's file, cut off at `at`.
 Crash TeamCrash(const TempDir& dir, CutAt at) { return CutOff(TeamFile(dir), kAlice, {kTeam}, at); }
-
-bool ReadLockOn(int fd, int command) {
-  struct flock whole {};
-  whole.l_type = F_RDLCK;
-  return fcntl(fd, command, &whole) == 0;
-}
 
 // The locks dave, who may only read, can take: on the file, or on its folder.
 struct ReadersLock {
