@@ -791,7 +791,7 @@ std::optional<std::string> KeepCopy(const std::string& path, const std::string& 
   // One such name of the user's, once made, serves every later keep (the newest replaces it), so
   // whatever others put beside the file, the user's copies grow by one at most.
   if (chosen.empty()) {
-    Fd in(open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    Fd in(open(folder.empty() ? "." : folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
     for (const std::string& name : in ? NamesBeside(in.get(), file, ".bak~", limit, false) : std::vector<std::string>{}) {
       const std::string at = (fs::path(folder) / name).string();
       struct stat st {};
