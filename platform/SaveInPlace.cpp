@@ -395,10 +395,12 @@ Writers WritersOf(int fd, const struct stat& st) {
 }
 
 // Whether what is at a turn's name may be a writer's turn of the file: a regular file, its only
-// name, that nobody but the file's writers may open, made by one of them (its owner, or its group
-// where that is a group that writes the file). Anything else is passed over.
+// name, empty and readable by nobody (as a turn's file is made, so no file of anyone's that holds
+// anything is ever taken up and removed as one), that nobody but the file's writers may open,
+// made by one of them (its owner, or its group where that is a group that writes the file).
+// Anything else is passed over.
 bool MayBeATurn(const Writers& w, const struct stat& at) {
-  if (!S_ISREG(at.st_mode) || at.st_nlink != 1) return false;
+  if (!S_ISREG(at.st_mode) || at.st_nlink != 1 || at.st_size != 0 || (at.st_mode & 07555) != 0) return false;
   auto has = [](const auto& list, auto id) { return std::find(list.begin(), list.end(), id) != list.end(); };
   const bool writingGroup = (at.st_gid == w.group && w.groupMay) || has(w.groups, at.st_gid);
   if ((at.st_mode & 0070) != 0 && !writingGroup) return false;

@@ -594,9 +594,10 @@ TEST(SaveInPlaceJournal, AReadersLockNeverHoldsASave) {
 
 std::string As(uid_t uid, std::vector<gid_t> groups, const std::function<std::string()>& body);
 
-// In a shared folder, nothing at the name a save keeps its copy under (another user's file, a
-// folder, another user's link, the saver's own file) holds a save in place up or is replaced: the
-// copy takes a name of its own, and once the save is done nothing of it is left beside the file.
+// In a shared folder, nothing at the name a save keeps its copy under, or at its turn's (another
+// user's file, a folder, another user's link, the saver's own file) holds a save in place up or is
+// replaced: the copy, or the turn, takes a name of its own, and once the save is done nothing of
+// it is left beside the file.
 // Another user's opening names the planted file only with whose it is, never as the old contents.
 TEST(SaveInPlaceJournal, NothingAtACopysNameHoldsUpASave) {
   struct Blocker {
@@ -620,18 +621,25 @@ TEST(SaveInPlaceJournal, NothingAtACopysNameHoldsUpASave) {
          Put(at, "nobody's notes");
          EXPECT_EQ(chown(at.c_str(), kNobody, kNobody), 0);
        }},
+      {"the user's own private file",
+       [](const std::string& at) {
+         Put(at, "nobody's private notes");
+         EXPECT_EQ(chown(at.c_str(), kNobody, kNobody), 0);
+         chmod(at.c_str(), 0600);
+       }},
   };
+  for (const std::string where : {".old~", ".lock~"})
   for (const bool readerLocks : {false, true})
   for (const Blocker& b : blockers) {
-    SCOPED_TRACE(std::string(b.what) + (readerLocks ? ", a reader holding a lock on the file" : ""));
+    SCOPED_TRACE(std::string(b.what) + " at " + where + (readerLocks ? ", a reader holding a lock on the file" : ""));
     TempDir dir;
     const std::string folder = FolderForAll(dir, "shared", 01777);
     const std::string path = folder + "/t.QGW";
     Put(path, "theirs\n");
     chmod(path.c_str(), 0666);
-    b.make(path + ".old~");
+    b.make(path + where);
     struct stat before {};
-    ASSERT_EQ(lstat((path + ".old~").c_str(), &before), 0);
+    ASSERT_EQ(lstat((path + where).c_str(), &before), 0);
     std::optional<ReaderHoldingALock> reader;
     if (readerLocks) {
       reader.emplace(kDave, path, [](int fd) {
@@ -645,11 +653,11 @@ TEST(SaveInPlaceJournal, NothingAtACopysNameHoldsUpASave) {
     reader.reset();
     EXPECT_EQ(Text(path), "mine\n");
     struct stat after {};
-    ASSERT_EQ(lstat((path + ".old~").c_str(), &after), 0);
+    ASSERT_EQ(lstat((path + where).c_str(), &after), 0);
     EXPECT_EQ(after.st_ino, before.st_ino) << "replaced";
     std::set<std::string> names;
     for (const auto& e : fs::directory_iterator(folder)) names.insert(e.path().filename().string());
-    EXPECT_EQ(names, (std::set<std::string>{"t.QGW", "t.QGW.old~"}));
+    EXPECT_EQ(names, (std::set<std::string>{"t.QGW", "t.QGW" + where}));
     for (uid_t opener : {kNobody, kCarol}) {
       const std::string told = OpenedBy(opener, path);
       if (told.find(path + ".old~") != std::string::npos) {
