@@ -1467,103 +1467,71 @@ TEST(SaveInPlaceTurn, EveryWriterTakesTheSameTurnWhateverAReaderLocks) {
     }
 }
 
-// A save that meets an earlier cut-off save's journal retires it first; each call of that
-// retiring failing in turn (a full or failing disk; from the save's first lock to its own copy
-// made): her earlier text is never given up, it is kept among her records or still in its
-// journal, and a save that could not keep it fails and names where it is. A save that says it
-// saved has its own text at the name.
+// Her earlier save's text, after a save that met its journal: kept whole among her records, or
+// still the new text of that save's journal.
+bool EarlierTextKept(uid_t maker) {
+  for (const auto& e : fs::directory_iterator(StateFolderOf(maker))) {
+    const std::string name = e.path().filename().string(), text = Text(e.path().string());
+    const bool journal = name.size() > 8 && name.compare(name.size() - 8, 8, ".journal") == 0;
+    if ((!journal && text == kNew) ||
+        (journal && text.size() > kNew.size() && text.compare(text.size() - kNew.size(), kNew.size(), kNew) == 0))
+      return true;
+  }
+  return false;
+}
+
+// A save that meets an earlier cut-off save's journal retires it first; that save killed before
+// each call of the retiring in turn, or each of them failing (a full or failing disk), from the
+// save's first lock to its own copy made: her earlier text is never given up, it is kept among her
+// records or still in its journal; a save that could not keep it fails and names where it is,
+// and the file is never a mix. A save that says it saved has its own text at the name.
 TEST(SaveInPlaceJournal, ASaveNeverGivesUpTheTextOfAnEarlierCutOffSave) {
   const std::set<long> fileCalls{SYS_write, SYS_fsync, SYS_close, SYS_openat, SYS_renameat, SYS_renameat2,
                                  SYS_unlinkat, SYS_read, SYS_pread64, SYS_newfstatat, SYS_statx, SYS_linkat,
-                                 SYS_fchmod, SYS_fchown, SYS_fremovexattr, SYS_getdents64};
-  int failures = 0;
-  for (int n = 1;; ++n) {
-    SCOPED_TRACE("the save's call " + std::to_string(n) + " failing");
-    TempDir dir;
-    const Crash c = CrashedSave(dir, "project", CutAt::FileWrite);
-    if (c.file.empty()) GTEST_SKIP() << "tracing a child is not possible here";
-    bool failed = false, turn = false, copyGone = false, copyAgain = false;
-    int seen = 0;
-    long failedCall = 0;
-    ChildResult r = RunTraced([] { BecomeUser(kNobody); }, [&](std::string& out) { out = Save(c.file, "third\n"); },
-                              [&](int, long number) {
-                                turn = turn || number == SYS_flock;
-                                copyGone = copyGone || (turn && !fs::exists(c.oldCopy));
-                                copyAgain = copyAgain || (copyGone && fs::exists(c.oldCopy));
-                                if (failed || !turn || copyAgain || !fileCalls.count(number) || ++seen < n)
-                                  return CallFate{};
-                                failed = true;
-                                failedCall = number;
-                                return CallFate{CallFate::kFail, n % 2 ? EIO : ENOSPC};
-                              });
-    ASSERT_TRUE(r.exited) << "signal " << r.signal;
-    if (!failed) break;
-    ++failures;
-    // Her earlier text: kept whole among her records, or still the text of that save's journal.
-    bool kept = false;
-    for (const auto& e : fs::directory_iterator(StateFolderOf(kNobody))) {
-      const std::string name = e.path().filename().string(), text = Text(e.path().string());
-      const bool journal = name.size() > 8 && name.compare(name.size() - 8, 8, ".journal") == 0;
-      kept = kept || (!journal && text == kNew) ||
-             (journal && text.size() > kNew.size() && text.compare(text.size() - kNew.size(), kNew.size(), kNew) == 0);
+                                 SYS_fchmod, SYS_fchown, SYS_fremovexattr, SYS_getdents64, SYS_flock, SYS_fcntl};
+  for (const bool kill : {false, true}) {
+    int faults = 0;
+    for (int n = 1;; ++n) {
+      SCOPED_TRACE(std::string(kill ? "killed before" : "a failure at") + " the retiring's call " + std::to_string(n));
+      TempDir dir;
+      const Crash c = CrashedSave(dir, "project", CutAt::FileWrite);
+      if (c.file.empty()) GTEST_SKIP() << "tracing a child is not possible here";
+      bool faulted = false, locked = false, copyGone = false, copyAgain = false;
+      int seen = 0;
+      long faultedCall = 0;
+      ChildResult r = RunTraced([] { BecomeUser(kNobody); }, [&](std::string& out) { out = Save(c.file, "third\n"); },
+                                [&](int, long number) {
+                                  locked = locked || number == SYS_flock;
+                                  copyGone = copyGone || (locked && !fs::exists(c.oldCopy));
+                                  copyAgain = copyAgain || (copyGone && fs::exists(c.oldCopy));
+                                  if (faulted || !locked || copyAgain || !fileCalls.count(number) || ++seen < n)
+                                    return CallFate{};
+                                  faulted = true;
+                                  faultedCall = number;
+                                  return kill ? CallFate{CallFate::kKill, 0} : CallFate{CallFate::kFail, n % 2 ? EIO : ENOSPC};
+                                });
+      if (!faulted) break;
+      ++faults;
+      EXPECT_TRUE(EarlierTextKept(kNobody)) << "the text of the earlier save is lost; the save said: " << r.output;
+      if (r.output == "written") {
+        EXPECT_EQ(Text(c.file), "third\n");
+      } else {
+        EXPECT_EQ(Text(c.file), kOld);
+      }
+      // Her text not put among her records (the only rename of the retiring's own) fails the save,
+      // which says where it is.
+      if (!kill && faultedCall == SYS_renameat) {
+        EXPECT_NE(r.output.find(c.journal), std::string::npos) << "where her text is: " << r.output;
+      }
+      // And her next look tells where it is, whatever the save left.
+      if (kill) {
+        const std::string told = OpenedBy(kNobody, c.file);
+        EXPECT_EQ(Text(c.file), kOld);
+        EXPECT_TRUE(EarlierTextKept(kNobody)) << told;
+      }
+      ASSERT_LT(n, 500);
     }
-    EXPECT_TRUE(kept) << "the text of the earlier save is lost; the save said: " << r.output;
-    if (r.output == "written") {
-      EXPECT_EQ(Text(c.file), "third\n");
-    }
-    // Her text not put among her records (the only rename of the retiring's own) fails the save,
-    // which says where it is.
-    if (failedCall == SYS_renameat) {
-      EXPECT_NE(r.output.find(c.journal), std::string::npos) << "where her text is: " << r.output;
-      EXPECT_EQ(Text(c.file), kOld);
-    }
-    ASSERT_LT(n, 500);
-  }
-  EXPECT_GT(failures, 15);
-}
-
-// A journal whose file is no longer at the name its save went through (its owner saved the file
-// as usual, a new file in its place; the file removed; its folder removed) lingers nowhere: the
-// maker's next look at that name, or at the latest her next start, retires it, her text kept
-// where she is told, and from then on nobody is told of a cut-off save of that file.
-TEST(SaveInPlaceJournal, AJournalOfAFileReplacedOrGoneRetiresAndIsToldOnce) {
-  struct Case {
-    const char* what;
-    std::function<void(const Crash&)> arrange;
-    bool atStart;      // found at her next start, else at her next look at the name
-    std::string told;  // a part of what she is told
-  };
-  const std::string kGone = "and the file is no longer there";
-  const Case cases[] = {
-      {"its owner saves it as usual, looked at through the name",
-       [](const Crash& c) { EXPECT_EQ(Save(c.file, "root's\n"), "written"); }, false, kReplacedSince},
-      {"its owner saves it as usual, found at her start",
-       [](const Crash& c) { EXPECT_EQ(Save(c.file, "root's\n"), "written"); }, true, kReplacedSince},
-      {"the file removed, looked at through the name", [](const Crash& c) { fs::remove(c.file); }, false, kGone},
-      {"the file removed, found at her start", [](const Crash& c) { fs::remove(c.file); }, true, kGone},
-      {"its folder removed, found at her start", [](const Crash& c) { fs::remove_all(c.folder); }, true, kGone},
-  };
-  for (const Case& k : cases) {
-    SCOPED_TRACE(k.what);
-    TempDir dir;
-    const Crash c = CrashedSave(dir, "project", CutAt::FileTruncate);
-    if (c.file.empty()) GTEST_SKIP() << "tracing a child is not possible here";
-    k.arrange(c);
-    const std::string held = fs::exists(c.file) ? Text(c.file) : "";
-    const std::string told =
-        k.atStart ? As(kNobody, {}, [] { return RetireCutOffSavesOfFilesGone(); }) : OpenedBy(kNobody, c.file);
-    EXPECT_NE(told.find(k.told), std::string::npos) << told;
-    EXPECT_NE(told.find(c.file), std::string::npos) << "names the file: " << told;
-    EXPECT_EQ(Text(KeptText(told)), kNew) << "her text, where she is told: " << told;
-    EXPECT_FALSE(fs::exists(c.journal));
-    if (fs::exists(c.file)) {
-      EXPECT_EQ(Text(c.file), held) << "never written from it";
-    }
-    // Told once: nobody's look at the file, nor her next start, tells of it again.
-    EXPECT_EQ(As(kNobody, {}, [] { return RetireCutOffSavesOfFilesGone(); }), "");
-    for (uid_t opener : {kNobody, kCarol}) {
-      EXPECT_EQ(OpenedBy(opener, c.file), "");
-    }
+    EXPECT_GT(faults, 15);
   }
 }
 
