@@ -71,6 +71,9 @@ std::string Save(const std::string& path, const std::string& text) {
   return WriteFileAtomically(path, text, &reason) ? "written" : reason;
 }
 
+// Runs `body` as the user with `groups`; what it returns.
+std::string As(uid_t uid, std::vector<gid_t> groups, const std::function<std::string()>& body);
+
 // What the opening of `path` tells, as the user `uid` in `groups`.
 std::string OpenedBy(uid_t uid, const std::string& path, std::vector<gid_t> groups = {}) {
   ChildResult r = RunInChild(
@@ -359,18 +362,25 @@ TEST(SaveInPlaceJournal, OnlyTheUsersOwnWholeCutOffSaveIsFinishedAndEveryOtherIs
   }
 }
 
-// An opening by nobody, killed before its call n; its message box is the file `shown`, which
-// keeps whatever reached it before the kill.
-ChildResult OpenedByNobodyKilledBeforeCall(int n, const std::string& file, const std::string& shown) {
+// What the engineer is shown by a look at what cut-off saves left, given where it shows it.
+using Look = std::function<std::string(const std::function<void(const std::string&)>& tell)>;
+
+// A look as nobody, killed before its call n; its message box is the file `shown`, which keeps
+// whatever reached it before the kill.
+ChildResult LookedByNobodyKilledBeforeCall(int n, const Look& look, const std::string& shown) {
   return RunTraced([] { BecomeUser(kNobody); },
                    [&](std::string& out) {
-                     out = FinishInterruptedSave(file, [&](const std::string& text) {
+                     out = look([&](const std::string& text) {
                        const int fd = open(shown.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
                        if (fd >= 0 && write(fd, text.data(), text.size()) == ssize_t(text.size())) fsync(fd);
                        if (fd >= 0) close(fd);
                      });
                    },
                    [&](int i, long) { return i == n ? CallFate{CallFate::kKill, 0} : CallFate{}; });
+}
+
+ChildResult OpenedByNobodyKilledBeforeCall(int n, const std::string& file, const std::string& shown) {
+  return LookedByNobodyKilledBeforeCall(n, [&](const auto& tell) { return FinishInterruptedSave(file, tell); }, shown);
 }
 
 // The opening that finishes a cut-off save, itself killed before any one of its calls in turn:
@@ -406,35 +416,57 @@ TEST(SaveInPlaceJournal, AFinishingKilledBeforeAnyOfItsCallsIsFinishedByTheNextO
   EXPECT_GT(killedAt, 5);
 }
 
-// The opening that retires a cut-off save that had not changed the file, itself killed before any
-// one of its calls in turn: the file is never written, and the engineer is told, then or at the
-// next opening, where the text that save was writing is kept.
+// A retiring, itself killed before any one of its calls in turn (the opening's, of a cut-off save
+// that had not changed the file; the start's, of one whose file its owner has saved since as
+// usual): the file is never written, and the engineer is told, then or at the next look, where
+// the text that save was writing is kept.
 TEST(SaveInPlaceJournal, ARetiringKilledBeforeAnyOfItsCallsNeverWritesAndKeepsTheText) {
-  int killedAt = 0;
-  for (int n = 1;; ++n) {
-    SCOPED_TRACE("killed before call " + std::to_string(n));
-    TempDir dir;
-    const Crash c = CrashedSave(dir, "project", CutAt::FileWrite);
-    if (c.file.empty()) GTEST_SKIP() << "tracing a child is not possible here";
-    const std::string shown = c.folder + "/shown";
-    ChildResult r = OpenedByNobodyKilledBeforeCall(n, c.file, shown);
-    if (r.exited) {
-      EXPECT_NE(r.output.find(kNotChangedYet), std::string::npos) << r.output;
-      EXPECT_EQ(Text(KeptText(r.output)), kNew) << r.output;
-      break;
+  struct Case {
+    const char* what;
+    CutAt at;
+    bool replaced;  // the file's owner saved it since, as usual (a new file at the name)
+    std::function<Look(const Crash&)> look;
+    std::string told;
+  };
+  const Case cases[] = {
+      {"the opening", CutAt::FileWrite, false,
+       [](const Crash& c) -> Look { return [&c](const auto& tell) { return FinishInterruptedSave(c.file, tell); }; },
+       kNotChangedYet},
+      {"the start", CutAt::FileTruncate, true,
+       [](const Crash&) -> Look { return [](const auto& tell) { return RetireCutOffSavesOfFilesGone(tell); }; },
+       kReplacedSince},
+  };
+  for (const Case& k : cases) {
+    int killedAt = 0;
+    for (int n = 1;; ++n) {
+      SCOPED_TRACE(std::string(k.what) + " killed before call " + std::to_string(n));
+      TempDir dir;
+      const Crash c = CrashedSave(dir, "project", k.at);
+      if (c.file.empty()) GTEST_SKIP() << "tracing a child is not possible here";
+      if (k.replaced) {
+        EXPECT_EQ(Save(c.file, "root's\n"), "written");
+      }
+      const std::string held = Text(c.file);
+      const std::string shown = c.folder + "/shown";
+      ChildResult r = LookedByNobodyKilledBeforeCall(n, k.look(c), shown);
+      if (r.exited) {
+        EXPECT_NE(r.output.find(k.told), std::string::npos) << r.output;
+        EXPECT_EQ(Text(KeptText(r.output)), kNew) << r.output;
+        break;
+      }
+      killedAt = n;
+      EXPECT_EQ(Text(c.file), held);
+      const std::string before = fs::exists(shown) ? Text(shown) : "";
+      const std::string told = As(kNobody, {}, [&] { return k.look(c)({}); });
+      EXPECT_EQ(Text(c.file), held);
+      const std::string where = KeptText(before.find(k.told) != std::string::npos ? before : told);
+      EXPECT_EQ(Text(where), kNew) << "before: " << before << "\nthen: " << told;
+      EXPECT_FALSE(fs::exists(c.journal));
+      EXPECT_FALSE(fs::exists(c.oldCopy));
+      ASSERT_LT(n, 500) << "the look never ended";
     }
-    killedAt = n;
-    EXPECT_EQ(Text(c.file), kOld);
-    const std::string before = fs::exists(shown) ? Text(shown) : "";
-    const std::string told = OpenedBy(kNobody, c.file);
-    EXPECT_EQ(Text(c.file), kOld);
-    const std::string where = KeptText(before.find(kNotChangedYet) != std::string::npos ? before : told);
-    EXPECT_EQ(Text(where), kNew) << "before: " << before << "\nthen: " << told;
-    EXPECT_FALSE(fs::exists(c.journal));
-    EXPECT_FALSE(fs::exists(c.oldCopy));
-    ASSERT_LT(n, 500) << "the opening never ended";
+    EXPECT_GT(killedAt, 5);
   }
-  EXPECT_GT(killedAt, 5);
 }
 
 // A journal that grows while it is read (another user appending to it) is read no further than
@@ -591,8 +623,6 @@ TEST(SaveInPlaceJournal, AReadersLockNeverHoldsASave) {
     EXPECT_EQ(Text(path), "mine\n");
   }
 }
-
-std::string As(uid_t uid, std::vector<gid_t> groups, const std::function<std::string()>& body);
 
 // In a shared folder, nothing at the name a save keeps its copy under, or at its turn's (another
 // user's file, a folder, another user's link, the saver's own file) holds a save in place up or is
@@ -923,7 +953,6 @@ TEST(SaveInPlaceJournal, AnErrorAtTheFirstLookStillTellsOfAPossibleMix) {
 
 namespace journalfiles {
 
-// Runs `body` as the user with `groups`; what it returns.
 std::string As(uid_t uid, std::vector<gid_t> groups, const std::function<std::string()>& body) {
   ChildResult r = RunInChild(
       [&](std::string& out) {
@@ -1533,42 +1562,6 @@ TEST(SaveInPlaceJournal, ASaveNeverGivesUpTheTextOfAnEarlierCutOffSave) {
     }
     EXPECT_GT(faults, 15);
   }
-}
-
-// The start's retiring of a journal whose file its owner has saved since as usual, itself killed
-// before any one of its calls in turn: the file is never written, her text is never given up, and
-// she is told where it is, then or at the next start.
-TEST(SaveInPlaceJournal, AStartsRetiringKilledBeforeAnyOfItsCallsKeepsTheText) {
-  int killedAt = 0;
-  for (int n = 1;; ++n) {
-    SCOPED_TRACE("killed before call " + std::to_string(n));
-    TempDir dir;
-    const Crash c = CrashedSave(dir, "project", CutAt::FileTruncate);
-    if (c.file.empty()) GTEST_SKIP() << "tracing a child is not possible here";
-    EXPECT_EQ(Save(c.file, "root's\n"), "written");
-    const std::string shown = c.folder + "/shown";
-    ChildResult r = RunTraced([] { BecomeUser(kNobody); },
-                              [&](std::string& out) {
-                                out = RetireCutOffSavesOfFilesGone([&](const std::string& text) { Put(shown, text); });
-                              },
-                              [&](int i, long) { return i == n ? CallFate{CallFate::kKill, 0} : CallFate{}; });
-    if (r.exited) {
-      EXPECT_NE(r.output.find(kReplacedSince), std::string::npos) << r.output;
-      EXPECT_EQ(Text(KeptText(r.output)), kNew) << r.output;
-      break;
-    }
-    killedAt = n;
-    EXPECT_EQ(Text(c.file), "root's\n");
-    const std::string before = fs::exists(shown) ? Text(shown) : "";
-    const std::string told = As(kNobody, {}, [] { return RetireCutOffSavesOfFilesGone(); });
-    EXPECT_EQ(Text(c.file), "root's\n");
-    const std::string where = KeptText(before.find(kReplacedSince) != std::string::npos ? before : told);
-    EXPECT_EQ(Text(where), kNew) << "before: " << before << "\nthen: " << told;
-    EXPECT_FALSE(fs::exists(c.journal));
-    EXPECT_FALSE(fs::exists(c.oldCopy));
-    ASSERT_LT(n, 500) << "the start never ended";
-  }
-  EXPECT_GT(killedAt, 5);
 }
 
 // No lock is held while the engineer reads what an opening tells: while alice reads of her
