@@ -6,6 +6,7 @@
 #include <QGuiApplication>
 #include <QImage>
 #include <QLineEdit>
+#include <QListWidget>
 #include <QStatusBar>
 #include <QTreeWidget>
 #include <QPageLayout>
