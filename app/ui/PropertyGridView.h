@@ -90,6 +90,9 @@ class PropertyGridView : public QWidget {
   // False when the row or a row above it is hidden.
   static bool RowShown(const QTreeWidgetItem* row);
   void OnExpansion(QTreeWidgetItem* row, bool expanded);
+  // The name column as wide as the engineer made it (170 at first) where the pane leaves the
+  // values room, narrower where it does not.
+  void FitNameColumn();
 
   CPropertyGrid* model_ = nullptr;
   QTreeWidget* tree_;
@@ -104,4 +107,6 @@ class PropertyGridView : public QWidget {
   uint64_t drawnGeneration_ = 0;
   int rebuilds_ = 0;
   bool applying_ = false;
+  int nameWidth_ = 170;
+  bool fittingNames_ = false;
 };
