@@ -62,8 +62,8 @@ class PropertyGridView : public QWidget {
   // The engineer changed this item's value; the model already holds the new text, `before` is
   // the value it replaced.
   void propertyEdited(CGridProperty* item, const QString& before);
-  // An editor did not take a key or a paste, and `message` says why (the text would be longer
-  // than the item keeps).
+  // An editor did not take a key, a paste or its text, and `message` says why (the text would
+  // be longer than the item keeps; a list's text names none of its options, or several).
   void textRefused(const QString& message);
 
  protected:
