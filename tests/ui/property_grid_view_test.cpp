@@ -72,23 +72,6 @@ struct GridFixture {
     return item;
   }
 
-  // Types `text` on the row as the engineer does: the first key on the selected row opens its
-  // editor, the others go on into the editor's field, `pauseBefore` (if any) after a pause
-  // longer than a list's key search waits for the next key.
-  QWidget* TypeOnRow(CGridProperty* item, const QString& text, qsizetype pauseBefore = -1) {
-    QTreeWidget* tree = view.Tree();
-    tree->setFocus();
-    tree->setCurrentItem(view.RowOf(item), 0);
-    QTest::keyClick(tree, text.at(0).toLatin1());
-    QWidget* editor = tree->indexWidget(tree->currentIndex());
-    if (!editor) return nullptr;
-    QWidget* keys = editor->focusProxy() ? editor->focusProxy() : editor;
-    for (qsizetype i = 1; i < text.size(); ++i)
-      QTest::keyClick(keys, text.at(i).toLatin1(), Qt::NoModifier,
-                      i == pauseBefore ? QApplication::keyboardInputInterval() + 100 : -1);
-    return editor;
-  }
-
   // Commits and closes the open editor the way the view does on Enter.
   void CloseEditor(QWidget* editor) {
     auto* delegate = view.Tree()->itemDelegate();
@@ -739,7 +722,7 @@ TEST(PropertyGridView, TextTypedOnAListRowSetsTheOptionItNamesOrIsTold) {
       QTest::keyClick(f.view.Tree(), Qt::Key_Backspace);
       editor = f.view.Tree()->indexWidget(f.view.Tree()->currentIndex());
     } else {
-      editor = f.TypeOnRow(item, c.typed, c.pauseBefore);
+      editor = TypeOnGridRow(f.view.Tree(), f.view.RowOf(item), c.typed, c.pauseBefore);
     }
     ASSERT_NE(editor, nullptr) << "no editor opened";
     QWidget* keys = editor->focusProxy() ? editor->focusProxy() : editor;

@@ -610,16 +610,8 @@ TEST(Road, TextTypedOnAListRowSetsTheOptionItNamesOrIsTold) {
     SCOPED_TRACE(std::string(c.typed) + (c.pauseBefore >= 0 ? " with a pause" : ""));
     QTreeWidgetItem* row = f.window->Grid()->RowOf(freq);
     ASSERT_NE(row, nullptr);
-    tree->scrollToItem(row);
-    tree->setFocus();
-    tree->setCurrentItem(row, 0);
-    const QString typed = c.typed;
-    QTest::keyClick(tree, typed.at(0).toLatin1());
-    QWidget* editor = tree->indexWidget(tree->currentIndex());
+    QWidget* editor = TypeOnGridRow(tree, row, c.typed, c.pauseBefore);
     ASSERT_NE(editor, nullptr);
-    for (qsizetype i = 1; i < typed.size(); ++i)
-      QTest::keyClick(editor, typed.at(i).toLatin1(), Qt::NoModifier,
-                      i == c.pauseBefore ? QApplication::keyboardInputInterval() + 100 : -1);
     QTest::keyClick(editor, Qt::Key_Return);
     for (int turn = 0; turn < 3; ++turn) QApplication::processEvents();
     freq = f.window->GridModel()->FindPath({"System clock", "Int. Freq. (MHz)"});
