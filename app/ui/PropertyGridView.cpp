@@ -37,11 +37,13 @@ constexpr int kPathRole = Qt::UserRole + 2;
 }  // namespace
 
 namespace {
-// A key that types text, as opposed to one that moves or commands.
-bool TypesText(const QKeyEvent* e) {
-  return !e->text().isEmpty() && e->text().at(0).isPrint() &&
-         !(e->modifiers() & (Qt::ControlModifier | Qt::AltModifier | Qt::MetaModifier));
+// A key held with Ctrl, Alt or Meta: a command, never text.
+bool Commands(const QKeyEvent* e) {
+  return e->modifiers() & (Qt::ControlModifier | Qt::AltModifier | Qt::MetaModifier);
 }
+
+// A key that types text, as opposed to one that moves or commands.
+bool TypesText(const QKeyEvent* e) { return !e->text().isEmpty() && e->text().at(0).isPrint() && !Commands(e); }
 
 // The editor of an option item. Text typed goes into its field as typed, and is matched with
 // the options only when it is committed: the combo box's own search would pick an option by
@@ -419,7 +421,7 @@ void PropertyGridView::FitNameColumn() {
 }
 
 bool PropertyGridView::eventFilter(QObject* watched, QEvent* event) {
-  if (tree_ && watched == tree_->viewport() && event->type() == QEvent::Resize) FitNameColumn();
+  if (!closing_ && watched == tree_->viewport() && event->type() == QEvent::Resize) FitNameColumn();
   if (watched == tree_ && event->type() == QEvent::KeyPress && !tree_->indexWidget(tree_->currentIndex())) {
     int key = static_cast<QKeyEvent*>(event)->key();
     // The keyboard edits the row's value whichever column is current.
@@ -438,9 +440,7 @@ bool PropertyGridView::eventFilter(QObject* watched, QEvent* event) {
     }
     // Backspace and Delete open the editor emptied, as a typed key opens it with that key; the
     // view itself would ignore them.
-    const bool erases = (key == Qt::Key_Backspace || key == Qt::Key_Delete) &&
-                        !(keyEvent->modifiers() & (Qt::ControlModifier | Qt::AltModifier | Qt::MetaModifier));
-    if (erases && EditCurrentValue()) {
+    if ((key == Qt::Key_Backspace || key == Qt::Key_Delete) && !Commands(keyEvent) && EditCurrentValue()) {
       // The editor opened with its text selected; the key erases it, where a typed key replaces it.
       if (QWidget* editor = tree_->indexWidget(tree_->currentIndex()))
         QApplication::sendEvent(editor->focusProxy() ? editor->focusProxy() : editor, keyEvent);
