@@ -62,8 +62,8 @@ class PropertyGridView : public QWidget {
   // The engineer changed this item's value; the model already holds the new text, `before` is
   // the value it replaced.
   void propertyEdited(CGridProperty* item, const QString& before);
-  // An editor did not take a key or a paste, and `message` says why (the text would be longer
-  // than the item keeps).
+  // An editor did not take a key, a paste or its text, and `message` says why (the text would
+  // be longer than the item keeps; a list's text names none of its options, or several).
   void textRefused(const QString& message);
 
  protected:
@@ -90,6 +90,9 @@ class PropertyGridView : public QWidget {
   // False when the row or a row above it is hidden.
   static bool RowShown(const QTreeWidgetItem* row);
   void OnExpansion(QTreeWidgetItem* row, bool expanded);
+  // The name column as wide as the engineer made it (170 at first) where the pane leaves the
+  // values room, narrower where it does not.
+  void FitNameColumn();
 
   CPropertyGrid* model_ = nullptr;
   QTreeWidget* tree_;
@@ -104,4 +107,6 @@ class PropertyGridView : public QWidget {
   uint64_t drawnGeneration_ = 0;
   int rebuilds_ = 0;
   bool applying_ = false;
+  int nameWidth_ = 170;
+  bool fittingNames_ = false;
 };

@@ -7,6 +7,7 @@
 #include <QColor>
 #include <QLineEdit>
 #include <QTest>
+#include <QTreeWidget>
 
 #include <algorithm>
 #include <cmath>
@@ -34,6 +35,25 @@ inline double Luminance(QColor c) {
 inline double Contrast(QColor a, QColor b) {
   double la = Luminance(a), lb = Luminance(b);
   return (std::max(la, lb) + 0.05) / (std::min(la, lb) + 0.05);
+}
+
+// Types `text` on a grid row as the engineer does: the first key on the selected row opens its
+// editor, the others go on into the editor, `pauseBefore` (if any) after a pause longer than a
+// list's key search waits for the next key. The open editor, or nullptr.
+inline QWidget* TypeOnGridRow(QTreeWidget* tree, QTreeWidgetItem* row, const QString& text,
+                              qsizetype pauseBefore = -1) {
+  tree->scrollToItem(row);
+  tree->setFocus();
+  tree->setCurrentItem(row, 0);
+  QTest::keyClick(tree, text.at(0).toLatin1());
+  QWidget* editor = tree->indexWidget(tree->currentIndex());
+  if (!editor) return nullptr;
+  QWidget* keys = editor->focusProxy() ? editor->focusProxy() : editor;
+  for (qsizetype i = 1; i < text.size(); ++i) {
+    if (i == pauseBefore) QTest::qWait(QApplication::keyboardInputInterval() + 100);
+    QTest::keyClick(keys, text.at(i).toLatin1());
+  }
+  return editor;
 }
 
 // Replaces a field's whole text as the engineer would: typed key by key, or pasted from the

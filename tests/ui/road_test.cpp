@@ -582,6 +582,47 @@ TEST(Road, ACountTypedIntoItsSpinBoxIsSetOrTold) {
   }
 }
 
+// Text typed on a list row of a real part sets the option it names, or the status bar tells why
+// it set none and the part keeps its choice: the list's own key search never picks another.
+TEST(Road, TextTypedOnAListRowSetsTheOptionItNamesOrIsTold) {
+  RoadFixture f;
+  SetStartDialogRunner([](StartDialogModel& m) { NewProject(m, "Tavel13", "Demo"); });
+  ASSERT_TRUE(Shell::StartUp());
+  f.Open();
+  QStatusBar* bar = f.window->statusBar();
+  QTreeWidget* tree = f.window->Grid()->Tree();
+  CGridProperty* freq = f.window->GridModel()->FindPath({"System clock", "Int. Freq. (MHz)"});
+  ASSERT_NE(freq, nullptr);
+  ASSERT_EQ(freq->GetValue(), "1.0M");
+  const struct {
+    const char* typed;
+    qsizetype pauseBefore;
+    const char* shown;
+    std::string told;
+    const char* record;  // the clock's record in the saved working data
+  } cases[] = {
+      {"12.5", -1, "1.0M", "System clock Int. Freq. (MHz): 12.5 is not one of the choices; 1.0M was kept.", "CLK 0 1 "},
+      {"12.5", 1, "1.0M", "System clock Int. Freq. (MHz): 12.5 is not one of the choices; 1.0M was kept.", "CLK 0 1 "},
+      {"16", -1, "16.0M", "Ready", "CLK 0 5 "},
+      {"2.0m", -1, "2.0M", "Ready", "CLK 0 2 "},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::string(c.typed) + (c.pauseBefore >= 0 ? " with a pause" : ""));
+    QTreeWidgetItem* row = f.window->Grid()->RowOf(freq);
+    ASSERT_NE(row, nullptr);
+    QWidget* editor = TypeOnGridRow(tree, row, c.typed, c.pauseBefore);
+    ASSERT_NE(editor, nullptr);
+    QTest::keyClick(editor, Qt::Key_Return);
+    for (int turn = 0; turn < 3; ++turn) QApplication::processEvents();
+    freq = f.window->GridModel()->FindPath({"System clock", "Int. Freq. (MHz)"});
+    ASSERT_NE(freq, nullptr);
+    EXPECT_EQ(freq->GetValue(), c.shown);
+    EXPECT_EQ(bar->currentMessage().toStdString(), c.told);
+    ASSERT_TRUE(CurrentDevice()->SaveProject());
+    EXPECT_NE(FileText(workDataFilePath).find(c.record), std::string::npos);
+  }
+}
+
 // A pin's comment edited in the grid: the field takes no more than the pin keeps and the status
 // bar says why a paste was not taken; pasted line breaks are blanks.
 TEST(Road, APinCommentInTheGridTakesNoMoreThanThePinKeeps) {
