@@ -249,6 +249,8 @@ class CDev_Parent {
     WriteAllRecords(&expected, write);
     lastLoad.state = LoadOutcome::kRead;
     lastLoad.unread = in->Unread(expected.Text());
+    for (size_t i : in->UnreadLines(expected.Text(), LoadOutcome::kNamed))
+      lastLoad.unreadLines.push_back({std::string(in->TagOf(i)), static_cast<int>(i) + 1});
     lastLoad.missing = in->Missing(expected.Text(), RecordsWrittenWhenSet());
     return last;
   }
