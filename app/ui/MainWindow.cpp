@@ -801,8 +801,12 @@ void MainWindow::closeEvent(QCloseEvent* e) {
 }
 
 void MainWindow::FinishEditing(bool byHand) {
-  // The grid's report of the edit leaves its word, and only its word, in the status bar.
-  if (!gridView_->FinishEditing() || note_.isEmpty()) return;
+  if (!gridView_->EditUnderWay()) return;
+  // What the grid says as it finishes the edit (the edit's report, or why it took no text) is the
+  // status bar's note then, and nothing said before it.
+  ClearNote();
+  gridView_->FinishEditing();
+  if (note_.isEmpty()) return;
   if (byHand) {
     Host().ShowMessage(FromQ(note_), MsgIcon::Warning);
   } else {

@@ -651,8 +651,7 @@ void PropertyGridView::QueueEdit(CGridProperty* item, const QString& text) {
   QTimer::singleShot(0, this, [this] { DeliverQueuedEdits(); });
 }
 
-bool PropertyGridView::DeliverQueuedEdits() {
-  bool delivered = false;
+void PropertyGridView::DeliverQueuedEdits() {
   // A report may open a loop of its own that reports the rest: each edit is taken off first.
   while (!queued_.empty()) {
     const QueuedEdit edit = std::move(queued_.front());
@@ -668,21 +667,23 @@ bool PropertyGridView::DeliverQueuedEdits() {
       r.value = edit.value;
       r.row->setText(1, ToQ(edit.value));
     }
-    delivered = true;
     emit propertyEdited(item, before);
     Sync();
   }
-  return delivered;
 }
 
-bool PropertyGridView::FinishEditing() {
+QWidget* PropertyGridView::OpenEditor() const { return tree_->indexWidget(tree_->currentIndex().siblingAtColumn(1)); }
+
+bool PropertyGridView::EditUnderWay() const { return OpenEditor() || !queued_.empty(); }
+
+void PropertyGridView::FinishEditing() {
   // The editor closes before the edit is reported, as when the engineer leaves it: the refresh
   // may then rebuild the rows freely.
-  if (QWidget* editor = tree_->indexWidget(tree_->currentIndex().siblingAtColumn(1))) {
+  if (QWidget* editor = OpenEditor()) {
     emit delegate_->commitData(editor);
     emit delegate_->closeEditor(editor, QAbstractItemDelegate::NoHint);
   }
-  return DeliverQueuedEdits();
+  DeliverQueuedEdits();
 }
 
 QTreeWidgetItem* PropertyGridView::RowOf(const CGridProperty* item) const {

@@ -40,10 +40,12 @@ class PropertyGridView : public QWidget {
   // edit is reported on the next turn of the event loop, never inside the editor's own call.
   void QueueEdit(CGridProperty* item, const QString& text);
   // Every end of the editing (the window's close, a project switch, the desktop's end) finishes
-  // it as moving to another row does: an open editor commits its text and closes, and what it
-  // and the editors before it handed over reaches the model and is reported now, not on a next
-  // turn of the event loop that may never come. True when an edit was reported.
-  bool FinishEditing();
+  // it as moving to another row does: an open editor commits its text (or tells why it takes
+  // none) and closes, and what it and the editors before it handed over reaches the model and is
+  // reported now, not on a next turn of the event loop that may never come.
+  void FinishEditing();
+  // An editor is open, or an edit is still to be reported.
+  bool EditUnderWay() const;
 
   // Opens the editor on the current row's value (F2 and Enter do this); false when the row
   // has no value to edit.
@@ -98,8 +100,10 @@ class PropertyGridView : public QWidget {
   // The name column as wide as the engineer made it (170 at first) where the pane leaves the
   // values room, narrower where it does not.
   void FitNameColumn();
-  // Reports the queued edits, oldest first; true when one was reported.
-  bool DeliverQueuedEdits();
+  // Reports the queued edits, oldest first.
+  void DeliverQueuedEdits();
+  // The editor open on the current row's value, or nullptr.
+  QWidget* OpenEditor() const;
 
   CPropertyGrid* model_ = nullptr;
   QTreeWidget* tree_;

@@ -57,20 +57,20 @@ CGridProperty* PinComment(MainWindow& w, int pin) {
   return w.GridModel()->FindPath({"I/O ports", "P0 :", kPins[pin], "Comment"});
 }
 
-// Types `text` over the pin's comment in the grid, as the engineer would, and leaves its editor
-// open: no Enter, no other row.
-void TypeIntoTheGrid(MainWindow& w, int pin, const std::string& text) {
+// Types `text` on the item's row as the engineer would (an empty text: Delete), and leaves its
+// editor open: no Enter, no other row.
+void TypeIntoTheGrid(MainWindow& w, CGridProperty* item, const std::string& text) {
   QTreeWidget* tree = w.Grid()->Tree();
-  QTreeWidgetItem* row = w.Grid()->RowOf(PinComment(w, pin));
+  QTreeWidgetItem* row = w.Grid()->RowOf(item);
   ASSERT_NE(row, nullptr);
-  tree->scrollToItem(row);
-  tree->setCurrentItem(row, 1);
-  tree->editItem(row, 1);
-  auto* line = qobject_cast<QLineEdit*>(tree->indexWidget(tree->currentIndex()));
-  ASSERT_NE(line, nullptr);
-  line->selectAll();
-  if (text.empty()) QTest::keyClick(line, Qt::Key_Delete);
-  QTest::keyClicks(line, QString::fromStdString(text));
+  if (text.empty()) {
+    tree->scrollToItem(row);
+    tree->setFocus();
+    tree->setCurrentItem(row, 0);
+    QTest::keyClick(tree, Qt::Key_Delete);
+  } else {
+    TypeOnGridRow(tree, row, QString::fromStdString(text));
+  }
   QApplication::processEvents();
   ASSERT_NE(tree->indexWidget(tree->currentIndex()), nullptr);
 }
@@ -221,7 +221,7 @@ TEST(DesktopEnd, DISABLED_ChildEditsAndWaitsForTheDesktop) {
   workDataFilePath = work;
   ASSERT_TRUE(f.dev().SetPinComment(2, kEdit));
   ASSERT_TRUE(EndWithTheDesktop(*f.window));
-  TypeIntoTheGrid(*f.window, 3, kTyped);
+  TypeIntoTheGrid(*f.window, PinComment(*f.window, 3), kTyped);
   auto ready = [] {
     std::printf("\nready\n");
     std::fflush(stdout);
@@ -335,7 +335,8 @@ TEST(DesktopEnd, AFailedSaveAtASignalKeepsTheWorkAndTheNextStartTellsWhere) {
 
 // Every end of the editing, the engineer's own and the desktop's, first finishes an edit still in
 // the grid's editor, as moving to another row does: what was typed is saved, and a value not taken
-// as typed (an emptied comment) is told: in a message, or on stderr where no one may be there.
+// (an emptied comment, a list's text that names no option) is told: in a message, or on stderr
+// where no one may be there to read one.
 TEST(DesktopEnd, EveryEndFinishesTheEditStillInTheGrid) {
   const auto exit = [](MainWindow& w) {
     for (QAction* a : w.findChildren<QAction*>())
@@ -349,26 +350,38 @@ TEST(DesktopEnd, EveryEndFinishesTheEditStillInTheGrid) {
               {"Exit", exit, true},
               {"a project switch", [](MainWindow& w) { w.OnNewOrLoadProject(); }, true},
               {"the session's request to save", [](MainWindow& w) { w.SaveAsTheDesktopEnds(); }, false}};
+  const auto mode = [](MainWindow& w) { return w.GridModel()->FindPath({"Timer 0", "Mode"}); };
+  struct Typing {
+    std::function<CGridProperty*(MainWindow&)> item;
+    std::string typed;
+    std::function<std::string(const std::string& place)> told;  // nullptr where the text is taken
+  } typings[] = {{[](MainWindow& w) { return PinComment(w, 3); }, kTyped, nullptr},
+                 {[](MainWindow& w) { return PinComment(w, 3); }, "",
+                  [](const std::string& place) { return EmptyTextMessage(place, "before"); }},
+                 {mode, "xyz", [](const std::string& place) { return UnnamedOptionMessage(place, "xyz", {}, "Off"); }}};
   for (const End& e : ends) {
-    for (const std::string& typed : {std::string(kTyped), std::string()}) {
-      SCOPED_TRACE(std::string(e.name) + (typed.empty() ? ", emptied" : ""));
+    for (const Typing& t : typings) {
+      SCOPED_TRACE(std::string(e.name) + ", typed \"" + t.typed + "\"");
       UiFixture f;
       f.dev().SetPinComment(3, "before");
       RefreshAll();
-      TypeIntoTheGrid(*f.window, 3, typed);
-      const std::string told = EmptyTextMessage(ItemPlace(*PinComment(*f.window, 3)), "before");
+      CGridProperty* item = t.item(*f.window);
+      ASSERT_NE(item, nullptr);
+      const std::string told = t.told ? t.told(ItemPlace(*item)) : "";
+      TypeIntoTheGrid(*f.window, item, t.typed);
       testing::internal::CaptureStderr();
       e.end(*f.window);
       const std::string err = testing::internal::GetCapturedStderr();
-      const std::string kept = typed.empty() ? "before" : typed;
-      EXPECT_EQ(std::string(f.dev().GetPin(3)->comment), kept);
-      EXPECT_NE(ReadWholeFile(f.device->workFile()).value_or("").find("\nPCOM003 " + kept + "\n"), std::string::npos);
+      const std::string comment = t.typed == kTyped ? kTyped : "before";
+      EXPECT_EQ(std::string(f.dev().GetPin(3)->comment), comment);
+      EXPECT_NE(ReadWholeFile(f.device->workFile()).value_or("").find("\nPCOM003 " + comment + "\n"), std::string::npos);
+      EXPECT_EQ(f.dev().mode, 0);
       std::vector<std::string> messages;
       for (const auto& m : f.host().messages) messages.push_back(m.text);
       const bool inMessage = std::find(messages.begin(), messages.end(), told) != messages.end();
       const bool onStderr = err.find("Brenlo: " + told + "\n") != std::string::npos;
-      EXPECT_EQ(inMessage, typed.empty() && e.byHand) << testing::PrintToString(messages);
-      EXPECT_EQ(onStderr, typed.empty() && !e.byHand) << err;
+      EXPECT_EQ(inMessage, !told.empty() && e.byHand) << told << "\n" << testing::PrintToString(messages);
+      EXPECT_EQ(onStderr, !told.empty() && !e.byHand) << told << "\n" << err;
     }
   }
 }
