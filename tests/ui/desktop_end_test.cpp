@@ -278,7 +278,9 @@ TEST(DesktopEnd, LosingTheDisplaySavesTheWorkingData) {
   const TempDir folder;
   const std::string work = folder.File("ended.QGW");
   {
-    ChildProgram child(work, {"QT_QPA_PLATFORM=xcb", "DISPLAY=" + display.Name()});
+    // Qt ends the child with exit(), past every destructor: what it makes for itself goes into the
+    // test's folder, which goes with the test.
+    ChildProgram child(work, {"QT_QPA_PLATFORM=xcb", "DISPLAY=" + display.Name(), "TMPDIR=" + folder.path().string()});
     ASSERT_TRUE(child.WaitUntilReady()) << child.out << child.err;
     display.End();
     int status = -1;
