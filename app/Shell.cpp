@@ -9,6 +9,7 @@
 #include "app/OutputPane.h"
 #include "app/Project.h"
 #include "app/StartDialog.h"
+#include "app/UnsavedWork.h"
 #include "app/UpdateCheck.h"
 #include "framework/Device.h"
 #include "framework/DeviceTable.h"
@@ -55,6 +56,9 @@ void Shell::InstallHooks() {
 
 bool Shell::StartUp() {
   ScanDeviceLibrary();
+  // Before a project is chosen: the settings an earlier end could not save may be the ones the
+  // engineer is about to open.
+  TellKeptWork();
   if (CheckForUpdate()) return false;
   return RunStartDialog();
 }

@@ -107,6 +107,14 @@ bool CDev_Parent::SaveCommonRecords() {
   return SaveWith([](CDataWriter*) { return true; });
 }
 
+std::string CDev_Parent::WorkingDataText() {
+  std::string text;
+  textOnly_ = &text;
+  SaveProject();
+  textOnly_ = nullptr;
+  return text;
+}
+
 // ---- Pins and package ------------------------------------------------------------------
 
 bool CDev_Parent::SetDeviceInfo(std::string_view name, std::string_view package, int count, std::string* problem) {

@@ -52,6 +52,7 @@
 #include "app/Generate.h"
 #include "app/Project.h"
 #include "app/PropertyEdit.h"
+#include "app/UnsavedWork.h"
 #include "app/ui/DocumentArea.h"
 #include "app/ui/ElidedLabel.h"
 #include "app/ui/Look.h"
@@ -785,6 +786,7 @@ void MainWindow::SaveLayout() {
 
 void MainWindow::closeEvent(QCloseEvent* e) {
   if (!closing_) {
+    FinishEditing(true);
     closing_ = true;
     // Leaving the program writes the open project's settings; when that fails and the engineer
     // chooses to stay, the window stays with the settings in memory.
@@ -798,10 +800,26 @@ void MainWindow::closeEvent(QCloseEvent* e) {
   QMainWindow::closeEvent(e);
 }
 
+void MainWindow::FinishEditing(bool byHand) {
+  if (!gridView_->EditUnderWay()) return;
+  // What the grid says as it finishes the edit (the edit's report, or why it took no text) is the
+  // status bar's note then, and nothing said before it.
+  ClearNote();
+  gridView_->FinishEditing();
+  if (note_.isEmpty()) return;
+  if (byHand) {
+    Host().ShowMessage(FromQ(note_), MsgIcon::Warning);
+  } else {
+    std::fprintf(stderr, "Brenlo: %s\n", FromQ(note_).c_str());
+    std::fflush(stderr);
+  }
+}
+
 bool MainWindow::SaveAsTheDesktopEnds() {
+  FinishEditing(false);
   const std::string failure = SaveOpenProject();
   if (failure.empty()) return true;
-  const std::string told = failure + "\nThe settings of this project are not saved.";
+  const std::string told = failure + "\nThe settings of this project are not saved.\n" + KeepUnsavedWork(failure);
   std::fprintf(stderr, "Brenlo: %s\n", told.c_str());
   std::fflush(stderr);
   for (const QString& line : ToQ(told).split('\n', Qt::SkipEmptyParts)) warnings_->addItem(line);
@@ -989,6 +1007,7 @@ void MainWindow::CloseGeneratedFileView(const std::string& fileName) {
 // ---- Commands ---------------------------------------------------------------------------
 
 void MainWindow::OnNewOrLoadProject() {
+  FinishEditing(true);
   // Another project's chip may need more room than the last one's: it gets it as at a start.
   if (!shell_->OnNewOrLoadProject()) return;
   roomForDrawingPending_ = true;

@@ -52,9 +52,11 @@ class MainWindow : public QMainWindow {
   bool StartUpPending() const { return startUpPending_; }
   void FinishStartUp();
 
-  // The desktop ends the program (a signal, the end of the session): the working data is saved
-  // as closing saves it. No one may be there to answer, so a failed save is told in the output
-  // pane and on stderr, never asked about. False when the save failed.
+  // The desktop ends the program (a signal, the end of the session, the display lost): an edit
+  // still in the grid is finished and the working data is saved as closing saves it. No one may
+  // be there to answer, so a failed save is told in the output pane and on stderr, never asked
+  // about, and the working data is kept among the user's own records instead. False when the save
+  // failed.
   bool SaveAsTheDesktopEnds();
   // Saves so, then closes without a question.
   void CloseAsTheDesktopEnds();
@@ -175,6 +177,10 @@ class MainWindow : public QMainWindow {
   bool PrintActive(QPrinter* printer);
   void ShowTreeContextMenu(const QPoint& pos);
   void ShowOutputContextMenu(QListWidget* list, const QPoint& pos);
+  // Every end of the editing first finishes an edit still in the grid, as moving to another row
+  // does; where its value was not taken as typed, the engineer is told in a message (`byHand`) or,
+  // where no one may be there to read one, on stderr.
+  void FinishEditing(bool byHand);
 
   ShellDialogs dialogs_;
   CPropertyGrid gridModel_;

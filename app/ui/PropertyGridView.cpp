@@ -645,24 +645,45 @@ void PropertyGridView::QueueEdit(CGridProperty* item, const QString& text) {
   if (!model_ || !item) return;
   std::string value = FromQ(text);
   if (value == item->GetValue()) return;
-  uint64_t structure = model_->StructureVersion();
-  QPointer<PropertyGridView> self(this);
+  queued_.push_back({item, std::move(value), model_->StructureVersion()});
   // The editor is still on the stack here; the core's refresh may replace every item, so it
   // runs only after the editor has gone.
-  QTimer::singleShot(0, this, [self, item, value, structure] {
-    if (!self || !self->model_ || self->model_->StructureVersion() != structure) return;
+  QTimer::singleShot(0, this, [this] { DeliverQueuedEdits(); });
+}
+
+void PropertyGridView::DeliverQueuedEdits() {
+  // A report may open a loop of its own that reports the rest: each edit is taken off first.
+  while (!queued_.empty()) {
+    const QueuedEdit edit = std::move(queued_.front());
+    queued_.erase(queued_.begin());
+    if (!model_ || model_->StructureVersion() != edit.structure) continue;
+    CGridProperty* item = edit.item;
     const QString before = ToQ(item->GetValue());
-    item->SetValue(value);
+    item->SetValue(edit.value);
     // The row shows the new text at once, whatever the refresh does next.
-    auto it = self->rowIndex_.find(item);
-    if (it != self->rowIndex_.end()) {
-      Row& r = self->rows_[it->second];
-      r.value = value;
-      r.row->setText(1, ToQ(value));
+    auto it = rowIndex_.find(item);
+    if (it != rowIndex_.end()) {
+      Row& r = rows_[it->second];
+      r.value = edit.value;
+      r.row->setText(1, ToQ(edit.value));
     }
-    emit self->propertyEdited(item, before);
-    self->Sync();
-  });
+    emit propertyEdited(item, before);
+    Sync();
+  }
+}
+
+QWidget* PropertyGridView::OpenEditor() const { return tree_->indexWidget(tree_->currentIndex().siblingAtColumn(1)); }
+
+bool PropertyGridView::EditUnderWay() const { return OpenEditor() || !queued_.empty(); }
+
+void PropertyGridView::FinishEditing() {
+  // The editor closes before the edit is reported, as when the engineer leaves it: the refresh
+  // may then rebuild the rows freely.
+  if (QWidget* editor = OpenEditor()) {
+    emit delegate_->commitData(editor);
+    emit delegate_->closeEditor(editor, QAbstractItemDelegate::NoHint);
+  }
+  DeliverQueuedEdits();
 }
 
 QTreeWidgetItem* PropertyGridView::RowOf(const CGridProperty* item) const {

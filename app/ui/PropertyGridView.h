@@ -39,6 +39,13 @@ class PropertyGridView : public QWidget {
   // Takes an edit as the editor does when it closes: the value reaches the model and the
   // edit is reported on the next turn of the event loop, never inside the editor's own call.
   void QueueEdit(CGridProperty* item, const QString& text);
+  // Every end of the editing (the window's close, a project switch, the desktop's end) finishes
+  // it as moving to another row does: an open editor commits its text (or tells why it takes
+  // none) and closes, and what it and the editors before it handed over reaches the model and is
+  // reported now, not on a next turn of the event loop that may never come.
+  void FinishEditing();
+  // An editor is open, or an edit is still to be reported.
+  bool EditUnderWay() const;
 
   // Opens the editor on the current row's value (F2 and Enter do this); false when the row
   // has no value to edit.
@@ -93,6 +100,10 @@ class PropertyGridView : public QWidget {
   // The name column as wide as the engineer made it (170 at first) where the pane leaves the
   // values room, narrower where it does not.
   void FitNameColumn();
+  // Reports the queued edits, oldest first.
+  void DeliverQueuedEdits();
+  // The editor open on the current row's value, or nullptr.
+  QWidget* OpenEditor() const;
 
   CPropertyGrid* model_ = nullptr;
   QTreeWidget* tree_;
@@ -109,4 +120,12 @@ class PropertyGridView : public QWidget {
   bool applying_ = false;
   int nameWidth_ = 170;
   bool fittingNames_ = false;
+  // Edits taken from closed editors, not yet reported; `structure` is the model's structure
+  // version they were made on (an edit to items since replaced is dropped).
+  struct QueuedEdit {
+    CGridProperty* item;
+    std::string value;
+    uint64_t structure;
+  };
+  std::vector<QueuedEdit> queued_;
 };
