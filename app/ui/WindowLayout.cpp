@@ -4,6 +4,7 @@
 #include <QDockWidget>
 #include <QLabel>
 #include <QListWidget>
+#include <QMouseEvent>
 #include <QMoveEvent>
 #include <QResizeEvent>
 #include <QScreen>
@@ -52,6 +53,14 @@ WindowLayout::WindowLayout(MainWindow* window, DocumentArea* documents, Panes pa
   foldedTitle_->hide();
   panes_ = {{fileDock_, kFileViewUsable, kFileViewWidth}, {propDock_, kPropertiesUsable, kPropertiesWidth}, {outDock_, 0, 0}};
   for (const PaneRoom& pane : panes_) pane.dock->installEventFilter(this);
+  // The edges between the panes and the documents are the window's own, not widgets: a drag of
+  // one starts with a press on the window where no child is.
+  w_->installEventFilter(this);
+}
+
+int WindowLayout::EngineerSized(const QDockWidget* dock) const {
+  const auto it = engineerSized_.find(dock);
+  return it == engineerSized_.end() ? 0 : it->second;
 }
 
 void WindowLayout::MakeRoomForTheDrawing() {
@@ -159,8 +168,7 @@ void WindowLayout::GrowWindow(int wider, int taller) {
 
 void WindowLayout::ShortenOutputPane(int pixels) {
   if (outDock_->isFloating() || !outDock_->isVisible() || w_->dockWidgetArea(outDock_) != Qt::BottomDockWidgetArea) return;
-  for (const PaneRoom& pane : panes_)
-    if (pane.dock == outDock_ && pane.engineers) return;
+  if (EngineerSized(outDock_)) return;
   auto least = [this] {
     QApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
     return std::max(outDock_->minimumSizeHint().height(), outDock_->minimumHeight());
@@ -194,8 +202,7 @@ void WindowLayout::ShortenOutputPane(int pixels) {
 
 void WindowLayout::GiveOutputPaneItsLinesBack(PackageView* view) {
   if (outputBeforeRoom_ <= outDock_->height() || outDock_->isFloating() || !outDock_->isVisible()) return;
-  for (const PaneRoom& pane : panes_)
-    if (pane.dock == outDock_ && pane.engineers) return;
+  if (EngineerSized(outDock_)) return;
   // A window manager may size the window only after the pane was lowered for the window's old
   // size: what the drawing does not need goes back to the pane.
   QApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
@@ -244,7 +251,7 @@ void WindowLayout::NarrowSidePanes(int pixels) {
   QList<int> widths;
   for (PaneRoom& pane : panes_) {
     if (!pane.usable || pane.dock->isFloating() || !pane.dock->isVisible()) continue;
-    const int give = pane.engineers ? 0 : std::clamp(pane.dock->width() - pane.usable, 0, pixels);
+    const int give = EngineerSized(pane.dock) ? 0 : std::clamp(pane.dock->width() - pane.usable, 0, pixels);
     pixels -= give;
     docks << pane.dock;
     widths << pane.dock->width() - give;
@@ -258,6 +265,15 @@ int WindowLayout::Across(QDockWidget* dock, QSize size) const {
 }
 
 bool WindowLayout::eventFilter(QObject* watched, QEvent* event) {
+  if (watched == w_) {
+    if (event->type() == QEvent::MouseButtonPress) {
+      const auto* e = static_cast<QMouseEvent*>(event);
+      dragging_ = e->button() == Qt::LeftButton && !w_->childAt(e->position().toPoint());
+    } else if (event->type() == QEvent::MouseButtonRelease) {
+      dragging_ = false;
+    }
+    return QObject::eventFilter(watched, event);
+  }
   if (event->type() == QEvent::Resize) {
     for (PaneRoom& pane : panes_) {
       if (watched != pane.dock || pane.dock->isFloating()) continue;
@@ -265,28 +281,25 @@ bool WindowLayout::eventFilter(QObject* watched, QEvent* event) {
       // Only a pane's size across its dock area is its own: a side pane grows taller and lower
       // with the output pane.
       if (e->oldSize().isValid() && Across(pane.dock, e->size()) == Across(pane.dock, e->oldSize())) continue;
-      // The dock layout sizes the panes before the window hears of its own new size: a pane
-      // resized while the window keeps its size was sized on purpose; one resized with the
-      // window was squeezed (or given room) by it, and keeps the size it had before. So was one
-      // made smaller while the documents had less than their least room: the layout took it
-      // for them (a window opened in the documents' area asks for more).
-      // Until the window has laid out what it was shown with, the sizes are a saved layout's or
-      // the dock layout's own; the program's later steps never change what the engineer chose.
+      // A pane resized while the engineer drags its edge is the engineer's. Any other size is
+      // the program's or the dock layout's, and kept as the size to come back to: the dock
+      // layout sizes the panes before the window hears of its own new size, so a pane resized
+      // while the window keeps its size was sized on purpose; one resized with the window was
+      // squeezed (or given room) by it, and keeps the size it had before. So was one made
+      // smaller while the documents had less than their least room: the layout took it for them
+      // (a window opened in the documents' area asks for more).
       const QSize documents = w_->centralWidget()->size();
       const QSize documentsLeast = w_->centralWidget()->minimumSizeHint().expandedTo(w_->centralWidget()->minimumSize());
       const bool forTheDocuments = e->oldSize().isValid() &&
                                    Across(pane.dock, e->size()) < Across(pane.dock, e->oldSize()) &&
                                    Across(pane.dock, documents) <= Across(pane.dock, documentsLeast);
-      if (w_->size() == settledSize_ && (sizingPanes_ || !forTheDocuments)) {
-        if (!sizingPanes_ && panesSettled_) {
-          pane.wanted = Across(pane.dock, e->size());
-          pane.engineers = true;
-          // The engineer who drags the folded output pane open gets its title and lines back.
-          if (pane.dock == outDock_ && outputFolded_ && e->size().height() > e->oldSize().height())
-            QTimer::singleShot(0, this, [this] { UnfoldOutputPane(); });
-        } else if (!pane.engineers) {
-          pane.wanted = Across(pane.dock, e->size());
-        }
+      if (dragging_ && !sizingPanes_ && w_->size() == settledSize_) {
+        pane.wanted = engineerSized_[pane.dock] = Across(pane.dock, e->size());
+        // The engineer who drags the folded output pane open gets its title and lines back.
+        if (pane.dock == outDock_ && outputFolded_ && e->size().height() > e->oldSize().height())
+          QTimer::singleShot(0, this, [this] { UnfoldOutputPane(); });
+      } else if (w_->size() == settledSize_ && (sizingPanes_ || !forTheDocuments)) {
+        if (!EngineerSized(pane.dock)) pane.wanted = Across(pane.dock, e->size());
       } else if (pane.wanted < 0 && e->oldSize().isValid())
         pane.wanted = Across(pane.dock, e->oldSize());
     }
@@ -304,9 +317,10 @@ void WindowLayout::GivePanesTheirRoomBack() {
     const Qt::DockWidgetArea area = w_->dockWidgetArea(pane.dock);
     if (!pane.dock->isVisible() || pane.dock->isFloating() || area == Qt::NoDockWidgetArea) continue;
     const bool side = area == Qt::LeftDockWidgetArea || area == Qt::RightDockWidgetArea;
-    int want = pane.wanted;
+    const int sized = EngineerSized(pane.dock);
+    int want = sized ? sized : pane.wanted;
     // Only a pane the engineer sized keeps a width too narrow for its content.
-    if (side && pane.usable && want < pane.usable && !pane.engineers) want = pane.firstStart;
+    if (side && pane.usable && want < pane.usable && !sized) want = pane.firstStart;
     if (want <= Across(pane.dock, pane.dock->size())) continue;
     docks[side ? 0 : 1] << pane.dock;
     sizes[side ? 0 : 1] << want;
@@ -363,8 +377,6 @@ void WindowLayout::WindowShown() {
     FitWhileFraming();
     // A layout saved with squeezed panes is not taken as it was.
     if (!firstStart_) QTimer::singleShot(0, this, [this] { GivePanesTheirRoomBack(); });
-    // Pane sizes that come after the show's own layout are the engineer's.
-    QTimer::singleShot(0, this, [this] { panesSettled_ = true; });
   }
   // Without a first start's sizes to wait for, the package window may get its room at once.
   if (!firstStart_) panesSized_ = true;
@@ -398,10 +410,7 @@ void WindowLayout::Restore() {
       const QString name = entry.section('=', 0, 0);
       const int wanted = entry.section('=', 1).toInt();
       for (PaneRoom& pane : panes_)
-        if (pane.dock->objectName() == name && wanted > 0) {
-          pane.wanted = wanted;
-          pane.engineers = true;
-        }
+        if (pane.dock->objectName() == name && wanted > 0) pane.wanted = engineerSized_[pane.dock] = wanted;
     }
 }
 
@@ -425,8 +434,7 @@ void WindowLayout::Save() {
   s.setValue("PaneLayout/Geometry", w_->saveGeometry());
   s.setValue("PaneLayout/State", w_->saveState());
   QStringList sized;
-  for (const PaneRoom& pane : panes_)
-    if (pane.engineers && pane.wanted > 0) sized << pane.dock->objectName() + '=' + QString::number(pane.wanted);
+  for (const auto& [dock, size] : engineerSized_) sized << dock->objectName() + '=' + QString::number(size);
   s.setValue("PaneLayout/Sized", sized);
 }
 

@@ -9,6 +9,7 @@
 #include <QObject>
 #include <QSize>
 
+#include <map>
 #include <vector>
 
 class DocumentArea;
@@ -116,9 +117,16 @@ class WindowLayout : public QObject {
     QDockWidget* dock = nullptr;
     int usable = 0, firstStart = 0;  // widths of a side pane; 0 for the output pane
     int wanted = -1;
-    bool engineers = false;  // `wanted` is a size the engineer gave it
   };
   std::vector<PaneRoom> panes_;
+  // What the engineer sized: each pane's size across its dock area as the engineer last dragged
+  // its edge; none for a pane left to the program. The one record of it, set only by the
+  // engineer's own drags and kept in the profile: the program's own steps (a first start, room
+  // for a chip, folding and unfolding the output pane) never set it, and never take from a pane
+  // it holds.
+  std::map<const QDockWidget*, int> engineerSized_;
+  int EngineerSized(const QDockWidget* dock) const;
+  bool dragging_ = false;  // the engineer holds the mouse on the window between its panes
   QSize settledSize_;  // the window's size the panes were last laid out for
   bool roomForDrawingPending_ = false;  // a first start, until the package window has its room
   bool panesSized_ = false;  // the first start's pane sizes are set
@@ -128,5 +136,4 @@ class WindowLayout : public QObject {
   int outputBeforeRoom_ = 0;  // the output pane's height before it was lowered for the drawing; 0: not lowered
   bool outputFolded_ = false;  // the output pane shows its title and tabs alone, on one row
   int shownWarnings_ = 0;  // warnings in the output list
-  bool panesSettled_ = false;  // the window has laid out the panes it was shown with
 };

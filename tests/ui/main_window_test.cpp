@@ -494,8 +494,8 @@ TEST(MainWindow, SqueezedPanesWidenAgainAndAreNotRestoredSqueezed) {
     EXPECT_GE(opened.valueColumn, 100);
     // Panes the engineer set to other widths are kept as they were, also narrower than they
     // need, and also when the window squeezed them before it closed.
-    f.window->resizeDocks({f.window->findChild<QDockWidget*>("FileView"), f.window->findChild<QDockWidget*>("Properties")},
-                          {170, 165}, Qt::Horizontal);
+    DragPaneEdge(*f.window, f.window->findChild<QDockWidget*>("FileView"), 170);
+    DragPaneEdge(*f.window, f.window->findChild<QDockWidget*>("Properties"), 165);
     PanesOf(*f.window);
     f.window->resize(300, 300);
     PanesOf(*f.window);
@@ -533,8 +533,9 @@ TEST(MainWindow, PanesComeBackAsTheyWereAfterTheWindowShrank) {
   };
   for (Sizes engineers : {Sizes{0, 0, 0}, Sizes{175, 290, 190}, Sizes{120, 165, 90}}) {
     if (engineers.files) {
-      f.window->resizeDocks({files, props}, {engineers.files, engineers.properties}, Qt::Horizontal);
-      f.window->resizeDocks({output}, {engineers.output}, Qt::Vertical);
+      DragPaneEdge(*f.window, files, engineers.files);
+      DragPaneEdge(*f.window, props, engineers.properties);
+      DragPaneEdge(*f.window, output, engineers.output);
     }
     const std::string before = panes();
     SCOPED_TRACE(before);

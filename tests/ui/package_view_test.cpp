@@ -28,6 +28,7 @@
 #include <set>
 
 #include "app/DeviceFactory.h"
+#include "app/Project.h"
 #include "app/PropertyEdit.h"
 #include "app/ui/PropertyGridView.h"
 #include "app/ui/DocumentArea.h"
@@ -850,9 +851,87 @@ TEST(PackageView, RoomTakenForATallChipComesBackAsTheWindowGrows) {
   // Lowered again, the pane is the engineer's to enlarge.
   window.resize(window.width(), window.height() - 400);
   WaitUntilSettled(window);
-  window.resizeDocks({output}, {160}, Qt::Vertical);
+  DragPaneEdge(window, output, 160);
   QApplication::processEvents();
   EXPECT_GE(output->height(), 150);
+}
+
+// Only the engineer's own drag sizes a pane for good. Where Folvin05's 108 pins need the output
+// pane's lines (a 1,366 x 768 laptop at scale 1.5 with a panel, tests/ui/CMakeLists.txt), a
+// project switch to a small chip gives the pane its lines back, and the switch back takes them
+// again: the chip opens as it did at the start, and so after a restart. The profile keeps
+// no pane size the engineer did not drag.
+TEST(PackageView, TheProgramsOwnUnfoldIsNoSizeOfTheEngineers) {
+  LibraryFixture lib;
+  lib.CopySampleLibrary();
+  ASSERT_TRUE(lib.Scan().empty());
+  {
+    QSettings s("Yvor Dozuvevuvorev", "Brenlo");
+    s.remove("PaneLayout");
+  }
+  for (const auto& [device, name] : {std::pair{"Ebrel02", "e2"}, {"Folvin05", "f5"}}) {
+    SetStartDialogRunner([device, name](StartDialogModel& m) { NewProject(m, device, name); });
+    ASSERT_TRUE(RunStartDialog());
+  }
+  ASSERT_EQ(CurrentDevice()->deviceName, "Folvin05");
+  ASSERT_EQ(SaveOpenProject(), "");
+  ShellDialogs dialogs;
+  dialogs.about = [](QWidget*) {};
+  auto window = std::make_unique<MainWindow>(dialogs);
+  auto start = [&] {
+    window->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(window.get()));
+    window->FinishStartUp();
+    WaitUntilSettled(*window);
+  };
+  auto* output = window->findChild<QDockWidget*>("Output");
+  auto load = [&](const std::string& file) {
+    SetStartDialogRunner([file](StartDialogModel& m) { LoadProject(m, file); });
+    window->OnNewOrLoadProject();
+    WaitUntilSettled(*window);
+  };
+  auto whole = [&]() -> std::string {
+    PackageView* v = window->FindPackageView();
+    if (!v) return "no package window";
+    const QSize least = v->LeastSize(), shown = v->viewport()->size();
+    if (least.width() <= shown.width() && least.height() <= shown.height()) return "";
+    return Fmt("%s needs %dx%d, shown %dx%d; output %d high", CurrentDevice()->deviceName.c_str(), least.width(),
+               least.height(), shown.width(), shown.height(), output->height());
+  };
+  auto sized = [] {
+    return QSettings("Yvor Dozuvevuvorev", "Brenlo").value("PaneLayout/Sized").toStringList().join(",").toStdString();
+  };
+  start();
+  const int lowered = output->height();
+  // Whole, or where the screen can't hold it, at the floor with scroll bars.
+  const std::string atStart = whole();
+  if (lowered >= 140) GTEST_SKIP() << "a screen where Folvin05's chip needs nothing of the output pane";
+  load("e2.QGX");
+  ASSERT_EQ(CurrentDevice()->deviceName, "Ebrel02");
+  EXPECT_GT(output->height(), lowered) << "the output pane gets its lines back";
+  load("f5.QGX");
+  ASSERT_EQ(CurrentDevice()->deviceName, "Folvin05");
+  EXPECT_EQ(whole(), atStart);
+  EXPECT_EQ(output->height(), lowered);
+  window->close();
+  EXPECT_EQ(sized(), "");
+  // The next start.
+  window = std::make_unique<MainWindow>(dialogs);
+  output = window->findChild<QDockWidget*>("Output");
+  start();
+  EXPECT_EQ(whole(), atStart);
+  EXPECT_EQ(output->height(), lowered);
+  window->close();
+  EXPECT_EQ(sized(), "");
+  // A drag of the engineer's is a size for good.
+  window = std::make_unique<MainWindow>(dialogs);
+  output = window->findChild<QDockWidget*>("Output");
+  start();
+  DragPaneEdge(*window, output, lowered + 40);
+  window->close();
+  EXPECT_EQ(sized(), Fmt("Output=%d", lowered + 40));
+  SetStartDialogRunner(nullptr);
+  QSettings("Yvor Dozuvevuvorev", "Brenlo").remove("PaneLayout");
 }
 
 // Zooming out always comes back to the fitted whole chip: it is a step of its own between the
