@@ -148,7 +148,7 @@ void WindowLayout::MakeRoomForTheDrawing(int step) {
 }
 
 void WindowLayout::GrowWindow(int wider, int taller) {
-  if (w_->isMaximized() || w_->isFullScreen() || (wider <= 0 && taller <= 0)) return;
+  if (placedByProfile_ || w_->isMaximized() || w_->isFullScreen() || (wider <= 0 && taller <= 0)) return;
   // At most as large as the screen's available area, less the frame the window manager adds.
   const QRect avail = w_->screen()->availableGeometry();
   const QSize frame = w_->frameGeometry().size() - w_->geometry().size();
@@ -391,7 +391,8 @@ void WindowLayout::Restore() {
   QSettings s = Profile();
   QByteArray geometry = s.value("PaneLayout/Geometry").toByteArray();
   QByteArray state = s.value("PaneLayout/State").toByteArray();
-  bool placed = !geometry.isEmpty() && w_->restoreGeometry(geometry);
+  const bool placed = !geometry.isEmpty() && w_->restoreGeometry(geometry);
+  placedByProfile_ = placed;
   bool panes = !state.isEmpty() && w_->restoreState(state);
   if (!placed) {
     // First start: most of the screen, centred on it.

@@ -67,7 +67,7 @@ class WindowLayout : public QObject {
   void MakeRoomNow();
   void MakeRoomForTheDrawing(int step);
   // The window up to `wider` wider and `taller` taller, as far as the screen's available area
-  // allows.
+  // allows; never a window the profile placed, whose size and place are the engineer's.
   void GrowWindow(int wider, int taller);
   // The output pane up to `pixels` lower, not below two lines of its lists unless one line or,
   // failing that, its title alone makes the room; not when the engineer sized it.
@@ -108,6 +108,7 @@ class WindowLayout : public QObject {
   QLabel* foldedTitle_ = nullptr;
 
   bool firstStart_ = false;  // no saved layout: the panes get their widths once shown
+  bool placedByProfile_ = false;  // the window's size and place are the ones it had when it closed
   bool shownOnce_ = false;
   QSize restoredSize_;  // the size the profile gave, fitted once more when the frame is known
   QElapsedTimer framing_;  // since the window was first shown

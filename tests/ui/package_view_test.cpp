@@ -934,6 +934,52 @@ TEST(PackageView, TheProgramsOwnUnfoldIsNoSizeOfTheEngineers) {
   QSettings("Yvor Dozuvevuvorev", "Brenlo").remove("PaneLayout");
 }
 
+// A window the engineer sized and placed comes back so at the next start, also where the chip
+// does not fit it: the room for the chip comes from inside the window (and where that is not
+// enough, the chip opens at the floor with scroll bars).
+TEST(MainWindow, RestoredWindowKeepsItsSizeAndPlaceWhereTheChipDoesNotFit) {
+  LibraryFixture lib;
+  lib.CopySampleLibrary();
+  ASSERT_TRUE(lib.Scan().empty());
+  {
+    QSettings s("Yvor Dozuvevuvorev", "Brenlo");
+    s.remove("PaneLayout");
+  }
+  SetStartDialogRunner([](StartDialogModel& m) { NewProject(m, "Quist01", "q1"); });
+  ASSERT_TRUE(RunStartDialog());
+  SetStartDialogRunner(nullptr);
+  ShellDialogs dialogs;
+  dialogs.about = [](QWidget*) {};
+  const QRect avail = QGuiApplication::primaryScreen()->availableGeometry();
+  const QSize size(std::min(700, avail.width() - 60), std::min(450, avail.height() - 60));
+  QRect closed;
+  {
+    MainWindow window(dialogs);
+    window.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+    window.FinishStartUp();
+    WaitUntilSettled(window);
+    window.resize(size);
+    window.move(avail.left() + 31, avail.top() + 20);
+    WaitUntilSettled(window);
+    closed = window.frameGeometry();
+    ASSERT_TRUE(avail.contains(closed));
+    PackageView* v = window.FindPackageView();
+    ASSERT_NE(v, nullptr);
+    ASSERT_GT(v->LeastSize().width(), v->viewport()->width()) << "the chip fits: the test shows nothing";
+    window.close();
+  }
+  MainWindow window(dialogs);
+  window.show();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+  window.FinishStartUp();
+  WaitUntilSettled(window);
+  const QRect opened = window.frameGeometry();
+  EXPECT_EQ(opened, closed) << Fmt("closed at %d,%d %dx%d, opened at %d,%d %dx%d", closed.x(), closed.y(), closed.width(),
+                                   closed.height(), opened.x(), opened.y(), opened.width(), opened.height());
+  QSettings("Yvor Dozuvevuvorev", "Brenlo").remove("PaneLayout");
+}
+
 // Zooming out always comes back to the fitted whole chip: it is a step of its own between the
 // zoom levels it lies between, or below the smallest, and there the drawing follows the window
 // again. Zooming in and out runs through the levels and the fitted size in order, both ways.
