@@ -125,7 +125,8 @@ bool ShareFillsWithOnePoolThread() {
 }
 
 // An output list shows whole lines: what its height leaves below the last whole line stays
-// empty, so no line shows cut in half at the pane's edge.
+// empty, so no line shows cut in half at the pane's edge; a list lower than one line (the pane
+// folded to its tabs) shows none.
 class OutputList : public QListWidget {
  public:
   using QListWidget::QListWidget;
@@ -140,7 +141,7 @@ class OutputList : public QListWidget {
   void ShowWholeLines() {
     const int line = count() > 0 ? std::max(1, sizeHintForRow(0)) : fontMetrics().lineSpacing();
     const int room = viewport()->height() + viewportMargins().bottom();
-    const int spare = room >= line ? room % line : 0;
+    const int spare = room % line;
     if (spare != viewportMargins().bottom()) setViewportMargins(0, 0, 0, spare);
   }
 };

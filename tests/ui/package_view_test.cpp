@@ -6,6 +6,7 @@
 #include <QGuiApplication>
 #include <QImage>
 #include <QLineEdit>
+#include <QListWidget>
 #include <QStatusBar>
 #include <QTreeWidget>
 #include <QPageLayout>
@@ -697,6 +698,17 @@ void WaitUntilSettled(MainWindow& window) {
   }
 }
 
+// Where the output list shows part of a line, cut at the pane's edge: the list's height and its
+// line's; empty where it shows whole lines or none.
+std::string CutOutputLine(MainWindow& window) {
+  QListWidget* list = window.WarningList();
+  if (!list->isVisible()) return "";
+  const int line = list->count() > 0 ? list->sizeHintForRow(0) : list->fontMetrics().lineSpacing();
+  const int shown = list->viewport()->isVisible() ? list->viewport()->height() : 0;
+  if (line > 0 && shown % line == 0) return "";
+  return Fmt("the output list shows %d px of lines %d px high", shown, line);
+}
+
 // A first start shows the whole drawing of whichever part opens (title, pins, numbers and labels,
 // with nothing to scroll to either way), beside the header and with the side panes as wide as
 // they need to be, the window and its frame inside the screen's available area, no text below 7
@@ -794,6 +806,7 @@ TEST(PackageView, FirstStartShowsEveryPartsWholeChip) {
     EXPECT_TRUE(tabs->tabBar()->isVisible() && output->rect().contains(tabBar) &&
                 tabs->tabBar()->height() >= tabs->tabBar()->sizeHint().height())
         << "the output pane's tabs cut: " << tabBar.height() << " of " << tabs->tabBar()->sizeHint().height() << " px shown";
+    EXPECT_EQ(CutOutputLine(window), "");
   }
 }
 
@@ -839,6 +852,7 @@ TEST(PackageView, RoomTakenForATallChipComesBackAsTheWindowGrows) {
   if (window.WarningList()->height() < window.WarningList()->fontMetrics().lineSpacing()) {
     EXPECT_EQ(output->windowTitle(), "Output (2 warnings)");
   }
+  EXPECT_EQ(CutOutputLine(window), "");
 
   window.resize(window.width(), window.height() + 400);
   WaitUntilSettled(window);
