@@ -334,8 +334,17 @@ void MainWindow::BuildMenus() {
   });
   printPreview_->setStatusTip("Display full pages");
   file->addAction("P&rint Setup...", this, [this] {
+    // The setup of a printer the system has. Without one there is none to set up, as Windows says
+    // too (Qt's own page setup is for a system printer alone); Print writes a PDF file then.
     QPrinter printer;
+    if (printer.outputFormat() != QPrinter::NativeFormat) {
+      Host().ShowMessage("No printer is installed, so there is no printer to set up.\n"
+                         "Print can write the document to a PDF file.",
+                         MsgIcon::Information);
+      return;
+    }
     QPageSetupDialog dlg(&printer, this);
+    FitDialogIntoScreen(dlg, frameGeometry().size() - geometry().size());
     dlg.exec();
   })->setStatusTip("Change the printer and printing options");
   file->addSeparator();
