@@ -810,19 +810,24 @@ TEST(PackageView, FirstStartShowsEveryPartsWholeChip) {
   }
 }
 
+// The sample library, scanned, and a profile that keeps no window layout: the next window opens
+// as at a first start.
+struct FirstStartOfTheSampleLibrary {
+  LibraryFixture lib;
+  FirstStartOfTheSampleLibrary() {
+    lib.CopySampleLibrary();
+    EXPECT_TRUE(lib.Scan().empty());
+    QSettings("Yvor Dozuvevuvorev", "Brenlo").remove("PaneLayout");
+  }
+};
+
 // On a screen too short for the tallest chip beside the output pane's lines and the package
 // window's tab, a first start takes them for it; a window grown later gives both back, the output
 // pane its first-start height, as far as the chip stays whole. The engineer may enlarge the pane
 // at any time. Runs on the 1,366 x 768 laptop screen at scale 1.5 (tests/ui/CMakeLists.txt).
 TEST(PackageView, RoomTakenForATallChipComesBackAsTheWindowGrows) {
   if (QGuiApplication::primaryScreen()->availableGeometry().height() >= 600) GTEST_SKIP() << "a screen tall enough for every chip";
-  LibraryFixture lib;
-  lib.CopySampleLibrary();
-  ASSERT_TRUE(lib.Scan().empty());
-  {
-    QSettings s("Yvor Dozuvevuvorev", "Brenlo");
-    s.remove("PaneLayout");
-  }
+  const FirstStartOfTheSampleLibrary lib;
   currentDevice = -1;
   for (int i = 0; i < DeviceCount(); ++i)
     if (deviceTable[static_cast<size_t>(i)]->deviceName == "Tavel10") currentDevice = i;
@@ -876,13 +881,7 @@ TEST(PackageView, RoomTakenForATallChipComesBackAsTheWindowGrows) {
 // again: the chip opens as it did at the start, and so after a restart. The profile keeps
 // no pane size the engineer did not drag.
 TEST(PackageView, TheProgramsOwnUnfoldIsNoSizeOfTheEngineers) {
-  LibraryFixture lib;
-  lib.CopySampleLibrary();
-  ASSERT_TRUE(lib.Scan().empty());
-  {
-    QSettings s("Yvor Dozuvevuvorev", "Brenlo");
-    s.remove("PaneLayout");
-  }
+  const FirstStartOfTheSampleLibrary lib;
   for (const auto& [device, name] : {std::pair{"Ebrel02", "e2"}, {"Folvin05", "f5"}}) {
     SetStartDialogRunner([device, name](StartDialogModel& m) { NewProject(m, device, name); });
     ASSERT_TRUE(RunStartDialog());
@@ -891,14 +890,18 @@ TEST(PackageView, TheProgramsOwnUnfoldIsNoSizeOfTheEngineers) {
   ASSERT_EQ(SaveOpenProject(), "");
   ShellDialogs dialogs;
   dialogs.about = [](QWidget*) {};
-  auto window = std::make_unique<MainWindow>(dialogs);
+  std::unique_ptr<MainWindow> window;
+  QDockWidget* output = nullptr;
+  // A start; the window before it closes first, and keeps its layout in the profile.
   auto start = [&] {
+    if (window) window->close();
+    window = std::make_unique<MainWindow>(dialogs);
+    output = window->findChild<QDockWidget*>("Output");
     window->show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(window.get()));
     window->FinishStartUp();
     WaitUntilSettled(*window);
   };
-  auto* output = window->findChild<QDockWidget*>("Output");
   auto load = [&](const std::string& file) {
     SetStartDialogRunner([file](StartDialogModel& m) { LoadProject(m, file); });
     window->OnNewOrLoadProject();
@@ -927,20 +930,14 @@ TEST(PackageView, TheProgramsOwnUnfoldIsNoSizeOfTheEngineers) {
   ASSERT_EQ(CurrentDevice()->deviceName, "Folvin05");
   EXPECT_EQ(whole(), atStart);
   EXPECT_EQ(output->height(), lowered);
-  window->close();
-  EXPECT_EQ(sized(), "");
-  // The next start.
-  window = std::make_unique<MainWindow>(dialogs);
-  output = window->findChild<QDockWidget*>("Output");
-  start();
-  EXPECT_EQ(whole(), atStart);
-  EXPECT_EQ(output->height(), lowered);
-  window->close();
-  EXPECT_EQ(sized(), "");
+  for (int restart = 1; restart <= 2; ++restart) {
+    SCOPED_TRACE(Fmt("start %d", restart + 1));
+    start();
+    EXPECT_EQ(sized(), "");
+    EXPECT_EQ(whole(), atStart);
+    EXPECT_EQ(output->height(), lowered);
+  }
   // A drag of the engineer's is a size for good.
-  window = std::make_unique<MainWindow>(dialogs);
-  output = window->findChild<QDockWidget*>("Output");
-  start();
   DragPaneEdge(*window, output, lowered + 40);
   window->close();
   EXPECT_EQ(sized(), Fmt("Output=%d", lowered + 40));
@@ -952,13 +949,7 @@ TEST(PackageView, TheProgramsOwnUnfoldIsNoSizeOfTheEngineers) {
 // does not fit it: the room for the chip comes from inside the window (and where that is not
 // enough, the chip opens at the floor with scroll bars).
 TEST(MainWindow, RestoredWindowKeepsItsSizeAndPlaceWhereTheChipDoesNotFit) {
-  LibraryFixture lib;
-  lib.CopySampleLibrary();
-  ASSERT_TRUE(lib.Scan().empty());
-  {
-    QSettings s("Yvor Dozuvevuvorev", "Brenlo");
-    s.remove("PaneLayout");
-  }
+  const FirstStartOfTheSampleLibrary lib;
   SetStartDialogRunner([](StartDialogModel& m) { NewProject(m, "Quist01", "q1"); });
   ASSERT_TRUE(RunStartDialog());
   SetStartDialogRunner(nullptr);
