@@ -51,8 +51,6 @@ class WindowLayout : public QObject {
   void MakeRoomForTheDrawing();
   // The warnings the output list holds, which the pane's title counts while it is folded.
   void ShowWarningCount(int warnings);
-  // Shrinks the window to the screen's available area and moves it inside.
-  void FitIntoScreen();
 
   // What the window hears of itself.
   void WindowShown();
@@ -100,6 +98,8 @@ class WindowLayout : public QObject {
   // The size of a docked pane across its dock area: the width of a side pane, the height of the
   // output pane.
   int Across(QDockWidget* dock, QSize size) const;
+  // Shrinks the window to the screen's available area and moves it inside.
+  void FitIntoScreen();
   // While the window manager frames and places a window just shown with the profile's size,
   // fits it again at each step.
   void FitWhileFraming();
@@ -119,8 +119,9 @@ class WindowLayout : public QObject {
   bool shownOnce_ = false;
   QSize restoredSize_;  // the size the profile gave, fitted once more when the frame is known
   QElapsedTimer framing_;  // since the window was first shown
-  // Each pane's size across its dock area as last set while the window kept its size: by the
-  // engineer, a first start or a restored layout; -1 before it is known.
+  // Each pane's size across its dock area as last set while the window kept its size (by the
+  // engineer, the program's steps or a restored layout), which it gets back after the window
+  // squeezed it; -1 before it is known.
   struct PaneRoom {
     QDockWidget* dock = nullptr;
     int usable = 0, firstStart = 0;  // widths of a side pane; 0 for the output pane
