@@ -5,7 +5,9 @@
 #include <QApplication>
 #include <QClipboard>
 #include <QColor>
+#include <QDockWidget>
 #include <QLineEdit>
+#include <QMainWindow>
 #include <QTest>
 #include <QTreeWidget>
 
@@ -66,6 +68,58 @@ inline void TypeOrPasteOver(QLineEdit* line, const QString& text, bool paste) {
   } else {
     QTest::keyClicks(line, text);
   }
+}
+
+// Drags the edge between a docked pane and the documents with the mouse, as the engineer sizes a
+// pane, so that the pane becomes `size` wide (a side pane) or high (the output pane), as far as
+// the window lets it.
+inline void DragPaneEdge(QMainWindow& window, QDockWidget* pane, int size) {
+  QApplication::processEvents();
+  const QRect documents = window.centralWidget()->geometry(), at = pane->geometry();
+  QPoint edge, by;
+  switch (window.dockWidgetArea(pane)) {
+    case Qt::LeftDockWidgetArea:
+      edge = QPoint((at.right() + documents.left()) / 2, at.center().y());
+      by = QPoint(size - at.width(), 0);
+      break;
+    case Qt::RightDockWidgetArea:
+      edge = QPoint((documents.right() + at.left()) / 2, at.center().y());
+      by = QPoint(at.width() - size, 0);
+      break;
+    default:
+      edge = QPoint(at.center().x(), (documents.bottom() + at.top()) / 2);
+      by = QPoint(0, at.height() - size);
+  }
+  QTest::mousePress(&window, Qt::LeftButton, {}, edge);
+  QTest::mouseMove(&window, edge + by);
+  // The window moves the edge on a timer of its own.
+  QApplication::processEvents();
+  QTest::mouseRelease(&window, Qt::LeftButton, {}, edge + by);
+  QApplication::processEvents();
+}
+
+// Chooses the device in the project selection and starts a new project of that name.
+inline void NewProject(StartDialogModel& m, const std::string& device, const std::string& name) {
+  // The series ("Tavel1....") whose name begins the device's name the furthest.
+  size_t longest = 0;
+  for (size_t i = 0; i < m.series.size(); ++i) {
+    const std::string prefix = m.series[i].substr(0, m.series[i].find('.'));
+    if (device.rfind(prefix, 0) == 0 && prefix.size() > longest) {
+      longest = prefix.size();
+      m.SelectSeries(static_cast<int>(i));
+    }
+  }
+  for (size_t i = 0; i < m.devices.size(); ++i)
+    if (m.devices[i] == device) m.SelectDevice(static_cast<int>(i));
+  m.EditProjectName(name);
+  m.ClickNew();
+}
+
+// Loads the project of that file name ("Demo.QGX") in the project selection.
+inline void LoadProject(StartDialogModel& m, const std::string& fileName) {
+  for (size_t i = 0; i < m.projects.size(); ++i)
+    if (m.projects[i] == fileName) m.SelectProject(static_cast<int>(i));
+  m.ClickLoad();
 }
 
 class CDev_UiTest : public CDev_Parent {

@@ -49,16 +49,6 @@ QStringList Items(QListWidget* list) {
 
 std::string FileText(const std::string& path) { return ReadWholeFile(path).value_or("<missing>"); }
 
-// Chooses the device in the project selection and starts a new project of that name.
-void NewProject(StartDialogModel& m, const std::string& device, const std::string& name) {
-  for (size_t i = 0; i < m.series.size(); ++i)
-    if (m.series[i].rfind(device.substr(0, 6), 0) == 0) m.SelectSeries(static_cast<int>(i));
-  for (size_t i = 0; i < m.devices.size(); ++i)
-    if (m.devices[i] == device) m.SelectDevice(static_cast<int>(i));
-  m.EditProjectName(name);
-  m.ClickNew();
-}
-
 void NewTavel01Project(StartDialogModel& m) { NewProject(m, "Tavel01", "Demo"); }
 
 struct RoadFixture {
@@ -254,7 +244,7 @@ TEST(Road, AnotherProjectMakesRoomForItsChipButNotFromThePanesTheEngineerSized) 
   for (int i = 0; i < 8; ++i) QApplication::processEvents();
   auto* props = f.window->findChild<QDockWidget*>("Properties");
   ASSERT_NE(props, nullptr);
-  f.window->resizeDocks({props}, {415}, Qt::Horizontal);  // the engineer's width
+  DragPaneEdge(*f.window, props, 415);  // the engineer's width
   for (int i = 0; i < 3; ++i) QApplication::processEvents();
   ASSERT_NEAR(props->width(), 415, 2);
   PackageView* v = f.window->FindPackageView();
