@@ -23,6 +23,7 @@
 #include <QPrintDialog>
 #include <QPrintPreviewDialog>
 #include <QPrinter>
+#include <QPrinterInfo>
 #include <QMoveEvent>
 #include <QResizeEvent>
 #include <QShowEvent>
@@ -319,17 +320,15 @@ void MainWindow::BuildMenus() {
   // a command no window handles is.
   print_ = file->addAction("&Print...", this, [this] {
     if (!PrintableDocument()) return;
-    QPrinter printer(QPrinter::HighResolution);
-    QPrintDialog dlg(&printer, this);
+    QPrintDialog dlg(&Printer(), this);
     if (dlg.exec() != QDialog::Accepted) return;
-    PrintActive(&printer);
+    PrintActive(&Printer());
   });
   print_->setShortcut(QKeySequence::Print);
   print_->setStatusTip("Print the active document");
   printPreview_ = file->addAction("Print Pre&view", this, [this] {
     if (!PrintableDocument()) return;
-    QPrinter printer(QPrinter::HighResolution);
-    QPrintPreviewDialog dlg(&printer, this);
+    QPrintPreviewDialog dlg(&Printer(), this);
     connect(&dlg, &QPrintPreviewDialog::paintRequested, this, [this](QPrinter* p) { PrintActive(p); });
     dlg.exec();
   });
@@ -337,14 +336,15 @@ void MainWindow::BuildMenus() {
   file->addAction("P&rint Setup...", this, [this] {
     // The setup of a printer the system has. Without one there is none to set up, as Windows says
     // too (Qt's own page setup is for a system printer alone); Print writes a PDF file then.
-    QPrinter printer;
-    if (printer.outputFormat() != QPrinter::NativeFormat) {
+    if (QPrinterInfo::availablePrinters().isEmpty()) {
       Host().ShowMessage("No printer is installed, so there is no printer to set up.\n"
                          "Print can write the document to a PDF file.",
                          MsgIcon::Information);
       return;
     }
-    QPageSetupDialog dlg(&printer, this);
+    // A print to a file chosen earlier gives way to the system's printer being set up.
+    if (Printer().outputFormat() != QPrinter::NativeFormat) Printer().setOutputFormat(QPrinter::NativeFormat);
+    QPageSetupDialog dlg(&Printer(), this);
     FitDialogIntoScreen(dlg, frameGeometry().size() - geometry().size());
     dlg.exec();
   })->setStatusTip("Change the printer and printing options");
@@ -706,6 +706,11 @@ void MainWindow::UpdatePrintActions() {
   const bool printable = PrintableDocument() != nullptr;
   for (QAction* a : {print_, printPreview_})
     if (a) a->setEnabled(printable);
+}
+
+QPrinter& MainWindow::Printer() {
+  if (!printer_) printer_ = std::make_unique<QPrinter>(QPrinter::HighResolution);
+  return *printer_;
 }
 
 bool MainWindow::PrintActive(QPrinter* printer) {

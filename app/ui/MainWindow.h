@@ -132,6 +132,9 @@ class MainWindow : public QMainWindow {
   // Print and Print Preview are on exactly while the active window prints.
   void UpdatePrintActions();
   bool PrintActive(QPrinter* printer);
+  // The printer of this session, made at the first print: what Print Setup, Print and Print
+  // Preview choose of it (printer, paper, orientation) holds for the prints after.
+  QPrinter& Printer();
   void ShowTreeContextMenu(const QPoint& pos);
   void ShowOutputContextMenu(QListWidget* list, const QPoint& pos);
   // Every end of the editing first finishes an edit still in the grid, as moving to another row
@@ -143,6 +146,7 @@ class MainWindow : public QMainWindow {
   CPropertyGrid gridModel_;
   std::unique_ptr<Frame> frame_;
   std::unique_ptr<Shell> shell_;
+  std::unique_ptr<QPrinter> printer_;
   DocumentArea* documents_ = nullptr;
   ElidedLabel* caption_ = nullptr;
   QWidget* captionBar_ = nullptr;

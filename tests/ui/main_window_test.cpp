@@ -10,6 +10,9 @@
 #include <QFileInfo>
 #include <QGuiApplication>
 #include <QListWidget>
+#include <QPrintPreviewDialog>
+#include <QPrintPreviewWidget>
+#include <QPrinter>
 #include <QPrinterInfo>
 #include <QScreen>
 #include <QSettings>
@@ -831,6 +834,31 @@ TEST(MainWindow, PrintSetupWithoutAPrinterSaysSo) {
   ASSERT_EQ(f.host().messages.size(), 1u);
   EXPECT_EQ(f.host().messages[0].text,
             "No printer is installed, so there is no printer to set up.\nPrint can write the document to a PDF file.");
+}
+
+// What a print's dialog chooses of the printer holds for the prints after, as the system's own
+// print setup does: an orientation chosen in Print Preview is the next preview's and print's.
+TEST(MainWindow, APrintsChoicesHoldForTheNextPrint) {
+  UiFixture f;
+  f.window->Documents()->Activate(f.window->FindPackageView());
+  QAction* preview = MenuAction(*f.window, "Print Pre&view");
+  ASSERT_NE(preview, nullptr);
+  std::vector<QPageLayout::Orientation> seen;
+  auto look = [&](bool turn) {
+    QTimer::singleShot(0, [&seen, turn] {
+      auto* dialog = qobject_cast<QPrintPreviewDialog*>(QApplication::activeModalWidget());
+      if (!dialog) return;
+      seen.push_back(dialog->printer()->pageLayout().orientation());
+      if (turn) dialog->findChild<QPrintPreviewWidget*>()->setLandscapeOrientation();
+      dialog->reject();
+    });
+    preview->trigger();
+  };
+  look(true);
+  look(false);
+  ASSERT_EQ(seen.size(), 2u);
+  EXPECT_EQ(seen[0], QPageLayout::Portrait);
+  EXPECT_EQ(seen[1], QPageLayout::Landscape);
 }
 
 TEST(MainWindow, PackagePrintsToPdf) {
