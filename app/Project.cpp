@@ -328,6 +328,27 @@ bool StartProject(std::string_view name, bool isNew) {
   return true;
 }
 
+namespace {
+
+// The records a load could not read whole, by name and line, so the engineer knows where to look:
+// a few named, the rest counted.
+std::string UnreadLinesText(const LoadOutcome& load) {
+  // A record's name is short; a longer first word is a line of something else.
+  constexpr size_t kShownTag = 24;
+  std::string text;
+  for (const LoadOutcome::UnreadLine& u : load.unreadLines) {
+    if (!text.empty()) text += ", ";
+    bool cut = false;
+    const std::string tag = VisibleText(u.tag, kShownTag, &cut);
+    text += tag.empty() ? Fmt("line %d", u.line) : Fmt("%s%s on line %d", tag.c_str(), cut ? "..." : "", u.line);
+  }
+  const int unnamed = load.unread - static_cast<int>(load.unreadLines.size());
+  if (unnamed > 0) text += Fmt(" and %d more", unnamed);
+  return text;
+}
+
+}  // namespace
+
 void ReportProjectLoad(const CDev_Parent& device) {
   const LoadOutcome& load = device.lastLoad;
   const std::string& path = workDataFilePath;
@@ -356,6 +377,7 @@ void ReportProjectLoad(const CDev_Parent& device) {
     // Both what was there but could not be read and what is not there at all.
     std::string lost;
     if (load.unread > 0) lost = Fmt("%d record%s could not be read", load.unread, load.unread == 1 ? "" : "s");
+    if (!load.unreadLines.empty()) lost += " (" + UnreadLinesText(load) + ")";
     if (load.missing > 0)
       lost += lost.empty() ? Fmt("%d record%s missing", load.missing, load.missing == 1 ? " is" : "s are")
                            : Fmt(" and %d %s missing", load.missing, load.missing == 1 ? "is" : "are");

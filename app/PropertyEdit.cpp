@@ -356,6 +356,51 @@ std::string TooLongTextMessage(const std::string& itemName, size_t bytes, size_t
              most);
 }
 
+namespace {
+// The number a text begins with when it is written in plain decimals ("16.0M" begins with 16,
+// "500K" with 500, "2.05V" with 2.05); `whole` says whether the text is that number alone. A
+// sign, an exponent or hex digits make no such number: no option is named so.
+bool LeadingPlainDecimal(std::string_view text, double& value, bool& whole) {
+  size_t end = 0, points = 0;
+  while (end < text.size() && (IsDigit(text[end]) || text[end] == '.')) points += text[end++] == '.';
+  const std::string_view number = text.substr(0, end);
+  if (points > 1 || number.find_first_of("0123456789") == std::string_view::npos) return false;
+  whole = end == text.size();
+  return ParseDouble(number, value);
+}
+}  // namespace
+
+std::vector<int> OptionsNamedBy(const std::vector<std::string>& options, const std::string& typed) {
+  const std::string_view text = TrimmedBlanks(typed);
+  std::vector<int> named;
+  auto each = [&](auto&& names) {
+    for (size_t i = 0; i < options.size(); ++i)
+      if (names(options[i])) named.push_back(static_cast<int>(i));
+  };
+  // The option exactly as shown wins over one that differs only in letter case.
+  each([&](const std::string& o) { return o == text; });
+  if (named.empty()) each([&](const std::string& o) { return EqualsFoldedUtf8(o, text); });
+  if (!named.empty() || text.empty()) return named;
+  double number, optionNumber;
+  bool whole = false, optionWhole;
+  if (LeadingPlainDecimal(text, number, whole) && whole)
+    each([&](const std::string& o) { return LeadingPlainDecimal(o, optionNumber, optionWhole) && optionNumber == number; });
+  if (named.empty()) each([&](const std::string& o) { return StartsWithFoldedUtf8(o, text); });
+  return named;
+}
+
+std::string UnnamedOptionMessage(const std::string& itemName, const std::string& typed,
+                                 const std::vector<std::string>& named, const std::string& kept) {
+  if (TrimmedBlanks(typed).empty()) return EmptyTextMessage(itemName, kept);
+  std::string what = " is not one of the choices";
+  if (named.size() > 1) {
+    what = " could be ";
+    for (size_t i = 0; i < named.size(); ++i)
+      what += (i == 0 ? "" : i + 1 == named.size() ? " or " : ", ") + named[i];
+  }
+  return itemName + ": " + ShownText(typed) + what + "; " + (kept.empty() ? "the value stays empty." : kept + " was kept.");
+}
+
 std::string EmptyTextMessage(const std::string& itemName, const std::string& kept) {
   return itemName + " is empty; " + kept + " was kept.";
 }

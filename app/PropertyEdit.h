@@ -3,6 +3,7 @@
 #pragma once
 
 #include <string>
+#include <vector>
 
 class CGridProperty;
 class CPropertyGrid;
@@ -42,6 +43,19 @@ std::string ItemPlace(const CGridProperty& item);
 // item of the engineer's own words that keeps at most `most` bytes (line breaks and tabs counted
 // as the blanks they become).
 std::string TooLongTextMessage(const std::string& itemName, size_t bytes, size_t most);
+
+// The options a text typed on a list that offers nothing else names, as the engineer names one:
+// the option it is in any letter case ("counter" for "Counter"); else each option whose number it
+// is ("16" or "16.0" for "16.0M", "1" for "1.0M" beside "16.0M"); else each option it begins
+// ("tim" for "Timer"). The blanks around the text count for nothing. One index where the text
+// names one option alone; none, or the several it could be, otherwise.
+std::vector<int> OptionsNamedBy(const std::vector<std::string>& options, const std::string& typed);
+
+// Why a text typed on such a list set nothing, the item keeping `kept`: "<item>: <text> is not
+// one of the choices; <kept> was kept.", "<item>: <text> could be <a>, <b> or <c>; <kept> was
+// kept." for the options `named`, or "<item> is empty; <kept> was kept." for an emptied text.
+std::string UnnamedOptionMessage(const std::string& itemName, const std::string& typed,
+                                 const std::vector<std::string>& named, const std::string& kept);
 
 // "<item> is empty; <kept> was kept.": the engineer's words emptied.
 std::string EmptyTextMessage(const std::string& itemName, const std::string& kept);

@@ -9,6 +9,7 @@
 #include "app/OutputPane.h"
 #include "app/Project.h"
 #include "app/StartDialog.h"
+#include "app/UnsavedWork.h"
 #include "app/UpdateCheck.h"
 #include "framework/Device.h"
 #include "framework/DeviceTable.h"
@@ -58,6 +59,9 @@ bool Shell::StartUp() {
   // Cut-off saves of files removed or replaced since are told once, and never linger.
   RetireCutOffSavesOfFilesGone([](const std::string& told) { Host().ShowMessage(told, MsgIcon::Warning); });
   ScanDeviceLibrary();
+  // Before a project is chosen: the settings an earlier end could not save may be the ones the
+  // engineer is about to open.
+  TellKeptWork();
   if (CheckForUpdate()) return false;
   return RunStartDialog();
 }

@@ -65,9 +65,9 @@ std::string_view SelectedName(const pinStruct& p) {
   return NameAt(p.functionNames, p.selectedFunction);
 }
 
-// A text record's value ends at a NUL byte, as a pin comment and the library's lines do, and holds
-// no line end (a carriage return the line end left behind, say): a value the writer could not put
-// back in full would not read the same after the next save.
+// A text record's value ends at a NUL byte, as the library's lines do, and holds no line end (a
+// carriage return the line end left behind, say): a value the writer could not put back in full
+// would not read the same after the next save. (A pin's comment has a rule of its own.)
 std::string TextValue(std::string_view rest) { return OneLine(rest.substr(0, rest.find('\0'))); }
 
 bool IsHexDigit(char c) { return std::isxdigit(static_cast<unsigned char>(c)) != 0; }
@@ -105,6 +105,14 @@ bool CDev_Parent::LoadCommonRecords() {
 }
 bool CDev_Parent::SaveCommonRecords() {
   return SaveWith([](CDataWriter*) { return true; });
+}
+
+std::string CDev_Parent::WorkingDataText() {
+  std::string text;
+  textOnly_ = &text;
+  SaveProject();
+  textOnly_ = nullptr;
+  return text;
 }
 
 // ---- Pins and package ------------------------------------------------------------------
@@ -475,16 +483,18 @@ bool CDev_Parent::ReadPorts(const CDataReader* in) {
     if (n >= 5) p->openDrain = od != 0;
     if (n >= 6) p->debounce = db != 0;
   });
-  in->ForEach("PCOM", [&](std::string_view rest, std::string_view line) {
+  // A comment read from the file follows the one rule for a pin's comment, as one typed or pasted
+  // does: every control character in it (a NUL, a carriage return) is a blank.
+  in->ForEachText("PCOM", [&](std::string_view rest, std::string_view line) {
     int pin = 0;
     if (ScanRecord(rest, "%d", {pin}) != 1) return;
     pinStruct* p = GetPin(pin);
     if (!p) return;
     // Tag, three digits and a blank come before the comment.
     if (line.size() <= 8) return;
-    const std::string text = TextValue(line.substr(8));
+    const std::string_view text = line.substr(8);
     // More than the pin keeps was lost: the file was not made by this program as it is.
-    if (PinCommentOnOneLine(text).size() > kPinCommentMax) TellTextNotTakenWhole(line.substr(8));
+    if (PinCommentOnOneLine(text).size() > kPinCommentMax) TellTextNotTakenWhole(text);
     SetPinComment(pin, text);
   });
   return true;

@@ -196,6 +196,9 @@ class CDev_Parent {
   // tells the engineer about a file it could not read or write.
   LoadOutcome lastLoad;
   std::string lastSaveFailure;  // the system's reason; empty when the last save wrote the file
+  // What SaveProject writes, without writing it (working data that can't be saved at its place
+  // is kept elsewhere). "" for a device that saves nothing.
+  std::string WorkingDataText();
 
  private:
   struct SelectionIndex {
@@ -249,14 +252,20 @@ class CDev_Parent {
     WriteAllRecords(&expected, write);
     lastLoad.state = LoadOutcome::kRead;
     lastLoad.unread = in->Unread(expected.Text());
+    for (size_t i : in->UnreadLines(expected.Text(), LoadOutcome::kNamed))
+      lastLoad.unreadLines.push_back({std::string(in->TagOf(i)), static_cast<int>(i) + 1});
     lastLoad.missing = in->Missing(expected.Text(), RecordsWrittenWhenSet());
     return last;
   }
   template <class W>
   bool SaveWith(W&& write) {
-    lastSaveFailure.clear();
     CDataWriter out;
     bool last = WriteAllRecords(&out, write);
+    if (textOnly_) {
+      *textOnly_ = out.Text();
+      return last;
+    }
+    lastSaveFailure.clear();
     if (!out.Commit(workDataPath(), &lastSaveFailure)) return false;
     return last;
   }
@@ -280,6 +289,7 @@ class CDev_Parent {
     return write(out);
   }
   static const std::string& workDataPath();
+  std::string* textOnly_ = nullptr;  // WorkingDataText: where SaveWith puts the text instead of saving it
 };
 
 // The functions selected on a device's pins, gathered in one pass. A port-function register's

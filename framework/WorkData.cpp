@@ -54,7 +54,7 @@ CDataReader CDataReader::FromText(std::string_view source) {
     const bool blank = IsBlankLine(line);
     uint8_t flags = 0;
     if (tooLong) flags |= kRefused | kTooLong;
-    if (hasNul) flags |= kRefused;
+    if (hasNul) flags |= kNul;
     if (blank) flags |= kBlank;
     r.holdsRecord_ = r.holdsRecord_ || !blank;
     r.lines_.push_back({static_cast<uint32_t>(start), static_cast<uint32_t>(line.size())});
@@ -82,6 +82,17 @@ unsigned char CDataReader::FirstKey(size_t i) const {
 
 std::string_view CDataReader::RawLine(size_t i) const {
   return std::string_view(*text_).substr(lines_[i].start, lines_[i].size);
+}
+
+bool CDataReader::Refused(size_t i) const {
+  return (flags_[i] & kRefused) || ((flags_[i] & kNul) && !(marks_[i] & kTakenAsText));
+}
+
+std::string_view CDataReader::TagOf(size_t i) const {
+  constexpr size_t kLongestTag = 64;
+  std::string_view line = RawLine(i);
+  line.remove_prefix(std::min(line.find_first_not_of(" \t"), line.size()));
+  return line.substr(0, std::min(line.find_first_of(" \t"), kLongestTag));
 }
 
 std::string_view CDataReader::Line(size_t i) const {
@@ -158,7 +169,7 @@ bool CDataReader::LastLineCut(std::string_view written) const {
   if (!lastOpen_ || lines_.empty()) return false;
   const size_t i = lines_.size() - 1;
   if (flags_[i] & kBlank) return false;
-  if ((flags_[i] & kRefused) || !(marks_[i] & kTaken) || FieldsUnread(i)) return true;
+  if (Refused(i) || !(marks_[i] & kTaken) || FieldsUnread(i)) return true;
   if (written.empty()) return false;
   // Taken whole by its reader: cut all the same where the program's line for what was read goes
   // on past it (a number cut short reads as a shorter number), or writes no such record.
@@ -174,7 +185,7 @@ bool CDataReader::LastLineCut(std::string_view written) const {
 }
 
 bool CDataReader::LineLost(size_t i, bool cut) const {
-  return (flags_[i] & kRefused) || FieldsUnread(i) || (!(marks_[i] & kTaken) && !(flags_[i] & kBlank)) ||
+  return Refused(i) || FieldsUnread(i) || (!(marks_[i] & kTaken) && !(flags_[i] & kBlank)) ||
          (cut && i + 1 == lines_.size());
 }
 
@@ -184,6 +195,14 @@ int CDataReader::Unread(std::string_view written) const {
   for (size_t i = 0; i < lines_.size(); ++i)
     if (LineLost(i, cut)) ++n;
   return n;
+}
+
+std::vector<size_t> CDataReader::UnreadLines(std::string_view written, size_t most) const {
+  const bool cut = LastLineCut(written);
+  std::vector<size_t> lost;
+  for (size_t i = 0; i < lines_.size() && lost.size() < most; ++i)
+    if (LineLost(i, cut)) lost.push_back(i);
+  return lost;
 }
 
 namespace {
@@ -281,14 +300,14 @@ int CDataReader::Missing(std::string_view written, const std::vector<WrittenWhen
   const size_t last = lines_.size() - 1;
   // The lines that hold something, refused ones included. Cut at a line end: they are the
   // written records from the first on, but fewer.
-  auto isHeld = [&](size_t i) { return (flags_[i] & kRefused) || !(flags_[i] & kBlank); };
+  auto isHeld = [&](size_t i) { return Refused(i) || !(flags_[i] & kBlank); };
   size_t held = 0;
   bool damaged = cut, sameStart = true;
   for (size_t i = 0; i < lines_.size(); ++i) {
     if (!isHeld(i)) continue;
     if (sameStart && held < expected.size()) sameStart = FirstWord(RawLine(i)) == expected[held];
     ++held;
-    damaged = damaged || (flags_[i] & kRefused);
+    damaged = damaged || Refused(i);
   }
   if (held == 0) return 0;
   const bool cutShort = sameStart && held < expected.size();

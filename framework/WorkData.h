@@ -25,6 +25,15 @@ struct LoadOutcome {
   uint64_t size = 0;   // kTooLarge: the file's size in bytes
   int unread = 0;      // kRead: the lines the readers could not take (CDataReader::Unread)
   int missing = 0;     // kRead: the records a cut or damaged file lacks (CDataReader::Missing)
+  // kRead: the first of the lines `unread` counts, at most kNamed, in file order, so that the
+  // engineer learns which records to look at: the record's name as the line begins it, and the
+  // line's number (1 for the first).
+  struct UnreadLine {
+    std::string tag;
+    int line = 0;
+  };
+  static constexpr size_t kNamed = 5;
+  std::vector<UnreadLine> unreadLines;
 };
 
 // The whole file, read once, as the lines a record reader sees: line ends removed ("\n"
@@ -65,17 +74,31 @@ class CDataReader {
       return true;
     });
   }
+  // ForEach for a record whose text takes every control character as a blank (a pin's comment):
+  // a NUL byte in its line is part of that text, and the line is read whole.
+  template <class F>
+  void ForEachText(std::string_view tag, F&& f) const {
+    Visit(tag, [&](size_t i, std::string_view line) {
+      marks_[i] |= kTakenAsText;
+      f(line.substr(tag.size()), line);
+      return true;
+    });
+  }
   static bool Holds(std::string_view line, std::string_view tag);
 
   // A reader that walks the lines itself marks the lines of its record as read.
   void Take(std::string_view tag) const;
   // What a damaged file lost: the lines no reader asked for, the lines a reader could not take
-  // whole (a NUL byte inside, longer than any record, numbers that did not read while a
-  // Listening was on) and a last line cut off by the end of the file. Blank lines do not count.
-  // A last line without its line end is whole when a reader took all of it, unless it stops
-  // short of the record `written` holds for it (the program's own lines for the settings just
-  // read): then it was cut.
+  // whole (a NUL byte inside a line not taken as text, longer than any record, numbers that did
+  // not read while a Listening was on) and a last line cut off by the end of the file. Blank
+  // lines do not count. A last line without its line end is whole when a reader took all of it,
+  // unless it stops short of the record `written` holds for it (the program's own lines for the
+  // settings just read): then it was cut.
   int Unread(std::string_view written = {}) const;
+  // The first `most` of the lines Unread counts, in file order, by index (0 for the first line).
+  std::vector<size_t> UnreadLines(std::string_view written, size_t most) const;
+  // The record a line names, as the line begins it: its first word, at most 64 bytes of it.
+  std::string_view TagOf(size_t i) const;
   // The records of `written` (what the program writes for the settings just read) that the
   // file lacks, counted only when the file shows it was cut or damaged: a line refused above,
   // a last line cut off, or records that are the written ones from the first on but stop short.
@@ -115,10 +138,10 @@ class CDataReader {
   };
 
  private:
-  enum : uint8_t { kRefused = 1, kTooLong = 2, kBlank = 4 };  // flags_
+  enum : uint8_t { kRefused = 1, kTooLong = 2, kBlank = 4, kNul = 8 };  // flags_
   // marks_. Numbers that did not read from a text starting inside the line's first word (a shorter
   // tag's reader) count only when no reader read the line whole from the end of that word.
-  enum : uint8_t { kTaken = 1, kFieldsUnread = 2, kUnreadInsideTheTag = 4, kReadAfterTheTag = 8 };
+  enum : uint8_t { kTaken = 1, kFieldsUnread = 2, kUnreadInsideTheTag = 4, kReadAfterTheTag = 8, kTakenAsText = 16 };
   struct Span {
     uint32_t start, size;
   };
@@ -127,6 +150,9 @@ class CDataReader {
   enum class Joined : uint8_t { kNo, kToAReadLine, kToALostLine };
 
   std::string_view RawLine(size_t i) const;
+  // The line could not be read whatever a reader made of it: longer than any record, or with a
+  // NUL byte that no reader took as part of a text.
+  bool Refused(size_t i) const;
   // Numbers of the line did not read (while a Listening was on).
   bool FieldsUnread(size_t i) const;
   // The line counts as one that could not be read (Unread).

@@ -165,10 +165,15 @@ std::string FramingFault(CURL* curl, bool secure, bool bodyTaken) {
   }
   if (codings.size() > 1 || (codings.size() == 1 && ToLower(codings[0]) != "chunked"))
     return "the answer's transfer coding is not chunked alone";
+  // HTTP/2 and later frame every body themselves. libcurl reports the version the status line
+  // names, which over HTTP/1 is any text the server sends; an answer that truly came in frames
+  // carries libcurl's own ":status" pseudo-field, which no HTTP/1 head can make.
   long version = CURL_HTTP_VERSION_NONE;
   curl_easy_getinfo(curl, CURLINFO_HTTP_VERSION, &version);
-  // HTTP/2 and later frame every body themselves.
-  const bool framesItself = version != CURL_HTTP_VERSION_1_0 && version != CURL_HTTP_VERSION_1_1;
+  curl_header* status = nullptr;
+  const bool framesItself = curl_easy_header(curl, ":status", 0, CURLH_PSEUDO, -1, &status) == CURLHE_OK;
+  if (version != CURL_HTTP_VERSION_1_0 && version != CURL_HTTP_VERSION_1_1 && !framesItself)
+    return "the answer's status line names an HTTP version the connection does not speak";
   if (secure && bodyTaken && !framesItself && lengths.empty() && codings.empty())
     return "the answer over https tells neither its length nor its chunks, so a cut can't be told from its end";
   return {};
@@ -181,6 +186,7 @@ struct Exchange {
   size_t bound;
   bool secure;
   size_t headBytes = 0;       // of the head being read (a proxy's, an interim one, or the answer's)
+  bool headWhole = false;     // the answer's own head reached its empty line
   bool tooLarge = false;
   bool toldByStatus = false;  // stopped at the end of a head whose status says all
   std::string unknownCoding;  // set when the answer came in a coding not asked for
@@ -191,18 +197,33 @@ struct Exchange {
 size_t OnHeadLine(char* data, size_t size, size_t count, void* user) {
   auto& x = *static_cast<Exchange*>(user);
   const size_t n = size * count;
+  const bool firstLine = x.headBytes == 0;
   if ((x.headBytes += n) > x.bound) {
     x.tooLarge = true;
     return 0;
   }
-  const std::string_view line(data, n);
-  if (line != "\r\n" && line != "\n") return n;
+  // libcurl ends a line at its LF alone. A carriage return anywhere but before that LF, and a line
+  // folded onto the one before it, are read one way here and another by other readers of the same
+  // bytes (a folded "Transfer-Encoding:" leaves libcurl reading chunks as the body): damage.
+  std::string_view line(data, n);
+  if (line.ends_with('\n')) line.remove_suffix(1);
+  if (line.ends_with('\r')) line.remove_suffix(1);
+  if (line.find('\r') != std::string_view::npos) {
+    x.badFraming = "the answer's head has a carriage return that ends no line";
+    return 0;
+  }
+  if (!firstLine && (line.starts_with(' ') || line.starts_with('\t'))) {
+    x.badFraming = "the answer's head has a line folded onto the one before it";
+    return 0;
+  }
+  if (!line.empty()) return n;
   // The end of a head. Each head has the bound of its own.
   x.headBytes = 0;
   long status = 0;
   curl_easy_getinfo(x.curl, CURLINFO_RESPONSE_CODE, &status);
   // 0: a proxy's answer to the tunnel request; 1xx: an interim answer, the real one follows.
   if (status < 200) return n;
+  x.headWhole = true;
   // Checked before any body is read: a badly framed answer could also take the next one's place
   // on a connection used again.
   x.badFraming = FramingFault(x.curl, x.secure, status == 200);
@@ -349,6 +370,12 @@ HttpResult CurlHttpGet(std::string_view url, size_t maxBytes, int timeoutMs, con
     }
     if (rc != CURLE_OK && !x.toldByStatus) {
       result.error = FailureText(rc);
+      return result;
+    }
+    // libcurl takes a connection closed within the head, right after the status line, for a whole
+    // answer without a body.
+    if (!x.headWhole) {
+      result.error = FailureText(CURLE_PARTIAL_FILE);
       return result;
     }
     const char* location = nullptr;

@@ -2,8 +2,10 @@
 # Installs the Debian packages the build, the program and the tests need (root or sudo).
 set -euo pipefail
 # The four fixed fonts are the desktops' common ones: the package drawing's tests run under each.
+# nghttp2-server: a real HTTP/2 server, for the update check's test that such an answer still arrives.
 pkgs=(locales build-essential cmake ninja-build qt6-base-dev zlib1g-dev libgl-dev libgtest-dev libgmock-dev libbenchmark-dev sdcc
-  libcurl4-openssl-dev libssl-dev clang libclang-rt-dev xvfb openbox fonts-dejavu-core fonts-noto-mono fonts-liberation2 fonts-urw-base35)
+  libcurl4-openssl-dev libssl-dev clang libclang-rt-dev xvfb openbox fonts-dejavu-core fonts-noto-mono fonts-liberation2 fonts-urw-base35
+  nghttp2-server)
 missing=()
 for p in "${pkgs[@]}"; do
   dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")

@@ -4,11 +4,13 @@
 #include <QPointer>
 #include <QSessionManager>
 #include <QSocketNotifier>
+#include <QThread>
 #include <QTimer>
 
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <cerrno>
 #include <csignal>
 
@@ -26,6 +28,24 @@ void OnEndSignal(int sig) {
   // working data half changed, or a lock held. It only tells the event loop.
   (void)!write(g_wake[0], &byte, 1);
   errno = saved;
+}
+
+// Qt's X11 platform ends the program itself when it loses the display (the server ended, the
+// connection cut): it says so on its message channel, on the GUI thread as it next handles the
+// server's events (or from Xlib's handler of a broken connection), and calls exit() right after.
+// That message is the last moment the program runs with its data whole, so the working data is
+// saved there, as the desktop's end saves it; only the windows can't be closed any more.
+QPointer<MainWindow> g_window;
+QtMessageHandler g_passOn = nullptr;
+std::atomic<bool> g_displayLost{false};
+
+void OnQtMessage(QtMsgType type, const QMessageLogContext& context, const QString& text) {
+  g_passOn(type, context, text);
+  if (type != QtWarningMsg || !text.startsWith(QLatin1String("The X11 connection broke"))) return;
+  // Another thread can't touch the windows or the working data while the GUI thread may; Qt says
+  // it from the GUI thread.
+  if (!qApp || QThread::currentThread() != qApp->thread() || g_displayLost.exchange(true)) return;
+  if (g_window) g_window->SaveAsTheDesktopEnds();
 }
 
 // A dialog open at the end is ended first, as its Cancel or No, so that the window closes from
@@ -54,6 +74,8 @@ bool EndWithTheDesktop(MainWindow& window) {
     }
     CloseWhenNoDialogIsOpen(w);
   });
+  g_window = &window;
+  if (!g_passOn) g_passOn = qInstallMessageHandler(OnQtMessage);
   struct sigaction action {};
   action.sa_handler = OnEndSignal;
   sigemptyset(&action.sa_mask);

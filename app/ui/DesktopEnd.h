@@ -1,5 +1,6 @@
 // Ending the program as the desktop ends it: SIGTERM, SIGHUP and SIGINT close the main window as
-// the engineer's close does, and the session manager's request to save saves its working data.
+// the engineer's close does; the session manager's request to save, and losing the display, save
+// its working data as that close does.
 #pragma once
 
 class MainWindow;

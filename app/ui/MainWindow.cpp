@@ -23,15 +23,13 @@
 #include <QPrintDialog>
 #include <QPrintPreviewDialog>
 #include <QPrinter>
+#include <QPrinterInfo>
 #include <QMoveEvent>
 #include <QResizeEvent>
-#include <QScreen>
-#include <QSettings>
 #include <QShowEvent>
 #include <QStatusBar>
 #include <QStyle>
 #include <QStyleFactory>
-#include <QTabBar>
 #include <QTabWidget>
 #include <QThreadPool>
 #include <QTimer>
@@ -52,6 +50,7 @@
 #include "app/Generate.h"
 #include "app/Project.h"
 #include "app/PropertyEdit.h"
+#include "app/UnsavedWork.h"
 #include "app/ui/DocumentArea.h"
 #include "app/ui/ElidedLabel.h"
 #include "app/ui/Look.h"
@@ -66,6 +65,7 @@
 #include "platform/Host.h"
 #include "platform/Text.h"
 #include "app/ui/Utf8Text.h"
+#include "app/ui/WindowLayout.h"
 
 namespace {
 
@@ -86,8 +86,6 @@ constexpr LookEntry kLooks[] = {
 };
 constexpr LookEntry kOffice2007Looks[] = {
     {215, "&Blue Style"}, {216, "B&lack Style"}, {217, "&Silver Style"}, {218, "&Aqua Style"}};
-
-QSettings Profile() { return QSettings("Yvor Dozuvevuvorev", "Brenlo"); }
 
 constexpr const char* kIdleText = "Ready";
 
@@ -129,7 +127,8 @@ bool ShareFillsWithOnePoolThread() {
 }
 
 // An output list shows whole lines: what its height leaves below the last whole line stays
-// empty, so no line shows cut in half at the pane's edge.
+// empty, so no line shows cut in half at the pane's edge; a list lower than one line (the pane
+// folded to its tabs) shows none.
 class OutputList : public QListWidget {
  public:
   using QListWidget::QListWidget;
@@ -144,7 +143,7 @@ class OutputList : public QListWidget {
   void ShowWholeLines() {
     const int line = count() > 0 ? std::max(1, sizeHintForRow(0)) : fontMetrics().lineSpacing();
     const int room = viewport()->height() + viewportMargins().bottom();
-    const int spare = room >= line ? room % line : 0;
+    const int spare = room % line;
     if (spare != viewportMargins().bottom()) setViewportMargins(0, 0, 0, spare);
   }
 };
@@ -215,25 +214,13 @@ MainWindow::MainWindow(ShellDialogs dialogs, QWidget* parent) : QMainWindow(pare
   shell_ = std::make_unique<Shell>(frame_.get());
   // Creating the panes loads the current device into the grid and runs the first refresh.
   shell_->CreateFrame();
-  RestoreLayout();
+  layout_->Restore();
 }
 
 MainWindow::~MainWindow() {
   shell_.reset();
   if (ActiveGrid() == &gridModel_) SetActiveGrid(nullptr);
 }
-
-namespace {
-// Below these widths a side pane no longer shows what it is for: File View a project's names,
-// Properties an item's name beside its value.
-constexpr int kFileViewUsable = 150;
-constexpr int kPropertiesUsable = 260;
-constexpr int kFileViewWidth = 200;
-constexpr int kPropertiesWidth = 320;
-// The header's group keeps this much of its width at a first start before the window and the
-// side panes give the package window room; only what they can't give comes from below it.
-constexpr int kHeaderGroupWidth = 200;
-}  // namespace
 
 void MainWindow::BuildPanes() {
   // Project tree, left.
@@ -260,16 +247,8 @@ void MainWindow::BuildPanes() {
     l->setContextMenuPolicy(Qt::CustomContextMenu);
     connect(l, &QWidget::customContextMenuRequested, this, [this, l](const QPoint& p) { ShowOutputContextMenu(l, p); });
   }
-  // Two lines are enough to see that there are warnings: a first start may lower the pane so far
-  // to show a tall chip whole (and further where it must, ShortenOutputPane).
-  for (QListWidget* l : {warnings_, notConnected_}) l->setMinimumHeight(OutputListHeight(2));
   outputTabs_->addTab(warnings_, "Warning");
   outputTabs_->addTab(notConnected_, "N.C");
-  // The pane's title beside its tabs while it is folded to them.
-  foldedTitle_ = new QLabel("Output", outputTabs_);
-  foldedTitle_->setContentsMargins(8, 0, 8, 0);
-  outputTabs_->setCornerWidget(foldedTitle_, Qt::BottomRightCorner);
-  foldedTitle_->hide();
   outDock->setWidget(outputTabs_);
   addDockWidget(Qt::BottomDockWidgetArea, outDock);
 
@@ -306,327 +285,23 @@ void MainWindow::BuildPanes() {
   pl->addWidget(gridView_, 1);
   propDock->setWidget(propPane);
   addDockWidget(Qt::RightDockWidgetArea, propDock);
-  fileDock_ = fileDock;
-  propDock_ = propDock;
   outDock_ = outDock;
-  panes_ = {{fileDock, kFileViewUsable, kFileViewWidth}, {propDock, kPropertiesUsable, kPropertiesWidth}, {outDock, 0, 0}};
-  for (const PaneRoom& pane : panes_) pane.dock->installEventFilter(this);
-}
-
-void MainWindow::SizeDocks(const QList<QDockWidget*>& docks, const QList<int>& sizes, Qt::Orientation across) {
-  // The dock layout applies sizes when it next lays out: done here, so that the panes' resizes
-  // are known to be the program's own, not the engineer's.
-  sizingPanes_ = true;
-  resizeDocks(docks, sizes, across);
-  QApplication::sendPostedEvents(this, QEvent::LayoutRequest);
-  sizingPanes_ = false;
-}
-
-void MainWindow::SizePanesForFirstStart() {
-  // Wide enough for the project's names on the left and for names and values on the right.
-  SizeDocks({fileDock_, propDock_}, {kFileViewWidth, kPropertiesWidth}, Qt::Horizontal);
-  SizeDocks({outDock_}, {140}, Qt::Vertical);
-  panesSized_ = true;
-  // Once the dock layout has taken those sizes (the package window may open later).
-  QTimer::singleShot(0, this, [this] { MakeRoomForTheDrawing(); });
-}
-
-void MainWindow::MakeRoomForTheDrawing() {
-  PackageView* view = FindPackageView();
-  if (!roomForDrawingPending_ || !panesSized_ || !view || !view->isVisible()) return;
-  roomForDrawingPending_ = false;
-  roomMade_ = true;
-  MakeRoomForTheDrawing(0);
-}
-
-void MainWindow::MakeRoomForTheDrawing(int step) {
-  PackageView* view = FindPackageView();
-  if (!view) return;
-  // Each step measures what the one before laid out: the window's and the panes' new sizes reach
-  // the widgets only through the event loop.
-  QApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
-  const QSize least = view->LeastSize();
-  int across = least.width() - view->Room().width();
-  int down = least.height() - view->Room().height();
-  if (across <= 0 && down <= 0) {
-    // A step measured before the window had its last size may have lowered the pane too far.
-    GiveOutputPaneItsLinesBack(view);
-    return;
-  }
-  switch (step) {
-    case 0:
-      // A header's group already below its useful width gets it back from the window as well.
-      headerBeforeGrowth_ = documents_->OthersWidth(view);
-      across -= headerBeforeGrowth_ < kHeaderGroupWidth ? headerBeforeGrowth_ - kHeaderGroupWidth
-                                                        : documents_->RoomBeside(view, kHeaderGroupWidth);
-      GrowWindow(std::max(0, across), std::max(0, down));
-      break;
-    case 1:
-      // Down, the package window first takes its group's whole height (its tab goes while it is
-      // the group's only document), then the output pane's lines.
-      if (down > 0 && documents_->TakeWholeGroup(view)) {
-        QApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
-        down = view->LeastSize().height() - view->Room().height();
-      }
-      if (down > 0) ShortenOutputPane(down);
-      // The groups share what the window grew by: the header's share goes back to the drawing.
-      if (across > 0) documents_->WidenGroupOf(view, across, std::min(kHeaderGroupWidth, headerBeforeGrowth_));
-      QApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
-      across = view->LeastSize().width() - view->Room().width();
-      if (across > 0) documents_->WidenGroupOf(view, across, 0);
-      break;
-    case 2:
-      if (across > 0) NarrowSidePanes(across);
-      break;
-    default:
-      // What the side panes gave went to both groups.
-      if (across > 0) documents_->WidenGroupOf(view, across, 0);
-      GiveOutputPaneItsLinesBack(view);
-      return;
-  }
-  QTimer::singleShot(0, this, [this, step] { MakeRoomForTheDrawing(step + 1); });
-}
-
-void MainWindow::GrowWindow(int wider, int taller) {
-  if (isMaximized() || isFullScreen() || (wider <= 0 && taller <= 0)) return;
-  // At most as large as the screen's available area, less the frame the window manager adds.
-  const QRect avail = screen()->availableGeometry();
-  const QSize frame = frameGeometry().size() - geometry().size();
-  const int growX = std::clamp(avail.width() - frame.width() - width(), 0, std::max(0, wider));
-  const int growY = std::clamp(avail.height() - frame.height() - height(), 0, std::max(0, taller));
-  if (growX == 0 && growY == 0) return;
-  const QSize grown = size() + QSize(growX, growY);
-  resize(grown);
-  // Centred where it grew; the frame's size is the one it had.
-  QPoint at = pos();
-  if (growX > 0) at.setX(avail.left() + (avail.width() - grown.width() - frame.width()) / 2);
-  if (growY > 0) at.setY(avail.top() + (avail.height() - grown.height() - frame.height()) / 2);
-  move(at);
-  FitIntoScreen();
-  restoredSize_ = size();
-}
-
-void MainWindow::ShortenOutputPane(int pixels) {
-  if (outDock_->isFloating() || !outDock_->isVisible() || dockWidgetArea(outDock_) != Qt::BottomDockWidgetArea) return;
-  for (const PaneRoom& pane : panes_)
-    if (pane.dock == outDock_ && pane.engineers) return;
-  auto least = [this] {
-    QApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
-    return std::max(outDock_->minimumSizeHint().height(), outDock_->minimumHeight());
-  };
-  int floor = least();
-  // Where two lines of its lists are not room enough, one line is; where that is not either, the
-  // pane collapses to its title, and the engineer who wants its lines drags its edge up. The
-  // drawing's text stays readable.
-  if (outDock_->height() - floor < pixels && warnings_->minimumHeight() > OutputListHeight(1)) {
-    for (QListWidget* l : {warnings_, notConnected_}) l->setMinimumHeight(OutputListHeight(1));
-    floor = least();
-  }
-  if (outDock_->height() - floor < pixels && !outputFolded_) {
-    // Folded to its title and its tabs (whole, so the engineer sees what the pane holds); its
-    // title then counts the warnings the lists can't show.
-    outputFolded_ = true;
-    // Its title moves onto the row of its tabs: a line more for the drawing.
-    outDock_->setTitleBarWidget(new QWidget(outDock_));
-    foldedTitle_->show();
-    for (QListWidget* l : {warnings_, notConnected_}) l->setMinimumHeight(0);
-    outputTabs_->setMinimumHeight(outputTabs_->tabBar()->sizeHint().height());
-    UpdateOutputTitle();
-    floor = least();
-    pixels = outDock_->height() - floor;
-  }
-  const int give = std::clamp(outDock_->height() - floor, 0, pixels);
-  if (give <= 0) return;
-  if (outputBeforeRoom_ == 0) outputBeforeRoom_ = outDock_->height();
-  SizeDocks({outDock_}, {outDock_->height() - give}, Qt::Vertical);
-}
-
-void MainWindow::GiveOutputPaneItsLinesBack(PackageView* view) {
-  if (outputBeforeRoom_ <= outDock_->height() || outDock_->isFloating() || !outDock_->isVisible()) return;
-  for (const PaneRoom& pane : panes_)
-    if (pane.dock == outDock_ && pane.engineers) return;
-  // A window manager may size the window only after the pane was lowered for the window's old
-  // size: what the drawing does not need goes back to the pane.
-  QApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
-  const int spare = view->Room().height() - view->LeastSize().height();
-  const int back = std::min(spare, outputBeforeRoom_ - outDock_->height());
-  if (back <= 0) return;
-  const int height = outDock_->height() + back;
-  if (height == outputBeforeRoom_) {
-    outputBeforeRoom_ = 0;
-    UnfoldOutputPane();
-  }
-  SizeDocks({outDock_}, {height}, Qt::Vertical);
-}
-
-void MainWindow::UnfoldOutputPane() {
-  if (outputFolded_) {
-    outputFolded_ = false;
-    if (QWidget* bar = outDock_->titleBarWidget()) {
-      outDock_->setTitleBarWidget(nullptr);
-      bar->deleteLater();
-    }
-    foldedTitle_->hide();
-  }
-  outputTabs_->setMinimumHeight(0);
-  for (QListWidget* l : {warnings_, notConnected_}) l->setMinimumHeight(OutputListHeight(2));
-  UpdateOutputTitle();
-}
-
-void MainWindow::UpdateOutputTitle() {
-  const QString title = outputFolded_ && shownWarnings_ > 0
-                            ? QString("Output (%1 warning%2)").arg(shownWarnings_).arg(shownWarnings_ == 1 ? "" : "s")
-                            : QString("Output");
-  if (outDock_->windowTitle() != title) outDock_->setWindowTitle(title);
-  if (foldedTitle_->text() != title) foldedTitle_->setText(title);
-}
-
-int MainWindow::OutputListHeight(int lines) const {
-  return lines * warnings_->fontMetrics().lineSpacing() + 2 * warnings_->frameWidth();
-}
-
-void MainWindow::NarrowSidePanes(int pixels) {
-  // File View first; a pane the engineer sized keeps its width. Both panes are given their
-  // widths: the dock layout would otherwise bring back the widths the first start asked for
-  // where the window has grown since.
-  QList<QDockWidget*> docks;
-  QList<int> widths;
-  for (PaneRoom& pane : panes_) {
-    if (!pane.usable || pane.dock->isFloating() || !pane.dock->isVisible()) continue;
-    const int give = pane.engineers ? 0 : std::clamp(pane.dock->width() - pane.usable, 0, pixels);
-    pixels -= give;
-    docks << pane.dock;
-    widths << pane.dock->width() - give;
-  }
-  if (!docks.isEmpty()) SizeDocks(docks, widths, Qt::Horizontal);
-}
-
-int MainWindow::Across(QDockWidget* dock, QSize size) const {
-  const Qt::DockWidgetArea area = dockWidgetArea(dock);
-  return area == Qt::LeftDockWidgetArea || area == Qt::RightDockWidgetArea ? size.width() : size.height();
-}
-
-bool MainWindow::eventFilter(QObject* watched, QEvent* event) {
-  if (event->type() == QEvent::Resize) {
-    for (PaneRoom& pane : panes_) {
-      if (watched != pane.dock || pane.dock->isFloating()) continue;
-      const auto* e = static_cast<QResizeEvent*>(event);
-      // Only a pane's size across its dock area is its own: a side pane grows taller and lower
-      // with the output pane.
-      if (e->oldSize().isValid() && Across(pane.dock, e->size()) == Across(pane.dock, e->oldSize())) continue;
-      // The dock layout sizes the panes before the window hears of its own new size: a pane
-      // resized while the window keeps its size was sized on purpose; one resized with the
-      // window was squeezed (or given room) by it, and keeps the size it had before. So was one
-      // made smaller while the documents had less than their least room: the layout took it
-      // for them (a window opened in the documents' area asks for more).
-      // Until the window has laid out what it was shown with, the sizes are a saved layout's or
-      // the dock layout's own; the program's later steps never change what the engineer chose.
-      const QSize documents = centralWidget()->size();
-      const QSize documentsLeast = centralWidget()->minimumSizeHint().expandedTo(centralWidget()->minimumSize());
-      const bool forTheDocuments = e->oldSize().isValid() &&
-                                   Across(pane.dock, e->size()) < Across(pane.dock, e->oldSize()) &&
-                                   Across(pane.dock, documents) <= Across(pane.dock, documentsLeast);
-      if (size() == settledSize_ && (sizingPanes_ || !forTheDocuments)) {
-        if (!sizingPanes_ && panesSettled_) {
-          pane.wanted = Across(pane.dock, e->size());
-          pane.engineers = true;
-          // The engineer who drags the folded output pane open gets its title and lines back.
-          if (pane.dock == outDock_ && outputFolded_ && e->size().height() > e->oldSize().height())
-            QTimer::singleShot(0, this, [this] { UnfoldOutputPane(); });
-        } else if (!pane.engineers) {
-          pane.wanted = Across(pane.dock, e->size());
-        }
-      } else if (pane.wanted < 0 && e->oldSize().isValid())
-        pane.wanted = Across(pane.dock, e->oldSize());
-    }
-  }
-  return QMainWindow::eventFilter(watched, event);
-}
-
-void MainWindow::GivePanesTheirRoomBack() {
-  // A window grows by its documents' area alone, and a saved layout comes back as it was: a pane
-  // once squeezed would stay so. Only a pane left docked is resized, and never at the cost of the
-  // documents' own least width (the dock layout keeps that).
-  QList<QDockWidget*> docks[2];
-  QList<int> sizes[2];
-  for (const PaneRoom& pane : panes_) {
-    const Qt::DockWidgetArea area = dockWidgetArea(pane.dock);
-    if (!pane.dock->isVisible() || pane.dock->isFloating() || area == Qt::NoDockWidgetArea) continue;
-    const bool side = area == Qt::LeftDockWidgetArea || area == Qt::RightDockWidgetArea;
-    int want = pane.wanted;
-    // Only a pane the engineer sized keeps a width too narrow for its content.
-    if (side && pane.usable && want < pane.usable && !pane.engineers) want = pane.firstStart;
-    if (want <= Across(pane.dock, pane.dock->size())) continue;
-    docks[side ? 0 : 1] << pane.dock;
-    sizes[side ? 0 : 1] << want;
-  }
-  if (!docks[0].isEmpty()) SizeDocks(docks[0], sizes[0], Qt::Horizontal);
-  if (!docks[1].isEmpty()) SizeDocks(docks[1], sizes[1], Qt::Vertical);
-  // The output pane's lines and the package window's tab, taken for a tall chip, come back (in
-  // that order) as far as the window holds them besides the whole chip.
-  if (PackageView* view = FindPackageView(); view && view->isVisible()) {
-    GiveOutputPaneItsLinesBack(view);
-    QApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
-    const int tab = documents_->HiddenTabHeight(view);
-    if (tab > 0 && view->LeastSize().height() <= view->Room().height() - tab) documents_->GiveTabBack(view);
-  }
+  layout_ = new WindowLayout(this, documents_, {fileDock, propDock, outDock, outputTabs_, warnings_, notConnected_});
 }
 
 void MainWindow::resizeEvent(QResizeEvent* e) {
   QMainWindow::resizeEvent(e);
-  settledSize_ = size();
-  // Once the dock layout has taken the new size.
-  if (isVisible() && e->oldSize().isValid() &&
-      (e->size().width() > e->oldSize().width() || e->size().height() > e->oldSize().height()))
-    QTimer::singleShot(0, this, [this] { GivePanesTheirRoomBack(); });
-  FitWhileFraming();
+  layout_->WindowResized(e);
 }
 
 void MainWindow::moveEvent(QMoveEvent* e) {
   QMainWindow::moveEvent(e);
-  FitWhileFraming();
-}
-
-namespace {
-// How long after the first show the window manager is taken to be still framing the window.
-constexpr int kFramingMs = 2000;
-}  // namespace
-
-void MainWindow::FitWhileFraming() {
-  // A window manager adds its frame (and learns its size) only once the window shows, and then
-  // moves the window by it: a window restored to fill the screen would leave its status bar
-  // below the edge. The engineer's own moves and sizes come later and are left alone.
-  if (!isVisible() || !framing_.isValid() || framing_.elapsed() > kFramingMs || size() != restoredSize_) return;
-  QTimer::singleShot(0, this, [this] {
-    if (size() != restoredSize_) return;
-    FitIntoScreen();
-    const bool shrank = size() != restoredSize_;
-    restoredSize_ = size();
-    // A frame known only now took some of the room the package window was given.
-    if (shrank && roomMade_) QTimer::singleShot(0, this, [this] { MakeRoomForTheDrawing(1); });
-  });
+  layout_->WindowMoved();
 }
 
 void MainWindow::showEvent(QShowEvent* e) {
   QMainWindow::showEvent(e);
-  if (!shownOnce_) {
-    shownOnce_ = true;
-    framing_.start();
-    // Only a shown window knows the frame around it: the size the profile gave is fitted once
-    // more with it (a size set since by the program itself is left as it is).
-    FitWhileFraming();
-    // A layout saved with squeezed panes is not taken as it was.
-    if (!firstStart_) QTimer::singleShot(0, this, [this] { GivePanesTheirRoomBack(); });
-    // Pane sizes that come after the show's own layout are the engineer's.
-    QTimer::singleShot(0, this, [this] { panesSettled_ = true; });
-  }
-  // Without a first start's sizes to wait for, the package window may get its room at once.
-  if (!firstStart_) panesSized_ = true;
-  if (!firstStart_) return;
-  firstStart_ = false;
-  roomForDrawingPending_ = true;
-  // The dock layout takes widths only once the window has its size on screen.
-  QTimer::singleShot(0, this, [this] { SizePanesForFirstStart(); });
+  layout_->WindowShown();
 }
 
 void MainWindow::BuildMenus() {
@@ -645,24 +320,32 @@ void MainWindow::BuildMenus() {
   // a command no window handles is.
   print_ = file->addAction("&Print...", this, [this] {
     if (!PrintableDocument()) return;
-    QPrinter printer(QPrinter::HighResolution);
-    QPrintDialog dlg(&printer, this);
+    QPrintDialog dlg(&Printer(), this);
     if (dlg.exec() != QDialog::Accepted) return;
-    PrintActive(&printer);
+    PrintActive(&Printer());
   });
   print_->setShortcut(QKeySequence::Print);
   print_->setStatusTip("Print the active document");
   printPreview_ = file->addAction("Print Pre&view", this, [this] {
     if (!PrintableDocument()) return;
-    QPrinter printer(QPrinter::HighResolution);
-    QPrintPreviewDialog dlg(&printer, this);
+    QPrintPreviewDialog dlg(&Printer(), this);
     connect(&dlg, &QPrintPreviewDialog::paintRequested, this, [this](QPrinter* p) { PrintActive(p); });
     dlg.exec();
   });
   printPreview_->setStatusTip("Display full pages");
   file->addAction("P&rint Setup...", this, [this] {
-    QPrinter printer;
-    QPageSetupDialog dlg(&printer, this);
+    // The setup of a printer the system has. Without one there is none to set up, as Windows says
+    // too (Qt's own page setup is for a system printer alone); Print writes a PDF file then.
+    if (QPrinterInfo::availablePrinters().isEmpty()) {
+      Host().ShowMessage("No printer is installed, so there is no printer to set up.\n"
+                         "Print can write the document to a PDF file.",
+                         MsgIcon::Information);
+      return;
+    }
+    // A print to a file chosen earlier gives way to the system's printer being set up.
+    if (Printer().outputFormat() != QPrinter::NativeFormat) Printer().setOutputFormat(QPrinter::NativeFormat);
+    QPageSetupDialog dlg(&Printer(), this);
+    FitDialogIntoScreen(dlg, frameGeometry().size() - geometry().size());
     dlg.exec();
   })->setStatusTip("Change the printer and printing options");
   file->addSeparator();
@@ -728,63 +411,11 @@ void MainWindow::UpdateSingleMultiText() {
   singleMulti_->setText(SingleMultiMenuText());
 }
 
-void MainWindow::RestoreLayout() {
-  QSettings s = Profile();
-  QByteArray geometry = s.value("PaneLayout/Geometry").toByteArray();
-  QByteArray state = s.value("PaneLayout/State").toByteArray();
-  bool placed = !geometry.isEmpty() && restoreGeometry(geometry);
-  bool panes = !state.isEmpty() && restoreState(state);
-  if (!placed) {
-    // First start: most of the screen, centred on it.
-    QRect avail = screen()->availableGeometry();
-    resize(avail.width() * 9 / 10, avail.height() * 9 / 10);
-    move(avail.center() - QPoint(width() / 2, height() / 2));
-  }
-  // A size kept from a larger screen (or from a window once pushed past this one) would open
-  // the window partly off the screen, its panes and bars out of reach.
-  FitIntoScreen();
-  restoredSize_ = size();
-  firstStart_ = !panes;
-  // The sizes the engineer gave panes, which the layout may hold squeezed by a smaller window.
-  if (panes)
-    for (const QString& entry : s.value("PaneLayout/Sized").toStringList()) {
-      const QString name = entry.section('=', 0, 0);
-      const int wanted = entry.section('=', 1).toInt();
-      for (PaneRoom& pane : panes_)
-        if (pane.dock->objectName() == name && wanted > 0) {
-          pane.wanted = wanted;
-          pane.engineers = true;
-        }
-    }
-}
-
-void MainWindow::FitIntoScreen() {
-  if (isMaximized() || isFullScreen()) return;
-  const QRect avail = screen()->availableGeometry();
-  // The frame the window manager adds (none known before the window is first shown).
-  const QSize frame = frameGeometry().size() - geometry().size();
-  const QSize most = (avail.size() - frame).expandedTo(minimumSize());
-  if (width() > most.width() || height() > most.height()) resize(size().boundedTo(most));
-  QRect at = frameGeometry();
-  at.moveLeft(std::clamp(at.left(), avail.left(), std::max(avail.left(), avail.right() + 1 - at.width())));
-  at.moveTop(std::clamp(at.top(), avail.top(), std::max(avail.top(), avail.bottom() + 1 - at.height())));
-  if (at.topLeft() != frameGeometry().topLeft()) move(at.topLeft());
-}
-
-void MainWindow::SaveLayout() {
-  // The next start opens with what is kept here: never more than the screen holds.
-  FitIntoScreen();
-  QSettings s = Profile();
-  s.setValue("PaneLayout/Geometry", saveGeometry());
-  s.setValue("PaneLayout/State", saveState());
-  QStringList sized;
-  for (const PaneRoom& pane : panes_)
-    if (pane.engineers && pane.wanted > 0) sized << pane.dock->objectName() + '=' + QString::number(pane.wanted);
-  s.setValue("PaneLayout/Sized", sized);
-}
+void MainWindow::SaveLayout() { layout_->Save(); }
 
 void MainWindow::closeEvent(QCloseEvent* e) {
   if (!closing_) {
+    FinishEditing(true);
     closing_ = true;
     // Leaving the program writes the open project's settings; when that fails and the engineer
     // chooses to stay, the window stays with the settings in memory.
@@ -798,10 +429,26 @@ void MainWindow::closeEvent(QCloseEvent* e) {
   QMainWindow::closeEvent(e);
 }
 
+void MainWindow::FinishEditing(bool byHand) {
+  if (!gridView_->EditUnderWay()) return;
+  // What the grid says as it finishes the edit (the edit's report, or why it took no text) is the
+  // status bar's note then, and nothing said before it.
+  ClearNote();
+  gridView_->FinishEditing();
+  if (note_.isEmpty()) return;
+  if (byHand) {
+    Host().ShowMessage(FromQ(note_), MsgIcon::Warning);
+  } else {
+    std::fprintf(stderr, "Brenlo: %s\n", FromQ(note_).c_str());
+    std::fflush(stderr);
+  }
+}
+
 bool MainWindow::SaveAsTheDesktopEnds() {
+  FinishEditing(false);
   const std::string failure = SaveOpenProject();
   if (failure.empty()) return true;
-  const std::string told = failure + "\nThe settings of this project are not saved.";
+  const std::string told = failure + "\nThe settings of this project are not saved.\n" + KeepUnsavedWork(failure);
   std::fprintf(stderr, "Brenlo: %s\n", told.c_str());
   std::fflush(stderr);
   for (const QString& line : ToQ(told).split('\n', Qt::SkipEmptyParts)) warnings_->addItem(line);
@@ -830,8 +477,7 @@ void MainWindow::FinishStartUp() {
   startUpPending_ = false;
   // The header on the left, the package drawing in a second group on the right.
   shell_->FirstTimerTick();
-  roomForDrawingPending_ = true;
-  QTimer::singleShot(0, this, [this] { MakeRoomForTheDrawing(); });
+  layout_->MakeRoomForTheDrawing();
 }
 
 void MainWindow::SetCaptionText(const std::string& text) { caption_->SetFullText(ToQ(text)); }
@@ -867,9 +513,8 @@ void MainWindow::ShowOutput(const std::vector<std::string>& lines) {
   }
   while (warnings_->count() > count) delete warnings_->takeItem(warnings_->count() - 1);
   for (int i = warnings_->count(); i < count; ++i) warnings_->addItem(ToQ(lines[static_cast<size_t>(i)]));
-  shownWarnings_ = static_cast<int>(
-      std::count_if(lines.begin(), lines.end(), [](const std::string& line) { return line.rfind("> ", 0) == 0; }));
-  UpdateOutputTitle();
+  layout_->ShowWarningCount(static_cast<int>(
+      std::count_if(lines.begin(), lines.end(), [](const std::string& line) { return line.rfind("> ", 0) == 0; })));
 }
 
 void MainWindow::FillFileView(const TreeItem& root) {
@@ -989,10 +634,10 @@ void MainWindow::CloseGeneratedFileView(const std::string& fileName) {
 // ---- Commands ---------------------------------------------------------------------------
 
 void MainWindow::OnNewOrLoadProject() {
+  FinishEditing(true);
   // Another project's chip may need more room than the last one's: it gets it as at a start.
   if (!shell_->OnNewOrLoadProject()) return;
-  roomForDrawingPending_ = true;
-  QTimer::singleShot(0, this, [this] { MakeRoomForTheDrawing(); });
+  layout_->MakeRoomForTheDrawing();
 }
 
 void MainWindow::OnSingleMultiFiles() {
@@ -1061,6 +706,11 @@ void MainWindow::UpdatePrintActions() {
   const bool printable = PrintableDocument() != nullptr;
   for (QAction* a : {print_, printPreview_})
     if (a) a->setEnabled(printable);
+}
+
+QPrinter& MainWindow::Printer() {
+  if (!printer_) printer_ = std::make_unique<QPrinter>(QPrinter::HighResolution);
+  return *printer_;
 }
 
 bool MainWindow::PrintActive(QPrinter* printer) {

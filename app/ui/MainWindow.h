@@ -2,7 +2,6 @@
 // the menus, and the frame's part of the global refresh.
 #pragma once
 
-#include <QElapsedTimer>
 #include <QMainWindow>
 #include <QPoint>
 
@@ -31,6 +30,7 @@ class PackageView;
 class QDockWidget;
 class PropertyGridView;
 class TextFileView;
+class WindowLayout;
 
 // The modal steps a test replaces so nothing ever waits for a click. (The project selection
 // runs through the shell's start dialog runner.)
@@ -52,9 +52,11 @@ class MainWindow : public QMainWindow {
   bool StartUpPending() const { return startUpPending_; }
   void FinishStartUp();
 
-  // The desktop ends the program (a signal, the end of the session): the working data is saved
-  // as closing saves it. No one may be there to answer, so a failed save is told in the output
-  // pane and on stderr, never asked about. False when the save failed.
+  // The desktop ends the program (a signal, the end of the session, the display lost): an edit
+  // still in the grid is finished and the working data is saved as closing saves it. No one may
+  // be there to answer, so a failed save is told in the output pane and on stderr, never asked
+  // about, and the working data is kept among the user's own records instead. False when the save
+  // failed.
   bool SaveAsTheDesktopEnds();
   // Saves so, then closes without a question.
   void CloseAsTheDesktopEnds();
@@ -117,69 +119,34 @@ class MainWindow : public QMainWindow {
   void showEvent(QShowEvent* e) override;
   void resizeEvent(QResizeEvent* e) override;
   void moveEvent(QMoveEvent* e) override;
-  bool eventFilter(QObject* watched, QEvent* event) override;
 
  private:
   class Frame;
   void BuildMenus();
   void BuildPanes();
-  void RestoreLayout();
-  void SizePanesForFirstStart();
-  // A start or an opened project gives the package window the room its drawing needs at its
-  // smallest size, across and down: across from the header's group as far as that keeps a useful
-  // width, then from a window as wide as the screen allows, the rest of the header's group, and
-  // last from side panes no wider than they need to be; down from a window as tall as the screen
-  // allows, then from the package window's tab (while it is alone in its group), then from the
-  // output pane down to two lines of its lists and, where that is not enough, one line or its
-  // title alone. A pane the engineer sized gives nothing.
-  void MakeRoomForTheDrawing();
-  void MakeRoomForTheDrawing(int step);
-  // The window up to `wider` wider and `taller` taller, as far as the screen's available area
-  // allows.
-  void GrowWindow(int wider, int taller);
-  // The output pane up to `pixels` lower, not below two lines of its lists unless one line or,
-  // failing that, its title alone makes the room; not when the engineer sized it.
-  void ShortenOutputPane(int pixels);
-  // Back to the output pane, up to the height it had before it was lowered for the drawing,
-  // what the drawing does not need of the package window's height.
-  void GiveOutputPaneItsLinesBack(PackageView* view);
-  // The height of an output list that shows `lines` lines.
-  int OutputListHeight(int lines) const;
-  // The output pane's title above its tabs again, and its lists' least height.
-  void UnfoldOutputPane();
-  // "Output", or while the pane is folded to its title and tabs, the warnings it holds.
-  void UpdateOutputTitle();
-  // The side panes `pixels` narrower together, none below the width it needs and none the
-  // engineer sized.
-  void NarrowSidePanes(int pixels);
-  // Sizes panes as the program's own step (resizeDocks, applied at once).
-  void SizeDocks(const QList<QDockWidget*>& docks, const QList<int>& sizes, Qt::Orientation across);
-  // Gives each pane the size it had before the window squeezed it, as far as the window has room;
-  // a side pane squeezed below the width its content needs (by a layout saved so) gets its
-  // first-start width.
-  void GivePanesTheirRoomBack();
-  // The size of a docked pane across its dock area: the width of a side pane, the height of the
-  // output pane.
-  int Across(QDockWidget* dock, QSize size) const;
+  // The room the panes and the package drawing are given, and its keeping (WindowLayout).
   void SaveLayout();
-  // Shrinks the window to the screen's available area and moves it inside.
-  void FitIntoScreen();
-  // While the window manager frames and places a window just shown with the profile's size,
-  // fits it again at each step.
-  void FitWhileFraming();
   void AddDocument(QWidget* doc, const QString& title);
   void OnTreeActivated(QTreeWidgetItem* item);
   void UpdateSingleMultiText();
   // Print and Print Preview are on exactly while the active window prints.
   void UpdatePrintActions();
   bool PrintActive(QPrinter* printer);
+  // The printer of this session, made at the first print: what Print Setup, Print and Print
+  // Preview choose of it (printer, paper, orientation) holds for the prints after.
+  QPrinter& Printer();
   void ShowTreeContextMenu(const QPoint& pos);
   void ShowOutputContextMenu(QListWidget* list, const QPoint& pos);
+  // Every end of the editing first finishes an edit still in the grid, as moving to another row
+  // does; where its value was not taken as typed, the engineer is told in a message (`byHand`) or,
+  // where no one may be there to read one, on stderr.
+  void FinishEditing(bool byHand);
 
   ShellDialogs dialogs_;
   CPropertyGrid gridModel_;
   std::unique_ptr<Frame> frame_;
   std::unique_ptr<Shell> shell_;
+  std::unique_ptr<QPrinter> printer_;
   DocumentArea* documents_ = nullptr;
   ElidedLabel* caption_ = nullptr;
   QWidget* captionBar_ = nullptr;
@@ -187,6 +154,8 @@ class MainWindow : public QMainWindow {
   QTabWidget* outputTabs_ = nullptr;
   QListWidget* warnings_ = nullptr;
   QListWidget* notConnected_ = nullptr;
+  QDockWidget* outDock_ = nullptr;
+  WindowLayout* layout_ = nullptr;
   PropertyGridView* gridView_ = nullptr;
   QComboBox* propertyKind_ = nullptr;
   QAction* singleMulti_ = nullptr;
@@ -199,33 +168,6 @@ class MainWindow : public QMainWindow {
   QActionGroup* lookGroup_ = nullptr;
   bool startUpPending_ = true;
   bool closing_ = false;
-  bool firstStart_ = false;  // no saved layout: the panes get their widths once shown
-  bool shownOnce_ = false;
-  QSize restoredSize_;  // the size the profile gave, fitted once more when the frame is known
-  QElapsedTimer framing_;  // since the window was first shown
-  QDockWidget* fileDock_ = nullptr;
-  QDockWidget* propDock_ = nullptr;
-  QDockWidget* outDock_ = nullptr;
-  // Each pane's size across its dock area as last set while the window kept its size: by the
-  // engineer, a first start or a restored layout; -1 before it is known.
-  struct PaneRoom {
-    QDockWidget* dock = nullptr;
-    int usable = 0, firstStart = 0;  // widths of a side pane; 0 for the output pane
-    int wanted = -1;
-    bool engineers = false;  // `wanted` is a size the engineer gave it
-  };
-  std::vector<PaneRoom> panes_;
-  QSize settledSize_;  // the window's size the panes were last laid out for
-  bool roomForDrawingPending_ = false;  // a first start, until the package window has its room
-  bool panesSized_ = false;  // the first start's pane sizes are set
-  bool sizingPanes_ = false;  // the program itself is sizing panes
-  int headerBeforeGrowth_ = 0;  // the other groups' width before the window grew for the drawing
-  bool roomMade_ = false;  // the package window has been given room once
-  int outputBeforeRoom_ = 0;  // the output pane's height before it was lowered for the drawing; 0: not lowered
-  bool outputFolded_ = false;  // the output pane shows its title and tabs alone, on one row
-  QLabel* foldedTitle_ = nullptr;
-  int shownWarnings_ = 0;  // warnings in the output list
-  bool panesSettled_ = false;  // the window has laid out the panes it was shown with
   int look_ = kDefaultApplicationLook;
   int treeRebuilds_ = 0;
   QString note_;

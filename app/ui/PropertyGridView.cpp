@@ -37,24 +37,50 @@ constexpr int kPathRole = Qt::UserRole + 2;
 }  // namespace
 
 namespace {
-// The editor of an option item. A choice made in its open list is final, but stepping through
-// the options with the keys or the wheel while the list is closed only moves: Enter commits
-// that option, Escape goes back to the value as it was, Alt+Down opens the list. Escape in the
-// open list closes the list and the editor together (`onListEscaped`): an editor left open
-// behind the list would take the next arrow keys as a choice.
+// A key held with Ctrl, Alt or Meta: a command, never text.
+bool Commands(const QKeyEvent* e) {
+  return e->modifiers() & (Qt::ControlModifier | Qt::AltModifier | Qt::MetaModifier);
+}
+
+// A key that types text, as opposed to one that moves or commands.
+bool TypesText(const QKeyEvent* e) { return !e->text().isEmpty() && e->text().at(0).isPrint() && !Commands(e); }
+
+// The editor of an option item. Text typed goes into its field as typed, and is matched with
+// the options only when it is committed: the combo box's own search would pick an option by
+// the letters typed so far (or by the last ones, after a pause) and set it without a word. A
+// choice made in its open list is final, but stepping through the options with the keys or
+// the wheel while the list is closed only moves: Enter commits that option, Escape goes back
+// to the value as it was, Alt+Down opens the list. Escape in the open list closes the list and
+// the editor together (`onListEscaped`): an editor left open behind the list would take the
+// next arrow keys as a choice.
 class OptionEditor : public QComboBox {
  public:
-  explicit OptionEditor(QWidget* parent) : QComboBox(parent) { view()->installEventFilter(this); }
+  explicit OptionEditor(QWidget* parent) : QComboBox(parent) {
+    setEditable(true);
+    setInsertPolicy(QComboBox::NoInsert);
+    setCompleter(nullptr);
+    view()->installEventFilter(this);
+  }
   bool Stepping() const { return stepping_; }
   std::function<void()> onListEscaped;
 
  protected:
   bool eventFilter(QObject* watched, QEvent* event) override {
-    if (watched == view() && event->type() == QEvent::KeyPress &&
-        static_cast<QKeyEvent*>(event)->matches(QKeySequence::Cancel)) {
-      hidePopup();
-      if (onListEscaped) onListEscaped();
-      return true;
+    if (watched == view() && event->type() == QEvent::KeyPress) {
+      auto* key = static_cast<QKeyEvent*>(event);
+      if (key->matches(QKeySequence::Cancel)) {
+        hidePopup();
+        if (onListEscaped) onListEscaped();
+        return true;
+      }
+      // Typed in the open list, text goes into the field (in place of what it showed), not
+      // to the list's search.
+      if (TypesText(key)) {
+        hidePopup();
+        lineEdit()->selectAll();
+        QApplication::sendEvent(lineEdit(), key);
+        return true;
+      }
     }
     return QComboBox::eventFilter(watched, event);
   }
@@ -122,7 +148,6 @@ class GridDelegate : public QStyledItemDelegate {
     if (!p || p->IsGroup() || !p->IsEnabled() || index.column() != 1) return nullptr;
     if (p->GetOptionCount() > 0) {
       auto* combo = new OptionEditor(parent);
-      combo->setEditable(p->IsAllowEdit());
       for (const auto& o : p->GetOptions()) combo->addItem(ToQ(o));
       // A choice from the list is final: commit and close at once, as a drop-down grid does.
       auto* self = const_cast<GridDelegate*>(this);
@@ -164,7 +189,10 @@ class GridDelegate : public QStyledItemDelegate {
       // A value outside the list (an unset pin shows blank) opens blank, so Enter alone
       // changes nothing.
       combo->setCurrentIndex(p->FindOption(p->GetValue()));
-      if (combo->isEditable()) combo->setEditText(ToQ(p->GetValue()));
+      combo->setEditText(ToQ(p->GetValue()));
+      // The key that opened the editor, and any typed after it, take the value's place: the
+      // view selects the field of a line or spin editor itself, but not a combo box's.
+      combo->lineEdit()->selectAll();
     } else if (auto* spin = qobject_cast<QSpinBox*>(editor)) {
       int v = 0;
       if (ParseInt(p->GetValue(), v)) spin->setValue(v);
@@ -177,8 +205,22 @@ class GridDelegate : public QStyledItemDelegate {
     CGridProperty* p = ItemAt(index);
     if (!p) return;
     QString text;
-    if (auto* combo = qobject_cast<QComboBox*>(editor)) text = combo->currentText();
-    else if (auto* count = dynamic_cast<CountEditor*>(editor)) text = count->Text();
+    if (auto* combo = qobject_cast<QComboBox*>(editor)) {
+      text = combo->currentText();
+      // A list that offers nothing else takes the option the text names, or tells why none.
+      const std::string typed = FromQ(text);
+      if (!p->IsAllowEdit()) {
+        if (TrimmedBlanks(typed) == p->GetValue()) return;
+        const std::vector<int> named = OptionsNamedBy(p->GetOptions(), typed);
+        if (named.size() != 1) {
+          std::vector<std::string> names;
+          for (int i : named) names.push_back(p->GetOptions()[static_cast<size_t>(i)]);
+          emit view_->textRefused(ToQ(UnnamedOptionMessage(ItemPlace(*p), typed, names, p->GetValue())));
+          return;
+        }
+        text = ToQ(p->GetOptions()[static_cast<size_t>(named[0])]);
+      }
+    } else if (auto* count = dynamic_cast<CountEditor*>(editor)) text = count->Text();
     else if (auto* spin = qobject_cast<QSpinBox*>(editor)) text = QString::number(spin->value());
     else if (auto* line = qobject_cast<QLineEdit*>(editor)) text = line->text();
     view_->QueueEdit(p, text);
@@ -321,8 +363,20 @@ PropertyGridView::PropertyGridView(QWidget* parent) : QWidget(parent) {
   tree_->setEditTriggers(QAbstractItemView::DoubleClicked | QAbstractItemView::SelectedClicked |
                          QAbstractItemView::EditKeyPressed | QAbstractItemView::AnyKeyPressed);
   tree_->header()->setSectionResizeMode(0, QHeaderView::Interactive);
+  // The value column fills what the names leave. Stretched, it never goes below the width it
+  // had before it was: its least width, so that a narrow pane can keep the values in sight.
+  tree_->header()->setStretchLastSection(false);
+  tree_->setColumnWidth(1, tree_->header()->minimumSectionSize());
   tree_->header()->setStretchLastSection(true);
-  tree_->setColumnWidth(0, 170);
+  tree_->setColumnWidth(0, nameWidth_);
+  // The names give way in a narrow pane: the values stay in sight and the grid never scrolls
+  // sideways, which would cut the group names and move them under the engineer's eyes.
+  connect(tree_->header(), &QHeaderView::sectionResized, this, [this](int column, int, int width) {
+    if (column != 0 || fittingNames_) return;
+    nameWidth_ = width;
+    FitNameColumn();
+  });
+  tree_->viewport()->installEventFilter(this);
   delegate_ = new GridDelegate(this);
   tree_->setItemDelegate(delegate_);
 
@@ -356,7 +410,18 @@ PropertyGridView::PropertyGridView(QWidget* parent) : QWidget(parent) {
   connect(tree_, &QTreeWidget::itemCollapsed, this, [this](QTreeWidgetItem* r) { OnExpansion(r, false); });
 }
 
+void PropertyGridView::FitNameColumn() {
+  const int width = tree_->viewport()->width();
+  const int valueRoom = 12 * tree_->fontMetrics().averageCharWidth();
+  const int fit = std::max(1, std::min(nameWidth_, std::max(width - valueRoom, width / 2)));
+  if (tree_->columnWidth(0) == fit) return;
+  fittingNames_ = true;
+  tree_->setColumnWidth(0, fit);
+  fittingNames_ = false;
+}
+
 bool PropertyGridView::eventFilter(QObject* watched, QEvent* event) {
+  if (!closing_ && watched == tree_->viewport() && event->type() == QEvent::Resize) FitNameColumn();
   if (watched == tree_ && event->type() == QEvent::KeyPress && !tree_->indexWidget(tree_->currentIndex())) {
     int key = static_cast<QKeyEvent*>(event)->key();
     // The keyboard edits the row's value whichever column is current.
@@ -367,12 +432,19 @@ bool PropertyGridView::eventFilter(QObject* watched, QEvent* event) {
     if (alt && (key == Qt::Key_Down || key == Qt::Key_Up) && OpenCurrentList()) return true;
     // A key that types goes to the value, whichever column is current; on a group row it still
     // finds a row by its name.
-    const QString text = static_cast<QKeyEvent*>(event)->text();
-    const Qt::KeyboardModifiers mods = static_cast<QKeyEvent*>(event)->modifiers();
-    if (!text.isEmpty() && text.at(0).isPrint() && !(mods & (Qt::ControlModifier | Qt::AltModifier | Qt::MetaModifier))) {
+    auto* keyEvent = static_cast<QKeyEvent*>(event);
+    if (TypesText(keyEvent)) {
       QTreeWidgetItem* row = tree_->currentItem();
       CGridProperty* p = ItemOf(row);
       if (p && !p->IsGroup() && p->IsEnabled() && tree_->currentColumn() != 1) tree_->setCurrentItem(row, 1);
+    }
+    // Backspace and Delete open the editor emptied, as a typed key opens it with that key; the
+    // view itself would ignore them.
+    if ((key == Qt::Key_Backspace || key == Qt::Key_Delete) && !Commands(keyEvent) && EditCurrentValue()) {
+      // The editor opened with its text selected; the key erases it, where a typed key replaces it.
+      if (QWidget* editor = tree_->indexWidget(tree_->currentIndex()))
+        QApplication::sendEvent(editor->focusProxy() ? editor->focusProxy() : editor, keyEvent);
+      return true;
     }
   }
   return QWidget::eventFilter(watched, event);
@@ -573,24 +645,45 @@ void PropertyGridView::QueueEdit(CGridProperty* item, const QString& text) {
   if (!model_ || !item) return;
   std::string value = FromQ(text);
   if (value == item->GetValue()) return;
-  uint64_t structure = model_->StructureVersion();
-  QPointer<PropertyGridView> self(this);
+  queued_.push_back({item, std::move(value), model_->StructureVersion()});
   // The editor is still on the stack here; the core's refresh may replace every item, so it
   // runs only after the editor has gone.
-  QTimer::singleShot(0, this, [self, item, value, structure] {
-    if (!self || !self->model_ || self->model_->StructureVersion() != structure) return;
+  QTimer::singleShot(0, this, [this] { DeliverQueuedEdits(); });
+}
+
+void PropertyGridView::DeliverQueuedEdits() {
+  // A report may open a loop of its own that reports the rest: each edit is taken off first.
+  while (!queued_.empty()) {
+    const QueuedEdit edit = std::move(queued_.front());
+    queued_.erase(queued_.begin());
+    if (!model_ || model_->StructureVersion() != edit.structure) continue;
+    CGridProperty* item = edit.item;
     const QString before = ToQ(item->GetValue());
-    item->SetValue(value);
+    item->SetValue(edit.value);
     // The row shows the new text at once, whatever the refresh does next.
-    auto it = self->rowIndex_.find(item);
-    if (it != self->rowIndex_.end()) {
-      Row& r = self->rows_[it->second];
-      r.value = value;
-      r.row->setText(1, ToQ(value));
+    auto it = rowIndex_.find(item);
+    if (it != rowIndex_.end()) {
+      Row& r = rows_[it->second];
+      r.value = edit.value;
+      r.row->setText(1, ToQ(edit.value));
     }
-    emit self->propertyEdited(item, before);
-    self->Sync();
-  });
+    emit propertyEdited(item, before);
+    Sync();
+  }
+}
+
+QWidget* PropertyGridView::OpenEditor() const { return tree_->indexWidget(tree_->currentIndex().siblingAtColumn(1)); }
+
+bool PropertyGridView::EditUnderWay() const { return OpenEditor() || !queued_.empty(); }
+
+void PropertyGridView::FinishEditing() {
+  // The editor closes before the edit is reported, as when the engineer leaves it: the refresh
+  // may then rebuild the rows freely.
+  if (QWidget* editor = OpenEditor()) {
+    emit delegate_->commitData(editor);
+    emit delegate_->closeEditor(editor, QAbstractItemDelegate::NoHint);
+  }
+  DeliverQueuedEdits();
 }
 
 QTreeWidgetItem* PropertyGridView::RowOf(const CGridProperty* item) const {

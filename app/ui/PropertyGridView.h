@@ -39,6 +39,13 @@ class PropertyGridView : public QWidget {
   // Takes an edit as the editor does when it closes: the value reaches the model and the
   // edit is reported on the next turn of the event loop, never inside the editor's own call.
   void QueueEdit(CGridProperty* item, const QString& text);
+  // Every end of the editing (the window's close, a project switch, the desktop's end) finishes
+  // it as moving to another row does: an open editor commits its text (or tells why it takes
+  // none) and closes, and what it and the editors before it handed over reaches the model and is
+  // reported now, not on a next turn of the event loop that may never come.
+  void FinishEditing();
+  // An editor is open, or an edit is still to be reported.
+  bool EditUnderWay() const;
 
   // Opens the editor on the current row's value (F2 and Enter do this); false when the row
   // has no value to edit.
@@ -62,8 +69,8 @@ class PropertyGridView : public QWidget {
   // The engineer changed this item's value; the model already holds the new text, `before` is
   // the value it replaced.
   void propertyEdited(CGridProperty* item, const QString& before);
-  // An editor did not take a key or a paste, and `message` says why (the text would be longer
-  // than the item keeps).
+  // An editor did not take a key, a paste or its text, and `message` says why (the text would
+  // be longer than the item keeps; a list's text names none of its options, or several).
   void textRefused(const QString& message);
 
  protected:
@@ -90,6 +97,13 @@ class PropertyGridView : public QWidget {
   // False when the row or a row above it is hidden.
   static bool RowShown(const QTreeWidgetItem* row);
   void OnExpansion(QTreeWidgetItem* row, bool expanded);
+  // The name column as wide as the engineer made it (170 at first) where the pane leaves the
+  // values room, narrower where it does not.
+  void FitNameColumn();
+  // Reports the queued edits, oldest first.
+  void DeliverQueuedEdits();
+  // The editor open on the current row's value, or nullptr.
+  QWidget* OpenEditor() const;
 
   CPropertyGrid* model_ = nullptr;
   QTreeWidget* tree_;
@@ -104,4 +118,14 @@ class PropertyGridView : public QWidget {
   uint64_t drawnGeneration_ = 0;
   int rebuilds_ = 0;
   bool applying_ = false;
+  int nameWidth_ = 170;
+  bool fittingNames_ = false;
+  // Edits taken from closed editors, not yet reported; `structure` is the model's structure
+  // version they were made on (an edit to items since replaced is dropped).
+  struct QueuedEdit {
+    CGridProperty* item;
+    std::string value;
+    uint64_t structure;
+  };
+  std::vector<QueuedEdit> queued_;
 };

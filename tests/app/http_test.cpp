@@ -22,7 +22,9 @@
 #include <cstdint>
 #include <cerrno>
 #include <cstdio>
+#include <csignal>
 #include <cstring>
+#include <filesystem>
 #include <fstream>
 #include <memory>
 #include <optional>
@@ -650,8 +652,10 @@ TEST_F(CurlHttp, DamagedAnswersAreNeverTakenWhole) {
 }
 
 // Answers whose end is told twice, or in a way two readers of the same bytes may take differently,
-// and answers over TLS whose end is only the connection's close: each is refused as damaged
-// (no body, not taken for a too large one, so the update check stays silent), before its body.
+// answers over TLS whose end is only the connection's close, heads cut, folded or with a carriage
+// return that ends no line, and status lines naming an HTTP version the connection does not speak:
+// each is refused as damaged (no body, not taken for a too large one, so the update check stays
+// silent), before its body.
 TEST_F(CurlHttp, BadlyFramedAnswersAreRefused) {
   const CurlHttpOptions trusting{StandInCertificateFile()};
   const std::string twice = "the answer tells its length more than once";
@@ -659,6 +663,14 @@ TEST_F(CurlHttp, BadlyFramedAnswersAreRefused) {
   const std::string notChunked = "the answer's transfer coding is not chunked alone";
   const std::string toTheClose =
       "the answer over https tells neither its length nor its chunks, so a cut can't be told from its end";
+  const std::string cut = "the connection closed before the answer was whole";
+  const std::string bareCr = "the answer's head has a carriage return that ends no line";
+  const std::string folded = "the answer's head has a line folded onto the one before it";
+  const std::string otherVersion = "the answer's status line names an HTTP version the connection does not speak";
+  const std::string foldedChunked =
+      "HTTP/1.1 200 OK\r\nTransfer-Encoding:\r\n chunked\r\n\r\n5\r\nhello\r\n0\r\n\r\n";
+  constexpr auto kPlain = StandInServer::Kind::Plain;
+  constexpr auto kSecure = StandInServer::Kind::Secure;
   struct Case {
     const char* what;
     std::string answer;
@@ -666,6 +678,30 @@ TEST_F(CurlHttp, BadlyFramedAnswersAreRefused) {
     SecureEnd end;
     std::string error;
   } cases[] = {
+      {"cut right after the status line", "HTTP/1.1 200 OK\r\n", kPlain, SecureEnd::TlsClose, cut},
+      {"https, cut right after the status line", "HTTP/1.1 200 OK\r\n", kSecure, SecureEnd::TlsClose, cut},
+      {"https, cut by a bare close after the status line", "HTTP/1.1 200 OK\r\n", kSecure, SecureEnd::BareClose,
+       cut},
+      {"cut after a field", "HTTP/1.1 200 OK\r\nX-Note: a\r\n", kPlain, SecureEnd::TlsClose, cut},
+      {"a head ended by bare CRs", "HTTP/1.1 200 OK\r\nContent-Length: 5\r\rhello", kPlain, SecureEnd::TlsClose,
+       cut},
+      {"https, a head ended by bare CRs", "HTTP/1.1 200 OK\r\nContent-Length: 5\r\rhello", kSecure,
+       SecureEnd::TlsClose, cut},
+      {"a bare CR in a field", "HTTP/1.1 200 OK\r\nX-Note: a\rContent-Length: 3\r\nContent-Length: 5\r\n\r\nhello",
+       kPlain, SecureEnd::TlsClose, bareCr},
+      {"https, a bare CR in the status line", "HTTP/1.1 200 OK\rX: y\r\nContent-Length: 5\r\n\r\nhello", kSecure,
+       SecureEnd::TlsClose, bareCr},
+      {"an empty line of a bare CR and a LF", "HTTP/1.1 200 OK\r\nContent-Length: 5\r\n\r\r\nhello", kPlain,
+       SecureEnd::TlsClose, bareCr},
+      {"a folded Transfer-Encoding", foldedChunked, kPlain, SecureEnd::TlsClose, folded},
+      {"https, a folded Transfer-Encoding", foldedChunked, kSecure, SecureEnd::TlsClose, folded},
+      {"a field folded with a tab", "HTTP/1.1 200 OK\r\nX-Note: a\r\n\tb\r\nContent-Length: 5\r\n\r\nhello", kPlain,
+       SecureEnd::TlsClose, folded},
+      {"https, HTTP/2 status line, cut", "HTTP/2 200\r\n\r\nhel", kSecure, SecureEnd::BareClose, otherVersion},
+      {"https, HTTP/2 status line to the TLS close", "HTTP/2 200\r\n\r\nhello", kSecure, SecureEnd::TlsClose,
+       otherVersion},
+      {"HTTP/2.0 status line", "HTTP/2.0 200 OK\r\nContent-Length: 5\r\n\r\nhello", kPlain, SecureEnd::TlsClose,
+       otherVersion},
       {"two lengths", "HTTP/1.1 200 OK\r\nContent-Length: 5\r\nContent-Length: 3\r\n\r\nhello",
        StandInServer::Kind::Plain, SecureEnd::TlsClose, twice},
       {"two equal lengths", "HTTP/1.1 200 OK\r\nContent-Length: 5\r\nContent-Length: 5\r\n\r\nhello",
@@ -709,6 +745,100 @@ TEST_F(CurlHttp, BadlyFramedAnswersAreRefused) {
     EXPECT_TRUE(r.body.empty()) << r.body.size() << " bytes";
   }
   std::remove(trusting.caFile.c_str());
+}
+
+// Heads the damage checks must still take: lines ended by a LF alone, blanks and tabs inside a
+// value, an empty value, a trailer after the chunks; over http and https.
+TEST_F(CurlHttp, WellFormedHeadsStillArrive) {
+  const CurlHttpOptions trusting{StandInCertificateFile()};
+  struct Case {
+    const char* what;
+    std::string answer;
+  } cases[] = {
+      {"LF line ends", "HTTP/1.1 200 OK\nContent-Length: 5\nX-Note: a\n\nhello"},
+      {"blanks and tabs inside a value, an empty value",
+       "HTTP/1.1 200 OK\r\nX-Note: a \t b\t\r\nX-Empty:\r\nContent-Length: 5\r\n\r\nhello"},
+      {"a trailer", "HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked\r\n\r\n5\r\nhello\r\n0\r\nX-Sum: 1\r\n\r\n"},
+      {"HTTP/1.0 with a length", "HTTP/1.0 200 OK\r\nContent-Length: 5\r\n\r\nhello"},
+  };
+  for (const Case& c : cases) {
+    for (StandInServer::Kind kind : {StandInServer::Kind::Plain, StandInServer::Kind::Secure}) {
+      SCOPED_TRACE(std::string(c.what) + (kind == StandInServer::Kind::Secure ? ", https" : ", http"));
+      StandInServer server(
+          [&](StandInServer& s) {
+            if (kind == StandInServer::Kind::Secure) SendSecurely(s, c.answer);
+            else s.Send(c.answer);
+          },
+          kind);
+      const HttpResult r = CurlHttpGet(server.Url(), kUpdateLogMaxBytes, 5000, trusting);
+      server.Wait();
+      EXPECT_TRUE(r.ok) << r.error;
+      EXPECT_EQ(r.body, "hello");
+    }
+  }
+  std::remove(trusting.caFile.c_str());
+}
+
+// An answer that truly comes in HTTP/2 frames ends with its stream, so over https it needs neither
+// a length nor chunks (here nghttpd's, told to send no length); only its status line's word for
+// the version would not tell it from an HTTP/1 answer cut at the connection's close.
+TEST_F(CurlHttp, AnHttp2AnswerEndedByItsStreamArrives) {
+  std::string nghttpd;
+  for (const char* path : {"/usr/sbin/nghttpd", "/usr/bin/nghttpd"})
+    if (access(path, X_OK) == 0) nghttpd = path;
+  if (nghttpd.empty()) GTEST_SKIP() << "nghttpd (Debian: nghttp2-server) is not installed";
+  const TempDir docs;
+  std::filesystem::create_directories(docs.path() / "en" / "logs");
+  const std::string log = LogText(5000);
+  std::ofstream(docs.File("en/logs/hqxFileLog.csv"), std::ios::binary) << log;
+  const CurlHttpOptions trusting{StandInCertificateFile()};
+  const std::string key = StandInKeyFile();
+  // A port free a moment ago.
+  uint16_t port = 0;
+  {
+    const int probe = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    sockaddr_in a{};
+    a.sin_family = AF_INET;
+    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    socklen_t len = sizeof a;
+    ASSERT_EQ(bind(probe, reinterpret_cast<sockaddr*>(&a), sizeof a), 0);
+    ASSERT_EQ(getsockname(probe, reinterpret_cast<sockaddr*>(&a), &len), 0);
+    port = ntohs(a.sin_port);
+    close(probe);
+  }
+  const pid_t server = fork();
+  ASSERT_GE(server, 0);
+  if (server == 0) {
+    const int null = open("/dev/null", O_WRONLY);
+    dup2(null, 1);
+    dup2(null, 2);
+    execl(nghttpd.c_str(), "nghttpd", "-a", "127.0.0.1", "-d", docs.path().c_str(), "--no-content-length",
+          std::to_string(port).c_str(), key.c_str(), trusting.caFile.c_str(), static_cast<char*>(nullptr));
+    _exit(127);
+  }
+  // Until it listens.
+  bool listening = false;
+  for (int i = 0; i < 100 && !listening; ++i) {
+    const int s = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    sockaddr_in a{};
+    a.sin_family = AF_INET;
+    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    a.sin_port = htons(port);
+    listening = connect(s, reinterpret_cast<sockaddr*>(&a), sizeof a) == 0;
+    close(s);
+    if (!listening) usleep(50000);
+  }
+  HttpResult r;
+  if (listening)
+    r = CurlHttpGet("https://127.0.0.1:" + std::to_string(port) + "/en/logs/hqxFileLog.csv", kUpdateLogMaxBytes, 5000,
+                    trusting);
+  kill(server, SIGTERM);
+  waitpid(server, nullptr, 0);
+  std::remove(trusting.caFile.c_str());
+  std::remove(key.c_str());
+  ASSERT_TRUE(listening) << "nghttpd did not listen";
+  EXPECT_TRUE(r.ok) << r.error;
+  EXPECT_TRUE(r.body == log) << r.body.size() << " bytes";
 }
 
 // A plain address goes through the web proxy the environment names, named whole in the request

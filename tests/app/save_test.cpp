@@ -93,6 +93,17 @@ class SaveFlows : public ::testing::Test {
   static bool IsKeptCopyOfB(const std::string& e) { return e.rfind("b.QGW.bak", 0) == 0; }
   std::string LastMessage() { return host().messages.empty() ? "<none>" : host().messages.back().text; }
   static std::string Comment() { return CurrentDevice() ? CurrentDevice()->GetPin(1)->comment : "<no device>"; }
+  // The working data of b.QGX, a Tavel01 project the program opened and saved with `comment` on
+  // pin 1.
+  std::string SavedWithComment(const std::string& comment) {
+    Header("b.QGX", "Tavel01");
+    EXPECT_TRUE(Load("b.QGX"));
+    Shell shell(nullptr);
+    shell.CreateFrame();
+    CurrentDevice()->SetPinComment(1, comment);
+    EXPECT_TRUE(shell.Shutdown());
+    return Text("b.QGW");
+  }
 
   // "Load project" on a listed project file; true when it opened.
   static bool Load(const std::string& fileName) {
@@ -700,11 +711,12 @@ TEST_F(SaveFlows, DamagedWorkingDataGetsOneMessageAndAKeptCopy) {
   Put("a.QGW", "PCOM001 from A\n");
   Header("b.QGX", "Tavel01");
   Put("b.QGW", damaged);
-  // The three lines that could not be read, and every other record of the part, which the cut
-  // file lacks.
-  const std::string message = "The working data file is damaged: 3 records could not be read and 15 are missing.\n" +
-                              P("b.QGW") +
-                              "\n\nThe project starts with what could be read.\nThe file is kept as \"b.QGW.bak\".";
+  // The three lines that could not be read, named, and every other record of the part, which the
+  // cut file lacks.
+  const std::string message =
+      "The working data file is damaged: 3 records could not be read (\\x{01}\\x{02} on line 2, CLK on line 3, "
+      "PORT002 on line 4) and 15 are missing.\n" +
+      P("b.QGW") + "\n\nThe project starts with what could be read.\nThe file is kept as \"b.QGW.bak\".";
   // At a project switch.
   ASSERT_TRUE(Load("a.QGX"));
   Shell shell(nullptr);
@@ -730,18 +742,29 @@ TEST_F(SaveFlows, DamagedWorkingDataGetsOneMessageAndAKeptCopy) {
   EXPECT_EQ(Text("b.QGW.bak2"), damaged);
 }
 
+// A comment with control characters inside (a NUL, a carriage return) follows the comment rule: they
+// are blanks, the file is read whole, and nothing is told or kept.
+TEST_F(SaveFlows, AControlCharacterInAPinCommentIsABlankAndNoDamage) {
+  std::string text = SavedWithComment("placeholder");
+  const std::string withControls("nul\0inside\rand cr", 17);
+  text.replace(text.find("placeholder"), std::string("placeholder").size(), withControls);
+  Put("b.QGW", text);
+  lib.Scan();
+  host().messages.clear();
+  ASSERT_TRUE(Load("b.QGX"));
+  Shell shell(nullptr);
+  shell.CreateFrame();
+  EXPECT_EQ(lib.Messages(), std::vector<std::string>{});
+  EXPECT_EQ(Comment(), "nul inside and cr");
+  EXPECT_FALSE(fs::exists(P("b.QGW.bak")));
+  EXPECT_TRUE(shell.Shutdown());
+  EXPECT_NE(Text("b.QGW").find("\nPCOM001 nul inside and cr\n"), std::string::npos) << Text("b.QGW");
+}
+
 // A pin's comment joined to its port line by a tab reads as no comment: the file is told damaged
 // and kept before the save at exit writes the project without the comment.
 TEST_F(SaveFlows, APinCommentJoinedToItsPortLineIsKeptBeforeTheNextSave) {
-  Header("b.QGX", "Tavel01");
-  {
-    ASSERT_TRUE(Load("b.QGX"));
-    Shell shell(nullptr);
-    shell.CreateFrame();
-    CurrentDevice()->SetPinComment(1, "kept");
-    ASSERT_TRUE(shell.Shutdown());
-  }
-  std::string damaged = Text("b.QGW");
+  std::string damaged = SavedWithComment("kept");
   const size_t lineEnd = damaged.find("\nPCOM001 kept\n");
   ASSERT_NE(lineEnd, std::string::npos) << damaged;
   damaged[lineEnd] = '\t';

@@ -281,19 +281,33 @@ TEST_F(EveryPartsFile, ANumberReadOnlyInPartCouldNotBeRead) {
   EXPECT_GT(spoiled, 1000);
 }
 
-// The engineer learns both numbers: what was there but could not be read, and what is not there.
-TEST(DamagedWorkingData, TheMessageGivesBothCounts) {
+// The engineer learns both numbers, what was there but could not be read and what is not there,
+// and which records could not be read: by the line's first word and its number, a few of them, the
+// rest counted; a name is shown as the eye can read it, and a long one cut.
+TEST(DamagedWorkingData, TheMessageGivesBothCountsAndNamesTheRecords) {
+  using Lines = std::vector<LoadOutcome::UnreadLine>;
   struct Case {
     int unread, missing;
+    Lines named;
     const char* first;  // the message's first line; nullptr: no message
   } cases[] = {
-      {0, 0, nullptr},
-      {1, 0, "The working data file is damaged: 1 record could not be read."},
-      {3, 0, "The working data file is damaged: 3 records could not be read."},
-      {0, 1, "The working data file is damaged: 1 record is missing."},
-      {0, 60, "The working data file is damaged: 60 records are missing."},
-      {1, 1, "The working data file is damaged: 1 record could not be read and 1 is missing."},
-      {1, 60, "The working data file is damaged: 1 record could not be read and 60 are missing."},
+      {0, 0, {}, nullptr},
+      {1, 0, {}, "The working data file is damaged: 1 record could not be read."},
+      {3, 0, {}, "The working data file is damaged: 3 records could not be read."},
+      {0, 1, {}, "The working data file is damaged: 1 record is missing."},
+      {0, 60, {}, "The working data file is damaged: 60 records are missing."},
+      {1, 1, {}, "The working data file is damaged: 1 record could not be read and 1 is missing."},
+      {1, 60, {}, "The working data file is damaged: 1 record could not be read and 60 are missing."},
+      {1, 0, {{"CLK", 4}}, "The working data file is damaged: 1 record could not be read (CLK on line 4)."},
+      {2, 3, {{"PORT002", 6}, {"PCOM002", 9}},
+       "The working data file is damaged: 2 records could not be read (PORT002 on line 6, PCOM002 on line 9) and 3 "
+       "are missing."},
+      {7, 0, {{"a", 1}, {"b", 2}, {"c", 3}, {"d", 4}, {"e", 5}},
+       "The working data file is damaged: 7 records could not be read (a on line 1, b on line 2, c on line 3, d on "
+       "line 4, e on line 5 and 2 more)."},
+      {2, 0, {{"\x01\x02", 2}, {std::string(40, 'x'), 3}},
+       "The working data file is damaged: 2 records could not be read (\\x{01}\\x{02} on line 2, "
+       "xxxxxxxxxxxxxxxxxxxxxxxx... on line 3)."},
   };
   for (const Case& c : cases) {
     LibraryFixture lib;
@@ -302,6 +316,7 @@ TEST(DamagedWorkingData, TheMessageGivesBothCounts) {
     d.lastLoad.state = LoadOutcome::kRead;
     d.lastLoad.unread = c.unread;
     d.lastLoad.missing = c.missing;
+    d.lastLoad.unreadLines = c.named;
     ReportProjectLoad(d);
     const std::vector<std::string> shown = lib.Messages();
     if (!c.first) {

@@ -188,8 +188,9 @@ TEST(WorkData, TextsCannotInjectRecords) {
   EXPECT_EQ(text.find("\nPORT002 1"), std::string::npos);
 }
 
-// A text value ends at a NUL byte, as every other reader of the file's texts reads it; so a
-// damaged file saves once into a form that then reads and saves unchanged.
+// A Keil text ends at a NUL byte, as every other reader of the file's texts reads it; in a pin's
+// comment a NUL is a blank, as the comment rule has it. Either way a damaged file saves once into a
+// form that then reads and saves unchanged.
 TEST(WorkData, TextRecordsEndAtANul) {
   using namespace std::string_literals;
   struct Case {
@@ -200,7 +201,7 @@ TEST(WorkData, TextRecordsEndAtANul) {
       {"KEIL_prjPath /x\0/y"s, "/x", "", ""},
       {"KEIL_prjFile \0cd"s, "", "", ""},
       {"KEIL_prjPath \0"s, "", "", ""},
-      {"PCOM001 led\0off"s, "", "", "led"},
+      {"PCOM001 led\0off"s, "", "", "led off"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.line);
@@ -214,6 +215,39 @@ TEST(WorkData, TextRecordsEndAtANul) {
     EXPECT_EQ(first.find('\0'), std::string::npos);
     ASSERT_TRUE(f.dev().LoadProject());
     EXPECT_EQ(f.SavedText(), first);
+  }
+}
+
+// A pin's comment read from the file follows the one rule a comment typed or pasted follows: every
+// control character a blank (a NUL or a carriage return inside the line included), the blanks
+// before it dropped. Only LF and CRLF end a line, and a carriage return closing the file is the
+// end of its last line. Such a comment is read whole: nothing counts as lost.
+TEST(WorkData, APinCommentFromTheFileFollowsTheCommentRule) {
+  using namespace std::string_literals;
+  struct Case {
+    const char* what;
+    std::string inFile;  // between "PCOM001 " and the line end
+    const char* lineEnd;
+    std::string comment;
+  } cases[] = {
+      {"a lone carriage return", "cr\rhere", "\n", "cr here"},
+      {"a NUL", "nul\0inside"s, "\n", "nul inside"},
+      {"a tab, a DEL, a C1 control and a line separator", "a\tb\x7f" "c\xC2\x85" "d\xE2\x80\xA8" "e", "\n", "a b c d e"},
+      {"control characters first", "\r\0\x01 lead"s, "\n", "lead"},
+      {"a carriage return before the CRLF", "end\r", "\r\n", "end "},
+      {"CRLF", "end", "\r\n", "end"},
+      {"a carriage return closing the file", "end", "\r", "end"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    DeviceFixture f(std::make_unique<CommonDevice>(), "Dev", "DIP", FourPins());
+    WriteFile(f.workFile(), "PCOM001 " + c.inFile + c.lineEnd);
+    ASSERT_TRUE(f.dev().LoadProject());
+    EXPECT_EQ(std::string(f.dev().GetPin(1)->comment), c.comment);
+    // What the pin dialog and the grid keep of the same text.
+    EXPECT_EQ(PinCommentAsKept(c.inFile), c.comment);
+    EXPECT_EQ(f.dev().lastLoad.unread, 0);
+    EXPECT_EQ(f.dev().lastLoad.missing, 0);
   }
 }
 
@@ -663,8 +697,9 @@ TEST(WorkData, CountsWhatADamagedFileLost) {
   f.dev().SetKeilProjectFile("demo");
   f.dev().SetPinComment(1, "c");
   const std::string saved = f.SavedText();
+  // A NUL ends no text but a comment's, where it is a blank.
   std::string withNul = saved;
-  withNul.insert(withNul.find("PCOM001 c") + 9, std::string("\0x", 2));
+  withNul.insert(withNul.find("KEIL_prjPath /k") + 15, std::string("\0x", 2));
   struct Case {
     const char* what;
     std::string text;
@@ -675,6 +710,7 @@ TEST(WorkData, CountsWhatADamagedFileLost) {
       {"blank lines", saved + "\n   \n\r\n", 0},
       {"binary junk", saved + "\x7f" "ELF\x02\x01\n" "zz zz\n", 2},
       {"a NUL byte in a record", withNul, 1},
+      {"a NUL byte in a comment", ReplacedOnce(saved, "PCOM001 c", std::string("PCOM001 c\0x", 11)), 0},
       {"cut off at the end", saved + "PORT004 -1 1", 1},
       {"a last record whole but for its line end", saved + "PORT004 -1 1 0 0 1", 0},
       {"cut off inside the last real", saved.substr(0, saved.find("CLK")) + "CLK 0 0 80", 1},
@@ -691,7 +727,9 @@ TEST(WorkData, CountsWhatADamagedFileLost) {
       {"a first-match record twice", saved + "CLK 1 1 1.0\n", 1},
       {"a comment longer than a comment is kept", saved + "PCOM002 " + std::string(600, 'x') + "\n", 1},
       {"a comment as long as a comment is kept", saved + "PCOM002 " + std::string(127, 'x') + "\n", 0},
-      {"a comment kept whole once on one line", saved + "PCOM002 " + std::string(126, 'x') + "\r\t\n", 0},
+      {"a comment kept whole once on one line", saved + "PCOM002 " + std::string(126, 'x') + "\t\r\n", 0},
+      {"a carriage return inside a comment one of its blanks", saved + "PCOM002 " + std::string(126, 'x') + "\r\t\n",
+       1},
       {"a line longer than any record", saved + "PCOM002 " + std::string(CDataReader::kMaxFile / 2, 'x') + "\n", 1},
   };
   for (const Case& c : cases) {
@@ -707,6 +745,25 @@ TEST(WorkData, CountsWhatADamagedFileLost) {
   EXPECT_FALSE(f.dev().LoadProject());
   EXPECT_EQ(f.dev().lastLoad.state, LoadOutcome::kUnreadable);
   EXPECT_EQ(f.dev().lastLoad.reason, SystemText(EISDIR));
+}
+
+// The load keeps the first few lines it could not read, in file order, by the record's name as the
+// line begins it and the line's number, for the message to name them.
+TEST(WorkData, TheLoadNamesTheFirstLinesItCouldNotRead) {
+  DeviceFixture f(std::make_unique<CommonDevice>(), "Dev", "DIP", FourPins());
+  const std::string saved = f.SavedText();
+  const int lines = static_cast<int>(SplitLines(saved).size());
+  std::string text = ReplacedOnce(saved, "CLK 0 0", "CLK x 0");
+  text += "  zz 1\n" + std::string(100, 'y') + " 2\n\n";
+  for (int i = 0; i < 4; ++i) text += "junk" + std::to_string(i) + "\n";
+  WriteFile(f.workFile(), text);
+  f.dev().LoadProject();
+  EXPECT_EQ(f.dev().lastLoad.unread, 7);
+  std::vector<std::pair<std::string, int>> named;
+  for (const LoadOutcome::UnreadLine& u : f.dev().lastLoad.unreadLines) named.emplace_back(u.tag, u.line);
+  const std::vector<std::pair<std::string, int>> expected = {
+      {"CLK", 4}, {"zz", lines + 1}, {std::string(64, 'y'), lines + 2}, {"junk0", lines + 4}, {"junk1", lines + 5}};
+  EXPECT_EQ(named, expected);
 }
 
 // A cut or damaged file also lost the records that are not there at all: every record the
@@ -932,7 +989,8 @@ TEST(WorkData, AFileWithoutAnyRecordIsEmpty) {
 }
 
 // A text record never ends with, nor holds, a line end: what was read is what the next save writes
-// and what the save after it writes again (a carriage return alone, before a NUL, inside a text).
+// and what the save after it writes again (a carriage return alone, before a NUL, inside a text; in
+// a comment each is a blank).
 TEST(WorkData, TextValuesReadBackTheSameEverySave) {
   struct Case {
     const char* what;
@@ -942,7 +1000,7 @@ TEST(WorkData, TextValuesReadBackTheSameEverySave) {
       {"a lone carriage return", "KEIL_prjPath \r\r\nKEIL_prjFile \r\nPCOM001 \r\r\n", "", "", ""},
       {"a carriage return before a NUL", std::string("KEIL_prjPath \r\0x\nPCOM001 \r\0\n", 28), "", "", ""},
       {"carriage returns in and after texts", "KEIL_prjPath /a\rb\r\r\nKEIL_prjFile p\r\r\nPCOM001 c\rd\r\r\n",
-       "/ab", "p", "cd"},
+       "/ab", "p", "c d "},
       {"a carriage return as the last byte", "KEIL_prjFile q\r", "", "q", ""},
   };
   for (const Case& c : cases) {

@@ -114,13 +114,19 @@ struct SslFree {
 
 }  // namespace
 
-std::string StandInCertificateFile() {
+namespace {
+std::string WrittenBesideTheTests(const std::string& name, const char* text) {
   const char* tmp = std::getenv("TMPDIR");
   const std::filesystem::path path =
-      std::filesystem::path(tmp && *tmp ? tmp : "/tmp") / ("brenlo-standin-" + std::to_string(getpid()) + ".pem");
-  std::ofstream(path, std::ios::binary | std::ios::trunc) << kStandInCertificate;
+      std::filesystem::path(tmp && *tmp ? tmp : "/tmp") / ("brenlo-standin-" + std::to_string(getpid()) + name);
+  std::ofstream(path, std::ios::binary | std::ios::trunc) << text;
   return path.string();
 }
+}  // namespace
+
+std::string StandInCertificateFile() { return WrittenBesideTheTests(".pem", kStandInCertificate); }
+
+std::string StandInKeyFile() { return WrittenBesideTheTests("-key.pem", kStandInKey); }
 
 bool SendSecurely(StandInServer& s, std::string_view answer, SecureEnd end) {
   std::unique_ptr<SSL_CTX, SslFree> ctx(SSL_CTX_new(TLS_server_method()));

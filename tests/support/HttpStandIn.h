@@ -60,6 +60,8 @@ class StandInServer {
 extern const char kStandInCertificate[];
 // A file holding it, for a client told to trust it.
 std::string StandInCertificateFile();
+// A file holding its private key, for a server of another program's that answers in its name.
+std::string StandInKeyFile();
 
 // How a secure stand-in ends its answer: as some secure servers do, with the TLS close while the
 // connection stays open until the client closes its end; or as anyone on the path could cut it,

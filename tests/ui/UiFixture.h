@@ -5,8 +5,11 @@
 #include <QApplication>
 #include <QClipboard>
 #include <QColor>
+#include <QDockWidget>
 #include <QLineEdit>
+#include <QMainWindow>
 #include <QTest>
+#include <QTreeWidget>
 
 #include <algorithm>
 #include <cmath>
@@ -36,6 +39,25 @@ inline double Contrast(QColor a, QColor b) {
   return (std::max(la, lb) + 0.05) / (std::min(la, lb) + 0.05);
 }
 
+// Types `text` on a grid row as the engineer does: the first key on the selected row opens its
+// editor, the others go on into the editor, `pauseBefore` (if any) after a pause longer than a
+// list's key search waits for the next key. The open editor, or nullptr.
+inline QWidget* TypeOnGridRow(QTreeWidget* tree, QTreeWidgetItem* row, const QString& text,
+                              qsizetype pauseBefore = -1) {
+  tree->scrollToItem(row);
+  tree->setFocus();
+  tree->setCurrentItem(row, 0);
+  QTest::keyClick(tree, text.at(0).toLatin1());
+  QWidget* editor = tree->indexWidget(tree->currentIndex());
+  if (!editor) return nullptr;
+  QWidget* keys = editor->focusProxy() ? editor->focusProxy() : editor;
+  for (qsizetype i = 1; i < text.size(); ++i) {
+    if (i == pauseBefore) QTest::qWait(QApplication::keyboardInputInterval() + 100);
+    QTest::keyClick(keys, text.at(i).toLatin1());
+  }
+  return editor;
+}
+
 // Replaces a field's whole text as the engineer would: typed key by key, or pasted from the
 // clipboard with Ctrl+V.
 inline void TypeOrPasteOver(QLineEdit* line, const QString& text, bool paste) {
@@ -46,6 +68,58 @@ inline void TypeOrPasteOver(QLineEdit* line, const QString& text, bool paste) {
   } else {
     QTest::keyClicks(line, text);
   }
+}
+
+// Drags the edge between a docked pane and the documents with the mouse, as the engineer sizes a
+// pane, so that the pane becomes `size` wide (a side pane) or high (the output pane), as far as
+// the window lets it.
+inline void DragPaneEdge(QMainWindow& window, QDockWidget* pane, int size) {
+  QApplication::processEvents();
+  const QRect documents = window.centralWidget()->geometry(), at = pane->geometry();
+  QPoint edge, by;
+  switch (window.dockWidgetArea(pane)) {
+    case Qt::LeftDockWidgetArea:
+      edge = QPoint((at.right() + documents.left()) / 2, at.center().y());
+      by = QPoint(size - at.width(), 0);
+      break;
+    case Qt::RightDockWidgetArea:
+      edge = QPoint((documents.right() + at.left()) / 2, at.center().y());
+      by = QPoint(at.width() - size, 0);
+      break;
+    default:
+      edge = QPoint(at.center().x(), (documents.bottom() + at.top()) / 2);
+      by = QPoint(0, at.height() - size);
+  }
+  QTest::mousePress(&window, Qt::LeftButton, {}, edge);
+  QTest::mouseMove(&window, edge + by);
+  // The window moves the edge on a timer of its own.
+  QApplication::processEvents();
+  QTest::mouseRelease(&window, Qt::LeftButton, {}, edge + by);
+  QApplication::processEvents();
+}
+
+// Chooses the device in the project selection and starts a new project of that name.
+inline void NewProject(StartDialogModel& m, const std::string& device, const std::string& name) {
+  // The series ("Tavel1....") whose name begins the device's name the furthest.
+  size_t longest = 0;
+  for (size_t i = 0; i < m.series.size(); ++i) {
+    const std::string prefix = m.series[i].substr(0, m.series[i].find('.'));
+    if (device.rfind(prefix, 0) == 0 && prefix.size() > longest) {
+      longest = prefix.size();
+      m.SelectSeries(static_cast<int>(i));
+    }
+  }
+  for (size_t i = 0; i < m.devices.size(); ++i)
+    if (m.devices[i] == device) m.SelectDevice(static_cast<int>(i));
+  m.EditProjectName(name);
+  m.ClickNew();
+}
+
+// Loads the project of that file name ("Demo.QGX") in the project selection.
+inline void LoadProject(StartDialogModel& m, const std::string& fileName) {
+  for (size_t i = 0; i < m.projects.size(); ++i)
+    if (m.projects[i] == fileName) m.SelectProject(static_cast<int>(i));
+  m.ClickLoad();
 }
 
 class CDev_UiTest : public CDev_Parent {

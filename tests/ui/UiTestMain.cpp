@@ -19,6 +19,8 @@ int main(int argc, char** argv) {
   tzset();
   QTemporaryDir profile;
   qputenv("XDG_CONFIG_HOME", QFile::encodeName(profile.path()));
+  // Nor the engineer's own records (the state folder).
+  qputenv("XDG_STATE_HOME", QFile::encodeName(profile.path() + "/state"));
   // The desktop's fixed font is DejaVu Sans Mono unless a run names another (tests/ui/fonts).
   if (!qEnvironmentVariableIsSet("FONTCONFIG_FILE")) {
     qputenv("FONTCONFIG_FILE", BRENLO_UI_FONTS_DIR "/dejavu_sans_mono.conf");

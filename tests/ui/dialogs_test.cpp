@@ -9,6 +9,8 @@
 #include <QLineEdit>
 #include <QListWidget>
 #include <QMessageBox>
+#include <QPageSetupDialog>
+#include <QPrinter>
 #include <QPointer>
 #include <QPushButton>
 #include <QScreen>
@@ -28,6 +30,7 @@
 #include "app/ui/PinDialog.h"
 #include "app/ui/QtHost.h"
 #include "app/ui/StartDialog.h"
+#include "app/ui/WindowLayout.h"
 #include "framework/Device.h"
 #include "framework/DeviceTable.h"
 #include "framework/Paths.h"
@@ -42,6 +45,36 @@ QStringList Entries(QComboBox* box) {
   QStringList out;
   for (int i = 0; i < box->count(); ++i) out << box->itemText(i);
   return out;
+}
+
+// Qt's page setup at scale 1.5 is taller than a 1,366 x 768 laptop's screen leaves beside a
+// panel: fitted, it lies inside the available area, its buttons in reach. Runs under a window
+// manager on that screen (tests/ui/CMakeLists.txt), whose frames take room.
+TEST(Dialogs, PageSetupFitsTheAvailableArea) {
+  QWidget main;  // a framed window for the dialog's parent, as the main window is
+  main.resize(400, 300);
+  main.show();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(&main));
+  // A window manager frames a window a moment after it shows.
+  for (int i = 0; i < 50 && QGuiApplication::platformName() != "offscreen" && main.frameGeometry() == main.geometry(); ++i)
+    QTest::qWait(20);
+  QPrinter printer;
+  QPageSetupDialog dialog(&printer, &main);
+  FitDialogIntoScreen(dialog, main.frameGeometry().size() - main.geometry().size());
+  dialog.show();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(&dialog));
+  for (int i = 0; i < 50 && QGuiApplication::platformName() != "offscreen" && dialog.frameGeometry() == dialog.geometry(); ++i)
+    QTest::qWait(20);
+  QApplication::processEvents();
+  const QRect avail = dialog.screen()->availableGeometry(), at = dialog.frameGeometry();
+  EXPECT_TRUE(avail.contains(at)) << at.x() << "," << at.y() << " " << at.width() << "x" << at.height() << " in "
+                                  << avail.width() << "x" << avail.height();
+  const QList<QPushButton*> buttons = dialog.findChildren<QPushButton*>();
+  ASSERT_FALSE(buttons.isEmpty());
+  for (QPushButton* b : buttons) {
+    EXPECT_TRUE(b->isVisible());
+    EXPECT_TRUE(avail.contains(QRect(b->mapToGlobal(QPoint(0, 0)), b->size()))) << b->text().toStdString();
+  }
 }
 
 TEST(PinDialog, PortPinShowsDirectionAndFeaturesAndOkWrites) {

@@ -10,6 +10,10 @@
 #include <QFileInfo>
 #include <QGuiApplication>
 #include <QListWidget>
+#include <QPrintPreviewDialog>
+#include <QPrintPreviewWidget>
+#include <QPrinter>
+#include <QPrinterInfo>
 #include <QScreen>
 #include <QSettings>
 #include <QStatusBar>
@@ -18,6 +22,7 @@
 #include <QStyleOption>
 #include <QTabBar>
 #include <QTabWidget>
+#include <QTimer>
 #include <QToolButton>
 #include <QTreeWidget>
 
@@ -494,8 +499,8 @@ TEST(MainWindow, SqueezedPanesWidenAgainAndAreNotRestoredSqueezed) {
     EXPECT_GE(opened.valueColumn, 100);
     // Panes the engineer set to other widths are kept as they were, also narrower than they
     // need, and also when the window squeezed them before it closed.
-    f.window->resizeDocks({f.window->findChild<QDockWidget*>("FileView"), f.window->findChild<QDockWidget*>("Properties")},
-                          {170, 165}, Qt::Horizontal);
+    DragPaneEdge(*f.window, f.window->findChild<QDockWidget*>("FileView"), 170);
+    DragPaneEdge(*f.window, f.window->findChild<QDockWidget*>("Properties"), 165);
     PanesOf(*f.window);
     f.window->resize(300, 300);
     PanesOf(*f.window);
@@ -533,8 +538,9 @@ TEST(MainWindow, PanesComeBackAsTheyWereAfterTheWindowShrank) {
   };
   for (Sizes engineers : {Sizes{0, 0, 0}, Sizes{175, 290, 190}, Sizes{120, 165, 90}}) {
     if (engineers.files) {
-      f.window->resizeDocks({files, props}, {engineers.files, engineers.properties}, Qt::Horizontal);
-      f.window->resizeDocks({output}, {engineers.output}, Qt::Vertical);
+      DragPaneEdge(*f.window, files, engineers.files);
+      DragPaneEdge(*f.window, props, engineers.properties);
+      DragPaneEdge(*f.window, output, engineers.output);
     }
     const std::string before = panes();
     SCOPED_TRACE(before);
@@ -805,6 +811,54 @@ TEST(MainWindow, PrintIsOffWithoutAWindowToPrint) {
   EXPECT_TRUE(preview->isEnabled());
   f.window->Documents()->CloseDocument(f.window->FindPackageView());
   EXPECT_FALSE(print->isEnabled());
+}
+
+// Without a printer on the system there is none to set up: Print Setup says so, and Qt's page
+// setup, which warns of any printer but a system one, does not come up.
+TEST(MainWindow, PrintSetupWithoutAPrinterSaysSo) {
+  if (!QPrinterInfo::availablePrinterNames().isEmpty()) GTEST_SKIP() << "a printer is installed";
+  UiFixture f;
+  QAction* setup = MenuAction(*f.window, "P&rint Setup...");
+  ASSERT_NE(setup, nullptr);
+  static QStringList logged;
+  logged.clear();
+  const QtMessageHandler before =
+      qInstallMessageHandler([](QtMsgType, const QMessageLogContext&, const QString& text) { logged << text; });
+  // Whatever comes up, nothing waits for a click.
+  QTimer::singleShot(0, [] {
+    if (QWidget* dialog = QApplication::activeModalWidget()) dialog->close();
+  });
+  setup->trigger();
+  qInstallMessageHandler(before);
+  EXPECT_EQ(logged.join('\n').toStdString(), "");
+  ASSERT_EQ(f.host().messages.size(), 1u);
+  EXPECT_EQ(f.host().messages[0].text,
+            "No printer is installed, so there is no printer to set up.\nPrint can write the document to a PDF file.");
+}
+
+// What a print's dialog chooses of the printer holds for the prints after, as the system's own
+// print setup does: an orientation chosen in Print Preview is the next preview's and print's.
+TEST(MainWindow, APrintsChoicesHoldForTheNextPrint) {
+  UiFixture f;
+  f.window->Documents()->Activate(f.window->FindPackageView());
+  QAction* preview = MenuAction(*f.window, "Print Pre&view");
+  ASSERT_NE(preview, nullptr);
+  std::vector<QPageLayout::Orientation> seen;
+  auto look = [&](bool turn) {
+    QTimer::singleShot(0, [&seen, turn] {
+      auto* dialog = qobject_cast<QPrintPreviewDialog*>(QApplication::activeModalWidget());
+      if (!dialog) return;
+      seen.push_back(dialog->printer()->pageLayout().orientation());
+      if (turn) dialog->findChild<QPrintPreviewWidget*>()->setLandscapeOrientation();
+      dialog->reject();
+    });
+    preview->trigger();
+  };
+  look(true);
+  look(false);
+  ASSERT_EQ(seen.size(), 2u);
+  EXPECT_EQ(seen[0], QPageLayout::Portrait);
+  EXPECT_EQ(seen[1], QPageLayout::Landscape);
 }
 
 TEST(MainWindow, PackagePrintsToPdf) {

@@ -6,6 +6,7 @@
 #include <QGuiApplication>
 #include <QImage>
 #include <QLineEdit>
+#include <QListWidget>
 #include <QStatusBar>
 #include <QTreeWidget>
 #include <QPageLayout>
@@ -28,6 +29,7 @@
 #include <set>
 
 #include "app/DeviceFactory.h"
+#include "app/Project.h"
 #include "app/PropertyEdit.h"
 #include "app/ui/PropertyGridView.h"
 #include "app/ui/DocumentArea.h"
@@ -696,6 +698,17 @@ void WaitUntilSettled(MainWindow& window) {
   }
 }
 
+// Where the output list shows part of a line, cut at the pane's edge: the list's height and its
+// line's; empty where it shows whole lines or none.
+std::string CutOutputLine(MainWindow& window) {
+  QListWidget* list = window.WarningList();
+  if (!list->isVisible()) return "";
+  const int line = list->count() > 0 ? list->sizeHintForRow(0) : list->fontMetrics().lineSpacing();
+  const int shown = list->viewport()->isVisible() ? list->viewport()->height() : 0;
+  if (line > 0 && shown % line == 0) return "";
+  return Fmt("the output list shows %d px of lines %d px high", shown, line);
+}
+
 // A first start shows the whole drawing of whichever part opens (title, pins, numbers and labels,
 // with nothing to scroll to either way), beside the header and with the side panes as wide as
 // they need to be, the window and its frame inside the screen's available area, no text below 7
@@ -793,8 +806,20 @@ TEST(PackageView, FirstStartShowsEveryPartsWholeChip) {
     EXPECT_TRUE(tabs->tabBar()->isVisible() && output->rect().contains(tabBar) &&
                 tabs->tabBar()->height() >= tabs->tabBar()->sizeHint().height())
         << "the output pane's tabs cut: " << tabBar.height() << " of " << tabs->tabBar()->sizeHint().height() << " px shown";
+    EXPECT_EQ(CutOutputLine(window), "");
   }
 }
+
+// The sample library, scanned, and a profile that keeps no window layout: the next window opens
+// as at a first start.
+struct FirstStartOfTheSampleLibrary {
+  LibraryFixture lib;
+  FirstStartOfTheSampleLibrary() {
+    lib.CopySampleLibrary();
+    EXPECT_TRUE(lib.Scan().empty());
+    QSettings("Yvor Dozuvevuvorev", "Brenlo").remove("PaneLayout");
+  }
+};
 
 // On a screen too short for the tallest chip beside the output pane's lines and the package
 // window's tab, a first start takes them for it; a window grown later gives both back, the output
@@ -802,13 +827,7 @@ TEST(PackageView, FirstStartShowsEveryPartsWholeChip) {
 // at any time. Runs on the 1,366 x 768 laptop screen at scale 1.5 (tests/ui/CMakeLists.txt).
 TEST(PackageView, RoomTakenForATallChipComesBackAsTheWindowGrows) {
   if (QGuiApplication::primaryScreen()->availableGeometry().height() >= 600) GTEST_SKIP() << "a screen tall enough for every chip";
-  LibraryFixture lib;
-  lib.CopySampleLibrary();
-  ASSERT_TRUE(lib.Scan().empty());
-  {
-    QSettings s("Yvor Dozuvevuvorev", "Brenlo");
-    s.remove("PaneLayout");
-  }
+  const FirstStartOfTheSampleLibrary lib;
   currentDevice = -1;
   for (int i = 0; i < DeviceCount(); ++i)
     if (deviceTable[static_cast<size_t>(i)]->deviceName == "Tavel10") currentDevice = i;
@@ -838,6 +857,7 @@ TEST(PackageView, RoomTakenForATallChipComesBackAsTheWindowGrows) {
   if (window.WarningList()->height() < window.WarningList()->fontMetrics().lineSpacing()) {
     EXPECT_EQ(output->windowTitle(), "Output (2 warnings)");
   }
+  EXPECT_EQ(CutOutputLine(window), "");
 
   window.resize(window.width(), window.height() + 400);
   WaitUntilSettled(window);
@@ -850,9 +870,119 @@ TEST(PackageView, RoomTakenForATallChipComesBackAsTheWindowGrows) {
   // Lowered again, the pane is the engineer's to enlarge.
   window.resize(window.width(), window.height() - 400);
   WaitUntilSettled(window);
-  window.resizeDocks({output}, {160}, Qt::Vertical);
+  DragPaneEdge(window, output, 160);
   QApplication::processEvents();
   EXPECT_GE(output->height(), 150);
+}
+
+// Only the engineer's own drag sizes a pane for good. Where Folvin05's 108 pins need the output
+// pane's lines (a 1,366 x 768 laptop at scale 1.5 with a panel, tests/ui/CMakeLists.txt), a
+// project switch to a small chip gives the pane its lines back, and the switch back takes them
+// again: the chip opens as it did at the start, and so after a restart. The profile keeps
+// no pane size the engineer did not drag.
+TEST(PackageView, TheProgramsOwnUnfoldIsNoSizeOfTheEngineers) {
+  const FirstStartOfTheSampleLibrary lib;
+  for (const auto& [device, name] : {std::pair{"Ebrel02", "e2"}, {"Folvin05", "f5"}}) {
+    SetStartDialogRunner([device, name](StartDialogModel& m) { NewProject(m, device, name); });
+    ASSERT_TRUE(RunStartDialog());
+  }
+  ASSERT_EQ(CurrentDevice()->deviceName, "Folvin05");
+  ASSERT_EQ(SaveOpenProject(), "");
+  ShellDialogs dialogs;
+  dialogs.about = [](QWidget*) {};
+  std::unique_ptr<MainWindow> window;
+  QDockWidget* output = nullptr;
+  // A start; the window before it closes first, and keeps its layout in the profile.
+  auto start = [&] {
+    if (window) window->close();
+    window = std::make_unique<MainWindow>(dialogs);
+    output = window->findChild<QDockWidget*>("Output");
+    window->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(window.get()));
+    window->FinishStartUp();
+    WaitUntilSettled(*window);
+  };
+  auto load = [&](const std::string& file) {
+    SetStartDialogRunner([file](StartDialogModel& m) { LoadProject(m, file); });
+    window->OnNewOrLoadProject();
+    WaitUntilSettled(*window);
+  };
+  auto whole = [&]() -> std::string {
+    PackageView* v = window->FindPackageView();
+    if (!v) return "no package window";
+    const QSize least = v->LeastSize(), shown = v->viewport()->size();
+    if (least.width() <= shown.width() && least.height() <= shown.height()) return "";
+    return Fmt("%s needs %dx%d, shown %dx%d; output %d high", CurrentDevice()->deviceName.c_str(), least.width(),
+               least.height(), shown.width(), shown.height(), output->height());
+  };
+  auto sized = [] {
+    return QSettings("Yvor Dozuvevuvorev", "Brenlo").value("PaneLayout/Sized").toStringList().join(",").toStdString();
+  };
+  start();
+  const int lowered = output->height();
+  // Whole, or where the screen can't hold it, at the floor with scroll bars.
+  const std::string atStart = whole();
+  if (lowered >= 140) GTEST_SKIP() << "a screen where Folvin05's chip needs nothing of the output pane";
+  load("e2.QGX");
+  ASSERT_EQ(CurrentDevice()->deviceName, "Ebrel02");
+  EXPECT_GT(output->height(), lowered) << "the output pane gets its lines back";
+  load("f5.QGX");
+  ASSERT_EQ(CurrentDevice()->deviceName, "Folvin05");
+  EXPECT_EQ(whole(), atStart);
+  EXPECT_EQ(output->height(), lowered);
+  for (int restart = 1; restart <= 2; ++restart) {
+    SCOPED_TRACE(Fmt("start %d", restart + 1));
+    start();
+    EXPECT_EQ(sized(), "");
+    EXPECT_EQ(whole(), atStart);
+    EXPECT_EQ(output->height(), lowered);
+  }
+  // A drag of the engineer's is a size for good.
+  DragPaneEdge(*window, output, lowered + 40);
+  window->close();
+  EXPECT_EQ(sized(), Fmt("Output=%d", lowered + 40));
+  SetStartDialogRunner(nullptr);
+  QSettings("Yvor Dozuvevuvorev", "Brenlo").remove("PaneLayout");
+}
+
+// A window the engineer sized and placed comes back so at the next start, also where the chip
+// does not fit it: the room for the chip comes from inside the window (and where that is not
+// enough, the chip opens at the floor with scroll bars).
+TEST(MainWindow, RestoredWindowKeepsItsSizeAndPlaceWhereTheChipDoesNotFit) {
+  const FirstStartOfTheSampleLibrary lib;
+  SetStartDialogRunner([](StartDialogModel& m) { NewProject(m, "Quist01", "q1"); });
+  ASSERT_TRUE(RunStartDialog());
+  SetStartDialogRunner(nullptr);
+  ShellDialogs dialogs;
+  dialogs.about = [](QWidget*) {};
+  const QRect avail = QGuiApplication::primaryScreen()->availableGeometry();
+  const QSize size(std::min(700, avail.width() - 60), std::min(450, avail.height() - 60));
+  QRect closed;
+  {
+    MainWindow window(dialogs);
+    window.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+    window.FinishStartUp();
+    WaitUntilSettled(window);
+    window.resize(size);
+    window.move(avail.left() + 31, avail.top() + 20);
+    WaitUntilSettled(window);
+    closed = window.frameGeometry();
+    ASSERT_TRUE(avail.contains(closed));
+    PackageView* v = window.FindPackageView();
+    ASSERT_NE(v, nullptr);
+    ASSERT_GT(v->LeastSize().width(), v->viewport()->width()) << "the chip fits: the test shows nothing";
+    window.close();
+  }
+  MainWindow window(dialogs);
+  window.show();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+  window.FinishStartUp();
+  WaitUntilSettled(window);
+  const QRect opened = window.frameGeometry();
+  EXPECT_EQ(opened, closed) << Fmt("closed at %d,%d %dx%d, opened at %d,%d %dx%d", closed.x(), closed.y(), closed.width(),
+                                   closed.height(), opened.x(), opened.y(), opened.width(), opened.height());
+  QSettings("Yvor Dozuvevuvorev", "Brenlo").remove("PaneLayout");
 }
 
 // Zooming out always comes back to the fitted whole chip: it is a step of its own between the

@@ -6,6 +6,8 @@
 #include <QComboBox>
 #include <QLineEdit>
 #include <QPointer>
+#include <QScrollBar>
+#include <QHeaderView>
 #include <QScreen>
 #include <QSignalSpy>
 #include <QSpinBox>
@@ -58,6 +60,18 @@ struct GridFixture {
     return view.Tree()->indexWidget(view.Tree()->currentIndex());
   }
 
+  // A list row in a group of its own, as the devices make them: its options only, or free typing.
+  CGridProperty* AddList(const char* group, const char* name, const char* value, std::vector<std::string> options,
+                         bool freeTyping = false) {
+    CGridProperty* g = model.FindProperty(group);
+    if (!g) g = model.AddProperty(CGridProperty::MakeGroup(group));
+    CGridProperty* item = g->AddSubItem(CGridProperty::MakeItem(name, value, "One of the options"));
+    item->SetOptions(std::move(options));
+    item->AllowEdit(freeTyping);
+    view.Sync();
+    return item;
+  }
+
   // Commits and closes the open editor the way the view does on Enter.
   void CloseEditor(QWidget* editor) {
     auto* delegate = view.Tree()->itemDelegate();
@@ -91,7 +105,10 @@ TEST(PropertyGridView, EditorsFollowWhatTheItemOffers) {
     if (std::string(c.kind) == "combo") {
       auto* combo = qobject_cast<QComboBox*>(editor);
       ASSERT_NE(combo, nullptr);
-      EXPECT_FALSE(combo->isEditable());
+      // Its field takes typed text, matched with the options when it is committed, and
+      // completes nothing by itself.
+      EXPECT_TRUE(combo->isEditable());
+      EXPECT_EQ(combo->completer(), nullptr);
       EXPECT_EQ(combo->count(), 3);
       EXPECT_EQ(combo->currentText(), "Off");
     } else if (std::string(c.kind) == "spin") {
@@ -488,7 +505,7 @@ TEST(PropertyGridView, OptionEditorKeys) {
       {"Down Down Up", {Qt::Key_Down, Qt::Key_Down, Qt::Key_Up}, true, "Off"},
       {"Down Enter", {Qt::Key_Down, Qt::Key_Return}, false, "Timer"},
       {"Down Down Escape", {Qt::Key_Down, Qt::Key_Down, Qt::Key_Escape}, false, "Off"},
-      {"End Enter", {Qt::Key_End, Qt::Key_Enter}, false, "Counter"},
+      {"Down Down Enter", {Qt::Key_Down, Qt::Key_Down, Qt::Key_Enter}, false, "Counter"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -597,8 +614,9 @@ TEST(PropertyGridView, AltDownOnASelectedOptionRowOpensTheList) {
 }
 
 // A printable key on a selected value row opens its editor with that key typed, from either
-// column, and the keys after it go on into the editor; Enter takes the text. A list row finds
-// the option the key begins. The arrows still move between rows, and a group row has no value.
+// column, and the keys after it go on into the editor; Enter takes the text. On a list row the
+// text stays as typed until Enter, which sets the one option it begins. The arrows still move
+// between rows, and a group row has no value.
 TEST(PropertyGridView, TypingOnASelectedValueRowStartsItsEditor) {
   const struct {
     CGridProperty* GridFixture::*item;
@@ -623,7 +641,7 @@ TEST(PropertyGridView, TypingOnASelectedValueRowStartsItsEditor) {
         EXPECT_EQ(line->text(), typed);
       }
       if (auto* combo = qobject_cast<QComboBox*>(editor)) {
-        EXPECT_EQ(combo->currentText(), c.value);
+        EXPECT_EQ(combo->currentText(), typed);
       }
       QTest::keyClick(keys, Qt::Key_Return);
       for (int turn = 0; turn < 3; ++turn) QApplication::processEvents();
@@ -641,6 +659,189 @@ TEST(PropertyGridView, TypingOnASelectedValueRowStartsItsEditor) {
   QTest::keyClick(tree, 'a');
   EXPECT_EQ(tree->indexWidget(tree->currentIndex()), nullptr);
   EXPECT_EQ(f.name->GetValue(), "T0");
+}
+
+// Text typed on a list row is matched with its options only when Enter takes it: it sets the
+// option it names (as shown, in any letter case, by its number or by the start of it) where it
+// names one alone, and otherwise the row keeps its value and the engineer is told why. The
+// list's own key search never picks an option by the letters typed, with or without a pause
+// between them. A list open to free typing takes the text as typed.
+TEST(PropertyGridView, TextTypedOnAListRowSetsTheOptionItNamesOrIsTold) {
+  const std::vector<std::string> freqs = {"500K", "1.0M", "2.0M", "4.0M", "8.0M", "16.0M"};
+  const std::vector<std::string> triggers = {"Timer", "Timer gated", "Counter"};
+  const std::vector<std::string> functions = {"P00", "AN0", "T0O"};
+  const std::string clock = "System clock Int. Freq. (MHz)";
+  const struct Case {
+    const char* kind;
+    const char* value;  // before typing
+    const char* typed;  // "\b": the Backspace key, which opens the editor emptied
+    qsizetype pauseBefore;
+    const char* set;
+    std::string told;  // empty: nothing to tell
+  } cases[] = {
+      {"clock", "8.0M", "12.5", -1, "8.0M", clock + ": 12.5 is not one of the choices; 8.0M was kept."},
+      {"clock", "8.0M", "12.5", 1, "8.0M", clock + ": 12.5 is not one of the choices; 8.0M was kept."},
+      {"clock", "8.0M", "16", -1, "16.0M", ""},
+      {"clock", "8.0M", "16", 1, "16.0M", ""},
+      {"clock", "8.0M", "16.0M", -1, "16.0M", ""},
+      {"clock", "8.0M", "16.0m", -1, "16.0M", ""},
+      {"clock", "8.0M", "1", -1, "1.0M", ""},
+      {"clock", "8.0M", "4.00", -1, "4.0M", ""},
+      {"clock", "8.0M", "500", -1, "500K", ""},
+      {"clock", "8.0M", " 2.0M ", -1, "2.0M", ""},
+      {"clock", "8.0M", "0.5", -1, "8.0M", clock + ": 0.5 is not one of the choices; 8.0M was kept."},
+      {"clock", "8.0M", "M", -1, "8.0M", clock + ": M is not one of the choices; 8.0M was kept."},
+      {"clock", "8.0M", "\b", -1, "8.0M", clock + " is empty; 8.0M was kept."},
+      {"trigger", "Counter", "tim", -1, "Counter", "Timer 0 Trigger: tim could be Timer or Timer gated; Counter was kept."},
+      {"trigger", "Counter", "timer", -1, "Timer", ""},
+      {"trigger", "Counter", "TIMER G", -1, "Timer gated", ""},
+      {"trigger", "Counter", "t", -1, "Counter", "Timer 0 Trigger: t could be Timer or Timer gated; Counter was kept."},
+      {"trigger", "Counter", "c", -1, "Counter", ""},
+      {"trigger", "Timer", "co", -1, "Counter", ""},
+      {"function", "", "an", -1, "AN0", ""},
+      {"function", "", "t0o", -1, "T0O", ""},
+      {"function", "", "zz", -1, "", "I/O Function: zz is not one of the choices; the value stays empty."},
+      {"free", "Off", "c", -1, "c", ""},
+      {"free", "Off", "Gated", -1, "Gated", ""},
+      {"free", "Off", "Tim", 1, "Tim", ""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.kind) + " \"" + c.typed + "\"" + (c.pauseBefore >= 0 ? " with a pause" : ""));
+    GridFixture f;
+    const std::string kind = c.kind;
+    CGridProperty* item = kind == "clock"     ? f.AddList("System clock", "Int. Freq. (MHz)", c.value, freqs)
+                          : kind == "trigger" ? f.AddList("Timer 0", "Trigger", c.value, triggers)
+                          : kind == "function" ? f.AddList("I/O", "Function", c.value, functions)
+                                               : f.AddList("Timer 0", "Gate", c.value, {"Off", "Timer", "Counter"}, true);
+    QSignalSpy edits(&f.view, &PropertyGridView::propertyEdited);
+    QSignalSpy told(&f.view, &PropertyGridView::textRefused);
+    QWidget* editor = nullptr;
+    if (std::string(c.typed) == "\b") {
+      f.view.Tree()->setFocus();
+      f.view.Tree()->setCurrentItem(f.view.RowOf(item), 0);
+      QTest::keyClick(f.view.Tree(), Qt::Key_Backspace);
+      editor = f.view.Tree()->indexWidget(f.view.Tree()->currentIndex());
+    } else {
+      editor = TypeOnGridRow(f.view.Tree(), f.view.RowOf(item), c.typed, c.pauseBefore);
+    }
+    ASSERT_NE(editor, nullptr) << "no editor opened";
+    QWidget* keys = editor->focusProxy() ? editor->focusProxy() : editor;
+    QTest::keyClick(keys, Qt::Key_Return);
+    for (int turn = 0; turn < 3; ++turn) QApplication::processEvents();
+    EXPECT_EQ(f.view.Tree()->indexWidget(f.view.Tree()->currentIndex()), nullptr) << "the editor stayed open";
+    EXPECT_EQ(item->GetValue(), c.set);
+    EXPECT_EQ(f.view.RowOf(item)->text(1).toStdString(), c.set);
+    EXPECT_EQ(edits.count(), std::string(c.set) == c.value ? 0 : 1);
+    ASSERT_EQ(told.count(), c.told.empty() ? 0 : 1);
+    if (!c.told.empty()) {
+      EXPECT_EQ(told.at(0).at(0).toString().toStdString(), c.told);
+    }
+  }
+}
+
+// Text typed in a list's open drop-down goes into the field, as on the row: the list's own key
+// search does not pick an option by it.
+TEST(PropertyGridView, TextTypedInAnOpenListGoesIntoTheField) {
+  GridFixture f;
+  CGridProperty* clock = f.AddList("System clock", "Int. Freq. (MHz)", "8.0M", {"500K", "1.0M", "2.0M", "4.0M", "8.0M", "16.0M"});
+  QTreeWidget* tree = f.view.Tree();
+  tree->setFocus();
+  tree->setCurrentItem(f.view.RowOf(clock), 0);
+  QTest::keyClick(tree, Qt::Key_Down, Qt::AltModifier);
+  QPointer<QComboBox> combo = qobject_cast<QComboBox*>(tree->indexWidget(tree->currentIndex()));
+  ASSERT_NE(combo, nullptr);
+  ASSERT_TRUE(combo->view()->isVisible());
+  QSignalSpy told(&f.view, &PropertyGridView::textRefused);
+  QTest::keyClick(combo->view(), '1');
+  ASSERT_FALSE(combo.isNull());
+  EXPECT_FALSE(combo->view()->isVisible());
+  QTest::keyClicks(combo->lineEdit(), "2.5");
+  EXPECT_EQ(combo->currentText(), "12.5");
+  QTest::keyClick(combo->lineEdit(), Qt::Key_Return);
+  for (int turn = 0; turn < 3; ++turn) QApplication::processEvents();
+  EXPECT_EQ(clock->GetValue(), "8.0M");
+  ASSERT_EQ(told.count(), 1);
+  EXPECT_EQ(told.at(0).at(0).toString(), "System clock Int. Freq. (MHz): 12.5 is not one of the choices; 8.0M was kept.");
+}
+
+// Backspace or Delete on a selected value row opens its editor emptied, from either column, as a
+// typed key opens it with that key; Enter then hands the empty text on, which the edit path
+// tells (a list row tells it itself and keeps its option).
+TEST(PropertyGridView, BackspaceOrDeleteOnASelectedValueRowOpensItsEditorEmptied) {
+  for (CGridProperty* GridFixture::*item : {&GridFixture::name, &GridFixture::count, &GridFixture::mode}) {
+    for (Qt::Key key : {Qt::Key_Backspace, Qt::Key_Delete}) {
+      for (int column : {0, 1}) {
+        GridFixture f;
+        SCOPED_TRACE((f.*item)->GetName() + (key == Qt::Key_Delete ? " Delete" : " Backspace") + " column " +
+                     std::to_string(column));
+        QTreeWidget* tree = f.view.Tree();
+        QSignalSpy edits(&f.view, &PropertyGridView::propertyEdited);
+        QSignalSpy told(&f.view, &PropertyGridView::textRefused);
+        const std::string before = (f.*item)->GetValue();
+        tree->setFocus();
+        tree->setCurrentItem(f.view.RowOf(f.*item), column);
+        QTest::keyClick(tree, key);
+        QWidget* editor = tree->indexWidget(tree->currentIndex());
+        ASSERT_NE(editor, nullptr) << "no editor opened";
+        EXPECT_EQ(tree->currentItem(), f.view.RowOf(f.*item));
+        auto* line = qobject_cast<QLineEdit*>(editor);
+        if (!line) line = editor->findChild<QLineEdit*>();
+        ASSERT_NE(line, nullptr);
+        EXPECT_EQ(line->text(), "");
+        QTest::keyClick(line, Qt::Key_Return);
+        for (int turn = 0; turn < 3; ++turn) QApplication::processEvents();
+        if (f.*item == f.mode) {
+          EXPECT_EQ(edits.count(), 0);
+          ASSERT_EQ(told.count(), 1);
+          EXPECT_EQ(told.at(0).at(0).toString(), "Timer 0 Mode is empty; Off was kept.");
+          EXPECT_EQ((f.*item)->GetValue(), before);
+        } else {
+          EXPECT_EQ(edits.count(), 1);
+          EXPECT_EQ((f.*item)->GetValue(), "");
+        }
+      }
+    }
+  }
+  // A group row has no value to empty.
+  GridFixture f;
+  f.view.Tree()->setFocus();
+  f.view.Tree()->setCurrentItem(f.view.RowOf(f.timer), 0);
+  QTest::keyClick(f.view.Tree(), Qt::Key_Backspace);
+  EXPECT_EQ(f.view.Tree()->indexWidget(f.view.Tree()->currentIndex()), nullptr);
+}
+
+// In a pane narrowed by hand the grid never scrolls sideways: the names give way so the values
+// stay in sight, and opening an editor (by a key, F2 or a double click) leaves the rows where
+// they are, group names included.
+TEST(PropertyGridView, OpeningAnEditorInANarrowPaneNeverScrollsSideways) {
+  for (int width : {120, 170, 210}) {
+    for (CGridProperty* GridFixture::*item : {&GridFixture::name, &GridFixture::count, &GridFixture::mode}) {
+      GridFixture f;
+      SCOPED_TRACE((f.*item)->GetName() + " in " + std::to_string(width) + " px");
+      f.view.resize(width, 400);
+      QApplication::processEvents();
+      QTreeWidget* tree = f.view.Tree();
+      const QRect group = tree->visualItemRect(f.view.RowOf(f.timer));
+      EXPECT_LE(tree->header()->length(), tree->viewport()->width());
+      tree->setFocus();
+      tree->setCurrentItem(f.view.RowOf(f.*item), 0);
+      QTest::keyClick(tree, Qt::Key_F2);
+      QApplication::processEvents();
+      QWidget* editor = tree->indexWidget(tree->currentIndex());
+      ASSERT_NE(editor, nullptr);
+      EXPECT_EQ(tree->horizontalScrollBar()->value(), 0);
+      EXPECT_EQ(tree->visualItemRect(f.view.RowOf(f.timer)), group);
+      EXPECT_GE(editor->geometry().left(), 0);
+      EXPECT_LE(editor->geometry().right(), tree->viewport()->width());
+      QTest::keyClick(editor->focusProxy() ? editor->focusProxy() : editor, Qt::Key_Escape);
+      QApplication::processEvents();
+      EXPECT_EQ(tree->horizontalScrollBar()->value(), 0);
+      // Widened again, the names have their width back.
+      f.view.resize(400, 400);
+      QApplication::processEvents();
+      EXPECT_EQ(tree->columnWidth(0), 170);
+    }
+  }
 }
 
 TEST(PropertyGridView, AlphabeticAndGroupedOrder) {

@@ -49,16 +49,6 @@ QStringList Items(QListWidget* list) {
 
 std::string FileText(const std::string& path) { return ReadWholeFile(path).value_or("<missing>"); }
 
-// Chooses the device in the project selection and starts a new project of that name.
-void NewProject(StartDialogModel& m, const std::string& device, const std::string& name) {
-  for (size_t i = 0; i < m.series.size(); ++i)
-    if (m.series[i].rfind(device.substr(0, 6), 0) == 0) m.SelectSeries(static_cast<int>(i));
-  for (size_t i = 0; i < m.devices.size(); ++i)
-    if (m.devices[i] == device) m.SelectDevice(static_cast<int>(i));
-  m.EditProjectName(name);
-  m.ClickNew();
-}
-
 void NewTavel01Project(StartDialogModel& m) { NewProject(m, "Tavel01", "Demo"); }
 
 struct RoadFixture {
@@ -254,7 +244,7 @@ TEST(Road, AnotherProjectMakesRoomForItsChipButNotFromThePanesTheEngineerSized) 
   for (int i = 0; i < 8; ++i) QApplication::processEvents();
   auto* props = f.window->findChild<QDockWidget*>("Properties");
   ASSERT_NE(props, nullptr);
-  f.window->resizeDocks({props}, {415}, Qt::Horizontal);  // the engineer's width
+  DragPaneEdge(*f.window, props, 415);  // the engineer's width
   for (int i = 0; i < 3; ++i) QApplication::processEvents();
   ASSERT_NEAR(props->width(), 415, 2);
   PackageView* v = f.window->FindPackageView();
@@ -579,6 +569,47 @@ TEST(Road, ACountTypedIntoItsSpinBoxIsSetOrTold) {
     for (int turn = 0; turn < 3; ++turn) QApplication::processEvents();
     EXPECT_EQ(bits->GetValue(), c.shown);
     EXPECT_EQ(bar->currentMessage().toStdString(), c.told);
+  }
+}
+
+// Text typed on a list row of a real part sets the option it names, or the status bar tells why
+// it set none and the part keeps its choice: the list's own key search never picks another.
+TEST(Road, TextTypedOnAListRowSetsTheOptionItNamesOrIsTold) {
+  RoadFixture f;
+  SetStartDialogRunner([](StartDialogModel& m) { NewProject(m, "Tavel13", "Demo"); });
+  ASSERT_TRUE(Shell::StartUp());
+  f.Open();
+  QStatusBar* bar = f.window->statusBar();
+  QTreeWidget* tree = f.window->Grid()->Tree();
+  CGridProperty* freq = f.window->GridModel()->FindPath({"System clock", "Int. Freq. (MHz)"});
+  ASSERT_NE(freq, nullptr);
+  ASSERT_EQ(freq->GetValue(), "1.0M");
+  const struct {
+    const char* typed;
+    qsizetype pauseBefore;
+    const char* shown;
+    std::string told;
+    const char* record;  // the clock's record in the saved working data
+  } cases[] = {
+      {"12.5", -1, "1.0M", "System clock Int. Freq. (MHz): 12.5 is not one of the choices; 1.0M was kept.", "CLK 0 1 "},
+      {"12.5", 1, "1.0M", "System clock Int. Freq. (MHz): 12.5 is not one of the choices; 1.0M was kept.", "CLK 0 1 "},
+      {"16", -1, "16.0M", "Ready", "CLK 0 5 "},
+      {"2.0m", -1, "2.0M", "Ready", "CLK 0 2 "},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::string(c.typed) + (c.pauseBefore >= 0 ? " with a pause" : ""));
+    QTreeWidgetItem* row = f.window->Grid()->RowOf(freq);
+    ASSERT_NE(row, nullptr);
+    QWidget* editor = TypeOnGridRow(tree, row, c.typed, c.pauseBefore);
+    ASSERT_NE(editor, nullptr);
+    QTest::keyClick(editor, Qt::Key_Return);
+    for (int turn = 0; turn < 3; ++turn) QApplication::processEvents();
+    freq = f.window->GridModel()->FindPath({"System clock", "Int. Freq. (MHz)"});
+    ASSERT_NE(freq, nullptr);
+    EXPECT_EQ(freq->GetValue(), c.shown);
+    EXPECT_EQ(bar->currentMessage().toStdString(), c.told);
+    ASSERT_TRUE(CurrentDevice()->SaveProject());
+    EXPECT_NE(FileText(workDataFilePath).find(c.record), std::string::npos);
   }
 }
 

@@ -1,0 +1,15 @@
+// The user's own folder for the program's records: $XDG_STATE_HOME/brenlo, else
+// ~/.local/state/brenlo.
+#pragma once
+
+#include <string>
+
+// The folder's path (an XDG_STATE_HOME that is no absolute path is passed over, as the XDG rules
+// say); "" where the user has no home folder.
+std::string StateFolderPath();
+
+// The folder, made where it is missing when `make` says so (it and each folder on the way to it the
+// user's only), and checked to be a folder of the user's that no one else may write: nothing in a folder others may
+// write could be taken for the user's own, and nothing of hers is put there. Its path, or "" with
+// `reason` saying why it can't be used.
+std::string OwnStateFolder(bool make, std::string& reason);
