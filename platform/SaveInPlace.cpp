@@ -28,6 +28,7 @@
 #include <vector>
 
 #include "platform/SaveParts.h"
+#include "platform/StateFolder.h"
 #include "platform/Text.h"
 
 namespace savepart {
@@ -281,58 +282,16 @@ struct Records {
   std::string where;
 };
 
-// Where the user's own records go: $XDG_STATE_HOME/brenlo, else ~/.local/state/brenlo (a
-// XDG_STATE_HOME that is no absolute path is passed over, as the XDG rules say); "" where the
-// user has no home folder.
-std::string RecordsPath() {
-  const char* state = getenv("XDG_STATE_HOME");
-  if (state && state[0] == '/') return (fs::path(state) / "brenlo").string();
-  std::string home;
-  if (const char* h = getenv("HOME"); h && h[0] == '/') {
-    home = h;
-  } else {
-    struct passwd pw {}, *found = nullptr;
-    std::vector<char> buf(16384);
-    if (getpwuid_r(geteuid(), &pw, buf.data(), buf.size(), &found) == 0 && found && found->pw_dir) home = found->pw_dir;
-  }
-  if (home.empty() || home[0] != '/') return {};
-  return (fs::path(home) / ".local" / "state" / "brenlo").string();
-}
-
-std::string RecordsText(const std::string& where) {
-  return Fmt("the folder %s, where the program keeps its records of saves in place,", where.c_str());
-}
-
-// Opens the user's own folder for the program's records, first making it and the folders on the
-// way to it (each the user's only) where `make` says so. It must be a folder of the user's that
-// no one else may write (an ACL included: the mode's group bits are then its mask); otherwise
-// nothing in it could be taken for the user's own, and it is not used.
+// Opens the user's own folder for the program's records (StateFolder.h), first making it where
+// `make` says so: nothing in a folder others may write could be taken for the user's own, so where
+// it can't be had, it is not used.
 bool OpenRecords(bool make, Records& r, Failure& why) {
-  r.where = RecordsPath();
-  if (r.where.empty()) return why = Refused("the user has no home folder for the program's records of saves in place"), false;
-  if (make) {
-    for (size_t at = r.where.find('/', 1);; at = r.where.find('/', at + 1)) {
-      const std::string part = r.where.substr(0, at);
-      if (mkdir(part.c_str(), 0700) != 0 && errno != EEXIST)
-        return why = Failure{errno, Fmt("%s: %s could not be made", SystemReason(errno).c_str(),
-                                        RecordsText(r.where).c_str())},
-               false;
-      if (at == std::string::npos) break;
-    }
-  }
-  r.folder.Reset(open(r.where.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
-  if (!r.folder)
-    return why = Failure{errno, Fmt("%s: %s could not be opened", SystemReason(errno).c_str(),
-                                    RecordsText(r.where).c_str())},
-           false;
-  struct stat st {};
-  if (fstat(r.folder.get(), &st) != 0) return why = Errno(), false;
-  if (st.st_uid != geteuid() || (st.st_mode & (S_IWGRP | S_IWOTH)) != 0)
-    return why = Failure{0, Fmt("%s is not the user's own: it must belong to the user and be writable by no one "
-                                "else",
-                                RecordsText(r.where).c_str())},
-           false;
-  return true;
+  r.where = StateFolderPath();
+  std::string reason;
+  r.folder.Reset(OpenOwnStateFolder(make, reason));
+  if (r.folder) return true;
+  const int error = errno;
+  return why = Failure{error, reason}, false;
 }
 
 // The file's path as the system sees it (its folder's, then its name): one file, one journal.
@@ -901,7 +860,10 @@ bool WriteInPlace(const Target& t, const std::string& path, std::string_view tex
   // Where the user's own folder can't hold the journal, nothing could finish a cut-off save: the
   // file is not touched.
   Records records;
-  if (!OpenRecords(true, records, why)) return false;
+  if (!OpenRecords(true, records, why)) {
+    why.text = Fmt("the program's records of saves in place can't be kept: %s", why.Reason().c_str());
+    return false;
+  }
   RemoveLeftovers(records.folder.get());
   Turn turn;
   if (!turn.Take(t, path, file.get(), st, why)) return false;
@@ -1304,7 +1266,7 @@ std::string SaveRecordPath(const std::string& path) {
   using namespace savepart;
   Target t;
   Failure why;
-  const std::string where = RecordsPath();
+  const std::string where = StateFolderPath();
   if (path.empty() || where.empty() || !FindTarget(path, t, why) || !t.exists) return "";
   return (fs::path(where) / JournalName(t.st)).string();
 }

@@ -264,19 +264,16 @@ void SetEnv(const char* name, const std::optional<std::string>& value) {
 }
 }  // namespace
 
-StateFoldersAt::StateFoldersAt(std::string base)
-    : base_(std::move(base)), baseWas_(Env(kStateBase)), stateWas_(Env("XDG_STATE_HOME")) {
+StateFoldersAt::StateFoldersAt(std::string base) : base_(std::move(base)), baseWas_(Env(kStateBase)) {
   std::error_code ec;
   fs::create_directories(base_, ec);
   // Every user a test becomes makes its own folder in it, as in /tmp.
   chmod(base_.c_str(), 01777);
   setenv(kStateBase, base_.c_str(), 1);
-  UseOwnStateFolder();
 }
 
 StateFoldersAt::~StateFoldersAt() {
   SetEnv(kStateBase, baseWas_);
-  SetEnv("XDG_STATE_HOME", stateWas_);
   std::error_code ec;
   fs::remove_all(base_, ec);
 }

@@ -76,7 +76,8 @@ std::string MakeStateFolders();
 // place of `path` goes (empty without the run's folder).
 std::string StateFolderOf(uid_t uid);
 // Makes `base` the run's folder for every user's records while the object lives (made, and
-// removed with the object), then the one before it again.
+// removed with the object), then the one before it again: each user a test becomes (through
+// UseOwnStateFolder) keeps its records there.
 class StateFoldersAt {
  public:
   explicit StateFoldersAt(std::string base);
@@ -86,6 +87,6 @@ class StateFoldersAt {
 
  private:
   std::string base_;
-  std::optional<std::string> baseWas_, stateWas_;
+  std::optional<std::string> baseWas_;
 };
 std::string RecordOf(uid_t uid, const std::string& path);

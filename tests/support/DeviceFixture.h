@@ -18,8 +18,8 @@
 #include "tests/support/ChildProcess.h"
 
 // A fresh temporary folder, removed with the object. While it lives, the program's records of
-// every user (a save in place's journals) go to folders of its own beside it: no case meets what
-// another left, whatever inode numbers the file system hands out again.
+// every user a test becomes (a save in place's journals) go to folders of its own beside it: no
+// case meets what another left, whatever inode numbers the file system hands out again.
 class TempDir {
  public:
   TempDir();
