@@ -17,6 +17,7 @@
 #include "framework/Refresh.h"
 #include "framework/Source.h"
 #include "platform/Host.h"
+#include "platform/SaveInPlace.h"
 
 namespace fs = std::filesystem;
 
@@ -55,6 +56,8 @@ void Shell::InstallHooks() {
 }
 
 bool Shell::StartUp() {
+  // Cut-off saves of files removed or replaced since are told once, and never linger.
+  RetireCutOffSavesOfFilesGone([](const std::string& told) { Host().ShowMessage(told, MsgIcon::Warning); });
   ScanDeviceLibrary();
   // Before a project is chosen: the settings an earlier end could not save may be the ones the
   // engineer is about to open.

@@ -46,9 +46,9 @@ class Shell {
   explicit Shell(ShellWindows* windows);
   ~Shell();
 
-  // Start-up before the main window: the library scan, where earlier ends kept working data
-  // they could not save, the update check, the project selection. False when the program is to
-  // end (cancelled, no device).
+  // Start-up before the main window: the user's cut-off saves of files since gone put away and
+  // told, the library scan, where earlier ends kept working data they could not save, the update
+  // check, the project selection. False when the program is to end (cancelled, no device).
   static bool StartUp();
 
   // Creating the frame: the property pane loads the current device, then a first refresh.

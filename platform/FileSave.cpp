@@ -331,6 +331,31 @@ std::string NameBeside(std::string_view file, std::string_view suffix, size_t li
   return std::string(Utf8Head(file, room)) + mark + std::string(suffix);
 }
 
+std::vector<std::string> NamesBeside(int folder, std::string_view file, std::string_view suffix, size_t limit,
+                                     bool plain, bool* listed) {
+  std::vector<std::string> out;
+  Fd listing(openat(folder, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+  DIR* dir = listing ? fdopendir(listing.get()) : nullptr;
+  if (listed) *listed = dir != nullptr;
+  if (!dir) return out;
+  listing.Release();
+  const std::string first = NameBeside(file, suffix, limit);
+  const auto isHex = [](char c) { return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f'); };
+  while (dirent* e = readdir(dir)) {
+    const std::string_view name = e->d_name;
+    bool ours = plain && name == first;
+    if (!ours && name.size() > 16) {
+      const std::string_view hex = name.substr(name.size() - 16);
+      ours = std::all_of(hex.begin(), hex.end(), isHex) &&
+             NameBeside(file, std::string(suffix) + std::string(hex), limit) == name;
+    }
+    if (ours) out.emplace_back(name);
+  }
+  closedir(dir);
+  std::sort(out.begin(), out.end());
+  return out;
+}
+
 // A link's target, whole: the size the file system reports is a hint only (links in /proc
 // report 0), so the buffer grows until the target fits, up to the system's path limit.
 bool ReadLinkWhole(int folder, const char* name, size_t hint, std::string& to, int& error) {
@@ -721,6 +746,12 @@ std::optional<std::string> KeepCopy(const std::string& path, const std::string& 
   const size_t limit = static_cast<size_t>(NameLimit(folder));
   struct stat self {};
   const bool known = stat(path.c_str(), &self) == 0;
+  // Kept already (the same file opened again without a save in between): a copy with its bytes
+  // and time.
+  auto keptAlready = [&](const std::string& at, const struct stat& st) {
+    return !move && known && S_ISREG(self.st_mode) && st.st_size == self.st_size &&
+           SameTime(st.st_mtim, self.st_mtim) && SameBytes(at, path);
+  };
   std::string chosen;
   bool free = false;
   int regular = 0;
@@ -744,11 +775,7 @@ std::optional<std::string> KeepCopy(const std::string& path, const std::string& 
       free = true;
       break;
     }
-    // Kept already (the same file opened again without a save in between): a copy with its
-    // bytes and time.
-    if (!move && known && S_ISREG(self.st_mode) && st.st_size == self.st_size && SameTime(st.st_mtim, self.st_mtim) &&
-        SameBytes(at, path))
-      return name;
+    if (keptAlready(at, st)) return name;
     // Another user's file is not the program's to replace (a colleague's copies are theirs to
     // rotate): it is passed over, and the copy takes a name that is free.
     if (st.st_uid != geteuid()) continue;
@@ -761,6 +788,21 @@ std::optional<std::string> KeepCopy(const std::string& path, const std::string& 
   }
   // Every name looked at is held by something not the user's to replace (another user can fill
   // them all): the copy takes a name of its own, so keeping it never fails for want of a name.
+  // One such name of the user's, once made, serves every later keep (the newest replaces it), so
+  // whatever others put beside the file, the user's copies grow by one at most.
+  if (chosen.empty()) {
+    Fd in(open(folder.empty() ? "." : folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    for (const std::string& name : in ? NamesBeside(in.get(), file, ".bak~", limit, false) : std::vector<std::string>{}) {
+      const std::string at = (fs::path(folder) / name).string();
+      struct stat st {};
+      if (lstat(at.c_str(), &st) != 0 || !S_ISREG(st.st_mode) || st.st_uid != geteuid()) continue;
+      if (keptAlready(at, st)) return name;
+      chosen = name;
+      // A second name of the file itself is no copy: it goes, and the copy takes its place.
+      free = known && SameFile(st, self) && unlink(at.c_str()) == 0;
+      break;
+    }
+  }
   if (chosen.empty()) {
     chosen = NameBeside(file, ".bak~" + RandomPart(), limit);
     free = true;

@@ -17,15 +17,18 @@
 #include <algorithm>
 #include <cerrno>
 #include <climits>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <vector>
 
 #include "platform/SaveParts.h"
+#include "platform/StateFolder.h"
 #include "platform/Text.h"
 
 namespace savepart {
@@ -45,15 +48,26 @@ namespace fs = std::filesystem;
 // file holds a true mix of exactly that save is anything written from it. Whatever is beside the
 // file is evidence, whoever owns it: another user can give a file the user owns bytes of his
 // choosing and a name there (a hard link left by the user's own atomic save, a rename in a team
-// folder), so a file's owner is not its maker. Only such a journal is
-// ever acted on, and only once: its maker's first look at it finishes the save, or retires the
-// journal with her text kept among her records and named to her. A file holding the old contents
-// whole was not changed by the save and is never written from it. A save still running holds its
-// journal's lock, which no other user can reach: that alone tells its maker's openings that it
-// runs. For every other user's opening the saver also holds a read lock on a byte of the folder
-// picked by the file's name; anyone may take that one, so it only ever makes an opening say that
-// a save may be under way, never holds a finishing or a save up.
+// folder), so a file's owner is not its maker. Only such a journal is ever acted on, and only
+// once: its maker's first look at it finishes the save, or retires the journal with her text kept
+// among her records and named to her. A file holding the old contents whole was not changed by
+// the save and is never written from it; nor is a file another one has taken the name of since
+// (its journal retires at her next look at that name, or at her next start). A save still running
+// holds its journal's lock, which no other user can reach: that alone tells its maker's openings
+// that it runs. A journal goes only once her text is kept elsewhere, and only after she is told.
+//
+// Every writer of a file in place (a save, and the finishing or retiring of a cut-off one) takes
+// the file's turn the same way, one at a time: a write lock on the turn's own file beside the
+// file, "<name>.lock~", made for the turn and removed after it. Only the file's writers may open
+// that file at all (it is readable by nobody, writable by its maker, by the file's group where
+// that group writes the file, by everyone where everyone does), so nothing a reader locks, the
+// file or the folder, holds a writer up or lets two in at once. A file at that name that no writer
+// of the file made is passed over for a name of the turn's own ("<name>.lock~" and 16 hex digits),
+// so every writer, holding its own, also looks for any other writer's at such a name and waits
+// while one is held. A turn left by a writer that was killed is held by nobody: the next writer
+// takes it up. A file system without locks is written all the same.
 constexpr std::string_view kOldSuffix = ".old~";
+constexpr std::string_view kTurnSuffix = ".lock~";
 // Where earlier versions kept their journals, beside the file: evidence only, told and left.
 constexpr std::string_view kNewSuffix = ".new~";
 constexpr std::string_view kJournalMagic = "Brenlo save in place 4\n";
@@ -67,11 +81,15 @@ constexpr std::string_view kUnsavedSuffix = ".unsaved";
 // program writes.
 constexpr size_t kInPlaceBytes = size_t{64} << 20;
 constexpr size_t kJournalBytes = 2 * kInPlaceBytes + 3 * PATH_MAX + 512;
-// How long a save waits for another save of the same file to end. A save takes milliseconds,
+// How long a writer waits for another's turn of the same file to end. A save takes milliseconds,
 // and the window waits with it.
 constexpr int kLockWaitMs = 2000;
 const char* const kBusyReason = "another save of the file did not end";
 const char* const kNothingChanged = "\nNothing was changed: the file opens as it is.";
+// How many files, or cut-off saves, a message names; the rest it counts. Others can put any
+// number of files beside a file.
+constexpr size_t kNamedAtMost = 3;
+
 
 // Where a journal holds what: the file's path, the copy's name, and the offsets of the old and the
 // new contents. A journal is read piece by piece, never whole: it may be twice the largest file.
@@ -138,9 +156,10 @@ std::string Sha256Of(int fd, off_t at, size_t size) {
 
 // What a journal file is: a whole one (`j` filled), none of the program's, one of the program's
 // that is cut, damaged or of another version, one larger than any save leaves, or unreadable
-// (errno says why).
+// (errno says why). With `headOnly` only its header line, path and copy's name are read (a look
+// for the file it names), and nothing is hashed.
 enum class Record { kWhole, kForeign, kDamaged, kOver, kUnread };
-Record ReadJournal(int fd, Journal& j) {
+Record ReadJournal(int fd, Journal& j, bool headOnly = false) {
   char head[512];
   ssize_t n;
   do n = pread(fd, head, sizeof head, 0);
@@ -174,6 +193,7 @@ Record ReadJournal(int fd, Journal& j) {
   j.copy.assign(copySize, '\0');
   if (!ReadAt(fd, j.path.data(), pathSize, pathAt) || !ReadAt(fd, j.copy.data(), copySize, copyAt))
     return errno == EIO ? Record::kDamaged : Record::kUnread;
+  if (headOnly) return j.copy.find('/') == std::string::npos ? Record::kWhole : Record::kDamaged;
   const std::string oldSum = Sha256Of(fd, j.oldAt, j.oldSize), newSum = Sha256Of(fd, j.freshAt, j.freshSize);
   if (oldSum.empty() || newSum.empty()) return errno == EIO ? Record::kDamaged : Record::kUnread;
   // Nothing after the new contents: a journal is exactly what a save wrote.
@@ -190,8 +210,9 @@ Record ReadJournal(int fd, Journal& j) {
 // of that save (`part`: the new text's first bytes over the old ones, not yet cut to the new
 // length, and differing from the old text whole), the new text whole, the old text whole (the
 // save had not changed it), or anything else. `unread` on a read error of the file (errno),
-// `journalUnread` on one of the journal.
-enum class Cut { kNot, kOld, kPart, kWhole, kUnread, kJournalUnread };
+// `journalUnread` on one of the journal. And, where no file at the name is the journal's own
+// (found without reading it): the name holds another file, or none.
+enum class Cut { kNot, kOld, kPart, kWhole, kUnread, kJournalUnread, kReplaced, kGone };
 Cut CutOffWrite(int file, int journal, const Journal& j) {
   std::vector<char> held(kPiece), fresh(kPiece), old(kPiece);
   size_t same = 0;      // how far the file starts as the new text
@@ -261,58 +282,16 @@ struct Records {
   std::string where;
 };
 
-// Where the user's own records go: $XDG_STATE_HOME/brenlo, else ~/.local/state/brenlo (a
-// XDG_STATE_HOME that is no absolute path is passed over, as the XDG rules say); "" where the
-// user has no home folder.
-std::string RecordsPath() {
-  const char* state = getenv("XDG_STATE_HOME");
-  if (state && state[0] == '/') return (fs::path(state) / "brenlo").string();
-  std::string home;
-  if (const char* h = getenv("HOME"); h && h[0] == '/') {
-    home = h;
-  } else {
-    struct passwd pw {}, *found = nullptr;
-    std::vector<char> buf(16384);
-    if (getpwuid_r(geteuid(), &pw, buf.data(), buf.size(), &found) == 0 && found && found->pw_dir) home = found->pw_dir;
-  }
-  if (home.empty() || home[0] != '/') return {};
-  return (fs::path(home) / ".local" / "state" / "brenlo").string();
-}
-
-std::string RecordsText(const std::string& where) {
-  return Fmt("the folder %s, where the program keeps its records of saves in place,", where.c_str());
-}
-
-// Opens the user's own folder for the program's records, first making it and the folders on the
-// way to it (each the user's only) where `make` says so. It must be a folder of the user's that
-// no one else may write (an ACL included: the mode's group bits are then its mask); otherwise
-// nothing in it could be taken for the user's own, and it is not used.
+// Opens the user's own folder for the program's records (StateFolder.h), first making it where
+// `make` says so: nothing in a folder others may write could be taken for the user's own, so where
+// it can't be had, it is not used.
 bool OpenRecords(bool make, Records& r, Failure& why) {
-  r.where = RecordsPath();
-  if (r.where.empty()) return why = Refused("the user has no home folder for the program's records of saves in place"), false;
-  if (make) {
-    for (size_t at = r.where.find('/', 1);; at = r.where.find('/', at + 1)) {
-      const std::string part = r.where.substr(0, at);
-      if (mkdir(part.c_str(), 0700) != 0 && errno != EEXIST)
-        return why = Failure{errno, Fmt("%s: %s could not be made", SystemReason(errno).c_str(),
-                                        RecordsText(r.where).c_str())},
-               false;
-      if (at == std::string::npos) break;
-    }
-  }
-  r.folder.Reset(open(r.where.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
-  if (!r.folder)
-    return why = Failure{errno, Fmt("%s: %s could not be opened", SystemReason(errno).c_str(),
-                                    RecordsText(r.where).c_str())},
-           false;
-  struct stat st {};
-  if (fstat(r.folder.get(), &st) != 0) return why = Errno(), false;
-  if (st.st_uid != geteuid() || (st.st_mode & (S_IWGRP | S_IWOTH)) != 0)
-    return why = Failure{0, Fmt("%s is not the user's own: it must belong to the user and be writable by no one "
-                                "else",
-                                RecordsText(r.where).c_str())},
-           false;
-  return true;
+  r.where = StateFolderPath();
+  std::string reason;
+  r.folder.Reset(OpenOwnStateFolder(make, reason));
+  if (r.folder) return true;
+  const int error = errno;
+  return why = Failure{error, reason}, false;
 }
 
 // The file's path as the system sees it (its folder's, then its name): one file, one journal.
@@ -320,38 +299,234 @@ std::string CanonicalPath(const Target& t, const std::string& path) {
   return (fs::path(FolderPath(t, path)) / t.name).string();
 }
 
-// The byte of the folder whose lock marks a save in place of the file under way.
-struct flock MarkOf(const std::string& name, short type) {
-  struct flock range {};
-  range.l_type = type;
-  range.l_whence = SEEK_SET;
-  range.l_start = static_cast<off_t>(std::strtoull(Sha256Hex(name).substr(0, 15).c_str(), nullptr, 16));
-  range.l_len = 1;
-  return range;
+// Removes the program's own file `name` from the folder, if the name still holds that very file;
+// false (errno says why) where that could not be seen or done, so nothing is left unsaid.
+bool RemoveOwn(int folder, const std::string& name, const struct stat& st) {
+  struct stat now {};
+  while (fstatat(folder, name.c_str(), &now, AT_SYMLINK_NOFOLLOW) != 0) {
+    if (errno == ENOENT) return true;
+    if (errno != EINTR) return false;
+  }
+  if (!SameFile(now, st)) return true;
+  while (unlinkat(folder, name.c_str(), 0) != 0) {
+    if (errno == ENOENT) return true;
+    if (errno != EINTR) return false;
+  }
+  return true;
 }
 
-// Marks a save in place of the target as under way for as long as `mark` stays open. A file
-// system without locks is written all the same.
-bool MarkUnderWay(const Target& t, const std::string& path, Fd& mark, Failure& why) {
-  mark.Reset(openat(t.folder.get(), ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC));
-  if (!mark)
-    return why = Failure{errno, Fmt("%s: the folder %s may not be read, so a save in place there could not be told "
-                                    "from a cut-off one",
-                                    SystemReason(errno).c_str(), FolderPath(t, path).c_str())},
-           false;
-  struct flock range = MarkOf(t.name, F_RDLCK);
-  if (fcntl(mark.get(), F_OFD_SETLK, &range) == 0) return true;
-  if (errno == ENOLCK || errno == EOPNOTSUPP || errno == EINVAL) return true;
-  return why = Errno(), false;
+// Who may write a file, by its mode and its ACL (whose entries' write bits the mask limits).
+struct Writers {
+  uid_t owner = 0;
+  gid_t group = 0;
+  bool groupMay = false, othersMay = false;
+  std::vector<uid_t> users;   // named in the ACL
+  std::vector<gid_t> groups;  // named in the ACL
+};
+
+Writers WritersOf(int fd, const struct stat& st) {
+  Writers w;
+  w.owner = st.st_uid;
+  w.group = st.st_gid;
+  w.groupMay = (st.st_mode & S_IWGRP) != 0;
+  w.othersMay = (st.st_mode & S_IWOTH) != 0;
+  // Linux stores an ACL as a 4-byte version, then 8-byte entries: tag, permissions and id, each
+  // little-endian.
+  const std::string acl = fd >= 0 ? AccessAcl(fd) : std::string();
+  if (acl.size() < 4) return w;
+  auto at = [&](size_t i, int bytes) {
+    uint32_t v = 0;
+    for (int b = bytes - 1; b >= 0; --b) v = (v << 8) | static_cast<unsigned char>(acl[i + static_cast<size_t>(b)]);
+    return v;
+  };
+  bool groupObj = false, mask = true;
+  for (size_t i = 4; i + 8 <= acl.size(); i += 8) {
+    const uint32_t tag = at(i, 2), id = at(i + 4, 4);
+    const bool writes = (at(i + 2, 2) & 2) != 0;
+    if (tag == 0x04) groupObj = writes;
+    if (tag == 0x10) mask = writes;
+    if (tag == 0x02 && writes) w.users.push_back(static_cast<uid_t>(id));
+    if (tag == 0x08 && writes) w.groups.push_back(static_cast<gid_t>(id));
+  }
+  w.groupMay = groupObj && mask;
+  if (!mask) w.users.clear(), w.groups.clear();
+  return w;
 }
 
+// Whether what is at a turn's name may be a writer's turn of the file: a regular file, its only
+// name, empty and readable by nobody (as a turn's file is made, so no file of anyone's that holds
+// anything is ever taken up and removed as one), that nobody but the file's writers may open,
+// made by one of them (its owner, or its group where that is a group that writes the file).
+// Anything else is passed over.
+bool MayBeATurn(const Writers& w, const struct stat& at) {
+  if (!S_ISREG(at.st_mode) || at.st_nlink != 1 || at.st_size != 0 || (at.st_mode & 07555) != 0) return false;
+  auto has = [](const auto& list, auto id) { return std::find(list.begin(), list.end(), id) != list.end(); };
+  const bool writingGroup = (at.st_gid == w.group && w.groupMay) || has(w.groups, at.st_gid);
+  if ((at.st_mode & 0070) != 0 && !writingGroup) return false;
+  if ((at.st_mode & 0007) != 0 && !w.othersMay) return false;
+  return at.st_uid == geteuid() || at.st_uid == w.owner || w.othersMay || has(w.users, at.st_uid) || writingGroup;
+}
+
+// A write lock on the whole of an open file, without waiting: had, held by another, or a file
+// system without locks (taken as had: the file is written all the same).
+enum class Locked { kHad, kHeld, kFailed };
+Locked LockWhole(int fd) {
+  struct flock whole {};
+  whole.l_type = F_WRLCK;
+  whole.l_whence = SEEK_SET;
+  int r;
+  do r = fcntl(fd, F_OFD_SETLK, &whole);
+  while (r != 0 && errno == EINTR);
+  if (r == 0 || errno == ENOLCK || errno == EOPNOTSUPP || errno == EINVAL) return Locked::kHad;
+  return errno == EAGAIN || errno == EACCES ? Locked::kHeld : Locked::kFailed;
+}
+
+// What a writer's turn file at `name` is, opened for writing: nothing there (or not a turn), a
+// turn running (or one this process may not open), or one left by a killed writer, now held here.
+enum class Found { kNone, kRunning, kTaken };
+Found TakeUp(int folder, const std::string& name, const Writers& w, Fd& fd, struct stat& st) {
+  if (fstatat(folder, name.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0 || !MayBeATurn(w, st)) return Found::kNone;
+  fd.Reset(openat(folder, name.c_str(), O_WRONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC));
+  if (!fd) return errno == ENOENT ? Found::kNone : Found::kRunning;
+  struct stat opened {};
+  if (fstat(fd.get(), &opened) != 0 || !SameFile(opened, st)) return Found::kNone;
+  if (LockWhole(fd.get()) != Locked::kHad) return Found::kRunning;
+  // Held now: still the file at the name (a writer removes its turn's name before letting go).
+  struct stat now {};
+  return fstatat(folder, name.c_str(), &now, AT_SYMLINK_NOFOLLOW) == 0 && SameFile(now, st) ? Found::kTaken
+                                                                                          : Found::kNone;
+}
+
+// The file's turn (see the top of this file), held while the object lives.
+class Turn {
+ public:
+  Turn() = default;
+  Turn(const Turn&) = delete;
+  Turn& operator=(const Turn&) = delete;
+  ~Turn() { Release(); }
+
+  // Waits a little while for another writer's turn of the file (open as `file`) to end.
+  bool Take(const Target& t, const std::string& path, int file, const struct stat& st, Failure& why) {
+    folder_.Reset(dup(t.folder.get()));
+    const Writers w = WritersOf(file, st);
+    const std::string plain = NameBeside(t.name, kTurnSuffix, NAME_MAX);
+    for (int waited = 0;;) {
+      Fd fd;
+      struct stat there {};
+      bool running = false;
+      switch (TakeUp(folder_.get(), plain, w, fd, there)) {
+        case Found::kTaken: Hold(std::move(fd), plain, there); break;
+        case Found::kRunning: running = true; break;
+        case Found::kNone: {
+          // Free, or something no writer of the file made there: this turn's own file, under a
+          // name of its own where that one is taken.
+          const bool free = fstatat(folder_.get(), plain.c_str(), &there, AT_SYMLINK_NOFOLLOW) != 0 && errno == ENOENT;
+          const std::string name = free ? plain : NameBeside(t.name, std::string(kTurnSuffix) + RandomPart(), NAME_MAX);
+          if (!Make(t, path, w, name, why)) {
+            if (why.error != EEXIST) return false;
+            running = true;  // another writer took the name meanwhile
+          }
+          break;
+        }
+      }
+      if (!running) {
+        bool listed = false;
+        running = OtherHeld(t, w, listed);
+        if (!listed) {
+          Release();
+          return why = Failure{errno, Fmt("%s: the folder %s may not be read, so saves in place there could not take "
+                                          "turns",
+                                          SystemReason(errno).c_str(), FolderPath(t, path).c_str())},
+                 false;
+        }
+        if (!running) return true;
+        Release();
+      }
+      if (waited >= kLockWaitMs) return why = Refused(kBusyReason), false;
+      // Two writers that met at names of their own both step back: a pause of a length of its own
+      // lets one of them in first.
+      const int pause = 10 + static_cast<int>(std::strtoul(RandomPart().substr(0, 4).c_str(), nullptr, 16) % 20);
+      usleep(static_cast<useconds_t>(pause) * 1000);
+      waited += pause;
+    }
+  }
+
+  // The name goes before the lock: a writer that takes the lock up then finds no name and looks
+  // again.
+  void Release() {
+    if (!lock_) return;
+    RemoveOwn(folder_.get(), name_, st_);
+    lock_.Reset();
+  }
+
+ private:
+  void Hold(Fd fd, const std::string& name, const struct stat& st) {
+    lock_ = std::move(fd);
+    name_ = name;
+    st_ = st;
+  }
+
+  // This writer's turn file, locked before it has its name.
+  bool Make(const Target& t, const std::string& path, const Writers& w, const std::string& name, Failure& why) {
+    std::string tmp;
+    Fd fd, holder;
+    if (!MakeTemporary(t, path, 0200, tmp, fd, holder, why)) return false;
+    struct stat own {};
+    const bool group = w.groupMay && fstat(fd.get(), &own) == 0 &&
+                       (own.st_gid == w.group || fchown(fd.get(), static_cast<uid_t>(-1), w.group) == 0);
+    const mode_t mode = S_IWUSR | (group ? S_IWGRP : 0) | (w.othersMay ? S_IWOTH : 0);
+    bool ok = (fremovexattr(fd.get(), "system.posix_acl_access") == 0 || errno == ENODATA || errno == ENOTSUP) &&
+              fchmod(fd.get(), mode) == 0 && fstat(fd.get(), &own) == 0;
+    if (ok && LockWhole(fd.get()) != Locked::kHad) ok = false, errno = EIO;
+    if (ok && renameat2(folder_.get(), tmp.c_str(), folder_.get(), name.c_str(), RENAME_NOREPLACE) == 0) {
+      Hold(std::move(fd), name, own);
+      return true;
+    }
+    why = Errno();
+    unlinkat(folder_.get(), tmp.c_str(), 0);
+    return false;
+  }
+
+  // Whether another writer's turn of the file is held at another of the turn's names. Turns left
+  // by this user's killed writers go meanwhile.
+  bool OtherHeld(const Target& t, const Writers& w, bool& listed) {
+    for (const std::string& name : NamesBeside(folder_.get(), t.name, kTurnSuffix, NAME_MAX, true, &listed)) {
+      if (name == name_) continue;
+      Fd fd;
+      struct stat st {};
+      const Found f = TakeUp(folder_.get(), name, w, fd, st);
+      if (f == Found::kRunning) return true;
+      if (f == Found::kTaken && st.st_uid == geteuid()) RemoveOwn(folder_.get(), name, st);
+    }
+    return false;
+  }
+
+  Fd folder_, lock_;
+  std::string name_;
+  struct stat st_ {};
+};
+
+// Whether a writer holds the file's turn now, as far as this process can see: only where it may
+// open a turn's file (a writer of the file) can it tell; anyone else is told a save may be under way.
 enum class UnderWay { kNo, kYes, kUnknown };
-UnderWay SaveUnderWay(const Target& t) {
-  Fd folder(openat(t.folder.get(), ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC));
-  if (!folder) return UnderWay::kUnknown;
-  struct flock probe = MarkOf(t.name, F_WRLCK);
-  if (fcntl(folder.get(), F_OFD_GETLK, &probe) != 0) return UnderWay::kUnknown;
-  return probe.l_type == F_UNLCK ? UnderWay::kNo : UnderWay::kYes;
+UnderWay TurnHeld(const Target& t, int file, const struct stat& st) {
+  const Writers w = WritersOf(file, st);
+  bool listed = false;
+  UnderWay seen = UnderWay::kNo;
+  for (const std::string& name : NamesBeside(t.folder.get(), t.name, kTurnSuffix, NAME_MAX, true, &listed)) {
+    struct stat at {};
+    if (fstatat(t.folder.get(), name.c_str(), &at, AT_SYMLINK_NOFOLLOW) != 0 || !MayBeATurn(w, at)) continue;
+    Fd fd(openat(t.folder.get(), name.c_str(), O_WRONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC));
+    struct flock probe {};
+    probe.l_type = F_WRLCK;
+    probe.l_whence = SEEK_SET;
+    if (!fd || fcntl(fd.get(), F_OFD_GETLK, &probe) != 0) {
+      seen = UnderWay::kUnknown;
+      continue;
+    }
+    if (probe.l_type != F_UNLCK) return UnderWay::kYes;
+  }
+  return listed ? seen : UnderWay::kUnknown;
 }
 
 std::string UnderWayText(const std::string& path) {
@@ -392,48 +567,6 @@ bool ReadBounded(int fd, size_t limit, std::string& out, bool& over) {
   }
 }
 
-// Takes the file's turn for a save in place: a write lock on the whole file, which only a
-// process that opened it for writing can hold. A process that may only read the file can hold
-// no more than a read lock; such a lock is no save's, so it is not waited for (the save goes on,
-// and `held` says the turn was not had: the name "<name>.old~", taken only while free, then keeps
-// two saves apart). Another save's lock is waited for a little while. A file system without locks
-// is written all the same.
-bool TakeTurn(int fd, Failure& why, bool* held = nullptr) {
-  struct flock whole {};
-  whole.l_type = F_WRLCK;
-  whole.l_whence = SEEK_SET;
-  if (held) *held = false;
-  for (int waited = 0;; waited += 20) {
-    if (fcntl(fd, F_OFD_SETLK, &whole) == 0) {
-      if (held) *held = true;
-      return true;
-    }
-    if (errno == ENOLCK || errno == EOPNOTSUPP || errno == EINVAL || errno == EBADF) return true;
-    if (errno != EAGAIN && errno != EACCES && errno != EINTR) return why = Errno(), false;
-    struct flock seen = whole;
-    if (fcntl(fd, F_OFD_GETLK, &seen) == 0 && seen.l_type == F_RDLCK) return true;
-    if (waited >= kLockWaitMs) return why = Refused(kBusyReason), false;
-    usleep(20000);
-  }
-}
-
-
-// Removes the program's own file `name` from the folder, if the name still holds that very file;
-// false (errno says why) where that could not be seen or done, so nothing is left unsaid.
-bool RemoveOwn(int folder, const std::string& name, const struct stat& st) {
-  struct stat now {};
-  while (fstatat(folder, name.c_str(), &now, AT_SYMLINK_NOFOLLOW) != 0) {
-    if (errno == ENOENT) return true;
-    if (errno != EINTR) return false;
-  }
-  if (!SameFile(now, st)) return true;
-  while (unlinkat(folder, name.c_str(), 0) != 0) {
-    if (errno == ENOENT) return true;
-    if (errno != EINTR) return false;
-  }
-  return true;
-}
-
 // The name a save in place gives its copy of the old contents where "<name>.old~" is taken.
 std::string OtherCopyName(const std::string& file) {
   return NameBeside(file, std::string(kOldSuffix) + RandomPart(), NAME_MAX);
@@ -447,40 +580,33 @@ struct Copy {
 };
 std::vector<Copy> CopiesBeside(const Target& t) {
   std::vector<Copy> out;
-  const std::string plain = NameBeside(t.name, kOldSuffix, NAME_MAX);
-  auto add = [&](int at, const std::string& name) {
+  bool listed = false;
+  std::vector<std::string> names = NamesBeside(t.folder.get(), t.name, kOldSuffix, NAME_MAX, true, &listed);
+  if (!listed) names = {NameBeside(t.name, kOldSuffix, NAME_MAX)};
+  for (const std::string& name : names) {
     struct stat st {};
-    if (fstatat(at, name.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0 && S_ISREG(st.st_mode)) out.push_back({name, st});
-  };
-  Fd listing(openat(t.folder.get(), ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC));
-  DIR* dir = listing ? fdopendir(listing.get()) : nullptr;
-  if (!dir) {
-    add(t.folder.get(), plain);
-    return out;
+    if (fstatat(t.folder.get(), name.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0 && S_ISREG(st.st_mode))
+      out.push_back({name, st});
   }
-  listing.Release();
-  while (dirent* e = readdir(dir)) {
-    const std::string name = e->d_name;
-    bool ours = name == plain;
-    if (!ours && name.size() > 16) {
-      const std::string hex = name.substr(name.size() - 16);
-      ours = std::all_of(hex.begin(), hex.end(), [](char c) { return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f'); }) &&
-             NameBeside(t.name, std::string(kOldSuffix) + hex, NAME_MAX) == name;
-    }
-    if (ours) add(dirfd(dir), name);
-  }
-  closedir(dir);
-  std::sort(out.begin(), out.end(), [](const Copy& a, const Copy& b) { return a.name < b.name; });
   return out;
 }
 
-// What is at a copy's name, locked for as long as the result is held, where no save holds it (a
-// killed save's copy, anything put there): a running save keeps its copy locked from the moment
-// it is made. Nothing where it is held, or can't be opened to be locked (a link, say).
-Fd LockWhatIsThere(const Target& t, const std::string& name) {
-  Fd fd(openat(t.folder.get(), name.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC));
-  if (fd && flock(fd.get(), LOCK_EX | LOCK_NB) == 0) return fd;
-  return Fd();
+// A few of `items`, and how many more there are: "a, b or c", "a, b, c or one of 4 more <more>".
+std::string FewOf(const std::vector<std::string>& items, const char* more) {
+  std::string out;
+  const size_t shown = std::min(items.size(), kNamedAtMost);
+  for (size_t i = 0; i < shown; ++i)
+    out += (i == 0 ? "" : i + 1 == shown && items.size() == shown ? " or " : ", ") + items[i];
+  if (items.size() > shown) out += Fmt(" or one of %zu more %s", items.size() - shown, more);
+  return out;
+}
+
+// Texts told together, each a paragraph of its own.
+std::string Paragraphs(const std::vector<std::string>& texts) {
+  std::string out;
+  for (const std::string& text : texts)
+    if (!text.empty()) out += (out.empty() ? "" : "\n\n") + text;
+  return out;
 }
 
 // Whose a file is, as the engineer is told it.
@@ -493,14 +619,14 @@ std::string OwnerText(uid_t uid) {
   return Fmt("user %u's", static_cast<unsigned>(uid));
 }
 
-// Keeps what a retired journal's save was writing among the user's records, under the file's
-// name and the start of that text's SHA-256 (a second look at the same journal keeps it under the
-// same name). Its path, or "" (`why`).
-std::string KeepUnsaved(const Records& r, const std::string& fileName, int journal, const Journal& j, Failure& why) {
+// Keeps what a retired journal's save was writing among the user's records, under the name of the
+// file that save went through and the start of that text's SHA-256 (a second look at the same
+// journal keeps it under the same name). Its path, or "" (`why`).
+std::string KeepUnsaved(const Records& r, int journal, const Journal& j, Failure& why) {
   std::string text(j.freshSize, '\0');
   if (!ReadAt(journal, text.data(), text.size(), j.freshAt)) return why = Errno(), "";
-  const std::string name =
-      NameBeside(fileName, "." + j.freshHash.substr(0, 16) + std::string(kUnsavedSuffix), NAME_MAX);
+  const std::string name = NameBeside(fs::path(j.path).filename().string(),
+                                      "." + j.freshHash.substr(0, 16) + std::string(kUnsavedSuffix), NAME_MAX);
   const Target at{Fd(dup(r.folder.get())), name, false, {}};
   std::string tmp;
   Fd holder;
@@ -517,54 +643,59 @@ std::string KeepUnsaved(const Records& r, const std::string& fileName, int journ
 
 // What the user's own journal of the file came to: none there; a save of hers still running;
 // settled (the save finished, or the journal retired with her text kept; nothing of it is left to
-// act on); left open (damaged, unreadable, or the file could not be finished now: it may hold a
-// mix); or something that is no journal of the program's at its name.
+// act on, and the journal goes once she has been told); left open (damaged, unreadable, or the
+// file could not be finished now: it may hold a mix); or something that is no journal of the
+// program's at its name.
 enum class Settled { kNone, kUnderWay, kDone, kOpen, kInTheWay };
 struct Look {
   Settled settled = Settled::kNone;
-  std::string told;  // what the engineer is to be told
+  std::string told;        // what the engineer is to be told
+  std::string reason;      // left open or in the way: why, for a save that meets it
+  struct stat journal {};  // settled: the journal, to go once the engineer has been told
 };
 
-// Looks at the user's own journal of the file (open for writing too unless `notWritable` says why
-// not), once: where the file holds a true mix of exactly that save, the save is finished;
-// otherwise the journal retires, what it was writing kept among her records. Either way the copy
-// of the old contents joins the kept copies and the journal goes. `retire` (a new save of the
-// file is about to replace whatever it holds) retires it whatever the file holds. `tell` gets
-// the text before the journal goes, so an opening cut off in between leaves it to the next one.
+// Looks at the user's own journal of the file, once: where the file holds a true mix of exactly
+// that save, the save is finished; otherwise the journal retires, what it was writing kept among
+// her records. Either way the copy of the old contents joins the kept copies. `file` is the file
+// at the name, open (for writing too unless `notWritable` says why not); `retire` (a new save of
+// the file is about to replace whatever it holds) retires it whatever the file holds; `fate`,
+// where set, says that the name no longer holds the journal's file (kReplaced, kGone), which is
+// then not read. Nothing is told and the journal stays: the caller tells, with every lock this
+// took let go, and only then removes it (`journal`), so an opening cut off in between leaves it
+// to the next one to tell.
 Look LookAtJournal(const Target& t, int file, std::string notWritable, bool takeTurn, bool retire,
-                   const std::string& path, const Records& records, const std::string& journalName,
-                   const std::function<void(const std::string&)>& tell) {
+                   std::optional<Cut> fate, const std::string& path, const Records& records,
+                   const std::string& journalName) {
   Look look;
   const std::string folder = FolderPath(t, path);
   const std::string journalPath = (fs::path(records.where) / journalName).string();
-  auto open = [&](std::string text) {
-    look.settled = Settled::kOpen;
+  auto leftOpen = [&](Settled settled, std::string reason, std::string text) {
+    look.settled = settled;
+    look.reason = std::move(reason);
     look.told = std::move(text);
     return look;
   };
   auto unread = [&](int error) {
-    return open(Fmt("The last save of %s may have been cut off, and what it left in %s could not be read: %s.%s",
-                    path.c_str(), journalPath.c_str(), SystemReason(error).c_str(), kNothingChanged));
-  };
-  auto inTheWay = [&](std::string text) {
-    look.settled = Settled::kInTheWay;
-    look.told = std::move(text);
-    return look;
+    return leftOpen(Settled::kOpen, Fmt("it could not be read: %s", SystemReason(error).c_str()),
+                    Fmt("The last save of %s may have been cut off, and what it left in %s could not be read: %s.%s",
+                        path.c_str(), journalPath.c_str(), SystemReason(error).c_str(), kNothingChanged));
   };
   struct stat js {};
   if (fstatat(records.folder.get(), journalName.c_str(), &js, AT_SYMLINK_NOFOLLOW) != 0)
     return errno == ENOENT ? look : unread(errno);
   if (!S_ISREG(js.st_mode))
-    return inTheWay(Fmt("%s, where the program keeps its record of a save in place of %s, holds something that is "
+    return leftOpen(Settled::kInTheWay, "a folder, a link or a special file",
+                    Fmt("%s, where the program keeps its record of a save in place of %s, holds something that is "
                         "no such record (a folder, a link or a special file); it is left as it is.%s",
                         journalPath.c_str(), path.c_str(), kNothingChanged));
   Fd jfd(openat(records.folder.get(), journalName.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC));
   if (!jfd) return errno == ENOENT ? look : unread(errno);
   struct stat opened {}, st {};
-  if (fstat(jfd.get(), &opened) != 0 || fstat(file, &st) != 0) return unread(errno);
+  if (fstat(jfd.get(), &opened) != 0 || (!fate && fstat(file, &st) != 0)) return unread(errno);
   if (!SameFile(opened, js)) return look;  // replaced meanwhile: what is there now is looked at next time
   if (opened.st_uid != geteuid() || opened.st_nlink != 1 || (opened.st_mode & (S_IWGRP | S_IWOTH)) != 0)
-    return inTheWay(Fmt("%s claims to hold a save of %s that was cut off, but it is not a record the user's own "
+    return leftOpen(Settled::kInTheWay, "not a record the user's own program made",
+                    Fmt("%s claims to hold a save of %s that was cut off, but it is not a record the user's own "
                         "program made.%s",
                         journalPath.c_str(), path.c_str(), kNothingChanged));
   // A save that still runs holds its journal's lock: it is no cut-off one. Held from here on, the
@@ -578,25 +709,30 @@ Look LookAtJournal(const Target& t, int file, std::string notWritable, bool take
   switch (ReadJournal(jfd.get(), j)) {
     case Record::kUnread: return unread(errno);
     case Record::kForeign:
-      return inTheWay(Fmt("%s is not a record of a save of %s; it is left as it is.%s", journalPath.c_str(),
+      return leftOpen(Settled::kInTheWay, "no record of a save of the file",
+                      Fmt("%s is not a record of a save of %s; it is left as it is.%s", journalPath.c_str(),
                           path.c_str(), kNothingChanged));
     case Record::kOver:
-      return open(Fmt("%s, the record of a save of %s, is larger than anything a save of that file leaves.%s",
-                      journalPath.c_str(), path.c_str(), kNothingChanged));
+      return leftOpen(Settled::kOpen, "larger than anything a save of the file leaves",
+                      Fmt("%s, the record of a save of %s, is larger than anything a save of that file leaves.%s",
+                          journalPath.c_str(), path.c_str(), kNothingChanged));
     case Record::kDamaged: break;
     case Record::kWhole:
-      if (j.fileDev == static_cast<unsigned long long>(st.st_dev) &&
-          j.fileIno == static_cast<unsigned long long>(st.st_ino))
+      // Found by the file's numbers, it must record them: else it is no record of this file.
+      if (fate || (j.fileDev == static_cast<unsigned long long>(st.st_dev) &&
+                   j.fileIno == static_cast<unsigned long long>(st.st_ino)))
         break;
       j.copy.clear();
       break;
   }
   if (j.freshHash.empty() || j.copy.empty())
-    return open(Fmt("%s, the record of a save of %s, is not a whole record of a save of that file that this version "
-                    "can finish.%s",
-                    journalPath.c_str(), path.c_str(), kNothingChanged));
+    return leftOpen(Settled::kOpen, "not a whole record of a save of the file",
+                    Fmt("%s, the record of a save of %s, is not a whole record of a save of that file that this "
+                        "version can finish.%s",
+                        journalPath.c_str(), path.c_str(), kNothingChanged));
   // The copy lies beside the name the save went through: the name opened now, or the one the
-  // journal recorded, where another name of the file is opened.
+  // journal recorded, where another name of the file is opened. Only the save's own copy, the very
+  // file it made, is ever named as the old contents.
   auto copyIn = [&](const std::string& in) {
     struct stat cs {};
     return lstat((fs::path(in) / j.copy).c_str(), &cs) == 0 && S_ISREG(cs.st_mode) &&
@@ -612,40 +748,70 @@ Look LookAtJournal(const Target& t, int file, std::string notWritable, bool take
   }
   const std::string copyPath = (fs::path(copyFolder) / j.copy).string();
   Failure why;
-  if (takeTurn && notWritable.empty() && !TakeTurn(file, why)) notWritable = why.Reason();
-  const Cut cut = CutOffWrite(file, jfd.get(), j);
+  Turn turn;
+  if (!fate && takeTurn && notWritable.empty() && !turn.Take(t, path, file, st, why)) notWritable = why.Reason();
+  const Cut cut = fate ? *fate : CutOffWrite(file, jfd.get(), j);
   if (cut == Cut::kJournalUnread) return unread(errno);
   if (cut == Cut::kUnread)
-    return open(Fmt("The last save of %s was cut off before it was done, and the file could not be read now: %s.\n"
-                    "The saved contents are in %s.",
-                    path.c_str(), SystemReason(errno).c_str(), journalPath.c_str()));
+    return leftOpen(Settled::kOpen, Fmt("the file could not be read: %s", SystemReason(errno).c_str()),
+                    Fmt("The last save of %s was cut off before it was done, and the file could not be read now: "
+                        "%s.\nThe saved contents are in %s.",
+                        path.c_str(), SystemReason(errno).c_str(), journalPath.c_str()));
+  // Told by the name that save went through, unless this is that very file under another name.
+  const std::string& about = cut == Cut::kPart || j.path == CanonicalPath(t, path) ? path : j.path;
   std::string told;
+  bool keep = cut != Cut::kWhole;  // what that save was writing goes among her records
+  bool replacedMeanwhile = false;
   if (cut == Cut::kPart && !retire) {
-    if (!notWritable.empty() || !RewriteFrom(file, jfd.get(), j))
-      return open(Fmt("The last save of %s was cut off before it was done, and it could not be finished now (%s).\n"
-                      "The file may hold a mix of the old and the new contents: the saved contents are in %s, the "
-                      "contents before that save in %s.",
-                      path.c_str(), notWritable.empty() ? SystemReason(errno).c_str() : notWritable.c_str(),
-                      journalPath.c_str(), copyPath.c_str()));
-    told = Fmt("The last save of %s was cut off before it was done (the program stopped during it). It has now been "
-               "finished: the file holds what was saved.",
-               path.c_str());
-  } else if (cut != Cut::kWhole) {
+    if (!notWritable.empty() || !RewriteFrom(file, jfd.get(), j)) {
+      const std::string error = notWritable.empty() ? SystemReason(errno) : notWritable;
+      const std::string where =
+          copyThere ? Fmt("the saved contents are in %s, the contents before that save in %s", journalPath.c_str(),
+                          copyPath.c_str())
+                    : Fmt("both the saved contents and the contents before that save are in %s", journalPath.c_str());
+      return leftOpen(Settled::kOpen, Fmt("it could not be finished: %s", error.c_str()),
+                      Fmt("The last save of %s was cut off before it was done, and it could not be finished now "
+                          "(%s).\nThe file may hold a mix of the old and the new contents: %s.",
+                          path.c_str(), error.c_str(), where.c_str()));
+    }
+    // An ordinary save (a new file renamed over the name) takes no turn: where one came meanwhile,
+    // the text went into a file no name holds now, and is kept like any retired save's.
+    const Target written{Fd(dup(t.folder.get())), t.name, true, st};
+    replacedMeanwhile = !StillThere(written);
+    keep = replacedMeanwhile;
+    if (!keep)
+      told = Fmt("The last save of %s was cut off before it was done (the program stopped during it). It has now "
+                 "been finished: the file holds what was saved.",
+                 path.c_str());
+  }
+  if (keep) {
     // Anything but a true mix of that save is never written from it: the journal retires, and
     // what it was writing stays the user's to take.
-    const std::string kept = KeepUnsaved(records, t.name, jfd.get(), j, why);
+    const std::string kept = KeepUnsaved(records, jfd.get(), j, why);
     if (kept.empty())
-      return open(Fmt("The last save of %s was cut off before it was done, and what it was writing could not be "
-                      "kept now (%s): it is still in %s.%s",
-                      path.c_str(), why.Reason().c_str(), journalPath.c_str(), kNothingChanged));
-    if (cut == Cut::kOld)
+      return leftOpen(Settled::kOpen, Fmt("what that save was writing could not be kept: %s", why.Reason().c_str()),
+                      Fmt("The last save of %s was cut off before it was done, and what it was writing could not be "
+                          "kept now (%s): it is still in %s.%s",
+                          about.c_str(), why.Reason().c_str(), journalPath.c_str(), kNothingChanged));
+    if (replacedMeanwhile)
+      told = Fmt("The last save of %s was cut off before it was done, and while it was being finished another save "
+                 "put a file of its own at the name: the file holds that save's contents.",
+                 about.c_str());
+    else if (cut == Cut::kOld)
       told = Fmt("The last save of %s was cut off before it had changed the file: the file holds what it held "
-                 "before that save, and is not written from it.%s\nWhat that save was writing is in %s.",
-                 path.c_str(), kNothingChanged, kept.c_str());
+                 "before that save, and is not written from it.%s",
+                 about.c_str(), kNothingChanged);
+    else if (cut == Cut::kReplaced)
+      told = Fmt("The last save of %s was cut off before it was done, and the file has been replaced since (by "
+                 "another save, say): it holds nothing of that save, and is not written from it.%s",
+                 about.c_str(), kNothingChanged);
+    else if (cut == Cut::kGone)
+      told = Fmt("The last save of %s was cut off before it was done, and the file is no longer there.", about.c_str());
     else
       told = Fmt("The last save of %s was cut off before it was done, but the file has changed since: it holds "
-                 "neither what that save wrote nor a part of it.%s\nWhat that save was writing is in %s.",
-                 path.c_str(), kNothingChanged, kept.c_str());
+                 "neither what that save wrote nor a part of it.%s",
+                 about.c_str(), kNothingChanged);
+    told += Fmt("\nWhat that save was writing is in %s.", kept.c_str());
   }
   // (A file that holds the new text whole holds what was saved: nothing to tell. The save said
   // whether it ended well.)
@@ -657,55 +823,54 @@ Look LookAtJournal(const Target& t, int file, std::string notWritable, bool take
     if (!kept) {
       // Looked at again next time, so the copy is never left behind with no journal naming it.
       if (!told.empty()) told += "\n";
-      return open(told + Fmt("What the file held before that save is in %s; it could not be put among the kept "
-                             "copies: %s.",
-                             copyPath.c_str(), reason.c_str()));
+      return leftOpen(Settled::kOpen, Fmt("its copy of the old contents could not be kept: %s", reason.c_str()),
+                      told + Fmt("What the file held before that save is in %s; it could not be put among the kept "
+                                 "copies: %s.",
+                                 copyPath.c_str(), reason.c_str()));
     }
     if (!told.empty())
       told += Fmt("\nWhat the file held before that save is kept in %s.", (fs::path(copyFolder) / *kept).c_str());
   }
-  // The engineer is told before the journal goes: an opening cut off in between tells it again.
-  if (tell && !told.empty()) tell(told);
-  if (!RemoveOwn(records.folder.get(), journalName, opened))
-    told += Fmt("\n%s could not be removed: %s.", journalPath.c_str(), SystemReason(errno).c_str());
-  SyncFolder(records.folder.get());
   SyncFolder(t.folder.get());
   look.settled = Settled::kDone;
   look.told = told;
+  look.journal = opened;
   return look;
-}
-
-// Why a name the save keeps a file under holds something it may not replace.
-Failure HeldBySomethingElse(const std::string& at) {
-  return Failure{0, Fmt("%s, which the save keeps beside the file, is held by something else", at.c_str())};
 }
 
 }  // namespace
 
 // A save of a file whose owner, group or attributes the process can't give a new file: the
-// file itself is written, so it stays its owner's with all it had. Saves in place of one file
-// take turns (the file's write lock, held from reading the old contents until the new ones are
-// on the disk). The journal among the user's records and the copy of the old contents beside the
-// file are both flushed before the file is touched; once the file holds the new contents on the
-// disk and is still the file at the name, the copy goes and then the journal, so that a save cut
-// off at any point leaves its maker's next opening a journal to look at. A write that fails puts
-// the old contents back; where even that fails, the engineer is told which file holds what.
+// file itself is written, so it stays its owner's with all it had. It holds the file's turn from
+// before it reads the old contents until its copies are gone. The journal among the user's
+// records and the copy of the old contents beside the file are both flushed before the file is
+// touched; once the file holds the new contents on the disk and is still the file at the name,
+// the copy goes and then the journal, so that a save cut off at any point leaves its maker's next
+// opening a journal to look at. A write that fails puts the old contents back; where even that
+// fails, the engineer is told which file holds what.
 bool WriteInPlace(const Target& t, const std::string& path, std::string_view text, Failure& why, bool& retry) {
   Fd file(openat(t.folder.get(), t.name.c_str(), O_RDWR | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC));
   if (!file) return why = ChangedOr(t, retry), false;
-  bool turn = false;
-  if (!TakeTurn(file.get(), why, &turn)) return false;
   struct stat st {};
   if (fstat(file.get(), &st) != 0) return why = Errno(), false;
-  if (!S_ISREG(st.st_mode) || !SameFile(st, t.st) || !StillThere(t)) {
+  if (!S_ISREG(st.st_mode) || !SameFile(st, t.st)) {
     retry = true;
     return why = Refused(kChangedReason), false;
   }
   // Where the user's own folder can't hold the journal, nothing could finish a cut-off save: the
   // file is not touched.
   Records records;
-  if (!OpenRecords(true, records, why)) return false;
+  if (!OpenRecords(true, records, why)) {
+    why.text = Fmt("the program's records of saves in place can't be kept: %s", why.Reason().c_str());
+    return false;
+  }
   RemoveLeftovers(records.folder.get());
+  Turn turn;
+  if (!turn.Take(t, path, file.get(), st, why)) return false;
+  if (!StillThere(t)) {
+    retry = true;
+    return why = Refused(kChangedReason), false;
+  }
   const int rf = records.folder.get();
   const std::string canonical = CanonicalPath(t, path);
   const std::string journalName = JournalName(st);
@@ -713,22 +878,37 @@ bool WriteInPlace(const Target& t, const std::string& path, std::string_view tex
   const std::string folder = FolderPath(t, path);
   // A journal of this file's that a cut-off save of the user's left, not looked at since (a save
   // that comes before any opening): this save replaces whatever the file holds, so it retires,
-  // its text kept among her records and its copy among the kept copies. A damaged one is replaced.
+  // its text kept among her records and its copy among the kept copies. A journal whose text could
+  // not be kept elsewhere is never removed or replaced: the save fails, saying where it is.
   struct stat stale {};
-  bool staleThere = fstatat(rf, journalName.c_str(), &stale, AT_SYMLINK_NOFOLLOW) == 0;
-  if (!staleThere && errno != ENOENT) return why = Errno(), false;
-  if (staleThere) {
-    const Look look = LookAtJournal(t, file.get(), "", false, true, path, records, journalName, {});
-    if (look.settled == Settled::kUnderWay) return why = Refused(kBusyReason), false;
-    if (look.settled == Settled::kInTheWay)
-      return why = Failure{0, Fmt("%s, where the save keeps its record of the write, is held by something else",
-                                  journalPath.c_str())},
-             false;
-    staleThere = fstatat(rf, journalName.c_str(), &stale, AT_SYMLINK_NOFOLLOW) == 0;
+  if (fstatat(rf, journalName.c_str(), &stale, AT_SYMLINK_NOFOLLOW) == 0) {
+    const Look look = LookAtJournal(t, file.get(), "", false, true, {}, path, records, journalName);
+    switch (look.settled) {
+      case Settled::kUnderWay: return why = Refused(kBusyReason), false;
+      case Settled::kInTheWay:
+        return why = Failure{0, Fmt("%s, where the save keeps its record of the write, is held by something else (%s)",
+                                    journalPath.c_str(), look.reason.c_str())},
+               false;
+      case Settled::kOpen:
+        return why = Failure{0, Fmt("an earlier save of the file was cut off, and its record %s could not be put away "
+                                    "(%s): what that save was writing is still there, and the file was not written",
+                                    journalPath.c_str(), look.reason.c_str())},
+               false;
+      case Settled::kDone:
+        if (!RemoveOwn(rf, journalName, look.journal)) {
+          why = Errno();
+          why.text = Fmt("%s: the record %s of an earlier save of the file could not be removed, and the file was "
+                         "not written",
+                         why.Reason().c_str(), journalPath.c_str());
+          return false;
+        }
+        SyncFolder(rf);
+        break;
+      case Settled::kNone: break;
+    }
+  } else if (errno != ENOENT) {
+    return why = Errno(), false;
   }
-  // From here on, every other user's opening of the file may see that a save is under way.
-  Fd mark;
-  if (!MarkUnderWay(t, path, mark, why)) return false;
   std::string old;
   bool over = false;
   if (!ReadBounded(file.get(), kInPlaceBytes, old, over)) {
@@ -751,25 +931,13 @@ bool WriteInPlace(const Target& t, const std::string& path, std::string_view tex
   };
   // The copy's name: "<name>.old~" while it is free. Anything else there (another user's file,
   // say) is passed over for a name of the copy's own, which the journal records: nothing put
-  // beside the file holds the save up. Only where the file's turn could not be had (a reader holds
-  // a lock on it) does "<name>.old~" keep two saves apart, as the turn's stand-in: taken while
-  // free, or, where something no save holds is there, locked for the length of the save; a copy a
-  // running save holds there makes this one wait.
+  // beside the file holds the save up.
   std::string copyName = NameBeside(t.name, kOldSuffix, NAME_MAX);
   struct stat there {};
-  Fd standIn;
-  if (fstatat(t.folder.get(), copyName.c_str(), &there, AT_SYMLINK_NOFOLLOW) == 0 || errno != ENOENT) {
-    if (!turn) standIn = LockWhatIsThere(t, copyName);
-    if (!turn && !standIn) {
-      dropOldTmp();
-      const std::string copyPath = (fs::path(folder) / copyName).string();
-      return why = SaveUnderWay(t) == UnderWay::kYes ? Refused(kBusyReason) : HeldBySomethingElse(copyPath), false;
-    }
+  if (fstatat(t.folder.get(), copyName.c_str(), &there, AT_SYMLINK_NOFOLLOW) == 0 || errno != ENOENT)
     copyName = OtherCopyName(t.name);
-  }
-  // The journal's name is taken only while free, or from the user's own journal looked at above
-  // (or this save's own, naming another copy): another instance of the user's that started
-  // meanwhile keeps its own. Its lock, held until the save is done, tells her other openings and
+  // The journal's name is taken only while free (or from this save's own, naming another copy):
+  // another instance of the user's that started meanwhile keeps its own. Its lock, held until the save is done, tells her other openings and
   // saves that this one runs.
   Fd journalLock;
   struct stat journalSt {};
@@ -783,8 +951,8 @@ bool WriteInPlace(const Target& t, const std::string& path, std::string_view tex
       return false;
     bool named = renameat2(rf, tmp.c_str(), rf, journalName.c_str(), RENAME_NOREPLACE) == 0;
     struct stat held {};
-    if (!named && errno == EEXIST && fstatat(rf, journalName.c_str(), &held, AT_SYMLINK_NOFOLLOW) == 0 &&
-        ((recorded && SameFile(held, journalSt)) || (!recorded && staleThere && SameFile(held, stale))))
+    if (!named && errno == EEXIST && recorded && fstatat(rf, journalName.c_str(), &held, AT_SYMLINK_NOFOLLOW) == 0 &&
+        SameFile(held, journalSt))
       named = renameat(rf, tmp.c_str(), rf, journalName.c_str()) == 0;
     else if (!named && errno == EEXIST)
       errno = EBUSY;
@@ -808,7 +976,7 @@ bool WriteInPlace(const Target& t, const std::string& path, std::string_view tex
     return false;
   }
   bool named = renameat2(t.folder.get(), oldTmp.c_str(), t.folder.get(), copyName.c_str(), RENAME_NOREPLACE) == 0;
-  if (!named && errno == EEXIST && turn) {
+  if (!named && errno == EEXIST) {
     // Something took the name meanwhile: the copy takes one of its own, and the journal says so.
     copyName = OtherCopyName(t.name);
     if (!record()) {
@@ -847,8 +1015,6 @@ bool WriteInPlace(const Target& t, const std::string& path, std::string_view tex
   // Set-user-id and set-group-id go with the old contents (the kernel drops them on a write by
   // another user already; this is for root).
   if (t.st.st_mode & (S_ISUID | S_ISGID)) fchmod(file.get(), t.st.st_mode & 01777);
-  // The turn is held until the copies are gone: a second save must not take them for a crash's.
-  Fd turnHolder(dup(file.get()));
   if (file.Close() != 0) {
     why = Errno();
     why.text = Fmt("%s (on closing the file); the old contents are kept in %s", why.Reason().c_str(), copyPath.c_str());
@@ -881,15 +1047,47 @@ bool WriteInPlace(const Target& t, const std::string& path, std::string_view tex
   return true;
 }
 
-}  // namespace savepart
+namespace {
 
+// A journal among the user's records, by name, with the first lines it holds (the file its save
+// went through, and that file's numbers).
+struct Head {
+  std::string name;
+  Journal j;
+};
+std::vector<Head> JournalHeads(const Records& r) {
+  std::vector<Head> out;
+  Fd listing(openat(r.folder.get(), ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+  DIR* dir = listing ? fdopendir(listing.get()) : nullptr;
+  if (!dir) return out;
+  listing.Release();
+  while (dirent* e = readdir(dir)) {
+    const std::string name = e->d_name;
+    if (name.size() != 64 + kJournalSuffix.size() || name.compare(64, std::string::npos, kJournalSuffix) != 0) continue;
+    struct stat st {};
+    if (fstatat(dirfd(dir), name.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0 || !S_ISREG(st.st_mode)) continue;
+    Fd fd(openat(dirfd(dir), name.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC));
+    Head h{name, {}};
+    if (fd && ReadJournal(fd.get(), h.j, true) == Record::kWhole) out.push_back(std::move(h));
+  }
+  closedir(dir);
+  std::sort(out.begin(), out.end(), [](const Head& a, const Head& b) { return a.name < b.name; });
+  return out;
+}
 
-std::string FinishInterruptedSave(const std::string& path, const std::function<void(const std::string&)>& tell) {
-  using namespace savepart;
-  auto say = [&](const std::string& text) {
-    if (tell && !text.empty()) tell(text);
-    return text;
-  };
+// A journal settled, to go once the engineer has been told.
+struct Settling {
+  std::string name;
+  struct stat st {};
+};
+void PutAway(const Records& records, const std::vector<Settling>& settled) {
+  for (const Settling& s : settled) RemoveOwn(records.folder.get(), s.name, s.st);
+  if (!settled.empty()) SyncFolder(records.folder.get());
+}
+
+// Everything an opening of `path` looks at and does, every lock it takes let go on return: what
+// the engineer is to be told, and the journals that go once she has been.
+std::string LookAtSavesOf(const std::string& path, Records& records, std::vector<Settling>& settled) {
   Target t;
   Failure why;
   if (path.empty()) return "";
@@ -901,41 +1099,58 @@ std::string FinishInterruptedSave(const std::string& path, const std::function<v
     if (e == 0 || e == ENOENT || e == ENOTDIR || e == EISDIR || e == ELOOP || e == ENAMETOOLONG || e == EACCES ||
         e == EPERM)
       return "";
-    return say(Fmt("%s could not be looked at now (%s): if a save of it was cut off before it was done, the file "
-                   "may hold a mix of the old and the new contents.%s",
-                   path.c_str(), why.Reason().c_str(), kNothingChanged));
+    return Fmt("%s could not be looked at now (%s): if a save of it was cut off before it was done, the file may "
+               "hold a mix of the old and the new contents.%s",
+               path.c_str(), why.Reason().c_str(), kNothingChanged);
   }
-  if (!t.exists) return "";
-  const std::string folder = FolderPath(t, path);
-  const std::string newName = NameBeside(t.name, kNewSuffix, NAME_MAX);
-  Records records;
   const bool haveRecords = OpenRecords(false, records, why);
   if (!haveRecords && !records.where.empty() && why.error != ENOENT) {
     // Where a journal of the user's could be, nothing may go unsaid.
-    return say(Fmt("The program's own records of saves in place could not be looked at (%s), so a save of %s cut off "
-                   "before it was done can't be finished now.%s",
-                   why.Reason().c_str(), path.c_str(), kNothingChanged));
+    return Fmt("The program's own records of saves in place could not be looked at (%s), so a save of %s cut off "
+               "before it was done can't be finished now.%s",
+               why.Reason().c_str(), path.c_str(), kNothingChanged);
   }
   // The file, for writing where the user may (a save of hers may need finishing), else for
   // reading: a journal is still looked at and told.
   std::string notWritable;
-  Fd file(openat(t.folder.get(), t.name.c_str(), O_RDWR | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC));
-  if (!file) {
-    notWritable = SystemReason(errno);
-    file.Reset(openat(t.folder.get(), t.name.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC));
+  Fd file;
+  if (t.exists) {
+    file.Reset(openat(t.folder.get(), t.name.c_str(), O_RDWR | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC));
+    if (!file) {
+      notWritable = SystemReason(errno);
+      file.Reset(openat(t.folder.get(), t.name.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC));
+    }
   }
   struct stat st = t.st;
   const bool opened = file && fstat(file.get(), &st) == 0 && S_ISREG(st.st_mode);
   const int openError = file ? 0 : errno;
+  std::vector<std::string> said;
+  // Her cut-off saves through this name of a file no longer at it (removed, or replaced by another
+  // save since): each retires now, her text kept, so nothing of them is told of the file again.
+  if (haveRecords) {
+    const std::string canonical = CanonicalPath(t, path);
+    for (const Head& h : JournalHeads(records)) {
+      if (h.j.path != canonical ||
+          (t.exists && h.j.fileDev == static_cast<unsigned long long>(st.st_dev) &&
+           h.j.fileIno == static_cast<unsigned long long>(st.st_ino)))
+        continue;
+      const Look look = LookAtJournal(t, -1, "", false, true, t.exists ? Cut::kReplaced : Cut::kGone, path, records,
+                                      h.name);
+      said.push_back(look.told);
+      if (look.settled == Settled::kDone) settled.push_back({h.name, look.journal});
+    }
+  }
+  if (!t.exists) return Paragraphs(said);
+  const std::string folder = FolderPath(t, path);
+  const std::string newName = NameBeside(t.name, kNewSuffix, NAME_MAX);
   const std::string journalName = JournalName(st);
   struct stat seen {};
   const bool journal = haveRecords && (fstatat(records.folder.get(), journalName.c_str(), &seen, AT_SYMLINK_NOFOLLOW) == 0 ||
                                        errno != ENOENT);
   const std::vector<Copy> copies = CopiesBeside(t);
   const bool newThere = fstatat(t.folder.get(), newName.c_str(), &seen, AT_SYMLINK_NOFOLLOW) == 0 || errno != ENOENT;
-  if (!journal && copies.empty() && !newThere) return "";
+  if (!journal && copies.empty() && !newThere) return Paragraphs(said);
   Look look;
-  bool told = false;
   if (journal && !opened) {
     look.settled = Settled::kOpen;
     look.told = Fmt("The last save of %s may have been cut off, and the file could not be looked at now: %s.%s\nWhat "
@@ -943,62 +1158,115 @@ std::string FinishInterruptedSave(const std::string& path, const std::function<v
                     path.c_str(), file ? kNotRegularReason : SystemReason(openError).c_str(), kNothingChanged,
                     (fs::path(records.where) / journalName).c_str());
   } else if (journal) {
-    look = LookAtJournal(t, file.get(), notWritable, true, false, path, records, journalName,
-                         [&](const std::string& text) {
-                           told = true;
-                           if (tell) tell(text);
-                         });
-    if (look.settled == Settled::kUnderWay) return say(look.told);
+    look = LookAtJournal(t, file.get(), notWritable, true, false, {}, path, records, journalName);
+    if (look.settled == Settled::kDone) settled.push_back({journalName, look.journal});
+    if (look.settled == Settled::kUnderWay) {
+      said.push_back(look.told);
+      return Paragraphs(said);
+    }
   }
+  said.push_back(look.told);
   // What is beside the file is evidence only: told where it names the file, with whose it is,
-  // never acted on. Once the user's own journal is settled, it has said all there is.
-  std::string more;
+  // never acted on; a few by name, the rest counted. Once the user's own journal is settled, it
+  // has said all there is.
   if (look.settled != Settled::kDone) {
-    std::string named;
+    std::vector<std::string> named;
     for (const Copy& c : copies) {
       const std::string at = (fs::path(folder) / c.name).string();
       if (look.told.find(at) != std::string::npos) continue;
-      named += Fmt("%s%s (%s file)", named.empty() ? "" : " or ", at.c_str(), OwnerText(c.st.st_uid).c_str());
+      named.push_back(Fmt("%s (%s file)", at.c_str(), OwnerText(c.st.st_uid).c_str()));
     }
-    // Only the user's own journal tells her whether a save of hers runs; the folder's mark, which
-    // anyone may take, may only make an opening say a save may be under way.
-    const UnderWay underWay = named.empty() || look.settled != Settled::kNone ? UnderWay::kNo : SaveUnderWay(t);
+    const std::string where = FewOf(named, "such files beside it");
+    // Only the user's own journal, or a turn only the file's writers can take, tells that a save
+    // runs; to anyone else a save may be under way.
+    const UnderWay underWay =
+        named.empty() || look.settled != Settled::kNone ? UnderWay::kNo : TurnHeld(t, opened ? file.get() : -1, st);
     if (underWay == UnderWay::kYes)
-      more = UnderWayText(path);
+      said.push_back(UnderWayText(path));
     else if (!named.empty())
-      more = underWay == UnderWay::kNo
-                 ? Fmt("The last save of %s may have been cut off before it was done, by this user's program or "
-                       "another user's: the file may hold a mix of the old and the new contents. What it held before "
-                       "that save may be in %s.%s",
-                       path.c_str(), named.c_str(), kNothingChanged)
-                 : Fmt("A save of %s may still be under way, or may have been cut off before it was done: the file "
-                       "may hold a mix of the old and the new contents. What it held before that save may be in %s.%s",
-                       path.c_str(), named.c_str(), kNothingChanged);
+      said.push_back(underWay == UnderWay::kNo
+                         ? Fmt("The last save of %s may have been cut off before it was done, by this user's program "
+                               "or another user's: the file may hold a mix of the old and the new contents. What it "
+                               "held before that save may be in %s.%s",
+                               path.c_str(), where.c_str(), kNothingChanged)
+                         : Fmt("A save of %s may still be under way, or may have been cut off before it was done: the "
+                               "file may hold a mix of the old and the new contents. What it held before that save "
+                               "may be in %s.%s",
+                               path.c_str(), where.c_str(), kNothingChanged));
   }
   if (newThere && fstatat(t.folder.get(), newName.c_str(), &seen, AT_SYMLINK_NOFOLLOW) == 0 && S_ISREG(seen.st_mode)) {
     Fd other(openat(t.folder.get(), newName.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC));
     std::string head(kJournalFamily.size(), '\0');
     if (other && pread(other.get(), head.data(), head.size(), 0) == static_cast<ssize_t>(head.size()) &&
         head == kJournalFamily)
-      more += Fmt("%s%s beside %s claims to hold a save of that file that was cut off. It is not acted on: the "
-                  "program finishes only the saves it recorded in the user's own folder.%s",
-                  more.empty() ? "" : "\n\n", (fs::path(folder) / newName).c_str(), path.c_str(), kNothingChanged);
+      said.push_back(Fmt("%s beside %s claims to hold a save of that file that was cut off. It is not acted on: the "
+                         "program finishes only the saves it recorded in the user's own folder.%s",
+                         (fs::path(folder) / newName).c_str(), path.c_str(), kNothingChanged));
   }
-  const std::string& said = look.told;
-  const std::string all = said.empty() || more.empty() ? said + more : said + "\n\n" + more;
-  if (told) {
-    if (!more.empty() && tell) tell(more);
-  } else {
-    say(all);
+  return Paragraphs(said);
+}
+
+}  // namespace
+}  // namespace savepart
+
+std::string FinishInterruptedSave(const std::string& path, const std::function<void(const std::string&)>& tell) {
+  using namespace savepart;
+  Records records;
+  std::vector<Settling> settled;
+  const std::string told = LookAtSavesOf(path, records, settled);
+  // Told with every lock let go (the engineer may take her time reading); the settled journals go
+  // only then, so an opening cut off in between leaves them to the next one to tell.
+  if (tell && !told.empty()) tell(told);
+  PutAway(records, settled);
+  return told;
+}
+
+std::string RetireCutOffSavesOfFilesGone(const std::function<void(const std::string&)>& tell) {
+  using namespace savepart;
+  Records records;
+  Failure why;
+  if (!OpenRecords(false, records, why)) return "";
+  std::vector<std::string> said;
+  std::vector<Settling> settled;
+  for (const Head& h : JournalHeads(records)) {
+    // Where the file is still at the name, or can't be looked at now, its own opening looks.
+    Target t;
+    Cut fate = Cut::kGone;
+    if (FindTarget(h.j.path, t, why)) {
+      if (t.exists && h.j.fileDev == static_cast<unsigned long long>(t.st.st_dev) &&
+          h.j.fileIno == static_cast<unsigned long long>(t.st.st_ino))
+        continue;
+      if (t.exists) fate = Cut::kReplaced;
+    } else if (why.error == ENOENT || why.error == ENOTDIR) {
+      t.folder.Reset();
+      t.exists = false;
+      t.name = fs::path(h.j.path).filename().string();
+    } else {
+      continue;
+    }
+    const Look look = LookAtJournal(t, -1, "", false, true, fate, h.j.path, records, h.name);
+    if (look.settled != Settled::kDone) continue;
+    said.push_back(look.told);
+    settled.push_back({h.name, look.journal});
   }
-  return all;
+  if (said.size() > kNamedAtMost) {
+    const size_t more = said.size() - kNamedAtMost;
+    said.resize(kNamedAtMost);
+    said.push_back(Fmt("%zu more saves that were cut off, of files since removed or replaced, were put away the same "
+                       "way: what they were writing is in %s.",
+                       more, records.where.c_str()));
+  }
+  const std::string told = Paragraphs(said);
+  if (tell && !told.empty()) tell(told);
+  PutAway(records, settled);
+  return told;
 }
 
 std::string SaveRecordPath(const std::string& path) {
   using namespace savepart;
   Target t;
   Failure why;
-  const std::string where = RecordsPath();
+  const std::string where = StateFolderPath();
   if (path.empty() || where.empty() || !FindTarget(path, t, why) || !t.exists) return "";
   return (fs::path(where) / JournalName(t.st)).string();
 }

@@ -11,6 +11,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "platform/FileSave.h"
 
@@ -88,6 +89,11 @@ void RemoveLeftovers(int folder);
 bool SameFile(const struct stat& a, const struct stat& b);
 // The name of a file the program keeps beside `file`, cut to the folder's limit where needed.
 std::string NameBeside(std::string_view file, std::string_view suffix, size_t limit);
+// The names in the folder the program gives files beside `file` that end in `suffix` and 16 hex
+// digits (a name of their own, where the plain one was taken), with the plain name too where
+// `plain`; sorted. `listed` says whether the folder could be listed (nothing is found where not).
+std::vector<std::string> NamesBeside(int folder, std::string_view file, std::string_view suffix, size_t limit,
+                                     bool plain, bool* listed = nullptr);
 // 16 random lower-case hex digits.
 std::string RandomPart();
 std::string DigestHex(const unsigned char* digest, unsigned size);

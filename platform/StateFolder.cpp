@@ -30,26 +30,45 @@ std::string StateFolderPath() {
   return (fs::path(home) / ".local" / "state" / "brenlo").string();
 }
 
-std::string OwnStateFolder(bool make, std::string& reason) {
+int OpenOwnStateFolder(bool make, std::string& reason) {
   const std::string where = StateFolderPath();
-  if (where.empty()) return reason = "the user has no home folder", "";
+  auto fail = [&](int error, std::string why) {
+    reason = std::move(why);
+    errno = error;
+    return -1;
+  };
+  if (where.empty()) return fail(0, "the user has no home folder");
   for (size_t at = where.find('/', 1); make; at = where.find('/', at + 1)) {
     const std::string part = where.substr(0, at);
-    if (mkdir(part.c_str(), 0700) != 0 && errno != EEXIST)
-      return reason = Fmt("%s could not be made: %s", part.c_str(), SystemReason(errno).c_str()), "";
+    if (mkdir(part.c_str(), 0700) != 0 && errno != EEXIST) {
+      const int error = errno;
+      return fail(error, Fmt("%s could not be made: %s", part.c_str(), SystemReason(error).c_str()));
+    }
     if (at == std::string::npos) break;
   }
   const int fd = open(where.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
-  if (fd < 0) return reason = Fmt("%s could not be opened: %s", where.c_str(), SystemReason(errno).c_str()), "";
+  if (fd < 0) {
+    const int error = errno;
+    return fail(error, Fmt("%s could not be opened: %s", where.c_str(), SystemReason(error).c_str()));
+  }
   struct stat st {};
-  const bool statted = fstat(fd, &st) == 0;
-  const int error = errno;
-  close(fd);
-  if (!statted) return reason = Fmt("%s could not be read: %s", where.c_str(), SystemReason(error).c_str()), "";
+  if (fstat(fd, &st) != 0) {
+    const int error = errno;
+    close(fd);
+    return fail(error, Fmt("%s could not be read: %s", where.c_str(), SystemReason(error).c_str()));
+  }
   // An ACL's entries for others show in the group bits (its mask).
-  if (st.st_uid != geteuid() || (st.st_mode & (S_IWGRP | S_IWOTH)) != 0)
-    return reason = Fmt("%s is not the user's own: it must belong to the user and be writable by no one else",
-                        where.c_str()),
-           "";
-  return where;
+  if (st.st_uid != geteuid() || (st.st_mode & (S_IWGRP | S_IWOTH)) != 0) {
+    close(fd);
+    return fail(0, Fmt("%s is not the user's own: it must belong to the user and be writable by no one else",
+                       where.c_str()));
+  }
+  return fd;
+}
+
+std::string OwnStateFolder(bool make, std::string& reason) {
+  const int fd = OpenOwnStateFolder(make, reason);
+  if (fd < 0) return "";
+  close(fd);
+  return StateFolderPath();
 }

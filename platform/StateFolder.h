@@ -13,3 +13,7 @@ std::string StateFolderPath();
 // write could be taken for the user's own, and nothing of hers is put there. Its path, or "" with
 // `reason` saying why it can't be used.
 std::string OwnStateFolder(bool make, std::string& reason);
+// The same folder, held open: the descriptor, which the caller closes, so what it then does is
+// done in the folder checked; or -1, with `reason`, and errno the system's error (0 where there was
+// none: no home folder, or a folder not the user's own).
+int OpenOwnStateFolder(bool make, std::string& reason);

@@ -1428,6 +1428,51 @@ TEST_F(SaveFlows, ASaveInPlaceCutOffByACrashIsFinishedAndToldAtTheNextOpening) {
   }
 }
 
+// A save in place cut off by a crash, of a file removed since: the next start tells the engineer,
+// once, where the text that save was writing is kept, and nothing of that save is left to tell.
+TEST_F(SaveFlows, TheNextStartTellsOnceOfACutOffSaveOfAFileRemovedSince) {
+  fs::remove_all(folder);
+  fs::create_directories(folder);
+  OpenToEveryone(folder);
+  ASSERT_EQ(chown(folder.c_str(), kNobody, kNobody), 0);
+  const std::string file = P("t7.QGW");
+  Put("t7.QGW", "PCOM001 old\n");
+  ASSERT_EQ(chown(file.c_str(), kNobody, 0), 0);
+  ASSERT_EQ(chmod(file.c_str(), 0664), 0);
+  const std::string journal = RecordOf(kNobody, file);
+  ChildResult r = RunTraced([] { DropTo({}); },
+                            [&](std::string& out) { out = WriteFileAtomically(file, "PCOM001 new\n") ? "written" : "not"; },
+                            [&](int, long number) {
+                              return fs::exists(journal) && number == SYS_ftruncate ? CallFate{CallFate::kKill, 0}
+                                                                                    : CallFate{};
+                            });
+  if (r.exitCode == 78) GTEST_SKIP() << "tracing a child is not possible here";
+  ASSERT_FALSE(r.exited) << r.output;
+  ASSERT_TRUE(fs::exists(journal));
+  fs::remove(file);
+  // A start as that user, cancelled at the project selection.
+  auto start = [&] {
+    host().messages.clear();
+    ChildResult s = RunInChild(
+        [&](std::string& out) {
+          out = Shell::StartUp() ? "started|" : "ended|";
+          out += JoinedWithIcons(host().messages);
+        },
+        10, true);
+    EXPECT_EQ(s.exitCode, 0) << "the child could not drop its privileges";
+    return s.output;
+  };
+  const std::string first = start();
+  const std::string told = "ended|W:The last save of " + file +
+                           " was cut off before it was done, and the file is no longer there.\nWhat that save was "
+                           "writing is in ";
+  ASSERT_EQ(first.rfind(told, 0), 0u) << first;
+  const std::string unsaved = first.substr(told.size(), first.find(".\n", told.size()) - told.size());
+  EXPECT_EQ(ReadWholeFile(unsaved).value_or(""), "PCOM001 new\n");
+  EXPECT_FALSE(fs::exists(journal));
+  EXPECT_EQ(start(), "ended|");
+}
+
 // ---- Special files in a file's place ----------------------------------------------------------
 
 TEST_F(SaveFlows, SpecialFilesAreNeverWaitedOn) {

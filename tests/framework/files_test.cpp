@@ -22,6 +22,7 @@
 #include <filesystem>
 #include <fstream>
 #include <map>
+#include <optional>
 #include <set>
 #include <string>
 #include <vector>
@@ -566,6 +567,7 @@ TEST(Files, ASaveInPlaceKilledBeforeAnyOfItsCallsOpensWhole) {
     // save made.
     for (const auto& [name, text] : Others(folder, "shared.c")) {
       if (name.rfind(".~brenlo", 0) == 0) continue;  // a killed save's temporary: the sweep's
+      if (name == "shared.c.lock~") continue;         // a killed save's turn: the next writer's to take up
       EXPECT_EQ(name, "shared.c.bak");
       EXPECT_EQ(text, old);
     }
@@ -623,69 +625,26 @@ TEST(Files, ASaveInPlaceWhoseCallsFailSaysWhatHoldsWhat) {
   }
 }
 
-// Whether a process that makes no other call that sleeps is asleep in one: the call it is in,
-// where the system shows it (not to a tracer without the right to trace it), else its state.
-bool Sleeping(pid_t pid) {
-  const std::string proc = "/proc/" + std::to_string(pid);
-  std::ifstream in(proc + "/syscall");
-  long number = -1;
-  if (in >> number) return number == SYS_clock_nanosleep || number == SYS_nanosleep;
-  std::ifstream stat(proc + "/stat");
-  std::string line;
-  std::getline(stat, line);
-  const size_t end = line.rfind(')');
-  return end != std::string::npos && line.compare(end, 3, ") S") == 0;
-}
-
 // Two saves in place of one file take turns: one held before it cuts the file to its length
 // while another user's save runs ends with one save's whole text, and both say they saved.
 TEST(Files, SavesInPlaceOfOneFileTakeTurns) {
   TempDir dir;
   const std::string path = ColleaguesFile(dir, std::string(2000, 'o'));
   const std::string first = std::string(1000, 'a') + "\n", second = "second\n";
-  pid_t other = -1;
-  int otherSays = -1;
-  bool started = false, waited = false;
+  std::optional<HeldAtItsWait> other;
   ChildResult r = RunTraced(AsNobody, [&](std::string& out) { out = Save(path, first); },
                             [&](int, long number) {
-                              if (number != SYS_ftruncate || started) return CallFate{};
-                              started = true;
-                              int fds[2];
-                              if (pipe(fds) != 0) return CallFate{};
-                              other = fork();
-                              if (other == 0) {
-                                close(fds[0]);
+                              // The other save starts now, and is stopped at its wait for the turn.
+                              if (number == SYS_ftruncate && !other) other.emplace([&] {
                                 AsNobody();
-                                const std::string said = Save(path, second);
-                                if (write(fds[1], said.data(), said.size()) < 0) _exit(1);
-                                _exit(0);
-                              }
-                              close(fds[1]);
-                              otherSays = fds[0];
-                              // The other save starts now. Once it sleeps (a save sleeps only while
-                              // it waits for its turn), it has found the file held: it is stopped
-                              // there until this save is done, so its wait never runs out however
-                              // slow the machine.
-                              for (int tries = 0; tries < 60000 && !waited; ++tries) {
-                                if (Sleeping(other)) {
-                                  waited = kill(other, SIGSTOP) == 0;
-                                } else if (waitpid(other, nullptr, WNOHANG) != 0) {
-                                  break;  // it ended without waiting: told below
-                                } else {
-                                  usleep(1000);
-                                }
-                              }
+                                return Save(path, second);
+                              });
                               return CallFate{};
                             });
   if (r.exitCode == 78) GTEST_SKIP() << "tracing a child is not possible here";
-  ASSERT_TRUE(started);
-  ASSERT_GT(other, 0);
-  if (waited) kill(other, SIGCONT);
-  std::string said;
-  char buf[256];
-  for (ssize_t n; (n = read(otherSays, buf, sizeof buf)) > 0;) said.append(buf, static_cast<size_t>(n));
-  close(otherSays);
-  waitpid(other, nullptr, 0);
+  ASSERT_TRUE(other);
+  const bool waited = other->Waited();
+  const std::string said = other->Finish();
   EXPECT_TRUE(waited) << "the other save never waited for its turn: " << said;
   EXPECT_EQ(r.output, "written");
   EXPECT_EQ(said, "written");

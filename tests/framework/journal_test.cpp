@@ -71,11 +71,14 @@ std::string Save(const std::string& path, const std::string& text) {
   return WriteFileAtomically(path, text, &reason) ? "written" : reason;
 }
 
-// What the opening of `path` tells, as the user `uid`.
-std::string OpenedBy(uid_t uid, const std::string& path) {
+// Runs `body` as the user with `groups`; what it returns.
+std::string As(uid_t uid, std::vector<gid_t> groups, const std::function<std::string()>& body);
+
+// What the opening of `path` tells, as the user `uid` in `groups`.
+std::string OpenedBy(uid_t uid, const std::string& path, std::vector<gid_t> groups = {}) {
   ChildResult r = RunInChild(
       [&](std::string& out) {
-        if (uid != 0) BecomeUser(uid);
+        if (uid != 0) BecomeUser(uid, groups);
         out = FinishInterruptedSave(path);
       },
       20);
@@ -96,17 +99,13 @@ struct Crash {
   std::string folder, file, journal, oldCopy;
 };
 
-Crash CrashedSave(const TempDir& dir, const std::string& name, CutAt at, mode_t folderMode = 0777) {
-  Crash c;
-  c.folder = FolderForAll(dir, name, folderMode);
-  c.file = c.folder + "/w.QGW";
-  c.oldCopy = c.file + ".old~";
-  Put(c.file, kOld);
-  chmod(c.file.c_str(), 0666);
-  c.journal = RecordOf(kNobody, c.file);
+// `uid`'s save in place of kNew over the file of `c`, killed at `at`; `c.journal` is where it
+// leaves its journal. Empty where tracing is not possible.
+Crash CutOff(Crash c, uid_t uid, std::vector<gid_t> groups, CutAt at) {
+  c.journal = RecordOf(uid, c.file);
   bool written = false;
   int removals = 0;
-  ChildResult r = RunTraced([] { BecomeUser(kNobody); }, [&](std::string& out) { out = Save(c.file, kNew); },
+  ChildResult r = RunTraced([&] { BecomeUser(uid, groups); }, [&](std::string& out) { out = Save(c.file, kNew); },
                             [&](int, long number) {
                               if (!fs::exists(c.journal)) return CallFate{};
                               if (number == SYS_ftruncate) written = true;
@@ -121,6 +120,16 @@ Crash CrashedSave(const TempDir& dir, const std::string& name, CutAt at, mode_t 
   EXPECT_FALSE(r.exited) << "the save ran to its end: " << r.output;
   EXPECT_TRUE(fs::exists(c.journal));
   return c;
+}
+
+Crash CrashedSave(const TempDir& dir, const std::string& name, CutAt at, mode_t folderMode = 0777) {
+  Crash c;
+  c.folder = FolderForAll(dir, name, folderMode);
+  c.file = c.folder + "/w.QGW";
+  c.oldCopy = c.file + ".old~";
+  Put(c.file, kOld);
+  chmod(c.file.c_str(), 0666);
+  return CutOff(c, kNobody, {}, at);
 }
 
 // A reader in a process of its own: as `uid` it opens the file for reading only, takes a lock
@@ -163,6 +172,13 @@ class ReaderHoldingALock {
   bool holds_ = false;
 };
 
+// A read lock on the whole of an open file, as anyone who may read it can take.
+bool ReadLockOn(int fd, int command) {
+  struct flock whole {};
+  whole.l_type = F_RDLCK;
+  return fcntl(fd, command, &whole) == 0;
+}
+
 // The journal earlier versions kept beside the file: old and new contents with their SHA-256.
 std::string OldFormJournal(const std::string& old, const std::string& fresh) {
   return Fmt("Brenlo save in place 2\n%zu %s %zu %s\n", old.size(), Sha256Hex(old).c_str(), fresh.size(),
@@ -190,6 +206,7 @@ const std::string kNotOwn = "but it is not a record the user's own program made"
 const std::string kNotActedOn = "It is not acted on: the program finishes only the saves it recorded in the user's own folder.";
 const std::string kMayBeCut = "may have been cut off before it was done, by this user's program or another user's";
 const std::string kChangedSince = "but the file has changed since";
+const std::string kReplacedSince = "and the file has been replaced since";
 const std::string kUnderWay = "is under way in another program just now: what the file holds may be half-written";
 const std::string kNotChangedYet = "was cut off before it had changed the file";
 const std::string kMayHoldAMix = "the file may hold a mix of the old and the new contents";
@@ -259,16 +276,17 @@ TEST(SaveInPlaceJournal, OnlyTheUsersOwnWholeCutOffSaveIsFinishedAndEveryOtherIs
          return c.file;
        },
        kNobody, kOld + "edited\n", kChangedSince, false},
-      // Another file: the journal is the first one's, found by the file itself; the copy beside the
-      // name is told, with whose it is.
+      // Another file at the name (the first one kept elsewhere, so it can't hand its numbers on):
+      // the journal of the save through that name retires, her text kept, and nothing of it is
+      // told again.
       {"another file put at the name since", CutAt::FileWrite,
        [](const Crash& c) {
-         fs::remove(c.file);
+         fs::rename(c.file, c.folder + ".first");
          Put(c.file, "another file\n");
          chmod(c.file.c_str(), 0666);
          return c.file;
        },
-       kNobody, "another file\n", kMayBeCut, true},
+       kNobody, "another file\n", kReplacedSince, false},
       {"a journal beside another user's file, that user's own", CutAt::FileWrite,
        [](const Crash& c) { return Twin(c, c.folder + "-alice", kAlice, 0600, kOld); }, kAlice, kOld, kNotActedOn,
        true},
@@ -344,18 +362,25 @@ TEST(SaveInPlaceJournal, OnlyTheUsersOwnWholeCutOffSaveIsFinishedAndEveryOtherIs
   }
 }
 
-// An opening by nobody, killed before its call n; its message box is the file `shown`, which
-// keeps whatever reached it before the kill.
-ChildResult OpenedByNobodyKilledBeforeCall(int n, const std::string& file, const std::string& shown) {
+// What the engineer is shown by a look at what cut-off saves left, given where it shows it.
+using Look = std::function<std::string(const std::function<void(const std::string&)>& tell)>;
+
+// A look as nobody, killed before its call n; its message box is the file `shown`, which keeps
+// whatever reached it before the kill.
+ChildResult LookedByNobodyKilledBeforeCall(int n, const Look& look, const std::string& shown) {
   return RunTraced([] { BecomeUser(kNobody); },
                    [&](std::string& out) {
-                     out = FinishInterruptedSave(file, [&](const std::string& text) {
+                     out = look([&](const std::string& text) {
                        const int fd = open(shown.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
                        if (fd >= 0 && write(fd, text.data(), text.size()) == ssize_t(text.size())) fsync(fd);
                        if (fd >= 0) close(fd);
                      });
                    },
                    [&](int i, long) { return i == n ? CallFate{CallFate::kKill, 0} : CallFate{}; });
+}
+
+ChildResult OpenedByNobodyKilledBeforeCall(int n, const std::string& file, const std::string& shown) {
+  return LookedByNobodyKilledBeforeCall(n, [&](const auto& tell) { return FinishInterruptedSave(file, tell); }, shown);
 }
 
 // The opening that finishes a cut-off save, itself killed before any one of its calls in turn:
@@ -391,35 +416,57 @@ TEST(SaveInPlaceJournal, AFinishingKilledBeforeAnyOfItsCallsIsFinishedByTheNextO
   EXPECT_GT(killedAt, 5);
 }
 
-// The opening that retires a cut-off save that had not changed the file, itself killed before any
-// one of its calls in turn: the file is never written, and the engineer is told, then or at the
-// next opening, where the text that save was writing is kept.
+// A retiring, itself killed before any one of its calls in turn (the opening's, of a cut-off save
+// that had not changed the file; the start's, of one whose file its owner has saved since as
+// usual): the file is never written, and the engineer is told, then or at the next look, where
+// the text that save was writing is kept.
 TEST(SaveInPlaceJournal, ARetiringKilledBeforeAnyOfItsCallsNeverWritesAndKeepsTheText) {
-  int killedAt = 0;
-  for (int n = 1;; ++n) {
-    SCOPED_TRACE("killed before call " + std::to_string(n));
-    TempDir dir;
-    const Crash c = CrashedSave(dir, "project", CutAt::FileWrite);
-    if (c.file.empty()) GTEST_SKIP() << "tracing a child is not possible here";
-    const std::string shown = c.folder + "/shown";
-    ChildResult r = OpenedByNobodyKilledBeforeCall(n, c.file, shown);
-    if (r.exited) {
-      EXPECT_NE(r.output.find(kNotChangedYet), std::string::npos) << r.output;
-      EXPECT_EQ(Text(KeptText(r.output)), kNew) << r.output;
-      break;
+  struct Case {
+    const char* what;
+    CutAt at;
+    bool replaced;  // the file's owner saved it since, as usual (a new file at the name)
+    std::function<Look(const Crash&)> look;
+    std::string told;
+  };
+  const Case cases[] = {
+      {"the opening", CutAt::FileWrite, false,
+       [](const Crash& c) -> Look { return [&c](const auto& tell) { return FinishInterruptedSave(c.file, tell); }; },
+       kNotChangedYet},
+      {"the start", CutAt::FileTruncate, true,
+       [](const Crash&) -> Look { return [](const auto& tell) { return RetireCutOffSavesOfFilesGone(tell); }; },
+       kReplacedSince},
+  };
+  for (const Case& k : cases) {
+    int killedAt = 0;
+    for (int n = 1;; ++n) {
+      SCOPED_TRACE(std::string(k.what) + " killed before call " + std::to_string(n));
+      TempDir dir;
+      const Crash c = CrashedSave(dir, "project", k.at);
+      if (c.file.empty()) GTEST_SKIP() << "tracing a child is not possible here";
+      if (k.replaced) {
+        EXPECT_EQ(Save(c.file, "root's\n"), "written");
+      }
+      const std::string held = Text(c.file);
+      const std::string shown = c.folder + "/shown";
+      ChildResult r = LookedByNobodyKilledBeforeCall(n, k.look(c), shown);
+      if (r.exited) {
+        EXPECT_NE(r.output.find(k.told), std::string::npos) << r.output;
+        EXPECT_EQ(Text(KeptText(r.output)), kNew) << r.output;
+        break;
+      }
+      killedAt = n;
+      EXPECT_EQ(Text(c.file), held);
+      const std::string before = fs::exists(shown) ? Text(shown) : "";
+      const std::string told = As(kNobody, {}, [&] { return k.look(c)({}); });
+      EXPECT_EQ(Text(c.file), held);
+      const std::string where = KeptText(before.find(k.told) != std::string::npos ? before : told);
+      EXPECT_EQ(Text(where), kNew) << "before: " << before << "\nthen: " << told;
+      EXPECT_FALSE(fs::exists(c.journal));
+      EXPECT_FALSE(fs::exists(c.oldCopy));
+      ASSERT_LT(n, 500) << "the look never ended";
     }
-    killedAt = n;
-    EXPECT_EQ(Text(c.file), kOld);
-    const std::string before = fs::exists(shown) ? Text(shown) : "";
-    const std::string told = OpenedBy(kNobody, c.file);
-    EXPECT_EQ(Text(c.file), kOld);
-    const std::string where = KeptText(before.find(kNotChangedYet) != std::string::npos ? before : told);
-    EXPECT_EQ(Text(where), kNew) << "before: " << before << "\nthen: " << told;
-    EXPECT_FALSE(fs::exists(c.journal));
-    EXPECT_FALSE(fs::exists(c.oldCopy));
-    ASSERT_LT(n, 500) << "the opening never ended";
+    EXPECT_GT(killedAt, 5);
   }
-  EXPECT_GT(killedAt, 5);
 }
 
 // A journal that grows while it is read (another user appending to it) is read no further than
@@ -577,11 +624,10 @@ TEST(SaveInPlaceJournal, AReadersLockNeverHoldsASave) {
   }
 }
 
-std::string As(uid_t uid, std::vector<gid_t> groups, const std::function<std::string()>& body);
-
-// In a shared folder, nothing at the name a save keeps its copy under (another user's file, a
-// folder, another user's link, the saver's own file) holds a save in place up or is replaced: the
-// copy takes a name of its own, and once the save is done nothing of it is left beside the file.
+// In a shared folder, nothing at the name a save keeps its copy under, or at its turn's (another
+// user's file, a folder, another user's link, the saver's own file) holds a save in place up or is
+// replaced: the copy, or the turn, takes a name of its own, and once the save is done nothing of
+// it is left beside the file.
 // Another user's opening names the planted file only with whose it is, never as the old contents.
 TEST(SaveInPlaceJournal, NothingAtACopysNameHoldsUpASave) {
   struct Blocker {
@@ -605,21 +651,25 @@ TEST(SaveInPlaceJournal, NothingAtACopysNameHoldsUpASave) {
          Put(at, "nobody's notes");
          EXPECT_EQ(chown(at.c_str(), kNobody, kNobody), 0);
        }},
+      {"the user's own private file",
+       [](const std::string& at) {
+         Put(at, "nobody's private notes");
+         EXPECT_EQ(chown(at.c_str(), kNobody, kNobody), 0);
+         chmod(at.c_str(), 0600);
+       }},
   };
+  for (const std::string where : {".old~", ".lock~"})
   for (const bool readerLocks : {false, true})
   for (const Blocker& b : blockers) {
-    // Under a reader's lock on the file, the thing at the copy's name stands in for the file's
-    // turn, locked: a link can't be, so a save then waits for its turn there.
-    if (readerLocks && std::string(b.what) == "another user's link") continue;
-    SCOPED_TRACE(std::string(b.what) + (readerLocks ? ", a reader holding a lock on the file" : ""));
+    SCOPED_TRACE(std::string(b.what) + " at " + where + (readerLocks ? ", a reader holding a lock on the file" : ""));
     TempDir dir;
     const std::string folder = FolderForAll(dir, "shared", 01777);
     const std::string path = folder + "/t.QGW";
     Put(path, "theirs\n");
     chmod(path.c_str(), 0666);
-    b.make(path + ".old~");
+    b.make(path + where);
     struct stat before {};
-    ASSERT_EQ(lstat((path + ".old~").c_str(), &before), 0);
+    ASSERT_EQ(lstat((path + where).c_str(), &before), 0);
     std::optional<ReaderHoldingALock> reader;
     if (readerLocks) {
       reader.emplace(kDave, path, [](int fd) {
@@ -633,11 +683,11 @@ TEST(SaveInPlaceJournal, NothingAtACopysNameHoldsUpASave) {
     reader.reset();
     EXPECT_EQ(Text(path), "mine\n");
     struct stat after {};
-    ASSERT_EQ(lstat((path + ".old~").c_str(), &after), 0);
+    ASSERT_EQ(lstat((path + where).c_str(), &after), 0);
     EXPECT_EQ(after.st_ino, before.st_ino) << "replaced";
     std::set<std::string> names;
     for (const auto& e : fs::directory_iterator(folder)) names.insert(e.path().filename().string());
-    EXPECT_EQ(names, (std::set<std::string>{"t.QGW", "t.QGW.old~"}));
+    EXPECT_EQ(names, (std::set<std::string>{"t.QGW", "t.QGW" + where}));
     for (uid_t opener : {kNobody, kCarol}) {
       const std::string told = OpenedBy(opener, path);
       if (told.find(path + ".old~") != std::string::npos) {
@@ -793,11 +843,11 @@ TEST(SaveInPlaceJournal, EveryNameOfTheFileFindsItsCutOffSave) {
   }
 }
 
-// The maker's own journal damaged (one byte short), or a read of it failing: she is told, as every
+// The maker's own journal damaged (one byte short), or every read of it failing: she is told, as every
 // other user is, that the file may hold a mix and where its old contents are.
 TEST(SaveInPlaceJournal, ADamagedJournalOfTheMakersStillTellsWhereTheOldContentsAre) {
   for (const bool shortened : {true, false}) {
-    SCOPED_TRACE(shortened ? "one byte short" : "a read of it failing");
+    SCOPED_TRACE(shortened ? "one byte short" : "every read of it failing");
     TempDir dir;
     const Crash c = CrashedSave(dir, "project", CutAt::FileTruncate);
     if (c.file.empty()) GTEST_SKIP() << "tracing a child is not possible here";
@@ -809,7 +859,7 @@ TEST(SaveInPlaceJournal, ADamagedJournalOfTheMakersStillTellsWhereTheOldContents
       bool failed = false;
       ChildResult r = RunTraced([] { BecomeUser(kNobody); }, [&](std::string& out) { out = FinishInterruptedSave(c.file); },
                                 [&](int, long number) {
-                                  if (failed || number != SYS_pread64) return CallFate{};
+                                  if (number != SYS_pread64) return CallFate{};
                                   failed = true;
                                   return CallFate{CallFate::kFail, EIO};
                                 });
@@ -831,9 +881,9 @@ TEST(SaveInPlaceJournal, ASaveMeetingItsMakersLeftoverJournalStillKeepsACopy) {
     std::function<void(const Crash&)> arrange;
   };
   const Case cases[] = {
-      {"the file made anew at its path",
+      {"the file made anew at its path (the first kept elsewhere, so it can't hand on its numbers)",
        [](const Crash& c) {
-         fs::remove(c.file);
+         fs::rename(c.file, c.folder + ".first");
          Put(c.file, kOld);
          chmod(c.file.c_str(), 0666);
        }},
@@ -903,7 +953,6 @@ TEST(SaveInPlaceJournal, AnErrorAtTheFirstLookStillTellsOfAPossibleMix) {
 
 namespace journalfiles {
 
-// Runs `body` as the user with `groups`; what it returns.
 std::string As(uid_t uid, std::vector<gid_t> groups, const std::function<std::string()>& body) {
   ChildResult r = RunInChild(
       [&](std::string& out) {
@@ -1095,9 +1144,9 @@ TEST(SaveInPlaceJournal, NothingMadeBesideAFileIsReadableThroughTheFoldersDefaul
   EXPECT_EQ(readable, std::set<std::string>{});
 }
 
-// An opening while another user's save in place runs (held before each of its calls in turn, a
-// reader holding a lock on the file all the while) never writes the file nor tells of a cut-off
-// save; where a save is under way it says so.
+// An opening by the file's owner, of the team that writes it, while another user's save in place
+// runs (held before each of its calls in turn, a reader holding a lock on the file all the while)
+// never writes the file nor tells of a cut-off save; where a save is under way it says so.
 TEST(SaveInPlaceJournal, AnOpeningDuringASaveStillRunningChangesNothingAndSaysSo) {
   TempDir dir;
   const std::string folder = TeamFolder(dir, 02775);
@@ -1119,7 +1168,7 @@ TEST(SaveInPlaceJournal, AnOpeningDuringASaveStillRunningChangesNothingAndSaysSo
                             [&](int n, long) {
                               const std::string before = Text(path);
                               const bool copyThere = fs::exists(path + ".old~");
-                              const std::string told = OpenedBy(kAlice, path);
+                              const std::string told = OpenedBy(kAlice, path, {kTeam});
                               ++opened;
                               const bool says = told.find(kUnderWay) != std::string::npos;
                               underWay += says;
@@ -1181,7 +1230,12 @@ TEST(SaveInPlaceJournal, WithoutTheUsersOwnRecordsASaveInPlaceFailsAndSaysWhy) {
     std::string reason;
   };
   const Place places[] = {
-      {"a folder others may write", [] { chmod(StateFolderOf(kNobody).c_str(), 0777); }, "is not the user's own"},
+      {"a folder others may write",
+       [] {
+         fs::create_directories(StateFolderOf(kNobody));
+         chmod(StateFolderOf(kNobody).c_str(), 0777);
+       },
+       "is not the user's own"},
       {"a folder that can't be made", [] { setenv("XDG_STATE_HOME", "/proc/brenlo", 1); }, "could not be made"},
   };
   for (const Place& p : places) {
@@ -1235,9 +1289,9 @@ TEST(SaveInPlaceJournal, AKeptCopyNeverReplacesAnotherUsersFile) {
 
 namespace journalfiles {
 
-// Two users' saves in place of one file at once, while a reader holds a lock on it (so neither
-// saver can hold the file's own lock), with and without a file of another user's at the copy's
-// name: the file ends as one save's whole text, never a mix, and a save that did not write says
+// Two users' saves in place of one file at once, while a reader holds a lock on it, with and
+// without files of another user's at the copy's name and at the turn's (which he holds a lock
+// on): the file ends as one save's whole text, never a mix, and a save that did not write says
 // why.
 TEST(SaveInPlaceJournal, TwoSaversUnderAReadersLockNeverMix) {
   TempDir dir;
@@ -1255,13 +1309,21 @@ TEST(SaveInPlaceJournal, TwoSaversUnderAReadersLockNeverMix) {
   for (int round = 0; round < 40; ++round) {
     SCOPED_TRACE("round " + std::to_string(round));
     Put(path, kOld);
-    // Every other round, a file dave left at the copy's name, which no save holds.
+    // Every other round, files dave left at the copy's name and at the turn's, his lock on the
+    // latter: both savers take names of their own.
+    std::optional<ReaderHoldingALock> daves;
+    for (const char* suffix : {".old~", ".lock~"}) {
+      if (round % 2 == 1) {
+        Put(path + suffix, "dave's\n");
+        ASSERT_EQ(chown((path + suffix).c_str(), kDave, kDave), 0);
+        chmod((path + suffix).c_str(), 0644);
+      } else {
+        fs::remove(path + suffix);
+      }
+    }
     if (round % 2 == 1) {
-      Put(path + ".old~", "dave's\n");
-      ASSERT_EQ(chown((path + ".old~").c_str(), kDave, kDave), 0);
-      chmod((path + ".old~").c_str(), 0644);
-    } else {
-      fs::remove(path + ".old~");
+      daves.emplace(kDave, path + ".lock~", [](int fd) { return ReadLockOn(fd, F_OFD_SETLK); });
+      ASSERT_TRUE(daves->Holds());
     }
     int fds[2][2];
     pid_t savers[2];
@@ -1289,7 +1351,7 @@ TEST(SaveInPlaceJournal, TwoSaversUnderAReadersLockNeverMix) {
   }
   close(reader);
   for (const std::string& r : reasons) {
-    EXPECT_TRUE(r == "another save of the file did not end" || r.find(".old~") != std::string::npos) << r;
+    EXPECT_EQ(r, "another save of the file did not end");
   }
 }
 
@@ -1344,6 +1406,370 @@ TEST(SaveInPlaceJournal, AFinishingWhoseCallsFailIsToldAndFinishedLater) {
       const std::string next = OpenedBy(kNobody, c.file);
       EXPECT_EQ(Text(c.file), kNew) << next;
       ASSERT_LT(n, 500);
+    }
+  }
+}
+
+}  // namespace journalfiles
+
+// ---- The team of the issue: bob's file, alice and carol in his group, dave who may only read ----
+
+namespace journalfiles {
+
+// Bob's file, of the team's group and writable by it, in the team's setgid folder (2775): carol
+// and alice write it in place; dave may only read it, and may not write the folder.
+Crash TeamFile(const TempDir& dir) {
+  Crash c;
+  c.folder = TeamFolder(dir, 02775);
+  c.file = c.folder + "/x.txt";
+  c.oldCopy = c.file + ".old~";
+  Put(c.file, kOld);
+  EXPECT_EQ(chown(c.file.c_str(), kBob, kTeam), 0);
+  chmod(c.file.c_str(), 0664);
+  return c;
+}
+
+// The groups a user of the team's tests has: the team's, but for dave.
+std::vector<gid_t> GroupsOf(uid_t uid) { return uid == kDave ? std::vector<gid_t>{} : std::vector<gid_t>{kTeam}; }
+
+// Alice's save in place of bob's file, cut off at `at`.
+Crash TeamCrash(const TempDir& dir, CutAt at) { return CutOff(TeamFile(dir), kAlice, {kTeam}, at); }
+
+// The locks dave, who may only read, can take: on the file, or on its folder.
+struct ReadersLock {
+  const char* what;
+  bool onFolder;
+  std::function<bool(int)> take;
+};
+const ReadersLock kReadersLocks[] = {
+    {"no reader's lock", false, nullptr},
+    {"dave's read lock on the file", false, [](int fd) { return ReadLockOn(fd, F_OFD_SETLK); }},
+    {"dave's process-wide read lock on the file", false, [](int fd) { return ReadLockOn(fd, F_SETLK); }},
+    {"dave's shared flock on the file", false, [](int fd) { return flock(fd, LOCK_SH | LOCK_NB) == 0; }},
+    {"dave's read lock on the whole folder", true, [](int fd) { return ReadLockOn(fd, F_OFD_SETLK); }},
+};
+
+// Whatever a reader locks, the finishing of a cut-off save and a save take one and the same turn
+// as another user's save: alice's writer, held part-way through its write of the file (before it
+// cuts the file to length) while carol's save starts, holds carol off until it is done; carol
+// then writes, and the file ends with carol's whole text. Both are told they are done.
+TEST(SaveInPlaceTurn, EveryWriterTakesTheSameTurnWhateverAReaderLocks) {
+  const std::string carols = "carol's\n";
+  for (const bool finishing : {true, false})
+    for (const ReadersLock& l : kReadersLocks) {
+      SCOPED_TRACE(std::string(finishing ? "alice's finishing of her cut-off save, " : "alice's save, ") + l.what);
+      TempDir dir;
+      const Crash c = finishing ? TeamCrash(dir, CutAt::FileTruncate) : TeamFile(dir);
+      if (c.file.empty()) GTEST_SKIP() << "tracing a child is not possible here";
+      std::optional<ReaderHoldingALock> reader;
+      if (l.take) {
+        reader.emplace(kDave, l.onFolder ? c.folder : c.file, l.take);
+        ASSERT_TRUE(reader->Holds()) << "dave could not take his lock";
+      }
+      std::optional<HeldAtItsWait> carol;
+      ChildResult r = RunTraced([] { BecomeUser(kAlice, {kTeam}); },
+                                [&](std::string& out) { out = finishing ? FinishInterruptedSave(c.file) : Save(c.file, kNew); },
+                                [&](int, long number) {
+                                  if (number == SYS_ftruncate && !carol) carol.emplace([&] {
+                                    BecomeUser(kCarol, {kTeam});
+                                    return Save(c.file, carols);
+                                  });
+                                  return CallFate{};
+                                });
+      if (r.exitCode == 78) GTEST_SKIP() << "tracing a child is not possible here";
+      ASSERT_TRUE(carol) << "alice never wrote the file: " << r.output;
+      const bool waited = carol->Waited();
+      const std::string said = carol->Finish();
+      EXPECT_TRUE(waited) << "carol's save never waited for alice's turn: " << said;
+      if (finishing) {
+        EXPECT_NE(r.output.find(kFinished), std::string::npos) << r.output;
+      } else {
+        EXPECT_EQ(r.output, "written");
+      }
+      EXPECT_EQ(said, "written");
+      EXPECT_EQ(Text(c.file), carols) << "a mix, or bytes nobody wrote";
+      // Nothing of either turn is left beside the file.
+      std::set<std::string> names;
+      for (const auto& e : fs::directory_iterator(c.folder)) names.insert(e.path().filename().string());
+      names.erase("x.txt.bak");
+      EXPECT_EQ(names, std::set<std::string>{"x.txt"});
+    }
+}
+
+// Her earlier save's text, after a save that met its journal: kept whole among her records, or
+// still the new text of that save's journal.
+bool EarlierTextKept(uid_t maker) {
+  for (const auto& e : fs::directory_iterator(StateFolderOf(maker))) {
+    const std::string name = e.path().filename().string(), text = Text(e.path().string());
+    const bool journal = name.size() > 8 && name.compare(name.size() - 8, 8, ".journal") == 0;
+    if ((!journal && text == kNew) ||
+        (journal && text.size() > kNew.size() && text.compare(text.size() - kNew.size(), kNew.size(), kNew) == 0))
+      return true;
+  }
+  return false;
+}
+
+// A save that meets an earlier cut-off save's journal retires it first; that save killed before
+// each call of the retiring in turn, or each of them failing (a full or failing disk), from the
+// save's first lock to its own copy made: her earlier text is never given up, it is kept among her
+// records or still in its journal; a save that could not keep it fails and names where it is,
+// and the file is never a mix. A save that says it saved has its own text at the name.
+TEST(SaveInPlaceJournal, ASaveNeverGivesUpTheTextOfAnEarlierCutOffSave) {
+  const std::set<long> fileCalls{SYS_write, SYS_fsync, SYS_close, SYS_openat, SYS_renameat, SYS_renameat2,
+                                 SYS_unlinkat, SYS_read, SYS_pread64, SYS_newfstatat, SYS_statx, SYS_linkat,
+                                 SYS_fchmod, SYS_fchown, SYS_fremovexattr, SYS_getdents64, SYS_flock, SYS_fcntl};
+  for (const bool kill : {false, true}) {
+    int faults = 0;
+    for (int n = 1;; ++n) {
+      SCOPED_TRACE(std::string(kill ? "killed before" : "a failure at") + " the retiring's call " + std::to_string(n));
+      TempDir dir;
+      const Crash c = CrashedSave(dir, "project", CutAt::FileWrite);
+      if (c.file.empty()) GTEST_SKIP() << "tracing a child is not possible here";
+      bool faulted = false, locked = false, copyGone = false, copyAgain = false;
+      int seen = 0;
+      long faultedCall = 0;
+      ChildResult r = RunTraced([] { BecomeUser(kNobody); }, [&](std::string& out) { out = Save(c.file, "third\n"); },
+                                [&](int, long number) {
+                                  locked = locked || number == SYS_flock;
+                                  copyGone = copyGone || (locked && !fs::exists(c.oldCopy));
+                                  copyAgain = copyAgain || (copyGone && fs::exists(c.oldCopy));
+                                  if (faulted || !locked || copyAgain || !fileCalls.count(number) || ++seen < n)
+                                    return CallFate{};
+                                  faulted = true;
+                                  faultedCall = number;
+                                  return kill ? CallFate{CallFate::kKill, 0} : CallFate{CallFate::kFail, n % 2 ? EIO : ENOSPC};
+                                });
+      if (!faulted) break;
+      ++faults;
+      EXPECT_TRUE(EarlierTextKept(kNobody)) << "the text of the earlier save is lost; the save said: " << r.output;
+      if (r.output == "written") {
+        EXPECT_EQ(Text(c.file), "third\n");
+      } else {
+        EXPECT_EQ(Text(c.file), kOld);
+      }
+      // Her text not put among her records (the only rename of the retiring's own) fails the save,
+      // which says where it is.
+      if (!kill && faultedCall == SYS_renameat) {
+        EXPECT_NE(r.output.find(c.journal), std::string::npos) << "where her text is: " << r.output;
+      }
+      // And her next look tells where it is, whatever the save left.
+      if (kill) {
+        const std::string told = OpenedBy(kNobody, c.file);
+        EXPECT_EQ(Text(c.file), kOld);
+        EXPECT_TRUE(EarlierTextKept(kNobody)) << told;
+      }
+      ASSERT_LT(n, 500);
+    }
+    EXPECT_GT(faults, 15);
+  }
+}
+
+// No lock is held while the engineer reads what an opening tells: while alice reads of her
+// finished or retired save, carol's save of the file and a save of alice's own (another instance
+// of hers) both go through. The journal, left until she has read it, is never acted on again.
+TEST(SaveInPlaceJournal, NoLockIsHeldWhileTheEngineerReadsTheMessage) {
+  struct Case {
+    const char* what;
+    CutAt at;
+    std::string told;
+  };
+  const Case cases[] = {
+      {"a finishing", CutAt::FileTruncate, kFinished},
+      {"a retiring", CutAt::FileWrite, kNotChangedYet},
+  };
+  for (const Case& k : cases) {
+    SCOPED_TRACE(k.what);
+    TempDir dir;
+    const Crash c = TeamCrash(dir, k.at);
+    if (c.file.empty()) GTEST_SKIP() << "tracing a child is not possible here";
+    // Alice's opening, in a child of its own, stops while she reads its message.
+    int reading[2], read[2], says[2];
+    ASSERT_EQ(pipe(reading), 0);
+    ASSERT_EQ(pipe(read), 0);
+    ASSERT_EQ(pipe(says), 0);
+    const pid_t alice = fork();
+    if (alice == 0) {
+      BecomeUser(kAlice, {kTeam});
+      const std::string told = FinishInterruptedSave(c.file, [&](const std::string&) {
+        char b = 'r';
+        if (write(reading[1], &b, 1) != 1 || ::read(read[0], &b, 1) != 1) _exit(3);
+      });
+      if (write(says[1], told.data(), told.size()) < 0) _exit(4);
+      _exit(0);
+    }
+    for (int fd : {reading[1], read[0], says[1]}) close(fd);
+    std::string carols, hers;
+    char b = 0;
+    const bool stopped = ::read(reading[0], &b, 1) == 1;
+    if (stopped) {
+      carols = As(kCarol, {kTeam}, [&] { return Save(c.file, "carol's\n"); });
+      hers = As(kAlice, {kTeam}, [&] { return Save(c.file, "alice's, again\n"); });
+      b = 'd';
+      EXPECT_EQ(write(read[1], &b, 1), 1);
+    }
+    ChildResult opening;
+    char buf[4096];
+    for (ssize_t n; (n = ::read(says[0], buf, sizeof buf)) > 0;) opening.output.append(buf, static_cast<size_t>(n));
+    for (int fd : {reading[0], read[1], says[0]}) close(fd);
+    waitpid(alice, nullptr, 0);
+    ASSERT_TRUE(stopped) << "the opening told nothing: " << opening.output;
+    EXPECT_NE(opening.output.find(k.told), std::string::npos) << opening.output;
+    EXPECT_EQ(carols, "written") << "carol's save while alice reads";
+    EXPECT_EQ(hers, "written") << "alice's own save while she reads";
+    EXPECT_EQ(Text(c.file), "alice's, again\n");
+    EXPECT_FALSE(fs::exists(c.journal));
+    EXPECT_EQ(OpenedBy(kAlice, c.file, {kTeam}), "");
+    EXPECT_EQ(Text(c.file), "alice's, again\n");
+  }
+}
+
+// Another save (the file's owner's, a new file renamed over the name, which takes no turn) lands
+// at each call of alice's finishing in turn: she is told her save was finished only where her
+// text was at the name when the other save came; otherwise she is told where her text is kept.
+TEST(SaveInPlaceJournal, AFinishingThatAnotherSaveOvertakesKeepsHerText) {
+  int landed = 0;
+  for (int n = 1;; ++n) {
+    SCOPED_TRACE("the other save lands before call " + std::to_string(n));
+    TempDir dir;
+    const Crash c = CrashedSave(dir, "project", CutAt::FileTruncate);
+    if (c.file.empty()) GTEST_SKIP() << "tracing a child is not possible here";
+    bool done = false, wasHers = false;
+    ChildResult r = RunTraced([] { BecomeUser(kNobody); }, [&](std::string& out) { out = FinishInterruptedSave(c.file); },
+                              [&](int i, long) {
+                                if (i != n) return CallFate{};
+                                wasHers = Text(c.file) == kNew;
+                                Put(c.folder + "/root's", "root's\n");
+                                chmod((c.folder + "/root's").c_str(), 0666);
+                                rename((c.folder + "/root's").c_str(), c.file.c_str());
+                                done = true;
+                                return CallFate{};
+                              });
+    ASSERT_TRUE(r.exited) << "signal " << r.signal;
+    if (!done) break;
+    ++landed;
+    EXPECT_EQ(Text(c.file), "root's\n");
+    if (r.output.find(kFinished) != std::string::npos) {
+      EXPECT_TRUE(wasHers) << "told finished, and her text is in no file: " << r.output;
+    } else if (!wasHers) {
+      const std::string after = r.output + OpenedBy(kNobody, c.file);
+      EXPECT_EQ(Text(KeptText(after)), kNew) << "her text, where she is told: " << after;
+    }
+    ASSERT_LT(n, 500);
+  }
+  EXPECT_GT(landed, 20);
+}
+
+// A file beside bob's that alice is told holds the old contents is hers, or says whose it is:
+// where her finishing can't be done (bob made the file read-only to her) or goes ahead (bob
+// holds a write lock on it), and bob has put a file of his at her copy's name, his file is never
+// named as the old contents without his name.
+TEST(SaveInPlaceJournal, AFileNamedAsTheOldContentsSaysWhoseItIs) {
+  struct Case {
+    const char* what;
+    std::function<void(const Crash&)> arrange;
+  };
+  const Case cases[] = {
+      {"bob made the file read-only to her", [](const Crash& c) { chmod(c.file.c_str(), 0644); }},
+      {"bob holds a write lock on the file", [](const Crash&) {}},
+  };
+  for (const Case& k : cases) {
+    SCOPED_TRACE(k.what);
+    TempDir dir;
+    const Crash c = TeamCrash(dir, CutAt::FileTruncate);
+    if (c.file.empty()) GTEST_SKIP() << "tracing a child is not possible here";
+    EXPECT_EQ(As(kBob, {kTeam},
+                 [&] {
+                   Put(c.folder + "/bob's", "bob's notes\n");
+                   return rename((c.folder + "/bob's").c_str(), c.oldCopy.c_str()) == 0 ? "planted"
+                                                                                         : SystemReason(errno);
+                 }),
+              "planted");
+    k.arrange(c);
+    const int lockFd = open(c.file.c_str(), O_RDWR);
+    struct flock whole {};
+    whole.l_type = F_WRLCK;
+    if (std::string(k.what).find("lock") != std::string::npos) {
+      ASSERT_EQ(fcntl(lockFd, F_OFD_SETLK, &whole), 0);
+    }
+    const std::string told = OpenedBy(kAlice, c.file, {kTeam});
+    close(lockFd);
+    EXPECT_NE(told, "");
+    for (size_t at = told.find(c.oldCopy); at != std::string::npos; at = told.find(c.oldCopy, at + 1)) {
+      const size_t after = at + c.oldCopy.size(), close = told.find(')', after);
+      EXPECT_TRUE(told.compare(after, 2, " (") == 0 && close != std::string::npos &&
+                  told.compare(close - 7, 7, "'s file") == 0 && told.compare(after, 14, " (this user's ") != 0)
+          << "bob's file named without whose it is: " << told;
+    }
+  }
+}
+
+// With every kept-copy name taken by bob's files, keeping alice's file again and again (the same
+// file, or one that changes between keeps) adds one copy of hers beside it at most, holding the
+// newest bytes.
+TEST(SaveInPlaceJournal, KeptCopiesGrowByOneAtMostWhateverOthersPlant) {
+  for (const bool changes : {false, true}) {
+    SCOPED_TRACE(changes ? "a file that changes between keeps" : "the same file kept again and again");
+    TempDir dir;
+    const std::string folder = FolderForAll(dir, "project", 0777);
+    const std::string path = folder + "/t.QGW";
+    Put(path, "settings 0\n");
+    chmod(path.c_str(), 0666);
+    for (int n = 1; n <= 1000; ++n) {
+      const std::string at = path + (n == 1 ? std::string(".bak") : Fmt(".bak%d", n));
+      Put(at, "bob's\n");
+      ASSERT_EQ(chown(at.c_str(), kBob, kBob), 0);
+    }
+    for (int keep = 1; keep <= 12; ++keep) {
+      if (changes) Put(path, Fmt("settings %d\n", keep));
+      const std::string kept = As(kNobody, {}, [&] {
+        std::string reason;
+        return KeepBeside(path, false, reason).value_or("failed: " + reason);
+      });
+      EXPECT_EQ(kept.rfind("t.QGW.bak~", 0), 0u) << kept;
+      EXPECT_EQ(Text(folder + "/" + kept), Text(path));
+    }
+    std::vector<std::string> spare;
+    for (const auto& e : fs::directory_iterator(folder))
+      if (e.path().filename().string().rfind("t.QGW.bak~", 0) == 0) spare.push_back(e.path().filename().string());
+    EXPECT_EQ(spare.size(), 1u);
+  }
+}
+
+// Thousands of files planted beside a file at the names a save in place gives its copy: every
+// opening's message names a few of them, with whose they are, and counts the rest.
+TEST(SaveInPlaceJournal, AMessageNamesAFewFilesAndCountsTheRest) {
+  TempDir dir;
+  const Crash c = TeamFile(dir);
+  for (int n = 0; n < 5000; ++n) {
+    const std::string at = c.oldCopy + Fmt("%016x", static_cast<unsigned>(n * 7919 + 1));
+    Put(at, "bob's\n");
+    ASSERT_EQ(chown(at.c_str(), kBob, kTeam), 0);
+  }
+  for (uid_t opener : {kAlice, kDave}) {
+    SCOPED_TRACE(opener == kAlice ? "alice" : "dave");
+    const std::string told = OpenedBy(opener, c.file, GroupsOf(opener));
+    EXPECT_LT(told.size(), 2000u) << told.substr(0, 2000);
+    EXPECT_NE(told.find("one of 4997 more"), std::string::npos) << told.substr(0, 2000);
+    EXPECT_NE(told.find(" (user 4002's file)"), std::string::npos) << told.substr(0, 2000);
+  }
+}
+
+// A read lock dave takes on the folder (anyone who may read it can) or on the file never makes an
+// opening say that a save is under way: beside what carol's cut-off save left, everyone but its
+// maker is told only that a save may be under way or may have been cut off.
+TEST(SaveInPlaceJournal, WhatAnyoneMayLockIsToldOnlyAsMayBe) {
+  for (const ReadersLock& l : kReadersLocks) {
+    if (!l.take) continue;
+    SCOPED_TRACE(l.what);
+    TempDir dir;
+    const Crash c = CutOff(TeamFile(dir), kCarol, {kTeam}, CutAt::FileTruncate);
+    if (c.file.empty()) GTEST_SKIP() << "tracing a child is not possible here";
+    ReaderHoldingALock reader(kDave, l.onFolder ? c.folder : c.file, l.take);
+    ASSERT_TRUE(reader.Holds()) << "dave could not take his lock";
+    for (uid_t opener : {kAlice, kDave}) {
+      const std::string told = OpenedBy(opener, c.file, GroupsOf(opener));
+      EXPECT_EQ(told.find(kUnderWay), std::string::npos) << told;
+      EXPECT_NE(told.find("may have been cut off"), std::string::npos) << told;
     }
   }
 }

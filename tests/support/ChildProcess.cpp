@@ -15,6 +15,7 @@
 #include <cerrno>
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
 
 namespace fs = std::filesystem;
 
@@ -171,6 +172,56 @@ ChildResult RunTraced(const std::function<void()>& prepare, const std::function<
   return r;
 }
 
+bool Sleeping(pid_t pid) {
+  const std::string proc = "/proc/" + std::to_string(pid);
+  std::ifstream in(proc + "/syscall");
+  long number = -1;
+  if (in >> number) return number == SYS_clock_nanosleep || number == SYS_nanosleep;
+  std::ifstream stat(proc + "/stat");
+  std::string line;
+  std::getline(stat, line);
+  const size_t end = line.rfind(')');
+  return end != std::string::npos && line.compare(end, 3, ") S") == 0;
+}
+
+HeldAtItsWait::HeldAtItsWait(const std::function<std::string()>& body) {
+  int fds[2];
+  if (pipe(fds) != 0) return;
+  pid_ = fork();
+  if (pid_ == 0) {
+    close(fds[0]);
+    WriteAll(fds[1], body());
+    _exit(0);
+  }
+  close(fds[1]);
+  says_ = fds[0];
+  if (pid_ < 0) return;
+  for (int tries = 0; tries < 60000 && !waited_; ++tries) {
+    if (Sleeping(pid_)) {
+      waited_ = kill(pid_, SIGSTOP) == 0;
+    } else if (siginfo_t ended{}; waitid(P_PID, static_cast<id_t>(pid_), &ended, WEXITED | WNOHANG | WNOWAIT) != 0 ||
+               ended.si_pid != 0) {
+      break;  // it ended without waiting (reaped in Finish)
+    } else {
+      usleep(1000);
+    }
+  }
+}
+
+std::string HeldAtItsWait::Finish() {
+  if (pid_ <= 0) return "";
+  if (waited_) kill(pid_, SIGCONT);
+  const std::string said = ReadAll(says_);
+  close(says_);
+  says_ = -1;
+  while (waitpid(pid_, nullptr, 0) < 0 && errno == EINTR) {
+  }
+  pid_ = -1;
+  return said;
+}
+
+HeldAtItsWait::~HeldAtItsWait() { Finish(); }
+
 void OpenToEveryone(const std::string& path) {
   std::error_code ec;
   // Up to the system's temporary folder, which every user may enter already.
@@ -200,6 +251,31 @@ std::string MakeStateFolders() {
   setenv(kStateBase, base.c_str(), 1);
   UseOwnStateFolder();
   return base;
+}
+
+namespace {
+std::optional<std::string> Env(const char* name) {
+  const char* v = getenv(name);
+  return v ? std::optional<std::string>(v) : std::nullopt;
+}
+void SetEnv(const char* name, const std::optional<std::string>& value) {
+  if (value) setenv(name, value->c_str(), 1);
+  else unsetenv(name);
+}
+}  // namespace
+
+StateFoldersAt::StateFoldersAt(std::string base) : base_(std::move(base)), baseWas_(Env(kStateBase)) {
+  std::error_code ec;
+  fs::create_directories(base_, ec);
+  // Every user a test becomes makes its own folder in it, as in /tmp.
+  chmod(base_.c_str(), 01777);
+  setenv(kStateBase, base_.c_str(), 1);
+}
+
+StateFoldersAt::~StateFoldersAt() {
+  SetEnv(kStateBase, baseWas_);
+  std::error_code ec;
+  fs::remove_all(base_, ec);
 }
 
 std::string StateFolderOf(uid_t uid) {

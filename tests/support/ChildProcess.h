@@ -6,6 +6,7 @@
 #include <sys/types.h>
 
 #include <functional>
+#include <optional>
 #include <string>
 
 struct ChildResult {
@@ -35,6 +36,30 @@ struct CallFate {
 ChildResult RunTraced(const std::function<void()>& prepare, const std::function<void(std::string& out)>& body,
                       const std::function<CallFate(int n, long number)>& fate, int seconds = 20);
 
+// Whether a process that makes no other call that sleeps is asleep in one: the call it is in,
+// where the system shows it (not to a tracer without the right to trace it), else its state.
+bool Sleeping(pid_t pid);
+
+// A second process started while a traced one is held (a writer waiting for another's turn):
+// it runs `body` in a child; once it sleeps (a writer sleeps only while it waits for its turn) it
+// is stopped there until Finish(), so its wait never runs out however slow the machine is.
+class HeldAtItsWait {
+ public:
+  explicit HeldAtItsWait(const std::function<std::string()>& body);
+  ~HeldAtItsWait();
+  HeldAtItsWait(const HeldAtItsWait&) = delete;
+  HeldAtItsWait& operator=(const HeldAtItsWait&) = delete;
+  // Whether it fell asleep (and was stopped) before it ended.
+  bool Waited() const { return waited_; }
+  // Lets it go on; what its body returned.
+  std::string Finish();
+
+ private:
+  pid_t pid_ = -1;
+  int says_ = -1;
+  bool waited_ = false;
+};
+
 // Makes a folder and the folders on the way to it (below the system's temporary folder) open to
 // every user (the child that dropped
 // its privileges has to find its way to the test's files).
@@ -50,4 +75,18 @@ std::string MakeStateFolders();
 // The folder of the user's own records of the program's, and where the user's record of a save in
 // place of `path` goes (empty without the run's folder).
 std::string StateFolderOf(uid_t uid);
+// Makes `base` the run's folder for every user's records while the object lives (made, and
+// removed with the object), then the one before it again: each user a test becomes (through
+// UseOwnStateFolder) keeps its records there.
+class StateFoldersAt {
+ public:
+  explicit StateFoldersAt(std::string base);
+  ~StateFoldersAt();
+  StateFoldersAt(const StateFoldersAt&) = delete;
+  StateFoldersAt& operator=(const StateFoldersAt&) = delete;
+
+ private:
+  std::string base_;
+  std::optional<std::string> baseWas_;
+};
 std::string RecordOf(uid_t uid, const std::string& path);

@@ -15,6 +15,7 @@ TempDir::TempDir() {
     std::error_code ec;
     if (fs::create_directory(p, ec)) {
       path_ = p;
+      state_ = std::make_unique<StateFoldersAt>(p.string() + ".state");
       return;
     }
   }
@@ -22,6 +23,7 @@ TempDir::TempDir() {
 }
 
 TempDir::~TempDir() {
+  state_.reset();
   std::error_code ec;
   fs::remove_all(path_, ec);
 }

@@ -15,8 +15,11 @@
 #include "framework/Source.h"
 #include "platform/PropertyGrid.h"
 #include "platform/ScriptedHost.h"
+#include "tests/support/ChildProcess.h"
 
-// A fresh temporary folder, removed with the object.
+// A fresh temporary folder, removed with the object. While it lives, the program's records of
+// every user a test becomes (a save in place's journals) go to folders of its own beside it: no
+// case meets what another left, whatever inode numbers the file system hands out again.
 class TempDir {
  public:
   TempDir();
@@ -26,6 +29,7 @@ class TempDir {
 
  private:
   std::filesystem::path path_;
+  std::unique_ptr<StateFoldersAt> state_;
 };
 
 // Resets the program-wide state the framework keeps (device table, sections, warnings,
