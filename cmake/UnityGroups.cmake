@@ -42,6 +42,16 @@
 option(BRENLO_UNITY "Compile the core, the tests and the benchmarks in batches (CI)" OFF)
 set(BRENLO_UNITY_BATCH 24 CACHE STRING "Largest number of sources in one batch")
 
+# A batch also hides a header a source uses but does not include, where an earlier source of the
+# batch includes it: the plain build, as an IDE or scripts/run.sh runs it, then stops at that source.
+# With BRENLO_UNITY_CHECK each batched source is compiled once more on its own, for its syntax only
+# (a target <target>_alone beside each batched one). Sources matching BRENLO_UNITY_CHECK_SKIP are
+# left out: by default the parts' own sources, their tests, compile checks and benchmarks, which
+# are four fifths of the cost, each of one shape.
+option(BRENLO_UNITY_CHECK "With BRENLO_UNITY, compile every batched source on its own for syntax too" OFF)
+set(BRENLO_UNITY_CHECK_SKIP "/(devices|tests/devices|tests/compile)/|/bench/[a-z]+[0-9][0-9]_bench[.]cpp$"
+    CACHE STRING "Regular expression of the sources BRENLO_UNITY_CHECK leaves out")
+
 # The identifiers a comma-separated declarator list declares after its first one ("a = 1, b = 2"),
 # or the enumerators of an unscoped enum's body (", A, B = 2, C").
 function(_brenlo_listed_names text out)
@@ -544,6 +554,10 @@ function(_brenlo_batch_target target wrapped batches)
     endif()
   endforeach()
 
+  if(BRENLO_UNITY_CHECK)
+    _brenlo_alone_check(${target} "${batched}" ${source_dir})
+  endif()
+
   if(arg_WRAPPED)
     set(i 0)
     while(i LESS count)
@@ -555,4 +569,33 @@ function(_brenlo_batch_target target wrapped batches)
   else()
     set_target_properties(${target} PROPERTIES UNITY_BUILD ON UNITY_BUILD_MODE GROUP)
   endif()
+endfunction()
+
+# <target>_alone: each of `sources` compiled on its own, for syntax only, with the target's own
+# flags. Each is reached through a file that includes it alone, so that no property the batching
+# put on the source (left out of the target, or grouped) applies.
+function(_brenlo_alone_check target sources source_dir)
+  set(wrappers "")
+  foreach(src IN LISTS sources)
+    get_filename_component(path "${src}" ABSOLUTE BASE_DIR "${source_dir}")
+    if(BRENLO_UNITY_CHECK_SKIP AND path MATCHES "${BRENLO_UNITY_CHECK_SKIP}")
+      continue()
+    endif()
+    file(RELATIVE_PATH tag "${CMAKE_SOURCE_DIR}" "${path}")
+    string(MAKE_C_IDENTIFIER "${tag}" tag)
+    set(wrapper "${CMAKE_CURRENT_BINARY_DIR}/${target}_alone/${tag}.cpp")
+    file(GENERATE OUTPUT "${wrapper}" CONTENT "#include \"${path}\"\n")
+    list(APPEND wrappers "${wrapper}")
+  endforeach()
+  if(NOT wrappers)
+    return()
+  endif()
+  add_library(${target}_alone OBJECT ${wrappers})
+  foreach(property INCLUDE_DIRECTORIES COMPILE_DEFINITIONS COMPILE_OPTIONS)
+    set_property(TARGET ${target}_alone PROPERTY ${property} "$<TARGET_PROPERTY:${target},${property}>")
+  endforeach()
+  target_link_libraries(${target}_alone PRIVATE "$<TARGET_PROPERTY:${target},LINK_LIBRARIES>")
+  # Its objects are never made: only the compiler's verdict counts.
+  target_compile_options(${target}_alone PRIVATE -fsyntax-only)
+  set_target_properties(${target}_alone PROPERTIES AUTOMOC OFF UNITY_BUILD OFF)
 endfunction()

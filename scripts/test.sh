@@ -6,9 +6,11 @@ cd "$(dirname "$0")/.."
 # The tests build in their own folder, optimised lightly and without debug information, and in
 # batches of sources (cmake/UnityGroups.cmake): this cuts the compile time of the many device and
 # test sources, and leaves the program's own build (scripts/run.sh, folder build/) as it is.
-# Here a warning in our own sources stops the build (BRENLO_WERROR), so a new one fails CI.
+# Here a warning in our own sources stops the build (BRENLO_WERROR), so a new one fails CI, and the
+# batched sources outside the parts are compiled on their own as well (BRENLO_UNITY_CHECK), so an
+# include that a batch hides fails CI as it fails a plain build.
 cmake -S . -B build-test -G Ninja -DCMAKE_BUILD_TYPE=Release -DCMAKE_CXX_FLAGS_RELEASE="-O1 -DNDEBUG" \
-  -DCMAKE_C_FLAGS_RELEASE="-O1 -DNDEBUG" -DBRENLO_UNITY=ON -DBRENLO_WERROR=ON
+  -DCMAKE_C_FLAGS_RELEASE="-O1 -DNDEBUG" -DBRENLO_UNITY=ON -DBRENLO_WERROR=ON -DBRENLO_UNITY_CHECK=ON
 cmake --build build-test -j"$(nproc)"
 export QT_QPA_PLATFORM=offscreen
 # The tests save thousands of small files, each flushed to the disk as the program flushes a save;
@@ -16,4 +18,10 @@ export QT_QPA_PLATFORM=offscreen
 # system's temporary folder is: permission tests run parts of themselves as an unprivileged user.
 if [ -d /dev/shm ] && [ -w /dev/shm ] && [ -k /dev/shm ]; then export TMPDIR=/dev/shm; fi
 ctest --test-dir build-test --output-on-failure -j"$(nproc)"
+# The tests of the user's files once more on a disk file system, where a removed file's inode comes
+# back at once for the next new file and a flush really waits for the disk.
+disk=$(mktemp -d /var/tmp/brenlo-tests.XXXXXX)
+trap 'rm -rf "$disk"' EXIT
+chmod 1777 "$disk"
+TMPDIR="$disk" ctest --test-dir build-test --output-on-failure -j"$(nproc)" -R '^(Files|SaveInPlace[A-Za-z]*|SaveFlows|WorkData|UnsavedWork)\.'
 if [ -x scripts/fuzz.sh ]; then ./scripts/fuzz.sh; fi

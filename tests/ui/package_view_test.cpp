@@ -882,8 +882,8 @@ TEST(PackageView, RoomTakenForATallChipComesBackAsTheWindowGrows) {
 // no pane size the engineer did not drag.
 TEST(PackageView, TheProgramsOwnUnfoldIsNoSizeOfTheEngineers) {
   const FirstStartOfTheSampleLibrary lib;
-  for (const auto& [device, name] : {std::pair{"Ebrel02", "e2"}, {"Folvin05", "f5"}}) {
-    SetStartDialogRunner([device, name](StartDialogModel& m) { NewProject(m, device, name); });
+  for (const auto& project : {std::pair{"Ebrel02", "e2"}, {"Folvin05", "f5"}}) {
+    SetStartDialogRunner([project](StartDialogModel& m) { NewProject(m, project.first, project.second); });
     ASSERT_TRUE(RunStartDialog());
   }
   ASSERT_EQ(CurrentDevice()->deviceName, "Folvin05");
