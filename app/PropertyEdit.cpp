@@ -394,9 +394,12 @@ std::string UnnamedOptionMessage(const std::string& itemName, const std::string&
   if (TrimmedBlanks(typed).empty()) return EmptyTextMessage(itemName, kept);
   std::string what = " is not one of the choices";
   if (named.size() > 1) {
+    // A few by name, the rest counted: the status bar holds one line.
+    constexpr size_t kNamed = 4;
+    const size_t shown = named.size() > kNamed + 1 ? kNamed : named.size();
     what = " could be ";
-    for (size_t i = 0; i < named.size(); ++i)
-      what += (i == 0 ? "" : i + 1 == named.size() ? " or " : ", ") + named[i];
+    for (size_t i = 0; i < shown; ++i) what += (i == 0 ? "" : i + 1 == named.size() ? " or " : ", ") + named[i];
+    if (shown < named.size()) what += Fmt(" or %zu more", named.size() - shown);
   }
   return itemName + ": " + ShownText(typed) + what + "; " + (kept.empty() ? "the value stays empty." : kept + " was kept.");
 }

@@ -53,7 +53,8 @@ std::vector<int> OptionsNamedBy(const std::vector<std::string>& options, const s
 
 // Why a text typed on such a list set nothing, the item keeping `kept`: "<item>: <text> is not
 // one of the choices; <kept> was kept.", "<item>: <text> could be <a>, <b> or <c>; <kept> was
-// kept." for the options `named`, or "<item> is empty; <kept> was kept." for an emptied text.
+// kept." for the options `named` (four named and the rest counted where there are more than five),
+// or "<item> is empty; <kept> was kept." for an emptied text.
 std::string UnnamedOptionMessage(const std::string& itemName, const std::string& typed,
                                  const std::vector<std::string>& named, const std::string& kept);
 

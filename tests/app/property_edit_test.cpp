@@ -270,6 +270,23 @@ void TypeSteps(EditDriver& d, const std::vector<std::string>& path, const std::v
 // control character, a blank other than the space or a character that shows as nothing inside
 // it is written as an escape, never as a line break or as nothing. Only the blanks and line
 // ends around it, which a number may have, are left out.
+// A text on a list that names several options names a few of them and counts the rest: the status
+// bar holds one line.
+TEST(PropertyEdit, ATextNamingManyOptionsNamesAFewAndCountsTheRest) {
+  const std::vector<std::string> two = {"Timer", "Timer gated"}, five = {"P0", "P1", "P2", "P3", "P4"};
+  std::vector<std::string> many;
+  for (int i = 0; i < 30; ++i) many.push_back("P" + std::to_string(i));
+  struct {
+    const std::vector<std::string>& options;
+    std::string told;
+  } cases[] = {
+      {two, "Pin: t could be Timer or Timer gated; Off was kept."},
+      {five, "Pin: t could be P0, P1, P2, P3 or P4; Off was kept."},
+      {many, "Pin: t could be P0, P1, P2, P3 or 26 more; Off was kept."},
+  };
+  for (const auto& c : cases) EXPECT_EQ(UnnamedOptionMessage("Pin", "t", c.options, "Off"), c.told);
+}
+
 TEST(PropertyEdit, ARefusedTextShowsWhatMadeItNoNumber) {
   const struct {
     std::string typed;
