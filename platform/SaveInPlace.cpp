@@ -625,8 +625,9 @@ std::string OwnerText(uid_t uid) {
 std::string KeepUnsaved(const Records& r, int journal, const Journal& j, Failure& why) {
   std::string text(j.freshSize, '\0');
   if (!ReadAt(journal, text.data(), text.size(), j.freshAt)) return why = Errno(), "";
-  const std::string name = NameBeside(fs::path(j.path).filename().string(),
-                                      "." + j.freshHash.substr(0, 16) + std::string(kUnsavedSuffix), NAME_MAX);
+  std::string suffix = ".";
+  suffix.append(j.freshHash, 0, 16).append(kUnsavedSuffix);
+  const std::string name = NameBeside(fs::path(j.path).filename().string(), suffix, NAME_MAX);
   const Target at{Fd(dup(r.folder.get())), name, false, {}};
   std::string tmp;
   Fd holder;
