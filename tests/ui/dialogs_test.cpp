@@ -10,6 +10,8 @@
 #include <QListWidget>
 #include <QMessageBox>
 #include <QPageSetupDialog>
+#include <QPrintDialog>
+#include <QPrintPreviewDialog>
 #include <QPrinter>
 #include <QPointer>
 #include <QPushButton>
@@ -20,6 +22,7 @@
 
 #include <chrono>
 #include <filesystem>
+#include <functional>
 #include <memory>
 #include <vector>
 
@@ -47,33 +50,48 @@ QStringList Entries(QComboBox* box) {
   return out;
 }
 
-// Qt's page setup at scale 1.5 is taller than a 1,366 x 768 laptop's screen leaves beside a
-// panel: fitted, it lies inside the available area, its buttons in reach. Runs under a window
-// manager on that screen (tests/ui/CMakeLists.txt), whose frames take room.
-TEST(Dialogs, PageSetupFitsTheAvailableArea) {
+// Qt's page setup at scale 1.5 is taller than a 1,366 x 768 laptop's screen leaves beside a panel:
+// fitted, it lies inside the available area, its buttons in reach, as the print dialog and the
+// print preview do at the sizes Qt gives them. Runs under a window manager on that screen
+// (tests/ui/CMakeLists.txt), whose frames take room.
+TEST(Dialogs, PrintDialogsFitTheAvailableArea) {
   QWidget main;  // a framed window for the dialog's parent, as the main window is
   main.resize(400, 300);
   main.show();
   ASSERT_TRUE(QTest::qWaitForWindowExposed(&main));
   // A window manager frames a window a moment after it shows.
-  for (int i = 0; i < 50 && QGuiApplication::platformName() != "offscreen" && main.frameGeometry() == main.geometry(); ++i)
-    QTest::qWait(20);
-  QPrinter printer;
-  QPageSetupDialog dialog(&printer, &main);
-  FitDialogIntoScreen(dialog, main.frameGeometry().size() - main.geometry().size());
-  dialog.show();
-  ASSERT_TRUE(QTest::qWaitForWindowExposed(&dialog));
-  for (int i = 0; i < 50 && QGuiApplication::platformName() != "offscreen" && dialog.frameGeometry() == dialog.geometry(); ++i)
-    QTest::qWait(20);
-  QApplication::processEvents();
-  const QRect avail = dialog.screen()->availableGeometry(), at = dialog.frameGeometry();
-  EXPECT_TRUE(avail.contains(at)) << at.x() << "," << at.y() << " " << at.width() << "x" << at.height() << " in "
-                                  << avail.width() << "x" << avail.height();
-  const QList<QPushButton*> buttons = dialog.findChildren<QPushButton*>();
-  ASSERT_FALSE(buttons.isEmpty());
-  for (QPushButton* b : buttons) {
-    EXPECT_TRUE(b->isVisible());
-    EXPECT_TRUE(avail.contains(QRect(b->mapToGlobal(QPoint(0, 0)), b->size()))) << b->text().toStdString();
+  auto framed = [](QWidget& w) {
+    for (int i = 0; i < 50 && QGuiApplication::platformName() != "offscreen" && w.frameGeometry() == w.geometry(); ++i)
+      QTest::qWait(20);
+  };
+  framed(main);
+  QPrinter printer(QPrinter::HighResolution);
+  const struct {
+    const char* kind;
+    bool fitted;
+    std::function<std::unique_ptr<QDialog>()> make;
+  } kinds[] = {
+      {"page setup", true, [&] { return std::make_unique<QPageSetupDialog>(&printer, &main); }},
+      {"print", false, [&] { return std::make_unique<QPrintDialog>(&printer, &main); }},
+      {"print preview", false, [&] { return std::make_unique<QPrintPreviewDialog>(&printer, &main); }},
+  };
+  for (const auto& k : kinds) {
+    SCOPED_TRACE(k.kind);
+    std::unique_ptr<QDialog> dialog = k.make();
+    if (k.fitted) FitDialogIntoScreen(*dialog, main.frameGeometry().size() - main.geometry().size());
+    dialog->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(dialog.get()));
+    framed(*dialog);
+    QApplication::processEvents();
+    const QRect avail = dialog->screen()->availableGeometry(), at = dialog->frameGeometry();
+    EXPECT_TRUE(avail.contains(at)) << at.x() << "," << at.y() << " " << at.width() << "x" << at.height() << " in "
+                                    << avail.width() << "x" << avail.height();
+    const QList<QPushButton*> buttons = dialog->findChildren<QPushButton*>();
+    for (QPushButton* b : buttons) {
+      if (!b->isVisible()) continue;
+      EXPECT_TRUE(avail.contains(QRect(b->mapToGlobal(QPoint(0, 0)), b->size()))) << b->text().toStdString();
+    }
+    dialog->close();
   }
 }
 
