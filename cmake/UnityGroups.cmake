@@ -16,6 +16,9 @@
 #       and benchmarks, whose sources only define tests and their helpers.
 #   BATCHES <n> with either: at least n batches, for a target of few, slow sources whose single
 #       batch would otherwise be compiled alone on one core at the end of the build.
+#   UNBATCHED_WHEN_CHECKED with either: with BRENLO_UNITY_CHECK (below) the sources are compiled
+#       each on its own instead, which is then cheaper: the Qt sources, whose Qt headers are most of
+#       what each costs, save less in a batch than checking each on its own costs again.
 #
 # Either way a name that a header of this tree declares counts as that header's: sources including
 # the same header share it, but two headers (or a header and a source) declaring the same name in
@@ -356,7 +359,10 @@ function(brenlo_unity_batches)
   if(NOT BRENLO_UNITY)
     return()
   endif()
-  cmake_parse_arguments(PARSE_ARGV 0 arg "WRAPPED" "BATCHES" "")
+  cmake_parse_arguments(PARSE_ARGV 0 arg "WRAPPED;UNBATCHED_WHEN_CHECKED" "BATCHES" "")
+  if(arg_UNBATCHED_WHEN_CHECKED AND BRENLO_UNITY_CHECK)
+    return()
+  endif()
   foreach(target IN LISTS arg_UNPARSED_ARGUMENTS)
     _brenlo_batch_target(${target} "${arg_WRAPPED}" "${arg_BATCHES}")
   endforeach()

@@ -10,15 +10,19 @@ CC=clang CXX=clang++ cmake -S . -B build-fuzz -G Ninja -DCMAKE_BUILD_TYPE=Releas
   -DBRENLO_UNITY=ON -DBRENLO_WERROR=ON > /dev/null
 cmake --build build-fuzz -j"$(nproc)"
 status=0
-# The targets fuzz side by side, as many at once as there are cores, so each still gets its full
-# time on a core of its own.
-names=()
+# The targets fuzz side by side, all at once: with more targets than cores each runs longer, so
+# that each still gets its full time of a core and no core waits for the last one.
+fuzzers=()
 for fuzzer in build-fuzz/fuzz/*_fuzz; do
-  [ -x "$fuzzer" ] || continue
+  [ -x "$fuzzer" ] && fuzzers+=("$fuzzer")
+done
+cores=$(nproc)
+[ ${#fuzzers[@]} -gt "$cores" ] && seconds=$(( (seconds * ${#fuzzers[@]} + cores - 1) / cores ))
+names=()
+for fuzzer in "${fuzzers[@]}"; do
   name=$(basename "$fuzzer")
   mkdir -p "build-fuzz/corpus/$name"
   rm -f "build-fuzz/$name.status"
-  while [ "$(jobs -rp | wc -l)" -ge "$(nproc)" ]; do wait -n || true; done
   echo "fuzzing $name for ${seconds}s"
   ( set +e
     # New inputs go to the build's corpus; the committed seeds (fuzz/corpus/<target>) start it.
