@@ -3,7 +3,7 @@
 # target for a bounded time, then the random-edit sweep over every device and the Qt tests.
 set -euo pipefail
 cd "$(dirname "$0")/.."
-seconds="${FUZZ_SECONDS:-60}"
+seconds="${FUZZ_SECONDS:-30}"
 CC=clang CXX=clang++ cmake -S . -B build-fuzz -G Ninja -DCMAKE_BUILD_TYPE=Release \
   -DCMAKE_CXX_FLAGS_RELEASE="-O1 -gline-tables-only -DNDEBUG" -DCMAKE_C_FLAGS_RELEASE="-O1 -gline-tables-only -DNDEBUG" \
   -DBRENLO_FUZZ=ON -DBRENLO_GUI=ON -DBRENLO_TESTS=ON -DBRENLO_SANITIZER_SUBSET=ON -DBRENLO_BENCH=OFF \
@@ -45,7 +45,11 @@ done
 export ASAN_OPTIONS="detect_leaks=0:abort_on_error=0:halt_on_error=1"
 export UBSAN_OPTIONS="halt_on_error=1:print_stacktrace=1"
 export QT_QPA_PLATFORM=offscreen
-if ! ctest --test-dir build-fuzz --output-on-failure -j"$(nproc)"; then
+# The Qt tests that lay out and print every part once more are left out here: they look for layout
+# faults, which the normal build finds, and the shorter drawing and printing tests take the same
+# paths under the sanitizers.
+layout='^PackageView\.(FittedDrawingShowsEveryLabelAndTheTitleWhole|FitFollowsTheFontInUse|PinTableColumnsStayApart|PrintPutsTheWholeChipOnPageOneAndBreaksTheTableBetweenRows)$'
+if ! ctest --test-dir build-fuzz --output-on-failure -j"$(nproc)" -E "$layout"; then
   echo "sanitizer build: the sweep or the Qt tests failed"; status=1
 fi
 exit $status

@@ -20,7 +20,9 @@ export QT_QPA_PLATFORM=offscreen
 # comes back at once for the next new file and a flush really waits for the disk.
 files='^(Files|SaveInPlace[A-Za-z]*|SaveFlows|WorkData|UnsavedWork)\.'
 if [ -d /dev/shm ] && [ -w /dev/shm ] && [ -k /dev/shm ]; then export TMPDIR=/dev/shm; fi
-ctest --test-dir build-test --output-on-failure -j"$(nproc)" -E "$files"
+# The random-edit sweep runs in the sanitizer build (scripts/fuzz.sh) instead, the same sweep under
+# the sanitizers.
+ctest --test-dir build-test --output-on-failure -j"$(nproc)" -E "$files|^FactoryRows/RandomEditSweep\."
 disk=$(mktemp -d /var/tmp/brenlo-tests.XXXXXX)
 trap 'rm -rf "$disk"' EXIT
 chmod 1777 "$disk"
