@@ -5,7 +5,10 @@
 #include "platform/SaveInPlace.h"
 
 #include <dirent.h>
+#include <endian.h>
 #include <fcntl.h>
+#include <linux/posix_acl.h>
+#include <linux/posix_acl_xattr.h>
 #include <pwd.h>
 #include <sys/file.h>
 #include <sys/stat.h>
@@ -330,23 +333,21 @@ Writers WritersOf(int fd, const struct stat& st) {
   w.group = st.st_gid;
   w.groupMay = (st.st_mode & S_IWGRP) != 0;
   w.othersMay = (st.st_mode & S_IWOTH) != 0;
-  // Linux stores an ACL as a 4-byte version, then 8-byte entries: tag, permissions and id, each
-  // little-endian.
+  // The system's ACL format: a version, then entries of a tag, permissions and an id.
   const std::string acl = fd >= 0 ? AccessAcl(fd) : std::string();
-  if (acl.size() < 4) return w;
-  auto at = [&](size_t i, int bytes) {
-    uint32_t v = 0;
-    for (int b = bytes - 1; b >= 0; --b) v = (v << 8) | static_cast<unsigned char>(acl[i + static_cast<size_t>(b)]);
-    return v;
-  };
+  if (acl.size() < sizeof(posix_acl_xattr_header)) return w;
   bool groupObj = false, mask = true;
-  for (size_t i = 4; i + 8 <= acl.size(); i += 8) {
-    const uint32_t tag = at(i, 2), id = at(i + 4, 4);
-    const bool writes = (at(i + 2, 2) & 2) != 0;
-    if (tag == 0x04) groupObj = writes;
-    if (tag == 0x10) mask = writes;
-    if (tag == 0x02 && writes) w.users.push_back(static_cast<uid_t>(id));
-    if (tag == 0x08 && writes) w.groups.push_back(static_cast<gid_t>(id));
+  for (size_t i = sizeof(posix_acl_xattr_header); i + sizeof(posix_acl_xattr_entry) <= acl.size();
+       i += sizeof(posix_acl_xattr_entry)) {
+    posix_acl_xattr_entry e {};
+    std::memcpy(&e, acl.data() + i, sizeof e);
+    const unsigned tag = le16toh(e.e_tag);
+    const uint32_t id = le32toh(e.e_id);
+    const bool writes = (le16toh(e.e_perm) & ACL_WRITE) != 0;
+    if (tag == ACL_GROUP_OBJ) groupObj = writes;
+    if (tag == ACL_MASK) mask = writes;
+    if (tag == ACL_USER && writes) w.users.push_back(static_cast<uid_t>(id));
+    if (tag == ACL_GROUP && writes) w.groups.push_back(static_cast<gid_t>(id));
   }
   w.groupMay = groupObj && mask;
   if (!mask) w.users.clear(), w.groups.clear();

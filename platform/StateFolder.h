@@ -9,9 +9,9 @@
 std::string StateFolderPath();
 
 // The folder, made where it is missing when `make` says so (it and each folder on the way to it the
-// user's only), and checked to be a folder of the user's that no one else may write: nothing in a folder others may
-// write could be taken for the user's own, and nothing of hers is put there. Its path, or "" with
-// `reason` saying why it can't be used.
+// user's only), and checked to be a folder of the user's that no one else may write: nothing in a
+// folder others may write could be taken for the user's own, and nothing of hers is put there. Its
+// path, or "" with `reason` saying why it can't be used.
 std::string OwnStateFolder(bool make, std::string& reason);
 // The same folder, held open: the descriptor, which the caller closes, so what it then does is
 // done in the folder checked; or -1, with `reason`, and errno the system's error (0 where there was
