@@ -165,6 +165,9 @@ std::string FramingFault(CURL* curl, bool secure, bool bodyTaken) {
   }
   if (codings.size() > 1 || (codings.size() == 1 && ToLower(codings[0]) != "chunked"))
     return "the answer's transfer coding is not chunked alone";
+  // libcurl reads the chunks and passes over the length; a proxy or cache on the path that reads
+  // the length ends the answer elsewhere, and what is left of it takes the next answer's place.
+  if (!lengths.empty() && !codings.empty()) return "the answer tells its length both as a number and in chunks";
   // HTTP/2 and later frame every body themselves. libcurl reports the version the status line
   // names, which over HTTP/1 is any text the server sends; an answer that truly came in frames
   // carries libcurl's own ":status" pseudo-field, which no HTTP/1 head can make.
@@ -187,6 +190,7 @@ struct Exchange {
   bool secure;
   size_t headBytes = 0;       // of the head being read (a proxy's, an interim one, or the answer's)
   bool headWhole = false;     // the answer's own head reached its empty line
+  bool headBegun = false;     // a status line came
   bool tooLarge = false;
   bool toldByStatus = false;  // stopped at the end of a head whose status says all
   std::string unknownCoding;  // set when the answer came in a coding not asked for
@@ -197,7 +201,9 @@ struct Exchange {
 size_t OnHeadLine(char* data, size_t size, size_t count, void* user) {
   auto& x = *static_cast<Exchange*>(user);
   const size_t n = size * count;
-  const bool firstLine = x.headBytes == 0;
+  // After the answer's own head only its trailer comes, which has no status line.
+  const bool firstLine = x.headBytes == 0 && !x.headWhole;
+  x.headBegun = true;
   if ((x.headBytes += n) > x.bound) {
     x.tooLarge = true;
     return 0;
@@ -355,6 +361,11 @@ HttpResult CurlHttpGet(std::string_view url, size_t maxBytes, int timeoutMs, con
       result.error = timedOut;
       return result;
     }
+    // libcurl keeps each field of a head or a trailer before it hands the line on, and refuses,
+    // with its word for a bad argument, a line it can't keep: one folded onto the status line,
+    // where there is no field to fold onto, or a proxy's or a trailer's line without a name.
+    if (rc == CURLE_BAD_FUNCTION_ARGUMENT && x.headBegun && x.badFraming.empty())
+      x.badFraming = "the answer's head or trailer has a line that is neither a field nor the rest of one";
     if (!x.badFraming.empty()) {
       result.error = x.badFraming;
       return result;

@@ -20,9 +20,10 @@ struct CurlHttpOptions {
 // moves included. Asks for gzip and deflate. Follows at most 10 moves, only to http and https
 // addresses and never from https to http. The proxy is libcurl's reading of the environment
 // (http_proxy, https_proxy, all_proxy, no_proxy; socks proxies too). An answer whose length is told
-// twice or not as one plain number, whose transfer coding is other than chunked alone, that comes
-// over https with neither a length nor chunks, whose head is cut, holds a folded line or a carriage
-// return that ends no line, or whose status line names an HTTP version its connection does not
-// speak is refused as damaged. The time limit holds whatever the name servers do. Blocks the
-// calling thread; safe to call from any thread.
+// more than once (two lengths, or a length and chunks) or not as one plain number, whose transfer
+// coding is other than chunked alone, that comes over https with neither a length nor chunks,
+// whose head is cut, whose head or trailer holds a folded line, a line that is no field or a
+// carriage return that ends no line, or whose status line names an HTTP version its connection
+// does not speak is refused as damaged, told in the program's own words. The time limit holds
+// whatever the name servers do. Blocks the calling thread; safe to call from any thread.
 HttpResult CurlHttpGet(std::string_view url, size_t maxBytes, int timeoutMs, const CurlHttpOptions& options = {});

@@ -391,6 +391,56 @@ TEST_F(CurlHttp, UpdateCheckTellsAnInflatingAnswerIsTooLarge) {
   EXPECT_EQ(host.messages[0].icon, MsgIcon::Warning);
 }
 
+// A damaged answer that names a newer version never reaches the engineer as a question: the check
+// ends silent, as at any other failed download.
+TEST_F(CurlHttp, UpdateCheckAsksNothingFromADamagedAnswer) {
+  const CurlHttpOptions trusting{StandInCertificateFile()};
+  const std::string log =
+      "HQX Title,File Title,File Name,Version\nZRG (Tolq Code Generator),ZRG Software,setup.exe,9.000.00\n";
+  const std::string chunked = Hex(log.size()) + "\r\n" + log + "\r\n0\r\n\r\n";
+  const std::string lengthAndChunks = "HTTP/1.1 200 OK\r\nContent-Length: " + std::to_string(chunked.size()) +
+                                      "\r\nTransfer-Encoding: chunked\r\n\r\n" + chunked;
+  const std::string foldedFirst =
+      "HTTP/1.1 200 OK\r\n X-Note: a\r\nContent-Length: " + std::to_string(log.size()) + "\r\n\r\n" + log;
+  struct Case {
+    const char* what;
+    std::string answer;
+    StandInServer::Kind kind;
+  } cases[] = {
+      {"a length and chunks", lengthAndChunks, StandInServer::Kind::Plain},
+      {"https, a length and chunks", lengthAndChunks, StandInServer::Kind::Secure},
+      {"the first field folded", foldedFirst, StandInServer::Kind::Plain},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    struct LoopbackHost : ScriptedHost {
+      CurlHttpOptions options;
+      HttpResult HttpGet(std::string_view url, size_t maxBytes, int timeoutMs) override {
+        httpRequests.emplace_back(url);
+        return CurlHttpGet(url, maxBytes, timeoutMs, options);
+      }
+    } host;
+    host.options = trusting;
+    host.yesNoAnswers.push_back(false);
+    StandInServer server(
+        [&](StandInServer& s) {
+          if (c.kind == StandInServer::Kind::Secure) SendSecurely(s, c.answer);
+          else s.Send(c.answer);
+        },
+        c.kind);
+    SetHost(&host);
+    SetUpdateServer(server.Base());
+    EXPECT_EQ(RunUpdateCheck(), UpdateOutcome::NoUpdate);
+    SetUpdateServer("");
+    SetHost(nullptr);
+    server.Wait();
+    EXPECT_EQ(host.httpRequests, std::vector<std::string>{server.Url()});
+    EXPECT_TRUE(host.questions.empty());
+    EXPECT_TRUE(host.messages.empty());
+  }
+  std::remove(trusting.caFile.c_str());
+}
+
 // A head that never ends: sent as fast as it is taken, it is given up at the bound, as soon as it
 // passes it; sent slowly, at the time limit, which also holds across a move. Either way the call
 // is back within the limit and the connection is closed, so the stand-in sends little.
@@ -652,10 +702,11 @@ TEST_F(CurlHttp, DamagedAnswersAreNeverTakenWhole) {
 }
 
 // Answers whose end is told twice, or in a way two readers of the same bytes may take differently,
-// answers over TLS whose end is only the connection's close, heads cut, folded or with a carriage
-// return that ends no line, and status lines naming an HTTP version the connection does not speak:
-// each is refused as damaged (no body, not taken for a too large one, so the update check stays
-// silent), before its body.
+// answers over TLS whose end is only the connection's close, heads cut, heads and trailers with a
+// folded line, a line that is no field or a carriage return that ends no line, and status lines
+// naming an HTTP version the connection does not speak: each is refused as damaged, in the
+// program's own words (no body, not taken for a too large one, so the update check stays silent),
+// whether it comes from the server, a web proxy or through a proxy's tunnel.
 TEST_F(CurlHttp, BadlyFramedAnswersAreRefused) {
   const CurlHttpOptions trusting{StandInCertificateFile()};
   const std::string twice = "the answer tells its length more than once";
@@ -667,17 +718,64 @@ TEST_F(CurlHttp, BadlyFramedAnswersAreRefused) {
   const std::string bareCr = "the answer's head has a carriage return that ends no line";
   const std::string folded = "the answer's head has a line folded onto the one before it";
   const std::string otherVersion = "the answer's status line names an HTTP version the connection does not speak";
+  const std::string lengthAndChunks = "the answer tells its length both as a number and in chunks";
+  const std::string notAField = "the answer's head or trailer has a line that is neither a field nor the rest of one";
   const std::string foldedChunked =
       "HTTP/1.1 200 OK\r\nTransfer-Encoding:\r\n chunked\r\n\r\n5\r\nhello\r\n0\r\n\r\n";
+  // A length that takes in the chunks' framing and stops short of their end: a reader of the length
+  // and a reader of the chunks see the next answer start at different bytes.
+  const std::string chunksInALength =
+      "HTTP/1.1 200 OK\r\nContent-Length: 10\r\nTransfer-Encoding: chunked\r\n\r\n5\r\nhello\r\n0\r\n\r\n";
+  const std::string chunksThenALength =
+      "HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked\r\nContent-Length: 5\r\n\r\n5\r\nhello\r\n0\r\n\r\n";
+  // The first field folded onto the status line: nothing before it to fold onto.
+  const std::string foldedFirst = "HTTP/1.1 200 OK\r\n X-Note: a\r\nContent-Length: 5\r\n\r\nhello";
   constexpr auto kPlain = StandInServer::Kind::Plain;
   constexpr auto kSecure = StandInServer::Kind::Secure;
+  // How the answer comes: from the server itself; from a web proxy, for a plain address; through
+  // a proxy's tunnel, for an https one, after the proxy's own answer `tunnel`.
+  enum class Via { Server, WebProxy, Tunnel };
   struct Case {
     const char* what;
     std::string answer;
     StandInServer::Kind kind;
     SecureEnd end;
     std::string error;
+    Via via = Via::Server;
+    std::string tunnel = "HTTP/1.1 200 Connection established\r\n\r\n";
   } cases[] = {
+      {"a length and chunks", chunksInALength, kPlain, SecureEnd::TlsClose, lengthAndChunks},
+      {"chunks and a length", chunksThenALength, kPlain, SecureEnd::TlsClose, lengthAndChunks},
+      {"https, a length and chunks", chunksInALength, kSecure, SecureEnd::TlsClose, lengthAndChunks},
+      {"a web proxy's answer with a length and chunks", chunksInALength, kPlain, SecureEnd::TlsClose,
+       lengthAndChunks, Via::WebProxy},
+      {"through a tunnel, a length and chunks", chunksInALength, kSecure, SecureEnd::TlsClose, lengthAndChunks,
+       Via::Tunnel},
+      {"a move with a length and chunks",
+       "HTTP/1.1 302 Found\r\nLocation: /elsewhere\r\nContent-Length: 5\r\nTransfer-Encoding: chunked\r\n\r\n"
+       "0\r\n\r\n",
+       kPlain, SecureEnd::TlsClose, lengthAndChunks},
+      {"the first field folded", foldedFirst, kPlain, SecureEnd::TlsClose, notAField},
+      {"https, the first field folded", foldedFirst, kSecure, SecureEnd::TlsClose, notAField},
+      {"a web proxy's answer, the first field folded", foldedFirst, kPlain, SecureEnd::TlsClose, notAField,
+       Via::WebProxy},
+      {"through a tunnel, the first field folded", foldedFirst, kSecure, SecureEnd::TlsClose, notAField,
+       Via::Tunnel},
+      {"an interim answer, its first field folded",
+       "HTTP/1.1 100 Continue\r\n X-Note: a\r\n\r\nHTTP/1.1 200 OK\r\nContent-Length: 5\r\n\r\nhello", kPlain,
+       SecureEnd::TlsClose, notAField},
+      {"a tunnel's answer, its first field folded", "", kSecure, SecureEnd::TlsClose, notAField, Via::Tunnel,
+       "HTTP/1.1 200 Connection established\r\n\tX-Note: a\r\n\r\n"},
+      {"a tunnel's answer, a field folded", "", kSecure, SecureEnd::TlsClose, folded, Via::Tunnel,
+       "HTTP/1.1 200 Connection established\r\nX-Note: a\r\n b\r\n\r\n"},
+      {"a tunnel's answer, a line without a name", "", kSecure, SecureEnd::TlsClose, notAField, Via::Tunnel,
+       "HTTP/1.1 200 Connection established\r\nX-Note\r\n\r\n"},
+      {"a trailer's first line folded",
+       "HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked\r\n\r\n5\r\nhello\r\n0\r\n X-Sum: 1\r\n\r\n", kPlain,
+       SecureEnd::TlsClose, folded},
+      {"a trailer's line without a name",
+       "HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked\r\n\r\n5\r\nhello\r\n0\r\nX-Sum\r\n\r\n", kPlain,
+       SecureEnd::TlsClose, notAField},
       {"cut right after the status line", "HTTP/1.1 200 OK\r\n", kPlain, SecureEnd::TlsClose, cut},
       {"https, cut right after the status line", "HTTP/1.1 200 OK\r\n", kSecure, SecureEnd::TlsClose, cut},
       {"https, cut by a bare close after the status line", "HTTP/1.1 200 OK\r\n", kSecure, SecureEnd::BareClose,
@@ -731,13 +829,25 @@ TEST_F(CurlHttp, BadlyFramedAnswersAreRefused) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
+    // A proxy reads the request, whichever kind of address it was asked for.
     StandInServer server(
         [&](StandInServer& s) {
+          if (c.via == Via::Tunnel && !s.Send(c.tunnel)) return;
           if (c.kind == StandInServer::Kind::Secure) SendSecurely(s, c.answer, c.end);
           else s.Send(c.answer);
         },
-        c.kind);
-    const HttpResult r = CurlHttpGet(server.Url(), kUpdateLogMaxBytes, 5000, trusting);
+        c.via == Via::Server ? c.kind : kPlain);
+    std::optional<ScopedProxyEnvironment> proxy;
+    std::string url = server.Url();
+    if (c.via == Via::WebProxy) {
+      proxy.emplace(server.Base());
+      url = "http://updates.example/en/logs/hqxFileLog.csv";
+    } else if (c.via == Via::Tunnel) {
+      proxy.emplace("", server.Base());
+      url = "https://localhost:9/en/logs/hqxFileLog.csv";
+    }
+    const HttpResult r = CurlHttpGet(url, kUpdateLogMaxBytes, 5000, trusting);
+    proxy.reset();
     server.Wait();
     EXPECT_FALSE(r.ok) << r.body;
     EXPECT_FALSE(r.tooLarge);
