@@ -286,7 +286,8 @@ void MainWindow::BuildPanes() {
   propDock->setWidget(propPane);
   addDockWidget(Qt::RightDockWidgetArea, propDock);
   outDock_ = outDock;
-  layout_ = new WindowLayout(this, documents_, {fileDock, propDock, outDock, outputTabs_, warnings_, notConnected_});
+  layout_ = new WindowLayout(this, documents_, {fileDock, propDock, outDock, outputTabs_, warnings_, notConnected_},
+                             [this] { return FindPackageView(); });
 }
 
 void MainWindow::resizeEvent(QResizeEvent* e) {
