@@ -280,6 +280,7 @@ void MainWindow::BuildPanes() {
     if (!r.message.empty()) ShowNote(ToQ(r.message));
   });
   connect(gridView_, &PropertyGridView::textRefused, this, [this](const QString& message) { ShowNote(message); });
+  connect(gridView_, &PropertyGridView::movedOn, this, &MainWindow::ClearNote);
   pl->addWidget(propertyKind_);
   pl->addWidget(bar);
   pl->addWidget(gridView_, 1);
