@@ -230,13 +230,14 @@ void WindowLayout::GiveOutputPaneItsLinesBack(PackageView* view) {
   const int back = std::min(spare, outputBeforeRoom_ - outDock_->height());
   if (back <= 0) return;
   const int height = outDock_->height() + back;
-  if (height == outputBeforeRoom_) outputBeforeRoom_ = 0;
-  if (outputFolded_) {
+  if (outputFolded_ || height == outputBeforeRoom_) {
     // A folded pane unfolds whole, title and a line at least, or stays folded: its folded look
     // with lines below its tabs would show neither its title bar nor that it could be unfolded.
+    // Given all it had, it has its two lines again.
     UnfoldOutputPane(height);
     if (outputFolded_) return;
   }
+  if (height == outputBeforeRoom_) outputBeforeRoom_ = 0;
   SizeDocks({outDock_}, {height}, Qt::Vertical);
 }
 
