@@ -280,13 +280,15 @@ void MainWindow::BuildPanes() {
     if (!r.message.empty()) ShowNote(ToQ(r.message));
   });
   connect(gridView_, &PropertyGridView::textRefused, this, [this](const QString& message) { ShowNote(message); });
+  connect(gridView_, &PropertyGridView::movedOn, this, &MainWindow::ClearNote);
   pl->addWidget(propertyKind_);
   pl->addWidget(bar);
   pl->addWidget(gridView_, 1);
   propDock->setWidget(propPane);
   addDockWidget(Qt::RightDockWidgetArea, propDock);
   outDock_ = outDock;
-  layout_ = new WindowLayout(this, documents_, {fileDock, propDock, outDock, outputTabs_, warnings_, notConnected_});
+  layout_ = new WindowLayout(this, documents_, {fileDock, propDock, outDock, outputTabs_, warnings_, notConnected_},
+                             [this] { return FindPackageView(); });
 }
 
 void MainWindow::resizeEvent(QResizeEvent* e) {

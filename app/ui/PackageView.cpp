@@ -9,6 +9,7 @@
 #include <QPainter>
 #include <QPrinter>
 #include <QResizeEvent>
+#include <QScrollBar>
 #include <QWheelEvent>
 
 #include <algorithm>
@@ -578,7 +579,7 @@ bool PackageView::Wheel(Qt::KeyboardModifiers mods, int delta) {
     const int level = layout_.rowHeight();
     fitting_ = towardsFit && (delta < 0 ? fitted >= level : fitted <= level);
     if (!fitting_) {
-      ShowScrollBars(true);
+      ShowScrollBars(true, true);
       canvas_->update();
       return true;
     }
@@ -594,19 +595,34 @@ void PackageView::resizeEvent(QResizeEvent* e) {
   if (fitting_) FitToWindow();
 }
 
-void PackageView::ShowScrollBars(bool shown) {
-  const Qt::ScrollBarPolicy policy = shown ? Qt::ScrollBarAsNeeded : Qt::ScrollBarAlwaysOff;
-  if (horizontalScrollBarPolicy() == policy && verticalScrollBarPolicy() == policy) return;
-  setHorizontalScrollBarPolicy(policy);
-  setVerticalScrollBarPolicy(policy);
-  if (!shown) ensureVisible(0, 0, 0, 0);
+void PackageView::ShowScrollBars(bool across, bool down) {
+  const auto policy = [](bool shown) { return shown ? Qt::ScrollBarAsNeeded : Qt::ScrollBarAlwaysOff; };
+  if (horizontalScrollBarPolicy() != policy(across)) setHorizontalScrollBarPolicy(policy(across));
+  if (verticalScrollBarPolicy() != policy(down)) setVerticalScrollBarPolicy(policy(down));
+  // A way without a bar shows the drawing from its start.
+  if (!across) horizontalScrollBar()->setValue(0);
+  if (!down) verticalScrollBar()->setValue(0);
+}
+
+std::pair<bool, bool> PackageView::BarsNeeded(QSize least, QSize room) const {
+  bool across = least.width() > room.width(), down = least.height() > room.height();
+  // The bar of one way takes the room of the other.
+  if (across && !down) down = least.height() > room.height() - horizontalScrollBar()->sizeHint().height();
+  if (down && !across) across = least.width() > room.width() - verticalScrollBar()->sizeHint().width();
+  return {across, down};
+}
+
+QSize PackageView::RoomWanted(QSize room) {
+  const QSize least = LeastSize();
+  const auto [across, down] = BarsNeeded(least, room);
+  return least + QSize(down ? verticalScrollBar()->sizeHint().width() : 0, across ? horizontalScrollBar()->sizeHint().height() : 0);
 }
 
 void PackageView::FitToWindow() {
   if (!CurrentDevice()) return;
   // The viewport takes the bars' room before the drawing is fitted to it.
-  const QSize least = LeastSize(), room = Room();
-  ShowScrollBars(least.width() > room.width() || least.height() > room.height());
+  const auto [across, down] = BarsNeeded(LeastSize(), Room());
+  ShowScrollBars(across, down);
   const int before = layout_.rowHeight(), titleBefore = layout_.TitleHeight();
   layout_.SetRowHeight(FittedRowHeight());
   SyncLayout(canvas_);

@@ -6,6 +6,8 @@
 #include <QRectF>
 #include <QScrollArea>
 
+#include <utility>
+
 #include "app/PackageView.h"
 
 class QPaintDevice;
@@ -41,6 +43,11 @@ class PackageView : public QScrollArea {
   // shows whole there is nothing to scroll to, and the bars give their room to the drawing; where
   // it does not fit, the drawing is at its smallest and both bars are there.
   QSize Room() const { return contentsRect().size(); }
+  // The room the drawing needs in a package window of `room`: its least size, and where that does
+  // not fit one way, the room of the scroll bar that reaches the rest of it (a chip too wide for
+  // the room needs the horizontal bar's height below it as well, or the bar hides its last line).
+  QSize RoomWanted(QSize room);
+  QSize RoomWanted() { return RoomWanted(Room()); }
   int LeastWidth() { return LeastSize().width(); }
   // The pin under a point of the drawing (1-based), 0 for none.
   int PinAt(QPoint canvasPoint);
@@ -88,9 +95,12 @@ class PackageView : public QScrollArea {
   // Whether the drawing at the layout's row height fits a viewport of `room`, the title narrowed
   // as far as it goes.
   bool FitsRoom(QSize room);
-  // Scroll bars while the engineer's own zoom is on, or where the fitted chip does not show
-  // whole without them.
-  void ShowScrollBars(bool shown);
+  // Scroll bars while the engineer's own zoom is on, or the one way the fitted chip does not show
+  // whole without it: a bar that scrolls nothing would only take the drawing's room.
+  void ShowScrollBars(bool across, bool down);
+  // Which ways a drawing of `least` needs a bar in a package window of `room`, the bars' own
+  // room counted.
+  std::pair<bool, bool> BarsNeeded(QSize least, QSize room) const;
   // Just below the lowest text or box of the chip drawing.
   int DrawingBottom() const;
   QWidget* canvas_;

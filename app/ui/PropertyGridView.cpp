@@ -146,6 +146,7 @@ class GridDelegate : public QStyledItemDelegate {
                         const QModelIndex& index) const override {
     CGridProperty* p = ItemAt(index);
     if (!p || p->IsGroup() || !p->IsEnabled() || index.column() != 1) return nullptr;
+    emit view_->movedOn();
     if (p->GetOptionCount() > 0) {
       auto* combo = new OptionEditor(parent);
       for (const auto& o : p->GetOptions()) combo->addItem(ToQ(o));
@@ -406,6 +407,15 @@ PropertyGridView::PropertyGridView(QWidget* parent) : QWidget(parent) {
 
   tree_->installEventFilter(this);
   connect(tree_, &QTreeWidget::currentItemChanged, this, [this] { ShowDescription(); });
+  // A refusal told as its editor closes for a move to another row is told on that row, the one
+  // current by then: it stands there, and goes with the next move.
+  connect(this, &PropertyGridView::textRefused, this, [this] { toldAt_ = tree_->currentItem(); });
+  connect(tree_, &QTreeWidget::currentItemChanged, this, [this](QTreeWidgetItem* row) {
+    if (row != toldAt_) emit movedOn();
+  });
+  connect(delegate_, &QAbstractItemDelegate::closeEditor, this, [this](QWidget*, QAbstractItemDelegate::EndEditHint hint) {
+    if (hint == QAbstractItemDelegate::RevertModelCache) emit movedOn();
+  });
   connect(tree_, &QTreeWidget::itemExpanded, this, [this](QTreeWidgetItem* r) { OnExpansion(r, true); });
   connect(tree_, &QTreeWidget::itemCollapsed, this, [this](QTreeWidgetItem* r) { OnExpansion(r, false); });
 }
@@ -424,6 +434,7 @@ bool PropertyGridView::eventFilter(QObject* watched, QEvent* event) {
   if (!closing_ && watched == tree_->viewport() && event->type() == QEvent::Resize) FitNameColumn();
   if (watched == tree_ && event->type() == QEvent::KeyPress && !tree_->indexWidget(tree_->currentIndex())) {
     int key = static_cast<QKeyEvent*>(event)->key();
+    if (key == Qt::Key_Escape) emit movedOn();
     // The keyboard edits the row's value whichever column is current.
     if ((key == Qt::Key_F2 || key == Qt::Key_Return || key == Qt::Key_Enter) && EditCurrentValue()) return true;
     // Alt+Down and Alt+Up open a list-valued row's list, as they do in its open editor; moving

@@ -72,6 +72,9 @@ class PropertyGridView : public QWidget {
   // An editor did not take a key, a paste or its text, and `message` says why (the text would
   // be longer than the item keeps; a list's text names none of its options, or several).
   void textRefused(const QString& message);
+  // The engineer moved on from what the grid last told: Escape, an editor opened, or a row made
+  // current other than the one it was told on.
+  void movedOn();
 
  protected:
   bool eventFilter(QObject* watched, QEvent* event) override;
@@ -118,6 +121,7 @@ class PropertyGridView : public QWidget {
   uint64_t drawnGeneration_ = 0;
   int rebuilds_ = 0;
   bool applying_ = false;
+  QTreeWidgetItem* toldAt_ = nullptr;  // the row current when a text was last refused (never dereferenced)
   int nameWidth_ = 170;
   bool fittingNames_ = false;
   // Edits taken from closed editors, not yet reported; `structure` is the model's structure

@@ -6,6 +6,7 @@
 #include <QDockWidget>
 #include <QLabel>
 #include <QListWidget>
+#include <QMainWindow>
 #include <QMouseEvent>
 #include <QMoveEvent>
 #include <QResizeEvent>
@@ -20,7 +21,6 @@
 #include <algorithm>
 
 #include "app/ui/DocumentArea.h"
-#include "app/ui/MainWindow.h"
 #include "app/ui/PackageView.h"
 
 namespace {
@@ -55,10 +55,12 @@ void FitDialogIntoScreen(QDialog& dialog, QSize frame) {
   dialog.resize(wanted.boundedTo(room));
 }
 
-WindowLayout::WindowLayout(MainWindow* window, DocumentArea* documents, Panes panes)
+WindowLayout::WindowLayout(QMainWindow* window, DocumentArea* documents, Panes panes,
+                           std::function<PackageView*()> packageView)
     : QObject(window),
       w_(window),
       documents_(documents),
+      packageView_(std::move(packageView)),
       fileDock_(panes.files),
       propDock_(panes.properties),
       outDock_(panes.output),
@@ -114,7 +116,7 @@ void WindowLayout::SizePanesForFirstStart() {
 }
 
 void WindowLayout::MakeRoomNow() {
-  PackageView* view = w_->FindPackageView();
+  PackageView* view = packageView_();
   if (!roomForDrawingPending_ || !panesSized_ || !view || !view->isVisible()) return;
   roomForDrawingPending_ = false;
   roomMade_ = true;
@@ -122,17 +124,19 @@ void WindowLayout::MakeRoomNow() {
 }
 
 void WindowLayout::MakeRoomForTheDrawing(int step) {
-  PackageView* view = w_->FindPackageView();
+  PackageView* view = packageView_();
   if (!view) return;
   // Each step measures what the one before laid out: the window's and the panes' new sizes reach
-  // the widgets only through the event loop.
+  // the widgets only through the event loop. A chip that can't get the room it needs one way
+  // needs that way's scroll bar, and the room of the bar the other way.
   QApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
-  const QSize least = view->LeastSize();
-  int across = least.width() - view->Room().width();
-  int down = least.height() - view->Room().height();
+  const QSize wanted = view->RoomWanted();
+  int across = wanted.width() - view->Room().width();
+  int down = wanted.height() - view->Room().height();
   if (across <= 0 && down <= 0) {
-    // A step measured before the window had its last size may have lowered the pane too far.
-    GiveOutputPaneItsLinesBack(view);
+    // A step measured before the window had its last size, or with a bar the drawing no longer
+    // needs, may have taken more than the drawing needs.
+    GiveBackWhatTheDrawingLeaves(view);
     return;
   }
   switch (step) {
@@ -148,13 +152,13 @@ void WindowLayout::MakeRoomForTheDrawing(int step) {
       // the group's only document), then the output pane's lines.
       if (down > 0 && documents_->TakeWholeGroup(view)) {
         QApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
-        down = view->LeastSize().height() - view->Room().height();
+        down = view->RoomWanted().height() - view->Room().height();
       }
       if (down > 0) ShortenOutputPane(down);
       // The groups share what the window grew by: the header's share goes back to the drawing.
       if (across > 0) documents_->WidenGroupOf(view, across, std::min(kHeaderGroupWidth, headerBeforeGrowth_));
       QApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
-      across = view->LeastSize().width() - view->Room().width();
+      across = view->RoomWanted().width() - view->Room().width();
       if (across > 0) documents_->WidenGroupOf(view, across, 0);
       break;
     case 2:
@@ -163,7 +167,7 @@ void WindowLayout::MakeRoomForTheDrawing(int step) {
     default:
       // What the side panes gave went to both groups.
       if (across > 0) documents_->WidenGroupOf(view, across, 0);
-      GiveOutputPaneItsLinesBack(view);
+      GiveBackWhatTheDrawingLeaves(view);
       return;
   }
   QTimer::singleShot(0, this, [this, step] { MakeRoomForTheDrawing(step + 1); });
@@ -206,13 +210,7 @@ void WindowLayout::ShortenOutputPane(int pixels) {
   if (outDock_->height() - floor < pixels && !outputFolded_) {
     // Folded to its title and its tabs (whole, so the engineer sees what the pane holds); its
     // title then counts the warnings the lists can't show.
-    outputFolded_ = true;
-    // Its title moves onto the row of its tabs: a line more for the drawing.
-    outDock_->setTitleBarWidget(new QWidget(outDock_));
-    foldedTitle_->show();
-    for (QListWidget* l : {warnings_, notConnected_}) l->setMinimumHeight(0);
-    outputTabs_->setMinimumHeight(outputTabs_->tabBar()->sizeHint().height());
-    UpdateOutputTitle();
+    FoldOutputPane();
     floor = least();
     pixels = outDock_->height() - floor;
   }
@@ -228,18 +226,37 @@ void WindowLayout::GiveOutputPaneItsLinesBack(PackageView* view) {
   // A window manager may size the window only after the pane was lowered for the window's old
   // size: what the drawing does not need goes back to the pane.
   QApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
-  const int spare = view->Room().height() - view->LeastSize().height();
+  const int spare = view->Room().height() - view->RoomWanted().height();
   const int back = std::min(spare, outputBeforeRoom_ - outDock_->height());
   if (back <= 0) return;
   const int height = outDock_->height() + back;
-  if (height == outputBeforeRoom_) {
-    outputBeforeRoom_ = 0;
-    UnfoldOutputPane();
+  if (outputFolded_ || height == outputBeforeRoom_) {
+    // A folded pane unfolds whole, title and a line at least, or stays folded: its folded look
+    // with lines below its tabs would show neither its title bar nor that it could be unfolded.
+    // Given all it had, it has its two lines again.
+    UnfoldOutputPane(height);
+    if (outputFolded_) return;
   }
+  if (height == outputBeforeRoom_) outputBeforeRoom_ = 0;
   SizeDocks({outDock_}, {height}, Qt::Vertical);
 }
 
-void WindowLayout::UnfoldOutputPane() {
+void WindowLayout::FoldOutputPane() {
+  outputFolded_ = true;
+  // Its title moves onto the row of its tabs: a line more for the drawing. The bar left in its
+  // place is of no height; a widget without a layout would tell the dock none (-1), and the
+  // dock would keep a pixel less than the tabs' row.
+  auto* bar = new QWidget(outDock_);
+  (new QHBoxLayout(bar))->setContentsMargins(0, 0, 0, 0);
+  outDock_->setTitleBarWidget(bar);
+  foldedTitle_->show();
+  for (QListWidget* l : {warnings_, notConnected_}) l->setMinimumHeight(0);
+  outputTabs_->setMinimumHeight(outputTabs_->tabBar()->sizeHint().height());
+  UpdateOutputTitle();
+}
+
+void WindowLayout::UnfoldOutputPane(int height) {
+  const int before = outDock_->height();
   if (outputFolded_) {
     outputFolded_ = false;
     if (QWidget* bar = outDock_->titleBarWidget()) {
@@ -249,7 +266,17 @@ void WindowLayout::UnfoldOutputPane() {
     foldedTitle_->hide();
   }
   outputTabs_->setMinimumHeight(0);
-  for (QListWidget* l : {warnings_, notConnected_}) l->setMinimumHeight(OutputListHeight(2));
+  // Two lines of its lists where the height holds them, else one; where it holds not even one
+  // below its title, the pane stays folded.
+  for (int lines : {2, 1}) {
+    for (QListWidget* l : {warnings_, notConnected_}) l->setMinimumHeight(OutputListHeight(lines));
+    QApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
+    if (height >= outDock_->minimumSizeHint().height()) break;
+    if (lines > 1) continue;
+    // The dock layout made the pane as tall as its title and line need: it gets its height back.
+    FoldOutputPane();
+    if (outDock_->height() != before) SizeDocks({outDock_}, {before}, Qt::Vertical);
+  }
   UpdateOutputTitle();
 }
 
@@ -344,6 +371,11 @@ void WindowLayout::GivePanesTheirRoomBack() {
     // Only a pane the engineer sized keeps a width too narrow for its content.
     if (side && pane.usable && want < pane.usable && !sized) want = pane.firstStart;
     if (want <= Across(pane.dock, pane.dock->size())) continue;
+    // A folded output pane given lines unfolds whole, or stays as it is.
+    if (pane.dock == outDock_ && outputFolded_) {
+      UnfoldOutputPane(want);
+      if (outputFolded_) continue;
+    }
     docks[side ? 0 : 1] << pane.dock;
     sizes[side ? 0 : 1] << want;
   }
@@ -351,12 +383,15 @@ void WindowLayout::GivePanesTheirRoomBack() {
   if (!docks[1].isEmpty()) SizeDocks(docks[1], sizes[1], Qt::Vertical);
   // The output pane's lines and the package window's tab, taken for a tall chip, come back (in
   // that order) as far as the window holds them besides the whole chip.
-  if (PackageView* view = w_->FindPackageView(); view && view->isVisible()) {
-    GiveOutputPaneItsLinesBack(view);
-    QApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
-    const int tab = documents_->HiddenTabHeight(view);
-    if (tab > 0 && view->LeastSize().height() <= view->Room().height() - tab) documents_->GiveTabBack(view);
-  }
+  if (PackageView* view = packageView_(); view && view->isVisible()) GiveBackWhatTheDrawingLeaves(view);
+}
+
+void WindowLayout::GiveBackWhatTheDrawingLeaves(PackageView* view) {
+  GiveOutputPaneItsLinesBack(view);
+  QApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
+  const int tab = documents_->HiddenTabHeight(view);
+  if (tab > 0 && view->RoomWanted(view->Room() - QSize(0, tab)).height() <= view->Room().height() - tab)
+    documents_->GiveTabBack(view);
 }
 
 void WindowLayout::WindowResized(QResizeEvent* e) {

@@ -9,12 +9,14 @@
 #include <QObject>
 #include <QSize>
 
+#include <functional>
+#include <limits>
 #include <map>
 #include <vector>
 
 class DocumentArea;
 class QDialog;
-class MainWindow;
+class QMainWindow;
 class PackageView;
 class QDockWidget;
 class QLabel;
@@ -40,7 +42,8 @@ class WindowLayout : public QObject {
     QListWidget* warnings = nullptr;
     QListWidget* notConnected = nullptr;
   };
-  WindowLayout(MainWindow* window, DocumentArea* documents, Panes panes);
+  // `packageView` finds the package window among the documents, nullptr while none is open.
+  WindowLayout(QMainWindow* window, DocumentArea* documents, Panes panes, std::function<PackageView*()> packageView);
 
   // The window's place and its panes as the profile kept them, or a first start's: most of the
   // screen, centred on it.
@@ -78,12 +81,17 @@ class WindowLayout : public QObject {
   // failing that, its title alone makes the room; not when the engineer sized it.
   void ShortenOutputPane(int pixels);
   // Back to the output pane, up to the height it had before it was lowered for the drawing,
-  // what the drawing does not need of the package window's height.
+  // what the drawing does not need of the package window's height; then the package window's
+  // tab, where the drawing stays whole without its row.
+  void GiveBackWhatTheDrawingLeaves(PackageView* view);
   void GiveOutputPaneItsLinesBack(PackageView* view);
   // The height of an output list that shows `lines` lines.
   int OutputListHeight(int lines) const;
-  // The output pane's title above its tabs again, and its lists' least height.
-  void UnfoldOutputPane();
+  // The output pane's title onto the row of its tabs, its lists of no least height.
+  void FoldOutputPane();
+  // The output pane's title above its tabs again, and its lists' least height as far as a pane of
+  // `height` holds them; where it holds not even one line below its title, it stays folded.
+  void UnfoldOutputPane(int height = std::numeric_limits<int>::max());
   // "Output", or while the pane is folded to its title and tabs, the warnings it holds.
   void UpdateOutputTitle();
   // The side panes `pixels` narrower together, none below the width it needs and none the
@@ -104,8 +112,9 @@ class WindowLayout : public QObject {
   // fits it again at each step.
   void FitWhileFraming();
 
-  MainWindow* w_;
+  QMainWindow* w_;
   DocumentArea* documents_;
+  std::function<PackageView*()> packageView_;
   QDockWidget* fileDock_;
   QDockWidget* propDock_;
   QDockWidget* outDock_;

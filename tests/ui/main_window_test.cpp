@@ -592,6 +592,52 @@ TEST(MainWindow, AddVerticalTabGroupMovesTheWindowOrSaysWhyNot) {
   EXPECT_EQ(bar->currentMessage(), "Ready");
 }
 
+// A list's text refused stands in the status bar on the row it was told on, also where the move
+// to another row closed its editor, and goes when the engineer moves on: Escape, another row, or
+// an editor opened.
+TEST(MainWindow, ARefusalNoteGoesWhenTheEngineerMovesOn) {
+  enum class MoveOn { Escape, AnotherRow, AnEditor };
+  for (MoveOn move : {MoveOn::Escape, MoveOn::AnotherRow, MoveOn::AnEditor}) {
+    SCOPED_TRACE(static_cast<int>(move));
+    UiFixture f;
+    QStatusBar* bar = f.window->statusBar();
+    PropertyGridView* grid = f.window->Grid();
+    QTreeWidget* tree = grid->Tree();
+    tree->expandAll();
+    QTreeWidgetItem* mode = grid->RowOf(f.window->GridModel()->FindPath({"Timer 0", "Mode"}));
+    QTreeWidgetItem* group = grid->RowOf(f.window->GridModel()->FindProperty("Timer 0"));
+    ASSERT_TRUE(mode && group);
+    const std::string told = "Timer 0 Mode: zz is not one of the choices; Off was kept.";
+    // Told as the editor closes for the move to the group's row: it stands there.
+    ASSERT_NE(TypeOnGridRow(tree, mode, "zz"), nullptr);
+    tree->setCurrentItem(group, 0);
+    for (int turn = 0; turn < 3; ++turn) QApplication::processEvents();
+    EXPECT_EQ(bar->currentMessage().toStdString(), told);
+    // Told at Enter on its own row.
+    QWidget* editor = TypeOnGridRow(tree, mode, "zz");
+    ASSERT_NE(editor, nullptr);
+    QTest::keyClick(editor->focusProxy() ? editor->focusProxy() : editor, Qt::Key_Return);
+    for (int turn = 0; turn < 3; ++turn) QApplication::processEvents();
+    ASSERT_EQ(bar->currentMessage().toStdString(), told);
+    tree->setFocus();
+    switch (move) {
+      case MoveOn::Escape:
+        QTest::keyClick(tree, Qt::Key_Escape);
+        break;
+      case MoveOn::AnotherRow:
+        QTest::keyClick(tree, Qt::Key_Up);
+        EXPECT_NE(tree->currentItem(), mode);
+        break;
+      case MoveOn::AnEditor:
+        QTest::keyClick(tree, Qt::Key_F2);
+        EXPECT_NE(tree->indexWidget(tree->currentIndex()), nullptr);
+        break;
+    }
+    QApplication::processEvents();
+    EXPECT_EQ(bar->currentMessage().toStdString(), "Ready");
+  }
+}
+
 // The rectangles a saved window geometry holds: the frame, the normal geometry and the window's own.
 std::vector<QRect> SavedRects(const QByteArray& geometry) {
   QDataStream in(geometry);

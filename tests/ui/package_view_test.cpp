@@ -709,15 +709,31 @@ std::string CutOutputLine(MainWindow& window) {
   return Fmt("the output list shows %d px of lines %d px high", shown, line);
 }
 
+// Whether the output pane shows its folded look: its title beside its tabs, no title bar.
+bool OutputFolded(MainWindow& window) {
+  auto* tabs = window.findChild<QDockWidget*>("Output")->findChild<QTabWidget*>();
+  const QWidget* title = tabs->cornerWidget(Qt::BottomRightCorner);
+  return title && title->isVisible();
+}
+
+// Where the output pane shows its folded look while it is tall enough for lines of its lists: the
+// heights; empty where it is folded or unfolded whole.
+std::string HalfFoldedOutput(MainWindow& window) {
+  const QListWidget* list = window.WarningList();
+  if (!OutputFolded(window) || list->height() < list->fontMetrics().lineSpacing()) return "";
+  return Fmt("folded, yet its list is %d px high for lines %d px high", list->height(), list->fontMetrics().lineSpacing());
+}
+
 // A first start shows the whole drawing of whichever part opens (title, pins, numbers and labels,
 // with nothing to scroll to either way), beside the header and with the side panes as wide as
 // they need to be, the window and its frame inside the screen's available area, no text below 7
 // device pixels. No window on the plain offscreen screen (800 px square) holds the largest parts'
 // drawings: the test runs on the screens of a 1,024 x 768 desktop, of a 1,600 x 1,000 laptop and
 // a 1,366 x 768 one at scale 1.5 (with panels at the bottom or at the left and top), and with
-// 120 dpi fonts; offscreen and under a real window manager, whose frame takes room
-// (tests/ui/CMakeLists.txt). On a screen too narrow for the widest chips at the floor beside the
-// panes, a chip that does not fit opens at the floor with scroll bars and nothing else cut.
+// 120 dpi fonts; offscreen and under a real window manager, whose frame takes room, also on the
+// 1,024 x 768 one at scale 1.5 with a panel at the bottom (tests/ui/CMakeLists.txt). On a screen
+// too narrow for the widest chips at the floor beside the panes, a chip that does not fit opens
+// at the floor with the scroll bar of the way it does not fit, and nothing else cut.
 TEST(PackageView, FirstStartShowsEveryPartsWholeChip) {
   const QScreen* screen = QGuiApplication::primaryScreen();
   const QSize pixels = screen->size() * screen->devicePixelRatio();
@@ -739,6 +755,10 @@ TEST(PackageView, FirstStartShowsEveryPartsWholeChip) {
     currentDevice = i;
     SCOPED_TRACE(CurrentDevice()->deviceName + " " + CurrentDevice()->packageName);
     MainWindow window(dialogs);
+    // The least height of the output pane unfolded with one line of its lists (it opens with
+    // two).
+    const int unfoldedLeast = window.findChild<QDockWidget*>("Output")->minimumSizeHint().height() -
+                              window.WarningList()->fontMetrics().lineSpacing();
     window.show();
     // Under a window manager the window is framed and placed a moment after it shows.
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
@@ -771,7 +791,24 @@ TEST(PackageView, FirstStartShowsEveryPartsWholeChip) {
     EXPECT_TRUE(avail.contains(frame)) << Fmt("frame %d,%d %dx%d, available %d,%d %dx%d", frame.x(), frame.y(), frame.width(),
                                               frame.height(), avail.x(), avail.y(), avail.width(), avail.height());
     const double right = DrawnRight(drawn), bottom = DrawnBottom(drawn);
-    if (outOfReach && (right > shown.width() || bottom > shown.height())) {
+    const bool cutAcross = right > shown.width(), cutDown = bottom > shown.height();
+    // A bar only the way the chip does not fit: one that scrolls nothing takes the other way's
+    // room (a chip too wide lost its last line under both).
+    EXPECT_EQ(v->horizontalScrollBar()->isVisible(), cutAcross);
+    EXPECT_EQ(v->verticalScrollBar()->isVisible(), cutDown);
+    // The way a chip is cut, every pane gave first what it could that way, whatever the chip's
+    // sides: the window as wide (or tall) as the screen's available area, and down, the package
+    // window's tab and the output pane's lines.
+    if (cutAcross) {
+      EXPECT_EQ(frame.width(), avail.width()) << "the window kept room across";
+    }
+    if (cutDown) {
+      EXPECT_EQ(frame.height(), avail.height()) << "the window kept room down";
+      EXPECT_GT(window.Documents()->HiddenTabHeight(v), 0) << "the tab kept";
+      auto* output = window.findChild<QDockWidget*>("Output");
+      EXPECT_LE(output->height(), output->minimumSizeHint().height()) << "the output pane kept lines";
+    }
+    if (outOfReach && (cutAcross || cutDown)) {
       // Every pane beside it gave what it could, the chip went down to the floor, and what lies
       // beyond the package window is reached by scrolling.
       EXPECT_EQ(l.rowHeight(), l.LeastRowHeight());
@@ -796,7 +833,10 @@ TEST(PackageView, FirstStartShowsEveryPartsWholeChip) {
     if (tab > 0) {
       EXPECT_LT(spare, tab) << "the tab taken without need";
     }
-    if (window.findChild<QDockWidget*>("Output")->height() < 140) {
+    // Folded, it has its tabs alone and unfolds only where its title and a line fit.
+    if (OutputFolded(window)) {
+      EXPECT_LT(spare, unfoldedLeast - window.findChild<QDockWidget*>("Output")->height()) << "the output pane left folded";
+    } else if (window.findChild<QDockWidget*>("Output")->height() < 140) {
       EXPECT_LE(spare, 1) << "the output pane lowered further than the drawing needs";
     }
     // The output pane, lowered as far as it goes, still shows its tabs whole.
@@ -807,6 +847,7 @@ TEST(PackageView, FirstStartShowsEveryPartsWholeChip) {
                 tabs->tabBar()->height() >= tabs->tabBar()->sizeHint().height())
         << "the output pane's tabs cut: " << tabBar.height() << " of " << tabs->tabBar()->sizeHint().height() << " px shown";
     EXPECT_EQ(CutOutputLine(window), "");
+    EXPECT_EQ(HalfFoldedOutput(window), "");
   }
 }
 
@@ -842,7 +883,9 @@ TEST(PackageView, RoomTakenForATallChipComesBackAsTheWindowGrows) {
   PackageView* v = window.FindPackageView();
   ASSERT_NE(v, nullptr);
   auto* output = window.findChild<QDockWidget*>("Output");
-  EXPECT_GT(window.Documents()->HiddenTabHeight(v), 0) << "the tab is taken";
+  // The tab, or where the output pane folded to its tabs gave room enough for it, the pane's
+  // lines.
+  EXPECT_TRUE(window.Documents()->HiddenTabHeight(v) > 0 || OutputFolded(window)) << "the tab is taken";
   EXPECT_LT(output->height(), 140) << "the output pane is lowered";
   EXPECT_LE(v->LeastSize().height(), v->viewport()->height());
   // Lowered as far as its title, the pane still shows its tabs whole, and its title tells of
@@ -882,7 +925,7 @@ TEST(PackageView, RoomTakenForATallChipComesBackAsTheWindowGrows) {
 // no pane size the engineer did not drag.
 TEST(PackageView, TheProgramsOwnUnfoldIsNoSizeOfTheEngineers) {
   const FirstStartOfTheSampleLibrary lib;
-  for (const auto& project : {std::pair{"Ebrel02", "e2"}, {"Folvin05", "f5"}}) {
+  for (const auto& project : {std::pair{"Ebrel02", "e2"}, {"Zelbo02", "z2"}, {"Folvin05", "f5"}}) {
     SetStartDialogRunner([project](StartDialogModel& m) { NewProject(m, project.first, project.second); });
     ASSERT_TRUE(RunStartDialog());
   }
@@ -923,9 +966,18 @@ TEST(PackageView, TheProgramsOwnUnfoldIsNoSizeOfTheEngineers) {
   // Whole, or where the screen can't hold it, at the floor with scroll bars.
   const std::string atStart = whole();
   if (lowered >= 140) GTEST_SKIP() << "a screen where Folvin05's chip needs nothing of the output pane";
+  // A chip that needs some of the pane's height gets it from a folded pane as well: the pane
+  // stays folded, or unfolds whole where the lines it gets back make room for its title.
+  load("z2.QGX");
+  ASSERT_EQ(CurrentDevice()->deviceName, "Zelbo02");
+  EXPECT_EQ(HalfFoldedOutput(*window), "");
+  EXPECT_EQ(CutOutputLine(*window), "");
   load("e2.QGX");
   ASSERT_EQ(CurrentDevice()->deviceName, "Ebrel02");
   EXPECT_GT(output->height(), lowered) << "the output pane gets its lines back";
+  // Given lines back, it unfolds: its title above its tabs again.
+  EXPECT_EQ(HalfFoldedOutput(*window), "");
+  EXPECT_EQ(CutOutputLine(*window), "");
   load("f5.QGX");
   ASSERT_EQ(CurrentDevice()->deviceName, "Folvin05");
   EXPECT_EQ(whole(), atStart);
@@ -936,6 +988,7 @@ TEST(PackageView, TheProgramsOwnUnfoldIsNoSizeOfTheEngineers) {
     EXPECT_EQ(sized(), "");
     EXPECT_EQ(whole(), atStart);
     EXPECT_EQ(output->height(), lowered);
+    EXPECT_EQ(HalfFoldedOutput(*window), "");
   }
   // A drag of the engineer's is a size for good.
   DragPaneEdge(*window, output, lowered + 40);
