@@ -24,8 +24,6 @@ namespace {
 // The same suffix as the text a retired save in place leaves among the records: what could not
 // be saved.
 constexpr std::string_view kKeptSuffix = ".unsaved";
-// Beside a kept file while the next start has not told of it.
-constexpr std::string_view kNoteSuffix = ".tell";
 // A note is one message of the program's: anything far larger is none of its notes.
 constexpr size_t kNoteBytes = 64 * 1024;
 
@@ -55,7 +53,7 @@ std::string KeepUnsavedWork(const std::string& failure) {
   const std::string tail = "." + Sha256Hex(text).substr(0, 16) + std::string(kKeptSuffix);
   // The note's name, the longer, fits the folder too.
   const size_t limit = static_cast<size_t>(std::max(0L, NameLimit(folder)));
-  const size_t tails = tail.size() + kNoteSuffix.size();
+  const size_t tails = tail.size() + kTellSuffix.size();
   const size_t room = limit > tails ? limit - tails : 0;
   const std::string kept = (fs::path(folder) / (std::string(Utf8Head(file, room)) + tail)).string();
   if (!WriteFileAtomically(kept, text, &reason))
@@ -64,7 +62,7 @@ std::string KeepUnsavedWork(const std::string& failure) {
       Fmt("When the desktop ended the program (%s), the settings of a project could not be saved.\n%s\nThey are kept "
           "in %s.",
           LocalTimeText(Host().Now()).c_str(), failure.c_str(), kept.c_str());
-  if (!WriteFileAtomically(kept + std::string(kNoteSuffix), note, &reason))
+  if (!WriteFileAtomically(kept + std::string(kTellSuffix), note, &reason))
     return Fmt("They are kept in %s (the next start can't be told so: %s).", kept.c_str(), reason.c_str());
   return Fmt("They are kept in %s.", kept.c_str());
 }
@@ -74,7 +72,7 @@ void TellKeptWork() {
   const std::string folder = OwnStateFolder(false, reason);
   if (folder.empty()) return;
   // Only notes of the program's own name form, beside a kept file's name.
-  const std::string form = std::string(kKeptSuffix) + std::string(kNoteSuffix);
+  const std::string form = std::string(kKeptSuffix) + std::string(kTellSuffix);
   std::vector<std::string> notes;
   std::error_code ec;
   for (fs::directory_iterator it(folder, ec), end; !ec && it != end; it.increment(ec)) {
@@ -82,19 +80,26 @@ void TellKeptWork() {
     if (name.size() > form.size() && name.ends_with(form)) notes.push_back(it->path().string());
   }
   std::sort(notes.begin(), notes.end());
-  std::string told;
+  std::vector<std::string> told;
   std::vector<std::string> toldNotes;
   for (const std::string& note : notes) {
-    const std::string kept = note.substr(0, note.size() - kNoteSuffix.size());
+    const std::string kept = note.substr(0, note.size() - kTellSuffix.size());
     if (!IsRegularFile(note)) continue;
     toldNotes.push_back(note);
     // Nothing to tell of a kept file the user has since moved or removed.
     if (!IsRegularFile(kept)) continue;
-    std::string text = ReadWholeFile(note, kNoteBytes).value_or("");
+    // Only the few told whole are read: any number of ends may have kept work.
+    std::string text;
+    if (told.size() < kNamedAtMost) text = ReadWholeFile(note, kNoteBytes).value_or("");
     if (text.empty()) text = Fmt("Working data the program could not save when the desktop ended it is kept in %s.", kept.c_str());
-    told += (told.empty() ? "" : "\n\n") + text;
+    told.push_back(text);
   }
+  const std::string message = FewParagraphs(told, [&](size_t more) {
+    return Fmt("%zu more texts the program could not save where they belonged are kept in %s (their names end in "
+               "\"%s\").",
+               more, folder.c_str(), std::string(kKeptSuffix).c_str());
+  });
   // Told before the notes go: a start cut off in between tells again rather than never.
-  if (!told.empty()) Host().ShowMessage(told, MsgIcon::Warning);
+  if (!message.empty()) Host().ShowMessage(message, MsgIcon::Warning);
   for (const std::string& note : toldNotes) unlink(note.c_str());
 }

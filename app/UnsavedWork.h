@@ -11,6 +11,7 @@
 // kept, or why it could not be kept; "" without an open project.
 std::string KeepUnsavedWork(const std::string& failure);
 
-// Tells through the host, once, what earlier ends kept so and where; the kept files stay the
-// user's. Nothing when nothing was kept.
+// Tells through the host, once, what earlier ends kept so and where, and what saves that put away
+// a cut-off save kept of it (every note beside a kept text): a few whole, the rest counted, in one
+// message; the kept files stay the user's. Nothing when nothing was kept.
 void TellKeptWork();

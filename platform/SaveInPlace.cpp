@@ -63,8 +63,9 @@ namespace fs = std::filesystem;
 // the file's turn the same way, one at a time: a write lock on the turn's own file beside the
 // file, "<name>.lock~", made for the turn and removed after it. Only the file's writers may open
 // that file at all (it is readable by nobody, writable by its maker, by the file's group where
-// that group writes the file, by everyone where everyone does), so nothing a reader locks, the
-// file or the folder, holds a writer up or lets two in at once. A file at that name that no writer
+// that group writes the file, by everyone where everyone does, and, through an ACL of its own, by
+// every user and group the file's ACL lets write it, and by the file's owner), so nothing a reader
+// locks, the file or the folder, holds a writer up or lets two in at once. A file at that name that no writer
 // of the file made is passed over for a name of the turn's own ("<name>.lock~" and 16 hex digits),
 // so every writer, holding its own, also looks for any other writer's at such a name and waits
 // while one is held. A turn left by a writer that was killed is held by nobody: the next writer
@@ -89,9 +90,6 @@ constexpr size_t kJournalBytes = 2 * kInPlaceBytes + 3 * PATH_MAX + 512;
 constexpr int kLockWaitMs = 2000;
 const char* const kBusyReason = "another save of the file did not end";
 const char* const kNothingChanged = "\nNothing was changed: the file opens as it is.";
-// How many files, or cut-off saves, a message names; the rest it counts. Others can put any
-// number of files beside a file.
-constexpr size_t kNamedAtMost = 3;
 
 
 // Where a journal holds what: the file's path, the copy's name, and the offsets of the old and the
@@ -318,54 +316,126 @@ bool RemoveOwn(int folder, const std::string& name, const struct stat& st) {
   return true;
 }
 
+// An ACL's entries, read by the system's definitions of its stored form (a version, then entries
+// of a tag, permissions and an id).
+struct AclEntry {
+  unsigned tag = 0, perm = 0;
+  uint32_t id = 0;
+};
+std::vector<AclEntry> AclEntries(const std::string& acl) {
+  std::vector<AclEntry> out;
+  if (acl.size() < sizeof(posix_acl_xattr_header)) return out;
+  for (size_t i = sizeof(posix_acl_xattr_header); i + sizeof(posix_acl_xattr_entry) <= acl.size();
+       i += sizeof(posix_acl_xattr_entry)) {
+    posix_acl_xattr_entry e {};
+    std::memcpy(&e, acl.data() + i, sizeof e);
+    out.push_back({le16toh(e.e_tag), le16toh(e.e_perm), le32toh(e.e_id)});
+  }
+  return out;
+}
+
 // Who may write a file, by its mode and its ACL (whose entries' write bits the mask limits).
 struct Writers {
   uid_t owner = 0;
   gid_t group = 0;
-  bool groupMay = false, othersMay = false;
+  bool ownerMay = false, groupMay = false, othersMay = false;
   std::vector<uid_t> users;   // named in the ACL
   std::vector<gid_t> groups;  // named in the ACL
 };
+
+template <typename List, typename Id>
+bool Has(const List& list, Id id) {
+  return std::find(list.begin(), list.end(), id) != list.end();
+}
 
 Writers WritersOf(int fd, const struct stat& st) {
   Writers w;
   w.owner = st.st_uid;
   w.group = st.st_gid;
+  w.ownerMay = (st.st_mode & S_IWUSR) != 0;
   w.groupMay = (st.st_mode & S_IWGRP) != 0;
   w.othersMay = (st.st_mode & S_IWOTH) != 0;
-  // The system's ACL format: a version, then entries of a tag, permissions and an id.
-  const std::string acl = fd >= 0 ? AccessAcl(fd) : std::string();
-  if (acl.size() < sizeof(posix_acl_xattr_header)) return w;
+  const std::vector<AclEntry> acl = AclEntries(fd >= 0 ? AccessAcl(fd) : std::string());
+  if (acl.empty()) return w;
   bool groupObj = false, mask = true;
-  for (size_t i = sizeof(posix_acl_xattr_header); i + sizeof(posix_acl_xattr_entry) <= acl.size();
-       i += sizeof(posix_acl_xattr_entry)) {
-    posix_acl_xattr_entry e {};
-    std::memcpy(&e, acl.data() + i, sizeof e);
-    const unsigned tag = le16toh(e.e_tag);
-    const uint32_t id = le32toh(e.e_id);
-    const bool writes = (le16toh(e.e_perm) & ACL_WRITE) != 0;
-    if (tag == ACL_GROUP_OBJ) groupObj = writes;
-    if (tag == ACL_MASK) mask = writes;
-    if (tag == ACL_USER && writes) w.users.push_back(static_cast<uid_t>(id));
-    if (tag == ACL_GROUP && writes) w.groups.push_back(static_cast<gid_t>(id));
+  for (const AclEntry& e : acl) {
+    const bool writes = (e.perm & ACL_WRITE) != 0;
+    if (e.tag == ACL_GROUP_OBJ) groupObj = writes;
+    if (e.tag == ACL_MASK) mask = writes;
+    if (e.tag == ACL_USER && writes) w.users.push_back(static_cast<uid_t>(e.id));
+    if (e.tag == ACL_GROUP && writes) w.groups.push_back(static_cast<gid_t>(e.id));
   }
   w.groupMay = groupObj && mask;
   if (!mask) w.users.clear(), w.groups.clear();
   return w;
 }
 
+bool WritingGroup(const Writers& w, gid_t gid) { return (gid == w.group && w.groupMay) || Has(w.groups, gid); }
+bool WritingUser(const Writers& w, uid_t uid) {
+  return (uid == w.owner && w.ownerMay) || Has(w.users, uid) || w.othersMay;
+}
+
+// The ACL a turn's file made by this process with the group `gid` is given: write, and nothing
+// else, for every writer of the file the mode alone can't name (a user or group its ACL names, its
+// owner, its group where the turn could not be given it); "" where the mode names them all. So
+// every writer can take up a turn whose writer is gone, and nobody else can open it.
+std::string TurnAcl(const Writers& w, gid_t gid) {
+  std::vector<uint32_t> users, groups;
+  for (uid_t u : w.users)
+    if (u != geteuid() && !Has(users, u)) users.push_back(u);
+  if (w.ownerMay && w.owner != geteuid() && !Has(users, w.owner)) users.push_back(w.owner);
+  for (gid_t g : w.groups)
+    if (g != gid && !Has(groups, g)) groups.push_back(g);
+  if (w.groupMay && w.group != gid && !Has(groups, w.group)) groups.push_back(w.group);
+  if (users.empty() && groups.empty()) return {};
+  std::sort(users.begin(), users.end());
+  std::sort(groups.begin(), groups.end());
+  std::string out;
+  auto add = [&](unsigned tag, bool write, uint32_t id) {
+    posix_acl_xattr_entry e {};
+    e.e_tag = htole16(static_cast<uint16_t>(tag));
+    e.e_perm = htole16(static_cast<uint16_t>(write ? ACL_WRITE : 0));
+    e.e_id = htole32(id);
+    out.append(reinterpret_cast<const char*>(&e), sizeof e);
+  };
+  posix_acl_xattr_header head {};
+  head.a_version = htole32(POSIX_ACL_XATTR_VERSION);
+  out.append(reinterpret_cast<const char*>(&head), sizeof head);
+  add(ACL_USER_OBJ, true, ACL_UNDEFINED_ID);
+  for (uint32_t u : users) add(ACL_USER, true, u);
+  add(ACL_GROUP_OBJ, WritingGroup(w, gid), ACL_UNDEFINED_ID);
+  for (uint32_t g : groups) add(ACL_GROUP, true, g);
+  add(ACL_MASK, true, ACL_UNDEFINED_ID);
+  add(ACL_OTHER, w.othersMay, ACL_UNDEFINED_ID);
+  return out;
+}
+
 // Whether what is at a turn's name may be a writer's turn of the file: a regular file, its only
 // name, empty and readable by nobody (as a turn's file is made, so no file of anyone's that holds
-// anything is ever taken up and removed as one), that nobody but the file's writers may open,
-// made by one of them (its owner, or its group where that is a group that writes the file).
-// Anything else is passed over.
+// anything is ever taken up and removed as one), made by one of the file's writers (its owner, a
+// user its ACL names, or its group where that is a group that writes the file). Anything else is
+// passed over. Who else may open it is seen once it is open (OpensToWritersOnly): where the
+// mode's group bits are an ACL's mask, they say nothing of the group.
 bool MayBeATurn(const Writers& w, const struct stat& at) {
   if (!S_ISREG(at.st_mode) || at.st_nlink != 1 || at.st_size != 0 || (at.st_mode & 07555) != 0) return false;
-  auto has = [](const auto& list, auto id) { return std::find(list.begin(), list.end(), id) != list.end(); };
-  const bool writingGroup = (at.st_gid == w.group && w.groupMay) || has(w.groups, at.st_gid);
-  if ((at.st_mode & 0070) != 0 && !writingGroup) return false;
   if ((at.st_mode & 0007) != 0 && !w.othersMay) return false;
-  return at.st_uid == geteuid() || at.st_uid == w.owner || w.othersMay || has(w.users, at.st_uid) || writingGroup;
+  return at.st_uid == geteuid() || at.st_uid == w.owner || WritingUser(w, at.st_uid) || WritingGroup(w, at.st_gid);
+}
+
+// Whether nobody but the file's writers may open the turn's file `fd` (`at`), by its mode or its ACL.
+bool OpensToWritersOnly(const Writers& w, int fd, const struct stat& at) {
+  const std::vector<AclEntry> acl = AclEntries(AccessAcl(fd));
+  if (acl.empty()) return (at.st_mode & 0070) == 0 || WritingGroup(w, at.st_gid);
+  for (const AclEntry& e : acl) {
+    if ((e.perm & ~static_cast<unsigned>(ACL_WRITE)) != 0) return false;
+    if ((e.perm & ACL_WRITE) == 0) continue;
+    if ((e.tag == ACL_USER && !WritingUser(w, static_cast<uid_t>(e.id))) ||
+        (e.tag == ACL_GROUP_OBJ && !WritingGroup(w, at.st_gid) && !w.othersMay) ||
+        (e.tag == ACL_GROUP && !WritingGroup(w, static_cast<gid_t>(e.id)) && !w.othersMay) ||
+        (e.tag == ACL_OTHER && !w.othersMay))
+      return false;
+  }
+  return true;
 }
 
 // A write lock on the whole of an open file, without waiting: had, held by another, or a file
@@ -390,7 +460,8 @@ Found TakeUp(int folder, const std::string& name, const Writers& w, Fd& fd, stru
   fd.Reset(openat(folder, name.c_str(), O_WRONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC));
   if (!fd) return errno == ENOENT ? Found::kNone : Found::kRunning;
   struct stat opened {};
-  if (fstat(fd.get(), &opened) != 0 || !SameFile(opened, st)) return Found::kNone;
+  if (fstat(fd.get(), &opened) != 0 || !SameFile(opened, st) || !OpensToWritersOnly(w, fd.get(), opened))
+    return Found::kNone;
   if (LockWhole(fd.get()) != Locked::kHad) return Found::kRunning;
   // Held now: still the file at the name (a writer removes its turn's name before letting go).
   struct stat now {};
@@ -472,12 +543,32 @@ class Turn {
     std::string tmp;
     Fd fd, holder;
     if (!MakeTemporary(t, path, 0200, tmp, fd, holder, why)) return false;
+    // Its group: the file's where that writes it, else a group of this process's that the
+    // file's ACL lets write it, so a writer by a group entry is seen to be one.
     struct stat own {};
-    const bool group = w.groupMay && fstat(fd.get(), &own) == 0 &&
-                       (own.st_gid == w.group || fchown(fd.get(), static_cast<uid_t>(-1), w.group) == 0);
-    const mode_t mode = S_IWUSR | (group ? S_IWGRP : 0) | (w.othersMay ? S_IWOTH : 0);
-    bool ok = (fremovexattr(fd.get(), "system.posix_acl_access") == 0 || errno == ENODATA || errno == ENOTSUP) &&
-              fchmod(fd.get(), mode) == 0 && fstat(fd.get(), &own) == 0;
+    bool ok = fstat(fd.get(), &own) == 0;
+    std::vector<gid_t> mine(static_cast<size_t>(std::max(0, getgroups(0, nullptr))));
+    mine.resize(static_cast<size_t>(std::max(0, getgroups(static_cast<int>(mine.size()), mine.data()))));
+    mine.push_back(getegid());
+    std::vector<gid_t> wanted = w.groups;
+    if (w.groupMay) wanted.insert(wanted.begin(), w.group);
+    for (gid_t g : wanted) {
+      if (!ok || WritingGroup(w, own.st_gid)) break;
+      if (Has(mine, g) && fchown(fd.get(), static_cast<uid_t>(-1), g) == 0) own.st_gid = g;
+    }
+    // Every other writer the mode can't name gets an entry of its ACL: write only, like the rest.
+    const std::string acl = TurnAcl(w, own.st_gid);
+    const mode_t mode = S_IWUSR | (WritingGroup(w, own.st_gid) ? S_IWGRP : 0) | (w.othersMay ? S_IWOTH : 0);
+    bool plain = acl.empty();
+    if (ok && !plain && fsetxattr(fd.get(), "system.posix_acl_access", acl.data(), acl.size(), 0) != 0) {
+      // A file system without ACLs holds no writers but by the mode.
+      if (errno != ENOTSUP) ok = false;
+      plain = true;
+    }
+    ok = ok && (!plain || ((fremovexattr(fd.get(), "system.posix_acl_access") == 0 || errno == ENODATA ||
+                            errno == ENOTSUP) &&
+                           fchmod(fd.get(), mode) == 0)) &&
+         fstat(fd.get(), &own) == 0;
     if (ok && LockWhole(fd.get()) != Locked::kHad) ok = false, errno = EIO;
     if (ok && renameat2(folder_.get(), tmp.c_str(), folder_.get(), name.c_str(), RENAME_NOREPLACE) == 0) {
       Hold(std::move(fd), name, own);
@@ -518,6 +609,9 @@ UnderWay TurnHeld(const Target& t, int file, const struct stat& st) {
     struct stat at {};
     if (fstatat(t.folder.get(), name.c_str(), &at, AT_SYMLINK_NOFOLLOW) != 0 || !MayBeATurn(w, at)) continue;
     Fd fd(openat(t.folder.get(), name.c_str(), O_WRONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC));
+    struct stat opened {};
+    if (fd && (fstat(fd.get(), &opened) != 0 || !SameFile(opened, at) || !OpensToWritersOnly(w, fd.get(), opened)))
+      continue;
     struct flock probe {};
     probe.l_type = F_WRLCK;
     probe.l_whence = SEEK_SET;
@@ -628,7 +722,8 @@ std::string KeepUnsaved(const Records& r, int journal, const Journal& j, Failure
   if (!ReadAt(journal, text.data(), text.size(), j.freshAt)) return why = Errno(), "";
   std::string suffix = ".";
   suffix.append(j.freshHash, 0, 16).append(kUnsavedSuffix);
-  const std::string name = NameBeside(fs::path(j.path).filename().string(), suffix, NAME_MAX);
+  // Room for the note beside it (kTellSuffix), where a save that put it away tells of it.
+  const std::string name = NameBeside(fs::path(j.path).filename().string(), suffix, NAME_MAX - kTellSuffix.size());
   const Target at{Fd(dup(r.folder.get())), name, false, {}};
   std::string tmp;
   Fd holder;
@@ -643,6 +738,24 @@ std::string KeepUnsaved(const Records& r, int journal, const Journal& j, Failure
   return (fs::path(r.where) / name).string();
 }
 
+// Leaves `text` beside the kept text `kept` among the user's records, for her next start to tell
+// (kTellSuffix); false (`why`) where it could not.
+bool NoteForNextStart(const Records& r, const std::string& kept, const std::string& text, Failure& why) {
+  const std::string name = fs::path(kept).filename().string() + std::string(kTellSuffix);
+  const Target at{Fd(dup(r.folder.get())), name, false, {}};
+  std::string tmp;
+  Fd holder;
+  struct stat made {};
+  if (!WriteTemporary(at, r.where, {text}, nullptr, false, tmp, holder, made, why)) return false;
+  if (renameat(r.folder.get(), tmp.c_str(), r.folder.get(), name.c_str()) != 0) {
+    why = Errno();
+    unlinkat(r.folder.get(), tmp.c_str(), 0);
+    return false;
+  }
+  SyncFolder(r.folder.get());
+  return true;
+}
+
 // What the user's own journal of the file came to: none there; a save of hers still running;
 // settled (the save finished, or the journal retired with her text kept; nothing of it is left to
 // act on, and the journal goes once she has been told); left open (damaged, unreadable, or the
@@ -653,6 +766,9 @@ struct Look {
   Settled settled = Settled::kNone;
   std::string told;        // what the engineer is to be told
   std::string reason;      // left open or in the way: why, for a save that meets it
+  std::string about;       // settled: the name that save went through, as told
+  std::string kept;        // settled: where what that save was writing is kept, where it is
+  std::string copyKept;    // settled: where what the file held before that save is kept, where it is
   struct stat journal {};  // settled: the journal, to go once the engineer has been told
 };
 
@@ -814,6 +930,7 @@ Look LookAtJournal(const Target& t, int file, std::string notWritable, bool take
                  "neither what that save wrote nor a part of it.%s",
                  about.c_str(), kNothingChanged);
     told += Fmt("\nWhat that save was writing is in %s.", kept.c_str());
+    look.kept = kept;
   }
   // (A file that holds the new text whole holds what was saved: nothing to tell. The save said
   // whether it ended well.)
@@ -830,10 +947,11 @@ Look LookAtJournal(const Target& t, int file, std::string notWritable, bool take
                                  "copies: %s.",
                                  copyPath.c_str(), reason.c_str()));
     }
-    if (!told.empty())
-      told += Fmt("\nWhat the file held before that save is kept in %s.", (fs::path(copyFolder) / *kept).c_str());
+    look.copyKept = (fs::path(copyFolder) / *kept).string();
+    if (!told.empty()) told += Fmt("\nWhat the file held before that save is kept in %s.", look.copyKept.c_str());
   }
   SyncFolder(t.folder.get());
+  look.about = about;
   look.settled = Settled::kDone;
   look.told = told;
   look.journal = opened;
@@ -897,6 +1015,23 @@ bool WriteInPlace(const Target& t, const std::string& path, std::string_view tex
                                     journalPath.c_str(), look.reason.c_str())},
                false;
       case Settled::kDone:
+        // Put away by a save, not by an opening that tells her: her next start tells where her
+        // text is. A journal goes only once that is noted.
+        if (!look.kept.empty()) {
+          std::string note = Fmt("An earlier save of %s by this user's program was cut off before it was done, and a "
+                                 "later save of that file put it away: the file holds the later save.\nWhat the "
+                                 "earlier save was writing is in %s.",
+                                 look.about.c_str(), look.kept.c_str());
+          if (!look.copyKept.empty())
+            note += Fmt("\nWhat the file held before it is kept in %s.", look.copyKept.c_str());
+          if (!NoteForNextStart(records, look.kept, note, why)) {
+            why.text = Fmt("%s: an earlier save of the file was cut off; what it was writing is kept in %s, but that "
+                           "could not be noted for the next start, so its record %s stays, and the file was not "
+                           "written",
+                           why.Reason().c_str(), look.kept.c_str(), journalPath.c_str());
+            return false;
+          }
+        }
         if (!RemoveOwn(rf, journalName, look.journal)) {
           why = Errno();
           why.text = Fmt("%s: the record %s of an earlier save of the file could not be removed, and the file was "
@@ -1251,14 +1386,11 @@ std::string RetireCutOffSavesOfFilesGone(const std::function<void(const std::str
     said.push_back(look.told);
     settled.push_back({h.name, look.journal});
   }
-  if (said.size() > kNamedAtMost) {
-    const size_t more = said.size() - kNamedAtMost;
-    said.resize(kNamedAtMost);
-    said.push_back(Fmt("%zu more saves that were cut off, of files since removed or replaced, were put away the same "
-                       "way: what they were writing is in %s.",
-                       more, records.where.c_str()));
-  }
-  const std::string told = Paragraphs(said);
+  const std::string told = FewParagraphs(said, [&](size_t more) {
+    return Fmt("%zu more saves that were cut off, of files since removed or replaced, were put away the same way: what "
+               "they were writing is in %s.",
+               more, records.where.c_str());
+  });
   if (tell && !told.empty()) tell(told);
   PutAway(records, settled);
   return told;

@@ -19,8 +19,10 @@
 // disk and the file is still the one at the name; a save that can't remove them fails, saying what
 // it left. Where that folder can't be made or is not the user's own, the file is not written and
 // the reason says so. A save never removes or replaces a journal of an earlier cut-off save whose
-// text it could not keep elsewhere: it fails, naming it. A failed save in place names the file
-// holding the old contents.
+// text it could not keep elsewhere: it fails, naming it. One it puts away (a save that comes before
+// any opening looked at it) keeps that text among her records with a note beside it, which her
+// next start tells (StateFolder.h, kTellSuffix). A failed save in place names the file holding the
+// old contents.
 
 // Looks once at a save in place of the file that was cut off (the program killed, the machine
 // stopped), whichever name of the file is given: where the user's own records hold a whole

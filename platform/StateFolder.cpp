@@ -5,6 +5,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdlib>
 #include <filesystem>
@@ -71,4 +72,20 @@ std::string OwnStateFolder(bool make, std::string& reason) {
   if (fd < 0) return "";
   close(fd);
   return StateFolderPath();
+}
+
+std::string FewParagraphs(const std::vector<std::string>& texts, const std::function<std::string(size_t)>& rest) {
+  std::string out;
+  size_t shown = 0;
+  for (const std::string& text : texts) {
+    if (text.empty()) continue;
+    if (shown == kNamedAtMost) break;
+    out += (out.empty() ? "" : "\n\n") + text;
+    ++shown;
+  }
+  const size_t more =
+      static_cast<size_t>(std::count_if(texts.begin(), texts.end(), [](const std::string& t) { return !t.empty(); })) -
+      shown;
+  if (more > 0) out += (out.empty() ? "" : "\n\n") + rest(more);
+  return out;
 }

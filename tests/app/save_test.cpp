@@ -27,6 +27,7 @@
 #include "framework/DeviceTable.h"
 #include "framework/Paths.h"
 #include "framework/WorkData.h"
+#include "platform/SaveInPlace.h"
 #include "platform/Text.h"
 #include "tests/support/ChildProcess.h"
 #include "tests/support/LibraryFixture.h"
@@ -1471,6 +1472,64 @@ TEST_F(SaveFlows, TheNextStartTellsOnceOfACutOffSaveOfAFileRemovedSince) {
   EXPECT_EQ(ReadWholeFile(unsaved).value_or(""), "PCOM001 new\n");
   EXPECT_FALSE(fs::exists(journal));
   EXPECT_EQ(start(), "ended|");
+}
+
+// A second instance of hers saves the file before any opening looked at the journal of her save
+// that was cut off (before it changed the file, or part-way through its write): that save puts the
+// journal away, and the next start tells her once where what the cut-off save was writing is kept;
+// neither her next opening nor a later start tells it again.
+TEST_F(SaveFlows, ASaveThatPutsAwayACutOffSaveHasHerToldWhereItsTextIs) {
+  fs::remove_all(folder);
+  fs::create_directories(folder);
+  OpenToEveryone(folder);
+  ASSERT_EQ(chown(folder.c_str(), kNobody, kNobody), 0);
+  const std::string file = P("t8.QGW");
+  for (const long cutAt : {long{SYS_write}, long{SYS_ftruncate}}) {
+    SCOPED_TRACE(cutAt == SYS_write ? "cut off before the file changed" : "cut off part-way");
+    Put("t8.QGW", "PCOM001 old, and longer than the new\n");
+    ASSERT_EQ(chown(file.c_str(), kNobody, 0), 0);
+    ASSERT_EQ(chmod(file.c_str(), 0664), 0);
+    const std::string journal = RecordOf(kNobody, file);
+    ChildResult r = RunTraced([] { DropTo({}); },
+                              [&](std::string& out) { out = WriteFileAtomically(file, "PCOM001 new\n") ? "written" : "not"; },
+                              [&](int, long number) {
+                                return fs::exists(journal) && number == cutAt ? CallFate{CallFate::kKill, 0} : CallFate{};
+                              });
+    if (r.exitCode == 78) GTEST_SKIP() << "tracing a child is not possible here";
+    ASSERT_FALSE(r.exited) << r.output;
+    ASSERT_TRUE(fs::exists(journal));
+    ChildResult again = RunInChild(
+        [&](std::string& out) {
+          UseOwnStateFolder();
+          std::string reason;
+          out = WriteFileAtomically(file, "PCOM001 again\n", &reason) ? "written" : reason;
+        },
+        10, true);
+    ASSERT_EQ(again.output, "written");
+    EXPECT_FALSE(fs::exists(journal));
+    auto start = [&] {
+      host().messages.clear();
+      ChildResult s = RunInChild(
+          [&](std::string& out) {
+            out = Shell::StartUp() ? "started|" : "ended|";
+            FinishInterruptedSave(file, [](const std::string& told) { Host().ShowMessage(told, MsgIcon::Warning); });
+            out += JoinedWithIcons(host().messages);
+          },
+          10, true);
+      EXPECT_EQ(s.exitCode, 0) << "the child could not drop its privileges";
+      return s.output;
+    };
+    const std::string first = start();
+    const std::string mark = "What the earlier save was writing is in ";
+    const size_t at = first.find(mark);
+    ASSERT_NE(at, std::string::npos) << first;
+    EXPECT_EQ(first.find(mark, at + 1), std::string::npos) << "told twice: " << first;
+    EXPECT_NE(first.find(file), std::string::npos) << first;
+    const std::string unsaved = first.substr(at + mark.size(), first.find(".\n", at) - at - mark.size());
+    EXPECT_EQ(ReadWholeFile(unsaved).value_or(""), "PCOM001 new\n") << first;
+    EXPECT_EQ(ReadWholeFile(file).value_or(""), "PCOM001 again\n");
+    EXPECT_EQ(start(), "ended|");
+  }
 }
 
 // ---- Special files in a file's place ----------------------------------------------------------

@@ -4,6 +4,7 @@
 
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <cstring>
 #include <filesystem>
 #include <functional>
@@ -13,6 +14,7 @@
 #include "app/UnsavedWork.h"
 #include "framework/Device.h"
 #include "platform/FileSave.h"
+#include "platform/Text.h"
 #include "tests/support/DeviceFixture.h"
 #include "tests/support/ScopedVariable.h"
 
@@ -112,4 +114,28 @@ TEST(UnsavedWork, AStateFolderNotTheUsersOwnKeepsNothing) {
     TellKeptWork();
     EXPECT_TRUE(u.Told().empty());
   }
+}
+
+// However many ends kept work, the next start's one message names a few of the kept files and
+// counts the rest; every note is told (none left for later), and every kept file stays.
+TEST(UnsavedWork, ManyKeptFilesAreToldAsAFewAndACount) {
+  UnsavedFixture u;
+  std::vector<std::string> kept;
+  for (int n = 0; n < 300; ++n) {
+    u.f.dev().SetPinComment(1, Fmt("end %d", n));
+    const std::string told = KeepUnsavedWork(u.failure);
+    ASSERT_EQ(told.rfind("They are kept in ", 0), 0u) << told;
+    kept.push_back(told.substr(std::strlen("They are kept in "), told.size() - std::strlen("They are kept in ") - 1));
+  }
+  TellKeptWork();
+  ASSERT_EQ(u.Told().size(), 1u);
+  const std::string told = u.Told()[0];
+  EXPECT_LT(told.size(), 4000u) << told.substr(0, 4000);
+  const auto named = std::count_if(kept.begin(), kept.end(), [&](const std::string& k) { return told.find(k) != std::string::npos; });
+  EXPECT_EQ(named, 3) << told;
+  EXPECT_NE(told.find("297 more"), std::string::npos) << told;
+  EXPECT_NE(told.find(u.Records()), std::string::npos) << told;
+  for (const std::string& k : kept) EXPECT_TRUE(fs::is_regular_file(k)) << k;
+  TellKeptWork();
+  EXPECT_EQ(u.Told().size(), 1u) << "told again: " << u.Told().back().substr(0, 400);
 }

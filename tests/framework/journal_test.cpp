@@ -1496,6 +1496,78 @@ TEST(SaveInPlaceTurn, EveryWriterTakesTheSameTurnWhateverAReaderLocks) {
     }
 }
 
+// Dave's file, which he alone may write by its mode (0644, of a group none of the team is in), and
+// which alice and bob may write by what `grant` gives them: the team's users each by an ACL entry
+// of their own, the team's group by one, or (the mode's way) the file's group being the team's.
+// Bob's save in place is killed once it holds the turn, his turn's file left beside the file:
+// alice takes it up, and her opening sees no save under way. Carol, who may only read the file,
+// can't open that turn's file, nor the one alice leaves.
+TEST(SaveInPlaceTurn, EveryWriterTakesUpATurnWhoseWriterIsGone) {
+  struct Grant {
+    const char* what;
+    std::vector<PosixAclEntry> acl;  // none: the mode alone
+    gid_t group;
+    mode_t mode;
+    std::vector<gid_t> writersGroups;
+  };
+  const gid_t kDaves = 4300;
+  const Grant grants[] = {
+      {"ACL entries of alice and bob",
+       {{0x01, 6, ~0u}, {0x02, 6, kAlice}, {0x02, 6, kBob}, {0x04, 4, ~0u}, {0x10, 6, ~0u}, {0x20, 4, ~0u}},
+       kDaves,
+       0644,
+       {}},
+      {"an ACL entry of the team's group",
+       {{0x01, 6, ~0u}, {0x04, 4, ~0u}, {0x08, 6, kTeam}, {0x10, 6, ~0u}, {0x20, 4, ~0u}},
+       kDaves,
+       0644,
+       {kTeam}},
+      {"the file's group by its mode", {}, kTeam, 0664, {kTeam}},
+  };
+  for (const Grant& g : grants) {
+    SCOPED_TRACE(g.what);
+    TempDir dir;
+    Crash c;
+    c.folder = FolderForAll(dir, "shared", 0777);
+    c.file = c.folder + "/x.txt";
+    c.oldCopy = c.file + ".old~";
+    Put(c.file, kOld);
+    ASSERT_EQ(chown(c.file.c_str(), kDave, g.group), 0);
+    chmod(c.file.c_str(), g.mode);
+    if (!g.acl.empty()) {
+      std::string acl = PosixAclBytes({});
+      for (const PosixAclEntry& e : g.acl) acl += PosixAclBytes({e}).substr(4);
+      if (setxattr(c.file.c_str(), "system.posix_acl_access", acl.data(), acl.size(), 0) != 0)
+        GTEST_SKIP() << "the file system refuses ACLs: " << SystemReason(errno);
+    }
+    c = CutOff(c, kBob, g.writersGroups, CutAt::FileWrite);
+    if (c.file.empty()) GTEST_SKIP() << "tracing a child is not possible here";
+    const std::string turn = c.file + ".lock~";
+    ASSERT_TRUE(fs::exists(turn)) << "bob's killed save left no turn";
+    auto opens = [&](uid_t uid, std::vector<gid_t> groups) {
+      return As(uid, groups, [&] {
+        const int fd = open(turn.c_str(), O_WRONLY | O_NONBLOCK);
+        if (fd >= 0) close(fd);
+        return std::string(fd >= 0 ? "opens" : "refused");
+      });
+    };
+    EXPECT_EQ(opens(kCarol, {}), "refused") << "carol may open bob's turn";
+    const std::string told = OpenedBy(kAlice, c.file, g.writersGroups);
+    EXPECT_EQ(told.find("may still be under way"), std::string::npos) << told;
+    EXPECT_NE(told.find(kMayBeCut), std::string::npos) << told;
+    EXPECT_EQ(As(kAlice, g.writersGroups, [&] { return Save(c.file, "alice's\n"); }), "written");
+    EXPECT_EQ(Text(c.file), "alice's\n");
+    // Alice's own turn, had she been killed too: bob takes it up, carol can't.
+    CutOff(c, kAlice, g.writersGroups, CutAt::FileWrite);
+    ASSERT_TRUE(fs::exists(turn)) << "alice's killed save left no turn";
+    EXPECT_EQ(opens(kCarol, {}), "refused") << "carol may open alice's turn";
+    EXPECT_EQ(opens(kBob, g.writersGroups), "opens") << "bob can't open alice's turn";
+    struct stat st {};
+    ASSERT_EQ(lstat(turn.c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 0555, 0u) << Fmt("%o", st.st_mode);
+  }
+}
+
 // Her earlier save's text, after a save that met its journal: kept whole among her records, or
 // still the new text of that save's journal.
 bool EarlierTextKept(uid_t maker) {
