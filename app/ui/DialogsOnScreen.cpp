@@ -1,0 +1,141 @@
+#include "app/ui/DialogsOnScreen.h"
+
+#include <QApplication>
+#include <QDialog>
+#include <QDialogButtonBox>
+#include <QEvent>
+#include <QLayout>
+#include <QPointer>
+#include <QScreen>
+#include <QScrollArea>
+#include <QTimer>
+#include <QVBoxLayout>
+
+#include <algorithm>
+
+namespace {
+
+// Marks on a dialog: its content is already in the scroll area; a fit waits in the queue; the
+// frame the last fit allowed for.
+constexpr char kScrolledContent[] = "brenloScrolledContent";
+constexpr char kFitPending[] = "brenloFitPending";
+constexpr char kFrameAllowed[] = "brenloFrameAllowed";
+
+// What the window manager's frame adds to the dialog's size: its own once it is framed; before
+// that its parent window's, as a desktop frames the windows of one program alike.
+QSize FrameOf(const QWidget& dialog) {
+  const QSize own = dialog.frameGeometry().size() - dialog.size();
+  if (own != QSize(0, 0) || !dialog.parentWidget()) return own;
+  const QWidget* parent = dialog.parentWidget()->window();
+  return parent->frameGeometry().size() - parent->size();
+}
+
+// The dialog's content into a scroll area, its button boxes below it. The content's layout moves
+// whole with every widget it holds (a widget the dialog hid stays hidden), so the dialog's own
+// code, which keeps its widgets and not the layout, works on as before.
+bool ScrollTheContent(QDialog& dialog) {
+  QLayout* content = dialog.layout();
+  if (!content || dialog.property(kScrolledContent).toBool()) return false;
+  dialog.setProperty(kScrolledContent, true);
+  QList<QWidget*> buttons;
+  for (int i = content->count() - 1; i >= 0; --i) {
+    if (auto* box = qobject_cast<QDialogButtonBox*>(content->itemAt(i)->widget())) {
+      buttons.prepend(box);
+      delete content->takeAt(i);
+    }
+  }
+  const QMargins margins = content->contentsMargins();
+  auto* area = new QScrollArea(&dialog);
+  area->setFrameShape(QFrame::NoFrame);
+  area->setWidgetResizable(true);
+  // The area is no stop of its own for Tab; the keys walk the dialog's fields as before.
+  area->setFocusPolicy(Qt::NoFocus);
+  area->setWidget(new QWidget);
+  // Moved within the same window, the widgets keep their order for Tab; the field that has the
+  // focus gets it back (a widget that leaves its parent gives it up).
+  QWidget* focused = dialog.focusWidget();
+  area->widget()->setLayout(content);  // takes the layout from the dialog
+  if (focused) focused->setFocus(Qt::OtherFocusReason);
+  auto* outer = new QVBoxLayout(&dialog);
+  outer->setContentsMargins(margins.left(), 0, margins.right(), buttons.isEmpty() ? 0 : margins.bottom());
+  outer->addWidget(area, 1);
+  for (QWidget* box : buttons) outer->addWidget(box);
+  // The content keeps its own margins inside the area, beside the scroll bar; only the side
+  // margins move out, where the buttons need them too.
+  content->setContentsMargins(0, margins.top(), 0, margins.bottom());
+  return true;
+}
+
+void FitDialog(QDialog& dialog) {
+  if (dialog.isMaximized() || dialog.isFullScreen()) return;
+  const QScreen* screen = dialog.screen();
+  if (!screen) return;
+  const QSize frame = FrameOf(dialog);
+  dialog.setProperty(kFrameAllowed, frame);
+  const QRect avail = screen->availableGeometry();
+  const QSize room = avail.size() - frame;
+  if (room.width() <= 0 || room.height() <= 0) return;
+  auto over = [&room](QSize s) { return s.width() > room.width() || s.height() > room.height(); };
+  // The least size as the layout has it now, which the dialog's growing may just have raised.
+  if (dialog.layout()) dialog.layout()->activate();
+  if (over(dialog.minimumSize()) && ScrollTheContent(dialog)) dialog.layout()->activate();
+  // A least size the dialog set itself, or one of a dialog without a layout, gives way as well.
+  if (over(dialog.minimumSize())) dialog.setMinimumSize(dialog.minimumSize().boundedTo(room));
+  if (over(dialog.size())) dialog.resize(dialog.size().boundedTo(room));
+  const QRect at(dialog.pos(), dialog.size() + frame);
+  const QPoint to(std::max(avail.left(), std::min(at.left(), avail.right() + 1 - at.width())),
+                  std::max(avail.top(), std::min(at.top(), avail.bottom() + 1 - at.height())));
+  if (to != at.topLeft()) dialog.move(to);
+}
+
+// Fits a dialog once its own handling of what happened is done: a message box sizes itself as
+// it shows, a layout grows the dialog as it is activated, a window manager frames a dialog a
+// moment after it shows. Several events in a row ask for one fit.
+void FitSoon(QDialog& dialog) {
+  if (dialog.property(kFitPending).toBool()) return;
+  dialog.setProperty(kFitPending, true);
+  QTimer::singleShot(0, &dialog, [d = QPointer<QDialog>(&dialog)] {
+    if (!d) return;
+    d->setProperty(kFitPending, false);
+    if (d->isVisible()) FitDialog(*d);
+  });
+}
+
+class DialogWatch : public QObject {
+ public:
+  using QObject::QObject;
+
+ protected:
+  bool eventFilter(QObject* watched, QEvent* event) override {
+    const QEvent::Type type = event->type();
+    if (type != QEvent::Show && type != QEvent::Resize && type != QEvent::Move) return false;
+    auto* dialog = qobject_cast<QDialog*>(watched);
+    if (!dialog || !dialog->isWindow()) return false;
+    switch (type) {
+      case QEvent::Show:
+        // Before the window is mapped, so it appears in place; again once it is up.
+        FitDialog(*dialog);
+        FitSoon(*dialog);
+        break;
+      case QEvent::Resize:
+        if (dialog->isVisible()) FitSoon(*dialog);
+        break;
+      default:
+        // A move is the engineer's, except where the window manager's frame arrived otherwise
+        // than the last fit allowed for.
+        if (dialog->isVisible() && FrameOf(*dialog) != dialog->property(kFrameAllowed).toSize()) FitSoon(*dialog);
+        break;
+    }
+    return false;
+  }
+};
+
+}  // namespace
+
+void KeepDialogsOnScreen() {
+  static QPointer<DialogWatch> watch;
+  QCoreApplication* app = QCoreApplication::instance();
+  if (!app || watch) return;
+  watch = new DialogWatch(app);
+  app->installEventFilter(watch);
+}
