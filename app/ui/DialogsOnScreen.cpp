@@ -8,6 +8,7 @@
 #include <QPointer>
 #include <QScreen>
 #include <QScrollArea>
+#include <QScrollBar>
 #include <QTimer>
 #include <QVBoxLayout>
 
@@ -15,9 +16,10 @@
 
 namespace {
 
-// Marks on a dialog: its content is already in the scroll area; a fit waits in the queue; the
-// frame the last fit allowed for.
+// The scroll area that holds a dialog's content and the widget in it; marks on a dialog: a fit
+// waits in the queue, the frame the last fit allowed for.
 constexpr char kScrolledContent[] = "brenloScrolledContent";
+constexpr char kContent[] = "brenloContent";
 constexpr char kFitPending[] = "brenloFitPending";
 constexpr char kFrameAllowed[] = "brenloFrameAllowed";
 
@@ -30,13 +32,16 @@ QSize FrameOf(const QWidget& dialog) {
   return parent->frameGeometry().size() - parent->size();
 }
 
+QScrollArea* ScrolledContent(const QDialog& dialog) {
+  return dialog.findChild<QScrollArea*>(kScrolledContent, Qt::FindDirectChildrenOnly);
+}
+
 // The dialog's content into a scroll area, its button boxes below it. The content's layout moves
 // whole with every widget it holds (a widget the dialog hid stays hidden), so the dialog's own
 // code, which keeps its widgets and not the layout, works on as before.
-bool ScrollTheContent(QDialog& dialog) {
+void ScrollTheContent(QDialog& dialog) {
   QLayout* content = dialog.layout();
-  if (!content || dialog.property(kScrolledContent).toBool()) return false;
-  dialog.setProperty(kScrolledContent, true);
+  if (!content || ScrolledContent(dialog)) return;
   QList<QWidget*> buttons;
   for (int i = content->count() - 1; i >= 0; --i) {
     if (auto* box = qobject_cast<QDialogButtonBox*>(content->itemAt(i)->widget())) {
@@ -46,11 +51,13 @@ bool ScrollTheContent(QDialog& dialog) {
   }
   const QMargins margins = content->contentsMargins();
   auto* area = new QScrollArea(&dialog);
+  area->setObjectName(kScrolledContent);
   area->setFrameShape(QFrame::NoFrame);
   area->setWidgetResizable(true);
   // The area is no stop of its own for Tab; the keys walk the dialog's fields as before.
   area->setFocusPolicy(Qt::NoFocus);
   area->setWidget(new QWidget);
+  area->widget()->setObjectName(kContent);
   // Moved within the same window, the widgets keep their order for Tab; the field that has the
   // focus gets it back (a widget that leaves its parent gives it up).
   QWidget* focused = dialog.focusWidget();
@@ -63,7 +70,25 @@ bool ScrollTheContent(QDialog& dialog) {
   // The content keeps its own margins inside the area, beside the scroll bar; only the side
   // margins move out, where the buttons need them too.
   content->setContentsMargins(0, margins.top(), 0, margins.bottom());
-  return true;
+}
+
+// The scrolled content shows as much of itself as the room leaves beside the buttons: the dialog
+// opens no smaller than that (a message box sizes itself by its least size), and scrolls only what
+// does not fit.
+void GiveTheContentRoom(QDialog& dialog, QScrollArea& area, QSize room) {
+  QLayout* outer = dialog.layout();
+  const QMargins m = outer->contentsMargins();
+  QSize rest(m.left() + m.right(), m.top() + m.bottom());
+  for (int i = 0; i < outer->count(); ++i) {
+    QLayoutItem* item = outer->itemAt(i);
+    if (item->widget() == &area || item->isEmpty()) continue;
+    rest.rheight() += item->sizeHint().height() + outer->spacing();
+  }
+  const QSize most = (room - rest).expandedTo(QSize(0, 0));
+  QSize wanted = area.widget()->sizeHint().expandedTo(area.widget()->minimumSizeHint());
+  if (wanted.height() > most.height()) wanted.rwidth() += area.verticalScrollBar()->sizeHint().width();
+  if (wanted.width() > most.width()) wanted.rheight() += area.horizontalScrollBar()->sizeHint().height();
+  area.setMinimumSize(wanted.boundedTo(most));
 }
 
 void FitDialog(QDialog& dialog) {
@@ -78,7 +103,11 @@ void FitDialog(QDialog& dialog) {
   auto over = [&room](QSize s) { return s.width() > room.width() || s.height() > room.height(); };
   // The least size as the layout has it now, which the dialog's growing may just have raised.
   if (dialog.layout()) dialog.layout()->activate();
-  if (over(dialog.minimumSize()) && ScrollTheContent(dialog)) dialog.layout()->activate();
+  if (over(dialog.minimumSize())) ScrollTheContent(dialog);
+  if (QScrollArea* area = ScrolledContent(dialog)) {
+    GiveTheContentRoom(dialog, *area, room);
+    dialog.layout()->activate();
+  }
   // A least size the dialog set itself, or one of a dialog without a layout, gives way as well.
   if (over(dialog.minimumSize())) dialog.setMinimumSize(dialog.minimumSize().boundedTo(room));
   if (over(dialog.size())) dialog.resize(dialog.size().boundedTo(room));
@@ -108,6 +137,12 @@ class DialogWatch : public QObject {
  protected:
   bool eventFilter(QObject* watched, QEvent* event) override {
     const QEvent::Type type = event->type();
+    if (type == QEvent::LayoutRequest && watched->isWidgetType() && watched->objectName() == QLatin1String(kContent)) {
+      // Scrolled content that grows (the print dialog's options opened after all) takes the
+      // room the screen still has before it scrolls.
+      if (auto* dialog = qobject_cast<QDialog*>(static_cast<QWidget*>(watched)->window())) FitSoon(*dialog);
+      return false;
+    }
     if (type != QEvent::Show && type != QEvent::Resize && type != QEvent::Move) return false;
     auto* dialog = qobject_cast<QDialog*>(watched);
     if (!dialog || !dialog->isWindow()) return false;

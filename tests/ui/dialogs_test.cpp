@@ -216,6 +216,29 @@ TEST(Dialogs, DialogsThatGrowStayInsideTheAvailableArea) {
   }
 }
 
+// A message taller than the screen (a damage report naming many records, at a larger font) keeps
+// its buttons in reach below its text, and shows as much of the text as the screen holds, the
+// rest a scroll away: a message box sizes itself by its least size, which the scrolling must not
+// shrink to a few lines.
+TEST(Dialogs, AMessageTallerThanTheScreenScrollsAboveItsButtons) {
+  QStringList lines;
+  for (int i = 0; i < 80; ++i) lines << QString("PORT%1 1.5.5 1 0 0 0 could not be read").arg(i, 3, 10, QChar('0'));
+  QMessageBox box(QMessageBox::Warning, "Brenlo", lines.join('\n'), QMessageBox::Yes | QMessageBox::No);
+  box.show();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(&box));
+  WaitForTheFrame(box);
+  for (int i = 0; i < 5; ++i) QTest::qWait(20);
+  ExpectInsideTheAvailableArea(box);
+  auto* text = box.findChild<QLabel*>("qt_msgbox_label");
+  ASSERT_TRUE(text);
+  auto* area = box.findChild<QScrollArea*>();
+  ASSERT_TRUE(area);
+  EXPECT_TRUE(area->isAncestorOf(text));
+  EXPECT_TRUE(area->verticalScrollBar()->isVisible());
+  EXPECT_GE(area->viewport()->height(), box.screen()->availableGeometry().height() / 2);
+  EXPECT_GE(area->viewport()->width(), text->sizeHint().width()) << "the lines cut at their ends";
+}
+
 TEST(PinDialog, PortPinShowsDirectionAndFeaturesAndOkWrites) {
   UiFixture f(false);
   PinDialog dlg(f.dev(), 2);
