@@ -1,6 +1,7 @@
 #include "app/ui/DialogsOnScreen.h"
 
 #include <QApplication>
+#include <QDeadlineTimer>
 #include <QDialog>
 #include <QDialogButtonBox>
 #include <QEvent>
@@ -17,19 +18,35 @@
 namespace {
 
 // The scroll area that holds a dialog's content and the widget in it; marks on a dialog: a fit
-// waits in the queue, the frame the last fit allowed for.
+// waits in the queue, the frame the last fit allowed for, the time until which the window manager
+// may still be answering the dialog's showing or a change of its size or place.
 constexpr char kScrolledContent[] = "brenloScrolledContent";
 constexpr char kContent[] = "brenloContent";
 constexpr char kFitPending[] = "brenloFitPending";
 constexpr char kFrameAllowed[] = "brenloFrameAllowed";
+constexpr char kAnswersUntil[] = "brenloAnswersUntil";
+// How long a window manager may take to answer: its late answer to an earlier request may put the
+// window back for a moment, outside the area again.
+constexpr int kAnswerMs = 1000;
 
-// What the window manager's frame adds to the dialog's size: its own once it is framed; before
-// that its parent window's, as a desktop frames the windows of one program alike.
-QSize FrameOf(const QWidget& dialog) {
-  const QSize own = dialog.frameGeometry().size() - dialog.size();
-  if (own != QSize(0, 0) || !dialog.parentWidget()) return own;
-  const QWidget* parent = dialog.parentWidget()->window();
-  return parent->frameGeometry().size() - parent->size();
+void ExpectAnswers(QDialog& dialog) { dialog.setProperty(kAnswersUntil, QDeadlineTimer(kAnswerMs).deadline()); }
+
+bool AnswersExpected(const QDialog& dialog) {
+  return QDeadlineTimer::current().deadline() < dialog.property(kAnswersUntil).toLongLong();
+}
+
+// The window manager's frame around a window, as far as the window knows it yet.
+QMargins FrameOf(const QWidget& window) {
+  const QRect inner = window.geometry(), outer = window.frameGeometry();
+  return {inner.left() - outer.left(), inner.top() - outer.top(), outer.right() - inner.right(),
+          outer.bottom() - inner.bottom()};
+}
+
+// The frame a dialog has or, before it is framed the first time, its parent window's, as a desktop
+// frames the windows of one program alike.
+QMargins ExpectedFrameOf(const QWidget& dialog) {
+  const QMargins own = FrameOf(dialog);
+  return own.isNull() && dialog.parentWidget() ? FrameOf(*dialog.parentWidget()->window()) : own;
 }
 
 QScrollArea* ScrolledContent(const QDialog& dialog) {
@@ -95,10 +112,10 @@ void FitDialog(QDialog& dialog) {
   if (dialog.isMaximized() || dialog.isFullScreen()) return;
   const QScreen* screen = dialog.screen();
   if (!screen) return;
-  const QSize frame = FrameOf(dialog);
-  dialog.setProperty(kFrameAllowed, frame);
+  const QMargins frame = ExpectedFrameOf(dialog);
+  dialog.setProperty(kFrameAllowed, QVariant::fromValue(frame));
   const QRect avail = screen->availableGeometry();
-  const QSize room = avail.size() - frame;
+  const QSize room = avail.size() - QSize(frame.left() + frame.right(), frame.top() + frame.bottom());
   if (room.width() <= 0 || room.height() <= 0) return;
   auto over = [&room](QSize s) { return s.width() > room.width() || s.height() > room.height(); };
   // The least size as the layout has it now, which the dialog's growing may just have raised.
@@ -110,11 +127,20 @@ void FitDialog(QDialog& dialog) {
   }
   // A least size the dialog set itself, or one of a dialog without a layout, gives way as well.
   if (over(dialog.minimumSize())) dialog.setMinimumSize(dialog.minimumSize().boundedTo(room));
-  if (over(dialog.size())) dialog.resize(dialog.size().boundedTo(room));
-  const QRect at(dialog.pos(), dialog.size() + frame);
+  // No larger than the room, and no smaller than the dialog's least size: a window manager's late
+  // answer to an earlier resize may have left it smaller than its layout needs.
+  const QSize size = dialog.size().expandedTo(dialog.minimumSize()).boundedTo(room);
+  const bool resized = size != dialog.size();
+  if (resized) dialog.resize(size);
+  const QRect at = dialog.geometry().marginsAdded(frame);
   const QPoint to(std::max(avail.left(), std::min(at.left(), avail.right() + 1 - at.width())),
                   std::max(avail.top(), std::min(at.top(), avail.bottom() + 1 - at.height())));
-  if (to != at.topLeft()) dialog.move(to);
+  // A move places the frame where the window knows its frame, and the window itself where it does
+  // not know it yet.
+  const QMargins own = FrameOf(dialog);
+  const bool moved = to != at.topLeft();
+  if (moved) dialog.move(to + QPoint(frame.left() - own.left(), frame.top() - own.top()));
+  if (resized || moved) ExpectAnswers(dialog);
 }
 
 // Fits a dialog once its own handling of what happened is done: a message box sizes itself as
@@ -149,16 +175,21 @@ class DialogWatch : public QObject {
     switch (type) {
       case QEvent::Show:
         // Before the window is mapped, so it appears in place; again once it is up.
+        ExpectAnswers(*dialog);
         FitDialog(*dialog);
         FitSoon(*dialog);
         break;
       case QEvent::Resize:
-        if (dialog->isVisible()) FitSoon(*dialog);
+        if (!dialog->isVisible()) break;
+        ExpectAnswers(*dialog);
+        FitSoon(*dialog);
         break;
       default:
-        // A move is the engineer's, except where the window manager's frame arrived otherwise
-        // than the last fit allowed for.
-        if (dialog->isVisible() && FrameOf(*dialog) != dialog->property(kFrameAllowed).toSize()) FitSoon(*dialog);
+        // A move is the engineer's, except while the window manager may still be answering, or
+        // where its frame arrived otherwise than the last fit allowed for.
+        if (dialog->isVisible() && (AnswersExpected(*dialog) || ExpectedFrameOf(*dialog) !=
+                                                                   dialog->property(kFrameAllowed).value<QMargins>()))
+          FitSoon(*dialog);
         break;
     }
     return false;

@@ -52,11 +52,18 @@ QStringList Entries(QComboBox* box) {
   return out;
 }
 
-// A window manager frames a window a moment after it shows.
-void WaitForTheFrame(QWidget& w) {
-  for (int i = 0; i < 50 && QGuiApplication::platformName() != "offscreen" && w.frameGeometry() == w.geometry(); ++i)
-    QTest::qWait(20);
+// A window manager frames a window a moment after it shows, and answers a move or a resize a
+// moment after it is asked: the window gets those moments, until its place and size hold.
+void WaitForTheWindowManager(QWidget& w) {
   QApplication::processEvents();
+  if (QGuiApplication::platformName() == "offscreen") return;
+  for (int i = 0; i < 50 && w.frameGeometry() == w.geometry(); ++i) QTest::qWait(20);
+  QRect was = w.frameGeometry();
+  for (int held = 0, i = 0; held < 4 && i < 60; ++i) {
+    QTest::qWait(25);
+    held = w.frameGeometry() == was ? held + 1 : 0;
+    was = w.frameGeometry();
+  }
 }
 
 // The dialog lies inside its screen's available area, frame and all, and every button it shows
@@ -100,7 +107,7 @@ TEST(Dialogs, PrintDialogsFitTheAvailableArea) {
   main.setGeometry(QRect(screen.topLeft(), screen.size() * 9 / 10));
   main.show();
   ASSERT_TRUE(QTest::qWaitForWindowExposed(&main));
-  WaitForTheFrame(main);
+  WaitForTheWindowManager(main);
   QPrinter printer(QPrinter::HighResolution);
   const struct {
     const char* kind;
@@ -115,7 +122,7 @@ TEST(Dialogs, PrintDialogsFitTheAvailableArea) {
     std::unique_ptr<QDialog> dialog = k.make();
     dialog->show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(dialog.get()));
-    WaitForTheFrame(*dialog);
+    WaitForTheWindowManager(*dialog);
     ExpectInsideTheAvailableArea(*dialog);
     if (QPushButton* options = ButtonNamed(*dialog, "Options >>")) {
       SCOPED_TRACE("with its options");
@@ -125,7 +132,7 @@ TEST(Dialogs, PrintDialogsFitTheAvailableArea) {
       const int before = dialog->height();
       options->click();
       for (int i = 0; i < 10; ++i) QTest::qWait(20);
-      QApplication::processEvents();
+      WaitForTheWindowManager(*dialog);
       ASSERT_TRUE(ButtonNamed(*dialog, "Options <<"));
       EXPECT_GE(dialog->height(), before);
       ExpectInsideTheAvailableArea(*dialog);
@@ -139,7 +146,7 @@ TEST(Dialogs, PrintDialogsFitTheAvailableArea) {
         if (!over || over == dialog.get()) return;
         seen = true;
         EXPECT_TRUE(QTest::qWaitForWindowExposed(over));
-        WaitForTheFrame(*over);
+        WaitForTheWindowManager(*over);
         ExpectInsideTheAvailableArea(*over);
         over->reject();
       });
@@ -159,7 +166,7 @@ TEST(Dialogs, DialogsThatGrowStayInsideTheAvailableArea) {
   main.resize(400, 300);
   main.show();
   ASSERT_TRUE(QTest::qWaitForWindowExposed(&main));
-  WaitForTheFrame(main);
+  WaitForTheWindowManager(main);
   const QRect avail = main.screen()->availableGeometry();
   struct Grown {
     QDialog dialog;
@@ -181,12 +188,13 @@ TEST(Dialogs, DialogsThatGrowStayInsideTheAvailableArea) {
     Grown grown(&main, withButtons);
     grown.dialog.show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&grown.dialog));
-    WaitForTheFrame(grown.dialog);
+    WaitForTheWindowManager(grown.dialog);
     grown.dialog.move(avail.left() + 20, avail.bottom() - grown.dialog.frameGeometry().height());
     QTest::qWait(40);
     // Its content grows to more than the screen holds, both ways.
     grown.content->setMinimumSize(avail.width() + 100, avail.height() + 100);
     for (int i = 0; i < 10; ++i) QTest::qWait(20);
+    WaitForTheWindowManager(grown.dialog);
     ExpectInsideTheAvailableArea(grown.dialog);
     if (grown.buttons) {
       EXPECT_TRUE(grown.buttons->isVisible());
@@ -204,7 +212,7 @@ TEST(Dialogs, DialogsThatGrowStayInsideTheAvailableArea) {
         if (!over || over == &grown.dialog) return;
         seen = true;
         EXPECT_TRUE(QTest::qWaitForWindowExposed(over));
-        WaitForTheFrame(*over);
+        WaitForTheWindowManager(*over);
         ExpectInsideTheAvailableArea(*over);
         over->reject();
       });
@@ -226,7 +234,7 @@ TEST(Dialogs, AMessageTallerThanTheScreenScrollsAboveItsButtons) {
   QMessageBox box(QMessageBox::Warning, "Brenlo", lines.join('\n'), QMessageBox::Yes | QMessageBox::No);
   box.show();
   ASSERT_TRUE(QTest::qWaitForWindowExposed(&box));
-  WaitForTheFrame(box);
+  WaitForTheWindowManager(box);
   for (int i = 0; i < 5; ++i) QTest::qWait(20);
   ExpectInsideTheAvailableArea(box);
   auto* text = box.findChild<QLabel*>("qt_msgbox_label");
@@ -866,7 +874,7 @@ TEST(PinDialog, TheRefusalNoteShowsWholeInsideTheScreen) {
     dlg.Comment()->selectAll();
     QApplication::clipboard()->setText(QString(300, 'x'));
     QTest::keyClick(dlg.Comment(), Qt::Key_V, Qt::ControlModifier);
-    QApplication::processEvents();
+    WaitForTheWindowManager(dlg);
     QLabel* note = dlg.Note();
     ASSERT_TRUE(note->isVisible());
     EXPECT_GE(note->height(), note->heightForWidth(note->width())) << "the note's last line cut";
