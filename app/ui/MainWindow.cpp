@@ -347,7 +347,6 @@ void MainWindow::BuildMenus() {
     // A print to a file chosen earlier gives way to the system's printer being set up.
     if (Printer().outputFormat() != QPrinter::NativeFormat) Printer().setOutputFormat(QPrinter::NativeFormat);
     QPageSetupDialog dlg(&Printer(), this);
-    FitDialogIntoScreen(dlg, frameGeometry().size() - geometry().size());
     dlg.exec();
   })->setStatusTip("Change the printer and printing options");
   file->addSeparator();

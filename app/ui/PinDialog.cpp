@@ -80,8 +80,8 @@ void PinDialog::ShowNote(const std::string& text) {
 
 void PinDialog::FitNote() {
   // A wrapped note needs the height its lines take at the width it is given, which the dialog's
-  // least size does not know: the dialog grows by what the note needs, and moves up where it
-  // would reach below the screen's available area.
+  // least size does not know: the dialog grows by what the note needs (and, grown, is kept
+  // inside the screen's available area as every dialog is).
   if (!isVisible()) return;
   QLayout* grid = layout();
   grid->activate();
@@ -90,14 +90,6 @@ void PinDialog::FitNote() {
     setMinimumHeight(needed);
     resize(width(), needed);
   }
-  const QScreen* shown = screen();
-  if (!shown) return;
-  const QRect avail = shown->availableGeometry();
-  const QRect frame = frameGeometry();
-  QPoint at = frame.topLeft();
-  at.setY(std::max(avail.top(), std::min(frame.top(), avail.bottom() + 1 - frame.height())));
-  at.setX(std::max(avail.left(), std::min(frame.left(), avail.right() + 1 - frame.width())));
-  if (at != frame.topLeft()) move(at);
 }
 
 void PinDialog::FitTitle(const QString& title) {

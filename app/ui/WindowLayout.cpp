@@ -1,8 +1,6 @@
 #include "app/ui/WindowLayout.h"
 
 #include <QApplication>
-#include <QBoxLayout>
-#include <QDialog>
 #include <QDockWidget>
 #include <QLabel>
 #include <QListWidget>
@@ -10,8 +8,6 @@
 #include <QMouseEvent>
 #include <QMoveEvent>
 #include <QResizeEvent>
-#include <QScrollArea>
-#include <QScrollBar>
 #include <QScreen>
 #include <QSettings>
 #include <QTabBar>
@@ -36,24 +32,6 @@ constexpr int kPropertiesWidth = 320;
 // side panes give the package window room; only what they can't give comes from below it.
 constexpr int kHeaderGroupWidth = 200;
 }  // namespace
-
-void FitDialogIntoScreen(QDialog& dialog, QSize frame) {
-  const QSize room = dialog.screen()->availableGeometry().size() - frame;
-  QSize wanted = dialog.sizeHint();
-  auto* box = qobject_cast<QBoxLayout*>(dialog.layout());
-  QWidget* content = box && box->count() > 1 ? box->itemAt(0)->widget() : nullptr;
-  const QSize least = dialog.minimumSizeHint();
-  if (content && (least.width() > room.width() || least.height() > room.height())) {
-    auto* area = new QScrollArea(&dialog);
-    area->setFrameShape(QFrame::NoFrame);
-    area->setWidgetResizable(true);
-    delete box->replaceWidget(content, area);
-    area->setWidget(content);
-    // Beside the content, the scroll bar that reaches the rest of it.
-    wanted.rwidth() += area->verticalScrollBar()->sizeHint().width();
-  }
-  dialog.resize(wanted.boundedTo(room));
-}
 
 WindowLayout::WindowLayout(QMainWindow* window, DocumentArea* documents, Panes panes,
                            std::function<PackageView*()> packageView)

@@ -15,7 +15,6 @@
 #include <vector>
 
 class DocumentArea;
-class QDialog;
 class QMainWindow;
 class PackageView;
 class QDockWidget;
@@ -24,12 +23,6 @@ class QListWidget;
 class QMoveEvent;
 class QResizeEvent;
 class QTabWidget;
-
-// Sizes a dialog, framed as `frame` adds, to fit the screen's available area: where it would not
-// fit even at its least size (a larger system font or scale makes Qt's own dialogs taller than a
-// laptop's screen), its content shows in a scroll area with its buttons below, in reach. Showing
-// it then places it inside the area.
-void FitDialogIntoScreen(QDialog& dialog, QSize frame);
 
 class WindowLayout : public QObject {
  public:

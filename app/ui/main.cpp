@@ -9,6 +9,7 @@
 #include "app/Shell.h"
 #include "app/ui/AboutDialog.h"
 #include "app/ui/DesktopEnd.h"
+#include "app/ui/DialogsOnScreen.h"
 #include "app/ui/Look.h"
 #include "app/ui/MainWindow.h"
 #include "app/ui/PinDialog.h"
@@ -23,6 +24,8 @@ int main(int argc, char** argv) {
   std::setlocale(LC_NUMERIC, "C");
   QApplication::setApplicationName("Brenlo");
   QApplication::setOrganizationName("Yvor Dozuvevuvorev");
+  // Every dialog, the project selection first and Qt's own included, inside its screen.
+  KeepDialogsOnScreen();
 
   // The project selection dialog, the first window, already wears the chosen look.
   ApplySavedApplicationLook();

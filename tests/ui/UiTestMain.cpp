@@ -12,6 +12,8 @@
 #include <cstdlib>
 #include <ctime>
 
+#include "app/ui/DialogsOnScreen.h"
+
 int main(int argc, char** argv) {
   // No test may need a display or touch the engineer's profile.
   if (!qEnvironmentVariableIsSet("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
@@ -38,6 +40,8 @@ int main(int argc, char** argv) {
     return 1;
   }
   std::setlocale(LC_NUMERIC, "C");
+  // Every dialog kept inside its screen, as the program keeps them.
+  KeepDialogsOnScreen();
   QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, profile.path());
   QSettings::setPath(QSettings::IniFormat, QSettings::UserScope, profile.path());
   ::testing::InitGoogleTest(&argc, argv);

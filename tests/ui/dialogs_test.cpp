@@ -16,9 +16,12 @@
 #include <QPointer>
 #include <QPushButton>
 #include <QScreen>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QStyleOptionComboBox>
 #include <QTest>
 #include <QTimer>
+#include <QVBoxLayout>
 
 #include <chrono>
 #include <filesystem>
@@ -33,7 +36,6 @@
 #include "app/ui/PinDialog.h"
 #include "app/ui/QtHost.h"
 #include "app/ui/StartDialog.h"
-#include "app/ui/WindowLayout.h"
 #include "framework/Device.h"
 #include "framework/DeviceTable.h"
 #include "framework/Paths.h"
@@ -50,49 +52,199 @@ QStringList Entries(QComboBox* box) {
   return out;
 }
 
-// Qt's page setup at scale 1.5 is taller than a 1,366 x 768 laptop's screen leaves beside a panel:
-// fitted, it lies inside the available area, its buttons in reach, as the print dialog and the
-// print preview do at the sizes Qt gives them. Runs under a window manager on that screen
-// (tests/ui/CMakeLists.txt), whose frames take room.
+// A window manager frames a window a moment after it shows, and answers a move or a resize a
+// moment after it is asked: the window gets those moments, until its place and size hold.
+void WaitForTheWindowManager(QWidget& w) {
+  QApplication::processEvents();
+  if (QGuiApplication::platformName() == "offscreen") return;
+  for (int i = 0; i < 50 && w.frameGeometry() == w.geometry(); ++i) QTest::qWait(20);
+  QRect was = w.frameGeometry();
+  for (int held = 0, i = 0; held < 4 && i < 60; ++i) {
+    QTest::qWait(25);
+    held = w.frameGeometry() == was ? held + 1 : 0;
+    was = w.frameGeometry();
+  }
+}
+
+// The dialog lies inside its screen's available area, frame and all, and every button it shows
+// lies inside it and inside the dialog: in reach, not cut off by a panel or the screen's edge.
+void ExpectInsideTheAvailableArea(QWidget& dialog) {
+  const QRect avail = dialog.screen()->availableGeometry(), at = dialog.frameGeometry();
+  EXPECT_TRUE(avail.contains(at)) << dialog.windowTitle().toStdString() << " at " << at.x() << "," << at.y() << " "
+                                  << at.width() << "x" << at.height() << " in " << avail.x() << "," << avail.y() << " "
+                                  << avail.width() << "x" << avail.height();
+  const QRect inside(dialog.mapToGlobal(QPoint(0, 0)), dialog.size());
+  int shown = 0;
+  for (QPushButton* b : dialog.findChildren<QPushButton*>()) {
+    if (!b->isVisibleTo(&dialog)) continue;
+    ++shown;
+    const QRect button(b->mapToGlobal(QPoint(0, 0)), b->size());
+    EXPECT_TRUE(avail.contains(button) && inside.contains(button)) << b->text().toStdString();
+  }
+  if (dialog.findChild<QDialogButtonBox*>()) {
+    EXPECT_GT(shown, 0);
+  }
+}
+
+QPushButton* ButtonNamed(QWidget& dialog, const QString& text) {
+  for (QPushButton* b : dialog.findChildren<QPushButton*>()) {
+    if (b->text().remove('&').startsWith(text)) return b;
+  }
+  return nullptr;
+}
+
+// Qt's page setup at scale 1.5 is taller than a 1,366 x 768 laptop's screen leaves beside a panel,
+// and its print dialog grows taller than a 1,024 x 768 screen leaves when "Options >>" opens its
+// lower half; its "Properties" dialog is taller still. Each lies inside the available area, its
+// buttons in reach, as it shows and as it grows, as does the print preview. Runs on small and
+// scaled screens, and under a window manager with a panel (tests/ui/CMakeLists.txt), whose frames
+// take room.
 TEST(Dialogs, PrintDialogsFitTheAvailableArea) {
-  QWidget main;  // a framed window for the dialog's parent, as the main window is
-  main.resize(400, 300);
+  // A framed window for the dialog's parent, as large as the main window is on a small screen:
+  // the dialog opens over its middle, and its growing reaches down from there.
+  QWidget main;
+  const QRect screen = main.screen()->availableGeometry();
+  main.setGeometry(QRect(screen.topLeft(), screen.size() * 9 / 10));
   main.show();
   ASSERT_TRUE(QTest::qWaitForWindowExposed(&main));
-  // A window manager frames a window a moment after it shows.
-  auto framed = [](QWidget& w) {
-    for (int i = 0; i < 50 && QGuiApplication::platformName() != "offscreen" && w.frameGeometry() == w.geometry(); ++i)
-      QTest::qWait(20);
-  };
-  framed(main);
+  WaitForTheWindowManager(main);
   QPrinter printer(QPrinter::HighResolution);
   const struct {
     const char* kind;
-    bool fitted;
     std::function<std::unique_ptr<QDialog>()> make;
   } kinds[] = {
-      {"page setup", true, [&] { return std::make_unique<QPageSetupDialog>(&printer, &main); }},
-      {"print", false, [&] { return std::make_unique<QPrintDialog>(&printer, &main); }},
-      {"print preview", false, [&] { return std::make_unique<QPrintPreviewDialog>(&printer, &main); }},
+      {"page setup", [&] { return std::make_unique<QPageSetupDialog>(&printer, &main); }},
+      {"print", [&] { return std::make_unique<QPrintDialog>(&printer, &main); }},
+      {"print preview", [&] { return std::make_unique<QPrintPreviewDialog>(&printer, &main); }},
   };
   for (const auto& k : kinds) {
     SCOPED_TRACE(k.kind);
     std::unique_ptr<QDialog> dialog = k.make();
-    if (k.fitted) FitDialogIntoScreen(*dialog, main.frameGeometry().size() - main.geometry().size());
     dialog->show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(dialog.get()));
-    framed(*dialog);
-    QApplication::processEvents();
-    const QRect avail = dialog->screen()->availableGeometry(), at = dialog->frameGeometry();
-    EXPECT_TRUE(avail.contains(at)) << at.x() << "," << at.y() << " " << at.width() << "x" << at.height() << " in "
-                                    << avail.width() << "x" << avail.height();
-    const QList<QPushButton*> buttons = dialog->findChildren<QPushButton*>();
-    for (QPushButton* b : buttons) {
-      if (!b->isVisible()) continue;
-      EXPECT_TRUE(avail.contains(QRect(b->mapToGlobal(QPoint(0, 0)), b->size()))) << b->text().toStdString();
+    WaitForTheWindowManager(*dialog);
+    ExpectInsideTheAvailableArea(*dialog);
+    if (QPushButton* options = ButtonNamed(*dialog, "Options >>")) {
+      SCOPED_TRACE("with its options");
+      // Low on the screen, where a window manager may open it or the engineer move it.
+      dialog->move(dialog->x(), screen.bottom() - dialog->frameGeometry().height());
+      QTest::qWait(40);
+      const int before = dialog->height();
+      options->click();
+      for (int i = 0; i < 10; ++i) QTest::qWait(20);
+      WaitForTheWindowManager(*dialog);
+      ASSERT_TRUE(ButtonNamed(*dialog, "Options <<"));
+      EXPECT_GE(dialog->height(), before);
+      ExpectInsideTheAvailableArea(*dialog);
+    }
+    // The printer's properties, a dialog of its own over the print dialog.
+    if (QPushButton* properties = ButtonNamed(*dialog, "Properties"); properties && properties->isEnabled()) {
+      SCOPED_TRACE("its printer's properties");
+      bool seen = false;
+      QTimer::singleShot(0, qApp, [&] {
+        auto* over = qobject_cast<QDialog*>(QApplication::activeModalWidget());
+        if (!over || over == dialog.get()) return;
+        seen = true;
+        EXPECT_TRUE(QTest::qWaitForWindowExposed(over));
+        WaitForTheWindowManager(*over);
+        ExpectInsideTheAvailableArea(*over);
+        over->reject();
+      });
+      properties->click();
+      EXPECT_TRUE(seen);
     }
     dialog->close();
   }
+}
+
+// A dialog of the program's own that grows past the screen as it is used (a note, a longer
+// list), opened near the screen's bottom edge: moved and shrunk inside the available area, its
+// content scrolled where it can't shrink further, its buttons below in reach; so is a dialog it
+// opens, taller than the screen from the start, and one without buttons at all.
+TEST(Dialogs, DialogsThatGrowStayInsideTheAvailableArea) {
+  QWidget main;
+  main.resize(400, 300);
+  main.show();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(&main));
+  WaitForTheWindowManager(main);
+  const QRect avail = main.screen()->availableGeometry();
+  struct Grown {
+    QDialog dialog;
+    QWidget* content;
+    QDialogButtonBox* buttons;
+    explicit Grown(QWidget* parent, bool withButtons) : dialog(parent) {
+      auto* layout = new QVBoxLayout(&dialog);
+      content = new QLabel("content", &dialog);
+      layout->addWidget(content);
+      buttons = withButtons ? new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, &dialog) : nullptr;
+      if (buttons) {
+        QObject::connect(buttons, &QDialogButtonBox::rejected, &dialog, &QDialog::reject);
+        layout->addWidget(buttons);
+      }
+    }
+  };
+  for (bool withButtons : {true, false}) {
+    SCOPED_TRACE(withButtons ? "with buttons" : "without buttons");
+    Grown grown(&main, withButtons);
+    grown.dialog.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&grown.dialog));
+    WaitForTheWindowManager(grown.dialog);
+    grown.dialog.move(avail.left() + 20, avail.bottom() - grown.dialog.frameGeometry().height());
+    QTest::qWait(40);
+    // Its content grows to more than the screen holds, both ways.
+    grown.content->setMinimumSize(avail.width() + 100, avail.height() + 100);
+    for (int i = 0; i < 10; ++i) QTest::qWait(20);
+    WaitForTheWindowManager(grown.dialog);
+    ExpectInsideTheAvailableArea(grown.dialog);
+    if (grown.buttons) {
+      EXPECT_TRUE(grown.buttons->isVisible());
+      // The content is there to scroll to.
+      auto* area = grown.dialog.findChild<QScrollArea*>();
+      ASSERT_TRUE(area);
+      EXPECT_TRUE(area->isAncestorOf(grown.content));
+      EXPECT_FALSE(area->isAncestorOf(grown.buttons));
+      EXPECT_TRUE(area->verticalScrollBar()->isVisible());
+      EXPECT_TRUE(grown.content->isVisible());
+      // A dialog it opens, taller than the screen as it comes.
+      bool seen = false;
+      QTimer::singleShot(0, qApp, [&] {
+        auto* over = qobject_cast<QDialog*>(QApplication::activeModalWidget());
+        if (!over || over == &grown.dialog) return;
+        seen = true;
+        EXPECT_TRUE(QTest::qWaitForWindowExposed(over));
+        WaitForTheWindowManager(*over);
+        ExpectInsideTheAvailableArea(*over);
+        over->reject();
+      });
+      Grown child(&grown.dialog, true);
+      child.content->setMinimumHeight(avail.height() * 3 / 2);
+      child.dialog.exec();
+      EXPECT_TRUE(seen);
+    }
+  }
+}
+
+// A message taller than the screen (a damage report naming many records, at a larger font) keeps
+// its buttons in reach below its text, and shows as much of the text as the screen holds, the
+// rest a scroll away: a message box sizes itself by its least size, which the scrolling must not
+// shrink to a few lines.
+TEST(Dialogs, AMessageTallerThanTheScreenScrollsAboveItsButtons) {
+  QStringList lines;
+  for (int i = 0; i < 80; ++i) lines << QString("PORT%1 1.5.5 1 0 0 0 could not be read").arg(i, 3, 10, QChar('0'));
+  QMessageBox box(QMessageBox::Warning, "Brenlo", lines.join('\n'), QMessageBox::Yes | QMessageBox::No);
+  box.show();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(&box));
+  WaitForTheWindowManager(box);
+  for (int i = 0; i < 5; ++i) QTest::qWait(20);
+  ExpectInsideTheAvailableArea(box);
+  auto* text = box.findChild<QLabel*>("qt_msgbox_label");
+  ASSERT_TRUE(text);
+  auto* area = box.findChild<QScrollArea*>();
+  ASSERT_TRUE(area);
+  EXPECT_TRUE(area->isAncestorOf(text));
+  EXPECT_TRUE(area->verticalScrollBar()->isVisible());
+  EXPECT_GE(area->viewport()->height(), box.screen()->availableGeometry().height() / 2);
+  EXPECT_GE(area->viewport()->width(), text->sizeHint().width()) << "the lines cut at their ends";
 }
 
 TEST(PinDialog, PortPinShowsDirectionAndFeaturesAndOkWrites) {
@@ -722,7 +874,7 @@ TEST(PinDialog, TheRefusalNoteShowsWholeInsideTheScreen) {
     dlg.Comment()->selectAll();
     QApplication::clipboard()->setText(QString(300, 'x'));
     QTest::keyClick(dlg.Comment(), Qt::Key_V, Qt::ControlModifier);
-    QApplication::processEvents();
+    WaitForTheWindowManager(dlg);
     QLabel* note = dlg.Note();
     ASSERT_TRUE(note->isVisible());
     EXPECT_GE(note->height(), note->heightForWidth(note->width())) << "the note's last line cut";
