@@ -54,10 +54,12 @@ void LogDebug(const char* format, ...) {
 
 void ScriptedHost::ShowMessage(std::string_view text, MsgIcon icon) {
   messages.push_back({std::string(text), icon});
+  if (whileShown) whileShown(Shown(messages.back()));  // a copy: the call may show more
 }
 
 bool ScriptedHost::AskYesNo(std::string_view text, MsgIcon icon, YesNoDefault preset) {
   questions.push_back({std::string(text), icon, preset});
+  if (whileShown) whileShown(Shown(questions.back()));
   if (yesNoAnswers.empty()) return noAnswerDefault;
   bool a = yesNoAnswers.front();
   yesNoAnswers.pop_front();
