@@ -49,7 +49,13 @@ void LogDebug(const char* format, ...) {
   va_start(args, format);
   std::string s = FmtV(format, args);
   va_end(args);
-  std::fprintf(stderr, "brenlo: %s\n", s.c_str());
+  WriteToStderr(s);
+}
+
+void WriteToStderr(std::string_view text) {
+  const std::string line = "Brenlo: " + VisibleText(text, std::string::npos) + "\n";
+  std::fwrite(line.data(), 1, line.size(), stderr);
+  std::fflush(stderr);
 }
 
 void ScriptedHost::ShowMessage(std::string_view text, MsgIcon icon) {
