@@ -267,12 +267,12 @@ bool OpenProject(std::string_view fileName) {
     Host().ShowMessage("Project file format error !", MsgIcon::Error);
     return false;
   }
-  currentDevice = FindDevice(h.deviceName, h.packageName, h.pinCount);
-  if (currentDevice == -1) {
+  const int device = FindDevice(h.deviceName, h.packageName, h.pinCount);
+  if (device == -1) {
     Host().ShowMessage("Can not start the project.\nUnknown device.", MsgIcon::Error);
     return false;
   }
-  return StartProject(fileName, false);
+  return StartProject(fileName, false, device);
 }
 
 namespace {
@@ -281,7 +281,11 @@ int g_projectStarts = 0;
 
 int ProjectStarts() { return g_projectStarts; }
 
-bool StartProject(std::string_view name, bool isNew) {
+bool StartProject(std::string_view name, bool isNew) { return StartProject(name, isNew, currentDevice); }
+
+bool StartProject(std::string_view name, bool isNew, int device) {
+  // Until the end of this, the project that was open stays the open one, its device with it: a
+  // message below may wait while the program is ended, and that end saves the open project.
   const ProjectFiles files = FilesOf(name, isNew);
   if (files.project.empty()) return false;
   // A save in place of either file that was cut off is finished before anything reads them.
@@ -302,7 +306,8 @@ bool StartProject(std::string_view name, bool isNew) {
       return false;
     }
   }
-  if (CDev_Parent* d = CurrentDevice()) {
+  if (const CDev_Parent* d =
+          device >= 0 && device < DeviceCount() ? deviceTable[static_cast<size_t>(device)].get() : nullptr) {
     // Opening rewrites the project file too, so it carries this program's version. A new
     // project that cannot be written does not start; an existing one still opens (say, from a
     // read-only share), and its save at the end asks before anything is dropped.
@@ -321,8 +326,7 @@ bool StartProject(std::string_view name, bool isNew) {
                            "with the device's default settings.\nThe file is kept as \"%s\".",
                            files.workData.c_str(), kept->c_str()),
                        MsgIcon::Information);
-  projectFilePath = files.project;
-  workDataFilePath = files.workData;
+  currentProject = {device, files.project, files.workData};
   g_keepBeforeSave.clear();
   ++g_projectStarts;
   return true;

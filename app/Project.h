@@ -38,13 +38,16 @@ std::string ProjectNameProblem(std::string_view name);
 // is too long for the folder.
 int PrepareNewProject(std::string_view name);
 // Starts an existing project by its file name (extension included). True when started;
-// otherwise the reason was shown and currentDevice tells whether the device was known.
+// otherwise the reason was shown and the project that was open (if any) stays open.
 bool OpenProject(std::string_view fileName);
-// Makes the project the open one: paths set, project file written for the current device. An
-// existing project is named by its listed file and keeps its letter case. A new project whose
-// file cannot be written does not start (reported; false, nothing changed). A new project starts
-// at the device's defaults: the working data file it replaces (of a project the engineer agreed
-// to overwrite, or one without project file) is kept beside it.
+// Makes the project the open one with the device at `device` of the device table (the current
+// device when not given): project file written for that device, then device and paths set
+// together (currentProject), after every message the start shows. An existing project is named
+// by its listed file and keeps its letter case. A new project whose file cannot be written does
+// not start (reported; false, nothing changed). A new project starts at the device's defaults:
+// the working data file it replaces (of a project the engineer agreed to overwrite, or one
+// without project file) is kept beside it.
+bool StartProject(std::string_view name, bool isNew, int device);
 bool StartProject(std::string_view name, bool isNew);
 // How many times a project was started: a project started anew never keeps the settings the
 // device object held, even under the same name.

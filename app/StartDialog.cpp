@@ -181,21 +181,15 @@ void StartDialogModel::ClickNew() {
                        MsgIcon::Error);
   }
   if (prepared != 0) return;
-  const int before = currentDevice;
-  currentDevice = device.empty() ? -1 : FindDevice(device, package, pins);
-  if (currentDevice == -1) {
+  const int chosen = device.empty() ? -1 : FindDevice(device, package, pins);
+  if (chosen == -1) {
     Host().ShowMessage("Can not start NEW project.", MsgIcon::Error);
     return;
   }
   // A project that cannot be written does not start (the reason was shown): what was open
-  // stays open.
-  const bool wasSingle = B_isSingle;
+  // stays open, in its own file mode, which its working data holds.
+  if (!StartProject(projectName, true, chosen)) return;
   B_isSingle = true;
-  if (!StartProject(projectName, true)) {
-    currentDevice = before;
-    B_isSingle = wasSingle;
-    return;
-  }
   done = accepted = true;
 }
 

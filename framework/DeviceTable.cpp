@@ -1,9 +1,10 @@
 #include "framework/DeviceTable.h"
 
 #include "framework/Device.h"
+#include "framework/Paths.h"
 
 std::vector<std::unique_ptr<CDev_Parent>> deviceTable;
-int currentDevice = -1;
+int& currentDevice = currentProject.device;
 
 int DeviceCount() { return static_cast<int>(deviceTable.size()); }
 

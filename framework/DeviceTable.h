@@ -10,7 +10,8 @@ class CDev_Parent;
 inline constexpr int kMaxDevices = 2000;
 
 extern std::vector<std::unique_ptr<CDev_Parent>> deviceTable;
-extern int currentDevice;  // -1 while none is chosen
+// The open project's device (currentProject.device, framework/Paths.h); -1 while none is chosen.
+extern int& currentDevice;
 
 int DeviceCount();
 // The device of the open project, or nullptr.

@@ -8,8 +8,9 @@
 
 namespace fs = std::filesystem;
 
-std::string projectFilePath;
-std::string workDataFilePath;
+CurrentProject currentProject;
+std::string& projectFilePath = currentProject.projectFile;
+std::string& workDataFilePath = currentProject.workDataFile;
 bool B_isSingle = true;
 
 const char* const kSingleSourceFiles[3] = {"startup.a51", "main.c", ""};

@@ -7,8 +7,19 @@
 
 #include "platform/Text.h"
 
-extern std::string projectFilePath;   // the open project file (".QGX")
-extern std::string workDataFilePath;  // its working data file (".QGW")
+// The open project: the device whose settings are worked on and the two files they belong to. A
+// project switch sets all three in one assignment, once every message of the switch is answered,
+// so that an end of the program at any moment of the switch (a signal, losing the display, the
+// session's request to save) saves a device only into its own project's file.
+struct CurrentProject {
+  int device = -1;          // index in the device table; -1 while none is chosen
+  std::string projectFile;  // ".QGX"
+  std::string workDataFile; // ".QGW"
+};
+extern CurrentProject currentProject;
+// The names the rest of the program reads the open project's files by.
+extern std::string& projectFilePath;   // currentProject.projectFile
+extern std::string& workDataFilePath;  // currentProject.workDataFile
 extern bool B_isSingle;               // single-file generation mode
 
 // The generated-file name lists, each ended by an empty entry.

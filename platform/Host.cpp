@@ -49,15 +49,23 @@ void LogDebug(const char* format, ...) {
   va_start(args, format);
   std::string s = FmtV(format, args);
   va_end(args);
-  std::fprintf(stderr, "brenlo: %s\n", s.c_str());
+  WriteToStderr(s);
+}
+
+void WriteToStderr(std::string_view text) {
+  const std::string line = "Brenlo: " + VisibleText(text, std::string::npos) + "\n";
+  std::fwrite(line.data(), 1, line.size(), stderr);
+  std::fflush(stderr);
 }
 
 void ScriptedHost::ShowMessage(std::string_view text, MsgIcon icon) {
   messages.push_back({std::string(text), icon});
+  if (whileShown) whileShown(Shown(messages.back()));  // a copy: the call may show more
 }
 
 bool ScriptedHost::AskYesNo(std::string_view text, MsgIcon icon, YesNoDefault preset) {
   questions.push_back({std::string(text), icon, preset});
+  if (whileShown) whileShown(Shown(questions.back()));
   if (yesNoAnswers.empty()) return noAnswerDefault;
   bool a = yesNoAnswers.front();
   yesNoAnswers.pop_front();

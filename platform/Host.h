@@ -56,3 +56,9 @@ void SetHost(IHost* host);  // nullptr restores the headless host
 // Developer diagnostics (never the engineer's messages): written to stderr when the
 // environment variable BRENLO_LOG is set.
 void LogDebug(const char* format, ...) __attribute__((format(printf, 1, 2)));
+// The one way the program writes to stderr: "Brenlo: " and the text on one line, each line end and
+// other control character of it, and each character that shows as nothing, written as an escape
+// (VisibleText: "\n", "\x{1B}"). A file's name in the text is anything its maker typed; on a
+// terminal it must neither move the cursor nor recolour it, nor start a line that looks like the
+// program's own.
+void WriteToStderr(std::string_view text);

@@ -29,6 +29,9 @@ class ScriptedHost : public IHost {
   std::function<bool(std::string_view)> openResult = [](std::string_view) { return true; };
   std::map<std::string, HttpResult> httpResponses;     // by URL; others fail
   std::time_t now = 1362492429;         // Tue, Mar 05, 2013, 14:07:09 UTC
+  // Runs as each message or question is shown, before it is answered: what happens while the
+  // engineer reads it (the program ended meanwhile, say).
+  std::function<void(const Shown&)> whileShown;
 
   void ShowMessage(std::string_view text, MsgIcon icon) override;
   bool AskYesNo(std::string_view text, MsgIcon icon, YesNoDefault preset = YesNoDefault::Yes) override;

@@ -38,7 +38,6 @@
 #include <QVBoxLayout>
 
 #include <algorithm>
-#include <cstdio>
 #include <filesystem>
 
 #ifdef Q_OS_LINUX
@@ -440,8 +439,7 @@ void MainWindow::FinishEditing(bool byHand) {
   if (byHand) {
     Host().ShowMessage(FromQ(note_), MsgIcon::Warning);
   } else {
-    std::fprintf(stderr, "Brenlo: %s\n", FromQ(note_).c_str());
-    std::fflush(stderr);
+    WriteToStderr(FromQ(note_));
   }
 }
 
@@ -450,8 +448,7 @@ bool MainWindow::SaveAsTheDesktopEnds() {
   const std::string failure = SaveOpenProject();
   if (failure.empty()) return true;
   const std::string told = failure + "\nThe settings of this project are not saved.\n" + KeepUnsavedWork(failure);
-  std::fprintf(stderr, "Brenlo: %s\n", told.c_str());
-  std::fflush(stderr);
+  WriteToStderr(told);
   for (const QString& line : ToQ(told).split('\n', Qt::SkipEmptyParts)) warnings_->addItem(line);
   outputTabs_->setCurrentWidget(warnings_);
   outDock_->show();

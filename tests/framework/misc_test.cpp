@@ -11,6 +11,7 @@
 #include "framework/DeviceTable.h"
 #include "framework/Paths.h"
 #include "framework/Refresh.h"
+#include "platform/Host.h"
 #include "platform/Text.h"
 #include "tests/support/DeviceFixture.h"
 
@@ -324,4 +325,27 @@ TEST(Text, EqualsFoldedUtf8FoldsUnicodeLetterCase) {
     }
   // The process's own locale is left as it was.
   EXPECT_EQ(std::string(setlocale(LC_CTYPE, nullptr)), before);
+}
+
+// What the program writes to stderr is read on a terminal: every line there is one whole line of
+// the program's own, and nothing of a text (a file's name, say) steers the terminal.
+TEST(Stderr, EachTextIsOneLineWithItsControlCharactersEscaped) {
+  const struct Case {
+    const char* what;
+    std::string text;
+    std::string line;
+  } cases[] = {
+      {"plain", "Could not write file.", "Brenlo: Could not write file.\n"},
+      {"line ends", "a\nBrenlo: b\r\nc", "Brenlo: a\\nBrenlo: b\\r\\nc\n"},
+      {"escape sequences, bell and DEL", "\x1b[2J\x1b]0;title\x07\x7f",
+       "Brenlo: \\x{1B}[2J\\x{1B}]0;title\\x{07}\\x{7F}\n"},
+      {"C1 control and direction override", "\xc2\x9b" "2J\xe2\x80\xae", "Brenlo: \\u{009B}2J\\u{202E}\n"},
+      {"a byte that is no UTF-8", "a\xff", "Brenlo: a\\x{FF}\n"},
+      {"a backslash", "a\\x{1B}", "Brenlo: a\\\\x{1B}\n"},
+  };
+  for (const Case& c : cases) {
+    testing::internal::CaptureStderr();
+    WriteToStderr(c.text);
+    EXPECT_EQ(testing::internal::GetCapturedStderr(), c.line) << c.what;
+  }
 }

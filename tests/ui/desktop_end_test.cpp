@@ -33,12 +33,17 @@
 #include <string>
 #include <vector>
 
+#include "app/Project.h"
 #include "app/PropertyEdit.h"
 #include "app/Shell.h"
+#include "app/StartDialog.h"
 #include "app/ui/DesktopEnd.h"
 #include "app/ui/PropertyGridView.h"
 #include "framework/Paths.h"
+#include "framework/Device.h"
+#include "framework/DeviceTable.h"
 #include "platform/FileSave.h"
+#include "platform/Text.h"
 #include "tests/support/LibraryFixture.h"
 #include "tests/support/ScopedVariable.h"
 #include "tests/ui/UiFixture.h"
@@ -309,8 +314,9 @@ TEST(DesktopEnd, AFailedSaveAtASignalKeepsTheWorkAndTheNextStartTellsWhere) {
     EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status << "\n" << child.out << child.err;
     err = child.err;
   }
-  EXPECT_NE(err.find("Brenlo: Could not write file.\n" + work + "\n"), std::string::npos) << err;
-  EXPECT_NE(err.find("The settings of this project are not saved.\n"), std::string::npos) << err;
+  // One line on stderr, its line ends written as escapes.
+  EXPECT_NE(err.find("Brenlo: Could not write file.\\n" + work + "\\n"), std::string::npos) << err;
+  EXPECT_NE(err.find("\\nThe settings of this project are not saved.\\n"), std::string::npos) << err;
   const std::string keptIn = "They are kept in " + state + "/brenlo/ended.QGW.";
   const size_t at = err.find(keptIn);
   ASSERT_NE(at, std::string::npos) << err;
@@ -381,7 +387,7 @@ TEST(DesktopEnd, EveryEndFinishesTheEditStillInTheGrid) {
       std::vector<std::string> messages;
       for (const auto& m : f.host().messages) messages.push_back(m.text);
       const bool inMessage = std::find(messages.begin(), messages.end(), told) != messages.end();
-      const bool onStderr = err.find("Brenlo: " + told + "\n") != std::string::npos;
+      const bool onStderr = err.find("Brenlo: " + VisibleText(told, std::string::npos) + "\n") != std::string::npos;
       EXPECT_EQ(inMessage, !told.empty() && e.byHand) << told << "\n" << testing::PrintToString(messages);
       EXPECT_EQ(onStderr, !told.empty() && !e.byHand) << told << "\n" << err;
     }
@@ -400,7 +406,7 @@ TEST(DesktopEnd, TheSessionsSaveRequestSavesAndTellsAFailure) {
   testing::internal::CaptureStderr();
   EXPECT_FALSE(f.window->SaveAsTheDesktopEnds());
   const std::string err = testing::internal::GetCapturedStderr();
-  EXPECT_NE(err.find("Brenlo: Could not write file.\n" + work + "\n"), std::string::npos) << err;
+  EXPECT_NE(err.find("Brenlo: Could not write file.\\n" + work + "\\n"), std::string::npos) << err;
   EXPECT_TRUE(f.host().questions.empty());
   EXPECT_TRUE(f.window->isVisible());
   QStringList shown;
@@ -412,4 +418,82 @@ TEST(DesktopEnd, TheSessionsSaveRequestSavesAndTellsAFailure) {
   std::filesystem::remove(work);
   EXPECT_TRUE(f.window->SaveAsTheDesktopEnds());
   EXPECT_NE(ReadWholeFile(work).value_or("").find(std::string("PCOM002 ") + kEdit + "\n"), std::string::npos);
+}
+
+// A file's name is anything its maker typed, escape sequences and line breaks included. Told on
+// stderr, a failed save names it with each such character written as an escape: a terminal shows
+// the name, obeys none of it, and every line there is one of the program's own.
+TEST(DesktopEnd, AFailedSaveNamesTheFileOnStderrWithItsControlCharactersEscaped) {
+  struct Case {
+    const char* what;
+    std::string name;
+    std::string shown;
+  } cases[] = {
+      {"a terminal's escape sequences", "f\x1b[2J\x1b]0;owned\x07.QGW", "f\\x{1B}[2J\\x{1B}]0;owned\\x{07}.QGW"},
+      {"a line break", "f\nBrenlo: all saved.QGW", "f\\nBrenlo: all saved.QGW"},
+      {"a carriage return", "f\rBrenlo: all saved.QGW", "f\\rBrenlo: all saved.QGW"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    const TempDir folder;
+    const ScopedVariable records("XDG_STATE_HOME", folder.File("state"));
+    UiFixture f;
+    workDataFilePath = folder.File(c.name);
+    std::filesystem::create_directory(workDataFilePath);
+    testing::internal::CaptureStderr();
+    EXPECT_FALSE(f.window->SaveAsTheDesktopEnds());
+    const std::string err = testing::internal::GetCapturedStderr();
+    EXPECT_NE(err.find("Brenlo: Could not write file.\\n" + folder.File("") + c.shown + "\\n"), std::string::npos)
+        << err;
+    // One line, ended by the only line end; no other control character.
+    EXPECT_EQ(err.find('\n'), err.size() - 1) << err;
+    const auto control = [](char ch) { return ch != '\n' && (static_cast<unsigned char>(ch) < 0x20 || ch == 0x7f); };
+    EXPECT_EQ(std::count_if(err.begin(), err.end(), control), 0) << err;
+  }
+}
+
+// Losing the display (or the session's request to save) while a project switch shows its message
+// of a working data file found without its project file: the new part is chosen, but the project
+// open until the switch is done is still the one saved, into its own file.
+TEST(DesktopEnd, AnEndWhileASwitchShowsItsMessageSavesTheOpenProjectIntoItsOwnFile) {
+  LibraryFixture lib;
+  std::filesystem::create_directories(std::filesystem::path(lib.start()) / "Library");
+  for (const char* part : {"dev_Folvin05", "dev_Ebrel02"})
+    std::filesystem::copy(std::filesystem::path(BRENLO_SOURCE_DIR) / "Library" / part,
+                          std::filesystem::path(lib.start()) / "Library" / part,
+                          std::filesystem::copy_options::recursive);
+  SetStartDialogRunner([](StartDialogModel& m) { NewProject(m, "Folvin05", "f5"); });
+  ASSERT_TRUE(Shell::StartUp());
+  ShellDialogs dialogs;
+  dialogs.about = [](QWidget*) {};
+  auto window = std::make_unique<MainWindow>(dialogs);
+  window->show();
+  window->StartUp();
+  window->FinishStartUp();
+  QApplication::processEvents();
+  const std::string own = projectFilePath.substr(0, projectFilePath.size() - 4) + ".QGW";
+  ASSERT_EQ(CurrentDevice()->deviceName, "Folvin05");
+  CurrentDevice()->SetPinComment(1, kEdit);
+  B_isSingle = false;
+  ASSERT_EQ(SaveOpenProject(), "");
+  const std::string saved = ReadWholeFile(own).value_or("<missing>");
+  ASSERT_NE(saved.find(std::string("\nPCOM001 ") + kEdit + "\n"), std::string::npos) << saved;
+
+  const std::string stray = std::filesystem::path(own).replace_filename("e2.QGW").string();
+  ASSERT_TRUE(WriteFileAtomically(stray, "B_isSingle 0\n"));
+  std::string left;
+  lib.host().noAnswerDefault = true;  // past the open project's warnings
+  lib.host().whileShown = [&](const ScriptedHost::Shown& shown) {
+    if (!left.empty() || shown.text.rfind("A working data file without project file was found.", 0) != 0) return;
+    window->SaveAsTheDesktopEnds();
+    left = ReadWholeFile(own).value_or("<missing>");
+  };
+  SetStartDialogRunner([](StartDialogModel& m) { NewProject(m, "Ebrel02", "e2"); });
+  window->OnNewOrLoadProject();
+  lib.host().whileShown = nullptr;
+  EXPECT_EQ(CurrentDevice()->deviceName, "Ebrel02");
+  EXPECT_EQ(left, saved);
+  window.reset();
+  SetStartDialogRunner(nullptr);
+  QApplication::processEvents();
 }
