@@ -403,6 +403,9 @@ void ReportProjectLoad(const CDev_Parent& device) {
 std::string SaveOpenProject() {
   CDev_Parent* d = CurrentDevice();
   if (!d) return std::string();
+  // The project just made the open one, not yet read: the settings held are another project's,
+  // and the new project's file keeps what it has.
+  if (!d->HeldWorkData().empty() && d->HeldWorkData() != workDataFilePath) return std::string();
   if (!g_keepBeforeSave.empty() && g_keepBeforeSave == workDataFilePath && Present(workDataFilePath)) {
     std::string reason;
     if (!KeepBeside(workDataFilePath, false, reason))

@@ -8,6 +8,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cstring>
 #include <filesystem>
 #include <functional>
 #include <map>
@@ -226,5 +227,45 @@ TEST(ProjectSwitch, AnEndAtEveryStepSavesEachDeviceOnlyIntoItsOwnFile) {
           EXPECT_EQ(text.find(kOwnData), std::string::npos) << name << ":\n" << text;
         }
     }
+  }
+}
+
+// An end that comes after the switch has made the new project the open one, but before the device
+// has read it (the dialog's last answer and the end handled in one pass of the event loop): the
+// device object still holds the project that was open, of the same part, and that is never saved
+// into the new project's file.
+TEST(ProjectSwitch, AnEndBeforeTheNewProjectIsReadSavesNothingIntoItsFile) {
+  struct Case {
+    const char* what;
+    std::function<void(FolvinProjectOpen&)> before;
+    std::function<void(StartDialogModel&)> engineer;
+    const char* file;
+  } cases[] = {
+      {"a new project", nullptr, [](StartDialogModel& m) { New(m, "Folvin05", "f6"); }, "f6.QGW"},
+      {"a listed project",
+       [](FolvinProjectOpen& f) {
+         f.Put("f7.QGX", ProjectFileText({"Folvin05", "LQFP", 108}));
+         f.Put("f7.QGW", "B_isSingle 1\n");
+       },
+       [](StartDialogModel& m) { Load(m, "f7.QGX"); }, "f7.QGW"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    FolvinProjectOpen f;
+    if (c.before) c.before(f);
+    const std::string before = ReadWholeFile(f.P(c.file)).value_or("<missing>");
+    SetStartDialogRunner([&](StartDialogModel& m) {
+      c.engineer(m);
+      EXPECT_EQ(projectFilePath, f.P(std::string(c.file, std::strlen(c.file) - 4) + ".QGX"));
+      SaveOpenProject();
+    });
+    EXPECT_TRUE(f.shell.OnNewOrLoadProject());
+    EXPECT_EQ(ReadWholeFile(f.P(c.file)).value_or("<missing>"), before);
+    EXPECT_EQ(ReadWholeFile(f.P("f5.QGW")).value_or("<missing>"), f.ownBytes);
+    // Once read, the new project is saved as usual, with nothing of the other one.
+    EXPECT_EQ(SaveOpenProject(), "");
+    const std::string after = ReadWholeFile(f.P(c.file)).value_or("<missing>");
+    EXPECT_NE(after, "<missing>");
+    EXPECT_EQ(after.find(kOwnData), std::string::npos) << after;
   }
 }
