@@ -145,6 +145,7 @@ class CDev_Parent {
   CGridProperty* AddYesNoProperty(std::string_view name, CGridProperty* group, bool flag);
   CGridProperty* AddOnOffProperty(std::string_view name, CGridProperty* group, bool flag);
   CGridProperty* AddUseProperty(CGridProperty* group, bool flag);
+  // The option the item's value names (exactly first, as OptionIndex reads it); 0 when none.
   static int GetComboIndex(const CGridProperty* item);
   CGridProperty* AddOneShotProperty(CGridProperty* group, int channel);
   void StoreOneShotProperty(std::string_view name, int channel, const CGridProperty* item);
