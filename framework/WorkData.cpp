@@ -161,6 +161,19 @@ void CDataReader::Listening::FieldsRead(std::string_view text) {
   if (offset == FirstWordEnd(reader_.RawLine(i))) reader_.marks_[i] |= kReadAfterTheTag;
 }
 
+void CDataReader::Listening::FieldsUsed(std::string_view text) {
+  const auto where = Where(text);
+  if (!where) return;
+  reader_.marks_[where->first] |= kFieldsUsed;
+}
+
+bool CDataReader::Used(size_t i) const {
+  if (i >= marks_.size() || Refused(i)) return false;
+  // A text record's number (a comment's pin) says only where its text goes: its text is what is used.
+  if (marks_[i] & kTakenAsText) return !FieldsUnread(i);
+  return (marks_[i] & kFieldsUsed) != 0;
+}
+
 bool CDataReader::FieldsUnread(size_t i) const {
   return (marks_[i] & kFieldsUnread) || ((marks_[i] & kUnreadInsideTheTag) && !(marks_[i] & kReadAfterTheTag));
 }
