@@ -493,12 +493,8 @@ bool CDev_Parent::ReadPorts(const CDataReader* in) {
     // Tag, three digits and a blank come before the comment.
     if (line.size() <= 8) return;
     const std::string_view text = line.substr(8);
-    // More than the pin keeps: the file was not made by this program as it is. The record is told
-    // as not read, so none of it is used (a cut comment would be); the pin keeps its comment.
-    if (PinCommentOnOneLine(text).size() > kPinCommentMax) {
-      TellTextNotTakenWhole(text);
-      return;
-    }
+    // More than the pin keeps was lost: the file was not made by this program as it is.
+    if (PinCommentOnOneLine(text).size() > kPinCommentMax) TellTextNotTakenWhole(text);
     SetPinComment(pin, text);
   });
   return true;

@@ -168,10 +168,7 @@ void CDataReader::Listening::FieldsUsed(std::string_view text) {
 }
 
 bool CDataReader::Used(size_t i) const {
-  if (i >= marks_.size() || Refused(i)) return false;
-  // A text record's number (a comment's pin) says only where its text goes: its text is what is used.
-  if (marks_[i] & kTakenAsText) return !FieldsUnread(i);
-  return (marks_[i] & kFieldsUsed) != 0;
+  return i < marks_.size() && !Refused(i) && (marks_[i] & kFieldsUsed);
 }
 
 bool CDataReader::FieldsUnread(size_t i) const {

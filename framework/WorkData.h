@@ -102,7 +102,8 @@ class CDataReader {
   std::vector<size_t> UnreadLines(std::string_view written, size_t most) const;
   // The record a line names, as the line begins it: its first word, at most 64 bytes of it.
   std::string_view TagOf(size_t i) const;
-  // Values of the line were used by its reader: numbers stored from it, or its text taken.
+  // Values of the line were used by its reader: numbers stored from it (a comment's pin number
+  // among them, after which its text is taken, cut where the pin keeps no more).
   bool Used(size_t i) const;
   // The records of `written` (what the program writes for the settings just read) that the
   // file lacks, counted only when the file shows it was cut or damaged: a line refused above,

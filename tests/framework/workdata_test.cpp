@@ -152,9 +152,7 @@ TEST(WorkData, DamagedAndShortLinesChangeOnlyWhatTheyHold) {
   EXPECT_TRUE(d.sp_SFR0.flags[0]);
   EXPECT_EQ(d.sp_SFR0.values[0], 5);
   EXPECT_EQ(d.sp_SFR0.values[1], 0);
-  // A comment longer than a pin keeps is told as not read, and none of it is used: a cut comment
-  // would be used in part.
-  EXPECT_EQ(std::string(d.GetPin(4)->comment), "");
+  EXPECT_EQ(std::string(d.GetPin(4)->comment), std::string(127, 'c'));
   EXPECT_TRUE(B_isSingle);
 }
 
@@ -980,8 +978,9 @@ TEST(WorkData, ANumberFollowedByOtherCharactersCouldNotBeRead) {
 
 // A record the damage message names as not read is used in part only where the message says so:
 // each named record tells whether what could be read of it was used (the values before one that is
-// no number, those of a line with fewer values, those of a last line cut off); a record of which
-// nothing was used (its first value no number, a comment longer than a pin keeps) says nothing.
+// no number, those of a line with fewer values, those of a last line cut off, a comment cut where
+// the pin keeps no more); a record of which nothing was used (its first value no number, one that
+// only repeats a record read before) says nothing.
 TEST(WorkData, ARecordToldAsNotReadSaysWhetherItWasUsedInPart) {
   DeviceFixture f(std::make_unique<CommonDevice>(), "Dev", "DIP", FourPins());
   f.dev().GetPin(1)->selectedFunction = 1;
@@ -999,7 +998,7 @@ TEST(WorkData, ARecordToldAsNotReadSaysWhetherItWasUsedInPart) {
       {"fewer values", ReplacedOnce(saved, port1, "PORT001 0"), "PORT001", true},
       {"the last line cut off", saved + "PORT001 0 0 1", "PORT001", true},
       {"the clock's first value a word", ReplacedOnce(saved, "CLK 0 0", "CLK x 0"), "CLK", false},
-      {"a comment longer than a pin keeps", saved + "PCOM001 " + std::string(200, 'c') + "\n", "PCOM001", false},
+      {"a comment longer than a pin keeps", saved + "PCOM001 " + std::string(200, 'c') + "\n", "PCOM001", true},
       {"a record the file holds twice", saved + "CLK 1 1 1.0\n", "CLK", false},
   };
   for (const auto& c : cases) {
@@ -1012,7 +1011,6 @@ TEST(WorkData, ARecordToldAsNotReadSaysWhetherItWasUsedInPart) {
     EXPECT_EQ(f.dev().lastLoad.unreadLines[0].tag, c.tag);
     EXPECT_EQ(f.dev().lastLoad.unreadLines[0].used, c.used);
   }
-  EXPECT_EQ(std::string(f.dev().GetPin(1)->comment), "");
 }
 
 // The program never writes a file without records: an empty one (or one of blank lines) is told
