@@ -345,6 +345,8 @@ std::string UnreadLinesText(const LoadOutcome& load) {
     bool cut = false;
     const std::string tag = VisibleText(u.tag, kShownTag, &cut);
     text += tag.empty() ? Fmt("line %d", u.line) : Fmt("%s%s on line %d", tag.c_str(), cut ? "..." : "", u.line);
+    // A record named here is not used, unless it is said what was taken from it.
+    if (u.used) text += ": what could be read of it was used";
   }
   const int unnamed = load.unread - static_cast<int>(load.unreadLines.size());
   if (unnamed > 0) text += Fmt(" and %d more", unnamed);

@@ -358,34 +358,94 @@ std::string TooLongTextMessage(const std::string& itemName, size_t bytes, size_t
 
 namespace {
 // The number a text begins with when it is written in plain decimals ("16.0M" begins with 16,
-// "500K" with 500, "2.05V" with 2.05); `whole` says whether the text is that number alone. A
-// sign, an exponent or hex digits make no such number: no option is named so.
-bool LeadingPlainDecimal(std::string_view text, double& value, bool& whole) {
+// "500K" with 500, "2.05V" with 2.05), and what follows it, the blanks around that left out
+// ("M", "K", "V"; empty for a number alone). A sign, an exponent or hex digits make no such
+// number: no option is named so.
+bool SplitPlainDecimal(std::string_view text, double& value, std::string_view& unit) {
   size_t end = 0, points = 0;
   while (end < text.size() && (IsDigit(text[end]) || text[end] == '.')) points += text[end++] == '.';
   const std::string_view number = text.substr(0, end);
   if (points > 1 || number.find_first_of("0123456789") == std::string_view::npos) return false;
-  whole = end == text.size();
+  unit = TrimmedBlanks(text.substr(end));
   return ParseDouble(number, value);
 }
+
+// What a frequency unit multiplies its number by, in any letter case: "K" and "KHz" a thousand,
+// "M" and "MHz" a million, "Hz" one; 0 for anything else (no unit, "V", "/2").
+double FrequencyFactor(std::string_view unit) {
+  if (EqualsNoCase(unit, "Hz")) return 1.0;
+  if (EqualsNoCase(unit, "K") || EqualsNoCase(unit, "KHz")) return 1e3;
+  if (EqualsNoCase(unit, "M") || EqualsNoCase(unit, "MHz")) return 1e6;
+  return 0.0;
+}
+
+// The frequency unit an item's name gives its value in ("Int. Freq. (MHz)"); 0 where it gives none.
+double FactorOfName(std::string_view name) {
+  const size_t open = name.rfind('(');
+  if (open == std::string_view::npos) return 0.0;
+  const size_t close = name.find(')', open);
+  if (close == std::string_view::npos) return 0.0;
+  return FrequencyFactor(TrimmedBlanks(name.substr(open + 1, close - open - 1)));
+}
+
+bool SameFrequency(double a, double b) { return std::fabs(a - b) <= 1e-9 * std::max(std::fabs(a), std::fabs(b)); }
 }  // namespace
 
-std::vector<int> OptionsNamedBy(const std::vector<std::string>& options, const std::string& typed) {
+NamedOptions OptionsNamedBy(const std::vector<std::string>& options, const std::string& typed,
+                            const std::string& itemName) {
   const std::string_view text = TrimmedBlanks(typed);
-  std::vector<int> named;
+  NamedOptions named;
+  if (text.empty()) return named;
   auto each = [&](auto&& names) {
     for (size_t i = 0; i < options.size(); ++i)
-      if (names(options[i])) named.push_back(static_cast<int>(i));
+      if (names(options[i])) named.options.push_back(static_cast<int>(i));
   };
-  // The option exactly as shown wins over one that differs only in letter case.
-  each([&](const std::string& o) { return o == text; });
-  if (named.empty()) each([&](const std::string& o) { return EqualsFoldedUtf8(o, text); });
-  if (!named.empty() || text.empty()) return named;
-  double number, optionNumber;
-  bool whole = false, optionWhole;
-  if (LeadingPlainDecimal(text, number, whole) && whole)
-    each([&](const std::string& o) { return LeadingPlainDecimal(o, optionNumber, optionWhole) && optionNumber == number; });
-  if (named.empty()) each([&](const std::string& o) { return StartsWithFoldedUtf8(o, text); });
+  // The option exactly as shown, else the one it is in another letter case: the rule every
+  // choice is read back by, so what is set here is what the device reads.
+  if (const int one = OptionIndex(options, text); one >= 0) {
+    named.options.push_back(one);
+    named.alone = true;
+    return named;
+  }
+  // Options that differ in letter case alone, typed in a third: both are told.
+  each([&](const std::string& o) { return EqualsFoldedUtf8(o, text); });
+  if (!named.options.empty()) return named;
+  // A number names an option by its value only with its unit (typed, or given by the item's
+  // name), or where the options share one unit: "16" on a list of kilohertz and megahertz could
+  // be either, whatever digits the options show.
+  double number;
+  std::string_view unit;
+  if (SplitPlainDecimal(text, number, unit) && (unit.empty() || FrequencyFactor(unit) > 0)) {
+    const double ofName = FactorOfName(itemName);
+    const double typedFactor = unit.empty() ? ofName : FrequencyFactor(unit);
+    bool anyNumber = false, shareUnit = true, byValueOnly = true;
+    std::string_view firstUnit;
+    for (size_t i = 0; i < options.size(); ++i) {
+      double optionNumber;
+      std::string_view optionUnit;
+      if (!SplitPlainDecimal(options[i], optionNumber, optionUnit)) continue;
+      if (anyNumber && !EqualsNoCase(optionUnit, firstUnit)) shareUnit = false;
+      if (!anyNumber) firstUnit = optionUnit;
+      anyNumber = true;
+      const double optionFactor = optionUnit.empty() ? ofName : FrequencyFactor(optionUnit);
+      bool match;
+      if (typedFactor > 0 && optionFactor > 0) {
+        match = SameFrequency(number * typedFactor, optionNumber * optionFactor);
+      } else {
+        match = unit.empty() && optionNumber == number;
+        if (match) byValueOnly = false;
+      }
+      if (match) named.options.push_back(static_cast<int>(i));
+    }
+    // A number never names an option by the digits it begins: "500" is no "500K" in a list of
+    // megahertz.
+    if (anyNumber) {
+      named.alone = named.options.size() == 1 && (byValueOnly || shareUnit);
+      return named;
+    }
+  }
+  each([&](const std::string& o) { return StartsWithFoldedUtf8(o, text); });
+  named.alone = named.options.size() == 1;
   return named;
 }
 
@@ -393,7 +453,7 @@ std::string UnnamedOptionMessage(const std::string& itemName, const std::string&
                                  const std::vector<std::string>& named, const std::string& kept) {
   if (TrimmedBlanks(typed).empty()) return EmptyTextMessage(itemName, kept);
   std::string what = " is not one of the choices";
-  if (named.size() > 1) {
+  if (!named.empty()) {
     // A few by name, the rest counted: the status bar holds one line.
     constexpr size_t kNamed = 4;
     const size_t shown = named.size() > kNamed + 1 ? kNamed : named.size();

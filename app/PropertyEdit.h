@@ -45,15 +45,24 @@ std::string ItemPlace(const CGridProperty& item);
 std::string TooLongTextMessage(const std::string& itemName, size_t bytes, size_t most);
 
 // The options a text typed on a list that offers nothing else names, as the engineer names one:
-// the option it is in any letter case ("counter" for "Counter"); else each option whose number it
-// is ("16" or "16.0" for "16.0M", "1" for "1.0M" beside "16.0M"); else each option it begins
-// ("tim" for "Timer"). The blanks around the text count for nothing. One index where the text
-// names one option alone; none, or the several it could be, otherwise.
-std::vector<int> OptionsNamedBy(const std::vector<std::string>& options, const std::string& typed);
+// the option it is exactly, else in any letter case ("counter" for "Counter"; where options differ
+// in letter case alone, "TXD0" names TXD0, never TxD0); else each option of its value, where it is
+// a number: with its unit ("16M", "16 MHz", "500k" for "16.0M", "500K"), or a number alone read in
+// the unit the item's name gives (`itemName` "Int. Freq. (MHz)": "0.5" for "500K"), or by the
+// number an option shows where the options share one unit ("16" for "16.0M" among "1.0M" and
+// "8.0M"); else, for a text that is no number, each option it begins ("tim" for "Timer"). The
+// blanks around the text count for nothing.
+struct NamedOptions {
+  std::vector<int> options;  // the option named, or the several the text could be
+  bool alone = false;        // `options` holds the one option the text names alone
+};
+NamedOptions OptionsNamedBy(const std::vector<std::string>& options, const std::string& typed,
+                            const std::string& itemName);
 
 // Why a text typed on such a list set nothing, the item keeping `kept`: "<item>: <text> is not
 // one of the choices; <kept> was kept.", "<item>: <text> could be <a>, <b> or <c>; <kept> was
-// kept." for the options `named` (four named and the rest counted where there are more than five),
+// kept." for the options `named` it could mean (a number without its unit may mean one option
+// alone: "16 could be 16KHz"; four named and the rest counted where there are more than five),
 // or "<item> is empty; <kept> was kept." for an emptied text.
 std::string UnnamedOptionMessage(const std::string& itemName, const std::string& typed,
                                  const std::vector<std::string>& named, const std::string& kept);

@@ -145,6 +145,7 @@ class CDev_Parent {
   CGridProperty* AddYesNoProperty(std::string_view name, CGridProperty* group, bool flag);
   CGridProperty* AddOnOffProperty(std::string_view name, CGridProperty* group, bool flag);
   CGridProperty* AddUseProperty(CGridProperty* group, bool flag);
+  // The option the item's value names (exactly first, as OptionIndex reads it); 0 when none.
   static int GetComboIndex(const CGridProperty* item);
   CGridProperty* AddOneShotProperty(CGridProperty* group, int channel);
   void StoreOneShotProperty(std::string_view name, int channel, const CGridProperty* item);
@@ -259,7 +260,7 @@ class CDev_Parent {
     lastLoad.state = LoadOutcome::kRead;
     lastLoad.unread = in->Unread(expected.Text());
     for (size_t i : in->UnreadLines(expected.Text(), LoadOutcome::kNamed))
-      lastLoad.unreadLines.push_back({std::string(in->TagOf(i)), static_cast<int>(i) + 1});
+      lastLoad.unreadLines.push_back({std::string(in->TagOf(i)), static_cast<int>(i) + 1, in->Used(i)});
     lastLoad.missing = in->Missing(expected.Text(), RecordsWrittenWhenSet());
     return last;
   }

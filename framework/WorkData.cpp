@@ -161,6 +161,16 @@ void CDataReader::Listening::FieldsRead(std::string_view text) {
   if (offset == FirstWordEnd(reader_.RawLine(i))) reader_.marks_[i] |= kReadAfterTheTag;
 }
 
+void CDataReader::Listening::FieldsUsed(std::string_view text) {
+  const auto where = Where(text);
+  if (!where) return;
+  reader_.marks_[where->first] |= kFieldsUsed;
+}
+
+bool CDataReader::Used(size_t i) const {
+  return i < marks_.size() && !Refused(i) && (marks_[i] & kFieldsUsed);
+}
+
 bool CDataReader::FieldsUnread(size_t i) const {
   return (marks_[i] & kFieldsUnread) || ((marks_[i] & kUnreadInsideTheTag) && !(marks_[i] & kReadAfterTheTag));
 }

@@ -31,6 +31,9 @@ struct LoadOutcome {
   struct UnreadLine {
     std::string tag;
     int line = 0;
+    // What could be read of the record was used all the same (the values before one that is no
+    // number, or of a line with fewer values, or of a last line cut off), as the message says.
+    bool used = false;
   };
   static constexpr size_t kNamed = 5;
   std::vector<UnreadLine> unreadLines;
@@ -99,6 +102,9 @@ class CDataReader {
   std::vector<size_t> UnreadLines(std::string_view written, size_t most) const;
   // The record a line names, as the line begins it: its first word, at most 64 bytes of it.
   std::string_view TagOf(size_t i) const;
+  // Values of the line were used by its reader: numbers stored from it (a comment's pin number
+  // among them, after which its text is taken, cut where the pin keeps no more).
+  bool Used(size_t i) const;
   // The records of `written` (what the program writes for the settings just read) that the
   // file lacks, counted only when the file shows it was cut or damaged: a line refused above,
   // a last line cut off, or records that are the written ones from the first on but stop short.
@@ -131,6 +137,7 @@ class CDataReader {
    private:
     void FieldsUnread(std::string_view text) override;
     void FieldsRead(std::string_view text) override;
+    void FieldsUsed(std::string_view text) override;
     // The line a text of this reader lies in, and where in it the text begins.
     std::optional<std::pair<size_t, size_t>> Where(std::string_view text) const;
     const CDataReader& reader_;
@@ -141,7 +148,14 @@ class CDataReader {
   enum : uint8_t { kRefused = 1, kTooLong = 2, kBlank = 4, kNul = 8 };  // flags_
   // marks_. Numbers that did not read from a text starting inside the line's first word (a shorter
   // tag's reader) count only when no reader read the line whole from the end of that word.
-  enum : uint8_t { kTaken = 1, kFieldsUnread = 2, kUnreadInsideTheTag = 4, kReadAfterTheTag = 8, kTakenAsText = 16 };
+  enum : uint8_t {
+    kTaken = 1,
+    kFieldsUnread = 2,
+    kUnreadInsideTheTag = 4,
+    kReadAfterTheTag = 8,
+    kTakenAsText = 16,
+    kFieldsUsed = 32
+  };
   struct Span {
     uint32_t start, size;
   };

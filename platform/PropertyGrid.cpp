@@ -63,11 +63,19 @@ void CGridProperty::SetOptions(std::vector<std::string> options) {
   Touch(false);
 }
 
-int CGridProperty::FindOption(std::string_view text) const {
-  for (size_t i = 0; i < options_.size(); ++i)
-    if (EqualsNoCase(options_[i], text)) return static_cast<int>(i);
-  return -1;
+int OptionIndex(const std::vector<std::string>& options, std::string_view text) {
+  for (size_t i = 0; i < options.size(); ++i)
+    if (options[i] == text) return static_cast<int>(i);
+  int found = -1;
+  for (size_t i = 0; i < options.size(); ++i) {
+    if (!EqualsFoldedUtf8(options[i], text)) continue;
+    if (found >= 0) return -1;
+    found = static_cast<int>(i);
+  }
+  return found;
 }
+
+int CGridProperty::FindOption(std::string_view text) const { return OptionIndex(options_, text); }
 
 void CGridProperty::AllowEdit(bool allow) {
   if (allowEdit_ == allow) return;

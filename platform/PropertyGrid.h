@@ -10,6 +10,13 @@
 
 class CPropertyGrid;
 
+// The option a choice's text names: the one written exactly so, else the one it is in another
+// letter case where no other option is that too; -1 for none. Options may differ in letter case
+// alone ("TxD0" and "TXD0" on one pin are two functions), so a text is never taken for an option
+// that merely folds to it while one matches it exactly; a text in another case still names an
+// option where it can mean that one alone ("enable" for "Enable").
+int OptionIndex(const std::vector<std::string>& options, std::string_view text);
+
 class CGridProperty {
  public:
   // A group holds other items; a value item holds a value as text.
@@ -35,7 +42,7 @@ class CGridProperty {
   void SetOptions(std::vector<std::string> options);
   const std::vector<std::string>& GetOptions() const { return options_; }
   int GetOptionCount() const { return static_cast<int>(options_.size()); }
-  // Position of the value among the options (case-insensitive), -1 when it is none of them.
+  // Position of the text among the options (OptionIndex), -1 when it names none of them.
   int FindOption(std::string_view text) const;
 
   // Free typing of the value; off for items that only offer their options.

@@ -491,6 +491,7 @@ int ScanRecord(std::string_view t, const char* format, std::initializer_list<Sca
       t_scanListener->FieldsUnread(t);
     else
       t_scanListener->FieldsRead(t);
+    if (stored > 0) t_scanListener->FieldsUsed(t);
   }
   return stored;
 }

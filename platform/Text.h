@@ -95,6 +95,9 @@ class ScanListener {
   virtual void FieldsUnread(std::string_view text) = 0;
   // Told of each text whose fields ScanRecord read, every one whole.
   virtual void FieldsRead(std::string_view) {}
+  // Told of each text some of whose fields ScanRecord stored (all of them, or those of a text that
+  // ended early).
+  virtual void FieldsUsed(std::string_view) {}
 
  protected:
   ~ScanListener() = default;
@@ -110,6 +113,9 @@ void TellTextNotTakenWhole(std::string_view text);
 // Integers outside the target's range, NaN and infinity fail the field; a finite real larger
 // than 1e18 in size reads as 1e18 with its sign. Scanning stops at the first field that does not
 // read; fields before it are stored, later ones keep their values. Returns the fields stored.
+// While a ScanListener listens (a working data file is being read), it hears of a text not read
+// whole, and of one whose fields were stored (so the engineer can be told what of a record that
+// could not be read whole was used all the same).
 int ScanRecord(std::string_view text, const char* format, std::initializer_list<ScanTarget> targets);
 
 // Reads a whole text as one number (leading/trailing blanks allowed; a real beyond 1e18 reads as

@@ -150,10 +150,14 @@ class GridDelegate : public QStyledItemDelegate {
     if (p->GetOptionCount() > 0) {
       auto* combo = new OptionEditor(parent);
       for (const auto& o : p->GetOptions()) combo->addItem(ToQ(o));
-      // A choice from the list is final: commit and close at once, as a drop-down grid does.
+      // A choice from the list is final: commit and close at once, as a drop-down grid does. The
+      // combo box also reports an activation when its field is left (its text matching an option),
+      // which comes after the view has taken and closed the editor where Tab left it: that editor
+      // is no longer the row's, and nothing of it is committed again.
       auto* self = const_cast<GridDelegate*>(this);
-      QObject::connect(combo, &QComboBox::activated, combo, [self, combo](int) {
-        if (combo->Stepping()) return;
+      const QPersistentModelIndex at(index);
+      QObject::connect(combo, &QComboBox::activated, combo, [self, combo, at](int) {
+        if (combo->Stepping() || !at.isValid() || self->view_->Tree()->indexWidget(at) != combo) return;
         emit self->commitData(combo);
         emit self->closeEditor(combo, QAbstractItemDelegate::NoHint);
       });
@@ -212,14 +216,14 @@ class GridDelegate : public QStyledItemDelegate {
       const std::string typed = FromQ(text);
       if (!p->IsAllowEdit()) {
         if (TrimmedBlanks(typed) == p->GetValue()) return;
-        const std::vector<int> named = OptionsNamedBy(p->GetOptions(), typed);
-        if (named.size() != 1) {
+        const NamedOptions named = OptionsNamedBy(p->GetOptions(), typed, p->GetName());
+        if (!named.alone) {
           std::vector<std::string> names;
-          for (int i : named) names.push_back(p->GetOptions()[static_cast<size_t>(i)]);
+          for (int i : named.options) names.push_back(p->GetOptions()[static_cast<size_t>(i)]);
           emit view_->textRefused(ToQ(UnnamedOptionMessage(ItemPlace(*p), typed, names, p->GetValue())));
           return;
         }
-        text = ToQ(p->GetOptions()[static_cast<size_t>(named[0])]);
+        text = ToQ(p->GetOptions()[static_cast<size_t>(named.options[0])]);
       }
     } else if (auto* count = dynamic_cast<CountEditor*>(editor)) text = count->Text();
     else if (auto* spin = qobject_cast<QSpinBox*>(editor)) text = QString::number(spin->value());

@@ -5,13 +5,18 @@
 #include <algorithm>
 #include <clocale>
 #include <cmath>
+#include <filesystem>
 #include <map>
 #include <regex>
 #include <string>
 #include <vector>
 
 #include "app/PropertyEdit.h"
+#include "app/DeviceFactory.h"
+#include "app/Library.h"
 #include "framework/DeviceTable.h"
+#include "framework/Paths.h"
+#include "framework/Refresh.h"
 #include "tests/support/EditDriver.h"
 #include "tests/support/FactoryRowSweep.h"
 
@@ -285,6 +290,80 @@ TEST(PropertyEdit, ATextNamingManyOptionsNamesAFewAndCountsTheRest) {
       {many, "Pin: t could be P0, P1, P2, P3 or 26 more; Off was kept."},
   };
   for (const auto& c : cases) EXPECT_EQ(UnnamedOptionMessage("Pin", "t", c.options, "Off"), c.told);
+}
+
+// What a text typed on a list names: the option written exactly so before one that differs in
+// letter case alone, a text in another case where it names one option alone; a number by its
+// value with its unit, in the unit the item's name gives, or by its digits where the options share
+// one unit; otherwise the options it could mean are told (several, or one whose unit it lacks).
+TEST(PropertyEdit, ATextTypedOnAListNamesTheOptionItMeans) {
+  const std::vector<std::string> pin = {"P00", "TxD0", "TXD0", "SDA0", "MoSi0", "EINT0"};
+  const std::vector<std::string> enable = {"Disable", "Enable"};
+  const std::vector<std::string> rc = {"4KHz", "8KHz", "16KHz", "32KHz", "1MHz", "2MHz", "4MHz", "8MHz"};
+  const std::vector<std::string> mega = {"500K", "1.0M", "2.0M", "4.0M", "8.0M", "16.0M"};
+  const std::vector<std::string> volts = {"2.05V", "2.40V", "3.60V"};
+  const std::vector<std::string> triggers = {"Timer", "Timer gated", "Counter"};
+  const struct Case {
+    const std::vector<std::string>& options;
+    const char* name;
+    const char* typed;
+    std::vector<std::string> named;
+    bool alone;
+  } cases[] = {
+      {pin, "Function", "TXD0", {"TXD0"}, true},
+      {pin, "Function", "TxD0", {"TxD0"}, true},
+      {pin, "Function", " TXD0 ", {"TXD0"}, true},
+      {pin, "Function", "txd0", {"TxD0", "TXD0"}, false},
+      {pin, "Function", "sda0", {"SDA0"}, true},
+      {pin, "Function", "mo", {"MoSi0"}, true},
+      {enable, "Use or not", "enable", {"Enable"}, true},
+      {enable, "Use or not", "ENABLE", {"Enable"}, true},
+      // A number with its unit, in any case, with a blank or without.
+      {rc, "Int. RC Freq.", "16K", {"16KHz"}, true},
+      {rc, "Int. RC Freq.", "16 khz", {"16KHz"}, true},
+      {rc, "Int. RC Freq.", "4M", {"4MHz"}, true},
+      {rc, "Int. RC Freq.", "4 MHz", {"4MHz"}, true},
+      {rc, "Int. RC Freq.", "1000K", {"1MHz"}, true},
+      {rc, "Int. RC Freq.", "0.5M", {}, false},
+      {rc, "Int. RC Freq.", "16M", {}, false},
+      // A number alone, where the options hold kilohertz and megahertz and the name gives no unit.
+      {rc, "Int. RC Freq.", "16", {"16KHz"}, false},
+      {rc, "Int. RC Freq.", "32", {"32KHz"}, false},
+      {rc, "Int. RC Freq.", "4", {"4KHz", "4MHz"}, false},
+      {rc, "Int. RC Freq.", "3", {}, false},
+      {mega, "Int. Freq. (MHz)", "16M", {"16.0M"}, true},
+      {mega, "Int. Freq. (MHz)", "16 MHz", {"16.0M"}, true},
+      {mega, "Int. Freq. (MHz)", "2.0 M", {"2.0M"}, true},
+      {mega, "Int. Freq. (MHz)", "500k", {"500K"}, true},
+      {mega, "Int. Freq. (MHz)", "16.0m", {"16.0M"}, true},
+      // A number alone is read in the unit the name gives.
+      {mega, "Int. Freq. (MHz)", "16", {"16.0M"}, true},
+      {mega, "Int. Freq. (MHz)", "0.5", {"500K"}, true},
+      {mega, "Int. Freq. (MHz)", "1", {"1.0M"}, true},
+      {mega, "Int. Freq. (MHz)", "500", {}, false},
+      {mega, "Int. Freq. (MHz)", "12.5", {}, false},
+      {mega, "Clock", "16", {"16.0M"}, false},
+      // Options that share one unit: a number alone names one by its digits.
+      {volts, "L.V. level", "2.05", {"2.05V"}, true},
+      {volts, "L.V. level", "2.4", {"2.40V"}, true},
+      {volts, "L.V. level", "2", {}, false},
+      {triggers, "Trigger", "tim", {"Timer", "Timer gated"}, false},
+      {triggers, "Trigger", "c", {"Counter"}, true},
+      {triggers, "Trigger", "", {}, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.name) + ": \"" + c.typed + "\"");
+    const NamedOptions named = OptionsNamedBy(c.options, c.typed, c.name);
+    std::vector<std::string> texts;
+    for (int i : named.options) texts.push_back(c.options[static_cast<size_t>(i)]);
+    EXPECT_EQ(texts, c.named);
+    EXPECT_EQ(named.alone, c.alone);
+  }
+  // A number that lacks its unit tells the one option it could mean as it tells several.
+  EXPECT_EQ(UnnamedOptionMessage("System clock Int. RC Freq.", "16", {"16KHz"}, "8MHz"),
+            "System clock Int. RC Freq.: 16 could be 16KHz; 8MHz was kept.");
+  EXPECT_EQ(UnnamedOptionMessage("System clock Int. RC Freq.", "4", {"4KHz", "4MHz"}, "8MHz"),
+            "System clock Int. RC Freq.: 4 could be 4KHz or 4MHz; 8MHz was kept.");
 }
 
 TEST(PropertyEdit, ARefusedTextShowsWhatMadeItNoNumber) {
@@ -718,5 +797,89 @@ TEST_P(CountItemSweep, EveryCountItemTakesTheNumberTypedOrTells) {
 }
 
 INSTANTIATE_FACTORY_ROWS(CountItemSweep);
+
+}  // namespace
+
+namespace {
+
+// Every list of every device of every part that offers two options differing in letter case alone
+// (a pin's "TxD0" and "TXD0", "AVref" and "AVREF"): each of the two, named as the grid names it and
+// edited as the grid edits it, is the option set, shown after the refresh and again after the
+// working data is saved and the project reopened.
+class OptionCasePairSweep : public FactoryRowSweep {};
+
+// The lists of the grid holding options that differ in letter case alone: each one's path, and the
+// options of such pairs.
+std::vector<std::pair<std::vector<std::string>, std::vector<std::string>>> CasePairLists(const CPropertyGrid& grid) {
+  std::vector<std::pair<std::vector<std::string>, std::vector<std::string>>> lists;
+  for (const std::vector<std::string>& path : EditableItems(grid)) {
+    const std::vector<std::string>& options = FindItem(grid, path)->GetOptions();
+    std::vector<std::string> paired;
+    for (size_t i = 0; i < options.size(); ++i)
+      for (size_t j = 0; j < options.size(); ++j)
+        if (i != j && options[i] != options[j] && EqualsNoCase(options[i], options[j])) {
+          paired.push_back(options[i]);
+          break;
+        }
+    if (!paired.empty()) lists.emplace_back(path, paired);
+  }
+  return lists;
+}
+
+TEST_P(OptionCasePairSweep, EachOfTwoOptionsDifferingInCaseIsSetAndReadBack) {
+  ClearDeviceTable();
+  ScanDeviceLibrary(lib.start());
+  std::vector<int> devices;
+  for (int i = 0; i < DeviceCount(); ++i)
+    if (EqualsNoCase(deviceTable[static_cast<size_t>(i)]->headerName, header)) devices.push_back(i);
+  ASSERT_FALSE(devices.empty());
+  workDataFilePath = lib.Path("pairs.QGW");
+  projectFilePath = lib.Path("pairs.QGX");
+  int pairs = 0;
+  for (int device : devices) {
+    currentDevice = device;
+    CDev_Parent* dev = CurrentDevice();
+    SCOPED_TRACE(dev->deviceName + " " + dev->packageName);
+    std::error_code ec;
+    std::filesystem::remove(workDataFilePath, ec);
+    auto grid = std::make_unique<CPropertyGrid>();
+    SetActiveGrid(grid.get());
+    dev->LoadDeviceIntoGrid(grid.get());
+    RefreshAll();
+    for (const auto& [path, paired] : CasePairLists(*grid)) {
+      for (const std::string& option : paired) {
+        const std::string what = DescribeAction({path, option});
+        ++pairs;
+        CGridProperty* item = FindItem(*grid, path);
+        ASSERT_NE(item, nullptr) << what;
+        // As the grid takes a text typed or picked on a list: the option it names, then the edit.
+        const NamedOptions named = OptionsNamedBy(item->GetOptions(), option, item->GetName());
+        ASSERT_TRUE(named.alone) << what;
+        ASSERT_EQ(item->GetOptions()[static_cast<size_t>(named.options[0])], option) << what;
+        const std::string before = item->GetValue();
+        item->SetValue(option);
+        const PropertyEditResult r = EditProperty(*grid, item, before);
+        EXPECT_EQ(r.message, "") << what;
+        item = FindItem(*grid, path);
+        ASSERT_NE(item, nullptr) << what;
+        EXPECT_EQ(item->GetValue(), option) << what;
+        // The working data file read back: the same option.
+        CurrentDevice()->SaveProject();
+        deviceTable[static_cast<size_t>(device)] = FreshDeviceLike(*CurrentDevice());
+        grid = std::make_unique<CPropertyGrid>();
+        SetActiveGrid(grid.get());
+        CurrentDevice()->LoadDeviceIntoGrid(grid.get());
+        RefreshAll();
+        item = FindItem(*grid, path);
+        ASSERT_NE(item, nullptr) << what << " (reopened)";
+        EXPECT_EQ(item->GetValue(), option) << what << " (reopened)";
+      }
+    }
+  }
+  SetActiveGrid(nullptr);
+  if (pairs == 0) GTEST_SKIP() << "no list with options differing in letter case alone";
+}
+
+INSTANTIATE_FACTORY_ROWS(OptionCasePairSweep);
 
 }  // namespace

@@ -712,11 +712,11 @@ TEST_F(SaveFlows, DamagedWorkingDataGetsOneMessageAndAKeptCopy) {
   Put("a.QGW", "PCOM001 from A\n");
   Header("b.QGX", "Tavel01");
   Put("b.QGW", damaged);
-  // The three lines that could not be read, named, and every other record of the part, which the
-  // cut file lacks.
+  // The three lines that could not be read, named (with what was used of the cut last one), and
+  // every other record of the part, which the cut file lacks.
   const std::string message =
       "The working data file is damaged: 3 records could not be read (\\x{01}\\x{02} on line 2, CLK on line 3, "
-      "PORT002 on line 4) and 15 are missing.\n" +
+      "PORT002 on line 4: what could be read of it was used) and 15 are missing.\n" +
       P("b.QGW") + "\n\nThe project starts with what could be read.\nThe file is kept as \"b.QGW.bak\".";
   // At a project switch.
   ASSERT_TRUE(Load("a.QGX"));

@@ -299,6 +299,10 @@ TEST(DamagedWorkingData, TheMessageGivesBothCountsAndNamesTheRecords) {
       {1, 1, {}, "The working data file is damaged: 1 record could not be read and 1 is missing."},
       {1, 60, {}, "The working data file is damaged: 1 record could not be read and 60 are missing."},
       {1, 0, {{"CLK", 4}}, "The working data file is damaged: 1 record could not be read (CLK on line 4)."},
+      // A named record is not used, unless the message says what was taken from it.
+      {2, 0, {{"_PWM_", 3, true}, {"CLK", 4}},
+       "The working data file is damaged: 2 records could not be read (_PWM_ on line 3: what could be read of it "
+       "was used, CLK on line 4)."},
       {2, 3, {{"PORT002", 6}, {"PCOM002", 9}},
        "The working data file is damaged: 2 records could not be read (PORT002 on line 6, PCOM002 on line 9) and 3 "
        "are missing."},

@@ -139,6 +139,27 @@ TEST(Properties, ComboAndTwoChoiceForms) {
   EXPECT_EQ(CDev_Parent::GetComboIndex(forms[0].item), 0);
 }
 
+// A choice is read back by its exact text first: options that differ in letter case alone are both
+// read as themselves; a text in another case reads as the one option it folds to, and as none where
+// it folds to several.
+TEST(Properties, AChoiceIsReadBackByItsExactTextFirst) {
+  const Lines pin = {"P00", "TxD0", "TXD0", "SDA0"};
+  const struct {
+    const char* value;
+    int index;
+  } cases[] = {{"TxD0", 1}, {"TXD0", 2}, {"sda0", 3}, {"P00", 0}, {"txd0", -1}, {"RXD0", -1}, {"", -1}};
+  CPropertyGrid grid;
+  CGridProperty* item = grid.AddProperty(CGridProperty::MakeGroup("G"))->AddSubItem(CGridProperty::MakeItem("Function", "", ""));
+  item->SetOptions(pin);
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.value);
+    EXPECT_EQ(OptionIndex(pin, c.value), c.index);
+    item->SetValue(c.value);
+    EXPECT_EQ(item->FindOption(c.value), c.index);
+    EXPECT_EQ(CDev_Parent::GetComboIndex(item), c.index < 0 ? 0 : c.index);
+  }
+}
+
 TEST(Properties, UseAndInterruptSwitchesStoreOnlyTheirOwnFlag) {
   CPropertyGrid grid;
   CGridProperty* g = grid.AddProperty(CGridProperty::MakeGroup("Timer 0"));

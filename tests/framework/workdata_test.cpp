@@ -976,6 +976,43 @@ TEST(WorkData, ANumberFollowedByOtherCharactersCouldNotBeRead) {
   EXPECT_EQ(real, 8.0);
 }
 
+// A record the damage message names as not read is used in part only where the message says so:
+// each named record tells whether what could be read of it was used (the values before one that is
+// no number, those of a line with fewer values, those of a last line cut off, a comment cut where
+// the pin keeps no more); a record of which nothing was used (its first value no number, one that
+// only repeats a record read before) says nothing.
+TEST(WorkData, ARecordToldAsNotReadSaysWhetherItWasUsedInPart) {
+  DeviceFixture f(std::make_unique<CommonDevice>(), "Dev", "DIP", FourPins());
+  f.dev().GetPin(1)->selectedFunction = 1;
+  const std::string saved = f.SavedText();
+  const std::string port1 = "PORT001 1 1 0 0 0";
+  const struct {
+    const char* what;
+    std::string text;
+    std::string tag;
+    bool used;
+  } cases[] = {
+      {"a selection read in part", ReplacedOnce(saved, port1, "PORT001 0.5.5 0 1 1 1"), "PORT001", true},
+      {"a later value that is a word", ReplacedOnce(saved, port1, "PORT001 0 0 1 x 1"), "PORT001", true},
+      {"a unit after the last value", ReplacedOnce(saved, port1, "PORT001 0 0 1 1 1V"), "PORT001", true},
+      {"fewer values", ReplacedOnce(saved, port1, "PORT001 0"), "PORT001", true},
+      {"the last line cut off", saved + "PORT001 0 0 1", "PORT001", true},
+      {"the clock's first value a word", ReplacedOnce(saved, "CLK 0 0", "CLK x 0"), "CLK", false},
+      {"a comment longer than a pin keeps", saved + "PCOM001 " + std::string(200, 'c') + "\n", "PCOM001", true},
+      {"a record the file holds twice", saved + "CLK 1 1 1.0\n", "CLK", false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    WriteFile(f.workFile(), c.text);
+    f.dev().GetPin(1)->selectedFunction = 1;
+    f.dev().LoadProject();
+    EXPECT_EQ(f.dev().lastLoad.unread, 1);
+    ASSERT_EQ(f.dev().lastLoad.unreadLines.size(), 1u);
+    EXPECT_EQ(f.dev().lastLoad.unreadLines[0].tag, c.tag);
+    EXPECT_EQ(f.dev().lastLoad.unreadLines[0].used, c.used);
+  }
+}
+
 // The program never writes a file without records: an empty one (or one of blank lines) is told
 // apart from a file it read, and the device keeps its defaults.
 TEST(WorkData, AFileWithoutAnyRecordIsEmpty) {

@@ -687,9 +687,12 @@ TEST(PropertyGridView, TextTypedOnAListRowSetsTheOptionItNamesOrIsTold) {
       {"clock", "8.0M", "16.0m", -1, "16.0M", ""},
       {"clock", "8.0M", "1", -1, "1.0M", ""},
       {"clock", "8.0M", "4.00", -1, "4.0M", ""},
-      {"clock", "8.0M", "500", -1, "500K", ""},
+      {"clock", "8.0M", "500", -1, "8.0M", clock + ": 500 is not one of the choices; 8.0M was kept."},
+      {"clock", "8.0M", "500K", -1, "500K", ""},
+      {"clock", "8.0M", "16 MHz", -1, "16.0M", ""},
+      {"clock", "8.0M", "2.0 m", -1, "2.0M", ""},
       {"clock", "8.0M", " 2.0M ", -1, "2.0M", ""},
-      {"clock", "8.0M", "0.5", -1, "8.0M", clock + ": 0.5 is not one of the choices; 8.0M was kept."},
+      {"clock", "8.0M", "0.5", -1, "500K", ""},
       {"clock", "8.0M", "M", -1, "8.0M", clock + ": M is not one of the choices; 8.0M was kept."},
       {"clock", "8.0M", "\b", -1, "8.0M", clock + " is empty; 8.0M was kept."},
       {"trigger", "Counter", "tim", -1, "Counter", "Timer 0 Trigger: tim could be Timer or Timer gated; Counter was kept."},
@@ -737,6 +740,71 @@ TEST(PropertyGridView, TextTypedOnAListRowSetsTheOptionItNamesOrIsTold) {
       EXPECT_EQ(told.at(0).at(0).toString().toStdString(), c.told);
     }
   }
+}
+
+// Options that differ only in letter case, as a pin offers them ("TxD0" and "TXD0"): the one typed
+// (and ended with Enter or Tab) or picked from the open list is the one set, in exactly its letters,
+// by one commit; nothing commits again after the editor has closed (Qt would warn of an editor that
+// does not belong to the view).
+TEST(PropertyGridView, AnOptionDifferingOnlyInCaseIsTheOneSetByOneCommit) {
+  static QStringList warned;
+  warned.clear();
+  // The offscreen platform's own notes (no raise(), no keyboard grab) say nothing of the view.
+  const QtMessageHandler before = qInstallMessageHandler([](QtMsgType, const QMessageLogContext&, const QString& text) {
+    if (text.contains("editor") || text.contains("commitData")) warned << text;
+  });
+  const std::vector<std::string> functions = {"P00", "TxD0", "TXD0", "SDA0", "MoSi0"};
+  struct Case {
+    const char* how;
+    const char* value;  // before
+    const char* typed;  // empty: picked from the open list
+    int picked;
+    Qt::Key end;
+    const char* set;
+  } cases[] = {
+      {"typed, Enter", "P00", "TXD0", -1, Qt::Key_Return, "TXD0"},
+      {"typed, Tab", "P00", "TXD0", -1, Qt::Key_Tab, "TXD0"},
+      {"typed, Enter", "TXD0", "TxD0", -1, Qt::Key_Return, "TxD0"},
+      {"typed in another case, Enter", "P00", "sda0", -1, Qt::Key_Return, "SDA0"},
+      {"picked", "P00", "", 2, Qt::Key_Return, "TXD0"},
+      {"picked", "TXD0", "", 1, Qt::Key_Return, "TxD0"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.how) + " " + (*c.typed ? c.typed : functions[static_cast<size_t>(c.picked)].c_str()));
+    GridFixture f;
+    // Focus moves only in an active window: leaving the field is where a second commit came from.
+    f.view.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&f.view));
+    CGridProperty* item = f.AddList("#1   : P00/TxD0/TXD0/SDA0/MoSi0", "Function", c.value, functions);
+    QTreeWidget* tree = f.view.Tree();
+    std::vector<std::string> delivered;
+    QObject::connect(&f.view, &PropertyGridView::propertyEdited, &f.view,
+                     [&](CGridProperty* edited, const QString&) { delivered.push_back(edited->GetValue()); });
+    QPointer<QWidget> editor;
+    if (*c.typed) {
+      editor = TypeOnGridRow(tree, f.view.RowOf(item), c.typed);
+      ASSERT_NE(editor, nullptr);
+      QTest::keyClick(editor->focusProxy() ? editor->focusProxy() : editor.data(), c.end);
+    } else {
+      tree->setFocus();
+      tree->setCurrentItem(f.view.RowOf(item), 0);
+      QTest::keyClick(tree, Qt::Key_Down, Qt::AltModifier);
+      auto* combo = qobject_cast<QComboBox*>(tree->indexWidget(tree->currentIndex()));
+      ASSERT_NE(combo, nullptr);
+      editor = combo;
+      ASSERT_TRUE(combo->view()->isVisible());
+      const QModelIndex at = combo->model()->index(c.picked, 0);
+      combo->view()->setCurrentIndex(at);
+      QTest::mouseClick(combo->view()->viewport(), Qt::LeftButton, {}, combo->view()->visualRect(at).center());
+    }
+    for (int turn = 0; turn < 5; ++turn) QApplication::processEvents();
+    EXPECT_TRUE(editor.isNull() || !editor->isVisible()) << "the editor stayed open";
+    EXPECT_EQ(item->GetValue(), c.set);
+    EXPECT_EQ(delivered, std::vector<std::string>{c.set});
+    EXPECT_TRUE(warned.isEmpty()) << warned.join("\n").toStdString();
+    warned.clear();
+  }
+  qInstallMessageHandler(before);
 }
 
 // Text typed in a list's open drop-down goes into the field, as on the row: the list's own key
