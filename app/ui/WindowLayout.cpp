@@ -1,6 +1,7 @@
 #include "app/ui/WindowLayout.h"
 
 #include <QApplication>
+#include <QBoxLayout>
 #include <QDockWidget>
 #include <QLabel>
 #include <QListWidget>
