@@ -275,11 +275,7 @@ bool OpenProject(std::string_view fileName) {
   return StartProject(fileName, false, device);
 }
 
-namespace {
-int g_projectStarts = 0;
-}  // namespace
-
-int ProjectStarts() { return g_projectStarts; }
+int ProjectStarts() { return currentProject.start; }
 
 bool StartProject(std::string_view name, bool isNew) { return StartProject(name, isNew, currentDevice); }
 
@@ -326,9 +322,8 @@ bool StartProject(std::string_view name, bool isNew, int device) {
                            "with the device's default settings.\nThe file is kept as \"%s\".",
                            files.workData.c_str(), kept->c_str()),
                        MsgIcon::Information);
-  currentProject = {device, files.project, files.workData};
+  currentProject = {device, files.project, files.workData, currentProject.start + 1};
   g_keepBeforeSave.clear();
-  ++g_projectStarts;
   return true;
 }
 
@@ -407,7 +402,7 @@ std::string SaveOpenProject() {
   if (!d) return std::string();
   // The project just made the open one, not yet read: the settings held are another project's,
   // and the new project's file keeps what it has.
-  if (!d->HeldWorkData().empty() && d->HeldWorkData() != workDataFilePath) return std::string();
+  if (d->HeldStart() >= 0 && d->HeldStart() != currentProject.start) return std::string();
   if (!g_keepBeforeSave.empty() && g_keepBeforeSave == workDataFilePath && Present(workDataFilePath)) {
     std::string reason;
     if (!KeepBeside(workDataFilePath, false, reason))

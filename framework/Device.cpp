@@ -760,7 +760,7 @@ void CDev_Parent::EmitPortInitComments() {
 
 bool CDev_Parent::LoadDeviceIntoGrid(CPropertyGrid* grid) {
   LoadProject();
-  heldWorkData_ = workDataFilePath;
+  heldStart_ = currentProject.start;
   if (grid) {
     grid->RemoveAll();
     BuildClockProperties(grid);

@@ -165,10 +165,10 @@ class CDev_Parent {
   // ---- Grid loading and Keil location -------------------------------------------------
   // Reads the open project's working data file into the settings and the grid.
   bool LoadDeviceIntoGrid(CPropertyGrid* grid);
-  // The working data file whose settings this object holds: the one it last read, empty before
-  // it read any. A project switch makes the new project the open one a moment before the device
-  // reads it; in between, these settings are still the other project's.
-  const std::string& HeldWorkData() const { return heldWorkData_; }
+  // The start of a project (currentProject.start) whose settings this object holds: the one it
+  // last read, -1 before it read any. A project switch makes the new project the open one a
+  // moment before the device reads it; in between, these settings are still the other project's.
+  int HeldStart() const { return heldStart_; }
   // A text longer than any path the system allows is no place of a Keil project: the one held
   // stays (the working data file would refuse the longer one, so it would not read back).
   void SetKeilProjectPath(std::string_view text) { SetKeilText(KEIL_prjPath, text); }
@@ -213,7 +213,7 @@ class CDev_Parent {
     std::vector<std::pair<std::string, int>> byName;  // (lowered name, pin), sorted
   };
   mutable SelectionIndex selections_;
-  std::string heldWorkData_;
+  int heldStart_ = -1;
 
  protected:
   // Called for every pin group of "I/O ports" after "Debounce" (or where it would stand) and

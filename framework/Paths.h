@@ -15,6 +15,7 @@ struct CurrentProject {
   int device = -1;          // index in the device table; -1 while none is chosen
   std::string projectFile;  // ".QGX"
   std::string workDataFile; // ".QGW"
+  int start = 0;            // which start of a project this is; each start counts one more
 };
 extern CurrentProject currentProject;
 // The names the rest of the program reads the open project's files by.
