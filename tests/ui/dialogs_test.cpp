@@ -57,6 +57,9 @@ QStringList Entries(QComboBox* box) {
 void WaitForTheWindowManager(QWidget& w) {
   QApplication::processEvents();
   if (QGuiApplication::platformName() == "offscreen") return;
+  // Under load the window's first configure can come after it is exposed: until then it has no
+  // size of its own to judge.
+  (void)QTest::qWaitFor([&w] { return !w.frameGeometry().isEmpty(); }, 3000);
   for (int i = 0; i < 50 && w.frameGeometry() == w.geometry(); ++i) QTest::qWait(20);
   QRect was = w.frameGeometry();
   for (int held = 0, i = 0; held < 4 && i < 60; ++i) {
