@@ -217,6 +217,9 @@ MainWindow::MainWindow(ShellDialogs dialogs, QWidget* parent) : QMainWindow(pare
 }
 
 MainWindow::~MainWindow() {
+  // The grid's items go before the widgets do, and closing the window moves the focus, which
+  // commits an editor still open: the view lets go of them first, and that editor with them.
+  if (gridView_) gridView_->SetModel(nullptr);
   shell_.reset();
   if (ActiveGrid() == &gridModel_) SetActiveGrid(nullptr);
 }
