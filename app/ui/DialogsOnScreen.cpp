@@ -110,6 +110,8 @@ void GiveTheContentRoom(QDialog& dialog, QScrollArea& area, QSize room) {
 
 void FitDialog(QDialog& dialog) {
   if (dialog.isMaximized() || dialog.isFullScreen()) return;
+  // Not sized yet: its sizing is a resize, which fits it then.
+  if (dialog.size().isEmpty()) return;
   const QScreen* screen = dialog.screen();
   if (!screen) return;
   const QMargins frame = ExpectedFrameOf(dialog);
