@@ -400,9 +400,10 @@ void ReportProjectLoad(const CDev_Parent& device) {
 std::string SaveOpenProject() {
   CDev_Parent* d = CurrentDevice();
   if (!d) return std::string();
-  // The project just made the open one, not yet read: the settings held are another project's,
-  // and the new project's file keeps what it has.
-  if (d->HeldStart() >= 0 && d->HeldStart() != currentProject.start) return std::string();
+  // Only settings read for the open project go into its file. The project just made the open one
+  // and not yet read holds another project's settings, or its part's defaults: its file keeps
+  // what it has.
+  if (d->HeldStart() != currentProject.start) return std::string();
   if (!g_keepBeforeSave.empty() && g_keepBeforeSave == workDataFilePath && Present(workDataFilePath)) {
     std::string reason;
     if (!KeepBeside(workDataFilePath, false, reason))

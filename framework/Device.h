@@ -167,7 +167,8 @@ class CDev_Parent {
   bool LoadDeviceIntoGrid(CPropertyGrid* grid);
   // The start of a project (currentProject.start) whose settings this object holds: the one it
   // last read, -1 before it read any. A project switch makes the new project the open one a
-  // moment before the device reads it; in between, these settings are still the other project's.
+  // moment before the device reads it; in between, these settings are another project's, or the
+  // defaults of a part not read at all.
   int HeldStart() const { return heldStart_; }
   // A text longer than any path the system allows is no place of a Keil project: the one held
   // stays (the working data file would refuse the longer one, so it would not read back).

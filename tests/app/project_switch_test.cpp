@@ -232,9 +232,15 @@ TEST(ProjectSwitch, AnEndAtEveryStepSavesEachDeviceOnlyIntoItsOwnFile) {
 
 // An end that comes after the switch has made the new project the open one, but before the device
 // has read it (the dialog's last answer and the end handled in one pass of the event loop): the
-// device object still holds the project that was open, of the same part, and that is never saved
-// into the new project's file.
+// device object holds the project that was open, of the same part, or an earlier project of its
+// own part, or nothing read at all (its defaults), and none of that is saved into the new
+// project's file.
 TEST(ProjectSwitch, AnEndBeforeTheNewProjectIsReadSavesNothingIntoItsFile) {
+  // A listed Ebrel02 project with a setting of its own, which its part's defaults do not hold.
+  const auto ownEbrelProject = [](FolvinProjectOpen& f, const std::string& name) {
+    PutEbrelProject(f, name);
+    f.Put(name + ".QGW", "B_isSingle 0\nPCOM001 " + name + "'s own setting\n");
+  };
   struct Case {
     const char* what;
     std::function<void(FolvinProjectOpen&)> before;
@@ -248,6 +254,23 @@ TEST(ProjectSwitch, AnEndBeforeTheNewProjectIsReadSavesNothingIntoItsFile) {
          f.Put("f7.QGW", "B_isSingle 1\n");
        },
        [](StartDialogModel& m) { Load(m, "f7.QGX"); }, "f7.QGW"},
+      {"a listed project of a part not read in this run", [&](FolvinProjectOpen& f) { ownEbrelProject(f, "e1"); },
+       [](StartDialogModel& m) { Load(m, "e1.QGX"); }, "e1.QGW"},
+      {"a new project of a part not read in this run", nullptr, [](StartDialogModel& m) { New(m, "Ebrel02", "e2"); },
+       "e2.QGW"},
+      {"a listed project of a part read for an earlier project",
+       [&](FolvinProjectOpen& f) {
+         ownEbrelProject(f, "e0");
+         ownEbrelProject(f, "e1");
+         for (const char* project : {"e0.QGX", "f5.QGX"}) {
+           SetStartDialogRunner([project](StartDialogModel& m) { Load(m, project); });
+           EXPECT_TRUE(f.shell.OnNewOrLoadProject()) << project;
+         }
+         // Read back and refreshed in the file mode it holds: saved as it now is.
+         EXPECT_EQ(SaveOpenProject(), "");
+         f.ownBytes = ReadWholeFile(f.P("f5.QGW")).value_or("<missing>");
+       },
+       [](StartDialogModel& m) { Load(m, "e1.QGX"); }, "e1.QGW"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);

@@ -1135,6 +1135,8 @@ TEST_F(SaveFlows, NamesOutsideAsciiAreKeptAsTyped) {
     m.ClickNew();
     ASSERT_TRUE(m.done) << name;
     EXPECT_EQ(projectFilePath, P(name + ".QGX"));
+    Shell shell(nullptr);
+    shell.CreateFrame();
     CurrentDevice()->SetPinComment(1, name);
     EXPECT_EQ(SaveOpenProject(), "");
   }
@@ -1330,6 +1332,8 @@ TEST_F(SaveFlows, ASaveInPlaceCutOffByACrashIsFinishedAndToldAtTheNextOpening) {
     currentDevice = 0;
     deviceTable[0] = FreshDeviceLike(*deviceTable[0]);
     ASSERT_TRUE(StartProject("t6", true));
+    Shell opened(nullptr);
+    opened.CreateFrame();
     CurrentDevice()->SetPinComment(1, oldComment);
     ASSERT_EQ(SaveOpenProject(), "");
     const std::string old = Text("t6.QGW");

@@ -36,6 +36,7 @@ struct UnsavedFixture {
   std::string failure;
 
   UnsavedFixture() {
+    f.Load();
     f.dev().SetPinComment(1, "kept among the records");
     fs::create_directory(f.workFile());
     failure = SaveOpenProject();
