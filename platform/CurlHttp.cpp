@@ -198,6 +198,20 @@ struct Exchange {
   BodyReader reader;
 };
 
+// A field line is a name (a token) with the colon right after it. A line with no name before its
+// colon, or blanks between the name and the colon, libcurl keeps as a field of a name of its own
+// and does not act on: "Transfer-Encoding : chunked" beside a length leaves libcurl reading the
+// length and handing on the chunks' framing as the body, while a reader on the path that drops
+// the blanks reads chunks.
+bool IsFieldLine(std::string_view line) {
+  const size_t colon = line.find(':');
+  if (colon == 0 || colon == std::string_view::npos) return false;
+  return std::all_of(line.begin(), line.begin() + static_cast<std::ptrdiff_t>(colon), [](char c) {
+    return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') ||
+           std::string_view("!#$%&'*+-.^_`|~").find(c) != std::string_view::npos;
+  });
+}
+
 size_t OnHeadLine(char* data, size_t size, size_t count, void* user) {
   auto& x = *static_cast<Exchange*>(user);
   const size_t n = size * count;
@@ -220,6 +234,11 @@ size_t OnHeadLine(char* data, size_t size, size_t count, void* user) {
   }
   if (!firstLine && (line.starts_with(' ') || line.starts_with('\t'))) {
     x.badFraming = "the answer's head has a line folded onto the one before it";
+    return 0;
+  }
+  if (!firstLine && !line.empty() && !IsFieldLine(line)) {
+    x.badFraming = std::string(x.headWhole ? "the answer's trailer" : "the answer's head") +
+                   " has a field without a plain name right before its colon";
     return 0;
   }
   if (!line.empty()) return n;
@@ -363,7 +382,8 @@ HttpResult CurlHttpGet(std::string_view url, size_t maxBytes, int timeoutMs, con
     }
     // libcurl keeps each field of a head or a trailer before it hands the line on, and refuses,
     // with its word for a bad argument, a line it can't keep: one folded onto the status line,
-    // where there is no field to fold onto, or a proxy's or a trailer's line without a name.
+    // where there is no field to fold onto, or a line without a colon. (A line with a colon but no
+    // plain name before it libcurl keeps; OnHeadLine refuses it.)
     if (rc == CURLE_BAD_FUNCTION_ARGUMENT && x.headBegun && x.badFraming.empty())
       x.badFraming = "the answer's head or trailer has a line that is neither a field nor the rest of one";
     if (!x.badFraming.empty()) {

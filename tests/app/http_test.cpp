@@ -720,6 +720,13 @@ TEST_F(CurlHttp, BadlyFramedAnswersAreRefused) {
   const std::string otherVersion = "the answer's status line names an HTTP version the connection does not speak";
   const std::string lengthAndChunks = "the answer tells its length both as a number and in chunks";
   const std::string notAField = "the answer's head or trailer has a line that is neither a field nor the rest of one";
+  const std::string noName = "the answer's head has a field without a plain name right before its colon";
+  const std::string trailerNoName = "the answer's trailer has a field without a plain name right before its colon";
+  // Chunks whose coding a reader that drops the blank before the colon takes, and libcurl does
+  // not: it reads the length, and would hand on "5\r\nhe".
+  const std::string blankBeforeColon =
+      "HTTP/1.1 200 OK\r\nTransfer-Encoding : chunked\r\nContent-Length: 5\r\n\r\n5\r\nhello\r\n0\r\n\r\n";
+  const std::string nameless = "HTTP/1.1 200 OK\r\n: v\r\nContent-Length: 5\r\n\r\nhello";
   const std::string foldedChunked =
       "HTTP/1.1 200 OK\r\nTransfer-Encoding:\r\n chunked\r\n\r\n5\r\nhello\r\n0\r\n\r\n";
   // A length that takes in the chunks' framing and stops short of their end: a reader of the length
@@ -776,6 +783,35 @@ TEST_F(CurlHttp, BadlyFramedAnswersAreRefused) {
       {"a trailer's line without a name",
        "HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked\r\n\r\n5\r\nhello\r\n0\r\nX-Sum\r\n\r\n", kPlain,
        SecureEnd::TlsClose, notAField},
+      {"a blank before a field's colon", blankBeforeColon, kPlain, SecureEnd::TlsClose, noName},
+      {"https, a blank before a field's colon", blankBeforeColon, kSecure, SecureEnd::TlsClose, noName},
+      {"a web proxy's answer, a blank before a field's colon", blankBeforeColon, kPlain, SecureEnd::TlsClose, noName,
+       Via::WebProxy},
+      {"through a tunnel, a blank before a field's colon", blankBeforeColon, kSecure, SecureEnd::TlsClose, noName,
+       Via::Tunnel},
+      {"a tab before a field's colon",
+       "HTTP/1.1 200 OK\r\nTransfer-Encoding\t: chunked\r\nContent-Length: 5\r\n\r\n5\r\nhello\r\n0\r\n\r\n", kPlain,
+       SecureEnd::TlsClose, noName},
+      {"a field without a name", nameless, kPlain, SecureEnd::TlsClose, noName},
+      {"https, a field without a name", nameless, kSecure, SecureEnd::TlsClose, noName},
+      {"a web proxy's answer, a field without a name", nameless, kPlain, SecureEnd::TlsClose, noName, Via::WebProxy},
+      {"through a tunnel, a field without a name", nameless, kSecure, SecureEnd::TlsClose, noName, Via::Tunnel},
+      {"an interim answer, a field without a name",
+       "HTTP/1.1 100 Continue\r\n: v\r\n\r\nHTTP/1.1 200 OK\r\nContent-Length: 5\r\n\r\nhello", kPlain,
+       SecureEnd::TlsClose, noName},
+      {"a tunnel's answer, a field without a name", "", kSecure, SecureEnd::TlsClose, noName, Via::Tunnel,
+       "HTTP/1.1 200 Connection established\r\n: v\r\n\r\n"},
+      {"a tunnel's answer, a blank before a field's colon", "", kSecure, SecureEnd::TlsClose, noName, Via::Tunnel,
+       "HTTP/1.1 200 Connection established\r\nX-Note : a\r\n\r\n"},
+      {"a trailer's field without a name",
+       "HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked\r\n\r\n5\r\nhello\r\n0\r\n: v\r\n\r\n", kPlain,
+       SecureEnd::TlsClose, trailerNoName},
+      {"https, a trailer's field without a name",
+       "HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked\r\n\r\n5\r\nhello\r\n0\r\n: v\r\n\r\n", kSecure,
+       SecureEnd::TlsClose, trailerNoName},
+      {"a blank before a trailer field's colon",
+       "HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked\r\n\r\n5\r\nhello\r\n0\r\nX-Sum : 1\r\n\r\n", kPlain,
+       SecureEnd::TlsClose, trailerNoName},
       {"cut right after the status line", "HTTP/1.1 200 OK\r\n", kPlain, SecureEnd::TlsClose, cut},
       {"https, cut right after the status line", "HTTP/1.1 200 OK\r\n", kSecure, SecureEnd::TlsClose, cut},
       {"https, cut by a bare close after the status line", "HTTP/1.1 200 OK\r\n", kSecure, SecureEnd::BareClose,
@@ -858,7 +894,8 @@ TEST_F(CurlHttp, BadlyFramedAnswersAreRefused) {
 }
 
 // Heads the damage checks must still take: lines ended by a LF alone, blanks and tabs inside a
-// value, an empty value, a trailer after the chunks; over http and https.
+// value, an empty value, a name of every sign a name may hold, a trailer after the chunks; over
+// http and https.
 TEST_F(CurlHttp, WellFormedHeadsStillArrive) {
   const CurlHttpOptions trusting{StandInCertificateFile()};
   struct Case {
@@ -868,6 +905,8 @@ TEST_F(CurlHttp, WellFormedHeadsStillArrive) {
       {"LF line ends", "HTTP/1.1 200 OK\nContent-Length: 5\nX-Note: a\n\nhello"},
       {"blanks and tabs inside a value, an empty value",
        "HTTP/1.1 200 OK\r\nX-Note: a \t b\t\r\nX-Empty:\r\nContent-Length: 5\r\n\r\nhello"},
+      {"a name of every sign a name may hold",
+       "HTTP/1.1 200 OK\r\nx-Z09!#$%&'*+-.^_`|~:v\r\nContent-Length: 5\r\n\r\nhello"},
       {"a trailer", "HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked\r\n\r\n5\r\nhello\r\n0\r\nX-Sum: 1\r\n\r\n"},
       {"HTTP/1.0 with a length", "HTTP/1.0 200 OK\r\nContent-Length: 5\r\n\r\nhello"},
   };
