@@ -1769,6 +1769,61 @@ TEST(SaveInPlaceTurn, AFileWhoseACLIsAtTheFileSystemsLimitIsSavedInPlaceOrToldWh
   }
 }
 
+// A save in place whose turn needs an ACL of its own (bob's file, which alice writes by an entry of
+// its ACL), killed before each of its calls in turn until the turn has its name, or each of them
+// failing with EIO or ENOSPC (the turn's ACL refused for room among them): the file holds the old
+// text whole or the new one, a failed save says why, and alice's next save takes up whatever turn
+// the first one left and goes through.
+TEST(SaveInPlaceTurn, ATurnWhoseMakingIsCutOffOrFailsHoldsNothingUp) {
+  const std::set<long> calls{SYS_openat, SYS_flock, SYS_dup, SYS_newfstatat, SYS_fstat, SYS_statx,
+                                 SYS_getgroups, SYS_fchown, SYS_fsetxattr, SYS_fremovexattr, SYS_fchmod,
+                                 SYS_fcntl, SYS_renameat2, SYS_unlinkat, SYS_close, SYS_getdents64};
+  struct Fate {
+    const char* what;
+    CallFate fate;
+  };
+  const Fate fates[] = {{"killed before", {CallFate::kKill, 0}},
+                        {"EIO at", {CallFate::kFail, EIO}},
+                        {"ENOSPC at", {CallFate::kFail, ENOSPC}}};
+  for (const Fate& f : fates) {
+    int faults = 0;
+    for (int n = 1;; ++n) {
+      SCOPED_TRACE(std::string(f.what) + " the turn's call " + std::to_string(n));
+      TempDir dir;
+      const std::string folder = FolderForAll(dir, "shared", 01777);
+      const std::string path = folder + "/x.txt", turn = path + ".lock~";
+      Put(path, kOld);
+      ASSERT_EQ(chown(path.c_str(), kBob, kBob), 0);
+      const std::string acl =
+          PosixAclBytes({{0x01, 6, ~0u}, {0x02, 6, kAlice}, {0x04, 4, ~0u}, {0x10, 6, ~0u}, {0x20, 4, ~0u}});
+      if (setxattr(path.c_str(), "system.posix_acl_access", acl.data(), acl.size(), 0) != 0)
+        GTEST_SKIP() << "the file system refuses ACLs: " << SystemReason(errno);
+      // The save's calls until the turn has its name.
+      bool named = false, faulted = false;
+      int seen = 0;
+      ChildResult r = RunTraced([] { BecomeUser(kAlice); }, [&](std::string& out) { out = Save(path, kNew); },
+                                [&](int, long number) {
+                                  named = named || fs::exists(turn);
+                                  if (named || faulted || !calls.count(number) || ++seen < n) return CallFate{};
+                                  faulted = true;
+                                  return f.fate;
+                                });
+      if (r.exitCode == 78) GTEST_SKIP() << "tracing a child is not possible here";
+      if (!faulted) break;
+      ++faults;
+      const std::string now = Text(path);
+      EXPECT_TRUE(now == kOld || now == kNew) << now.size() << " bytes";
+      if (r.exited && r.output != "written") {
+        EXPECT_NE(r.output, "") << "failed without a reason";
+      }
+      EXPECT_EQ(As(kAlice, {}, [&] { return Save(path, "again\n"); }), "written");
+      EXPECT_EQ(Text(path), "again\n");
+      ASSERT_LT(n, 200);
+    }
+    EXPECT_GT(faults, 5);
+  }
+}
+
 // Her earlier save's text, after a save that met its journal: kept whole among her records, or
 // still the new text of that save's journal.
 bool EarlierTextKept(uid_t maker) {
