@@ -7,6 +7,7 @@
 #include <dirent.h>
 #include <endian.h>
 #include <fcntl.h>
+#include <grp.h>
 #include <linux/posix_acl.h>
 #include <linux/posix_acl_xattr.h>
 #include <pwd.h>
@@ -61,15 +62,21 @@ namespace fs = std::filesystem;
 //
 // Every writer of a file in place (a save, and the finishing or retiring of a cut-off one) takes
 // the file's turn the same way, one at a time: a write lock on the turn's own file beside the
-// file, "<name>.lock~", made for the turn and removed after it. Only the file's writers may open
-// that file at all (it is readable by nobody, writable by its maker, by the file's group where
-// that group writes the file, by everyone where everyone does, and, through an ACL of its own, by
-// every user and group the file's ACL lets write it, and by the file's owner), so nothing a reader
-// locks, the file or the folder, holds a writer up or lets two in at once. A file at that name that no writer
-// of the file made is passed over for a name of the turn's own ("<name>.lock~" and 16 hex digits),
-// so every writer, holding its own, also looks for any other writer's at such a name and waits
-// while one is held. A turn left by a writer that was killed is held by nobody: the next writer
-// takes it up. A file system without locks is written all the same.
+// file, "<name>.lock~", made for the turn and removed after it. Who may write the file is one
+// rule, read once from its mode and its ACL as the system reads them (its owner, the users its ACL
+// names, the groups a user is in, the others, the ACL's mask), and only the file's writers by that
+// rule may open the turn's file at all: it is readable by nobody, writable by its maker, and its
+// mode and an ACL of its own give write to everyone else the file's rule lets write it and deny it
+// by name to everyone the file's rule denies by name. So nothing a reader locks, the file or the
+// folder, holds a writer up or lets two in at once. A turn counts only where its owner may write
+// the file by that rule, his groups as the system's lists of users and groups give them (its group
+// says nothing: a folder's set-group-id bit gives anyone's file the folder's group); any other file
+// at that name, locked or not, is passed over for a name of the turn's own ("<name>.lock~" and 16
+// hex digits), so every writer, holding its own, also looks for any other writer's at such a name
+// and waits while one is held. A turn left by a writer that was killed is held by nobody: the next
+// writer takes it up. One made before a writer was added to the file's rule is closed to her, and
+// she can't tell whether it still runs: her save, once it has waited, names it and whose it is. A
+// file system without locks is written all the same.
 constexpr std::string_view kOldSuffix = ".old~";
 constexpr std::string_view kTurnSuffix = ".lock~";
 // Where earlier versions kept their journals, beside the file: evidence only, told and left.
@@ -334,62 +341,169 @@ std::vector<AclEntry> AclEntries(const std::string& acl) {
   return out;
 }
 
-// Who may write a file, by its mode and its ACL (whose entries' write bits the mask limits).
-struct Writers {
+// Who may write a file, read once from its mode and its ACL, as the system decides it: its owner
+// by the owner's entry; a user its ACL names by his entry; anyone in a group the file names (its
+// own group, or one its ACL names) by those groups' entries, any one of which may let him; anyone
+// else by the others' entry. The ACL's mask limits all but the owner's and the others' entries.
+struct Rule {
   uid_t owner = 0;
   gid_t group = 0;
   bool ownerMay = false, groupMay = false, othersMay = false;
-  std::vector<uid_t> users;   // named in the ACL
-  std::vector<gid_t> groups;  // named in the ACL
+  // Named in the ACL, sorted by id: whether each may write.
+  std::vector<std::pair<uint32_t, bool>> users, groups;
 };
+
+Rule RuleOf(const std::string& acl, const struct stat& st) {
+  Rule r;
+  r.owner = st.st_uid;
+  r.group = st.st_gid;
+  r.ownerMay = (st.st_mode & S_IWUSR) != 0;
+  r.groupMay = (st.st_mode & S_IWGRP) != 0;
+  r.othersMay = (st.st_mode & S_IWOTH) != 0;
+  const std::vector<AclEntry> entries = AclEntries(acl);
+  if (entries.empty()) return r;
+  bool mask = true;
+  for (const AclEntry& e : entries) {
+    const bool writes = (e.perm & ACL_WRITE) != 0;
+    if (e.tag == ACL_USER_OBJ) r.ownerMay = writes;
+    if (e.tag == ACL_GROUP_OBJ) r.groupMay = writes;
+    if (e.tag == ACL_OTHER) r.othersMay = writes;
+    if (e.tag == ACL_MASK) mask = writes;
+    if (e.tag == ACL_USER) r.users.emplace_back(e.id, writes);
+    if (e.tag == ACL_GROUP) r.groups.emplace_back(e.id, writes);
+  }
+  r.groupMay = r.groupMay && mask;
+  for (auto* named : {&r.users, &r.groups}) {
+    for (auto& entry : *named) entry.second = entry.second && mask;
+    std::sort(named->begin(), named->end());
+  }
+  return r;
+}
+
+// The rule of an open file (`fd` -1: by its mode alone).
+Rule FileRule(int fd, const struct stat& st) { return RuleOf(fd >= 0 ? AccessAcl(fd) : std::string(), st); }
 
 template <typename List, typename Id>
 bool Has(const List& list, Id id) {
   return std::find(list.begin(), list.end(), id) != list.end();
 }
 
-Writers WritersOf(int fd, const struct stat& st) {
-  Writers w;
-  w.owner = st.st_uid;
-  w.group = st.st_gid;
-  w.ownerMay = (st.st_mode & S_IWUSR) != 0;
-  w.groupMay = (st.st_mode & S_IWGRP) != 0;
-  w.othersMay = (st.st_mode & S_IWOTH) != 0;
-  const std::vector<AclEntry> acl = AclEntries(fd >= 0 ? AccessAcl(fd) : std::string());
-  if (acl.empty()) return w;
-  bool groupObj = false, mask = true;
-  for (const AclEntry& e : acl) {
-    const bool writes = (e.perm & ACL_WRITE) != 0;
-    if (e.tag == ACL_GROUP_OBJ) groupObj = writes;
-    if (e.tag == ACL_MASK) mask = writes;
-    if (e.tag == ACL_USER && writes) w.users.push_back(static_cast<uid_t>(e.id));
-    if (e.tag == ACL_GROUP && writes) w.groups.push_back(static_cast<gid_t>(e.id));
+// Whether the named entries `list` name `id`; where they do, `may` says what the entry gives.
+bool Named(const std::vector<std::pair<uint32_t, bool>>& list, uint32_t id, bool* may = nullptr) {
+  const auto at = std::lower_bound(list.begin(), list.end(), std::make_pair(id, false));
+  if (at == list.end() || at->first != id) return false;
+  if (may) *may = at->second;
+  return true;
+}
+bool NamesGroup(const Rule& r, gid_t gid) { return gid == r.group || Named(r.groups, gid); }
+// Whether an entry of the group `gid` lets its members write.
+bool GroupMay(const Rule& r, gid_t gid) {
+  bool may = false;
+  return (gid == r.group && r.groupMay) || (Named(r.groups, gid, &may) && may);
+}
+// Whether everyone the rule does not name may write, whatever groups he is in: the others may,
+// and no group's entry denies it.
+bool AnyoneMay(const Rule& r) {
+  return r.othersMay && r.groupMay &&
+         std::none_of(r.groups.begin(), r.groups.end(), [](const auto& g) { return !g.second; });
+}
+
+// The groups a user is in, as the system's lists of users and groups give them at his login; this
+// process's own for its own user. Unknown for a user the list of users does not hold.
+std::optional<std::vector<gid_t>> GroupsOf(uid_t uid) {
+  std::vector<gid_t> groups;
+  if (uid == geteuid()) {
+    groups.resize(static_cast<size_t>(std::max(0, getgroups(0, nullptr))));
+    groups.resize(static_cast<size_t>(std::max(0, getgroups(static_cast<int>(groups.size()), groups.data()))));
+    groups.push_back(getegid());
+    return groups;
   }
-  w.groupMay = groupObj && mask;
-  if (!mask) w.users.clear(), w.groups.clear();
-  return w;
+  struct passwd pw {}, *found = nullptr;
+  std::vector<char> buf(16384);
+  if (getpwuid_r(uid, &pw, buf.data(), buf.size(), &found) != 0 || !found || !found->pw_name) return std::nullopt;
+  for (int count = 64, tries = 0; tries < 8; ++tries) {
+    groups.resize(static_cast<size_t>(count));
+    const int room = count;
+    if (getgrouplist(found->pw_name, found->pw_gid, groups.data(), &count) >= 0) {
+      groups.resize(static_cast<size_t>(std::max(0, count)));
+      return groups;
+    }
+    count = std::max(count, 2 * room);
+  }
+  return std::nullopt;
 }
 
-bool WritingGroup(const Writers& w, gid_t gid) { return (gid == w.group && w.groupMay) || Has(w.groups, gid); }
-bool WritingUser(const Writers& w, uid_t uid) {
-  return (uid == w.owner && w.ownerMay) || Has(w.users, uid) || w.othersMay;
+// Whether the user may write the file by its rule: the one question every judging of a turn asks.
+// Where his groups are unknown, only where he may whatever groups he is in.
+bool MayWrite(const Rule& r, uid_t uid) {
+  if (uid == r.owner) return r.ownerMay;
+  bool may = false;
+  if (Named(r.users, uid, &may)) return may;
+  const std::optional<std::vector<gid_t>> groups = GroupsOf(uid);
+  if (!groups) return AnyoneMay(r);
+  bool inOne = false;
+  for (gid_t g : *groups) {
+    if (GroupMay(r, g)) return true;
+    inOne = inOne || NamesGroup(r, g);
+  }
+  return !inOne && r.othersMay;
 }
 
-// The ACL a turn's file made by this process with the group `gid` is given: write, and nothing
-// else, for every writer of the file the mode alone can't name (a user or group its ACL names, its
-// owner, its group where the turn could not be given it); "" where the mode names them all. So
-// every writer can take up a turn whose writer is gone, and nobody else can open it.
-std::string TurnAcl(const Writers& w, gid_t gid) {
-  std::vector<uint32_t> users, groups;
-  for (uid_t u : w.users)
-    if (u != geteuid() && !Has(users, u)) users.push_back(u);
-  if (w.ownerMay && w.owner != geteuid() && !Has(users, w.owner)) users.push_back(w.owner);
-  for (gid_t g : w.groups)
-    if (g != gid && !Has(groups, g)) groups.push_back(g);
-  if (w.groupMay && w.group != gid && !Has(groups, w.group)) groups.push_back(w.group);
-  if (users.empty() && groups.empty()) return {};
-  std::sort(users.begin(), users.end());
-  std::sort(groups.begin(), groups.end());
+// The rule a turn's file made by this process with the group `gid` is given: write, for everyone
+// the file's rule lets write it and nobody else. The file's owner and the users its ACL names are
+// named as the file's rule treats them, and so are its groups (but the turn's own); entries that
+// say no more than the others' entry says are left out: a writer's where anyone the file does not
+// name may write it, one that denies where nobody gets in by a group or as one of the others. And
+// the owner's where `withOwner` is false (a shorter ACL: an owner mostly saves by replacing the
+// file, and takes no turn).
+Rule TurnRule(const Rule& file, gid_t gid, bool withOwner) {
+  Rule t;
+  t.owner = geteuid();
+  t.group = gid;
+  t.ownerMay = true;
+  const bool anyone = AnyoneMay(file);
+  t.groupMay = GroupMay(file, gid) || anyone;
+  t.othersMay = file.othersMay;
+  // Sorted by id, each named once.
+  auto sorted = [](std::vector<std::pair<uint32_t, bool>>& list) {
+    std::sort(list.begin(), list.end());
+    list.erase(std::unique(list.begin(), list.end(), [](const auto& a, const auto& b) { return a.first == b.first; }),
+               list.end());
+  };
+  auto group = [&](gid_t g) {
+    const bool may = GroupMay(file, g);
+    if (g != gid && (may ? !anyone : file.othersMay)) t.groups.emplace_back(g, may);
+  };
+  group(file.group);
+  for (const auto& g : file.groups) group(g.first);
+  sorted(t.groups);
+  const bool open = t.othersMay || t.groupMay ||
+                    std::any_of(t.groups.begin(), t.groups.end(), [](const auto& g) { return g.second; });
+  auto user = [&](uid_t u, bool may) {
+    if (u != t.owner && (may ? !anyone : open)) t.users.emplace_back(u, may);
+  };
+  if (withOwner || !file.ownerMay) user(file.owner, file.ownerMay);
+  for (const auto& u : file.users)
+    if (u.first != file.owner) user(u.first, u.second);
+  sorted(t.users);
+  return t;
+}
+
+// A turn's rule where the file system holds no ACLs: by the mode alone, and where that can't deny
+// whom the rule's named entries deny, open to its maker alone.
+Rule ByModeAlone(Rule t) {
+  auto denies = [](const auto& list) {
+    return std::any_of(list.begin(), list.end(), [](const auto& e) { return !e.second; });
+  };
+  if (denies(t.users) || denies(t.groups)) t.groupMay = t.othersMay = false;
+  t.users.clear();
+  t.groups.clear();
+  return t;
+}
+
+// A turn's rule as an ACL, write only; "" where it names nobody (its mode says it all).
+std::string AclOf(const Rule& t) {
+  if (t.users.empty() && t.groups.empty()) return {};
   std::string out;
   auto add = [&](unsigned tag, bool write, uint32_t id) {
     posix_acl_xattr_entry e {};
@@ -402,39 +516,58 @@ std::string TurnAcl(const Writers& w, gid_t gid) {
   head.a_version = htole32(POSIX_ACL_XATTR_VERSION);
   out.append(reinterpret_cast<const char*>(&head), sizeof head);
   add(ACL_USER_OBJ, true, ACL_UNDEFINED_ID);
-  for (uint32_t u : users) add(ACL_USER, true, u);
-  add(ACL_GROUP_OBJ, WritingGroup(w, gid), ACL_UNDEFINED_ID);
-  for (uint32_t g : groups) add(ACL_GROUP, true, g);
+  for (const auto& u : t.users) add(ACL_USER, u.second, u.first);
+  add(ACL_GROUP_OBJ, t.groupMay, ACL_UNDEFINED_ID);
+  for (const auto& g : t.groups) add(ACL_GROUP, g.second, g.first);
   add(ACL_MASK, true, ACL_UNDEFINED_ID);
-  add(ACL_OTHER, w.othersMay, ACL_UNDEFINED_ID);
+  add(ACL_OTHER, t.othersMay, ACL_UNDEFINED_ID);
   return out;
 }
 
 // Whether what is at a turn's name may be a writer's turn of the file: a regular file, its only
 // name, empty and readable by nobody (as a turn's file is made, so no file of anyone's that holds
-// anything is ever taken up and removed as one), made by one of the file's writers (its owner, a
-// user its ACL names, or its group where that is a group that writes the file). Anything else is
-// passed over. Who else may open it is seen once it is open (OpensToWritersOnly): where the
-// mode's group bits are an ACL's mask, they say nothing of the group.
-bool MayBeATurn(const Writers& w, const struct stat& at) {
+// anything is ever taken up and removed as one), whose owner may write the file. Anything else is
+// passed over, whoever else may open it and whatever group it has (a folder's set-group-id bit
+// gives anyone's file the folder's group). Who else may open it is seen once it is open
+// (OpensToWritersOnly).
+bool MayBeATurn(const Rule& file, const struct stat& at) {
   if (!S_ISREG(at.st_mode) || at.st_nlink != 1 || at.st_size != 0 || (at.st_mode & 07555) != 0) return false;
-  if ((at.st_mode & 0007) != 0 && !w.othersMay) return false;
-  return at.st_uid == geteuid() || at.st_uid == w.owner || WritingUser(w, at.st_uid) || WritingGroup(w, at.st_gid);
+  if ((at.st_mode & 0007) != 0 && !file.othersMay) return false;
+  return MayWrite(file, at.st_uid);
 }
 
-// Whether nobody but the file's writers may open the turn's file `fd` (`at`), by its mode or its ACL.
-bool OpensToWritersOnly(const Writers& w, int fd, const struct stat& at) {
-  const std::vector<AclEntry> acl = AclEntries(AccessAcl(fd));
-  if (acl.empty()) return (at.st_mode & 0070) == 0 || WritingGroup(w, at.st_gid);
-  for (const AclEntry& e : acl) {
+// Whether nobody but the file's writers may open the turn's file `fd` (`at`), by its mode or its
+// ACL, and nobody may read it: every user its ACL lets write may write the file; every group it
+// lets write lets its members write the file (or anyone may who is in no group the file denies);
+// the others only where the file lets them, and where the turn names every group the file denies.
+// And where anyone gets in by a group or as one of the others, it denies by name everyone the
+// file denies by name.
+bool OpensToWritersOnly(const Rule& file, int fd, const struct stat& at) {
+  const std::string acl = AccessAcl(fd);
+  for (const AclEntry& e : AclEntries(acl))
     if ((e.perm & ~static_cast<unsigned>(ACL_WRITE)) != 0) return false;
-    if ((e.perm & ACL_WRITE) == 0) continue;
-    if ((e.tag == ACL_USER && !WritingUser(w, static_cast<uid_t>(e.id))) ||
-        (e.tag == ACL_GROUP_OBJ && !WritingGroup(w, at.st_gid) && !w.othersMay) ||
-        (e.tag == ACL_GROUP && !WritingGroup(w, static_cast<gid_t>(e.id)) && !w.othersMay) ||
-        (e.tag == ACL_OTHER && !w.othersMay))
-      return false;
+  const Rule turn = RuleOf(acl, at);
+  for (const auto& u : turn.users)
+    if (u.second && !MayWrite(file, u.first)) return false;
+  auto groupMay = [&](gid_t g) { return GroupMay(file, g) || AnyoneMay(file); };
+  if (turn.groupMay && !groupMay(turn.group)) return false;
+  for (const auto& g : turn.groups)
+    if (g.second && !groupMay(g.first)) return false;
+  if (turn.othersMay) {
+    if (!file.othersMay || (!file.groupMay && !NamesGroup(turn, file.group))) return false;
+    for (const auto& g : file.groups)
+      if (!g.second && !NamesGroup(turn, g.first)) return false;
   }
+  if (!turn.othersMay && !turn.groupMay &&
+      std::none_of(turn.groups.begin(), turn.groups.end(), [](const auto& g) { return g.second; }))
+    return true;
+  auto deniedByName = [&](uid_t u) {
+    bool may = true;
+    return u != turn.owner && Named(turn.users, u, &may) && !may;
+  };
+  if (!file.ownerMay && !deniedByName(file.owner)) return false;
+  for (const auto& u : file.users)
+    if (!u.second && u.first != file.owner && !deniedByName(u.first)) return false;
   return true;
 }
 
@@ -453,14 +586,15 @@ Locked LockWhole(int fd) {
 }
 
 // What a writer's turn file at `name` is, opened for writing: nothing there (or not a turn), a
-// turn running (or one this process may not open), or one left by a killed writer, now held here.
-enum class Found { kNone, kRunning, kTaken };
-Found TakeUp(int folder, const std::string& name, const Writers& w, Fd& fd, struct stat& st) {
-  if (fstatat(folder, name.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0 || !MayBeATurn(w, st)) return Found::kNone;
+// turn running, one this process may not open (it may be running: the file's writers have changed
+// since it was made, say), or one left by a killed writer, now held here.
+enum class Found { kNone, kRunning, kShut, kTaken };
+Found TakeUp(int folder, const std::string& name, const Rule& file, Fd& fd, struct stat& st) {
+  if (fstatat(folder, name.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0 || !MayBeATurn(file, st)) return Found::kNone;
   fd.Reset(openat(folder, name.c_str(), O_WRONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC));
-  if (!fd) return errno == ENOENT ? Found::kNone : Found::kRunning;
+  if (!fd) return errno == ENOENT ? Found::kNone : errno == EACCES || errno == EPERM ? Found::kShut : Found::kRunning;
   struct stat opened {};
-  if (fstat(fd.get(), &opened) != 0 || !SameFile(opened, st) || !OpensToWritersOnly(w, fd.get(), opened))
+  if (fstat(fd.get(), &opened) != 0 || !SameFile(opened, st) || !OpensToWritersOnly(file, fd.get(), opened))
     return Found::kNone;
   if (LockWhole(fd.get()) != Locked::kHad) return Found::kRunning;
   // Held now: still the file at the name (a writer removes its turn's name before letting go).
@@ -468,6 +602,17 @@ Found TakeUp(int folder, const std::string& name, const Writers& w, Fd& fd, stru
   return fstatat(folder, name.c_str(), &now, AT_SYMLINK_NOFOLLOW) == 0 && SameFile(now, st) ? Found::kTaken
                                                                                           : Found::kNone;
 }
+
+std::string OwnerText(uid_t uid);
+
+// A turn this process may not open, which it waited for: by name, and whose it is.
+struct Shut {
+  std::string name;
+  uid_t owner = 0;
+};
+
+// Too long an ACL for the file system to hold for one file.
+bool TooLong(int error) { return error == ENOSPC || error == E2BIG || error == ERANGE; }
 
 // The file's turn (see the top of this file), held while the object lives.
 class Turn {
@@ -480,21 +625,23 @@ class Turn {
   // Waits a little while for another writer's turn of the file (open as `file`) to end.
   bool Take(const Target& t, const std::string& path, int file, const struct stat& st, Failure& why) {
     folder_.Reset(dup(t.folder.get()));
-    const Writers w = WritersOf(file, st);
+    const Rule rule = FileRule(file, st);
     const std::string plain = NameBeside(t.name, kTurnSuffix, NAME_MAX);
     for (int waited = 0;;) {
       Fd fd;
       struct stat there {};
       bool running = false;
-      switch (TakeUp(folder_.get(), plain, w, fd, there)) {
+      std::optional<Shut> shut;
+      switch (TakeUp(folder_.get(), plain, rule, fd, there)) {
         case Found::kTaken: Hold(std::move(fd), plain, there); break;
+        case Found::kShut: shut = Shut{plain, there.st_uid}; [[fallthrough]];
         case Found::kRunning: running = true; break;
         case Found::kNone: {
           // Free, or something no writer of the file made there: this turn's own file, under a
           // name of its own where that one is taken.
           const bool free = fstatat(folder_.get(), plain.c_str(), &there, AT_SYMLINK_NOFOLLOW) != 0 && errno == ENOENT;
           const std::string name = free ? plain : NameBeside(t.name, std::string(kTurnSuffix) + RandomPart(), NAME_MAX);
-          if (!Make(t, path, w, name, why)) {
+          if (!Make(t, path, rule, name, why)) {
             if (why.error != EEXIST) return false;
             running = true;  // another writer took the name meanwhile
           }
@@ -503,7 +650,7 @@ class Turn {
       }
       if (!running) {
         bool listed = false;
-        running = OtherHeld(t, w, listed);
+        running = OtherHeld(t, rule, listed, shut);
         if (!listed) {
           Release();
           return why = Failure{errno, Fmt("%s: the folder %s may not be read, so saves in place there could not take "
@@ -514,7 +661,17 @@ class Turn {
         if (!running) return true;
         Release();
       }
-      if (waited >= kLockWaitMs) return why = Refused(kBusyReason), false;
+      if (waited >= kLockWaitMs) {
+        if (!shut) return why = Refused(kBusyReason), false;
+        // Only a writer that may open a turn can tell a running one from one left behind: this one
+        // is told which file holds it up, and that the file is free once that one goes.
+        const std::string at = (fs::path(FolderPath(t, path)) / shut->name).string();
+        return why = Failure{0, Fmt("%s, or one that was cut off left %s (%s file), which saves of the file take "
+                                    "turns by, and this user may not open that file to see which: once no save of the "
+                                    "file runs, removing it frees the file",
+                                    kBusyReason, at.c_str(), OwnerText(shut->owner).c_str())},
+               false;
+      }
       // Two writers that met at names of their own both step back: a pause of a length of its own
       // lets one of them in first.
       const int pause = 10 + static_cast<int>(std::strtoul(RandomPart().substr(0, 4).c_str(), nullptr, 16) % 20);
@@ -539,35 +696,41 @@ class Turn {
   }
 
   // This writer's turn file, locked before it has its name.
-  bool Make(const Target& t, const std::string& path, const Writers& w, const std::string& name, Failure& why) {
+  bool Make(const Target& t, const std::string& path, const Rule& file, const std::string& name, Failure& why) {
     std::string tmp;
     Fd fd, holder;
     if (!MakeTemporary(t, path, 0200, tmp, fd, holder, why)) return false;
-    // Its group: the file's where that writes it, else a group of this process's that the
-    // file's ACL lets write it, so a writer by a group entry is seen to be one.
+    // Its group: the file's where that lets its members write it, else a group of this process's
+    // that the file's ACL lets write it, so that the turn's ACL need not name it.
     struct stat own {};
     bool ok = fstat(fd.get(), &own) == 0;
-    std::vector<gid_t> mine(static_cast<size_t>(std::max(0, getgroups(0, nullptr))));
-    mine.resize(static_cast<size_t>(std::max(0, getgroups(static_cast<int>(mine.size()), mine.data()))));
-    mine.push_back(getegid());
-    std::vector<gid_t> wanted = w.groups;
-    if (w.groupMay) wanted.insert(wanted.begin(), w.group);
+    const std::vector<gid_t> mine = GroupsOf(geteuid()).value_or(std::vector<gid_t>{});
+    std::vector<gid_t> wanted;
+    if (file.groupMay) wanted.push_back(file.group);
+    for (const auto& g : file.groups)
+      if (g.second) wanted.push_back(g.first);
     for (gid_t g : wanted) {
-      if (!ok || WritingGroup(w, own.st_gid)) break;
+      if (!ok || GroupMay(file, own.st_gid)) break;
       if (Has(mine, g) && fchown(fd.get(), static_cast<uid_t>(-1), g) == 0) own.st_gid = g;
     }
-    // Every other writer the mode can't name gets an entry of its ACL: write only, like the rest.
-    const std::string acl = TurnAcl(w, own.st_gid);
-    const mode_t mode = S_IWUSR | (WritingGroup(w, own.st_gid) ? S_IWGRP : 0) | (w.othersMay ? S_IWOTH : 0);
-    bool plain = acl.empty();
-    if (ok && !plain && fsetxattr(fd.get(), "system.posix_acl_access", acl.data(), acl.size(), 0) != 0) {
-      // A file system without ACLs holds no writers but by the mode.
-      if (errno != ENOTSUP) ok = false;
-      plain = true;
-    }
+    // Everyone else the file's rule names is named in the turn's ACL the same way, write only.
+    // Where the file system can't hold that (the file's own ACL at its limit), the file's owner
+    // is left out of it.
+    auto setAcl = [&](const Rule& r) {
+      const std::string acl = AclOf(r);
+      return acl.empty() || fsetxattr(fd.get(), "system.posix_acl_access", acl.data(), acl.size(), 0) == 0 ? 0 : errno;
+    };
+    Rule turn = TurnRule(file, own.st_gid, true);
+    int error = ok ? setAcl(turn) : 0;
+    if (TooLong(error)) error = setAcl(turn = TurnRule(file, own.st_gid, false));
+    // A file system without ACLs holds no writers but by the mode.
+    if (error == ENOTSUP) turn = ByModeAlone(turn), error = 0;
+    const bool plain = AclOf(turn).empty();
+    if (error != 0) ok = false, errno = error;
     ok = ok && (!plain || ((fremovexattr(fd.get(), "system.posix_acl_access") == 0 || errno == ENODATA ||
                             errno == ENOTSUP) &&
-                           fchmod(fd.get(), mode) == 0)) &&
+                           fchmod(fd.get(), S_IWUSR | (turn.groupMay ? S_IWGRP : 0) | (turn.othersMay ? S_IWOTH : 0)) ==
+                               0)) &&
          fstat(fd.get(), &own) == 0;
     if (ok && LockWhole(fd.get()) != Locked::kHad) ok = false, errno = EIO;
     if (ok && renameat2(folder_.get(), tmp.c_str(), folder_.get(), name.c_str(), RENAME_NOREPLACE) == 0) {
@@ -575,19 +738,27 @@ class Turn {
       return true;
     }
     why = Errno();
+    if (TooLong(error))
+      why.text = Fmt("the file system can't hold the access list of %s, the file saves in place of this file take "
+                     "turns by, which names the file's writers as the file's own list does: the file's list is at "
+                     "the file system's limit (or the disk is full). With fewer users or groups named in the file's "
+                     "access list, saves in place go through",
+                     (fs::path(FolderPath(t, path)) / name).c_str());
     unlinkat(folder_.get(), tmp.c_str(), 0);
     return false;
   }
 
-  // Whether another writer's turn of the file is held at another of the turn's names. Turns left
-  // by this user's killed writers go meanwhile.
-  bool OtherHeld(const Target& t, const Writers& w, bool& listed) {
+  // Whether another writer's turn of the file is held at another of the turn's names (`shut`
+  // where it is one this process may not open). Turns left by this user's killed writers go
+  // meanwhile.
+  bool OtherHeld(const Target& t, const Rule& file, bool& listed, std::optional<Shut>& shut) {
     for (const std::string& name : NamesBeside(folder_.get(), t.name, kTurnSuffix, NAME_MAX, true, &listed)) {
       if (name == name_) continue;
       Fd fd;
       struct stat st {};
-      const Found f = TakeUp(folder_.get(), name, w, fd, st);
-      if (f == Found::kRunning) return true;
+      const Found f = TakeUp(folder_.get(), name, file, fd, st);
+      if (f == Found::kShut) shut = Shut{name, st.st_uid};
+      if (f == Found::kRunning || f == Found::kShut) return true;
       if (f == Found::kTaken && st.st_uid == geteuid()) RemoveOwn(folder_.get(), name, st);
     }
     return false;
@@ -602,15 +773,15 @@ class Turn {
 // open a turn's file (a writer of the file) can it tell; anyone else is told a save may be under way.
 enum class UnderWay { kNo, kYes, kUnknown };
 UnderWay TurnHeld(const Target& t, int file, const struct stat& st) {
-  const Writers w = WritersOf(file, st);
+  const Rule rule = FileRule(file, st);
   bool listed = false;
   UnderWay seen = UnderWay::kNo;
   for (const std::string& name : NamesBeside(t.folder.get(), t.name, kTurnSuffix, NAME_MAX, true, &listed)) {
     struct stat at {};
-    if (fstatat(t.folder.get(), name.c_str(), &at, AT_SYMLINK_NOFOLLOW) != 0 || !MayBeATurn(w, at)) continue;
+    if (fstatat(t.folder.get(), name.c_str(), &at, AT_SYMLINK_NOFOLLOW) != 0 || !MayBeATurn(rule, at)) continue;
     Fd fd(openat(t.folder.get(), name.c_str(), O_WRONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC));
     struct stat opened {};
-    if (fd && (fstat(fd.get(), &opened) != 0 || !SameFile(opened, at) || !OpensToWritersOnly(w, fd.get(), opened)))
+    if (fd && (fstat(fd.get(), &opened) != 0 || !SameFile(opened, at) || !OpensToWritersOnly(rule, fd.get(), opened)))
       continue;
     struct flock probe {};
     probe.l_type = F_WRLCK;

@@ -39,10 +39,11 @@ namespace journalfiles {
 namespace fs = std::filesystem;
 
 constexpr uid_t kNobody = 65534;
-constexpr uid_t kAlice = 4001;  // other users, with no entry in the user list
+constexpr uid_t kAlice = 4001;  // other users, with no entry in the user list but where a case lists them
 constexpr uid_t kBob = 4002;
 constexpr uid_t kCarol = 4003;
 constexpr uid_t kDave = 4004;
+constexpr uid_t kErin = 4005;
 constexpr gid_t kTeam = 4242;
 
 void Put(const std::string& path, const std::string& text) {
@@ -55,6 +56,13 @@ std::string Text(const std::string& path) { return ReadWholeFile(path).value_or(
 void BecomeUser(uid_t uid, std::vector<gid_t> groups = {}) {
   if (setgroups(groups.size(), groups.data()) != 0 || setgid(uid) != 0 || setuid(uid) != 0) _exit(77);
   UseOwnStateFolder();
+}
+
+// Alice, bob, carol, dave and erin in the system's lists of users, all but dave and erin in the
+// team's group, as on a real machine: the groups a turn's owner is in are what those lists say.
+ListedUsers TheTeamListed() {
+  return ListedUsers({{"alice", kAlice}, {"bob", kBob}, {"carol", kCarol}, {"dave", kDave}, {"erin", kErin}},
+                     {{"team", kTeam, {"alice", "bob", "carol"}}});
 }
 
 // A folder of the case's, with its mode, that every user can reach.
@@ -132,16 +140,18 @@ Crash CrashedSave(const TempDir& dir, const std::string& name, CutAt at, mode_t 
   return CutOff(c, kNobody, {}, at);
 }
 
-// A reader in a process of its own: as `uid` it opens the file for reading only, takes a lock
-// with `take` and holds it until released (or this object goes).
+// A reader in a process of its own: as `uid` it opens the file for reading only (or as `flags`
+// say, making it with `mode`, in `groups`), takes a lock with `take` and holds it until released
+// (or this object goes).
 class ReaderHoldingALock {
  public:
-  ReaderHoldingALock(uid_t uid, const std::string& path, const std::function<bool(int)>& take) {
+  ReaderHoldingALock(uid_t uid, const std::string& path, const std::function<bool(int)>& take, int flags = O_RDONLY,
+                     mode_t mode = 0, std::vector<gid_t> groups = {}) {
     if (pipe(ready_) != 0 || pipe(done_) != 0) return;
     pid_ = fork();
     if (pid_ == 0) {
-      BecomeUser(uid);
-      const int fd = open(path.c_str(), O_RDONLY);
+      BecomeUser(uid, groups);
+      const int fd = open(path.c_str(), flags, mode);
       const char ok = fd >= 0 && take(fd) ? '1' : '0';
       if (write(ready_[1], &ok, 1) != 1) _exit(1);
       char c;
@@ -1148,6 +1158,8 @@ TEST(SaveInPlaceJournal, NothingMadeBesideAFileIsReadableThroughTheFoldersDefaul
 // runs (held before each of its calls in turn, a reader holding a lock on the file all the while)
 // never writes the file nor tells of a cut-off save; where a save is under way it says so.
 TEST(SaveInPlaceJournal, AnOpeningDuringASaveStillRunningChangesNothingAndSaysSo) {
+  const ListedUsers team = TheTeamListed();
+  if (!team.Listed()) GTEST_SKIP() << "the team's users can't be listed here";
   TempDir dir;
   const std::string folder = TeamFolder(dir, 02775);
   const std::string path = folder + "/t.QGW";
@@ -1294,6 +1306,8 @@ namespace journalfiles {
 // on): the file ends as one save's whole text, never a mix, and a save that did not write says
 // why.
 TEST(SaveInPlaceJournal, TwoSaversUnderAReadersLockNeverMix) {
+  const ListedUsers team = TheTeamListed();
+  if (!team.Listed()) GTEST_SKIP() << "the team's users can't be listed here";
   TempDir dir;
   const std::string folder = TeamFolder(dir, 02775);
   const std::string path = folder + "/t.QGW";
@@ -1454,6 +1468,8 @@ const ReadersLock kReadersLocks[] = {
 // cuts the file to length) while carol's save starts, holds carol off until it is done; carol
 // then writes, and the file ends with carol's whole text. Both are told they are done.
 TEST(SaveInPlaceTurn, EveryWriterTakesTheSameTurnWhateverAReaderLocks) {
+  const ListedUsers team = TheTeamListed();
+  if (!team.Listed()) GTEST_SKIP() << "the team's users can't be listed here";
   const std::string carols = "carol's\n";
   for (const bool finishing : {true, false})
     for (const ReadersLock& l : kReadersLocks) {
@@ -1503,6 +1519,8 @@ TEST(SaveInPlaceTurn, EveryWriterTakesTheSameTurnWhateverAReaderLocks) {
 // alice takes it up, and her opening sees no save under way. Carol, who may only read the file,
 // can't open that turn's file, nor the one alice leaves.
 TEST(SaveInPlaceTurn, EveryWriterTakesUpATurnWhoseWriterIsGone) {
+  const ListedUsers team = TheTeamListed();
+  if (!team.Listed()) GTEST_SKIP() << "the team's users can't be listed here";
   struct Grant {
     const char* what;
     std::vector<PosixAclEntry> acl;  // none: the mode alone
@@ -1565,6 +1583,244 @@ TEST(SaveInPlaceTurn, EveryWriterTakesUpATurnWhoseWriterIsGone) {
     struct stat st {};
     ASSERT_EQ(lstat(turn.c_str(), &st), 0);
     EXPECT_EQ(st.st_mode & 0555, 0u) << Fmt("%o", st.st_mode);
+  }
+}
+
+// A locked file at the turn's name, planted by a user the file's whole rule denies write (or a
+// turn a killed writer left, which such a user locks), holds no writer's save up, whatever group
+// the planted file has and whoever else may open it: the writer's save goes through, and the
+// planted file stays as it was.
+TEST(SaveInPlaceTurn, ATurnCountsOnlyWhereItsOwnerMayWriteTheFile) {
+  const ListedUsers team = TheTeamListed();
+  struct Setup {
+    const char* what;
+    mode_t folderMode;  // a folder of the team's group
+    mode_t fileMode;    // bob's file, of the team's group
+    std::vector<PosixAclEntry> acl;
+    uid_t planter;
+    std::vector<gid_t> plantersGroups;
+    mode_t plantMode;  // its maker's write, and the group's or the others' where they may write the file
+    uid_t writer;
+    std::vector<gid_t> writersGroups;
+    bool left;  // the planter locks a turn a writer's killed save left, instead of planting one
+  };
+  const std::vector<PosixAclEntry> carolMayRead = {
+      {0x01, 6, ~0u}, {0x02, 4, kCarol}, {0x04, 6, ~0u}, {0x10, 6, ~0u}, {0x20, 4, ~0u}};
+  const Setup setups[] = {
+      {"no ACL: dave's file takes the team's group from a set-group-id folder", 03777, 0664, {}, kDave, {}, 0220,
+       kAlice, {kTeam}, false},
+      {"u:carol:r-- on a file her group may write", 02775, 0664, carolMayRead, kCarol, {kTeam}, 0220, kAlice, {kTeam},
+       false},
+      {"u:dave:r-- on a file everyone may write", 01777, 0666,
+       {{0x01, 6, ~0u}, {0x02, 4, kDave}, {0x04, 6, ~0u}, {0x10, 6, ~0u}, {0x20, 6, ~0u}}, kDave, {}, 0202, kAlice,
+       {kTeam}, false},
+      {"g:team:r-- on a file everyone may write", 01777, 0666,
+       {{0x01, 6, ~0u}, {0x04, 6, ~0u}, {0x08, 4, kTeam}, {0x10, 6, ~0u}, {0x20, 6, ~0u}}, kCarol, {kTeam}, 0202, kDave,
+       {}, false},
+      {"u:carol:r--: alice's killed save left its turn, carol locks it", 02775, 0664, carolMayRead, kCarol, {kTeam}, 0,
+       kAlice, {kTeam}, true},
+  };
+  for (const Setup& s : setups) {
+    SCOPED_TRACE(s.what);
+    TempDir dir;
+    Crash c;
+    c.folder = TeamFolder(dir, s.folderMode);
+    c.file = c.folder + "/x.txt";
+    Put(c.file, kOld);
+    ASSERT_EQ(chown(c.file.c_str(), kBob, kTeam), 0);
+    chmod(c.file.c_str(), s.fileMode);
+    if (!s.acl.empty()) {
+      std::string acl = PosixAclBytes({});
+      for (const PosixAclEntry& e : s.acl) acl += PosixAclBytes({e}).substr(4);
+      if (setxattr(c.file.c_str(), "system.posix_acl_access", acl.data(), acl.size(), 0) != 0)
+        GTEST_SKIP() << "the file system refuses ACLs: " << SystemReason(errno);
+    }
+    const std::string turn = c.file + ".lock~";
+    if (s.left) {
+      if (CutOff(c, kAlice, {kTeam}, CutAt::FileWrite).file.empty())
+        GTEST_SKIP() << "tracing a child is not possible here";
+      ASSERT_TRUE(fs::exists(turn)) << "alice's killed save left no turn";
+    }
+    const mode_t plantMode = s.plantMode;
+    ReaderHoldingALock planter(
+        s.planter, turn,
+        [&](int fd) {
+          struct flock whole {};
+          whole.l_type = F_WRLCK;
+          return (s.left || fchmod(fd, plantMode) == 0) && fcntl(fd, F_OFD_SETLK, &whole) == 0;
+        },
+        s.left ? O_WRONLY : O_WRONLY | O_CREAT | O_EXCL, 0, s.plantersGroups);
+    // Locked: taken for a writer's turn, it would hold every writer up.
+    if (!s.left) {
+      ASSERT_TRUE(planter.Holds()) << "the planted file is not locked";
+    }
+    struct stat before {};
+    ASSERT_EQ(lstat(turn.c_str(), &before), 0);
+    EXPECT_EQ(As(s.writer, s.writersGroups, [&] { return Save(c.file, "the writer's\n"); }), "written");
+    EXPECT_EQ(Text(c.file), "the writer's\n");
+    if (!s.left) {
+      struct stat after {};
+      ASSERT_EQ(lstat(turn.c_str(), &after), 0);
+      EXPECT_EQ(after.st_ino, before.st_ino) << "the planted file was replaced";
+    }
+  }
+}
+
+// Erin, whom bob names in his file's ACL after alice's killed save left its turn, may not open
+// that turn (its ACL names the writers of its time): her save, once it has waited, says which
+// file holds her up, whose it is, and that removing it frees the file; once it is gone, her save
+// goes through.
+TEST(SaveInPlaceTurn, AWriterATurnIsClosedToIsToldWhichFileHoldsHerUp) {
+  const ListedUsers team = TheTeamListed();
+  TempDir dir;
+  Crash c;
+  c.folder = FolderForAll(dir, "shared", 01777);
+  c.file = c.folder + "/x.txt";
+  Put(c.file, kOld);
+  ASSERT_EQ(chown(c.file.c_str(), kBob, kBob), 0);
+  chmod(c.file.c_str(), 0644);
+  auto setAcl = [&](std::initializer_list<PosixAclEntry> entries) {
+    const std::string acl = PosixAclBytes(entries);
+    return setxattr(c.file.c_str(), "system.posix_acl_access", acl.data(), acl.size(), 0) == 0;
+  };
+  if (!setAcl({{0x01, 6, ~0u}, {0x02, 6, kAlice}, {0x04, 4, ~0u}, {0x10, 6, ~0u}, {0x20, 4, ~0u}}))
+    GTEST_SKIP() << "the file system refuses ACLs: " << SystemReason(errno);
+  if (CutOff(c, kAlice, {}, CutAt::FileWrite).file.empty()) GTEST_SKIP() << "tracing a child is not possible here";
+  const std::string turn = c.file + ".lock~";
+  ASSERT_TRUE(fs::exists(turn)) << "alice's killed save left no turn";
+  ASSERT_TRUE(
+      setAcl({{0x01, 6, ~0u}, {0x02, 6, kAlice}, {0x02, 6, kErin}, {0x04, 4, ~0u}, {0x10, 6, ~0u}, {0x20, 4, ~0u}}));
+  const std::string said = As(kErin, {}, [&] { return Save(c.file, "erin's\n"); });
+  const std::string alices = team.Listed() ? "alice's file" : Fmt("user %u's file", kAlice);
+  EXPECT_NE(said.find(turn + " (" + alices + ")"), std::string::npos) << said;
+  EXPECT_NE(said.find("removing it frees the file"), std::string::npos) << said;
+  EXPECT_EQ(Text(c.file), kOld);
+  ASSERT_EQ(unlink(turn.c_str()), 0);
+  EXPECT_EQ(As(kErin, {}, [&] { return Save(c.file, "erin's\n"); }), "written");
+  EXPECT_EQ(Text(c.file), "erin's\n");
+}
+
+// A file whose ACL is as long as the file system holds for one file, its writers' turn needing
+// one entry more: where the turn's ACL fits without the file's owner (who saves by replacing the
+// file), the save in place goes through; where even that is too long, the save says so in the
+// program's words, not as a full disk, and the file is as it was.
+TEST(SaveInPlaceTurn, AFileWhoseACLIsAtTheFileSystemsLimitIsSavedInPlaceOrToldWhy) {
+  TempDir dir;
+  const std::string folder = FolderForAll(dir, "shared", 01777);
+  // The ACL of the owner, `named` users that may write, the file's group, mask and others.
+  auto aclOf = [](size_t named, uint16_t group, uint16_t others) {
+    std::string acl = PosixAclBytes({{0x01, 6, ~0u}});
+    for (size_t i = 0; i < named; ++i) acl += PosixAclBytes({{0x02, 6, static_cast<uint32_t>(10000 + i)}}).substr(4);
+    return acl + PosixAclBytes({{0x04, group, ~0u}, {0x10, 6, ~0u}, {0x20, others, ~0u}}).substr(4);
+  };
+  // The most named users the file system holds in a file's ACL.
+  const std::string probe = folder + "/probe";
+  Put(probe, "");
+  size_t most = 0;
+  for (size_t low = 1, high = 8192; low < high;) {
+    const size_t mid = (low + high) / 2;
+    const std::string acl = aclOf(mid, 4, 4);
+    if (setxattr(probe.c_str(), "system.posix_acl_access", acl.data(), acl.size(), 0) == 0) {
+      most = mid;
+      low = mid + 1;
+    } else if (errno == ENOSPC || errno == E2BIG || errno == ERANGE) {
+      high = mid;
+    } else {
+      GTEST_SKIP() << "the file system refuses ACLs: " << SystemReason(errno);
+    }
+  }
+  ASSERT_GT(most, 0u);
+  fs::remove(probe);
+  struct Case {
+    const char* what;
+    gid_t group;
+    uint16_t groupPerm, othersPerm;
+    bool saved;
+  };
+  const Case cases[] = {
+      // Alice writes by the team's group: the turn names the users the file names, and bob.
+      {"the turn names the file's owner besides", kTeam, 6, 4, true},
+      // Alice writes as one of the others, the file's group may not: the turn names bob, and
+      // bob's group that it denies (it lets others write).
+      {"the turn names the file's owner and its group besides", kBob, 4, 6, false},
+  };
+  for (const Case& k : cases) {
+    SCOPED_TRACE(k.what);
+    const std::string path = folder + "/x.txt";
+    Put(path, kOld);
+    ASSERT_EQ(chown(path.c_str(), kBob, k.group), 0);
+    const std::string acl = aclOf(most, k.groupPerm, k.othersPerm);
+    ASSERT_EQ(setxattr(path.c_str(), "system.posix_acl_access", acl.data(), acl.size(), 0), 0) << SystemReason(errno);
+    const std::string said = As(kAlice, {kTeam}, [&] { return Save(path, kNew); });
+    if (k.saved) {
+      EXPECT_EQ(said, "written");
+      EXPECT_EQ(Text(path), kNew);
+    } else {
+      EXPECT_NE(said.find(path + ".lock~"), std::string::npos) << said;
+      EXPECT_NE(said.find("at the file system's limit"), std::string::npos) << said;
+      EXPECT_EQ(said.find(SystemReason(ENOSPC)), std::string::npos) << said;
+      EXPECT_EQ(said.find(SystemReason(E2BIG)), std::string::npos) << said;
+      EXPECT_EQ(Text(path), kOld);
+    }
+    std::set<std::string> names;
+    for (const auto& e : fs::directory_iterator(folder)) names.insert(e.path().filename().string());
+    EXPECT_EQ(names, std::set<std::string>{"x.txt"});
+    fs::remove(path);
+  }
+}
+
+// A save in place whose turn needs an ACL of its own (bob's file, which alice writes by an entry of
+// its ACL), killed before each of its calls in turn until the turn has its name, or each of them
+// failing with EIO or ENOSPC (the turn's ACL refused for room among them): the file holds the old
+// text whole or the new one, a failed save says why, and alice's next save takes up whatever turn
+// the first one left and goes through.
+TEST(SaveInPlaceTurn, ATurnWhoseMakingIsCutOffOrFailsHoldsNothingUp) {
+  const std::set<long> calls{SYS_openat, SYS_flock, SYS_dup, SYS_newfstatat, SYS_fstat, SYS_statx,
+                                 SYS_getgroups, SYS_fchown, SYS_fsetxattr, SYS_fremovexattr, SYS_fchmod,
+                                 SYS_fcntl, SYS_renameat2, SYS_unlinkat, SYS_close, SYS_getdents64};
+  struct Fate {
+    const char* what;
+    CallFate fate;
+  };
+  const Fate fates[] = {{"killed before", {CallFate::kKill, 0}},
+                        {"EIO at", {CallFate::kFail, EIO}},
+                        {"ENOSPC at", {CallFate::kFail, ENOSPC}}};
+  for (const Fate& f : fates) {
+    int faults = 0;
+    for (int n = 1;; ++n) {
+      SCOPED_TRACE(std::string(f.what) + " the turn's call " + std::to_string(n));
+      TempDir dir;
+      const std::string folder = FolderForAll(dir, "shared", 01777);
+      const std::string path = folder + "/x.txt", turn = path + ".lock~";
+      Put(path, kOld);
+      ASSERT_EQ(chown(path.c_str(), kBob, kBob), 0);
+      const std::string acl =
+          PosixAclBytes({{0x01, 6, ~0u}, {0x02, 6, kAlice}, {0x04, 4, ~0u}, {0x10, 6, ~0u}, {0x20, 4, ~0u}});
+      if (setxattr(path.c_str(), "system.posix_acl_access", acl.data(), acl.size(), 0) != 0)
+        GTEST_SKIP() << "the file system refuses ACLs: " << SystemReason(errno);
+      // The save's calls until the turn has its name.
+      bool named = false, faulted = false;
+      int seen = 0;
+      ChildResult r = RunTraced([] { BecomeUser(kAlice); }, [&](std::string& out) { out = Save(path, kNew); },
+                                [&](int, long number) {
+                                  named = named || fs::exists(turn);
+                                  if (named || faulted || !calls.count(number) || ++seen < n) return CallFate{};
+                                  faulted = true;
+                                  return f.fate;
+                                });
+      if (r.exitCode == 78) GTEST_SKIP() << "tracing a child is not possible here";
+      if (!faulted) break;
+      ++faults;
+      const std::string now = Text(path);
+      EXPECT_TRUE(now == kOld || now == kNew) << now.size() << " bytes";
+      if (r.exited && r.output != "written") {
+        EXPECT_NE(r.output, "") << "failed without a reason";
+      }
+      EXPECT_EQ(As(kAlice, {}, [&] { return Save(path, "again\n"); }), "written");
+      EXPECT_EQ(Text(path), "again\n");
+      ASSERT_LT(n, 200);
+    }
+    EXPECT_GT(faults, 5);
   }
 }
 

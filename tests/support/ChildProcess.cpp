@@ -3,8 +3,11 @@
 #include "platform/FileSave.h"
 #include "platform/SaveInPlace.h"
 
+#include <fcntl.h>
 #include <grp.h>
+#include <sched.h>
 #include <signal.h>
+#include <sys/mount.h>
 #include <sys/ptrace.h>
 #include <sys/stat.h>
 #include <sys/syscall.h>
@@ -293,4 +296,47 @@ std::string RecordOf(uid_t uid, const std::string& path) {
   if (was) setenv("XDG_STATE_HOME", kept.c_str(), 1);
   else unsetenv("XDG_STATE_HOME");
   return record;
+}
+
+ListedUsers::ListedUsers(const std::vector<User>& users, const std::vector<Group>& groups) {
+  auto read = [](const char* path) {
+    std::ifstream in(path, std::ios::binary);
+    std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    if (!text.empty() && text.back() != '\n') text += '\n';
+    return text;
+  };
+  std::string passwd = read("/etc/passwd"), group = read("/etc/group");
+  for (const User& u : users) {
+    passwd += u.name + ":x:" + std::to_string(u.uid) + ":" + std::to_string(u.uid) + "::/nonexistent:/bin/false\n";
+    group += u.name + ":x:" + std::to_string(u.uid) + ":\n";
+  }
+  for (const Group& g : groups) {
+    std::string members;
+    for (const std::string& m : g.members) members += (members.empty() ? "" : ",") + m;
+    group += g.name + ":x:" + std::to_string(g.gid) + ":" + members + "\n";
+  }
+  std::error_code ec;
+  folder_ = (fs::temp_directory_path(ec) / "brenlo-users.XXXXXX").string();
+  if (!mkdtemp(folder_.data())) {
+    folder_.clear();
+    return;
+  }
+  chmod(folder_.c_str(), 0755);
+  for (const auto& [name, text] : {std::pair{"passwd", &passwd}, std::pair{"group", &group}}) {
+    std::ofstream out(folder_ + "/" + name, std::ios::binary);
+    out << *text;
+  }
+  home_ = open("/proc/self/ns/mnt", O_RDONLY | O_CLOEXEC);
+  if (home_ < 0 || unshare(CLONE_NEWNS) != 0) return;
+  listed_ = mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) == 0 &&
+            mount((folder_ + "/passwd").c_str(), "/etc/passwd", nullptr, MS_BIND, nullptr) == 0 &&
+            mount((folder_ + "/group").c_str(), "/etc/group", nullptr, MS_BIND, nullptr) == 0;
+  if (!listed_) setns(home_, CLONE_NEWNS);
+}
+
+ListedUsers::~ListedUsers() {
+  if (listed_) setns(home_, CLONE_NEWNS);
+  if (home_ >= 0) close(home_);
+  std::error_code ec;
+  if (!folder_.empty()) fs::remove_all(folder_, ec);
 }

@@ -8,6 +8,7 @@
 #include <functional>
 #include <optional>
 #include <string>
+#include <vector>
 
 struct ChildResult {
   bool exited = false;    // ended through _exit (not killed by a signal)
@@ -90,3 +91,32 @@ class StateFoldersAt {
   std::optional<std::string> baseWas_;
 };
 std::string RecordOf(uid_t uid, const std::string& path);
+
+// Users and groups of a test's in the system's lists of users and groups while the object lives,
+// as on a real machine, where the groups a user is in are what those lists say: the system's own
+// /etc/passwd and /etc/group, these added, laid over them in a mount namespace of this process's
+// own, which every child forked meanwhile is in too. Each user has a group of his own name and id
+// as his first. Where the process may not make a mount namespace, Listed() is false and nothing
+// changes.
+class ListedUsers {
+ public:
+  struct User {
+    std::string name;
+    uid_t uid;
+  };
+  struct Group {
+    std::string name;
+    gid_t gid;
+    std::vector<std::string> members;
+  };
+  ListedUsers(const std::vector<User>& users, const std::vector<Group>& groups);
+  ~ListedUsers();
+  ListedUsers(const ListedUsers&) = delete;
+  ListedUsers& operator=(const ListedUsers&) = delete;
+  bool Listed() const { return listed_; }
+
+ private:
+  int home_ = -1;  // the mount namespace the process was in
+  std::string folder_;
+  bool listed_ = false;
+};
