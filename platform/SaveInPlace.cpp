@@ -54,11 +54,13 @@ namespace fs = std::filesystem;
 // choosing and a name there (a hard link left by the user's own atomic save, a rename in a team
 // folder), so a file's owner is not its maker. Only such a journal is ever acted on, and only
 // once: its maker's first look at it finishes the save, or retires the journal with her text kept
-// among her records and named to her. A file holding the old contents whole was not changed by
-// the save and is never written from it; nor is a file another one has taken the name of since
-// (its journal retires at her next look at that name, or at her next start). A save still running
-// holds its journal's lock, which no other user can reach: that alone tells its maker's openings
-// that it runs. A journal goes only once her text is kept elsewhere, and only after she is told.
+// among her records and named to her (a later save of hers that meets it does both where the file
+// is a true mix, so it never leaves a mix that no journal finishes). A file holding the old
+// contents whole was not changed by the save and is never written from it; nor is a file another
+// one has taken the name of since (its journal retires at her next look at that name, or at her
+// next start). A save still running holds its journal's lock, which no other user can reach: that
+// alone tells its maker's openings that it runs. A journal goes only once her text is kept
+// elsewhere, and only after she is told.
 //
 // Every writer of a file in place (a save, and the finishing or retiring of a cut-off one) takes
 // the file's turn the same way, one at a time: a write lock on the turn's own file beside the
@@ -947,11 +949,12 @@ struct Look {
 // that save, the save is finished; otherwise the journal retires, what it was writing kept among
 // her records. Either way the copy of the old contents joins the kept copies. `file` is the file
 // at the name, open (for writing too unless `notWritable` says why not); `retire` (a new save of
-// the file is about to replace whatever it holds) retires it whatever the file holds; `fate`,
-// where set, says that the name no longer holds the journal's file (kReplaced, kGone), which is
-// then not read. Nothing is told and the journal stays: the caller tells, with every lock this
-// took let go, and only then removes it (`journal`), so an opening cut off in between leaves it
-// to the next one to tell.
+// the file is about to replace whatever it holds) retires it whatever the file holds, a true mix
+// finished first, so the file that save reads and keeps a copy of is whole; `fate`, where set,
+// says that the name no longer holds the journal's file (kReplaced, kGone), which is then not
+// read. Nothing is told and the journal stays: the caller tells, with every lock this took let
+// go, and only then removes it (`journal`), so an opening cut off in between leaves it to the
+// next one to tell.
 Look LookAtJournal(const Target& t, int file, std::string notWritable, bool takeTurn, bool retire,
                    std::optional<Cut> fate, const std::string& path, const Records& records,
                    const std::string& journalName) {
@@ -1051,7 +1054,10 @@ Look LookAtJournal(const Target& t, int file, std::string notWritable, bool take
   std::string told;
   bool keep = cut != Cut::kWhole;  // what that save was writing goes among her records
   bool replacedMeanwhile = false;
-  if (cut == Cut::kPart && !retire) {
+  // A true mix is finished even where a new save is about to replace it: that save's copy of the
+  // old contents and its own journal are then of a whole file, and the file is never left a mix
+  // that no journal can finish.
+  if (cut == Cut::kPart) {
     if (!notWritable.empty() || !RewriteFrom(file, jfd.get(), j)) {
       const std::string error = notWritable.empty() ? SystemReason(errno) : notWritable;
       const std::string where =
@@ -1067,15 +1073,16 @@ Look LookAtJournal(const Target& t, int file, std::string notWritable, bool take
     // the text went into a file no name holds now, and is kept like any retired save's.
     const Target written{Fd(dup(t.folder.get())), t.name, true, st};
     replacedMeanwhile = !StillThere(written);
-    keep = replacedMeanwhile;
-    if (!keep)
+    keep = replacedMeanwhile || retire;
+    if (!replacedMeanwhile)
       told = Fmt("The last save of %s was cut off before it was done (the program stopped during it). It has now "
                  "been finished: the file holds what was saved.",
                  path.c_str());
   }
   if (keep) {
-    // Anything but a true mix of that save is never written from it: the journal retires, and
-    // what it was writing stays the user's to take.
+    // Anything but a true mix of that save is never written from it, and what a new save is about
+    // to replace is no longer hers to see in the file: the journal retires, and what it was
+    // writing stays the user's to take.
     const std::string kept = KeepUnsaved(records, jfd.get(), j, why);
     if (kept.empty())
       return leftOpen(Settled::kOpen, Fmt("what that save was writing could not be kept: %s", why.Reason().c_str()),
@@ -1096,7 +1103,7 @@ Look LookAtJournal(const Target& t, int file, std::string notWritable, bool take
                  about.c_str(), kNothingChanged);
     else if (cut == Cut::kGone)
       told = Fmt("The last save of %s was cut off before it was done, and the file is no longer there.", about.c_str());
-    else
+    else if (cut != Cut::kPart)  // (a true mix was finished, and is told so)
       told = Fmt("The last save of %s was cut off before it was done, but the file has changed since: it holds "
                  "neither what that save wrote nor a part of it.%s",
                  about.c_str(), kNothingChanged);
@@ -1127,6 +1134,16 @@ Look LookAtJournal(const Target& t, int file, std::string notWritable, bool take
   look.told = told;
   look.journal = opened;
   return look;
+}
+
+// The note for her next start of a cut-off save that a later save put away (`look`): once the
+// later save is in the file (`landed`), it says so.
+std::string PutAwayNote(const Look& look, bool landed) {
+  std::string note = Fmt("An earlier save of %s by this user's program was cut off before it was done, and a later "
+                         "save of that file put it away%s.\nWhat the earlier save was writing is in %s.",
+                         look.about.c_str(), landed ? ": the file holds the later save" : "", look.kept.c_str());
+  if (!look.copyKept.empty()) note += Fmt("\nWhat the file held before it is kept in %s.", look.copyKept.c_str());
+  return note;
 }
 
 }  // namespace
@@ -1169,8 +1186,11 @@ bool WriteInPlace(const Target& t, const std::string& path, std::string_view tex
   const std::string folder = FolderPath(t, path);
   // A journal of this file's that a cut-off save of the user's left, not looked at since (a save
   // that comes before any opening): this save replaces whatever the file holds, so it retires,
-  // its text kept among her records and its copy among the kept copies. A journal whose text could
+  // its text kept among her records and its copy among the kept copies. It goes only once the file
+  // is whole (a true mix is finished first): cut off or failing anywhere after, this save leaves
+  // the file whole, or a mix of its own that its own journal finishes. A journal whose text could
   // not be kept elsewhere is never removed or replaced: the save fails, saying where it is.
+  Look putAway;
   struct stat stale {};
   if (fstatat(rf, journalName.c_str(), &stale, AT_SYMLINK_NOFOLLOW) == 0) {
     const Look look = LookAtJournal(t, file.get(), "", false, true, {}, path, records, journalName);
@@ -1187,15 +1207,11 @@ bool WriteInPlace(const Target& t, const std::string& path, std::string_view tex
                false;
       case Settled::kDone:
         // Put away by a save, not by an opening that tells her: her next start tells where her
-        // text is. A journal goes only once that is noted.
+        // text is. A journal goes only once that is noted; that the file holds this save, only
+        // once it does.
         if (!look.kept.empty()) {
-          std::string note = Fmt("An earlier save of %s by this user's program was cut off before it was done, and a "
-                                 "later save of that file put it away: the file holds the later save.\nWhat the "
-                                 "earlier save was writing is in %s.",
-                                 look.about.c_str(), look.kept.c_str());
-          if (!look.copyKept.empty())
-            note += Fmt("\nWhat the file held before it is kept in %s.", look.copyKept.c_str());
-          if (!NoteForNextStart(records, look.kept, note, why)) {
+          putAway = look;
+          if (!NoteForNextStart(records, look.kept, PutAwayNote(look, false), why)) {
             why.text = Fmt("%s: an earlier save of the file was cut off; what it was writing is kept in %s, but that "
                            "could not be noted for the next start, so its record %s stays, and the file was not "
                            "written",
@@ -1335,6 +1351,11 @@ bool WriteInPlace(const Target& t, const std::string& path, std::string_view tex
     dropJournal();
     retry = true;
     return why = Refused(kChangedReason), false;
+  }
+  if (!putAway.kept.empty()) {
+    // Where this can't be noted, the note already there is still true.
+    Failure unsaid;
+    NoteForNextStart(records, putAway.kept, PutAwayNote(putAway, true), unsaid);
   }
   if (!RemoveOwn(t.folder.get(), copyName, copied)) {
     why = Errno();

@@ -21,7 +21,9 @@
 // the reason says so. A save never removes or replaces a journal of an earlier cut-off save whose
 // text it could not keep elsewhere: it fails, naming it. One it puts away (a save that comes before
 // any opening looked at it) keeps that text among her records with a note beside it, which her
-// next start tells (StateFolder.h, kTellSuffix). A failed save in place names the file holding the
+// next start tells (StateFolder.h, kTellSuffix); where the file is a true mix of that save, the
+// save finishes it first, so the file is whole before that journal goes, and the note says the
+// file holds the later save only once it does. A failed save in place names the file holding the
 // old contents.
 
 // Looks once at a save in place of the file that was cut off (the program killed, the machine

@@ -1529,6 +1529,8 @@ TEST_F(SaveFlows, ASaveThatPutsAwayACutOffSaveHasHerToldWhereItsTextIs) {
     ASSERT_NE(at, std::string::npos) << first;
     EXPECT_EQ(first.find(mark, at + 1), std::string::npos) << "told twice: " << first;
     EXPECT_NE(first.find(file), std::string::npos) << first;
+    EXPECT_NE(first.find("a later save of that file put it away: the file holds the later save."), std::string::npos)
+        << first;
     const std::string unsaved = first.substr(at + mark.size(), first.find(".\n", at) - at - mark.size());
     EXPECT_EQ(ReadWholeFile(unsaved).value_or(""), "PCOM001 new\n") << first;
     EXPECT_EQ(ReadWholeFile(file).value_or(""), "PCOM001 again\n");

@@ -883,12 +883,14 @@ TEST(SaveInPlaceJournal, ADamagedJournalOfTheMakersStillTellsWhereTheOldContents
 }
 
 // A save in place of a file its maker has a leftover journal for (a save of hers cut off, the
-// file made anew at its path since, or the same file saved again before any opening) keeps the old
-// contents beside the file before it touches it, so every other user's opening names them.
+// file made anew at its path since, or the same file saved again before any opening, which
+// finishes that save first) keeps the old contents beside the file before it writes its own text
+// into it, so every other user's opening names them.
 TEST(SaveInPlaceJournal, ASaveMeetingItsMakersLeftoverJournalStillKeepsACopy) {
   struct Case {
     const char* what;
     std::function<void(const Crash&)> arrange;
+    std::string held;  // what the file holds as the save begins to write its own text
   };
   const Case cases[] = {
       {"the file made anew at its path (the first kept elsewhere, so it can't hand on its numbers)",
@@ -896,19 +898,23 @@ TEST(SaveInPlaceJournal, ASaveMeetingItsMakersLeftoverJournalStillKeepsACopy) {
          fs::rename(c.file, c.folder + ".first");
          Put(c.file, kOld);
          chmod(c.file.c_str(), 0666);
-       }},
-      {"the same file, before any opening", [](const Crash&) {}},
+       },
+       kOld},
+      {"the same file, before any opening", [](const Crash&) {}, kNew},
   };
+  const std::string later = "third\n";
   for (const Case& k : cases) {
     SCOPED_TRACE(k.what);
     TempDir dir;
     const Crash c = CrashedSave(dir, "project", CutAt::FileTruncate);
     if (c.file.empty()) GTEST_SKIP() << "tracing a child is not possible here";
     k.arrange(c);
-    const std::string held = Text(c.file);
-    ChildResult r = RunTraced([] { BecomeUser(kNobody); }, [&](std::string& out) { out = Save(c.file, "third\n"); },
+    const std::string& held = k.held;
+    ChildResult r = RunTraced([] { BecomeUser(kNobody); }, [&](std::string& out) { out = Save(c.file, later); },
                               [&](int, long number) {
-                                return number == SYS_ftruncate ? CallFate{CallFate::kKill, 0} : CallFate{};
+                                return number == SYS_ftruncate && Text(c.file).starts_with(later)
+                                           ? CallFate{CallFate::kKill, 0}
+                                           : CallFate{};
                               });
     ASSERT_FALSE(r.exited) << r.output;
     std::vector<std::string> copies;
@@ -1824,6 +1830,14 @@ TEST(SaveInPlaceTurn, ATurnWhoseMakingIsCutOffOrFailsHoldsNothingUp) {
   }
 }
 
+// What the notes left among her records for her next start say: the text of each.
+std::vector<std::string> NotesForNextStart(uid_t maker) {
+  std::vector<std::string> out;
+  for (const auto& e : fs::directory_iterator(StateFolderOf(maker)))
+    if (e.path().string().ends_with(".unsaved.tell")) out.push_back(Text(e.path().string()));
+  return out;
+}
+
 // Her earlier save's text, after a save that met its journal: kept whole among her records, or
 // still the new text of that save's journal.
 bool EarlierTextKept(uid_t maker) {
@@ -1875,6 +1889,12 @@ TEST(SaveInPlaceJournal, ASaveNeverGivesUpTheTextOfAnEarlierCutOffSave) {
       } else {
         EXPECT_EQ(Text(c.file), kOld);
       }
+      // A note for her next start says the file holds the later save only where it does.
+      for (const std::string& note : NotesForNextStart(kNobody)) {
+        if (note.find("the file holds the later save") != std::string::npos) {
+          EXPECT_EQ(Text(c.file), "third\n") << note;
+        }
+      }
       // Her text not put among her records (the only rename of the retiring's own) fails the save,
       // which says where it is.
       if (!kill && faultedCall == SYS_renameat) {
@@ -1889,6 +1909,72 @@ TEST(SaveInPlaceJournal, ASaveNeverGivesUpTheTextOfAnEarlierCutOffSave) {
       ASSERT_LT(n, 500);
     }
     EXPECT_GT(faults, 15);
+  }
+}
+
+// A later save of hers over a file that her earlier save left torn (cut off part-way through its
+// write), killed before each of its calls in turn, from the making of its turn to its end, or that
+// call failing with a full or a failing disk. Wherever it ends, the file is whole (the
+// earlier save's text, what the file held before it, or the later text) or a mix that her next
+// opening finishes; the earlier text is never given up; and a note for her next start, told before
+// any opening, says the file holds the later save only where it does.
+TEST(SaveInPlaceJournal, ASaveOverATornFileLeavesItWholeOrFinishableWhereverItEnds) {
+  const std::set<long> kMemoryCalls{SYS_brk, SYS_mmap, SYS_munmap, SYS_mremap, SYS_mprotect, SYS_madvise};
+  const std::string later = "third\n";
+  auto What = [&](const std::string& text) -> std::string {
+    if (text == kOld) return "the text before the earlier save";
+    if (text == kNew) return "the earlier save's text";
+    if (text == later) return "the later text";
+    return Fmt("a mix of %zu bytes", text.size());
+  };
+  const std::string holdsLater = "the file holds the later save";
+  struct Fault {
+    const char* what;
+    CallFate fate;
+  };
+  const Fault faults[] = {{"killed before", {CallFate::kKill, 0}},
+                          {"a full disk at", {CallFate::kFail, ENOSPC}},
+                          {"a failing disk at", {CallFate::kFail, EIO}}};
+  for (const Fault& f : faults) {
+    int points = 0;
+    for (int n = 1;; ++n) {
+      SCOPED_TRACE(std::string(f.what) + " the later save's call " + std::to_string(n));
+      TempDir dir;
+      const Crash c = CrashedSave(dir, "project", CutAt::FileTruncate);
+      if (c.file.empty()) GTEST_SKIP() << "tracing a child is not possible here";
+      ASSERT_EQ(Text(c.file), kMixed);
+      bool turnMade = false, faulted = false;
+      int seen = 0;
+      long faultedCall = 0;
+      ChildResult r = RunTraced([] { BecomeUser(kNobody); }, [&](std::string& out) { out = Save(c.file, later); },
+                                [&](int, long number) {
+                                  turnMade = turnMade || number == SYS_flock;
+                                  if (faulted || !turnMade || kMemoryCalls.count(number) || ++seen < n)
+                                    return CallFate{};
+                                  faulted = true;
+                                  faultedCall = number;
+                                  return f.fate;
+                                });
+      if (!faulted) break;
+      ++points;
+      SCOPED_TRACE("the call " + std::to_string(faultedCall) + "; the save said: " + r.output);
+      if (r.output == "written") {
+        EXPECT_EQ(What(Text(c.file)), "the later text");
+      }
+      const std::string left = What(Text(c.file));
+      for (const std::string& note : NotesForNextStart(kNobody)) {
+        if (note.find(holdsLater) != std::string::npos) {
+          EXPECT_EQ(left, "the later text") << "the note says: " << note;
+        }
+      }
+      const std::string told = OpenedBy(kNobody, c.file);
+      const std::string now = What(Text(c.file));
+      EXPECT_EQ(now.find("a mix"), std::string::npos) << now << " (" << left << " before her opening, which said: "
+                                                      << told << ")";
+      EXPECT_TRUE(Text(c.file) == kNew || EarlierTextKept(kNobody)) << "the earlier save's text is lost: " << told;
+      ASSERT_LT(n, 2000);
+    }
+    EXPECT_GT(points, 100);
   }
 }
 
