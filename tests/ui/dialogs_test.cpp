@@ -52,23 +52,6 @@ QStringList Entries(QComboBox* box) {
   return out;
 }
 
-// A window manager frames a window a moment after it shows, and answers a move or a resize a
-// moment after it is asked: the window gets those moments, until its place and size hold.
-void WaitForTheWindowManager(QWidget& w) {
-  QApplication::processEvents();
-  if (QGuiApplication::platformName() == "offscreen") return;
-  // Under load the window's first configure can come after it is exposed: until then it has no
-  // size of its own to judge.
-  (void)QTest::qWaitFor([&w] { return !w.frameGeometry().isEmpty(); }, 3000);
-  for (int i = 0; i < 50 && w.frameGeometry() == w.geometry(); ++i) QTest::qWait(20);
-  QRect was = w.frameGeometry();
-  for (int held = 0, i = 0; held < 4 && i < 60; ++i) {
-    QTest::qWait(25);
-    held = w.frameGeometry() == was ? held + 1 : 0;
-    was = w.frameGeometry();
-  }
-}
-
 // The dialog lies inside its screen's available area, frame and all, and every button it shows
 // lies inside it and inside the dialog: in reach, not cut off by a panel or the screen's edge.
 void ExpectInsideTheAvailableArea(QWidget& dialog) {
