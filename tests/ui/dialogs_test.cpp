@@ -612,6 +612,36 @@ TEST(StartDialog, FirstFocusIsWhereANewUserStartsAndShowsItsFrame) {
   fs::remove_all(GetProjectFolder());
 }
 
+// Where the dialog is larger than the screen's room and scrolls its content (a desktop's
+// 1,024 x 768 screen at scale 2 with a 120 dpi font, tests/ui/CMakeLists.txt), the field a new user
+// starts at shows whole as the dialog opens, as Tab would show it, and the list with projects shows
+// its first rows.
+TEST(StartDialog, TheFirstFocusShowsWholeWhereTheDialogScrolls) {
+  LibraryFixture lib;
+  lib.CopySampleLibrary();
+  lib.Scan();
+  for (bool withProjects : {false, true}) {
+    SCOPED_TRACE(withProjects ? "with projects" : "first start");
+    fs::remove_all(GetProjectFolder());
+    if (withProjects) WriteProjects({"Newer", "Older"});
+    StartDialogModel model;
+    model.Init();
+    StartDialog dlg(model);
+    ShowActive(dlg);
+    WaitForTheWindowManager(dlg);
+    QWidget* first = withProjects ? static_cast<QWidget*>(dlg.projects) : dlg.projectName;
+    ASSERT_EQ(QApplication::focusWidget(), first);
+    auto* area = dlg.findChild<QScrollArea*>();
+    if (!area) continue;  // the dialog fits the screen: nothing scrolls
+    const QRect shown = area->viewport()->rect();
+    const QRect at(first->mapTo(area->viewport(), QPoint(0, 0)), first->size());
+    const QRect wanted = withProjects ? QRect(at.topLeft(), at.size().boundedTo(shown.size())) : at;
+    EXPECT_TRUE(shown.contains(wanted)) << Fmt("at %d,%d %dx%d in %dx%d", at.x(), at.y(), at.width(), at.height(),
+                                               shown.width(), shown.height());
+  }
+  fs::remove_all(GetProjectFolder());
+}
+
 // At a first start "Cancel" ends the program: Enter on it never does, whatever was typed.
 // Space and a click still cancel, and Escape anywhere.
 TEST(StartDialog, EnterOnCancelDoesNotEndTheDialog) {
