@@ -89,6 +89,28 @@ void ScrollTheContent(QDialog& dialog) {
   content->setContentsMargins(0, margins.top(), 0, margins.bottom());
 }
 
+// Scrolls the area so that `widget` in its content shows whole, or from its top left corner where it
+// is larger than the area. (Qt's own ensureWidgetVisible shows a text field's cursor alone, and
+// the middle of a widget larger than the area.)
+void ScrollIntoView(QScrollArea& area, const QWidget& widget) {
+  // The area shows or hides its scroll bars, which take of its room, a moment after its content
+  // is laid out (a queued call), and the one bar may bring the other.
+  QSize room;
+  for (int turn = 0; turn < 3 && room != area.viewport()->size(); ++turn) {
+    room = area.viewport()->size();
+    QApplication::sendPostedEvents(area.widget(), QEvent::LayoutRequest);
+    QApplication::sendPostedEvents(&area, QEvent::LayoutRequest);
+    QApplication::sendPostedEvents(&area, QEvent::MetaCall);
+  }
+  room = area.viewport()->size();
+  const QRect at(widget.mapTo(area.widget(), QPoint(0, 0)), widget.size());
+  auto scroll = [](QScrollBar* bar, int start, int length, int shown) {
+    bar->setValue(std::min(start, std::max(bar->value(), start + std::min(length, shown) - shown)));
+  };
+  scroll(area.horizontalScrollBar(), at.left(), at.width(), room.width());
+  scroll(area.verticalScrollBar(), at.top(), at.height(), room.height());
+}
+
 // The scrolled content shows as much of itself as the room leaves beside the buttons: the dialog
 // opens no smaller than that (a message box sizes itself by its least size), and scrolls only what
 // does not fit.
@@ -143,6 +165,10 @@ void FitDialog(QDialog& dialog) {
   const bool moved = to != at.topLeft();
   if (moved) dialog.move(to + QPoint(frame.left() - own.left(), frame.top() - own.top()));
   if (resized || moved) ExpectAnswers(dialog);
+  // The field that has the focus shows in the scrolled content as the dialog opens and fits.
+  if (QScrollArea* area = ScrolledContent(dialog))
+    if (QWidget* focused = dialog.focusWidget(); focused && area->widget()->isAncestorOf(focused))
+      ScrollIntoView(*area, *focused);
 }
 
 // Fits a dialog once its own handling of what happened is done: a message box sizes itself as

@@ -26,6 +26,7 @@
 #include <QPrinterInfo>
 #include <QMoveEvent>
 #include <QResizeEvent>
+#include <QScrollArea>
 #include <QShowEvent>
 #include <QStatusBar>
 #include <QStyle>
@@ -263,6 +264,9 @@ void MainWindow::BuildPanes() {
   pl->setSpacing(0);
   propertyKind_ = new QComboBox(propPane);
   propertyKind_->addItem("Device property");
+  // As wide as the pane, and asking no more of a narrow pane than a few letters.
+  propertyKind_->setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
+  propertyKind_->setMinimumContentsLength(4);
   auto* bar = new QToolBar(propPane);
   bar->setIconSize(QSize(16, 16));
   QAction* expandAll = bar->addAction("Expand/collapse all");
@@ -286,7 +290,16 @@ void MainWindow::BuildPanes() {
   pl->addWidget(propertyKind_);
   pl->addWidget(bar);
   pl->addWidget(gridView_, 1);
-  propDock->setWidget(propPane);
+  // The pane's parts stacked are taller than a small or scaled screen leaves beside the
+  // documents and the output pane: lower than that, the pane scrolls them rather than making the
+  // window taller than the screen. The grid scrolls its rows itself as before.
+  auto* propScroll = new QScrollArea(propDock);
+  propScroll->setFrameShape(QFrame::NoFrame);
+  propScroll->setWidgetResizable(true);
+  // No stop of its own for Tab; the keys walk the pane's controls as before.
+  propScroll->setFocusPolicy(Qt::NoFocus);
+  propScroll->setWidget(propPane);
+  propDock->setWidget(propScroll);
   addDockWidget(Qt::RightDockWidgetArea, propDock);
   outDock_ = outDock;
   layout_ = new WindowLayout(this, documents_, {fileDock, propDock, outDock, outputTabs_, warnings_, notConnected_},

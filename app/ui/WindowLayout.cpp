@@ -14,6 +14,7 @@
 #include <QTabBar>
 #include <QTabWidget>
 #include <QTimer>
+#include <QWindow>
 
 #include <algorithm>
 
@@ -168,7 +169,7 @@ void WindowLayout::GrowWindow(int wider, int taller) {
   if (growY > 0) at.setY(avail.top() + (avail.height() - grown.height() - frame.height()) / 2);
   w_->move(at);
   FitIntoScreen();
-  restoredSize_ = w_->size();
+  KeepProgramsSize();
 }
 
 void WindowLayout::ShortenOutputPane(int pixels) {
@@ -221,6 +222,8 @@ void WindowLayout::GiveOutputPaneItsLinesBack(PackageView* view) {
 }
 
 void WindowLayout::FoldOutputPane() {
+  QApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
+  unfoldedBase_ = outDock_->minimumSizeHint().height() - warnings_->minimumHeight();
   outputFolded_ = true;
   // Its title moves onto the row of its tabs: a line more for the drawing. The bar left in its
   // place is of no height; a widget without a layout would tell the dock none (-1), and the
@@ -234,8 +237,31 @@ void WindowLayout::FoldOutputPane() {
   UpdateOutputTitle();
 }
 
+int WindowLayout::LeastHeightWithLines(int lines) const {
+  // Reckoned from the least heights as they are, the pane left as it is: the output pane's least
+  // height adds to the window's, and the lists' to the pane's.
+  QApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
+  const int pane = outDock_->minimumSizeHint().height();
+  const int unfolded = outputFolded_ ? unfoldedBase_ : pane - warnings_->minimumHeight();
+  return w_->minimumSizeHint().height() - pane + unfolded + OutputListHeight(lines);
+}
+
 void WindowLayout::UnfoldOutputPane(int height) {
   const int before = outDock_->height();
+  // No more lines than the window at its least size holds inside the screen's available area:
+  // weighed before the pane changes, as a least size larger than the window makes it grow at once.
+  const int room = Room().height();
+  int most = 0;
+  for (int lines : {2, 1})
+    if (LeastHeightWithLines(lines) <= room) {
+      most = lines;
+      break;
+    }
+  if (most == 0) {
+    if (!outputFolded_) FoldOutputPane();
+    UpdateOutputTitle();
+    return;
+  }
   if (outputFolded_) {
     outputFolded_ = false;
     if (QWidget* bar = outDock_->titleBarWidget()) {
@@ -248,6 +274,7 @@ void WindowLayout::UnfoldOutputPane(int height) {
   // Two lines of its lists where the height holds them, else one; where it holds not even one
   // below its title, the pane stays folded.
   for (int lines : {2, 1}) {
+    if (lines > most) continue;
     for (QListWidget* l : {warnings_, notConnected_}) l->setMinimumHeight(OutputListHeight(lines));
     QApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
     if (height >= outDock_->minimumSizeHint().height()) break;
@@ -293,6 +320,12 @@ int WindowLayout::Across(QDockWidget* dock, QSize size) const {
 }
 
 bool WindowLayout::eventFilter(QObject* watched, QEvent* event) {
+  if (watched == w_->windowHandle()) {
+    // A window manager that frames the window where it stands sends no move: the window learns
+    // its frame by the time it is exposed.
+    if (event->type() == QEvent::Expose) FitWhileFraming();
+    return QObject::eventFilter(watched, event);
+  }
   if (watched == w_) {
     if (event->type() == QEvent::MouseButtonPress) {
       const auto* e = static_cast<QMouseEvent*>(event);
@@ -392,22 +425,43 @@ constexpr int kFramingMs = 2000;
 void WindowLayout::FitWhileFraming() {
   // A window manager adds its frame (and learns its size) only once the window shows, and then
   // moves the window by it: a window restored to fill the screen would leave its status bar
-  // below the edge. The engineer's own moves and sizes come later and are left alone.
-  if (!w_->isVisible() || !framing_.isValid() || framing_.elapsed() > kFramingMs || w_->size() != restoredSize_) return;
+  // below the edge. The engineer's own moves and sizes come later and are left alone; a window
+  // whose least size no longer fits (the frame took the room of the output pane's lines) is
+  // fitted whoever sized it.
+  if (!w_->isVisible() || !framing_.isValid() || framing_.elapsed() > kFramingMs) return;
+  SizedByTheProgram();  // a size the layout gives is known as the program's when it comes
   QTimer::singleShot(0, this, [this] {
-    if (w_->size() != restoredSize_) return;
+    if (!SizedByTheProgram() && LeastSizeFits()) return;
+    const QSize before = w_->size();
     FitIntoScreen();
-    const bool shrank = w_->size() != restoredSize_;
-    restoredSize_ = w_->size();
+    const bool shrank = w_->size() != before;
+    KeepProgramsSize();
     // A frame known only now took some of the room the package window was given.
     if (shrank && roomMade_) QTimer::singleShot(0, this, [this] { MakeRoomForTheDrawing(1); });
   });
+}
+
+void WindowLayout::KeepProgramsSize() {
+  restoredSize_ = w_->size();
+  if (!shownOnce_ || framing_.elapsed() <= kFramingMs)
+    programsSizes_.insert({restoredSize_.width(), restoredSize_.height()});
+}
+
+bool WindowLayout::SizedByTheProgram() {
+  const QSize size = w_->size(), least = w_->minimumSize();
+  // The layout makes a window as large as its least size where the size given was smaller.
+  if ((size.width() > restoredSize_.width() && size.width() == least.width()) ||
+      (size.height() > restoredSize_.height() && size.height() == least.height()))
+    programsSizes_.insert({size.width(), size.height()});
+  // A window manager's late answer to an earlier request gives back a size the program had.
+  return size == restoredSize_ || programsSizes_.count({size.width(), size.height()}) > 0;
 }
 
 void WindowLayout::WindowShown() {
   if (!shownOnce_) {
     shownOnce_ = true;
     framing_.start();
+    if (QWindow* window = w_->windowHandle()) window->installEventFilter(this);
     // Only a shown window knows the frame around it: the size the profile gave is fitted once
     // more with it (a size set since by the program itself is left as it is).
     FitWhileFraming();
@@ -439,7 +493,7 @@ void WindowLayout::Restore() {
   // A size kept from a larger screen (or from a window once pushed past this one) would open
   // the window partly off the screen, its panes and bars out of reach.
   FitIntoScreen();
-  restoredSize_ = w_->size();
+  KeepProgramsSize();
   firstStart_ = !panes;
   // The sizes the engineer gave panes, which the layout may hold squeezed by a smaller window.
   if (panes)
@@ -451,12 +505,30 @@ void WindowLayout::Restore() {
     }
 }
 
+QSize WindowLayout::Room() const {
+  // Less the frame the window manager adds (none known before the window is first shown).
+  return w_->screen()->availableGeometry().size() - (w_->frameGeometry().size() - w_->geometry().size());
+}
+
+bool WindowLayout::LeastSizeFits() const {
+  // As the layout last set it: the window's steps lay it out through the event loop.
+  const QSize least = w_->minimumSize(), room = Room();
+  return least.width() <= room.width() && least.height() <= room.height();
+}
+
+void WindowLayout::FitLeastSize() {
+  // The side panes and the documents shrink and scroll down to a size every screen holds; the
+  // output pane's lines are what may still be too many for a small or scaled one.
+  if (LeastSizeFits() || outputFolded_ || !outDock_->isVisibleTo(w_) || outDock_->isFloating()) return;
+  FoldOutputPane();
+  QApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
+}
+
 void WindowLayout::FitIntoScreen() {
   if (w_->isMaximized() || w_->isFullScreen()) return;
+  FitLeastSize();
   const QRect avail = w_->screen()->availableGeometry();
-  // The frame the window manager adds (none known before the window is first shown).
-  const QSize frame = w_->frameGeometry().size() - w_->geometry().size();
-  const QSize most = (avail.size() - frame).expandedTo(w_->minimumSize());
+  const QSize most = Room().expandedTo(w_->minimumSize());
   if (w_->width() > most.width() || w_->height() > most.height()) w_->resize(w_->size().boundedTo(most));
   QRect at = w_->frameGeometry();
   at.moveLeft(std::clamp(at.left(), avail.left(), std::max(avail.left(), avail.right() + 1 - at.width())));

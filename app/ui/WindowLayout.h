@@ -12,6 +12,8 @@
 #include <functional>
 #include <limits>
 #include <map>
+#include <set>
+#include <utility>
 #include <vector>
 
 class DocumentArea;
@@ -83,8 +85,11 @@ class WindowLayout : public QObject {
   // The output pane's title onto the row of its tabs, its lists of no least height.
   void FoldOutputPane();
   // The output pane's title above its tabs again, and its lists' least height as far as a pane of
-  // `height` holds them; where it holds not even one line below its title, it stays folded.
+  // `height` holds them and the window, at its least size with them, stays inside the screen's
+  // available area; where not even one line below its title fits so, the pane stays folded.
   void UnfoldOutputPane(int height = std::numeric_limits<int>::max());
+  // The window's least height with the output pane unfolded to `lines` lines of its lists.
+  int LeastHeightWithLines(int lines) const;
   // "Output", or while the pane is folded to its title and tabs, the warnings it holds.
   void UpdateOutputTitle();
   // The side panes `pixels` narrower together, none below the width it needs and none the
@@ -99,11 +104,23 @@ class WindowLayout : public QObject {
   // The size of a docked pane across its dock area: the width of a side pane, the height of the
   // output pane.
   int Across(QDockWidget* dock, QSize size) const;
-  // Shrinks the window to the screen's available area and moves it inside.
+  // The screen's available area less the window manager's frame.
+  QSize Room() const;
+  // Whether the window's least size fits that room.
+  bool LeastSizeFits() const;
+  // Where it does not, the output pane folds to its tabs.
+  void FitLeastSize();
+  // Shrinks the window to the screen's available area and moves it inside, its least size first.
   void FitIntoScreen();
   // While the window manager frames and places a window just shown with the profile's size,
   // fits it again at each step.
   void FitWhileFraming();
+  // The window's size as the program gave it (the profile's, a first start's, one grown for a
+  // chip or fitted into the screen).
+  void KeepProgramsSize();
+  // Whether the window has a size the program gave it, or the least size the layout made it as
+  // large as; while the window manager frames the window, any it had so since it was shown.
+  bool SizedByTheProgram();
 
   QMainWindow* w_;
   DocumentArea* documents_;
@@ -120,6 +137,7 @@ class WindowLayout : public QObject {
   bool placedByProfile_ = false;  // the window's size and place are the ones it had when it closed
   bool shownOnce_ = false;
   QSize restoredSize_;  // the size the profile gave, fitted once more when the frame is known
+  std::set<std::pair<int, int>> programsSizes_;  // the sizes the program gave while framing
   QElapsedTimer framing_;  // since the window was first shown
   // Each pane's size across its dock area as last set while the window kept its size (by the
   // engineer, the program's steps or a restored layout), which it gets back after the window
@@ -146,5 +164,6 @@ class WindowLayout : public QObject {
   bool roomMade_ = false;  // the package window has been given room once
   int outputBeforeRoom_ = 0;  // the output pane's height before it was lowered for the drawing; 0: not lowered
   bool outputFolded_ = false;  // the output pane shows its title and tabs alone, on one row
+  int unfoldedBase_ = 0;  // the unfolded output pane's least height less its lists', as last folded
   int shownWarnings_ = 0;  // warnings in the output list
 };

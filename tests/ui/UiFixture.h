@@ -39,6 +39,23 @@ inline double Contrast(QColor a, QColor b) {
   return (std::max(la, lb) + 0.05) / (std::min(la, lb) + 0.05);
 }
 
+// A window manager frames a window a moment after it shows, and answers a move or a resize a
+// moment after it is asked: the window gets those moments, until its place and size hold.
+inline void WaitForTheWindowManager(QWidget& w) {
+  QApplication::processEvents();
+  if (QGuiApplication::platformName() == "offscreen") return;
+  // Under load the window's first configure can come after it is exposed: until then it has no
+  // size of its own to judge.
+  (void)QTest::qWaitFor([&w] { return !w.frameGeometry().isEmpty(); }, 3000);
+  for (int i = 0; i < 50 && w.frameGeometry() == w.geometry(); ++i) QTest::qWait(20);
+  QRect was = w.frameGeometry();
+  for (int held = 0, i = 0; held < 4 && i < 60; ++i) {
+    QTest::qWait(25);
+    held = w.frameGeometry() == was ? held + 1 : 0;
+    was = w.frameGeometry();
+  }
+}
+
 // Types `text` on a grid row as the engineer does: the first key on the selected row opens its
 // editor, the others go on into the editor, `pauseBefore` (if any) after a pause longer than a
 // list's key search waits for the next key. The open editor, or nullptr.

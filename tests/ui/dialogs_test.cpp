@@ -52,23 +52,6 @@ QStringList Entries(QComboBox* box) {
   return out;
 }
 
-// A window manager frames a window a moment after it shows, and answers a move or a resize a
-// moment after it is asked: the window gets those moments, until its place and size hold.
-void WaitForTheWindowManager(QWidget& w) {
-  QApplication::processEvents();
-  if (QGuiApplication::platformName() == "offscreen") return;
-  // Under load the window's first configure can come after it is exposed: until then it has no
-  // size of its own to judge.
-  (void)QTest::qWaitFor([&w] { return !w.frameGeometry().isEmpty(); }, 3000);
-  for (int i = 0; i < 50 && w.frameGeometry() == w.geometry(); ++i) QTest::qWait(20);
-  QRect was = w.frameGeometry();
-  for (int held = 0, i = 0; held < 4 && i < 60; ++i) {
-    QTest::qWait(25);
-    held = w.frameGeometry() == was ? held + 1 : 0;
-    was = w.frameGeometry();
-  }
-}
-
 // The dialog lies inside its screen's available area, frame and all, and every button it shows
 // lies inside it and inside the dialog: in reach, not cut off by a panel or the screen's edge.
 void ExpectInsideTheAvailableArea(QWidget& dialog) {
@@ -625,6 +608,36 @@ TEST(StartDialog, FirstFocusIsWhereANewUserStartsAndShowsItsFrame) {
     EXPECT_EQ(QApplication::focusWidget(), first);
     EXPECT_TRUE(ShowsFocusFrame(first));
     EXPECT_TRUE(ShowsFocusFrame(dlg.cancelButton));
+  }
+  fs::remove_all(GetProjectFolder());
+}
+
+// Where the dialog is larger than the screen's room and scrolls its content (a desktop's
+// 1,024 x 768 screen at scale 2 with a 120 dpi font, tests/ui/CMakeLists.txt), the field a new user
+// starts at shows whole as the dialog opens, as Tab would show it, and the list with projects shows
+// its first rows.
+TEST(StartDialog, TheFirstFocusShowsWholeWhereTheDialogScrolls) {
+  LibraryFixture lib;
+  lib.CopySampleLibrary();
+  lib.Scan();
+  for (bool withProjects : {false, true}) {
+    SCOPED_TRACE(withProjects ? "with projects" : "first start");
+    fs::remove_all(GetProjectFolder());
+    if (withProjects) WriteProjects({"Newer", "Older"});
+    StartDialogModel model;
+    model.Init();
+    StartDialog dlg(model);
+    ShowActive(dlg);
+    WaitForTheWindowManager(dlg);
+    QWidget* first = withProjects ? static_cast<QWidget*>(dlg.projects) : dlg.projectName;
+    ASSERT_EQ(QApplication::focusWidget(), first);
+    auto* area = dlg.findChild<QScrollArea*>();
+    if (!area) continue;  // the dialog fits the screen: nothing scrolls
+    const QRect shown = area->viewport()->rect();
+    const QRect at(first->mapTo(area->viewport(), QPoint(0, 0)), first->size());
+    const QRect wanted = withProjects ? QRect(at.topLeft(), at.size().boundedTo(shown.size())) : at;
+    EXPECT_TRUE(shown.contains(wanted)) << Fmt("at %d,%d %dx%d in %dx%d", at.x(), at.y(), at.width(), at.height(),
+                                               shown.width(), shown.height());
   }
   fs::remove_all(GetProjectFolder());
 }

@@ -832,6 +832,65 @@ QAction* MenuAction(MainWindow& w, const QString& text) {
   return nullptr;
 }
 
+// Where the window does not fit the screen's available area: its least size, the frame around it,
+// its title bar and status bar; empty where all of them do.
+std::string OffTheScreen(MainWindow& w) {
+  const QRect avail = w.screen()->availableGeometry(), frame = w.frameGeometry();
+  const QSize least = w.minimumSizeHint().expandedTo(w.minimumSize()) + (frame.size() - w.size());
+  const QRect status(w.statusBar()->mapToGlobal(QPoint(0, 0)), w.statusBar()->size());
+  std::string off;
+  if (least.width() > avail.width() || least.height() > avail.height())
+    off += Fmt("least size %dx%d with its frame; ", least.width(), least.height());
+  if (!avail.contains(frame)) off += Fmt("frame %d,%d %dx%d; ", frame.x(), frame.y(), frame.width(), frame.height());
+  if (!w.statusBar()->isVisible() || !avail.contains(status))
+    off += Fmt("status bar %d,%d %dx%d; ", status.x(), status.y(), status.width(), status.height());
+  if (off.empty()) return off;
+  return off + Fmt("available %d,%d %dx%d", avail.x(), avail.y(), avail.width(), avail.height());
+}
+
+// The window's least size fits the screen's available area, frame and all, on the small and scaled
+// screens and with the larger fonts the dialogs are tried at (tests/ui/CMakeLists.txt): the panes
+// shrink, the property pane scrolls what it holds, the output pane folds to its tabs, the toolbar's
+// overflow goes behind its extension button. Its frame, title bar and status bar are on the screen
+// at a first start, after each of Qt's print dialogs closes and after a restart.
+TEST(MainWindow, LeastSizeFitsTheScreenAndTheWindowStaysOnIt) {
+  {
+    QSettings s("Yvor Dozuvevuvorev", "Brenlo");
+    s.remove("PaneLayout");
+  }
+  for (const char* start : {"a first start", "a restart"}) {
+    SCOPED_TRACE(start);
+    UiFixture f(false);
+    f.sizeWindow = false;
+    f.Open();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(f.window.get()));
+    WaitForTheWindowManager(*f.window);
+    EXPECT_EQ(OffTheScreen(*f.window), "");
+    f.window->Documents()->Activate(f.window->FindPackageView());
+    for (const char* command : {"&Print...", "Print Pre&view"}) {
+      SCOPED_TRACE(command);
+      QAction* action = MenuAction(*f.window, command);
+      ASSERT_NE(action, nullptr);
+      bool seen = false;
+      QTimer::singleShot(0, qApp, [&seen] {
+        auto* dialog = qobject_cast<QDialog*>(QApplication::activeModalWidget());
+        if (!dialog) return;
+        seen = true;
+        EXPECT_TRUE(QTest::qWaitForWindowExposed(dialog));
+        WaitForTheWindowManager(*dialog);
+        dialog->reject();
+      });
+      action->trigger();
+      EXPECT_TRUE(seen);
+      WaitForTheWindowManager(*f.window);
+      EXPECT_EQ(OffTheScreen(*f.window), "");
+    }
+    f.window->close();
+  }
+  QSettings s("Yvor Dozuvevuvorev", "Brenlo");
+  s.remove("PaneLayout");
+}
+
 // Print and Print Preview act on the active window: with none that prints they are off (menu and
 // toolbar alike), and they come back with the next window.
 TEST(MainWindow, PrintIsOffWithoutAWindowToPrint) {
