@@ -329,19 +329,55 @@ bool StartProject(std::string_view name, bool isNew, int device) {
 
 namespace {
 
-// The records a load could not read whole, by name and line, so the engineer knows where to look:
-// a few named, the rest counted.
+// A record's name or value as the message shows it: what the eye can read, a long one cut.
+constexpr size_t kShownWord = 24;
+std::string ShownWord(const std::string& word) {
+  bool cut = false;
+  const std::string text = VisibleText(word, kShownWord, &cut);
+  return cut ? text + "..." : text;
+}
+
+// Which value of a record took which number or text: "values 1 to 3 as 1 0 1", "value 2 as 9 of
+// "9x76.5"" for one with text after its number, "value 1 as the first 127 of its 200 bytes" for a
+// text cut.
+std::string UsedValuesText(const std::vector<LoadOutcome::UsedValue>& used) {
+  std::vector<std::string> parts;
+  for (size_t k = 0; k < used.size();) {
+    const LoadOutcome::UsedValue& v = used[k];
+    if (v.taken != v.word) {
+      parts.push_back(v.taken.size() > kShownWord
+                          ? Fmt("value %d as the first %zu of its %zu bytes", v.position, v.taken.size(), v.word.size())
+                          : Fmt("value %d as %s of \"%s\"", v.position, ShownWord(v.taken).c_str(),
+                                ShownWord(v.word).c_str()));
+      ++k;
+      continue;
+    }
+    // Values read whole one after another, as the line has them.
+    size_t end = k + 1;
+    while (end < used.size() && used[end].taken == used[end].word && used[end].position == used[end - 1].position + 1)
+      ++end;
+    std::string values;
+    for (size_t j = k; j < end; ++j) values += (j == k ? "" : " ") + ShownWord(used[j].taken);
+    parts.push_back(end - k == 1 ? Fmt("value %d as %s", v.position, values.c_str())
+                                 : Fmt("values %d to %d as %s", v.position, used[end - 1].position, values.c_str()));
+    k = end;
+  }
+  std::string text;
+  for (size_t k = 0; k < parts.size(); ++k) text += (k == 0 ? "" : ", ") + parts[k];
+  return text;
+}
+
+// The records a load could not read whole, by name and line, so the engineer knows where to look,
+// and whether anything of each was used and what: a few named, the rest counted.
 std::string UnreadLinesText(const LoadOutcome& load) {
-  // A record's name is short; a longer first word is a line of something else.
-  constexpr size_t kShownTag = 24;
   std::string text;
   for (const LoadOutcome::UnreadLine& u : load.unreadLines) {
     if (!text.empty()) text += ", ";
-    bool cut = false;
-    const std::string tag = VisibleText(u.tag, kShownTag, &cut);
-    text += tag.empty() ? Fmt("line %d", u.line) : Fmt("%s%s on line %d", tag.c_str(), cut ? "..." : "", u.line);
-    // A record named here is not used, unless it is said what was taken from it.
-    if (u.used) text += ": what could be read of it was used";
+    // A record's name is short; a longer first word is a line of something else.
+    const std::string tag = ShownWord(u.tag);
+    text += tag.empty() ? Fmt("line %d", u.line) : Fmt("%s on line %d", tag.c_str(), u.line);
+    text += u.used.empty() ? std::string(": nothing of it was used")
+                           : ": what could be read of it was used (" + UsedValuesText(u.used) + ")";
   }
   const int unnamed = load.unread - static_cast<int>(load.unreadLines.size());
   if (unnamed > 0) text += Fmt(" and %d more", unnamed);

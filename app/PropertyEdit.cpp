@@ -4,6 +4,7 @@
 #include <cctype>
 #include <cmath>
 #include <limits>
+#include <optional>
 #include <string_view>
 
 #include "framework/Device.h"
@@ -15,6 +16,101 @@
 namespace {
 
 bool IsDigit(char c) { return c >= '0' && c <= '9'; }
+
+// The units a value is typed or shown in, in any letter case: times, frequencies ("K" and "M"
+// are kilohertz and megahertz, as the frequency lists write them), and plain ones.
+enum class Dimension { kTime, kFrequency, kPercent, kVolt, kBit };
+struct Unit {
+  Dimension dimension;
+  double scale;  // of the dimension's first unit (s, Hz)
+};
+struct UnitSpelling {
+  std::string_view text;
+  Unit unit;
+};
+// Longer spellings first, so "ms" is never read as "M".
+constexpr UnitSpelling kUnits[] = {
+    {"KHz", {Dimension::kFrequency, 1e3}}, {"MHz", {Dimension::kFrequency, 1e6}}, {"sec", {Dimension::kTime, 1.0}},
+    {"bit", {Dimension::kBit, 1.0}},       {"Hz", {Dimension::kFrequency, 1.0}},  {"ms", {Dimension::kTime, 1e-3}},
+    {"us", {Dimension::kTime, 1e-6}},      {"K", {Dimension::kFrequency, 1e3}},   {"M", {Dimension::kFrequency, 1e6}},
+    {"s", {Dimension::kTime, 1.0}},        {"%", {Dimension::kPercent, 1.0}},     {"V", {Dimension::kVolt, 1.0}},
+};
+
+bool IsLetter(char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); }
+
+// A text that begins with a number in plain decimals ("16.0M", "500K", "2.05V", "4MHz Ring
+// OSC", "2:every rising edge", "1Min"): the number, the decimals it shows, the unit right after it
+// (blanks between them allowed) where a known unit stands there as a word of its own, and the rest,
+// the blanks around it left out. A sign, an exponent or hex digits make no such number.
+struct LeadingValue {
+  double number = 0;
+  int decimals = 0;
+  std::optional<Unit> unit;
+  // The letters right after the number, a known unit or not ("M", "Min", "hour"; empty for
+  // "2:every rising edge"): what options that share one unit have alike.
+  std::string_view unitWord;
+  std::string_view rest;
+};
+bool ReadLeadingValue(std::string_view text, LeadingValue& value) {
+  size_t end = 0, points = 0, point = 0;
+  while (end < text.size() && (IsDigit(text[end]) || text[end] == '.')) {
+    if (text[end] == '.') {
+      ++points;
+      point = end;
+    }
+    ++end;
+  }
+  const std::string_view number = text.substr(0, end);
+  if (points > 1 || number.find_first_of("0123456789") == std::string_view::npos) return false;
+  if (!ParseDouble(number, value.number)) return false;
+  value.decimals = points == 0 ? 0 : static_cast<int>(end - point - 1);
+  std::string_view after = text.substr(end);
+  const std::string_view unitAt = after.substr(std::min(after.find_first_not_of(" \t"), after.size()));
+  size_t letters = 0;
+  while (letters < unitAt.size() && (IsLetter(unitAt[letters]) || unitAt[letters] == '%')) ++letters;
+  value.unitWord = unitAt.substr(0, letters);
+  value.unit.reset();
+  for (const UnitSpelling& u : kUnits) {
+    if (unitAt.size() < u.text.size() || !EqualsNoCase(unitAt.substr(0, u.text.size()), u.text)) continue;
+    if (unitAt.size() > u.text.size() && IsLetter(unitAt[u.text.size()])) continue;
+    value.unit = u.unit;
+    value.unitWord = unitAt.substr(0, u.text.size());
+    after = unitAt.substr(u.text.size());
+    break;
+  }
+  value.rest = TrimmedBlanks(after);
+  return true;
+}
+
+// The unit an item's name gives its value in ("Int. Freq. (MHz)", "Period (ms)", "Overflow (sec)"):
+// the last bracket holding a unit alone; none for any other ("Data align (12bit)").
+std::optional<Unit> UnitOfName(std::string_view name) {
+  const size_t open = name.rfind('(');
+  if (open == std::string_view::npos) return std::nullopt;
+  const size_t close = name.find(')', open);
+  if (close == std::string_view::npos) return std::nullopt;
+  const std::string_view inside = TrimmedBlanks(name.substr(open + 1, close - open - 1));
+  for (const UnitSpelling& u : kUnits)
+    if (EqualsNoCase(inside, u.text)) return u.unit;
+  return std::nullopt;
+}
+
+// A number typed with the unit the item's name gives it ("1000Hz" on "Frequency (Hz)", "16.384 ms"
+// on "Period (ms)", in any spelling of that unit: "38K" on "Carrier (kHz)"): the number alone, as
+// the item holds it. Any other text is given back as it is.
+std::string WithoutNamedUnit(const std::string& typed, const std::string& name) {
+  const std::optional<Unit> unit = UnitOfName(name);
+  const std::string_view t = TrimmedBlanks(typed);
+  if (!unit) return typed;
+  for (const UnitSpelling& u : kUnits) {
+    if (u.unit.dimension != unit->dimension || u.unit.scale != unit->scale || t.size() <= u.text.size()) continue;
+    const size_t at = t.size() - u.text.size();
+    if (!EqualsNoCase(t.substr(at), u.text) || IsLetter(t[at - 1])) continue;
+    const std::string_view number = TrimmedBlanks(t.substr(0, at));
+    if (!number.empty() && (IsDigit(number.back()) || number.back() == '.')) return std::string(number);
+  }
+  return typed;
+}
 
 // Enough of a typed text to recognise it on one status line.
 constexpr size_t kShownTextMax = 40;
@@ -181,7 +277,7 @@ PropertyEditResult EditCount(CPropertyGrid& grid, CDev_Parent& device, CGridProp
   const std::string place = PlaceOf(*item);
   double value, half;
   std::string readable;
-  if (!ReadDecimal(typed, value, half, &readable)) {
+  if (!ReadDecimal(WithoutNamedUnit(typed, item->GetName()), value, half, &readable)) {
     item->SetValue(before);
     result.refusedNumber = true;
     result.message = RefusedNumberMessage(place, typed, OneLine(before));
@@ -241,11 +337,12 @@ PropertyEditResult EditProperty(CPropertyGrid& grid, CGridProperty* item, const 
     item->SetValue(line);
   }
   if (item->HasSpinControl()) return EditCount(grid, *device, item, before);
-  // Devices read a typed number from its start, so "1.5ms" would set 1.5, "3,7" 3 and a hex
+  // Devices read a typed number from its start, so "1.5us" would set 1.5, "3,7" 3 and a hex
   // item's "12 h" 0x12 without a word; in any locale, a number item takes a text only when it
-  // is wholly a number of the item's kind (blanks around it aside): decimals for an item shown
-  // in decimals, hex digits for one shown in hex. Anything else is kept from the device, as it
-  // keeps "abc", and the item shows its value again.
+  // is wholly a number of the item's kind (blanks around it aside, and the unit its name gives:
+  // "1.5ms" on "Period (ms)"): decimals for an item shown in decimals, hex digits for one shown
+  // in hex. Anything else is kept from the device, as it keeps "abc", and the item shows its
+  // value again.
   const Held held = HeldBy(*item, before);
   double typedValue, typedHalf;
   unsigned long long typedHex = 0;
@@ -253,7 +350,8 @@ PropertyEditResult EditProperty(CPropertyGrid& grid, CGridProperty* item, const 
   // What the device reads of a decimal number: the text without the blanks around it, a long run
   // of digits written shorter.
   std::string readable;
-  const bool typedWhole = held == Held::kDecimal ? ReadDecimal(typed, typedValue, typedHalf, &readable)
+  const std::string decimals = held == Held::kDecimal ? WithoutNamedUnit(typed, name) : typed;
+  const bool typedWhole = held == Held::kDecimal ? ReadDecimal(decimals, typedValue, typedHalf, &readable)
                           : held == Held::kHex   ? ReadHexText(typed, false, typedHex, hexTooWide)
                                                  : true;
   if (!typedWhole || hexTooWide) {
@@ -277,10 +375,20 @@ PropertyEditResult EditProperty(CPropertyGrid& grid, CGridProperty* item, const 
   double typedLeading = 0;
   const bool typedReads = held != Held::kHex && ParseLeadingDouble(read, typedLeading);
   TypedNumberWatch watch(typedReads ? typedLeading : std::numeric_limits<double>::quiet_NaN());
+  const bool list = item->GetOptionCount() > 0;
+  const int option = list && !item->IsAllowEdit() ? item->FindOption(typed) : -1;
   device->OnPropertyChanged(item);
   // Items added, removed or renamed by the edit: the item may be gone, and there is nothing
   // to compare with.
   if (grid.StructureVersion() != structure || grid.Generation() != generation) return result;
+  // A part may keep an option from being set while another setting stands (a pin that is input
+  // only, a window that another choice fixes): the engineer learns that the pick was not taken.
+  if (option >= 0 && item->FindOption(item->GetValue()) != option) {
+    const std::string shown(TrimmedBlanks(item->GetValue()));
+    result.message = UnsetOptionMessage(place, std::string(TrimmedBlanks(typed)), shown,
+                                        shown == TrimmedBlanks(before));
+    return result;
+  }
   if (held == Held::kHex) {
     TellHexEdit(*item, HexAsRead(typed), typedHex, result);
     return result;
@@ -288,11 +396,11 @@ PropertyEditResult EditProperty(CPropertyGrid& grid, CGridProperty* item, const 
   // An item that showed no number of its own form (an empty value, a number and a unit) was
   // given the text; devices leave the value for a text that does not read as a finite number.
   // Seen from here: the item showed a number, the text is none, and the refresh wrote the old
-  // value back.
+  // value back. A list's option is no number, whatever it begins with ("8bit", "1/2").
   double number;
   const bool typedNumber = ParseDouble(read, number);
   const bool heldNumber = ParseLeadingDouble(before, number);
-  if (!typedNumber && heldNumber && item->GetValue() == before) {
+  if (!list && !typedNumber && heldNumber && item->GetValue() == before) {
     result.refusedNumber = true;
     result.message = RefusedNumberMessage(place, typed, WithoutFillingZeros(before));
     return result;
@@ -357,38 +465,37 @@ std::string TooLongTextMessage(const std::string& itemName, size_t bytes, size_t
 }
 
 namespace {
-// The number a text begins with when it is written in plain decimals ("16.0M" begins with 16,
-// "500K" with 500, "2.05V" with 2.05), and what follows it, the blanks around that left out
-// ("M", "K", "V"; empty for a number alone). A sign, an exponent or hex digits make no such
-// number: no option is named so.
-bool SplitPlainDecimal(std::string_view text, double& value, std::string_view& unit) {
-  size_t end = 0, points = 0;
-  while (end < text.size() && (IsDigit(text[end]) || text[end] == '.')) points += text[end++] == '.';
-  const std::string_view number = text.substr(0, end);
-  if (points > 1 || number.find_first_of("0123456789") == std::string_view::npos) return false;
-  unit = TrimmedBlanks(text.substr(end));
-  return ParseDouble(number, value);
+
+// Where two values are the same: equal but for the last bits of a double ("1000K" and "1MHz").
+bool SameTypedValue(double a, double b) { return std::fabs(a - b) <= 1e-9 * std::max(std::fabs(a), std::fabs(b)); }
+
+// How closely a typed value matches an option's number: the value itself, else the number the
+// option shows at its digits (rounded, "7372800" Hz for "7.37M"; or cut, as some parts' tables
+// show theirs: 5537792 Hz for "5.53M"). Only an option that shows decimals stands for more
+// digits than it shows: "4MHz" is four megahertz, and 3.6M or 4.4M is no 4MHz.
+enum class Closeness { kNone, kCut, kRounded, kExact };
+Closeness CloseTo(double typed, double option, int decimals) {
+  if (SameTypedValue(typed, option)) return Closeness::kExact;
+  if (decimals <= 0) return Closeness::kNone;
+  const double step = std::pow(10.0, decimals);
+  const double shown = std::round(option * step);
+  if (std::round(typed * step) == shown) return Closeness::kRounded;
+  if (std::floor(typed * step * (1 + 1e-12)) == shown) return Closeness::kCut;
+  return Closeness::kNone;
 }
 
-// What a frequency unit multiplies its number by, in any letter case: "K" and "KHz" a thousand,
-// "M" and "MHz" a million, "Hz" one; 0 for anything else (no unit, "V", "/2").
-double FrequencyFactor(std::string_view unit) {
-  if (EqualsNoCase(unit, "Hz")) return 1.0;
-  if (EqualsNoCase(unit, "K") || EqualsNoCase(unit, "KHz")) return 1e3;
-  if (EqualsNoCase(unit, "M") || EqualsNoCase(unit, "MHz")) return 1e6;
-  return 0.0;
+// The options a text names by a value, the closest first: those it is exactly, else those it is
+// at the digits they show (rounded before cut). `closeness` gives each option's match.
+std::vector<int> Closest(const std::vector<Closeness>& closeness) {
+  std::vector<int> named;
+  for (Closeness tier : {Closeness::kExact, Closeness::kRounded, Closeness::kCut}) {
+    for (size_t i = 0; i < closeness.size(); ++i)
+      if (closeness[i] == tier) named.push_back(static_cast<int>(i));
+    if (!named.empty()) break;
+  }
+  return named;
 }
 
-// The frequency unit an item's name gives its value in ("Int. Freq. (MHz)"); 0 where it gives none.
-double FactorOfName(std::string_view name) {
-  const size_t open = name.rfind('(');
-  if (open == std::string_view::npos) return 0.0;
-  const size_t close = name.find(')', open);
-  if (close == std::string_view::npos) return 0.0;
-  return FrequencyFactor(TrimmedBlanks(name.substr(open + 1, close - open - 1)));
-}
-
-bool SameFrequency(double a, double b) { return std::fabs(a - b) <= 1e-9 * std::max(std::fabs(a), std::fabs(b)); }
 }  // namespace
 
 NamedOptions OptionsNamedBy(const std::vector<std::string>& options, const std::string& typed,
@@ -398,55 +505,81 @@ NamedOptions OptionsNamedBy(const std::vector<std::string>& options, const std::
   if (text.empty()) return named;
   auto each = [&](auto&& names) {
     for (size_t i = 0; i < options.size(); ++i)
-      if (names(options[i])) named.options.push_back(static_cast<int>(i));
+      if (names(TrimmedBlanks(options[i]))) named.options.push_back(static_cast<int>(i));
   };
-  // The option exactly as shown, else the one it is in another letter case: the rule every
-  // choice is read back by, so what is set here is what the device reads.
-  if (const int one = OptionIndex(options, text); one >= 0) {
+  // The option exactly as shown, else the one it is without the blanks around either, else in
+  // another letter case: the rule every choice is read back by, so what is set here is what the
+  // device reads.
+  if (const int one = OptionIndex(options, typed); one >= 0) {
     named.options.push_back(one);
     named.alone = true;
     return named;
   }
   // Options that differ in letter case alone, typed in a third: both are told.
-  each([&](const std::string& o) { return EqualsFoldedUtf8(o, text); });
+  each([&](std::string_view o) { return EqualsFoldedUtf8(o, text); });
   if (!named.options.empty()) return named;
-  // A number names an option by its value only with its unit (typed, or given by the item's
-  // name), or where the options share one unit: "16" on a list of kilohertz and megahertz could
-  // be either, whatever digits the options show.
-  double number;
-  std::string_view unit;
-  if (SplitPlainDecimal(text, number, unit) && (unit.empty() || FrequencyFactor(unit) > 0)) {
-    const double ofName = FactorOfName(itemName);
-    const double typedFactor = unit.empty() ? ofName : FrequencyFactor(unit);
-    bool anyNumber = false, shareUnit = true, byValueOnly = true;
+  // A number names an option by its value with a unit (its own, or the one the item's name
+  // gives), at the digits the option shows, or an option that begins with that value ("4 MHz"
+  // for "4MHz Ring OSC"). A number alone where neither gives a unit names an option by its digits
+  // ("2" for "2:every rising edge"), alone only where the options that begin with a number share
+  // one unit: "16" on a list of kilohertz and megahertz could be either. A number never names an
+  // option by the digits it begins: "500" is no "500K" in a list of megahertz.
+  const std::optional<Unit> ofName = UnitOfName(itemName);
+  LeadingValue value;
+  if (ReadLeadingValue(text, value) && value.rest.empty()) {
+    const std::optional<Unit> typedUnit = value.unit ? value.unit : ofName;
+    std::vector<Closeness> closeness(options.size(), Closeness::kNone);
+    bool anyNumber = false, shareUnit = true;
     std::string_view firstUnit;
     for (size_t i = 0; i < options.size(); ++i) {
-      double optionNumber;
-      std::string_view optionUnit;
-      if (!SplitPlainDecimal(options[i], optionNumber, optionUnit)) continue;
-      if (anyNumber && !EqualsNoCase(optionUnit, firstUnit)) shareUnit = false;
-      if (!anyNumber) firstUnit = optionUnit;
+      LeadingValue option;
+      if (!ReadLeadingValue(TrimmedBlanks(options[i]), option)) continue;
+      if (anyNumber && !EqualsNoCase(option.unitWord, firstUnit)) shareUnit = false;
+      if (!anyNumber) firstUnit = option.unitWord;
       anyNumber = true;
-      const double optionFactor = optionUnit.empty() ? ofName : FrequencyFactor(optionUnit);
-      bool match;
-      if (typedFactor > 0 && optionFactor > 0) {
-        match = SameFrequency(number * typedFactor, optionNumber * optionFactor);
-      } else {
-        match = unit.empty() && optionNumber == number;
-        if (match) byValueOnly = false;
-      }
-      if (match) named.options.push_back(static_cast<int>(i));
+      // An option that is a value alone is named at the digits it shows; one that begins with a
+      // value and goes on, by that value exactly.
+      const bool whole = option.rest.empty();
+      const auto close = [&](double typedNumber) {
+        if (whole) return CloseTo(typedNumber, option.number, option.decimals);
+        return SameTypedValue(typedNumber, option.number) ? Closeness::kExact : Closeness::kNone;
+      };
+      const std::optional<Unit> optionUnit = option.unit ? option.unit : whole ? ofName : std::nullopt;
+      if (typedUnit && optionUnit && typedUnit->dimension == optionUnit->dimension)
+        closeness[i] = close(value.number * typedUnit->scale / optionUnit->scale);
+      else if (!typedUnit)
+        closeness[i] = close(value.number);
     }
-    // A number never names an option by the digits it begins: "500" is no "500K" in a list of
-    // megahertz.
-    if (anyNumber) {
-      named.alone = named.options.size() == 1 && (byValueOnly || shareUnit);
-      return named;
-    }
+    named.options = Closest(closeness);
+    named.alone = named.options.size() == 1 && (typedUnit || shareUnit);
+    return named;
   }
-  each([&](const std::string& o) { return StartsWithFoldedUtf8(o, text); });
+  // Else the options the text begins, in any letter case ("tim" for "Timer").
+  each([&](std::string_view o) { return StartsWithFoldedUtf8(o, text); });
   named.alone = named.options.size() == 1;
   return named;
+}
+
+OptionChoice ChooseOption(const CGridProperty& item, const std::string& typed) {
+  OptionChoice choice;
+  const std::string_view kept = TrimmedBlanks(item.GetValue());
+  if (TrimmedBlanks(typed) == kept) return choice;
+  const std::vector<std::string>& options = item.GetOptions();
+  const NamedOptions named = OptionsNamedBy(options, typed, item.GetName());
+  if (!named.alone) {
+    std::vector<std::string> names;
+    for (int i : named.options) names.emplace_back(TrimmedBlanks(options[static_cast<size_t>(i)]));
+    choice.message = UnnamedOptionMessage(ItemPlace(item), typed, names, std::string(kept));
+    return choice;
+  }
+  choice.set = true;
+  choice.option = options[static_cast<size_t>(named.options[0])];
+  return choice;
+}
+
+std::string UnsetOptionMessage(const std::string& itemName, const std::string& option, const std::string& shown,
+                               bool kept) {
+  return itemName + ": " + option + " can't be set; " + shown + (kept ? " was kept." : " was set.");
 }
 
 std::string UnnamedOptionMessage(const std::string& itemName, const std::string& typed,

@@ -474,7 +474,11 @@ bool CDev_Parent::ReadPorts(const CDataReader* in) {
     int pin = 0, sel = -1, dir = 0, pu = 0, od = 0, db = 0;
     int n = ScanRecord(rest, "%d %d %d %d %d %d", {pin, sel, dir, pu, od, db});
     pinStruct* p = n >= 1 ? GetPin(pin) : nullptr;
-    if (!p) return;
+    if (!p) {
+      // A pin the part does not have: what its line holds changes nothing.
+      TellNothingUsed(rest);
+      return;
+    }
     // Only the values the line holds change the pin. A selection is an index into the pin's
     // names; any other number means none, since the pin dialog and the grid count from it.
     if (n >= 2) p->selectedFunction = sel >= -1 && sel < NameCount(p->functionNames) ? sel : -1;
@@ -494,8 +498,10 @@ bool CDev_Parent::ReadPorts(const CDataReader* in) {
     if (line.size() <= 8) return;
     const std::string_view text = line.substr(8);
     // More than the pin keeps was lost: the file was not made by this program as it is.
-    if (PinCommentOnOneLine(text).size() > kPinCommentMax) TellTextNotTakenWhole(text);
+    const bool cut = PinCommentOnOneLine(text).size() > kPinCommentMax;
+    if (cut) TellTextNotTakenWhole(text);
     SetPinComment(pin, text);
+    TellTextUsed(text, cut ? std::string_view(p->comment).size() : text.size());
   });
   return true;
 }

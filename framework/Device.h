@@ -261,7 +261,7 @@ class CDev_Parent {
     lastLoad.state = LoadOutcome::kRead;
     lastLoad.unread = in->Unread(expected.Text());
     for (size_t i : in->UnreadLines(expected.Text(), LoadOutcome::kNamed))
-      lastLoad.unreadLines.push_back({std::string(in->TagOf(i)), static_cast<int>(i) + 1, in->Used(i)});
+      lastLoad.unreadLines.push_back({std::string(in->TagOf(i)), static_cast<int>(i) + 1, in->UsedValues(i)});
     lastLoad.missing = in->Missing(expected.Text(), RecordsWrittenWhenSet());
     return last;
   }

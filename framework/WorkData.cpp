@@ -161,14 +161,41 @@ void CDataReader::Listening::FieldsRead(std::string_view text) {
   if (offset == FirstWordEnd(reader_.RawLine(i))) reader_.marks_[i] |= kReadAfterTheTag;
 }
 
-void CDataReader::Listening::FieldsUsed(std::string_view text) {
-  const auto where = Where(text);
+void CDataReader::Listening::FieldUsed(std::string_view taken, std::string_view word) {
+  const auto where = Where(taken);
   if (!where) return;
-  reader_.marks_[where->first] |= kFieldsUsed;
+  const auto [i, at] = *where;
+  if (at < FirstWordEnd(reader_.RawLine(i))) return;
+  reader_.used_.push_back({static_cast<uint32_t>(i), static_cast<uint32_t>(at), static_cast<uint32_t>(taken.size()),
+                           static_cast<uint32_t>(std::max(taken.size(), word.size()))});
 }
 
-bool CDataReader::Used(size_t i) const {
-  return i < marks_.size() && !Refused(i) && (marks_[i] & kFieldsUsed);
+void CDataReader::Listening::NothingUsed(std::string_view text) {
+  const auto where = Where(text);
+  if (!where) return;
+  std::erase_if(reader_.used_, [&](const Used& u) { return u.line == where->first; });
+}
+
+std::vector<LoadOutcome::UsedValue> CDataReader::UsedValues(size_t i) const {
+  std::vector<LoadOutcome::UsedValue> values;
+  if (i >= lines_.size() || Refused(i)) return values;
+  std::vector<Used> mine;
+  for (const Used& u : used_)
+    if (u.line == i) mine.push_back(u);
+  // A field read twice (a channel's number, then its whole record) is one value.
+  std::stable_sort(mine.begin(), mine.end(), [](const Used& a, const Used& b) { return a.at < b.at; });
+  const std::string_view line = RawLine(i);
+  const auto blank = [&](size_t p) { return line[p] == ' ' || line[p] == '\t'; };
+  // A value's place: the words that begin after the record's name, up to its own.
+  size_t next = std::max<size_t>(FirstWordEnd(line), 1);
+  int position = 0;
+  for (size_t k = 0; k < mine.size(); ++k) {
+    if (k > 0 && mine[k].at == mine[k - 1].at) continue;
+    for (; next <= mine[k].at && next < line.size(); ++next) position += !blank(next) && blank(next - 1);
+    values.push_back({std::max(position, 1), std::string(line.substr(mine[k].at, mine[k].taken)),
+                      std::string(line.substr(mine[k].at, mine[k].word))});
+  }
+  return values;
 }
 
 bool CDataReader::FieldsUnread(size_t i) const {

@@ -28,12 +28,21 @@ struct LoadOutcome {
   // kRead: the first of the lines `unread` counts, at most kNamed, in file order, so that the
   // engineer learns which records to look at: the record's name as the line begins it, and the
   // line's number (1 for the first).
+  // A value of a record that was used though the record could not be read whole: its place
+  // among the values after the record's name (1 for the first), the characters read as it, and
+  // the word it was read from where that goes on ("9" of "9x76.5"), else the same text.
+  struct UsedValue {
+    int position = 0;
+    std::string taken, word;
+    bool operator==(const UsedValue&) const = default;
+  };
   struct UnreadLine {
     std::string tag;
     int line = 0;
-    // What could be read of the record was used all the same (the values before one that is no
-    // number, or of a line with fewer values, or of a last line cut off), as the message says.
-    bool used = false;
+    // What could be read of the record and was used all the same (the values before one that is
+    // no number, or of a line with fewer values, or of a last line cut off), in line order; empty
+    // where nothing of it was used. The message says which.
+    std::vector<UsedValue> used = {};
   };
   static constexpr size_t kNamed = 5;
   std::vector<UnreadLine> unreadLines;
@@ -102,9 +111,10 @@ class CDataReader {
   std::vector<size_t> UnreadLines(std::string_view written, size_t most) const;
   // The record a line names, as the line begins it: its first word, at most 64 bytes of it.
   std::string_view TagOf(size_t i) const;
-  // Values of the line were used by its reader: numbers stored from it (a comment's pin number
-  // among them, after which its text is taken, cut where the pin keeps no more).
-  bool Used(size_t i) const;
+  // The values of the line its reader used: numbers stored from it and texts taken (a comment,
+  // cut where the pin keeps no more), after the record's name. A number inside the name (the pin
+  // of "PORT003") only says which record it is.
+  std::vector<LoadOutcome::UsedValue> UsedValues(size_t i) const;
   // The records of `written` (what the program writes for the settings just read) that the
   // file lacks, counted only when the file shows it was cut or damaged: a line refused above,
   // a last line cut off, or records that are the written ones from the first on but stop short.
@@ -137,7 +147,8 @@ class CDataReader {
    private:
     void FieldsUnread(std::string_view text) override;
     void FieldsRead(std::string_view text) override;
-    void FieldsUsed(std::string_view text) override;
+    void FieldUsed(std::string_view taken, std::string_view word) override;
+    void NothingUsed(std::string_view text) override;
     // The line a text of this reader lies in, and where in it the text begins.
     std::optional<std::pair<size_t, size_t>> Where(std::string_view text) const;
     const CDataReader& reader_;
@@ -153,11 +164,15 @@ class CDataReader {
     kFieldsUnread = 2,
     kUnreadInsideTheTag = 4,
     kReadAfterTheTag = 8,
-    kTakenAsText = 16,
-    kFieldsUsed = 32
+    kTakenAsText = 16
   };
   struct Span {
     uint32_t start, size;
+  };
+  // A value a reader used: its line, where in the line it begins, the characters read as it and
+  // the word they were read from.
+  struct Used {
+    uint32_t line, at, taken, word;
   };
 
   // Where a record the file lacks stands inside another line.
@@ -206,6 +221,8 @@ class CDataReader {
   std::vector<Span> lines_;
   std::vector<uint8_t> flags_;
   mutable std::vector<uint8_t> marks_;
+  // In the order the readers told them.
+  mutable std::vector<Used> used_;
   // The lines by their first character in lower case (file order within one), and where each
   // character's lines begin in that order.
   std::vector<uint32_t> order_;

@@ -1,5 +1,7 @@
 #include "platform/PropertyGrid.h"
 
+#include <algorithm>
+
 #include "platform/Text.h"
 
 CGridProperty::CGridProperty(bool group, std::string_view name, std::string_view value,
@@ -66,13 +68,20 @@ void CGridProperty::SetOptions(std::vector<std::string> options) {
 int OptionIndex(const std::vector<std::string>& options, std::string_view text) {
   for (size_t i = 0; i < options.size(); ++i)
     if (options[i] == text) return static_cast<int>(i);
-  int found = -1;
-  for (size_t i = 0; i < options.size(); ++i) {
-    if (!EqualsFoldedUtf8(options[i], text)) continue;
-    if (found >= 0) return -1;
-    found = static_cast<int>(i);
-  }
-  return found;
+  // The one option the text names so alone; -1 for none, -2 for several.
+  const auto one = [&](auto&& names) {
+    int found = -1;
+    for (size_t i = 0; i < options.size(); ++i) {
+      if (!names(TrimmedBlanks(options[i]))) continue;
+      if (found >= 0) return -2;
+      found = static_cast<int>(i);
+    }
+    return found;
+  };
+  const std::string_view bare = TrimmedBlanks(text);
+  const int same = one([&](std::string_view o) { return o == bare; });
+  if (same != -1) return same < 0 ? -1 : same;
+  return std::max(one([&](std::string_view o) { return EqualsFoldedUtf8(o, bare); }), -1);
 }
 
 int CGridProperty::FindOption(std::string_view text) const { return OptionIndex(options_, text); }

@@ -10,11 +10,14 @@
 
 class CPropertyGrid;
 
-// The option a choice's text names: the one written exactly so, else the one it is in another
-// letter case where no other option is that too; -1 for none. Options may differ in letter case
-// alone ("TxD0" and "TXD0" on one pin are two functions), so a text is never taken for an option
-// that merely folds to it while one matches it exactly; a text in another case still names an
-// option where it can mean that one alone ("enable" for "Enable").
+// The option a choice's text names: the one written exactly so, else the one it is with the
+// blanks at either end of both left out (" single" for "single", and the other way round), else
+// the one it is so in another letter case, each where no other option is that too; -1 for none.
+// Options may differ in letter case alone ("TxD0" and "TXD0" on one pin are two functions), so a
+// text is never taken for an option that merely folds to it while one matches it exactly; a text
+// in another case still names an option where it can mean that one alone ("enable" for "Enable").
+// Some option texts begin with a blank (" single"), and a picked or typed text arrives without
+// it: blanks at either end count for nothing, so every way of choosing it reads back as it.
 int OptionIndex(const std::vector<std::string>& options, std::string_view text);
 
 class CGridProperty {

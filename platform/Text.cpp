@@ -369,10 +369,16 @@ bool EndsInPart(std::string_view t, size_t pos, const char* formatAfter) {
   return *formatAfter == '\0' || IsBlank(*formatAfter);
 }
 
+// Where the word that begins at `from` ends: at the next blank or the end of the text.
+size_t WordEnd(std::string_view t, size_t from) {
+  while (from < t.size() && !IsBlank(t[from])) ++from;
+  return from;
+}
+
 // ScanRecord's fields; `whole` when every field of the format read, `inPart` when a number among
-// them was read only in part.
+// them was read only in part. `spans` (when given) gets where each stored field's value was read.
 int ScanFields(std::string_view t, const char* format, std::initializer_list<ScanTarget> targets, bool& whole,
-               bool& inPart) {
+               bool& inPart, std::vector<std::pair<size_t, size_t>>* spans) {
   size_t pos = 0;
   int stored = 0;
   auto target = targets.begin();
@@ -400,6 +406,8 @@ int ScanFields(std::string_view t, const char* format, std::initializer_list<Sca
     }
     if (!*f || target == targets.end()) return stored;
     const ScanTarget& tg = *target;
+    size_t from = pos;
+    while (from < t.size() && IsBlank(t[from])) ++from;
     switch (*f) {
       case 'd': case 'i': case 'u': case 'x': case 'X': {
         int base = (*f == 'x' || *f == 'X') ? 16 : (*f == 'i' ? 0 : 10);
@@ -468,6 +476,7 @@ int ScanFields(std::string_view t, const char* format, std::initializer_list<Sca
         return stored;
     }
     (void)isLong;
+    if (spans) spans->emplace_back(from, pos);
     ++stored;
     ++target;
   }
@@ -483,45 +492,63 @@ void TellTextNotTakenWhole(std::string_view text) {
   if (t_scanListener) t_scanListener->FieldsUnread(text);
 }
 
+void TellTextUsed(std::string_view text, size_t kept) {
+  if (t_scanListener) t_scanListener->FieldUsed(text.substr(0, kept), text);
+}
+
+void TellNothingUsed(std::string_view text) {
+  if (t_scanListener) t_scanListener->NothingUsed(text);
+}
+
 int ScanRecord(std::string_view t, const char* format, std::initializer_list<ScanTarget> targets) {
   bool whole = false, inPart = false;
-  const int stored = ScanFields(t, format, targets, whole, inPart);
-  if (t_scanListener) {
-    if (!whole || inPart)
-      t_scanListener->FieldsUnread(t);
-    else
-      t_scanListener->FieldsRead(t);
-    if (stored > 0) t_scanListener->FieldsUsed(t);
-  }
+  if (!t_scanListener) return ScanFields(t, format, targets, whole, inPart, nullptr);
+  std::vector<std::pair<size_t, size_t>> spans;
+  const int stored = ScanFields(t, format, targets, whole, inPart, &spans);
+  if (!whole || inPart)
+    t_scanListener->FieldsUnread(t);
+  else
+    t_scanListener->FieldsRead(t);
+  for (const auto& [from, to] : spans)
+    t_scanListener->FieldUsed(t.substr(from, to - from), t.substr(from, WordEnd(t, from) - from));
   return stored;
 }
 
 namespace {
 
-// A whole-text number that did not read is told like a record's field that did not.
+// A whole-text number that did not read is told like a record's field that did not; one that
+// did, like a field stored.
 bool Unread(std::string_view text) {
   if (t_scanListener) t_scanListener->FieldsUnread(text);
   return false;
+}
+bool Told(std::string_view text) {
+  if (t_scanListener) t_scanListener->FieldUsed(TrimmedBlanks(text), TrimmedBlanks(text));
+  return true;
+}
+
+// The whole text as one integer, told nothing.
+bool WholeInteger(std::string_view text, long long& out) {
+  size_t pos = 0;
+  if (!ReadInteger(text, pos, 10, out)) return false;
+  while (pos < text.size() && IsBlank(text[pos])) ++pos;
+  return pos == text.size();
 }
 
 }  // namespace
 
 bool ParseLong(std::string_view text, long long& out) {
-  size_t pos = 0;
   long long v;
-  if (!ReadInteger(text, pos, 10, v)) return Unread(text);
-  while (pos < text.size() && IsBlank(text[pos])) ++pos;
-  if (pos != text.size()) return Unread(text);
+  if (!WholeInteger(text, v)) return Unread(text);
   out = v;
-  return true;
+  return Told(text);
 }
 
 bool ParseInt(std::string_view text, int& out) {
   long long v;
-  if (!ParseLong(text, v)) return false;
-  if (v < INT_MIN || v > INT_MAX) return Unread(text);
+  if (!WholeInteger(text, v) || v < INT_MIN || v > INT_MAX) return Unread(text);
   out = static_cast<int>(v);
-  return true;
+  return Told(text);
 }
 
 bool ParseDouble(std::string_view text, double& out) {
@@ -531,7 +558,7 @@ bool ParseDouble(std::string_view text, double& out) {
   while (pos < text.size() && IsBlank(text[pos])) ++pos;
   if (pos != text.size()) return Unread(text);
   out = v;
-  return true;
+  return Told(text);
 }
 
 bool ParseLeadingDouble(std::string_view text, double& out) {

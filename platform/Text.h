@@ -95,9 +95,13 @@ class ScanListener {
   virtual void FieldsUnread(std::string_view text) = 0;
   // Told of each text whose fields ScanRecord read, every one whole.
   virtual void FieldsRead(std::string_view) {}
-  // Told of each text some of whose fields ScanRecord stored (all of them, or those of a text that
-  // ended early).
-  virtual void FieldsUsed(std::string_view) {}
+  // Told of each field ScanRecord stored (and of a whole-text number read, a text a reader took):
+  // `taken`, the characters read as its value, lies inside `word`, what stands there up to the
+  // next blank ("9" of "9x76.5"; the same text where the field was read whole).
+  virtual void FieldUsed(std::string_view /*taken*/, std::string_view /*word*/) {}
+  // Told of a record's text whose fields were read but none of them kept (a channel or pin the
+  // part does not have).
+  virtual void NothingUsed(std::string_view) {}
 
  protected:
   ~ScanListener() = default;
@@ -107,6 +111,11 @@ ScanListener* ListenToScans(ScanListener* listener);
 // Tells the thread's listener (if any) that a record's text was not taken whole: it is longer
 // than what the record keeps.
 void TellTextNotTakenWhole(std::string_view text);
+// Tells the thread's listener (if any) that a record's text was taken, `kept` bytes of it.
+void TellTextUsed(std::string_view text, size_t kept);
+// Tells the thread's listener (if any) that a reader kept none of the fields it read of a record's
+// text.
+void TellNothingUsed(std::string_view text);
 
 // A safe subset of sscanf for record lines and typed values. Conversions: %d %i %u %x %X %ld
 // %lf %f %g %e %s and %%; a blank in the format skips any blanks.
@@ -114,13 +123,13 @@ void TellTextNotTakenWhole(std::string_view text);
 // than 1e18 in size reads as 1e18 with its sign. Scanning stops at the first field that does not
 // read; fields before it are stored, later ones keep their values. Returns the fields stored.
 // While a ScanListener listens (a working data file is being read), it hears of a text not read
-// whole, and of one whose fields were stored (so the engineer can be told what of a record that
-// could not be read whole was used all the same).
+// whole, and of each field stored (so the engineer can be told what of a record that could not be
+// read whole was used all the same).
 int ScanRecord(std::string_view text, const char* format, std::initializer_list<ScanTarget> targets);
 
 // Reads a whole text as one number (leading/trailing blanks allowed; a real beyond 1e18 reads as
-// 1e18). False, and the target unchanged, when the text is not a finite number in range (told to
-// the thread's ScanListener, as ScanRecord tells it).
+// 1e18). False, and the target unchanged, when the text is not a finite number in range; the
+// thread's ScanListener hears of it either way, as ScanRecord tells it.
 bool ParseInt(std::string_view text, int& out);
 bool ParseLong(std::string_view text, long long& out);
 bool ParseDouble(std::string_view text, double& out);

@@ -215,15 +215,10 @@ class GridDelegate : public QStyledItemDelegate {
       // A list that offers nothing else takes the option the text names, or tells why none.
       const std::string typed = FromQ(text);
       if (!p->IsAllowEdit()) {
-        if (TrimmedBlanks(typed) == p->GetValue()) return;
-        const NamedOptions named = OptionsNamedBy(p->GetOptions(), typed, p->GetName());
-        if (!named.alone) {
-          std::vector<std::string> names;
-          for (int i : named.options) names.push_back(p->GetOptions()[static_cast<size_t>(i)]);
-          emit view_->textRefused(ToQ(UnnamedOptionMessage(ItemPlace(*p), typed, names, p->GetValue())));
-          return;
-        }
-        text = ToQ(p->GetOptions()[static_cast<size_t>(named.options[0])]);
+        const OptionChoice choice = ChooseOption(*p, typed);
+        if (!choice.message.empty()) emit view_->textRefused(ToQ(choice.message));
+        if (!choice.set) return;
+        text = ToQ(choice.option);
       }
     } else if (auto* count = dynamic_cast<CountEditor*>(editor)) text = count->Text();
     else if (auto* spin = qobject_cast<QSpinBox*>(editor)) text = QString::number(spin->value());

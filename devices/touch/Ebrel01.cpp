@@ -62,7 +62,10 @@ void CDev_Ebrel01::ReadOwnRecords(const CDataReader* in) {
     int got = ScanRecord(rest, "%d %d %d %d %d %lf %d %d %lf",
                          {n, v.use, v.interrupt, v.matchInput, v.mode, v.periodMs, v.outInvert, v.highFirst,
                           v.dutyPercent});
-    if (got < 1 || n < 0 || n > 1) return;
+    if (got < 1 || n < 0 || n > 1) {
+      TellNothingUsed(rest);
+      return;
+    }
     tmrSetting& t = timers[n];
     // Only the values the line holds change the timer.
     if (got >= 2) t.use = v.use;

@@ -293,9 +293,10 @@ TEST(PropertyEdit, ATextNamingManyOptionsNamesAFewAndCountsTheRest) {
 }
 
 // What a text typed on a list names: the option written exactly so before one that differs in
-// letter case alone, a text in another case where it names one option alone; a number by its
-// value with its unit, in the unit the item's name gives, or by its digits where the options share
-// one unit; otherwise the options it could mean are told (several, or one whose unit it lacks).
+// letter case alone, a text in another case where it names one option alone, the blanks around
+// either counting for nothing; a number by its value with its unit, in the unit the item's name
+// gives, or by its digits where the options share one unit; a beginning one option alone has;
+// otherwise the options it could mean are told (several, or one whose unit it lacks).
 TEST(PropertyEdit, ATextTypedOnAListNamesTheOptionItMeans) {
   const std::vector<std::string> pin = {"P00", "TxD0", "TXD0", "SDA0", "MoSi0", "EINT0"};
   const std::vector<std::string> enable = {"Disable", "Enable"};
@@ -303,6 +304,17 @@ TEST(PropertyEdit, ATextTypedOnAListNamesTheOptionItMeans) {
   const std::vector<std::string> mega = {"500K", "1.0M", "2.0M", "4.0M", "8.0M", "16.0M"};
   const std::vector<std::string> volts = {"2.05V", "2.40V", "3.60V"};
   const std::vector<std::string> triggers = {"Timer", "Timer gated", "Counter"};
+  const std::vector<std::string> capture = {"continue", " single"};
+  const std::vector<std::string> clock = {"4MHz Ring OSC", "External", "fSub/PLL"};
+  const std::vector<std::string> rx = {"0:1bit every edge", "1:2bit every edge", "2:every rising edge"};
+  const std::vector<std::string> wake = {"Not use", "No pullup", "150K pullup", "300K pullup", "150K & 300K"};
+  const std::vector<std::string> pll = {"32.768K", "2.76M", "2.77M", "5.52M", "5.53M", "7.37M"};
+  const std::vector<std::string> period = {"0.256", "0.512", "16.384"};
+  const std::vector<std::string> overflow = {"0.0164", "0.0328", "16.7772"};
+  const std::vector<std::string> window = {"50%", "75%", "100%"};
+  const std::vector<std::string> bits = {"8bit", "16bit"};
+  const std::vector<std::string> debounce = {"10us", "20us", "40us"};
+  const std::vector<std::string> every = {"Not use", "0.5sec", "1sec", "1Min", "1hour"};
   const struct Case {
     const std::vector<std::string>& options;
     const char* name;
@@ -350,6 +362,58 @@ TEST(PropertyEdit, ATextTypedOnAListNamesTheOptionItMeans) {
       {triggers, "Trigger", "tim", {"Timer", "Timer gated"}, false},
       {triggers, "Trigger", "c", {"Counter"}, true},
       {triggers, "Trigger", "", {}, false},
+      {pin, "Function", " txd0\t", {"TxD0", "TXD0"}, false},
+      // An option's blanks count as little as the text's.
+      {capture, "Capture mode", "single", {" single"}, true},
+      {capture, "Capture mode", " single", {" single"}, true},
+      {capture, "Capture mode", "SINGLE ", {" single"}, true},
+      {capture, "Capture mode", "sin", {" single"}, true},
+      // A beginning one option alone has, its value with a unit written either way.
+      {clock, "Clock source", "4", {"4MHz Ring OSC"}, true},
+      {clock, "Clock source", "4M", {"4MHz Ring OSC"}, true},
+      {clock, "Clock source", "4 MHz", {"4MHz Ring OSC"}, true},
+      {clock, "Clock source", "4000K", {"4MHz Ring OSC"}, true},
+      {clock, "Clock source", "4 KHz", {}, false},
+      {rx, "Rx mode", "2", {"2:every rising edge"}, true},
+      {every, "Interrupt", "1", {"1sec", "1Min", "1hour"}, false},
+      {every, "Interrupt", "1 sec", {"1sec"}, true},
+      {every, "Interrupt", "500ms", {"0.5sec"}, true},
+      {wake, "AN0 : Wake up INT.", "300K", {"300K pullup"}, true},
+      {wake, "AN0 : Wake up INT.", "300 K", {"300K pullup"}, true},
+      {wake, "AN0 : Wake up INT.", "150K", {"150K pullup", "150K & 300K"}, false},
+      // A value at the digits the option shows: rounded before cut, an option without decimals exactly.
+      {pll, "PLL Freq. (Hz)", "7372800", {"7.37M"}, true},
+      {pll, "PLL Freq. (Hz)", "7372800Hz", {"7.37M"}, true},
+      {pll, "PLL Freq. (Hz)", "7.3728M", {"7.37M"}, true},
+      {pll, "PLL Freq. (Hz)", "2768896", {"2.77M"}, true},
+      {pll, "PLL Freq. (Hz)", "2760704", {"2.76M"}, true},
+      {pll, "PLL Freq. (Hz)", "5537792", {"5.53M"}, true},
+      {pll, "PLL Freq. (Hz)", "32768", {"32.768K"}, true},
+      {pll, "PLL Freq. (Hz)", "7.4M", {}, false},
+      {pll, "PLL Freq. (Hz)", "7.37", {}, false},
+      {rc, "Int. RC Freq.", "4.4M", {}, false},
+      {rc, "Int. RC Freq.", "3.6M", {}, false},
+      {period, "Period (ms)", "16.384ms", {"16.384"}, true},
+      {period, "Period (ms)", "16384 us", {"16.384"}, true},
+      {period, "Period (ms)", "0.016384s", {"16.384"}, true},
+      {period, "Period (ms)", "16.4", {}, false},
+      {period, "Period (ms)", "16 ms", {}, false},
+      {overflow, "Overflow (sec)", "16.384ms", {"0.0164"}, true},
+      {overflow, "Overflow (sec)", "16.7772 sec", {"16.7772"}, true},
+      {volts, "L.V. level", "2.4 V", {"2.40V"}, true},
+      {window, "Window open", "50 %", {"50%"}, true},
+      {window, "Window open", "75", {"75%"}, true},
+      {bits, "bit count", "8 bit", {"8bit"}, true},
+      {bits, "bit count", "16", {"16bit"}, true},
+      {debounce, "Reset debounce", "10 us", {"10us"}, true},
+      {debounce, "Reset debounce", "0.04ms", {"40us"}, true},
+      {debounce, "Reset debounce", "10 Hz", {}, false},
+      // No sign, exponent, infinity or decimal comma names an option.
+      {pll, "PLL Freq. (Hz)", "inf", {}, false},
+      {pll, "PLL Freq. (Hz)", "nan", {}, false},
+      {pll, "PLL Freq. (Hz)", "1e400", {}, false},
+      {mega, "Int. Freq. (MHz)", "-16", {}, false},
+      {mega, "Int. Freq. (MHz)", "16,0", {}, false},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(std::string(c.name) + ": \"" + c.typed + "\"");
@@ -364,6 +428,155 @@ TEST(PropertyEdit, ATextTypedOnAListNamesTheOptionItMeans) {
             "System clock Int. RC Freq.: 16 could be 16KHz; 8MHz was kept.");
   EXPECT_EQ(UnnamedOptionMessage("System clock Int. RC Freq.", "4", {"4KHz", "4MHz"}, "8MHz"),
             "System clock Int. RC Freq.: 4 could be 4KHz or 4MHz; 8MHz was kept.");
+}
+
+// Texts typed on a list row of a part as the grid takes them: the option each names set and the
+// edit made, or why nothing was set told.
+struct Chosen {
+  std::string typed, shown, message;
+};
+void ChooseSteps(EditDriver& d, const std::vector<std::string>& path, const std::vector<Chosen>& steps) {
+  for (const Chosen& s : steps) {
+    SCOPED_TRACE("typed \"" + s.typed + "\"");
+    CGridProperty* item = FindItem(d.grid(), path);
+    ASSERT_NE(item, nullptr);
+    ASSERT_TRUE(item->IsVisible());
+    const OptionChoice choice = ChooseOption(*item, s.typed);
+    std::string told = choice.message;
+    if (choice.set) {
+      const std::string before = item->GetValue();
+      item->SetValue(choice.option);
+      told = EditProperty(d.grid(), item, before).message;
+    }
+    EXPECT_EQ(FindItem(d.grid(), path)->GetValue(), s.shown);
+    EXPECT_EQ(told, s.message);
+  }
+}
+
+// What the engineer plainly names on the parts' own lists is set: an option whose text begins with
+// a blank by its text; an option by a beginning it alone has, with its unit written as the option
+// writes it or otherwise ("4M", "4 MHz" for "4MHz Ring OSC"); by its value in any unit, at the
+// digits it shows ("7372800" Hz for "7.37M"); a number row by its number with the unit its name
+// gives. What names no option or several is told; no sign, exponent, infinity or comma names one.
+TEST(PropertyEdit, WhatATextPlainlyNamesOnAPartsListIsSet) {
+  const auto notOne = [](const std::string& place, const std::string& typed, const std::string& kept) {
+    return place + ": " + typed + " is not one of the choices; " + kept + " was kept.";
+  };
+  const std::string pll = "System clock PLL Freq. (Hz)";
+  struct Row {
+    const char* header;
+    std::vector<std::string> path;
+    std::vector<EditAction> before;  // after every peripheral is switched on
+    std::vector<Chosen> steps;
+  };
+  std::vector<Row> rows = {
+      {"Cumbar01.h",
+       {"IR capture", "Capture mode"},
+       {},
+       {{"single", " single", ""}, {"continue", "continue", ""}, {" single ", " single", ""},
+        {"Continue", "continue", ""}, {"SINGLE", " single", ""}, {"single", " single", ""}}},
+      {"Cumbar01.h",
+       {"IR capture", "SENSOR polarity"},
+       {},
+       {{"Not inverted", " Not inverted", ""}, {"inverted", "inverted", ""}, {"not", " Not inverted", ""}}},
+      {"Cumbar01.h",
+       {"IR capture", "Phase (edge)"},
+       {},
+       {{"Rise->Fall->Rise", " Rise->Fall->Rise", ""},
+        {"fall", "Fall->Rise->Fall", ""},
+        {"rise", " Rise->Fall->Rise", ""}}},
+      {"Tavel02.h",
+       {"System clock", "Clock source"},
+       {},
+       {{"External", "External", ""}, {"4MHz", "4MHz Ring OSC", ""}, {"External", "External", ""},
+        {"4 MHz", "4MHz Ring OSC", ""}, {"External", "External", ""}, {"4M", "4MHz Ring OSC", ""},
+        {"External", "External", ""}, {"4", "4MHz Ring OSC", ""},
+        {"4 KHz", "4MHz Ring OSC", notOne("System clock Clock source", "4 KHz", "4MHz Ring OSC")}}},
+      {"Cumbar04.h",
+       {"System clock", "Clock source"},
+       {},
+       {{"External", "External", ""}, {"12MHz", "12MHz Ring OSC", ""}}},
+      {"Lumbra01.h",
+       {"System clock", "Clock source"},
+       {},
+       {{"External", "External", ""}, {"12MHz", "12MHz Ring OSC", ""}}},
+      {"Lumbra02.h",
+       {"System clock", "Clock source"},
+       {},
+       {{"External", "External", ""}, {"12MHz", "12MHz Ring OSC", ""}}},
+      {"Quist01.h",
+       {"System clock", "Clock source"},
+       {},
+       {{"125K", "125KHz Ring OSC", ""}, {"internal", "Internal RC", ""}, {"125KHz", "125KHz Ring OSC", ""}}},
+      {"Vaskel01.h",
+       {"System clock", "Clock source"},
+       {},
+       {{"125K", "125KHz Ring OSC", ""}, {"internal", "Internal RC", ""}, {"125KHz", "125KHz Ring OSC", ""}}},
+      {"Tavel13.h",
+       {"LCD driver", "Bias resistor"},
+       {},
+       {{"30K", "30K (RLCD1)", ""}, {"120K", "120K (RLCD3)", ""}, {"60K", "60K (RLCD2)", ""}}},
+      {"Kestan01.h",
+       {"Line I/F", "Rx mode"},
+       {},
+       {{"2", "2:every rising edge", ""}, {"3", "3:every falling edge", ""},
+        {"4", "3:every falling edge", notOne("Line I/F Rx mode", "4", "3:every falling edge")}}},
+      {"Tavel01.h",
+       {"Basic interval timer", "Period (ms)"},
+       {},
+       {{"0.512 ms", "0.512", ""}, {"16.384ms", "16.384", ""}, {"1.024", "1.024", ""}, {"16384us", "16.384", ""}}},
+      {"Dravik01.h", {"Basic interval timer", "Period (ms)"}, {}, {{"0.512ms", "0.512", ""}}},
+      {"Hastel01.h",
+       {"LVI/LVR", "Reset debounce"},
+       {},
+       {{"20us", "20us", ""}, {"10 us", "10us", ""}, {"0.04ms", "40us", ""}}},
+      {"Hastel01.h", {"LVI/LVR", "Port debounce"}, {}, {{"5 us", "5us", ""}, {"1.2 us", "1.2us", ""}}},
+      {"Tavel13.h", {"Watch-dog timer", "Window open"}, {}, {{"75%", "75%", ""}, {"50 %", "50%", ""}}},
+      {"Quist01.h", {"Timer/Capture/PWM", "Timer0", "bit count"}, {}, {{"16 bit", "16bit", ""}, {"8 bit", "8bit", ""}}},
+      {"Tavel05.h",
+       {"BOD control", "L.V. reset"},
+       {},
+       {{"4V", "4.00V", ""}, {"4.4V", "4.40V", ""}, {"2", "2.00V", ""}, {"4.4", "4.40V", ""}}},
+      {"Tavel02.h",
+       {"System clock", "PLL Freq. (Hz)"},
+       {{{"System clock", "Clock source"}, "fSub/PLL"}},
+       {{"7372800", "7.37M", ""}, {"32.768K", "32.768K", ""}, {"7372800Hz", "7.37M", ""},
+        {"32768", "32.768K", ""}, {"7.3728M", "7.37M", ""}, {"2768896", "2.77M", ""}, {"2760704 Hz", "2.76M", ""},
+        {"5537792", "5.53M", ""}, {"14.7456 MHz", "14.74M", ""}, {"7372.8K", "7.37M", ""},
+        {"7.4M", "7.37M", notOne(pll, "7.4M", "7.37M")},
+        {"inf", "7.37M", notOne(pll, "inf", "7.37M")},
+        {"nan", "7.37M", notOne(pll, "nan", "7.37M")},
+        {"1e400", "7.37M", notOne(pll, "1e400", "7.37M")},
+        {"-16", "7.37M", notOne(pll, "-16", "7.37M")},
+        {"16,0", "7.37M", notOne(pll, "16,0", "7.37M")}}},
+  };
+  for (int n = 0; n <= 14; ++n) {
+    rows.push_back({"Tavel17.h",
+                    {"A/D convertor", "AN" + std::to_string(n) + " : Wake up INT."},
+                    {},
+                    {{"300K", "300K pullup", ""}, {"no p", "No pullup", ""}, {"300 K", "300K pullup", ""}}});
+  }
+  LibraryFixture lib;
+  lib.CopySampleLibrary();
+  for (const Row& row : rows) {
+    SCOPED_TRACE(std::string(row.header) + ": " + DescribeAction({row.path, ""}));
+    EditDriver d(lib, row.header);
+    ASSERT_TRUE(d.Start());
+    d.SwitchEverythingOn();
+    for (const EditAction& a : row.before) d.Apply(a);
+    ChooseSteps(d, row.path, row.steps);
+  }
+  // A number row takes its number with the unit its name gives, as it takes the number alone.
+  EditDriver buzzer(lib, "Tavel02.h");
+  ASSERT_TRUE(buzzer.Start());
+  buzzer.SwitchEverythingOn();
+  const std::vector<std::string> frequency = {"Buzzer", "Frequency (Hz)"};
+  const char* reached = "992.063492";
+  TypeSteps(buzzer, frequency,
+            {{"1000Hz", reached, "Buzzer Frequency (Hz): 1000Hz can't be reached; 992.063492 was set."},
+             {"30.517578 hz", "30.517578", ""},
+             {"1000", reached, "Buzzer Frequency (Hz): 1000 can't be reached; 992.063492 was set."},
+             {"1KHz", reached, "Buzzer Frequency (Hz): \"1KHz\" is not a number; the value 992.063492 was kept."}});
 }
 
 TEST(PropertyEdit, ARefusedTextShowsWhatMadeItNoNumber) {
@@ -463,23 +676,28 @@ TEST(PropertyEdit, APastedLineIsTheNumberOnIt) {
   }
 }
 
-// A unit or other text after a number, and a decimal comma, are refused as any other text that
-// is no number: the device never reads the digits before them. The desktop's locale changes
-// nothing, and the same text typed twice gives the same answer.
-TEST(PropertyEdit, TextAfterANumberAndADecimalCommaAreRefused) {
+// A number with the unit the item's name gives is that number ("1.5ms" on "Period (ms)", in any
+// letter case, a blank between or not); another unit or other text after a number, and a decimal
+// comma, are refused as any other text that is no number: the device never reads the digits before
+// them. The desktop's locale changes nothing, and the same text typed twice gives the same answer.
+TEST(PropertyEdit, ANumberTakesTheUnitItsNameGivesAndRefusesOtherTextAfterIt) {
   const std::vector<std::string> path{"Timer/Capture/PWM", "Timer0", "Period (ms)"};
   const std::vector<Step> steps = {
-      {"1.5ms", "1.000000", "Timer0 Period (ms): \"1.5ms\" is not a number; the value 1 was kept."},
+      {"1.5us", "1.000000", "Timer0 Period (ms): \"1.5us\" is not a number; the value 1 was kept."},
       {"3,7", "1.000000", "Timer0 Period (ms): \"3,7\" is not a number; the value 1 was kept."},
       {"2,5", "1.000000", "Timer0 Period (ms): \"2,5\" is not a number; the value 1 was kept."},
       {"1.5", "1.504000", "Timer0 Period (ms): 1.5 can't be reached; 1.504 was set."},
       {"1.5", "1.504000", "Timer0 Period (ms): 1.5 can't be reached; 1.504 was set."},
-      {"1.5ms", "1.504000", "Timer0 Period (ms): \"1.5ms\" is not a number; the value 1.504 was kept."},
-      {"1.5ms", "1.504000", "Timer0 Period (ms): \"1.5ms\" is not a number; the value 1.504 was kept."},
-      {"2.5 ms", "1.504000", "Timer0 Period (ms): \"2.5 ms\" is not a number; the value 1.504 was kept."},
+      {"2 s", "1.504000", "Timer0 Period (ms): \"2 s\" is not a number; the value 1.504 was kept."},
+      {"1.5msx", "1.504000", "Timer0 Period (ms): \"1.5msx\" is not a number; the value 1.504 was kept."},
+      {"ms", "1.504000", "Timer0 Period (ms): \"ms\" is not a number; the value 1.504 was kept."},
+      {"2.5 MS", "2.496000", "Timer0 Period (ms): 2.5 MS can't be reached; 2.496 was set."},
+      {"1.5ms", "1.504000", "Timer0 Period (ms): 1.5ms can't be reached; 1.504 was set."},
+      {"1.5ms", "1.504000", "Timer0 Period (ms): 1.5ms can't be reached; 1.504 was set."},
       {"1,5", "1.504000", "Timer0 Period (ms): \"1,5\" is not a number; the value 1.504 was kept."},
       {"0x10", "1.504000", "Timer0 Period (ms): \"0x10\" is not a number; the value 1.504 was kept."},
       {" 2 ", "2.000000", ""},
+      {"4 ms ", "4.000000", ""},
       {"2.", "2.000000", ""},
       {"+.4e1", "4.000000", ""},
   };
@@ -636,7 +854,8 @@ TEST(PropertyEdit, APinCommentLongerThanThePinKeepsIsRefusedAndTold) {
 
 // Every editable number item of every part, with texts a user types: a unit after the number, a
 // decimal comma, hex wider than the register, texts that are no hex number, a pasted line with
-// its line end. The value set is the number typed (as the grid shows it), or the status bar says
+// its line end. The value set is the number typed (with the unit the item's name gives, or none;
+// as the grid shows it), or the status bar says
 // what was set or kept, on one line and with no character the eye can't see; a refused text
 // changes nothing; the same text typed again gives the same answer, and a pasted line the answer
 // its number gets typed alone.
@@ -651,6 +870,16 @@ constexpr const char* kHexText = R"(\s*(0[xX])?[0-9a-fA-F]+\s*)";
 std::string Trimmed(const std::string& text) {
   const size_t first = text.find_first_not_of(" \t\r\n");
   return first == std::string::npos ? "" : text.substr(first, text.find_last_not_of(" \t\r\n") - first + 1);
+}
+
+// The number a text gives an item whose name gives its unit ("1.5ms" on "Period (ms)"); the text
+// itself otherwise.
+std::string NumberGiven(const std::string& typed, const std::string& name) {
+  std::smatch unit, number;
+  if (!std::regex_search(name, unit, std::regex(R"(\((ms|Hz)\)$)"))) return typed;
+  const std::regex withUnit(R"(\s*([+-]?(\d+\.?\d*|\.\d+)([eE][+-]?\d+)?)\s*)" + unit[1].str() + R"(\s*)",
+                            std::regex::icase);
+  return std::regex_match(typed, number, withUnit) ? number[1].str() : typed;
 }
 
 TEST_P(TypedTextSweep, EveryNumberItemSetsTheNumberTypedOrTells) {
@@ -712,8 +941,9 @@ TEST_P(TypedTextSweep, EveryNumberItemSetsTheNumberTypedOrTells) {
             ASSERT_TRUE(Matches(typed, kHexText)) << what << " set " << shown << " without a word";
             EXPECT_EQ(std::stoull(typed, nullptr, 16), std::stoull(shown.substr(2), nullptr, 16)) << what;
           } else {
-            ASSERT_TRUE(Matches(typed, kDecimalText)) << what << " set " << shown << " without a word";
-            const double meant = std::strtod(typed, nullptr), set = std::strtod(shown.c_str(), nullptr);
+            const std::string number = NumberGiven(typed, path.back());
+            ASSERT_TRUE(Matches(number, kDecimalText)) << what << " set " << shown << " without a word";
+            const double meant = std::strtod(number.c_str(), nullptr), set = std::strtod(shown.c_str(), nullptr);
             const size_t point = shown.find('.');
             const double decimals = point == std::string::npos ? 0.0 : double(shown.size() - point - 1);
             const double half = 0.5 * std::pow(10.0, -decimals);
@@ -856,13 +1086,16 @@ TEST_P(OptionCasePairSweep, EachOfTwoOptionsDifferingInCaseIsSetAndReadBack) {
         const NamedOptions named = OptionsNamedBy(item->GetOptions(), option, item->GetName());
         ASSERT_TRUE(named.alone) << what;
         ASSERT_EQ(item->GetOptions()[static_cast<size_t>(named.options[0])], option) << what;
+        // As the grid hands the edit on; the value already is no edit.
         const std::string before = item->GetValue();
-        item->SetValue(option);
-        const PropertyEditResult r = EditProperty(*grid, item, before);
-        EXPECT_EQ(r.message, "") << what;
-        item = FindItem(*grid, path);
-        ASSERT_NE(item, nullptr) << what;
-        EXPECT_EQ(item->GetValue(), option) << what;
+        if (before != option) {
+          item->SetValue(option);
+          const PropertyEditResult r = EditProperty(*grid, item, before);
+          EXPECT_EQ(r.message, "") << what;
+          item = FindItem(*grid, path);
+          ASSERT_NE(item, nullptr) << what;
+          EXPECT_EQ(item->GetValue(), option) << what;
+        }
         // The working data file read back: the same option.
         CurrentDevice()->SaveProject();
         deviceTable[static_cast<size_t>(device)] = FreshDeviceLike(*CurrentDevice());
@@ -881,5 +1114,141 @@ TEST_P(OptionCasePairSweep, EachOfTwoOptionsDifferingInCaseIsSetAndReadBack) {
 }
 
 INSTANTIATE_FACTORY_ROWS(OptionCasePairSweep);
+
+}  // namespace
+
+
+
+namespace {
+
+// Every option of every list that offers nothing else, on every device of every part as a new
+// project builds them: each is named alone by what the grid commits for it, picked from the open
+// list or reached with the keys (the option's own text) or typed (its text without the blanks
+// around it, or with blanks at either end); the edit sets it without a word, and the item shows the
+// option's own text after the refresh and after the working data is saved and the project reopened.
+// A part keeps a few options from being set while another setting stands; the engineer is told.
+class EveryOptionSweep : public FactoryRowSweep {};
+
+// The options a part keeps from being set while another setting stands: Ebrel01's P10 is input
+// only; a watch-dog window stays open whole while its clock stops in Stop/Idle mode.
+bool KeptByThePart(const CPropertyGrid& grid, const std::string& header, const std::vector<std::string>& path,
+                   const std::string& option) {
+  if (path.size() < 2) return false;
+  const std::string& group = path[path.size() - 2];
+  if (EqualsNoCase(header, "Ebrel01.h") && group.rfind("#10  : P10", 0) == 0 && path.back() == "Direction")
+    return option == "output";
+  if (group != "Watch-dog timer" || path.back() != "Window open" || option == "100%") return false;
+  std::vector<std::string> clock = path;
+  clock.back() = "WDTRC on Stop/Idle mode";
+  const CGridProperty* stop = FindItem(grid, clock);
+  return stop && stop->GetValue() == "Stop (Window open 100%)";
+}
+
+TEST_P(EveryOptionSweep, EveryOptionIsSetByAPickTheKeysAndTypingAndReadsBack) {
+  ClearDeviceTable();
+  ScanDeviceLibrary(lib.start());
+  std::vector<int> devices;
+  for (int i = 0; i < DeviceCount(); ++i)
+    if (EqualsNoCase(deviceTable[static_cast<size_t>(i)]->headerName, header)) devices.push_back(i);
+  ASSERT_FALSE(devices.empty());
+  workDataFilePath = lib.Path("every.QGW");
+  projectFilePath = lib.Path("every.QGX");
+  std::unique_ptr<CPropertyGrid> grid;
+  // The device as a new project, or as the project saved reopens it.
+  auto open = [&](int device, bool fresh) {
+    std::error_code ec;
+    if (fresh) std::filesystem::remove(workDataFilePath, ec);
+    deviceTable[static_cast<size_t>(device)] = FreshDeviceLike(*deviceTable[static_cast<size_t>(device)]);
+    currentDevice = device;
+    grid = std::make_unique<CPropertyGrid>();
+    SetActiveGrid(grid.get());
+    CurrentDevice()->LoadDeviceIntoGrid(grid.get());
+    RefreshAll();
+  };
+  struct List {
+    std::vector<std::string> path, options;
+  };
+  // Named alone by each text that chooses it, then set as the grid hands the edit on (the value
+  // already is no edit) and shown after the refresh, or told where the part keeps it. False where
+  // the list is not as a new project shows it (another list hid it or changed its options), or the
+  // part kept the option.
+  auto set = [&](const List& list, const std::string& option) {
+    CGridProperty* item = FindItem(*grid, list.path);
+    if (!item || !item->IsVisible() || !item->IsEnabled() || item->GetOptions() != list.options) return false;
+    const std::string what = DescribeAction({list.path, option});
+    const std::string bare = Trimmed(option);
+    for (const std::string& text : {option, bare, " " + bare + " \t"}) {
+      const OptionChoice choice = ChooseOption(*item, text);
+      const bool already = Trimmed(item->GetValue()) == bare && !choice.set && choice.message.empty();
+      EXPECT_TRUE(already || (choice.set && choice.option == option))
+          << what << " as \"" << text << "\": " << choice.message;
+    }
+    const std::string before = item->GetValue();
+    if (before == option) return true;
+    const bool kept = KeptByThePart(*grid, header, list.path, option);
+    item->SetValue(option);
+    const PropertyEditResult r = EditProperty(*grid, item, before);
+    item = FindItem(*grid, list.path);
+    EXPECT_EQ(r.message, kept ? UnsetOptionMessage(ItemPlace(*item), bare, Trimmed(before), true) : "") << what;
+    EXPECT_EQ(item->GetValue(), kept ? before : option) << what;
+    return !kept;
+  };
+  // Saved and reopened, the grid shows what it showed.
+  auto reopen = [&](int device, const std::string& what) {
+    const std::string shown = GridText(*grid);
+    CurrentDevice()->SaveProject();
+    open(device, false);
+    EXPECT_EQ(GridText(*grid), shown) << what << " saved and reopened:\n" << FirstDifference(shown, GridText(*grid));
+  };
+  int options = 0;
+  for (int device : devices) {
+    open(device, true);
+    SCOPED_TRACE(CurrentDevice()->deviceName + " " + CurrentDevice()->packageName);
+    std::vector<List> lists;
+    size_t most = 0;
+    for (const std::vector<std::string>& path : EditableItems(*grid)) {
+      const CGridProperty* item = FindItem(*grid, path);
+      if (item->GetOptionCount() == 0 || item->IsAllowEdit()) continue;
+      lists.push_back({path, item->GetOptions()});
+      most = std::max(most, item->GetOptions().size());
+      options += static_cast<int>(item->GetOptions().size());
+    }
+    // Option k of every list in one new project, saved and reopened at once; an option another
+    // list's edit hid or changed afterwards is set again alone.
+    std::vector<std::pair<size_t, size_t>> alone;
+    for (size_t k = 0; k < most; ++k) {
+      open(device, true);
+      std::vector<size_t> setHere;
+      for (size_t l = 0; l < lists.size(); ++l) {
+        if (k >= lists[l].options.size()) continue;
+        if (set(lists[l], lists[l].options[k])) setHere.push_back(l);
+        else alone.emplace_back(l, k);
+      }
+      for (size_t l : setHere) {
+        const CGridProperty* item = FindItem(*grid, lists[l].path);
+        if (!item || item->GetValue() != lists[l].options[k]) alone.emplace_back(l, k);
+      }
+      reopen(device, "option " + std::to_string(k + 1) + " of every list");
+    }
+    for (const auto& [l, k] : alone) {
+      open(device, true);
+      const std::string what = DescribeAction({lists[l].path, lists[l].options[k]});
+      const CGridProperty* item = FindItem(*grid, lists[l].path);
+      ASSERT_NE(item, nullptr) << what;
+      const bool kept = KeptByThePart(*grid, header, lists[l].path, lists[l].options[k]);
+      EXPECT_NE(set(lists[l], lists[l].options[k]), kept) << what << " in a new project";
+      reopen(device, what);
+      item = FindItem(*grid, lists[l].path);
+      ASSERT_NE(item, nullptr) << what;
+      if (!kept) {
+        EXPECT_EQ(item->GetValue(), lists[l].options[k]) << what;
+      }
+    }
+  }
+  SetActiveGrid(nullptr);
+  if (options == 0) GTEST_SKIP() << "no list";
+}
+
+INSTANTIATE_FACTORY_ROWS(EveryOptionSweep);
 
 }  // namespace

@@ -712,11 +712,13 @@ TEST_F(SaveFlows, DamagedWorkingDataGetsOneMessageAndAKeptCopy) {
   Put("a.QGW", "PCOM001 from A\n");
   Header("b.QGX", "Tavel01");
   Put("b.QGW", damaged);
-  // The three lines that could not be read, named (with what was used of the cut last one), and
-  // every other record of the part, which the cut file lacks.
+  // The three lines that could not be read, named with what was used of them (the values of the
+  // cut last one, nothing of the others), and every other record of the part, which the cut file
+  // lacks.
   const std::string message =
-      "The working data file is damaged: 3 records could not be read (\\x{01}\\x{02} on line 2, CLK on line 3, "
-      "PORT002 on line 4: what could be read of it was used) and 15 are missing.\n" +
+      "The working data file is damaged: 3 records could not be read (\\x{01}\\x{02} on line 2: nothing of it was "
+      "used, CLK on line 3: nothing of it was used, PORT002 on line 4: what could be read of it was used (values 1 "
+      "to 2 as 1 1)) and 15 are missing.\n" +
       P("b.QGW") + "\n\nThe project starts with what could be read.\nThe file is kept as \"b.QGW.bak\".";
   // At a project switch.
   ASSERT_TRUE(Load("a.QGX"));

@@ -281,9 +281,93 @@ TEST_F(EveryPartsFile, ANumberReadOnlyInPartCouldNotBeRead) {
   EXPECT_GT(spoiled, 1000);
 }
 
+// What the message says was used of a record is what its reader used, each value by its place and
+// as the line writes it: in every record of every part that holds numbers, one of its values (in
+// turn the first, the second or the third; one record a file) spoiled by a letter after its number
+// leaves every value before it used as written, and that one used as read before the letter or not
+// at all. A reader that goes on past it (a row of hex bytes) tells the values after it too.
+TEST_F(EveryPartsFile, ARecordNamedSaysWhichOfItsValuesWereUsed) {
+  int spoiled = 0, named = 0;
+  ForEachPartsFile([&](CDev_Parent& d, const std::string& saved) {
+    size_t start = 0;
+    for (size_t end = saved.find('\n'); end != std::string::npos; start = end + 1, end = saved.find('\n', start)) {
+      const std::string line = saved.substr(start, end - start);
+      if (line.rfind("KEIL_", 0) == 0 || line.rfind("PCOM", 0) == 0) continue;
+      // The record's values, as the line writes them (one blank apart).
+      std::vector<std::string> values;
+      for (size_t at = line.find(' '); at != std::string::npos; at = line.find(' ', at + 1))
+        if (at + 1 < line.size() && line[at + 1] != ' ')
+          values.push_back(line.substr(at + 1, line.find(' ', at + 1) - at - 1));
+      if (values.empty()) continue;
+      const size_t k = std::min<size_t>(spoiled++ % 3, values.size() - 1);
+      std::string bad = line;
+      size_t at = 0;
+      for (size_t v = 0; v <= k; ++v) at = bad.find(' ' + values[v], at) + 1;
+      bad.insert(at + values[k].size(), "q");
+      std::unique_ptr<CDev_Parent> loaded = LoadedFrom(d, saved.substr(0, start) + bad + saved.substr(end));
+      ASSERT_EQ(loaded->lastLoad.unreadLines.size(), 1u) << bad;
+      ++named;
+      const std::vector<LoadOutcome::UsedValue>& used = loaded->lastLoad.unreadLines[0].used;
+      ASSERT_GE(used.size(), k) << bad;
+      for (size_t u = 0; u < used.size(); ++u) {
+        const LoadOutcome::UsedValue& v = used[u];
+        ASSERT_TRUE(v.position >= 1 && static_cast<size_t>(v.position) <= values.size()) << bad;
+        const std::string& written = values[static_cast<size_t>(v.position) - 1];
+        if (u < k) {
+          EXPECT_EQ(v.position, static_cast<int>(u) + 1) << bad;
+        }
+        if (static_cast<size_t>(v.position) == k + 1) {
+          EXPECT_EQ(v.taken, written) << bad;
+          EXPECT_EQ(v.word, written + "q") << bad;
+        } else {
+          EXPECT_EQ(v.taken, written) << bad;
+          EXPECT_EQ(v.word, written) << bad;
+        }
+      }
+    }
+  });
+  EXPECT_GT(named, 1000);
+}
+
+// The message at project open says of each record it names whether anything of it was used, and
+// what: a port record whose first value is a word, nothing (the pin its name gives is no value); a
+// buzzer record whose frequency has text after its number, its use and that number, which the part
+// then holds.
+TEST_F(EveryPartsFile, TheMessageSaysWhatOfANamedRecordWasUsed) {
+  for (int i = 0; i < DeviceCount(); ++i) {
+    CDev_Parent& d = *deviceTable[static_cast<size_t>(i)];
+    if (d.deviceName != "Tavel02") continue;
+    currentDevice = i;
+    std::string text = Saved(d);
+    const auto replaceLine = [&](const std::string& tag, const std::string& line) {
+      const size_t at = text.find("\n" + tag + " ");
+      ASSERT_NE(at, std::string::npos) << tag;
+      text.replace(at + 1, text.find('\n', at + 1) - at - 1, line);
+    };
+    replaceLine("PORT003", "PORT003 x");
+    replaceLine("BUZ", "BUZ 1 9x76.5");
+    const auto lineOf = [&](const std::string& start) {
+      return 1 + std::count(text.begin(), text.begin() + static_cast<long>(text.find("\n" + start) + 1), '\n');
+    };
+    std::unique_ptr<CDev_Parent> loaded = LoadedFrom(d, text);
+    bool kept = false;
+    const std::vector<std::string> told = Reported(*loaded, &kept);
+    ASSERT_EQ(told.size(), 1u);
+    EXPECT_EQ(told[0].substr(0, told[0].find('\n')),
+              Fmt("The working data file is damaged: 2 records could not be read (PORT003 on line %ld: nothing of it "
+                  "was used, BUZ on line %ld: what could be read of it was used (value 1 as 1, value 2 as 9 of "
+                  "\"9x76.5\")).",
+                  static_cast<long>(lineOf("PORT003")), static_cast<long>(lineOf("BUZ "))));
+    EXPECT_NE(Saved(*loaded).find("\nBUZ 1 9.000000\n"), std::string::npos);
+    return;
+  }
+  FAIL() << "no Tavel02 in the sample library";
+}
+
 // The engineer learns both numbers, what was there but could not be read and what is not there,
 // and which records could not be read: by the line's first word and its number, a few of them, the
-// rest counted; a name is shown as the eye can read it, and a long one cut.
+// rest counted, each with what of it was used or that nothing was; a name or value is shown as the
+// eye can read it, and a long one cut.
 TEST(DamagedWorkingData, TheMessageGivesBothCountsAndNamesTheRecords) {
   using Lines = std::vector<LoadOutcome::UnreadLine>;
   struct Case {
@@ -298,20 +382,35 @@ TEST(DamagedWorkingData, TheMessageGivesBothCountsAndNamesTheRecords) {
       {0, 60, {}, "The working data file is damaged: 60 records are missing."},
       {1, 1, {}, "The working data file is damaged: 1 record could not be read and 1 is missing."},
       {1, 60, {}, "The working data file is damaged: 1 record could not be read and 60 are missing."},
-      {1, 0, {{"CLK", 4}}, "The working data file is damaged: 1 record could not be read (CLK on line 4)."},
-      // A named record is not used, unless the message says what was taken from it.
-      {2, 0, {{"_PWM_", 3, true}, {"CLK", 4}},
+      {1, 0, {{"CLK", 4}},
+       "The working data file is damaged: 1 record could not be read (CLK on line 4: nothing of it was used)."},
+      // Each named record says whether anything of it was used, and what: which value took which
+      // number, the text a number was read from, how much of a text was kept.
+      {2, 0, {{"_PWM_", 3, {{1, "0", "0"}, {2, "1", "1"}, {3, "0", "0"}}}, {"CLK", 4}},
        "The working data file is damaged: 2 records could not be read (_PWM_ on line 3: what could be read of it "
-       "was used, CLK on line 4)."},
+       "was used (values 1 to 3 as 0 1 0), CLK on line 4: nothing of it was used)."},
+      {1, 0, {{"BUZ", 7, {{1, "1", "1"}, {2, "9", "9x76.5"}}}},
+       "The working data file is damaged: 1 record could not be read (BUZ on line 7: what could be read of it was "
+       "used (value 1 as 1, value 2 as 9 of \"9x76.5\"))."},
+      {1, 0, {{"PORT001", 2, {{1, "0", "0.5.5"}}}},
+       "The working data file is damaged: 1 record could not be read (PORT001 on line 2: what could be read of it "
+       "was used (value 1 as 0 of \"0.5.5\"))."},
+      {1, 0, {{"PCOM001", 9, {{1, std::string(127, 'c'), std::string(200, 'c')}}}},
+       "The working data file is damaged: 1 record could not be read (PCOM001 on line 9: what could be read of it "
+       "was used (value 1 as the first 127 of its 200 bytes))."},
+      {1, 0, {{"X", 1, {{2, "7", "7"}, {4, "8", "8"}}}},
+       "The working data file is damaged: 1 record could not be read (X on line 1: what could be read of it was used "
+       "(value 2 as 7, value 4 as 8))."},
       {2, 3, {{"PORT002", 6}, {"PCOM002", 9}},
-       "The working data file is damaged: 2 records could not be read (PORT002 on line 6, PCOM002 on line 9) and 3 "
-       "are missing."},
+       "The working data file is damaged: 2 records could not be read (PORT002 on line 6: nothing of it was used, "
+       "PCOM002 on line 9: nothing of it was used) and 3 are missing."},
       {7, 0, {{"a", 1}, {"b", 2}, {"c", 3}, {"d", 4}, {"e", 5}},
-       "The working data file is damaged: 7 records could not be read (a on line 1, b on line 2, c on line 3, d on "
-       "line 4, e on line 5 and 2 more)."},
+       "The working data file is damaged: 7 records could not be read (a on line 1: nothing of it was used, b on "
+       "line 2: nothing of it was used, c on line 3: nothing of it was used, d on line 4: nothing of it was used, e "
+       "on line 5: nothing of it was used and 2 more)."},
       {2, 0, {{"\x01\x02", 2}, {std::string(40, 'x'), 3}},
-       "The working data file is damaged: 2 records could not be read (\\x{01}\\x{02} on line 2, "
-       "xxxxxxxxxxxxxxxxxxxxxxxx... on line 3)."},
+       "The working data file is damaged: 2 records could not be read (\\x{01}\\x{02} on line 2: nothing of it was "
+       "used, xxxxxxxxxxxxxxxxxxxxxxxx... on line 3: nothing of it was used)."},
   };
   for (const Case& c : cases) {
     LibraryFixture lib;

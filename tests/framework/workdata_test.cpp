@@ -976,30 +976,48 @@ TEST(WorkData, ANumberFollowedByOtherCharactersCouldNotBeRead) {
   EXPECT_EQ(real, 8.0);
 }
 
+}  // namespace
+
+// A used value as a failed expectation shows it.
+inline void PrintTo(const LoadOutcome::UsedValue& v, std::ostream* os) {
+  *os << "{" << v.position << ", \"" << v.taken << "\" of \"" << v.word << "\"}";
+}
+
+namespace {
+
 // A record the damage message names as not read is used in part only where the message says so:
-// each named record tells whether what could be read of it was used (the values before one that is
-// no number, those of a line with fewer values, those of a last line cut off, a comment cut where
-// the pin keeps no more); a record of which nothing was used (its first value no number, one that
-// only repeats a record read before) says nothing.
-TEST(WorkData, ARecordToldAsNotReadSaysWhetherItWasUsedInPart) {
+// each named record tells which of its values were used, as read (the values before one that is no
+// number, those of a line with fewer values, those of a last line cut off, a number read before
+// other text, a comment cut where the pin keeps no more), or that nothing of it was (its first
+// value no number, one that only repeats a record read before, a pin the part does not have). The
+// pin a port or comment record names in its name is no value of it.
+TEST(WorkData, ARecordToldAsNotReadSaysWhatOfItWasUsed) {
   DeviceFixture f(std::make_unique<CommonDevice>(), "Dev", "DIP", FourPins());
   f.dev().GetPin(1)->selectedFunction = 1;
   const std::string saved = f.SavedText();
   const std::string port1 = "PORT001 1 1 0 0 0";
+  using Values = std::vector<LoadOutcome::UsedValue>;
   const struct {
     const char* what;
     std::string text;
     std::string tag;
-    bool used;
+    Values used;
   } cases[] = {
-      {"a selection read in part", ReplacedOnce(saved, port1, "PORT001 0.5.5 0 1 1 1"), "PORT001", true},
-      {"a later value that is a word", ReplacedOnce(saved, port1, "PORT001 0 0 1 x 1"), "PORT001", true},
-      {"a unit after the last value", ReplacedOnce(saved, port1, "PORT001 0 0 1 1 1V"), "PORT001", true},
-      {"fewer values", ReplacedOnce(saved, port1, "PORT001 0"), "PORT001", true},
-      {"the last line cut off", saved + "PORT001 0 0 1", "PORT001", true},
-      {"the clock's first value a word", ReplacedOnce(saved, "CLK 0 0", "CLK x 0"), "CLK", false},
-      {"a comment longer than a pin keeps", saved + "PCOM001 " + std::string(200, 'c') + "\n", "PCOM001", true},
-      {"a record the file holds twice", saved + "CLK 1 1 1.0\n", "CLK", false},
+      {"a selection read in part", ReplacedOnce(saved, port1, "PORT001 0.5.5 0 1 1 1"), "PORT001", {{1, "0", "0.5.5"}}},
+      {"a later value that is a word", ReplacedOnce(saved, port1, "PORT001 0 0 1 x 1"), "PORT001",
+       {{1, "0", "0"}, {2, "0", "0"}, {3, "1", "1"}}},
+      {"a unit after the last value", ReplacedOnce(saved, port1, "PORT001 0 0 1 1 1V"), "PORT001",
+       {{1, "0", "0"}, {2, "0", "0"}, {3, "1", "1"}, {4, "1", "1"}, {5, "1", "1V"}}},
+      {"fewer values", ReplacedOnce(saved, port1, "PORT001 0"), "PORT001", {{1, "0", "0"}}},
+      {"blanks and tabs between them", ReplacedOnce(saved, port1, "PORT001\t 0 \t1  x"), "PORT001",
+       {{1, "0", "0"}, {2, "1", "1"}}},
+      {"the last line cut off", saved + "PORT001 0 0 1", "PORT001", {{1, "0", "0"}, {2, "0", "0"}, {3, "1", "1"}}},
+      {"the first value a word", ReplacedOnce(saved, port1, "PORT001 x"), "PORT001", {}},
+      {"a pin the part does not have", saved + "PORT009 1 x\n", "PORT009", {}},
+      {"the clock's first value a word", ReplacedOnce(saved, "CLK 0 0", "CLK x 0"), "CLK", {}},
+      {"a comment longer than a pin keeps", saved + "PCOM001 " + std::string(200, 'c') + "\n", "PCOM001",
+       {{1, std::string(127, 'c'), std::string(200, 'c')}}},
+      {"a record the file holds twice", saved + "CLK 1 1 1.0\n", "CLK", {}},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);

@@ -807,6 +807,79 @@ TEST(PropertyGridView, AnOptionDifferingOnlyInCaseIsTheOneSetByOneCommit) {
   qInstallMessageHandler(before);
 }
 
+// An option whose own text begins with a blank (" single", as a capture mode offers it) is set by
+// a pick from the open list, by the keys (in the field, or in the list Alt+Down opens) and by its
+// text typed with or without blanks or in another case, by one commit; the item keeps and shows
+// the option's own text, and nothing is told. Typed as the value it already is, it is no edit.
+TEST(PropertyGridView, AnOptionBeginningWithABlankIsSetByAPickTheKeysAndTyping) {
+  const std::vector<std::string> modes = {"continue", " single"};
+  struct Case {
+    const char* how;
+    const char* value;  // before
+    std::vector<QKeyCombination> keys;  // after F2 on the row; none: typed, or picked
+    const char* typed;  // empty: keys, or picked
+    int picked;         // -1: not picked
+    const char* set;
+  } cases[] = {
+      {"picked", "continue", {}, "", 1, " single"},
+      {"picked", " single", {}, "", 0, "continue"},
+      {"F2 Alt+Down Down Enter", "continue", {Qt::ALT | Qt::Key_Down, Qt::Key_Down, Qt::Key_Return}, "", -1, " single"},
+      {"F2 Down Enter", "continue", {Qt::Key_Down, Qt::Key_Return}, "", -1, " single"},
+      {"F2 Up Enter", " single", {Qt::Key_Up, Qt::Key_Return}, "", -1, "continue"},
+      {"typed", "continue", {}, "single", -1, " single"},
+      {"typed with blanks after it", "continue", {}, "single  ", -1, " single"},
+      {"typed with a blank before it", "continue", {}, " single", -1, " single"},
+      {"typed in another case", "continue", {}, "SINGLE", -1, " single"},
+      {"typed, its beginning", "continue", {}, "si", -1, " single"},
+      {"typed as it is already", " single", {}, "single", -1, " single"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.how) + " \"" + c.typed + "\" on \"" + c.value + "\"");
+    GridFixture f;
+    CGridProperty* item = f.AddList("IR capture", "Capture mode", c.value, modes);
+    QTreeWidget* tree = f.view.Tree();
+    std::vector<std::string> delivered;
+    QObject::connect(&f.view, &PropertyGridView::propertyEdited, &f.view,
+                     [&](CGridProperty* edited, const QString&) { delivered.push_back(edited->GetValue()); });
+    QSignalSpy told(&f.view, &PropertyGridView::textRefused);
+    QPointer<QWidget> editor;
+    if (*c.typed) {
+      editor = TypeOnGridRow(tree, f.view.RowOf(item), c.typed);
+      ASSERT_NE(editor, nullptr) << "no editor opened";
+      QTest::keyClick(editor->focusProxy() ? editor->focusProxy() : editor.data(), Qt::Key_Return);
+    } else if (c.picked >= 0) {
+      tree->setFocus();
+      tree->setCurrentItem(f.view.RowOf(item), 0);
+      QTest::keyClick(tree, Qt::Key_Down, Qt::AltModifier);
+      auto* combo = qobject_cast<QComboBox*>(tree->indexWidget(tree->currentIndex()));
+      ASSERT_NE(combo, nullptr);
+      editor = combo;
+      ASSERT_TRUE(combo->view()->isVisible());
+      const QModelIndex at = combo->model()->index(c.picked, 0);
+      combo->view()->setCurrentIndex(at);
+      QTest::mouseClick(combo->view()->viewport(), Qt::LeftButton, {}, combo->view()->visualRect(at).center());
+    } else {
+      tree->setFocus();
+      tree->setCurrentItem(f.view.RowOf(item), 0);
+      QTest::keyClick(tree, Qt::Key_F2);
+      auto* combo = qobject_cast<QComboBox*>(tree->indexWidget(tree->currentIndex()));
+      ASSERT_NE(combo, nullptr);
+      editor = combo;
+      for (QKeyCombination k : c.keys) {
+        ASSERT_FALSE(editor.isNull());
+        QWidget* at = combo->view()->isVisible() ? static_cast<QWidget*>(combo->view()) : combo;
+        QTest::keyClick(at, k.key(), k.keyboardModifiers());
+      }
+    }
+    for (int turn = 0; turn < 5; ++turn) QApplication::processEvents();
+    EXPECT_TRUE(editor.isNull() || !editor->isVisible()) << "the editor stayed open";
+    EXPECT_EQ(item->GetValue(), c.set);
+    EXPECT_EQ(f.view.RowOf(item)->text(1).toStdString(), c.set);
+    EXPECT_EQ(delivered, std::string(c.set) == c.value ? std::vector<std::string>{} : std::vector<std::string>{c.set});
+    EXPECT_EQ(told.count(), 0) << (told.isEmpty() ? "" : told.at(0).at(0).toString().toStdString());
+  }
+}
+
 // Text typed in a list's open drop-down goes into the field, as on the row: the list's own key
 // search does not pick an option by it.
 TEST(PropertyGridView, TextTypedInAnOpenListGoesIntoTheField) {

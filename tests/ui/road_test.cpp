@@ -427,9 +427,10 @@ TEST(Road, AReplacedNumberIsToldInTheStatusBar) {
   }
 }
 
-// A unit after the number or a decimal comma is refused like any other text that is no number,
-// and a hex item tells what its register kept of a wider number: the status bar says it each
-// time the text is typed, the grid shows the value the device holds.
+// A unit after the number other than the one the item's name gives, or a decimal comma, is
+// refused like any other text that is no number (the name's own unit is the number's), and a hex
+// item tells what its register kept of a wider number: the status bar says it each time the text
+// is typed, the grid shows the value the device holds.
 TEST(Road, TextsThatAreNotWhollyANumberAndHexCutsAreTold) {
   struct Case {
     std::vector<std::string> path;
@@ -443,14 +444,16 @@ TEST(Road, TextsThatAreNotWhollyANumberAndHexCutsAreTold) {
   } parts[] = {
       {"Tavel13",
        {
-           {{"Timer/Capture/PWM", "Timer0", "Period (ms)"}, "1.5ms", "1.000000",
-            "Timer0 Period (ms): \"1.5ms\" is not a number; the value 1 was kept."},
+           {{"Timer/Capture/PWM", "Timer0", "Period (ms)"}, "1.5us", "1.000000",
+            "Timer0 Period (ms): \"1.5us\" is not a number; the value 1 was kept."},
            {{"Timer/Capture/PWM", "Timer0", "Period (ms)"}, "3,7", "1.000000",
             "Timer0 Period (ms): \"3,7\" is not a number; the value 1 was kept."},
            {{"Timer/Capture/PWM", "Timer0", "Period (ms)"}, "1.5", "1.504000",
             "Timer0 Period (ms): 1.5 can't be reached; 1.504 was set."},
+           {{"Timer/Capture/PWM", "Timer0", "Period (ms)"}, "2.5 ms", "2.496000",
+            "Timer0 Period (ms): 2.5 ms can't be reached; 2.496 was set."},
            {{"Timer/Capture/PWM", "Timer0", "Period (ms)"}, "1.5ms", "1.504000",
-            "Timer0 Period (ms): \"1.5ms\" is not a number; the value 1.504 was kept."},
+            "Timer0 Period (ms): 1.5ms can't be reached; 1.504 was set."},
        }},
       {"Cumbar04",
        {

@@ -25,7 +25,10 @@ bool ExtIntBlock::Read(const CDataReader* in) {
   in->ForEach("EXTINT", [&](std::string_view rest, std::string_view) {
     int n = -1, use = 0, irq = 0, det = 0;
     int got = ScanRecord(rest, "%d %d %d %d", {n, use, irq, det});
-    if (got < 1 || n < 0 || n >= entryCount) return;
+    if (got < 1 || n < 0 || n >= entryCount) {
+      TellNothingUsed(rest);
+      return;
+    }
     Entry& e = extInt[n];
     if (got >= 2) e.use = use != 0;
     if (got >= 3) e.interrupt = irq != 0;

@@ -78,7 +78,10 @@ void ReadTimerLines(const CDataReader* in, std::span<QuadTimerSettings> timers) 
     int got = ScanRecord(rest, "%d %d %d %d %d %d %lf %d %d %lf",
                          {n, v.use, v.interrupt, v.bits16, v.inputSource, v.function, v.periodMs, v.tdr,
                           v.pwmHighFirst, v.pwmDuty});
-    if (got < 1 || n < 0 || n >= static_cast<int>(timers.size())) return;
+    if (got < 1 || n < 0 || n >= static_cast<int>(timers.size())) {
+      TellNothingUsed(rest);
+      return;
+    }
     QuadTimerSettings& t = timers[n];
     // Only the values the line holds change the timer.
     if (got >= 2) t.use = v.use;
