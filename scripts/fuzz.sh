@@ -45,11 +45,9 @@ done
 export ASAN_OPTIONS="detect_leaks=0:abort_on_error=0:halt_on_error=1"
 export UBSAN_OPTIONS="halt_on_error=1:print_stacktrace=1"
 export QT_QPA_PLATFORM=offscreen
-# The Qt tests that lay out and print every part once more are left out here: they look for layout
-# faults, which the normal build finds, and the shorter drawing and printing tests take the same
-# paths under the sanitizers.
-layout='^PackageView\.(FittedDrawingShowsEveryLabelAndTheTitleWhole|FitFollowsTheFontInUse|PinTableColumnsStayApart|PrintPutsTheWholeChipOnPageOneAndBreaksTheTableBetweenRows)$'
-if ! ctest --test-dir build-fuzz --output-on-failure -j"$(nproc)" -E "$layout"; then
+# (The Qt tests that lay out and print every part once more are left out of this build's runs:
+# tests/ui/CMakeLists.txt.)
+if ! ctest --test-dir build-fuzz --output-on-failure -j"$(nproc)"; then
   echo "sanitizer build: the sweep or the Qt tests failed"; status=1
 fi
 exit $status
