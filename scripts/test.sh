@@ -16,14 +16,14 @@ export QT_QPA_PLATFORM=offscreen
 # The tests save thousands of small files, each flushed to the disk as the program flushes a save;
 # in a memory file system the flush costs nothing. Its folder must be open to every user, as the
 # system's temporary folder is: permission tests run parts of themselves as an unprivileged user.
-# The tests of the user's files (label "files") run on a disk file system instead, where a removed
-# file's inode comes back at once for the next new file and a flush really waits for the disk.
+# The tests of the user's files (label "files") save into a folder on a disk file system instead,
+# where a removed file's inode comes back at once for the next new file and a flush really waits
+# for the disk; they run beside the others.
 if [ -d /dev/shm ] && [ -w /dev/shm ] && [ -k /dev/shm ]; then export TMPDIR=/dev/shm; fi
-# The random-edit sweep (label "sweep") runs in the sanitizer build (scripts/fuzz.sh) instead, the
-# same sweep under the sanitizers.
-ctest --test-dir build-test --output-on-failure -j"$(nproc)" -LE '^(files|sweep)$'
 disk=$(mktemp -d /var/tmp/brenlo-tests.XXXXXX)
 trap 'rm -rf "$disk"' EXIT
 chmod 1777 "$disk"
-TMPDIR="$disk" ctest --test-dir build-test --output-on-failure -j"$(nproc)" -L '^files$'
+# The random-edit sweep (label "sweep") runs in the sanitizer build (scripts/fuzz.sh) instead, the
+# same sweep under the sanitizers.
+BRENLO_DISK_TMPDIR="$disk" ctest --test-dir build-test --output-on-failure -j"$(nproc)" -LE '^sweep$'
 if [ -x scripts/fuzz.sh ]; then ./scripts/fuzz.sh; fi
